@@ -1,0 +1,40 @@
+# The commands a new user needs; see README.md.
+#   make run    install what is missing, build, start the kitchen terminal
+#   make test   install what is missing, build, run every test
+#   make bench  build optimised and run the benchmarks
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+BUILD := build
+BUILD_RELEASE := build-release
+export CCACHE_DIR ?= $(CURDIR)/.ccache
+export CCACHE_BASEDIR := $(CURDIR)
+
+.PHONY: all deps build test run bench clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+$(BUILD)/build.ninja: | deps
+	cmake --preset default
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	bash tools/run-tests.sh $(BUILD) $(JOBS)
+
+run: build
+	bash tools/run-terminal.sh $(BUILD)
+
+$(BUILD_RELEASE)/build.ninja: | deps
+	cmake --preset release
+
+bench: deps $(BUILD_RELEASE)/build.ninja
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+	bash tools/run-benchmarks.sh $(BUILD_RELEASE)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_RELEASE)

@@ -1,0 +1,23 @@
+# Shared build helpers.
+
+# Warnings every target of ours compiles with.
+function(vl_set_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# vl_add_gtest(<name> SOURCES ... LIBS ...)
+# One GoogleTest executable whose cases are registered with CTest one by one.
+# The executable runs with QT_QPA_PLATFORM=offscreen and a private HOME and
+# XDG folders under the build tree, so that tests never touch the user's data.
+function(vl_add_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    vl_set_warnings(${name})
+    set(home "${CMAKE_BINARY_DIR}/test-home/${name}")
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES
+            LABELS "${ARG_LABELS}"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;VL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()

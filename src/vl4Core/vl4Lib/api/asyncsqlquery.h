@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFuture>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+// Runs one SQL statement with bound values and hands back the executed query,
+// positioned before its first row. On the GUI thread the statement runs on the
+// global thread pool with that thread's own connection; on any other thread it
+// runs at once on the calling thread's connection. A failure is a DBException
+// in the future.
+class AsyncSQLQuery
+{
+public:
+    // Values bind to the statement's placeholders in order ("?").
+    static QFuture<QSqlQuery> exec(const QString& sql, const QVariantList& values = {});
+
+    // Runs the statement at once on the calling thread's connection; throws DBException.
+    static QSqlQuery execHere(const QString& sql, const QVariantList& values = {});
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "exceptions/networkexception.h"
+
+// A failed call of the cloud API; its error body may carry an API error code
+// ("code") and a detail text ("message").
+class VLAPIException : public NetworkException
+{
+public:
+    VLAPIException(QNetworkReply::NetworkError error, const QJsonObject& errorBody)
+        : NetworkException(error, 1, QJsonObject()), m_errorBody(errorBody) {}
+    VL_EXCEPTION_PROTOCOL(VLAPIException)
+
+    QString message() const override;
+    QString description() const override;
+
+    // The API error code: 500 for a null "code", 0 when it is absent or not a whole number.
+    int code() const;
+    const QJsonObject& errorBody() const { return m_errorBody; }
+
+private:
+    QJsonObject m_errorBody;
+};

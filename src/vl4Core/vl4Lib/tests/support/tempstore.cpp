@@ -1,0 +1,56 @@
+#include "tempstore.h"
+
+#include "utils/dbconnectionmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+TempStore::TempStore()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setHostName(QStringLiteral("velmora"));
+    db.setDatabaseName(path());
+    DbConnectionManager::instance()->setDatabaseSettings(db);
+    EXPECT_TRUE(DbConnectionManager::openConfigured(db)) << db.lastError().text().toStdString();
+}
+
+TempStore::~TempStore()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+QString TempStore::path() const
+{
+    return m_dir.filePath(QStringLiteral("point.db"));
+}
+
+QSqlDatabase TempStore::db() const
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+void TempStore::exec(const QString& sql, const QVariantList& values) const
+{
+    QSqlQuery query(db());
+    ASSERT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString() << " in " << sql.toStdString();
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString() << " in " << sql.toStdString();
+}
+
+QVariant TempStore::scalar(const QString& sql, const QVariantList& values) const
+{
+    QSqlQuery query(db());
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return {};
+    return query.value(0);
+}

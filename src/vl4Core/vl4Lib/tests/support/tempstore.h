@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+// A local store in a fresh temporary folder, installed as the application's
+// default connection and as the template of the per-thread connections.
+class TempStore
+{
+public:
+    TempStore();
+    ~TempStore();
+    TempStore(const TempStore&) = delete;
+    TempStore& operator=(const TempStore&) = delete;
+
+    QString path() const;
+    QString dir() const { return m_dir.path(); }
+    QSqlDatabase db() const;
+
+    // Runs a statement on the GUI thread's connection; fails the test on error.
+    void exec(const QString& sql, const QVariantList& values = {}) const;
+    // The first column of the first row of a query, or an invalid variant.
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QString>
+#include <QThreadStorage>
+
+class QNetworkAccessManager;
+
+// Gives every thread its own SQLite connection to the local store and to the
+// log store. The GUI thread uses the application's default connection for the
+// local store; any other thread gets a connection named by the number of its
+// QThread object, and every thread a "log-<number>" connection for the log
+// store. Every connection runs in WAL mode with a busy timeout of 5000 ms.
+class DbConnectionManager
+{
+public:
+    static constexpr int BusyTimeoutMs = 5000;
+
+    // The process-wide instance; null once it has been destroyed at exit.
+    static DbConnectionManager* instance();
+
+    void setDatabaseSettings(const QSqlDatabase& settings);
+    void setLogDatabaseSettings(const QSqlDatabase& settings);
+
+    // The local-store connection of the calling thread.
+    QSqlDatabase database();
+    // The log-store connection of the calling thread.
+    QSqlDatabase logDatabase();
+
+    // Opens a connection (when it is not open) and applies the pragmas every
+    // connection of ours runs with. Returns whether the connection is usable.
+    static bool openConfigured(QSqlDatabase& db);
+
+    // The connection name of the calling thread ("log-" prefixed for the log store).
+    static QString threadConnectionName(const QString& prefix = QString());
+
+    ~DbConnectionManager();
+
+private:
+    struct Template {
+        QString hostName;
+        int port = 0;
+        QString databaseName;
+        QString userName;
+        QString password;
+        QString connectOptions;
+    };
+
+    DbConnectionManager() = default;
+    static Template templateOf(const QSqlDatabase& db);
+    Template currentTemplate(const Template& which) const;
+    QSqlDatabase threadConnection(QThreadStorage<QSqlDatabase*>& slot, const Template& settings,
+                                  const QString& prefix);
+
+    mutable QMutex m_mutex; // guards the two templates
+    Template m_database;
+    Template m_logDatabase;
+    QThreadStorage<QSqlDatabase*> m_databaseSlot;
+    QThreadStorage<QSqlDatabase*> m_logSlot;
+};
+
+// The one process-wide network access manager of the cloud API client.
+QNetworkAccessManager* sharedNetworkAccessManager();
