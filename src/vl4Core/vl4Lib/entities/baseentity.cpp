@@ -1,0 +1,3 @@
+#include "entities/baseentity.h"
+
+BaseEntity::~BaseEntity() = default;

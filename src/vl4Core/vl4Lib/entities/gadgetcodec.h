@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMetaProperty>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+class QMetaObject;
+class QSqlQuery;
+
+// The base fields of a synchronised gadget record, as the codec sees them:
+// the key and the two time stamps, held either as Unix seconds or as texts.
+struct GadgetBaseFields
+{
+    QString* uuid = nullptr;
+    qint64* createdAt = nullptr;
+    qint64* updatedAt = nullptr;
+    QString* createdText = nullptr;
+    QString* updatedText = nullptr;
+};
+
+// The one body of code that gives every gadget record its columns, bound SQL
+// values, JSON forms and row and JSON reading, driven by the record's
+// meta-object: each property is a column and a JSON key, in declaration order;
+// the STORED attribute marks an integer property as nullable (0 is written as
+// NULL / null), and a text property declared STORED false is written as an
+// empty text instead of NULL (for NOT NULL text columns).
+class GadgetCodec
+{
+public:
+    enum class Kind { Int, LongLong, UInt64, Double, Bool, String, Bytes, DateTime, JsonObject };
+    // Which base field a column stands for, if any.
+    enum class BaseRole { None, Uuid, CreatedAt, UpdatedAt };
+
+    struct Field
+    {
+        QMetaProperty property;
+        QString name;
+        Kind kind = Kind::String;
+        bool nullable = true;
+        BaseRole role = BaseRole::None;
+    };
+
+    // withBase: the record has the base fields uuid, created_at, updated_at.
+    GadgetCodec(const QMetaObject& meta, bool withBase);
+
+    const QMetaObject& metaObject() const { return *m_meta; }
+    const QList<Field>& fields() const { return m_fields; }
+
+    // Column names: the properties in declaration order, then "uuid",
+    // "created_at" and "updated_at" unless a property already bears that name
+    // (every column is named once).
+    QStringList columns() const { return m_columnNames; }
+    // Values to bind, in the order of columns(); NULL is a null QVariant.
+    QVariantList sqlValues(const void* gadget, const GadgetBaseFields& base) const;
+    // Every property (mask null) or the properties whose bit is set, then the base fields.
+    QJsonObject toJson(const void* gadget, const GadgetBaseFields& base, const quint64* mask) const;
+
+    // Reads the columns the row has; absent columns leave their fields unchanged,
+    // a SQL NULL gives the empty value of the field's type.
+    void fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query) const;
+    // Reads every field: absent columns and NULL give empty values.
+    void readAll(void* gadget, const QSqlQuery& query) const;
+    // Reads the keys the object has (absent keys leave fields unchanged). A key
+    // whose value has the wrong JSON type changes nothing at all: the result is
+    // false and *badKey names the key.
+    bool fromJson(void* gadget, const GadgetBaseFields& base, const QJsonObject& json, QString* badKey) const;
+
+    // Equality of every property and base field except updated_at.
+    bool equalExceptUpdated(const void* a, const GadgetBaseFields& baseA, const void* b,
+                            const GadgetBaseFields& baseB) const;
+
+    // Change-mask bit of an own property, or -1 when the record has none of that name.
+    int bitOf(const char* name) const;
+
+    // A SQL literal of a bound value (for logs and tests; never executed):
+    // NULL, a quoted text with inner quotes doubled, or a number.
+    static QString sqlLiteral(const QVariant& value);
+    // "(" + the literals joined by the separator + ")".
+    static QString sqlTuple(const QVariantList& values, const QString& separator);
+    // A text as a SQL string literal, quotes doubled; empty text gives ''.
+    static QString quoted(const QString& text);
+    // A text that binds as '' rather than NULL when it is empty.
+    static QString nonNull(const QString& text);
+
+private:
+    struct Column
+    {
+        int field = -1;
+        BaseRole role = BaseRole::None;
+    };
+
+    QVariant baseSqlValue(BaseRole role, const GadgetBaseFields& base) const;
+    static QVariant sqlValue(const Field& field, const QVariant& value);
+    static QJsonValue jsonValue(const Field& field, const QVariant& value);
+    static QVariant fromSql(const QVariant& value, Kind kind, bool isNull);
+    static bool fromJsonValue(const QJsonValue& value, Kind kind, QVariant* out);
+
+    const QMetaObject* m_meta = nullptr;
+    bool m_withBase = false;
+    QList<Field> m_fields;
+    QList<Column> m_columns;
+    QStringList m_columnNames;
+};

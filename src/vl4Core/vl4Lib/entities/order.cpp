@@ -1,0 +1,5 @@
+#include "entities/order.h"
+
+Order::~Order() = default;
+
+static const int orderMetaType = qRegisterMetaType<Order>();

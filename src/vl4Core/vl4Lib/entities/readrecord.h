@@ -1,0 +1,27 @@
+#pragma once
+
+#include "entities/baseentity.h"
+#include "entities/gadgetcodec.h"
+
+#include <QString>
+
+// Binds a read-only record class (fields declared as gadget properties) to the
+// generic row reader: fromQuery assigns every declared field, a column that the
+// row lacks or a NULL giving the empty value of the field's type. The record
+// class supplies staticTableName and isValid().
+template <class Derived>
+class ReadRecord : public BaseEntity
+{
+public:
+    QString tableName() const override { return Derived::staticTableName; }
+    void fromQuery(const QSqlQuery& query) override
+    {
+        recordCodec().readAll(static_cast<Derived*>(this), query);
+    }
+
+    static const GadgetCodec& recordCodec()
+    {
+        static const GadgetCodec codec(Derived::staticMetaObject, false);
+        return codec;
+    }
+};

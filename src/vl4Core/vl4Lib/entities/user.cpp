@@ -1,0 +1,5 @@
+#include "entities/user.h"
+
+User::~User() = default;
+
+static const int userMetaType = qRegisterMetaType<User>();
