@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkRequest;
+class QNetworkReply;
+
+// The result of every request of the cloud API client: the reply's JSON
+// object, or a NetworkException / VLAPIException.
+using APIFuture = QFuture<QJsonObject>;
+
+// Client of the cloud HTTP API. One object per process, living on the main
+// thread; its request slots may be called from any thread, while every
+// exchange and every reply stage runs on the main thread's event loop.
+//
+// Base address: scheme "://" subdomain "." domain "/terminal" path.
+// Authenticated requests carry the bearer token and renew it first when it
+// has expired; their failures emit errorRequest() (the log upload excepted).
+class VLAPI : public QObject
+{
+    Q_OBJECT
+public:
+    // The cloud domain under which every customer is a subdomain, as the
+    // deployment sets it: $VL_CLOUD_DOMAIN, else the setting
+    // "deployment/cloud_domain", else the built-in "velmora.cloud". Replaced
+    // by setDomain (the "--host" switch).
+    static QString defaultDomain();
+    static constexpr int DefaultTimeoutMs = 30000;
+    static constexpr int TokenTimeoutMs = 10000;
+    // A token is renewed this long before the server's own expiry...
+    static constexpr qint64 TokenRenewMarginSecs = 60;
+    // ...or half-way through its life when it lives no longer than twice that.
+    // A token reply that grants no lifetime is used for this long.
+    static constexpr qint64 UnknownTokenLifetimeSecs = 30;
+
+    explicit VLAPI(QObject* parent = nullptr);
+
+    void setUseHttps(bool useHttps);
+    void setDomain(const QString& domain);
+    void setVersion(const QString& name, const QString& code);
+    void setApp(const QString& type, const QString& name);
+    void setScreenInfo(double width, double height, double dpi, int orientation);
+    // Every later request carries "X-Support-Mode: 1"; never switched off.
+    void enableSupportMode();
+    // The user's explicit choice to accept invalid server certificates; off by default.
+    void setIgnoreSslErrors(bool ignore);
+
+    bool useHttps() const;
+    QString domain() const;
+    QString subdomain() const;
+    bool isSupportMode() const;
+    bool ignoreSslErrors() const;
+    bool hasAccessToken() const;
+    qint64 tokenExpiresAt() const;
+
+    // scheme "://" subdomain "." domain "/terminal" path (tolerant parsing).
+    QUrl buildUrl(const QString& path) const;
+
+    // For tests: the time-outs that are fixed in production (30000 and 10000 ms)
+    // and the clock (Unix seconds) of the token expiry.
+    void setTimeouts(int defaultMs, int tokenMs);
+    void setClock(std::function<qint64()> nowSecs);
+
+signals:
+    // An authenticated request failed (time-out, transport or server error).
+    void errorRequest();
+
+public slots:
+    APIFuture requestRegistration(const QString& domain, const QString& fingerprint);
+    APIFuture requestToken(const QString& domain, const QString& fingerprint);
+    APIFuture requestRefresh();
+    APIFuture requestSyncDB(const QJsonArray& body, qint64 update_at, const QStringList& tables = {},
+                            int timeout = 30000);
+    APIFuture requestSendLogs(const QJsonArray& logs);
+    APIFuture requestSyncOff();
+    APIFuture requestUpload(const QString& type, const QString& filePath);
+    APIFuture requestPing();
+    APIFuture requestGet(const QString& endPoint);
+    APIFuture requestCreate(const QJsonObject& body, const QString& endPoint);
+    APIFuture requestPatch(const QJsonObject& body, const QString& endPoint);
+    APIFuture requestDelete(const QString& endPoint);
+    APIFuture requestClientOrders(int page, const QString& clientUuid);
+
+private:
+    // A consistent copy of the fields a request is built from.
+    struct Snapshot {
+        QString scheme;
+        QString domain;
+        QString subdomain;
+        QString accessToken;
+        QString refreshToken;
+        qint64 tokenExpiresAt = 0;
+        QString versionName;
+        QString versionCode;
+        QString appName;
+        double screenWidth = 0;
+        double screenHeight = 0;
+        double screenDpi = 0;
+        int screenOrientation = 0;
+        bool supportMode = false;
+        bool ignoreSslErrors = false;
+        int defaultTimeoutMs = DefaultTimeoutMs;
+        int tokenTimeoutMs = TokenTimeoutMs;
+    };
+    enum HeaderGroup { Bearer = 0x1, Gzip = 0x2, Base = 0x4, Device = 0x8, Screen = 0x10 };
+
+    Snapshot snapshot() const;
+    qint64 now() const;
+    bool tokenExpired() const;
+    static QUrl buildUrl(const Snapshot& s, const QString& path);
+    QNetworkRequest prepare(const Snapshot& s, const QString& path, int groups, bool json, bool http1) const;
+    void storeTokens(const QJsonObject& reply);
+    void setSubdomain(const QString& subdomain);
+
+    // Runs send() at once when the token is valid (or when fresh is set, right
+    // after a refresh); otherwise refreshes first and then runs it.
+    APIFuture authenticated(std::function<APIFuture()> send, bool fresh);
+    // The failure stage of the authenticated requests.
+    APIFuture withFailureStage(APIFuture future, bool signal);
+
+    APIFuture syncDB(const QJsonArray& body, qint64 update_at, const QStringList& tables, int timeout);
+    APIFuture sendLogs(const QJsonArray& logs);
+    APIFuture syncOff();
+    APIFuture upload(const QString& type, const QString& filePath);
+    APIFuture resource(const QByteArray& verb, const QString& path, const QByteArray& body);
+    APIFuture tokenRequest(const QJsonObject& body, bool withScreen, int timeoutMs);
+
+    mutable QMutex m_mutex; // guards every field below
+    QString m_scheme = QStringLiteral("https");
+    QString m_baseDomain;
+    QString m_subdomain;
+    QString m_accessToken;
+    QString m_refreshToken;
+    qint64 m_tokenExpiresAt = 0;
+    QString m_versionName = QStringLiteral("0.0.1");
+    QString m_versionCode = QStringLiteral("1");
+    QString m_appType = QStringLiteral("tr");
+    QString m_appName = QStringLiteral("terminal");
+    double m_screenWidth = 0;
+    double m_screenHeight = 0;
+    double m_screenDpi = 0;
+    int m_screenOrientation = 0;
+    bool m_supportMode = false;
+    bool m_ignoreSslErrors = false;
+    int m_defaultTimeoutMs = DefaultTimeoutMs;
+    int m_tokenTimeoutMs = TokenTimeoutMs;
+    std::function<qint64()> m_clock;
+};

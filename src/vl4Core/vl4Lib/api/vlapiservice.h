@@ -1,0 +1,69 @@
+#pragma once
+
+#include "api/ipointservice.h"
+
+#include <QFuture>
+#include <QJSValue>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class AppEnv;
+class VLAPI;
+
+// Signs the terminal in to its cloud account, registers it, and keeps the
+// environment's online flag: failed cloud requests are counted and, at the
+// "terminal" section's max_api_error, the terminal goes offline and checks the
+// cloud every check_online_timeout ms with a token request until one succeeds.
+//
+// A domain entered as "domain/uuid" is a support login: the terminal acts as
+// the terminal uuid after the "/" with the support header on, the outbox
+// idle, and only the part before the "/" used as the domain.
+class VLApiService : public IPointService
+{
+    Q_OBJECT
+public:
+    VLApiService(AppEnv* env, VLAPI* api, QObject* parent = nullptr);
+    ~VLApiService() override;
+
+    QFuture<QJsonObject> requestToken(const QString& domain) override;
+    QFuture<QJsonObject> requestRegistration(const QString& domain) override;
+    QFuture<QJsonObject> requestSyncOff() override;
+    QFuture<QJsonObject> uploadDb() override;
+    QFuture<QJsonObject> requestPing() override;
+    bool isLogged() const override;
+    void setUseHttps(bool useHttps) override;
+
+    // The domain part of a sign-in text: "acme/7d1c" gives "acme", "acme" itself.
+    static QString domainPart(const QString& domain);
+
+    // Inspection, mostly for tests.
+    int apiErrorCount() const { return m_apiErrorCount; }
+    bool isCheckingOnline() const { return m_onlineCheck.isActive(); }
+    int onlineCheckInterval() const { return m_onlineCheck.interval(); }
+
+public slots:
+    // Timer tick while offline: a token request for the environment's domain.
+    void checkOnline();
+    // One failed cloud request (VLAPI::errorRequest).
+    void increaseApiError();
+    void run() override;
+    void stop() override;
+    // For scripts: callback() on success, callback(message, description) on failure.
+    void sendDb(QJSValue callback);
+    // For scripts: callback(false, milliseconds) on success, callback(message, description) on failure.
+    void pingCluster(QJSValue callback);
+
+private:
+    // Applies a support login when the domain has a "/"; returns the domain part.
+    QString applySupportLogin(const QString& domain);
+    QString terminalUuid() const;
+    void setOnline(bool online);
+
+    AppEnv* m_env;
+    QPointer<VLAPI> m_api;
+    bool m_logged = false;
+    QTimer m_onlineCheck;
+    int m_apiErrorCount = 0;
+};
