@@ -1,0 +1,79 @@
+#include "config/configreader.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+
+int ConfigReader::toInteger(const QJsonValue& value, int defaultValue)
+{
+    if (!value.isDouble())
+        return defaultValue;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        return defaultValue;
+    return int(number);
+}
+
+bool ConfigReader::toBoolean(const QJsonValue& value, bool defaultValue)
+{
+    return value.isBool() ? value.toBool() : defaultValue;
+}
+
+QString ConfigReader::toText(const QJsonValue& value, const QString& defaultValue)
+{
+    return value.isString() ? value.toString() : defaultValue;
+}
+
+QJsonObject ConfigReader::toObject(const QJsonValue& value)
+{
+    return value.isObject() ? value.toObject() : QJsonObject();
+}
+
+int ConfigReader::integer(const QString& key, int defaultValue) const
+{
+    return toInteger(m_stored.value(key), defaultValue);
+}
+
+bool ConfigReader::boolean(const QString& key, bool defaultValue) const
+{
+    return toBoolean(m_stored.value(key), defaultValue);
+}
+
+QString ConfigReader::text(const QString& key, const QString& defaultValue) const
+{
+    return toText(m_stored.value(key), defaultValue);
+}
+
+QJsonArray ConfigReader::array(const QString& key) const
+{
+    const QJsonValue value = m_stored.value(key);
+    return value.isArray() ? value.toArray() : QJsonArray();
+}
+
+int ConfigReader::integerText(const QString& key) const
+{
+    bool ok = false;
+    const int number = text(key).toInt(&ok, 10);
+    return ok ? number : 0;
+}
+
+qint64 ConfigReader::dateText(const QString& key) const
+{
+    const QDate date = QDate::fromString(text(key), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return 0;
+    const QDateTime midnight(date, QTime(0, 0), Qt::LocalTime);
+    return midnight.isValid() ? midnight.toSecsSinceEpoch() : 0;
+}
+
+QJsonArray ConfigReader::arrayText(const QString& key) const
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text(key).toUtf8());
+    return document.isArray() ? document.array() : QJsonArray();
+}
