@@ -115,7 +115,11 @@ GadgetCodec::GadgetCodec(const QMetaObject& meta, bool withBase)
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
         Field field;
         field.property = meta.property(i);
+        // A trailing underscore lets a property stand for a column named like a
+        // C++ keyword ("for_" is the column "for").
         field.name = QString::fromLatin1(field.property.name());
+        if (field.name.endsWith(QLatin1Char('_')))
+            field.name.chop(1);
         field.kind = kindOf(field.property);
         field.nullable = field.property.isStored();
         field.role = withBase ? roleOf(field.name) : BaseRole::None;
@@ -521,8 +525,10 @@ bool GadgetCodec::equalExceptUpdated(const void* a, const GadgetBaseFields& base
 
 int GadgetCodec::bitOf(const char* name) const
 {
-    const int index = m_meta->indexOfProperty(name);
-    if (index < m_meta->propertyOffset())
-        return -1;
-    return (index - m_meta->propertyOffset()) % 64;
+    const QLatin1String wanted(name);
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).name == wanted)
+            return int(i % 64);
+    }
+    return -1;
 }

@@ -1,0 +1,5 @@
+#include "entities/department.h"
+
+Department::~Department() = default;
+
+static const int departmentMetaType = qRegisterMetaType<Department>();

@@ -1,0 +1,5 @@
+#include "entities/discountstep.h"
+
+DiscountStep::~DiscountStep() = default;
+
+static const int discountStepMetaType = qRegisterMetaType<DiscountStep>();

@@ -1,0 +1,5 @@
+#include "entities/financecategory.h"
+
+FinanceCategory::~FinanceCategory() = default;
+
+static const int financeCategoryMetaType = qRegisterMetaType<FinanceCategory>();

@@ -1,0 +1,5 @@
+#include "entities/kktpaymentobject.h"
+
+KktPaymentObject::~KktPaymentObject() = default;
+
+static const int kktPaymentObjectMetaType = qRegisterMetaType<KktPaymentObject>();

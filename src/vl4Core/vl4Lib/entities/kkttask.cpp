@@ -1,0 +1,5 @@
+#include "entities/kkttask.h"
+
+KktTask::~KktTask() = default;
+
+static const int kktTaskMetaType = qRegisterMetaType<KktTask>();

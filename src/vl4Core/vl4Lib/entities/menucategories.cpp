@@ -1,0 +1,5 @@
+#include "entities/menucategories.h"
+
+MenuCategories::~MenuCategories() = default;
+
+static const int menuCategoriesMetaType = qRegisterMetaType<MenuCategories>();

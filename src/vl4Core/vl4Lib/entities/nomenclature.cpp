@@ -1,0 +1,5 @@
+#include "entities/nomenclature.h"
+
+Nomenclature::~Nomenclature() = default;
+
+static const int nomenclatureMetaType = qRegisterMetaType<Nomenclature>();

@@ -1,0 +1,5 @@
+#include "entities/paymenttype.h"
+
+PaymentType::~PaymentType() = default;
+
+static const int paymentTypeMetaType = qRegisterMetaType<PaymentType>();

@@ -1,0 +1,5 @@
+#include "entities/receiptfiscal.h"
+
+ReceiptFiscal::~ReceiptFiscal() = default;
+
+static const int receiptFiscalMetaType = qRegisterMetaType<ReceiptFiscal>();

@@ -1,0 +1,5 @@
+#include "entities/recipechange.h"
+
+RecipeChange::~RecipeChange() = default;
+
+static const int recipeChangeMetaType = qRegisterMetaType<RecipeChange>();

@@ -1,0 +1,5 @@
+#include "entities/recipechangeto.h"
+
+RecipeChangeTo::~RecipeChangeTo() = default;
+
+static const int recipeChangeToMetaType = qRegisterMetaType<RecipeChangeTo>();

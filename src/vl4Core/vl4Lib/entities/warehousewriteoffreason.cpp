@@ -1,0 +1,5 @@
+#include "entities/warehousewriteoffreason.h"
+
+WarehouseWriteoffReason::~WarehouseWriteoffReason() = default;
+
+static const int warehouseWriteoffReasonMetaType = qRegisterMetaType<WarehouseWriteoffReason>();
