@@ -1,16 +1,286 @@
 #include "services/db/dbservice.h"
 
-DBService::DBService(QObject* parent)
-    : IService(parent)
+#include "exceptions/textexception.h"
+#include "services/db/migrations/migrationlist.h"
+#include "utils/dbconnectionmanager.h"
+#include "utils/logmessage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace {
+
+DBService::FailureNotice& failureNotice()
 {
+    static DBService::FailureNotice notice;
+    return notice;
+}
+
+void showFailureBox(const QString& title, const QString& text)
+{
+    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const QString platform = app ? QGuiApplication::platformName() : QString();
+    if (!app || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox::critical(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+} // namespace
+
+DBService::DBService(QObject* parent)
+    : IService(parent), m_migrations(MigrationList::create())
+{
+    setUp(defaultStorePath());
+}
+
+DBService::DBService(const QString& storePath, std::vector<std::unique_ptr<IMigration>> migrations, QObject* parent)
+    : IService(parent), m_migrations(std::move(migrations))
+{
+    if (m_migrations.empty())
+        m_migrations = MigrationList::create();
+    setUp(QFileInfo(storePath).absoluteFilePath());
 }
 
 DBService::~DBService() = default;
 
+QString DBService::defaultStorePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/point.db");
+}
+
+QString DBService::storePath() const
+{
+    return m_storePath;
+}
+
+void DBService::setFailureNotice(FailureNotice notice)
+{
+    failureNotice() = std::move(notice);
+}
+
+void DBService::setUp(const QString& storePath)
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(QSqlDatabase::defaultConnection));
+    m_db.setHostName(QStringLiteral("velmora"));
+    const QString folder = QFileInfo(storePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        VL_LOG_WARNING("[DB] op=open status=error msg=", QStringLiteral("cannot create folder"), " path=", folder);
+    m_storePath = storePath;
+    m_db.setDatabaseName(m_storePath);
+    DbConnectionManager::instance()->setDatabaseSettings(m_db);
+    if (!DbConnectionManager::openConfigured(m_db))
+        VL_LOG_WARNING("[DB] op=open status=error db-error=", m_db.lastError().text(), " path=", m_storePath);
+}
+
 void DBService::run()
 {
+    if (!m_db.isOpen())
+        DbConnectionManager::openConfigured(m_db);
+    vacuum();
+    QStringList applied;
+    QString error;
+    if (!readAppliedNames(&applied, &error))
+        fail(QStringLiteral("cannot read the applied migrations: ") + error);
+    if (applied.isEmpty())
+        createSchema();
+    else
+        migrate(applied);
 }
 
 void DBService::stop()
 {
+}
+
+bool DBService::vacuum()
+{
+    QSqlQuery query(m_db);
+    if (query.exec(QStringLiteral("VACUUM")))
+        return true;
+    // Not a failure of the start: the store is only not compacted.
+    VL_LOG_WARNING("[DB] op=vacuum status=error db-error=", query.lastError().text());
+    return false;
+}
+
+bool DBService::readAppliedNames(QStringList* names, QString* error)
+{
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(QStringLiteral("SELECT name FROM migrations ORDER BY id"))) {
+            while (query.next())
+                names->append(query.value(0).toString());
+            return true;
+        }
+        *error = query.lastError().text();
+    }
+    // A missing journal means a new store; any other failure (a busy or
+    // damaged store) must not be taken for one, or an old store would be
+    // recorded as current without its migrations.
+    QSqlQuery check(m_db);
+    if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'migrations'"))
+        || !check.next()) {
+        if (!check.lastError().text().trimmed().isEmpty())
+            *error = check.lastError().text();
+        return false;
+    }
+    return check.value(0).toInt() == 0;
+}
+
+void DBService::createSchema()
+{
+    QString error;
+    if (!begin(&error))
+        fail(QStringLiteral("cannot start a write transaction: ") + error);
+    if (!m_cumulative.up(m_db)) {
+        // Rolling back leaves every table that was there before untouched
+        // (the cumulative down would drop them with their rows).
+        rollback();
+        fail(QStringLiteral("CumulativeMigration failed"));
+    }
+    QStringList placeholders;
+    for (std::size_t i = 0; i < m_migrations.size(); ++i)
+        placeholders << QStringLiteral("(?)");
+    QSqlQuery record(m_db);
+    bool recorded = true;
+    if (!placeholders.isEmpty()) {
+        recorded = record.prepare(QStringLiteral("INSERT INTO migrations (name) VALUES ") + placeholders.join(QStringLiteral(", ")));
+        for (const auto& migration : m_migrations)
+            record.addBindValue(migration->name());
+        recorded = recorded && record.exec();
+    }
+    if (!recorded) {
+        error = record.lastError().text();
+        rollback();
+        fail(QStringLiteral("cannot record the migrations: ") + error);
+    }
+    if (!commit(&error)) {
+        rollback();
+        fail(QStringLiteral("cannot commit the schema: ") + error);
+    }
+}
+
+void DBService::migrate(const QStringList& applied)
+{
+    QList<Applied> appliedNow;
+    for (const auto& migration : m_migrations) {
+        const QString name = migration->name();
+        if (applied.contains(name))
+            continue;
+        QString error;
+        if (!begin(&error)) {
+            undo(appliedNow);
+            fail(name + QStringLiteral(": cannot start a write transaction: ") + error);
+        }
+        if (!migration->up(m_db)) {
+            // The transaction undoes exactly what the failed step did; its
+            // down() is not called, as it would also remove what the store
+            // held before the step (the cause of many failures).
+            rollback();
+            undo(appliedNow);
+            fail(name + QStringLiteral(" failed"));
+        }
+        QSqlQuery record(m_db);
+        record.prepare(QStringLiteral("INSERT INTO migrations (name) VALUES (?)"));
+        record.addBindValue(name);
+        if (!record.exec()) {
+            error = record.lastError().text();
+            rollback();
+            undo(appliedNow);
+            fail(name + QStringLiteral(": cannot record the migration: ") + error);
+        }
+        const QVariant recordId = record.lastInsertId();
+        record.finish();
+        if (!commit(&error)) {
+            rollback();
+            undo(appliedNow);
+            fail(name + QStringLiteral(": cannot commit: ") + error);
+        }
+        appliedNow.append({migration.get(), recordId});
+    }
+}
+
+void DBService::undo(const QList<Applied>& applied)
+{
+    for (auto it = applied.crbegin(); it != applied.crend(); ++it) {
+        QString error;
+        if (!begin(&error)) {
+            // What is left stays applied and recorded, so the store stays consistent.
+            VL_LOG_CRITICAL("[DB] op=rollback status=error msg=", it->migration->name(), " db-error=", error);
+            return;
+        }
+        it->migration->down(m_db);
+        QSqlQuery forget(m_db);
+        forget.prepare(QStringLiteral("DELETE FROM migrations WHERE id = ?"));
+        forget.addBindValue(it->recordId);
+        if (!forget.exec()) {
+            error = forget.lastError().text();
+            forget.finish();
+            rollback();
+            VL_LOG_CRITICAL("[DB] op=rollback status=error msg=", it->migration->name(), " db-error=", error);
+            return;
+        }
+        forget.finish();
+        if (!commit(&error)) {
+            rollback();
+            VL_LOG_CRITICAL("[DB] op=rollback status=error msg=", it->migration->name(), " db-error=", error);
+            return;
+        }
+    }
+}
+
+bool DBService::dropAllTables()
+{
+    QString error;
+    if (!begin(&error)) {
+        VL_LOG_CRITICAL("[DB] op=drop status=error db-error=", error);
+        return false;
+    }
+    m_cumulative.down(m_db);
+    if (!commit(&error)) {
+        rollback();
+        VL_LOG_CRITICAL("[DB] op=drop status=error db-error=", error);
+        return false;
+    }
+    return true;
+}
+
+bool DBService::begin(QString* error)
+{
+    QSqlQuery query(m_db);
+    if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    *error = query.lastError().text();
+    return false;
+}
+
+bool DBService::commit(QString* error)
+{
+    QSqlQuery query(m_db);
+    if (query.exec(QStringLiteral("COMMIT")))
+        return true;
+    *error = query.lastError().text();
+    return false;
+}
+
+void DBService::rollback()
+{
+    QSqlQuery query(m_db);
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+void DBService::fail(const QString& description)
+{
+    const QString title = QObject::tr("Ошибка");
+    const QString text = QObject::tr("Неудалось привести базу данных в актуальное состояние");
+    const TextException failure(text, description);
+    VL_LOG_CRITICAL("[DB] op=run status=error msg=", failure.message(), " desc=", failure.description());
+    if (const FailureNotice& notice = failureNotice())
+        notice(title, text);
+    else
+        showFailureBox(title, text);
+    throw failure;
 }

@@ -1,18 +1,102 @@
 #pragma once
 
 #include "appcore/iservice.h"
+#include "services/db/migrations/cumulativemigration/cumulativemigration.h"
+#include "services/db/migrations/imigration.h"
 
-// Owner of the local store "point.db". run() compacts the store and brings
-// its schema up to date; on failure it logs, tells the user and throws
-// AppException, which the caller (program start) turns into a non-zero exit.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Owner of the local store "point.db".
+//
+// The constructor installs the application's default "QSQLITE" connection on
+// the store (host name "velmora", the file "point.db" in the application's
+// local data folder, which is created when missing), hands its settings to
+// DbConnectionManager for the connections of other threads and opens it
+// (WAL, busy timeout). An open failure is only logged there; it shows up as a
+// failure of run().
+//
+// run() compacts the store (VACUUM) and brings its schema up to date: a store
+// without recorded migrations receives the whole current schema at once and
+// every name of the migration list is recorded; any other store receives, in
+// list order, each migration whose name is not recorded yet. Each step runs
+// in its own write transaction (BEGIN IMMEDIATE) together with the row that
+// records it, so a step is either applied and recorded or neither. When a
+// step fails, its transaction is rolled back and the steps applied earlier in
+// the same run are undone newest first (their down(), and their record rows
+// removed).
+//
+// Failure contract of run(): it never lets anything but an AppException out.
+// On failure it logs one line "[DB] op=run status=error msg=... desc=..." at
+// critical level, shows the failure notice (by default a modal box "Ошибка" /
+// "Неудалось привести базу данных в актуальное состояние") and throws an
+// AppException (a TextException with that text and the cause as description).
+// The caller - program start - must catch it and end the program with a
+// non-zero exit status; the store keeps the state it had before the failed
+// step.
+//
+// All members are used on the main (GUI) thread only.
 class DBService : public IService
 {
     Q_OBJECT
 public:
+    // Shows the user that the store could not be brought up to date.
+    using FailureNotice = std::function<void(const QString& title, const QString& text)>;
+
     explicit DBService(QObject* parent = nullptr);
+    // Store at an explicit path with an explicit migration list (an empty list
+    // means the standard one); for tools and tests.
+    DBService(const QString& storePath, std::vector<std::unique_ptr<IMigration>> migrations,
+              QObject* parent = nullptr);
     ~DBService() override;
+
+    // The absolute path of the store file.
+    QString storePath() const;
+    // The default store path: the application's local data folder + "/point.db".
+    static QString defaultStorePath();
+
+    // Drops every table of the store (for the remove-database flow; the next
+    // run() rebuilds the schema). Runs in one write transaction; false when
+    // that transaction could not be started or committed.
+    bool dropAllTables();
+
+    // Replaces the process-wide failure notice; an empty function restores the
+    // default modal box. The default box is skipped (the failure is only
+    // logged) when there is no QApplication or the platform cannot show one
+    // ("offscreen", "minimal"), so that nothing ever blocks unattended.
+    static void setFailureNotice(FailureNotice notice);
 
 public slots:
     void run() override;
     void stop() override;
+
+private:
+    struct Applied {
+        IMigration* migration;
+        QVariant recordId;
+    };
+
+    void setUp(const QString& storePath);
+    bool vacuum();
+    bool readAppliedNames(QStringList* names, QString* error);
+    void createSchema();
+    void migrate(const QStringList& applied);
+    void undo(const QList<Applied>& applied);
+
+    bool begin(QString* error);
+    bool commit(QString* error);
+    void rollback();
+
+    [[noreturn]] void fail(const QString& description);
+
+    std::vector<std::unique_ptr<IMigration>> m_migrations;
+    CumulativeMigration m_cumulative;
+    QSqlDatabase m_db;
+    QString m_storePath;
 };
