@@ -7,7 +7,6 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD := build
 BUILD_RELEASE := build-release
-export CCACHE_DIR ?= $(CURDIR)/.ccache
 export CCACHE_BASEDIR := $(CURDIR)
 
 .PHONY: all deps build test run bench clean
