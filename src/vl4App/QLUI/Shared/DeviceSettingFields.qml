@@ -1,0 +1,50 @@
+pragma Singleton
+import QtQuick
+
+// Display titles of the keys and group titles of the device settings trees.
+QtObject {
+    function deviceSettingTitle(title) {
+        switch (title) {
+        case "interface": return qsTr("Интерфейс подключения")
+        case "BaudRate": return qsTr("Скорость")
+        case "Bits": return qsTr("Бит четности")
+        case "StopBits": return qsTr("Стоп битов")
+        case "Parity": return qsTr("Четность")
+        case "IPAddress": return qsTr("IP Адрес")
+        case "IPPort": return qsTr("Порт")
+        case "MACAddress": return qsTr("MAC адрес")
+        case "AccessPassword": return qsTr("Пароль")
+        case "AutoDisableBluetooth": return qsTr("Автовыключение Bluetooth")
+        case "AutoEnableBluetooth": return qsTr("Автовключение Bluetooth")
+        case "AutoMeasurementUnit": return qsTr("Автоматически подавать реквизит \"Мера количества\" (2108) на позицию")
+        case "AutoReconnect": return qsTr("Автоматически восстанавливать связь с ККТ при обрыве соединения")
+        case "DocumentsJournalPath": return qsTr("Путь к БД документов")
+        case "InvertCashDrawerStatus": return qsTr("Инвертировать состояние денежного ящика")
+        case "LibraryPath": return qsTr("Путь к каталогу с библиотеками-зависимостям")
+        case "Model": return qsTr("Модель")
+        case "OfdChannel": return qsTr("Канал для обмена с ОФД")
+        case "RemoteServerAddr": return qsTr("Адрес сервера удалённого доступа")
+        case "RemoteServerConnectionTimeout": return qsTr("Таймаут подключения к серверу удалённого доступа")
+        case "ScriptsPath": return qsTr("Путь к внешним, пользовательским скриптам")
+        case "SilentReboot": return qsTr("Тихая перезагрузка")
+        case "UseDocumentsJournal": return qsTr("Использовать БД документов")
+        case "UserPassword": return qsTr("Пароль пользователя")
+        case "ValidateMarksWithFnmOnly": return qsTr("Выполнять проверку КМ средствами драйвера")
+        case "Отдел": return qsTr("Отдел")
+        case "Доставка": return qsTr("Доставка")
+        case "Оплата": return qsTr("Оплата")
+        case "Производство": return qsTr("Производство")
+        case "Чеки и отчёты": return qsTr("Чеки и отчёты")
+        case "Интерфейс": return qsTr("Интерфейс")
+        case "Тип печати": return qsTr("Тип печати")
+        case "chunks_delay_ms": return qsTr("Задерждка")
+        case "connectTimeoutMS": return qsTr("Таймаут")
+        case "Отчёт": return qsTr("Отчёт")
+        case "Предчек": return qsTr("Предчек")
+        case "Название принтера": return qsTr("Название принтера")
+        case "tape_width": return qsTr("Ширина ленты")
+        case "Модель": return qsTr("Модель")
+        default: return title
+        }
+    }
+}

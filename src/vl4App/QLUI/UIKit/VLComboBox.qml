@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
+import vl4App
+
+// Drop-down list with a turning arrow, an optional red error border and a
+// rounded popup list of limited height.
+ComboBox {
+    id: root
+
+    property string source: "qrc:/icons/arrow-down-gray.svg"
+    property color backgroundColor: Theme.colorBackgroundSecondary
+    property real popupHeight: DpiSettings.scaling(260)
+    property bool isError: false
+
+    width: DpiSettings.scaling(289)
+    height: DpiSettings.scaling(48)
+    opacity: enabled ? 1 : 0.5
+
+    delegate: VLComboBoxDelegate {
+        required property var model
+
+        width: root.width
+        isCurrentIndex: index === root.currentIndex
+        text: root.textRole
+              ? (Array.isArray(root.model) ? model.modelData[root.textRole] : model[root.textRole])
+              : model.modelData
+    }
+
+    contentItem: Label {
+        width: DpiSettings.scaling(233)
+        height: root.height
+        padding: DpiSettings.scaling(12)
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: DpiSettings.scaling(16)
+        color: Theme.colorTextPrimary
+        elide: Text.ElideRight
+        text: root.displayText
+        textFormat: Text.PlainText
+    }
+
+    indicator: Image {
+        objectName: "comboArrow"
+        x: root.width - DpiSettings.scaling(27)
+        y: (root.height - height) / 2
+        width: DpiSettings.scaling(20)
+        height: DpiSettings.scaling(20)
+        source: root.source
+        mipmap: true
+        autoTransform: true
+        antialiasing: true
+        rotation: root.down ? 180 : 0
+
+        Behavior on rotation {
+            NumberAnimation { duration: 150 }
+        }
+    }
+
+    background: Rectangle {
+        radius: DpiSettings.scaling(8)
+        color: root.backgroundColor
+        border.width: root.isError ? 1 : 0
+        border.color: Theme.colorRed
+    }
+
+    popup: Popup {
+        y: root.height + DpiSettings.scaling(4)
+        width: root.width
+        padding: 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
+        contentItem: Item {
+            implicitHeight: _list.height
+
+            ListView {
+                id: _list
+                objectName: "comboList"
+                width: parent.width
+                height: Math.min(contentHeight + spacing, root.popupHeight)
+                clip: true
+                model: root.popup.visible ? root.delegateModel : null
+                currentIndex: root.highlightedIndex
+                layer.enabled: true
+                layer.effect: OpacityMask {
+                    maskSource: _mask
+                }
+
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+            }
+
+            Rectangle {
+                id: _mask
+                width: _list.width
+                height: _list.height
+                radius: DpiSettings.scaling(8)
+                visible: false
+            }
+        }
+
+        background: Item {
+            DropShadow {
+                anchors.fill: _popupBackground
+                source: _popupBackground
+                radius: 8
+                samples: 17
+                color: "#80000000"
+                horizontalOffset: 0
+                verticalOffset: 0
+                transparentBorder: true
+            }
+
+            Rectangle {
+                id: _popupBackground
+                anchors.fill: parent
+                radius: DpiSettings.scaling(8)
+                color: Theme.colorBackgroundSecondary
+            }
+        }
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+
+class QQuickItem;
+
+// Sends key events to an item, with control over the auto-repeat flag, which
+// the key functions of Qt Quick Test cannot set.
+class TestKeys : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestKeys(QObject* parent = nullptr);
+
+    Q_INVOKABLE void press(QQuickItem* item, int key, int modifiers = 0, bool autoRepeat = false);
+    Q_INVOKABLE void release(QQuickItem* item, int key, int modifiers = 0, bool autoRepeat = false);
+
+private:
+    void send(QQuickItem* item, int type, int key, int modifiers, bool autoRepeat);
+};
