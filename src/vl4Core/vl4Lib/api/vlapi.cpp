@@ -314,9 +314,9 @@ void VLAPI::storeTokens(const QJsonObject& reply)
 // ---------------------------------------------------------------------------
 // Shared stages
 
-APIFuture VLAPI::authenticated(std::function<APIFuture()> send, bool fresh)
+APIFuture VLAPI::authenticated(std::function<APIFuture()> send)
 {
-    if (fresh || !tokenExpired())
+    if (!tokenExpired())
         return send();
     // The token has expired: renew it first, then send once. The request made
     // after a renewal does not check the expiry again, so a token that the
@@ -393,8 +393,7 @@ APIFuture VLAPI::requestSyncDB(const QJsonArray& body, qint64 update_at, const Q
     return authenticated(
         [self, body, update_at, tables, timeout] {
             return self ? self->syncDB(body, update_at, tables, timeout) : cancelledFuture<QJsonObject>();
-        },
-        false);
+        });
 }
 
 APIFuture VLAPI::syncDB(const QJsonArray& body, qint64 update_at, const QStringList& tables, int timeout)
@@ -435,8 +434,7 @@ APIFuture VLAPI::syncDB(const QJsonArray& body, qint64 update_at, const QStringL
 APIFuture VLAPI::requestSendLogs(const QJsonArray& logs)
 {
     QPointer<VLAPI> self(this);
-    return authenticated([self, logs] { return self ? self->sendLogs(logs) : cancelledFuture<QJsonObject>(); },
-                         false);
+    return authenticated([self, logs] { return self ? self->sendLogs(logs) : cancelledFuture<QJsonObject>(); });
 }
 
 APIFuture VLAPI::sendLogs(const QJsonArray& logs)
@@ -451,7 +449,7 @@ APIFuture VLAPI::sendLogs(const QJsonArray& logs)
 APIFuture VLAPI::requestSyncOff()
 {
     QPointer<VLAPI> self(this);
-    return authenticated([self] { return self ? self->syncOff() : cancelledFuture<QJsonObject>(); }, false);
+    return authenticated([self] { return self ? self->syncOff() : cancelledFuture<QJsonObject>(); });
 }
 
 APIFuture VLAPI::syncOff()
@@ -467,8 +465,7 @@ APIFuture VLAPI::requestUpload(const QString& type, const QString& filePath)
 {
     QPointer<VLAPI> self(this);
     return authenticated(
-        [self, type, filePath] { return self ? self->upload(type, filePath) : cancelledFuture<QJsonObject>(); },
-        false);
+        [self, type, filePath] { return self ? self->upload(type, filePath) : cancelledFuture<QJsonObject>(); });
 }
 
 APIFuture VLAPI::upload(const QString& type, const QString& filePath)
@@ -505,7 +502,10 @@ APIFuture VLAPI::upload(const QString& type, const QString& filePath)
 APIFuture VLAPI::requestPing()
 {
     const Snapshot s = snapshot();
-    const QNetworkRequest request = prepare(s, QStringLiteral("/v1/ping"), Base, false, false);
+    QNetworkRequest request = prepare(s, QStringLiteral("/v1/ping"), Base, false, false);
+    // The network layer gives a body-less POST this type anyway (with a warning
+    // on every call); naming it keeps the request the same and the log quiet.
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     return AsyncHttpRequest::post(request, QByteArray(), s.defaultTimeoutMs).then([timer](QNetworkReply* reply) {
@@ -541,8 +541,7 @@ APIFuture VLAPI::requestGet(const QString& endPoint)
     return authenticated(
         [self, endPoint] {
             return self ? self->resource("GET", QStringLiteral("/v1") + endPoint, {}) : cancelledFuture<QJsonObject>();
-        },
-        false);
+        });
 }
 
 APIFuture VLAPI::requestCreate(const QJsonObject& body, const QString& endPoint)
@@ -552,8 +551,7 @@ APIFuture VLAPI::requestCreate(const QJsonObject& body, const QString& endPoint)
         [self, body, endPoint] {
             return self ? self->resource("POST", QStringLiteral("/v1") + endPoint, compact(body))
                         : cancelledFuture<QJsonObject>();
-        },
-        false);
+        });
 }
 
 APIFuture VLAPI::requestPatch(const QJsonObject& body, const QString& endPoint)
@@ -563,8 +561,7 @@ APIFuture VLAPI::requestPatch(const QJsonObject& body, const QString& endPoint)
         [self, body, endPoint] {
             return self ? self->resource("PATCH", QStringLiteral("/v1") + endPoint, compact(body))
                         : cancelledFuture<QJsonObject>();
-        },
-        false);
+        });
 }
 
 APIFuture VLAPI::requestDelete(const QString& endPoint)
@@ -574,8 +571,7 @@ APIFuture VLAPI::requestDelete(const QString& endPoint)
         [self, endPoint] {
             return self ? self->resource("DELETE", QStringLiteral("/v1") + endPoint, {})
                         : cancelledFuture<QJsonObject>();
-        },
-        false);
+        });
 }
 
 APIFuture VLAPI::requestClientOrders(int page, const QString& clientUuid)
@@ -599,6 +595,5 @@ APIFuture VLAPI::requestClientOrders(int page, const QString& clientUuid)
                     {QStringLiteral("pagesCount"),
                      reply.value(QStringLiteral("_meta")).toObject().value(QStringLiteral("pageCount")).toInt(0)}};
             });
-        },
-        false);
+        });
 }

@@ -121,9 +121,9 @@ private:
     void storeTokens(const QJsonObject& reply);
     void setSubdomain(const QString& subdomain);
 
-    // Runs send() at once when the token is valid (or when fresh is set, right
-    // after a refresh); otherwise refreshes first and then runs it.
-    APIFuture authenticated(std::function<APIFuture()> send, bool fresh);
+    // Runs send() at once while the token is valid; otherwise renews the token
+    // first and then runs send() once, without looking at the expiry again.
+    APIFuture authenticated(std::function<APIFuture()> send);
     // The failure stage of the authenticated requests.
     APIFuture withFailureStage(APIFuture future, bool signal);
 

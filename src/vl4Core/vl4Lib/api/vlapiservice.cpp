@@ -1,20 +1,226 @@
 #include "api/vlapiservice.h"
 
 #include "api/vlapi.h"
+#include "appcore/appenv.h"
+#include "config/termianlconfig.h"
+#include "exceptions/appexception.h"
+#include "models/syncmodel.h"
+#include "utils/logmessage.h"
 
-VLApiService::VLApiService(AppEnv* env, VLAPI* api, QObject* parent) : IPointService(parent), m_env(env), m_api(api) {}
+#include <QJSValueList>
+#include <QPromise>
+#include <QStandardPaths>
+
+namespace {
+
+QFuture<QJsonObject> cancelledFuture()
+{
+    QPromise<QJsonObject> promise;
+    QFuture<QJsonObject> future = promise.future();
+    promise.start();
+    future.cancel();
+    promise.finish();
+    return future;
+}
+
+} // namespace
+
+VLApiService::VLApiService(AppEnv* env, VLAPI* api, QObject* parent)
+    : IPointService(parent), m_env(env), m_api(api)
+{
+    m_onlineCheck.setSingleShot(false);
+    connect(&m_onlineCheck, &QTimer::timeout, this, &VLApiService::checkOnline);
+
+    if (api) {
+        api->setVersion(env->versionName.value(), env->versionCode.value());
+        api->setApp(env->shortAppName.value(), env->longAppName.value());
+        connect(api, &VLAPI::errorRequest, this, &VLApiService::increaseApiError);
+    }
+
+    // Settings reach the client in the thread that changes them. The current
+    // values are not pushed here: the environment service sets them at start.
+    connect(&env->host, &PrivateEnvVariable::changed, this, [this] {
+        if (!m_api)
+            return;
+        const QString host = m_env->host.value();
+        // An emptied host (an environment reset) falls back to the deployment's
+        // cloud domain instead of leaving every address without a host.
+        m_api->setDomain(host.isEmpty() ? VLAPI::defaultDomain() : host);
+    }, Qt::DirectConnection);
+    connect(&env->useHttps, &PrivateEnvVariable::changed, this, [this] {
+        if (m_api)
+            m_api->setUseHttps(m_env->useHttps.value());
+    }, Qt::DirectConnection);
+    // Accepting unverified certificates is only ever the user's explicit choice.
+    connect(&env->ignoreSslError, &PrivateEnvVariable::changed, this, [this] {
+        if (m_api)
+            m_api->setIgnoreSslErrors(m_env->ignoreSslError.value());
+    }, Qt::DirectConnection);
+}
+
 VLApiService::~VLApiService() = default;
-QFuture<QJsonObject> VLApiService::requestToken(const QString&) { return {}; }
-QFuture<QJsonObject> VLApiService::requestRegistration(const QString&) { return {}; }
-QFuture<QJsonObject> VLApiService::requestSyncOff() { return {}; }
-QFuture<QJsonObject> VLApiService::uploadDb() { return {}; }
-QFuture<QJsonObject> VLApiService::requestPing() { return {}; }
-bool VLApiService::isLogged() const { return m_logged; }
-void VLApiService::setUseHttps(bool) {}
-QString VLApiService::domainPart(const QString& domain) { return domain.section(QLatin1Char('/'), 0, 0); }
-void VLApiService::checkOnline() {}
-void VLApiService::increaseApiError() {}
+
+QString VLApiService::domainPart(const QString& domain)
+{
+    return domain.section(QLatin1Char('/'), 0, 0);
+}
+
+QString VLApiService::applySupportLogin(const QString& domain)
+{
+    if (!domain.contains(QLatin1Char('/')))
+        return domain;
+    const QStringList parts = domain.split(QLatin1Char('/'));
+    const QString uuid = parts.value(1);
+    VL_LOG_INFO("[API] op=support_login domain=", parts.value(0), " uuid=", uuid);
+    m_env->supportMode.setValue(true);
+    if (m_api)
+        m_api->enableSupportMode();
+    if (!m_env->uuid.isLocked())
+        m_env->uuid.setValue(uuid);
+    m_env->syncModel.setSupportMode(true);
+    return parts.value(0);
+}
+
+QString VLApiService::terminalUuid() const
+{
+    return m_env->uuid.value();
+}
+
+void VLApiService::setOnline(bool online)
+{
+    if (m_env->isOnline.value() == online)
+        return;
+    if (online)
+        VL_LOG_INFO("[API] op=online status=online");
+    else
+        VL_LOG_WARNING("[API] op=online status=offline errors=", m_apiErrorCount);
+    m_env->isOnline.setValue(online);
+}
+
+QFuture<QJsonObject> VLApiService::requestToken(const QString& domain)
+{
+    const QString customer = applySupportLogin(domain);
+    const QString uuid = terminalUuid();
+    if (!m_api)
+        return cancelledFuture();
+    QPointer<VLApiService> self(this);
+    return m_api->requestToken(customer, uuid).then([self](const QJsonObject& reply) {
+        if (self) {
+            if (reply.value(QStringLiteral("is_outdated")) == QJsonValue(true)) {
+                emit self->error(tr("У вас устаревшая версия программы"),
+                                 tr("Ваша версия устарела и скоро перестанет работать. Обновите программу"));
+            }
+            self->setOnline(true);
+            self->m_logged = true;
+            emit self->logged();
+        }
+        return reply;
+    });
+}
+
+QFuture<QJsonObject> VLApiService::requestRegistration(const QString& domain)
+{
+    const QString customer = applySupportLogin(domain);
+    const QString uuid = terminalUuid();
+    if (!m_api)
+        return cancelledFuture();
+    return m_api->requestRegistration(customer, uuid);
+}
+
+QFuture<QJsonObject> VLApiService::requestSyncOff()
+{
+    return m_api ? m_api->requestSyncOff() : cancelledFuture();
+}
+
+QFuture<QJsonObject> VLApiService::uploadDb()
+{
+    const QString path =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/point.db");
+    return m_api ? m_api->requestUpload(QStringLiteral("db"), path) : cancelledFuture();
+}
+
+QFuture<QJsonObject> VLApiService::requestPing()
+{
+    return m_api ? m_api->requestPing() : cancelledFuture();
+}
+
+bool VLApiService::isLogged() const
+{
+    return m_logged;
+}
+
+void VLApiService::setUseHttps(bool useHttps)
+{
+    if (m_api)
+        m_api->setUseHttps(useHttps);
+}
+
+void VLApiService::increaseApiError()
+{
+    ++m_apiErrorCount;
+    const TermianlConfig terminal = m_env->terminalConfig.value();
+    if (m_apiErrorCount < terminal.max_api_error)
+        return;
+    setOnline(false);
+    m_onlineCheck.start(qMax(terminal.check_online_timeout, m_minimumCheckIntervalMs));
+}
+
+void VLApiService::checkFinished()
+{
+    m_checkInFlight = false;
+}
+
+void VLApiService::checkOnline()
+{
+    // One check at a time: a tick while the previous token request is still
+    // under way waits for the next one.
+    if (m_checkInFlight || !m_api)
+        return;
+    m_checkInFlight = true;
+    // A domain kept in its support form ("domain/uuid") is sent without the uuid part.
+    const QString domain = domainPart(m_env->domain.value());
+    m_api->requestToken(domain, terminalUuid())
+        .then(this,
+              [this](QFuture<QJsonObject> done) {
+                  checkFinished();
+                  try {
+                      done.waitForFinished();
+                  } catch (const AppException&) {
+                      return; // still offline; the timer tries again
+                  } catch (...) {
+                      return;
+                  }
+                  m_apiErrorCount = 0;
+                  m_onlineCheck.stop();
+                  setOnline(true);
+              })
+        .onCanceled(this, [this] { checkFinished(); });
+}
+
 void VLApiService::run() {}
-void VLApiService::stop() { m_logged = false; }
-void VLApiService::sendDb(QJSValue) {}
-void VLApiService::pingCluster(QJSValue) {}
+
+void VLApiService::stop()
+{
+    m_logged = false;
+}
+
+void VLApiService::sendDb(QJSValue callback)
+{
+    uploadDb()
+        .then(this, [callback](const QJsonObject&) mutable { callback.call(); })
+        .onFailed(this, [callback](const AppException& e) mutable {
+            callback.call(QJSValueList{e.message(), e.description()});
+        });
+}
+
+void VLApiService::pingCluster(QJSValue callback)
+{
+    requestPing()
+        .then(this,
+              [callback](const QJsonObject& reply) mutable {
+                  callback.call(QJSValueList{false, reply.value(QStringLiteral("ping")).toInt(0)});
+              })
+        .onFailed(this, [callback](const AppException& e) mutable {
+            callback.call(QJSValueList{e.message(), e.description()});
+        });
+}

@@ -36,7 +36,13 @@ public:
     void setUseHttps(bool useHttps) override;
 
     // The domain part of a sign-in text: "acme/7d1c" gives "acme", "acme" itself.
+    // Store and send this part only; the part after the "/" is a terminal uuid.
     static QString domainPart(const QString& domain);
+
+    // The online check never runs more often than this (a "terminal" section
+    // with a check_online_timeout of 0 would otherwise spin); lowered by tests.
+    static constexpr int DefaultMinimumCheckIntervalMs = 1000;
+    void setMinimumCheckInterval(int ms) { m_minimumCheckIntervalMs = ms; }
 
     // Inspection, mostly for tests.
     int apiErrorCount() const { return m_apiErrorCount; }
@@ -60,10 +66,13 @@ private:
     QString applySupportLogin(const QString& domain);
     QString terminalUuid() const;
     void setOnline(bool online);
+    void checkFinished();
 
     AppEnv* m_env;
     QPointer<VLAPI> m_api;
     bool m_logged = false;
     QTimer m_onlineCheck;
     int m_apiErrorCount = 0;
+    bool m_checkInFlight = false;
+    int m_minimumCheckIntervalMs = DefaultMinimumCheckIntervalMs;
 };

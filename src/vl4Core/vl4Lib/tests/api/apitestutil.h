@@ -13,6 +13,27 @@
 
 namespace apitest {
 
+// Counts the emissions of one signal while it lives.
+class SignalCounter
+{
+public:
+    template <typename Sender, typename Signal>
+    SignalCounter(const Sender* sender, Signal signal)
+        : m_connection(QObject::connect(sender, signal, [this] { ++m_count; }))
+    {
+    }
+    ~SignalCounter() { QObject::disconnect(m_connection); }
+    SignalCounter(const SignalCounter&) = delete;
+    SignalCounter& operator=(const SignalCounter&) = delete;
+
+    int count() const { return m_count; }
+    void clear() { m_count = 0; }
+
+private:
+    QMetaObject::Connection m_connection;
+    int m_count = 0;
+};
+
 // Runs the event loop until the condition holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
 {

@@ -20,7 +20,9 @@ protected:
 
     QNetworkRequest request(const QString& path) const
     {
-        return QNetworkRequest(QUrl(QStringLiteral("http://acme.cloud.test") + path));
+        QNetworkRequest request(QUrl(QStringLiteral("http://acme.cloud.test") + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+        return request;
     }
 
     FakeHttpServer server;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -199,7 +198,7 @@ TEST_F(VLAPITest, FailedRefreshFailsTheRequestWithoutSendingIt)
 {
     signIn(3600);
     clock = T0 + 4000;
-    QSignalSpy errors(&api, &VLAPI::errorRequest);
+    SignalCounter errors(&api, &VLAPI::errorRequest);
     server.setHandler([](const FakeHttpServer::Request&) {
         return FakeHttpServer::json(401, R"({"code":1009,"message":"refresh token revoked"})");
     });
@@ -267,7 +266,7 @@ TEST_F(VLAPITest, SyncDbDecodesByContentEncoding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSignalSpy errors(&api, &VLAPI::errorRequest);
+        SignalCounter errors(&api, &VLAPI::errorRequest);
         server.setHandler([&](const FakeHttpServer::Request&) { return c.response; });
         auto f = api.requestSyncDB(QJsonArray(), 0, {}, 5000);
         ASSERT_TRUE(waitFinished(f));
@@ -300,7 +299,7 @@ TEST_F(VLAPITest, TimeOutsFailWithCodeFourAndCountOnlyForAuthenticatedRequests)
         r.hang = true;
         return r;
     });
-    QSignalSpy errors(&api, &VLAPI::errorRequest);
+    SignalCounter errors(&api, &VLAPI::errorRequest);
 
     struct Case {
         const char* name;
@@ -329,7 +328,7 @@ TEST_F(VLAPITest, TimeOutsFailWithCodeFourAndCountOnlyForAuthenticatedRequests)
 TEST_F(VLAPITest, AuthenticatedFailureEmitsErrorRequestOnceAndIsNotRetried)
 {
     signIn();
-    QSignalSpy errors(&api, &VLAPI::errorRequest);
+    SignalCounter errors(&api, &VLAPI::errorRequest);
     server.setHandler([](const FakeHttpServer::Request&) {
         return FakeHttpServer::json(401, R"({"code":401,"message":"expired"})", true);
     });
@@ -346,7 +345,7 @@ TEST_F(VLAPITest, AuthenticatedFailureEmitsErrorRequestOnceAndIsNotRetried)
 TEST_F(VLAPITest, LogUploadInflatesAlwaysAndNeverCounts)
 {
     signIn();
-    QSignalSpy errors(&api, &VLAPI::errorRequest);
+    SignalCounter errors(&api, &VLAPI::errorRequest);
     server.setHandler([](const FakeHttpServer::Request&) { return FakeHttpServer::json(200, R"({"ok":true})"); });
     EXPECT_TRUE(resultOf(api.requestSendLogs(QJsonArray())).isEmpty()) << "plain JSON is not a gzip stream";
     EXPECT_EQ(server.requests().last().body, "[]");
@@ -417,7 +416,7 @@ TEST_F(VLAPITest, UploadPostsTheFileAsMultipart)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("SQLite format 3\0payload", 23);
     file.close();
-    QSignalSpy errors(&api, &VLAPI::errorRequest);
+    SignalCounter errors(&api, &VLAPI::errorRequest);
     server.setHandler([](const FakeHttpServer::Request&) { return FakeHttpServer::json(200, R"({"id":9})"); });
 
     EXPECT_EQ(resultOf(api.requestUpload("db", file.fileName())).value("id").toInt(), 9);

@@ -1,0 +1,286 @@
+// The cloud client against the cloud stand-in, which checks every request
+// strictly (headers, bodies, query) and answers like the cloud.
+#include "api/vlapi.h"
+
+#include "apitestutil.h"
+#include "cloudstandin.h"
+#include "exceptions/vlapiexception.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace apitest;
+
+namespace {
+
+const QString Domain = QStringLiteral("demo");
+const QString ActiveTerminal = QStringLiteral("7e5a0c1d-0000-4000-8000-00000000c001");
+const QString PendingTerminal = QStringLiteral("7e5a0c1d-0000-4000-8000-00000000c002");
+
+class StandinTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { standin = std::make_unique<CloudStandin>(); }
+    static void TearDownTestSuite() { standin.reset(); }
+
+    void SetUp() override
+    {
+        if (!standin->startError().isEmpty())
+            GTEST_FAIL() << standin->startError().toStdString();
+        standin->control("POST", "/reset");
+        standin->control("DELETE", "/requests");
+        routeThrough(standin->port());
+        api.setUseHttps(false);
+        api.setDomain(QStringLiteral("cloud.test"));
+        api.setVersion(QStringLiteral("4.0.0"), QStringLiteral("400"));
+        api.setApp(QStringLiteral("kt"), QStringLiteral("kitchen"));
+        api.setScreenInfo(1280, 800, 160, 1);
+    }
+    void TearDown() override { stopRouting(); }
+
+    static APIFuture finished(const APIFuture& f)
+    {
+        EXPECT_TRUE(waitFinished(f, 10000));
+        return f;
+    }
+
+    void signIn()
+    {
+        auto f = finished(api.requestToken(Domain, ActiveTerminal));
+        ASSERT_NO_THROW(f.waitForFinished());
+        ASSERT_TRUE(api.hasAccessToken());
+    }
+
+    static std::unique_ptr<CloudStandin> standin;
+    VLAPI api;
+};
+
+std::unique_ptr<CloudStandin> StandinTest::standin;
+
+} // namespace
+
+TEST_F(StandinTest, SignInAndPullTheVenue)
+{
+    auto token = finished(api.requestToken(Domain, ActiveTerminal));
+    const QJsonObject reply = token.result();
+    EXPECT_FALSE(reply.value("access_token").toString().isEmpty());
+    EXPECT_EQ(reply.value("is_outdated").toBool(true), false);
+    EXPECT_GT(api.tokenExpiresAt(), QDateTime::currentSecsSinceEpoch() + 3000);
+
+    const QJsonObject all = finished(api.requestSyncDB(QJsonArray(), 0, {}, 10000)).result();
+    EXPECT_GT(all.value("timestamp").toInteger(), 0);
+    const QJsonObject tables = all.value("tables").toObject();
+    EXPECT_TRUE(tables.contains("menu"));
+    EXPECT_TRUE(tables.contains("user_general"));
+
+    const QJsonObject some = finished(api.requestSyncDB(QJsonArray(), 0, {"menu", "hall"}, 10000)).result();
+    EXPECT_EQ(some.value("tables").toObject().keys(), (QStringList{"hall", "menu"}));
+
+    const QJsonObject none =
+        finished(api.requestSyncDB(QJsonArray(), all.value("timestamp").toInteger() + 1, {}, 10000)).result();
+    EXPECT_TRUE(none.value("tables").toObject().isEmpty());
+
+    const QJsonArray records = standin->controlObject("GET", "/requests").value("requests").toArray();
+    ASSERT_EQ(records.size(), 4);
+    for (const QJsonValue& record : records) {
+        const QJsonObject r = record.toObject();
+        EXPECT_EQ(r.value("violations").toArray(), QJsonArray()) << r.value("endpoint").toString().toStdString();
+        EXPECT_EQ(r.value("subdomain").toString(), Domain);
+    }
+}
+
+TEST_F(StandinTest, CloudErrorCodesReachTheCallerWithTheirTexts)
+{
+    // A terminal of the venue that belongs to another domain.
+    standin->control("POST", "/terminals",
+                     QJsonDocument(QJsonObject{{"uuid", "elsewhere-1"}, {"status", "active"}, {"domain", "other"}}));
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::function<APIFuture()> call;
+        int code;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"1001 no uuid", {}, [&] { return api.requestRegistration(Domain, QString()); }, 1001, "Требуется uuid"},
+        {"1002 pending registration", {}, [&] { return api.requestRegistration(Domain, PendingTerminal); }, 1002,
+         "Запрос на регистрацию уже отправлен"},
+        {"1002 token while pending", {}, [&] { return api.requestToken(Domain, PendingTerminal); }, 1002,
+         "Запрос на регистрацию уже отправлен"},
+        {"1003 registered", {}, [&] { return api.requestRegistration(Domain, ActiveTerminal); }, 1003,
+         "Терминал с таким uuid уже зарегистрирован в системе"},
+        {"1004 no app", [&] { api.setApp("kt", ""); }, [&] { return api.requestToken(Domain, ActiveTerminal); }, 1004,
+         "X-App требуется в заголовке"},
+        {"1005 no version name", [&] { api.setVersion("", "400"); },
+         [&] { return api.requestToken(Domain, ActiveTerminal); }, 1005, "X-Version-Name требуется в заголовке"},
+        {"1006 no version code", [&] { api.setVersion("4.0.0", ""); },
+         [&] { return api.requestToken(Domain, ActiveTerminal); }, 1006, "X-Version-Code требуется в заголовке"},
+        {"1007 outdated",
+         [&] { standin->control("POST", "/settings", QJsonDocument(QJsonObject{{"min_version_code", 500}})); },
+         [&] { return api.requestToken(Domain, ActiveTerminal); }, 1007,
+         "Версия программы устарела, обновите программу"},
+        {"1008 registered elsewhere", {}, [&] { return api.requestRegistration(Domain, "elsewhere-1"); }, 1008,
+         "Терминал с таким uuid уже зарегистрирован в системе"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.setVersion("4.0.0", "400");
+        api.setApp("kt", "kitchen");
+        standin->control("POST", "/settings", QJsonDocument(QJsonObject{{"min_version_code", 0}}));
+        if (c.setUp)
+            c.setUp();
+        auto f = finished(c.call());
+        auto e = failureOf<VLAPIException>(f);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code(), c.code);
+        EXPECT_EQ(e->message(), c.message);
+        EXPECT_FALSE(e->description().isEmpty());
+    }
+    EXPECT_FALSE(api.hasAccessToken());
+}
+
+TEST_F(StandinTest, NewTerminalRegistersAndSignsInOnceApproved)
+{
+    const QString uuid = QStringLiteral("new-terminal-1");
+    EXPECT_EQ(finished(api.requestRegistration(Domain, uuid)).result().value("status").toString(), "pending");
+    auto unapproved = finished(api.requestToken(Domain, uuid));
+    ASSERT_TRUE(failureOf<VLAPIException>(unapproved));
+    standin->control("POST", "/terminals", QJsonDocument(QJsonObject{{"uuid", uuid}, {"status", "active"}}));
+    auto approved = finished(api.requestToken(Domain, uuid));
+    EXPECT_NO_THROW(approved.waitForFinished());
+    EXPECT_TRUE(api.hasAccessToken());
+}
+
+TEST_F(StandinTest, ExpiredTokenIsRenewedWithTheRefreshToken)
+{
+    signIn();
+    const QString first = standin->recordedEndpoints().join(',');
+    api.setClock([] { return QDateTime::currentSecsSinceEpoch() + 3600; }); // the client sees its token expired
+    SignalCounter errors(&api, &VLAPI::errorRequest);
+    auto f = finished(api.requestSyncDB(QJsonArray(), 0, {"menu"}, 10000));
+    EXPECT_TRUE(f.result().value("tables").toObject().contains("menu"));
+    EXPECT_EQ(standin->recordedEndpoints(), (QStringList{"token", "refresh", "sync-db"})) << first.toStdString();
+    EXPECT_EQ(errors.count(), 0);
+
+    // A refresh token the cloud no longer honours fails the request unsent.
+    standin->control("POST", "/expire-tokens", QJsonDocument(QJsonObject{{"refresh", true}}));
+    api.setClock([] { return QDateTime::currentSecsSinceEpoch() + 7200; });
+    auto refused = finished(api.requestSyncOff());
+    auto e = failureOf<VLAPIException>(refused);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->error(), int(QNetworkReply::AuthenticationRequiredError));
+    EXPECT_EQ(standin->recordedEndpoints().last(), "refresh");
+    EXPECT_EQ(errors.count(), 0);
+}
+
+TEST_F(StandinTest, ServerExpiredTokenIsAnAuthenticationFailureThatCounts)
+{
+    signIn();
+    standin->control("POST", "/expire-tokens");
+    SignalCounter errors(&api, &VLAPI::errorRequest);
+    auto f = finished(api.requestSyncDB(QJsonArray(), 0, {}, 10000));
+    auto e = failureOf<VLAPIException>(f);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->error(), int(QNetworkReply::AuthenticationRequiredError));
+    EXPECT_EQ(errors.count(), 1);
+}
+
+TEST_F(StandinTest, ShortTokenLifetimeCostsOneRefreshPerRequestAtMost)
+{
+    standin->control("POST", "/settings", QJsonDocument(QJsonObject{{"access_expires_in", 1}}));
+    signIn();
+    qint64 now = QDateTime::currentSecsSinceEpoch() + 5;
+    api.setClock([&now] { return now++; });
+    for (int i = 0; i < 3; ++i) {
+        auto f = finished(api.requestSyncDB(QJsonArray(), 0, {"hall"}, 10000));
+        EXPECT_NO_THROW(f.waitForFinished());
+    }
+    EXPECT_EQ(standin->recordedEndpoints(),
+              (QStringList{"token", "refresh", "sync-db", "refresh", "sync-db", "refresh", "sync-db"}));
+}
+
+TEST_F(StandinTest, HousekeepingAndResourceRequestsPassTheCloudsChecks)
+{
+    signIn();
+    QTemporaryDir dir;
+    QFile db(dir.filePath("point.db"));
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.write("SQLite format 3");
+    db.close();
+
+    const QJsonArray logs{QJsonObject{{"timestamp", 1}, {"level", 2}, {"message", "m"}, {"file", "f.cpp"},
+                                      {"line", 3}, {"function", "fn"}}};
+    EXPECT_EQ(finished(api.requestSendLogs(logs)).result().value("count").toInt(), 1);
+    EXPECT_EQ(finished(api.requestUpload("db", db.fileName())).result().value("filename").toString(), "point.db");
+    EXPECT_TRUE(finished(api.requestSyncOff()).result().value("success").toBool());
+    EXPECT_TRUE(finished(api.requestPing()).result().contains("ping"));
+
+    const QJsonObject created =
+        finished(api.requestCreate(QJsonObject{{"uuid", "ord-1"}, {"number", 7}, {"client_uuid", "cl-1"}}, "/orders"))
+            .result();
+    EXPECT_FALSE(created.isEmpty());
+    EXPECT_NO_THROW(finished(api.requestPatch(QJsonObject{{"number", 8}}, "/orders/ord-1")).waitForFinished());
+    const QJsonObject orders = finished(api.requestClientOrders(1, "cl-1")).result();
+    ASSERT_EQ(orders.value("orders").toArray().size(), 1);
+    EXPECT_EQ(orders.value("orders").toArray().first().toObject().value("number").toInt(), 8);
+    EXPECT_EQ(orders.value("pagesCount").toInt(), 1);
+    EXPECT_NO_THROW(finished(api.requestDelete("/orders/ord-1")).waitForFinished());
+    EXPECT_NO_THROW(finished(api.requestCreate(QJsonObject{{"uuid", "w-1"}}, "/warehouse/writeoffs")).waitForFinished());
+
+    const QJsonArray records = standin->controlObject("GET", "/requests").value("requests").toArray();
+    for (const QJsonValue& record : records) {
+        const QJsonObject r = record.toObject();
+        EXPECT_EQ(r.value("violations").toArray(), QJsonArray()) << r.value("endpoint").toString().toStdString();
+        EXPECT_LT(r.value("response").toObject().value("status").toInt(), 400)
+            << r.value("endpoint").toString().toStdString();
+    }
+    EXPECT_EQ(standin->controlObject("GET", "/uploads").value("uploads").toArray().size(), 1);
+}
+
+TEST_F(StandinTest, DamagedSyncAnswersFailWithTheirOwnCodes)
+{
+    signIn();
+    struct Case {
+        const char* name;
+        QJsonObject fault;
+        int networkCode; // -1: VLAPIException
+    } cases[] = {
+        {"unknown encoding", {{"path", "/v2/sync-db"}, {"kind", "encoding"}, {"value", "br"}, {"count", 1}}, 5001},
+        {"not gzip", {{"path", "/v2/sync-db"}, {"kind", "badgzip"}, {"count", 1}}, 5002},
+        {"proxy page", {{"path", "/v2/sync-db"}, {"kind", "notjson"}, {"status", 502}, {"count", 1}}, 5002},
+        {"server error", {{"path", "/v2/sync-db"}, {"kind", "status"}, {"status", 500}, {"code", 77}, {"count", 1}},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin->control("POST", "/faults", QJsonDocument(c.fault));
+        SignalCounter errors(&api, &VLAPI::errorRequest);
+        auto f = finished(api.requestSyncDB(QJsonArray(), 0, {}, 10000));
+        auto e = failureOf<NetworkException>(f);
+        ASSERT_TRUE(e);
+        if (c.networkCode == -1) {
+            auto v = failureOf<VLAPIException>(f);
+            ASSERT_TRUE(v);
+            EXPECT_EQ(v->code(), 77);
+        } else {
+            EXPECT_EQ(e->error(), c.networkCode);
+        }
+        EXPECT_EQ(errors.count(), 1);
+    }
+}
+
+TEST_F(StandinTest, SlowCloudTimesOut)
+{
+    signIn();
+    standin->control("POST", "/faults",
+                     QJsonDocument(QJsonObject{{"path", "/v2/sync-db"}, {"kind", "delay"}, {"ms", 2000}, {"count", 1}}));
+    auto f = finished(api.requestSyncDB(QJsonArray(), 0, {}, 80));
+    auto e = failureOf<NetworkException>(f);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->error(), int(QNetworkReply::TimeoutError));
+    standin->control("DELETE", "/faults"); // wakes the delayed answer
+}
