@@ -36,10 +36,12 @@ public:
     static QString defaultDomain();
     static constexpr int DefaultTimeoutMs = 30000;
     static constexpr int TokenTimeoutMs = 10000;
-    // A token is renewed this long before the server's own expiry...
+    // Token renewal: a token is renewed this long before the server's own
+    // expiry, or half-way through its life when it lives no longer than twice
+    // the margin; a token reply that grants no lifetime (or none above 0) is
+    // used for UnknownTokenLifetimeSecs. After a renewal the request is sent
+    // once without another look at the expiry, so renewals never chain.
     static constexpr qint64 TokenRenewMarginSecs = 60;
-    // ...or half-way through its life when it lives no longer than twice that.
-    // A token reply that grants no lifetime is used for this long.
     static constexpr qint64 UnknownTokenLifetimeSecs = 30;
 
     explicit VLAPI(QObject* parent = nullptr);
