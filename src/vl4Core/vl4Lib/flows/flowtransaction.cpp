@@ -1,0 +1,65 @@
+#include "flows/flowtransaction.h"
+
+#include "exceptions/dbexception.h"
+#include "exceptions/textexception.h"
+#include "flows/flowtexts.h"
+
+#include <QMetaObject>
+#include <QSqlError>
+#include <QSqlQuery>
+
+FlowTransaction::FlowTransaction(AppEnv* env) : m_env(env) {}
+
+FlowTransaction::~FlowTransaction()
+{
+    rollback();
+}
+
+void FlowTransaction::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(database());
+    if (!query.prepare(sql))
+        throw DBException(query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DBException(query.lastError());
+    query.finish();
+}
+
+void FlowTransaction::commit()
+{
+    if (m_finished)
+        return;
+    m_transaction.commit();
+    m_finished = true;
+    if (!m_outbox.isEmpty())
+        m_env->syncModel.announce(m_outbox);
+    if (!m_tables.isEmpty())
+        queueTablesChanged(m_env, m_tables);
+}
+
+void FlowTransaction::rollback()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_transaction.rollback();
+    m_outbox.clear();
+}
+
+void FlowTransaction::queueTablesChanged(AppEnv* env, const QSet<QString>& tables)
+{
+    if (!env || tables.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        env, [env, tables] { emit env->tablesChanged(tables); }, Qt::QueuedConnection);
+}
+
+void FlowTransaction::outboxFailed(const AppException& error)
+{
+    QString description = error.message();
+    if (!error.description().isEmpty())
+        description += QStringLiteral(": ") + error.description();
+    throw TextException(FlowTexts::tr(FlowTexts::OutboxFailed), description);
+}

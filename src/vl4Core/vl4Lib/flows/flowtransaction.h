@@ -1,0 +1,92 @@
+#pragma once
+
+#include "appcore/appenv.h"
+#include "entities/sync.h"
+#include "exceptions/appexception.h"
+#include "repos/entityrepo.h"
+#include "repos/writetransaction.h"
+
+#include <QList>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+
+// The one write transaction of a flow body. It opens with BEGIN IMMEDIATE on
+// the calling (pool) thread's own connection, so every reader and write the
+// body runs on that thread belongs to it, and it writes each record together
+// with its outbox row: a record never changes without its outbox row, and a
+// failed outbox row fails the write (the body then rolls back).
+//
+// commit() makes the writes permanent, then counts and announces the outbox
+// rows and queues AppEnv::tablesChanged with the tables the body named, to be
+// emitted on the thread of AppEnv. An object that goes away uncommitted rolls
+// back and signals nothing.
+//
+// Belongs to the thread that made it.
+class FlowTransaction
+{
+public:
+    // Throws DBException when the transaction cannot begin.
+    explicit FlowTransaction(AppEnv* env);
+    ~FlowTransaction();
+
+    FlowTransaction(const FlowTransaction&) = delete;
+    FlowTransaction& operator=(const FlowTransaction&) = delete;
+
+    QSqlDatabase database() const { return m_transaction.database(); }
+    bool isActive() const { return m_transaction.isActive(); }
+
+    // Writes the records (an upsert by uuid) and one outbox row per record
+    // carrying its changed fields. An empty list writes nothing. Throws
+    // DBException when the rows fail, TextException when the outbox rows fail.
+    template <class T>
+    void save(const QList<T>& records);
+    template <class T>
+    void save(const T& record)
+    {
+        save(QList<T>{record});
+    }
+
+    // Runs one statement of the body (values bound); throws DBException.
+    void exec(const QString& sql, const QVariantList& values = {});
+
+    // Tables to announce after the commit.
+    void signalTables(const QSet<QString>& tables) { m_tables.unite(tables); }
+    // The outbox rows written so far.
+    const QList<Sync>& outboxRows() const { return m_outbox; }
+
+    // Commits; then announces the outbox rows and queues the table signal
+    // (once). Does nothing after a rollback. Throws DBException when COMMIT
+    // fails (everything is then rolled back).
+    void commit();
+    // Undoes every write; nothing is announced or signalled.
+    void rollback();
+
+    // Queues AppEnv::tablesChanged with the tables on the thread of `env`.
+    static void queueTablesChanged(AppEnv* env, const QSet<QString>& tables);
+
+private:
+    // Rethrows a failed outbox write as the flow's failure.
+    [[noreturn]] static void outboxFailed(const AppException& error);
+
+    AppEnv* m_env;
+    WriteTransaction m_transaction;
+    QList<Sync> m_outbox;
+    QSet<QString> m_tables;
+    bool m_finished = false;
+};
+
+template <class T>
+void FlowTransaction::save(const QList<T>& records)
+{
+    if (records.isEmpty())
+        return;
+    EntityRepo::insertRowsOn(database(), EntityRepo::rowsOf(records));
+    try {
+        m_outbox += m_env->syncModel.insertInTransaction(database(), records);
+    } catch (const AppException& error) {
+        outboxFailed(error);
+    }
+}

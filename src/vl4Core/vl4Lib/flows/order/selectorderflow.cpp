@@ -1,0 +1,31 @@
+#include "flows/order/selectorderflow.h"
+
+#include "appcore/appenv.h"
+#include "flows/flowtexts.h"
+#include "repos/logicservice.h"
+
+#include <QCoreApplication>
+
+VL_REGISTER_FLOW(SelectOrderFlow, "select_order")
+
+SelectOrderFlow::SelectOrderFlow(AppEnv* env, const AppServices& services, const QJsonObject& params)
+    : FlowFrame(env, services, params, QStringLiteral("select_order_flow"),
+                VL_FLOW_LOG("[FLOW][SELECTORDER] status=error msg=", 3)),
+      uuid(params.value(QStringLiteral("uuid")).toString())
+{
+}
+
+QFuture<QList<QJSValue>> SelectOrderFlow::run()
+{
+    QObject* app = QCoreApplication::instance();
+    return logicService->order(uuid)
+        .order()
+        .then(app,
+              [this](const Order& order) -> QList<QJSValue> {
+                  if (order.uuid.isEmpty())
+                      return {QJSValue(FlowTexts::tr(FlowTexts::OrderNotFound))};
+                  env->currentOrder.setValue(order);
+                  return {};
+              })
+        .onFailed(app, [this](const AppException& error) { return failure(error); });
+}

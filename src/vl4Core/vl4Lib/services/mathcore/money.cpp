@@ -1,0 +1,116 @@
+#include "services/mathcore/money.h"
+
+#include "exceptions/textexception.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Wide = __int128;
+
+// floor(a / b) for b > 0.
+Wide floorDiv(Wide a, Wide b)
+{
+    Wide q = a / b;
+    if (a % b != 0 && a < 0)
+        --q;
+    return q;
+}
+
+// a / b rounded half up (toward +infinity on a tie), b != 0.
+Wide roundHalfUp(Wide a, Wide b)
+{
+    if (b < 0) {
+        a = -a;
+        b = -b;
+    }
+    return floorDiv(2 * a + b, 2 * b);
+}
+
+qint64 clamp64(Wide value)
+{
+    if (value > Wide(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
+    if (value < Wide(std::numeric_limits<qint64>::min()))
+        return std::numeric_limits<qint64>::min();
+    return qint64(value);
+}
+
+} // namespace
+
+qint64 Money::scaledQuantity(double quantity)
+{
+    if (!std::isfinite(quantity))
+        return 0;
+    // floor(q * scale + 0.5): half up, also for negative quantities.
+    return qint64(std::floor(quantity * double(QuantityScale) + 0.5));
+}
+
+qint64 Money::times(qint64 amount, double quantity)
+{
+    return clamp64(roundHalfUp(Wide(amount) * Wide(scaledQuantity(quantity)), Wide(QuantityScale)));
+}
+
+qint64 Money::divide(qint64 amount, double quantity)
+{
+    const qint64 scaled = scaledQuantity(quantity);
+    if (scaled == 0)
+        return 0;
+    return clamp64(roundHalfUp(Wide(amount) * Wide(QuantityScale), Wide(scaled)));
+}
+
+qint64 Money::divRoundHalfUp(qint64 numerator, qint64 denominator)
+{
+    if (denominator == 0)
+        return 0;
+    return clamp64(roundHalfUp(Wide(numerator), Wide(denominator)));
+}
+
+qint64 Money::divTruncate(qint64 numerator, qint64 denominator)
+{
+    if (denominator == 0)
+        return 0;
+    return numerator / denominator;
+}
+
+qint64 Money::mulDivTruncate(qint64 a, qint64 b, qint64 c)
+{
+    if (c == 0)
+        return 0;
+    return clamp64((Wide(a) * Wide(b)) / Wide(c));
+}
+
+qint64 Money::mulDivRoundHalfUp(qint64 a, qint64 b, qint64 c)
+{
+    if (c == 0)
+        return 0;
+    return clamp64(roundHalfUp(Wide(a) * Wide(b), Wide(c)));
+}
+
+qint64 Money::percentOf(qint64 value, qint64 hundredthsOfPercent)
+{
+    return clamp64(roundHalfUp(Wide(value) * Wide(hundredthsOfPercent), Wide(10000)));
+}
+
+qint64 Money::hundredthsOfPercent(double percent)
+{
+    if (!std::isfinite(percent))
+        return 0;
+    return qint64(std::floor(percent * 100.0 + 0.5));
+}
+
+bool Money::fits(qint64 value)
+{
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+int Money::toField(qint64 value)
+{
+    if (!fits(value))
+        throw TextException(QCoreApplication::translate("QObject", "Сумма слишком велика"),
+                            QCoreApplication::translate("QObject", "Проверьте цену и количество"));
+    return int(value);
+}
