@@ -1,0 +1,26 @@
+#include "models/promoimagemodel.h"
+
+#include "api/asyncsqlquery.h"
+#include "entities/promoimage.h"
+
+#include <QJsonArray>
+#include <QSqlQuery>
+
+PromoImageModel::PromoImageModel(QObject* parent) : QObject(parent)
+{
+}
+
+QFuture<void> PromoImageModel::update()
+{
+    return AsyncSQLQuery::exec(QStringLiteral("SELECT * FROM `promo_image` WHERE is_order_screen = 1;"))
+        .then([this](QSqlQuery query) {
+            QJsonArray images;
+            while (query.next()) {
+                PromoImage image;
+                image.fromQuery(query);
+                if (image.isValid())
+                    images.append(image.toJson());
+            }
+            emit updated(QJsonObject{{QStringLiteral("promo_images"), images}});
+        });
+}

@@ -1,0 +1,243 @@
+#include "models/syncmodel.h"
+
+#include "api/asyncsqlquery.h"
+#include "appcore/envvariable.h"
+#include "entities/syncentity.h"
+#include "entities/user.h"
+#include "exceptions/appexception.h"
+#include "repos/syncrepo.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+#include <QtConcurrent>
+
+namespace {
+
+constexpr const char* Tag = "[MODEL][SYNC]";
+constexpr const char* File = "syncmodel.cpp";
+
+} // namespace
+
+SyncModel::SyncModel(EnvVariable<User>* currentUser, QObject* parent)
+    : EntityModel(parent), m_currentUser(currentUser)
+{
+}
+
+SyncModel::~SyncModel() = default;
+
+int SyncModel::rowCount(const QModelIndex&) const
+{
+    return m_unsent.load();
+}
+
+QVariant SyncModel::data(const QModelIndex&, int) const
+{
+    return {};
+}
+
+void SyncModel::setSupportMode(bool on)
+{
+    m_supportMode = on;
+}
+
+bool SyncModel::supportMode() const
+{
+    return m_supportMode.load();
+}
+
+Sync SyncModel::makeRow(const QString& entityUuid, const QString& name, const QJsonObject& body) const
+{
+    Sync row;
+    row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.entity_uuid = entityUuid;
+    row.name = name;
+    row.body = body;
+    row.is_sync = false;
+    row.updated_by = m_currentUser ? m_currentUser->value().id : 0;
+    row.updated_at = QDateTime::currentSecsSinceEpoch();
+    return row;
+}
+
+void SyncModel::signalReset()
+{
+    if (QThread::currentThread() == thread()) {
+        beginResetModel();
+        endResetModel();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            beginResetModel();
+            endResetModel();
+        },
+        Qt::QueuedConnection);
+}
+
+void SyncModel::addToCounter(int delta)
+{
+    m_unsent.fetch_add(delta);
+    signalReset();
+}
+
+void SyncModel::setCounter(int value)
+{
+    m_unsent.store(value);
+    signalReset();
+}
+
+VoidFuture SyncModel::store(const QList<Sync>& rows, bool announceRows)
+{
+    return SyncRepo::insert(rows)
+        .then([this, rows, announceRows] {
+            addToCounter(int(rows.size()));
+            if (announceRows)
+                emit inserted(rows);
+        })
+        .onFailed([](const AppException& error) {
+            logFailure(Tag, OpSave, error, File, __LINE__);
+            error.raise();
+        });
+}
+
+QList<Sync> SyncModel::storeInTransaction(const QSqlDatabase& db, const QList<Sync>& rows)
+{
+    try {
+        SyncRepo::insertOn(db, rows);
+    } catch (const AppException& error) {
+        logFailure(Tag, OpSave, error, File, __LINE__);
+        throw;
+    }
+    return rows;
+}
+
+void SyncModel::announce(const QList<Sync>& rows)
+{
+    if (supportMode())
+        return;
+    addToCounter(int(rows.size()));
+    emit inserted(rows);
+}
+
+VoidFuture SyncModel::insert(const QList<Sync>& rows)
+{
+    if (supportMode())
+        return finished();
+    return store(rows, false);
+}
+
+VoidFuture SyncModel::insertHttpSyncs(const QList<Sync>& rows)
+{
+    if (supportMode())
+        return finished();
+    return SyncRepo::insertHttpSync(rows)
+        .then([this, count = int(rows.size())] { addToCounter(count); })
+        .onFailed([](const AppException& error) {
+            logFailure(Tag, OpSave, error, File, __LINE__);
+            error.raise();
+        });
+}
+
+VoidFuture SyncModel::insert(SyncEntity* entity, bool silent)
+{
+    if (supportMode() || !entity)
+        return finished();
+    return store({makeRow(entity->uuid, entity->tableName(), entity->toJson())}, !silent);
+}
+
+VoidFuture SyncModel::mark(QFuture<void> statement, int count)
+{
+    return statement.then([this, count] { addToCounter(-count); }).onFailed([](const AppException& error) {
+        logFailure(Tag, OpSync, error, File, __LINE__);
+        error.raise();
+    });
+}
+
+VoidFuture SyncModel::synced(const QList<QString>& uuids)
+{
+    if (supportMode())
+        return finished();
+    return mark(SyncRepo::synced(uuids), int(uuids.size()));
+}
+
+VoidFuture SyncModel::httpSynced(const QList<QString>& uuids)
+{
+    if (supportMode())
+        return finished();
+    return mark(SyncRepo::httpSynced(uuids), int(uuids.size()));
+}
+
+QFuture<QList<Sync>> SyncModel::readUnsent(const QString& sql, int limit) const
+{
+    if (supportMode())
+        return QtFuture::makeReadyFuture(QList<Sync>());
+    return AsyncSQLQuery::exec(sql, {limit}).then([](QSqlQuery query) {
+        QList<Sync> rows;
+        while (query.next()) {
+            Sync row;
+            row.fromQuery(query);
+            row.is_sync = false;
+            rows << row;
+        }
+        return rows;
+    });
+}
+
+QFuture<QList<Sync>> SyncModel::unsyncEnities(int limit) const
+{
+    return readUnsent(QStringLiteral("SELECT * FROM sync WHERE is_sync = 0 ORDER BY id LIMIT ?"), limit);
+}
+
+QFuture<QList<Sync>> SyncModel::unsyncHttpEntities(int limit) const
+{
+    return readUnsent(QStringLiteral("SELECT * FROM http_sync WHERE is_sync = 0 ORDER BY id LIMIT ?"), limit);
+}
+
+VoidFuture SyncModel::update(const QString&)
+{
+    if (supportMode())
+        return finished();
+    return AsyncSQLQuery::exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM sync WHERE is_sync = 0) +  "
+                                              "(SELECT COUNT(*) FROM http_sync WHERE is_sync = 0) as count"))
+        .then([this](QSqlQuery query) {
+            if (query.next())
+                setCounter(query.value(QStringLiteral("count")).toInt());
+            else
+                signalReset();
+        })
+        .onFailed([](const AppException& error) {
+            logFailure(Tag, OpLoad, error, File, __LINE__);
+            error.raise();
+        });
+}
+
+VoidFuture SyncModel::removeOldEntity(int)
+{
+    if (supportMode())
+        return finished();
+    return QtConcurrent::run([] {
+        try {
+            AsyncSQLQuery::execHere(QStringLiteral(" DELETE FROM sync WHERE is_sync = 1  AND uuid NOT IN ( SELECT uuid "
+                                                   "FROM sync  WHERE is_sync = 1  ORDER BY ROWID DESC LIMIT 5000) "));
+            AsyncSQLQuery::execHere(QStringLiteral(" DELETE FROM http_sync WHERE is_sync = 1 "));
+        } catch (const AppException& error) {
+            logFailure(Tag, OpRemove, error, File, __LINE__);
+        }
+    });
+}
+
+VoidFuture SyncModel::removeHttpEntity(const QString& entityUuid)
+{
+    if (supportMode())
+        return finished();
+    return QtConcurrent::run([entityUuid] {
+        try {
+            AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM http_sync WHERE entity_uuid = ?"), {entityUuid});
+        } catch (const AppException& error) {
+            logFailure(Tag, OpRemove, error, File, __LINE__);
+        }
+    });
+}

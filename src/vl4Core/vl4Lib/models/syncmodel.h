@@ -1,0 +1,156 @@
+#pragma once
+
+#include "entities/sync.h"
+#include "models/entitymodel.h"
+
+#include <QFuture>
+#include <QJsonObject>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <atomic>
+
+template <class T>
+class EnvVariable;
+class SyncEntity;
+class User;
+
+// The sync outbox. Every change that must reach the cloud is queued as one row
+// of `sync` (copies of records) or `http_sync` (requests to the cloud's
+// resources) and marked once the cloud took it. The model's only content is
+// the number of unsent rows, offered as its row count; `inserted` announces
+// new record rows so that the terminal-to-terminal link can pass them on.
+// In support mode it does nothing at all.
+//
+// Threads: statements run through AsyncSQLQuery (on the pool when started on
+// the main thread, at once on the caller's connection otherwise). The counter
+// is atomic; its reset notifications reach the views on the model's thread.
+// The model must outlive the operations it started.
+class SyncModel : public EntityModel
+{
+    Q_OBJECT
+
+public:
+    // `currentUser` (not owned, may be null) gives `updated_by` of new rows.
+    explicit SyncModel(EnvVariable<User>* currentUser, QObject* parent = nullptr);
+    ~SyncModel() override;
+
+    // The number of unsent rows of both tables, as counted.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // Up to `limit` unsent rows (a negative limit: all), oldest first. Failures are passed on, not logged.
+    QFuture<QList<Sync>> unsyncEnities(int limit) const;
+    QFuture<QList<Sync>> unsyncHttpEntities(int limit) const;
+
+    // Marks rows sent; the counter goes down by the number of uuids.
+    VoidFuture synced(const QList<QString>& uuids);
+    VoidFuture httpSynced(const QList<QString>& uuids);
+
+    // Stores rows built by the caller, unchanged; counted, not announced.
+    VoidFuture insertHttpSyncs(const QList<Sync>& rows);
+    VoidFuture insert(const QList<Sync>& rows);
+
+    // One row with the full JSON of a device record; announced unless `silent`.
+    VoidFuture insert(SyncEntity* entity, bool silent);
+
+    // One row per record with its changed-fields JSON, all in one statement;
+    // counted and announced. Off the main thread the rows are written at once
+    // on the caller's connection. A failure is logged and stays in the future.
+    template <class T>
+    VoidFuture insert(const T& record);
+    template <class T>
+    VoidFuture insert(const QList<T>& records);
+
+    // For flows that write their rows and the outbox rows in one transaction:
+    // writes the rows at once on `db`, inside the caller's open transaction,
+    // and returns them. Throws DBException (after logging it), so that the
+    // caller rolls back. Nothing is counted or announced until the caller has
+    // committed and passes the rows to announce(). Support mode: writes
+    // nothing and returns an empty list.
+    template <class T>
+    QList<Sync> insertInTransaction(const QSqlDatabase& db, const T& record);
+    template <class T>
+    QList<Sync> insertInTransaction(const QSqlDatabase& db, const QList<T>& records);
+    // Counts committed rows of insertInTransaction and emits `inserted` with them.
+    void announce(const QList<Sync>& rows);
+
+    // Once on, the outbox is neither written nor read through this model.
+    void setSupportMode(bool on);
+    bool supportMode() const;
+
+    // The outbox row of one record, as insert<T> builds it.
+    template <class T>
+    Sync rowFor(const T& record) const;
+
+public slots:
+    // Counts the unsent rows of both tables; the argument is not used.
+    VoidFuture update(const QString& uuid = QString()) override;
+    // Trims sent rows (the newest 5000 sent `sync` rows stay); the argument is not used.
+    VoidFuture removeOldEntity(int day = 0) override;
+    // Deletes every `http_sync` row of one document, sent or not.
+    VoidFuture removeHttpEntity(const QString& entityUuid);
+
+signals:
+    void inserted(QList<Sync> sync);
+
+private:
+    Sync makeRow(const QString& entityUuid, const QString& name, const QJsonObject& body) const;
+    VoidFuture store(const QList<Sync>& rows, bool announceRows);
+    QList<Sync> storeInTransaction(const QSqlDatabase& db, const QList<Sync>& rows);
+    VoidFuture mark(QFuture<void> statement, int count);
+    void addToCounter(int delta);
+    void setCounter(int value);
+    void signalReset();
+    QFuture<QList<Sync>> readUnsent(const QString& sql, int limit) const;
+
+    EnvVariable<User>* m_currentUser;
+    std::atomic<int> m_unsent{0};
+    std::atomic<bool> m_supportMode{false};
+};
+
+template <class T>
+Sync SyncModel::rowFor(const T& record) const
+{
+    if constexpr (requires { record.changesToJson(); })
+        return makeRow(record.uuid, record.tableName(), record.changesToJson());
+    else
+        return makeRow(record.uuid, record.tableName(), record.toJson());
+}
+
+template <class T>
+VoidFuture SyncModel::insert(const T& record)
+{
+    return insert(QList<T>{record});
+}
+
+template <class T>
+VoidFuture SyncModel::insert(const QList<T>& records)
+{
+    if (supportMode())
+        return finished();
+    QList<Sync> rows;
+    rows.reserve(records.size());
+    for (const T& record : records)
+        rows << rowFor(record);
+    return store(rows, true);
+}
+
+template <class T>
+QList<Sync> SyncModel::insertInTransaction(const QSqlDatabase& db, const T& record)
+{
+    return insertInTransaction(db, QList<T>{record});
+}
+
+template <class T>
+QList<Sync> SyncModel::insertInTransaction(const QSqlDatabase& db, const QList<T>& records)
+{
+    if (supportMode())
+        return {};
+    QList<Sync> rows;
+    rows.reserve(records.size());
+    for (const T& record : records)
+        rows << rowFor(record);
+    return storeInTransaction(db, rows);
+}

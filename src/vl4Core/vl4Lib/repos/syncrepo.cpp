@@ -1,0 +1,155 @@
+#include "repos/syncrepo.h"
+
+#include "api/asyncsqlquery.h"
+#include "entities/sync.h"
+#include "exceptions/dbexception.h"
+#include "utils/dbconnectionmanager.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QPromise>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtConcurrent>
+
+namespace {
+
+const QString SyncTable = QStringLiteral("sync");
+const QString HttpSyncTable = QStringLiteral("http_sync");
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw DBException(query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DBException(query.lastError());
+}
+
+} // namespace
+
+QList<SyncRepo::Statement> SyncRepo::insertStatements(const QString& table, const QList<Sync>& rows)
+{
+    static const QString tuple = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
+    QList<Statement> statements;
+    for (qsizetype first = 0; first < rows.size(); first += RowsPerStatement) {
+        const qsizetype count = qMin<qsizetype>(RowsPerStatement, rows.size() - first);
+        Statement statement;
+        QStringList tuples;
+        tuples.fill(tuple, count);
+        statement.sql = QStringLiteral("INSERT INTO %1 (uuid, entity_uuid, name, body, is_sync, updated_by, "
+                                       "updated_at) VALUES %2")
+                            .arg(table, tuples.join(QStringLiteral(", ")));
+        for (qsizetype i = first; i < first + count; ++i) {
+            const Sync& row = rows.at(i);
+            statement.values << row.uuid << row.entity_uuid << row.name
+                             << QString::fromUtf8(QJsonDocument(row.body).toJson(QJsonDocument::Compact))
+                             << (row.is_sync ? 1 : 0) << row.updated_by << qlonglong(row.updated_at);
+        }
+        statements << statement;
+    }
+    return statements;
+}
+
+QList<SyncRepo::Statement> SyncRepo::markStatements(const QString& table, const QList<QString>& uuids)
+{
+    QList<Statement> statements;
+    for (qsizetype first = 0; first < uuids.size(); first += RowsPerStatement * 7) {
+        const QList<QString> part = uuids.mid(first, RowsPerStatement * 7);
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), part.size());
+        Statement statement;
+        statement.sql = QStringLiteral("UPDATE %1 SET is_sync=1 WHERE uuid IN (%2)")
+                            .arg(table, marks.join(QStringLiteral(", ")));
+        for (const QString& uuid : part)
+            statement.values << uuid;
+        statements << statement;
+    }
+    return statements;
+}
+
+void SyncRepo::runOn(const QSqlDatabase& db, const QList<Statement>& statements)
+{
+    if (statements.size() == 1) {
+        execOn(db, statements.first().sql, statements.first().values);
+        return;
+    }
+    // Several statements make one change: all of them or none. A savepoint
+    // nests inside a transaction the caller holds open on this connection.
+    execOn(db, QStringLiteral("SAVEPOINT sync_repo_batch"));
+    try {
+        for (const Statement& statement : statements)
+            execOn(db, statement.sql, statement.values);
+    } catch (...) {
+        QSqlQuery rollback(db);
+        rollback.exec(QStringLiteral("ROLLBACK TO sync_repo_batch"));
+        rollback.exec(QStringLiteral("RELEASE sync_repo_batch"));
+        throw;
+    }
+    execOn(db, QStringLiteral("RELEASE sync_repo_batch"));
+}
+
+QFuture<void> SyncRepo::run(const QList<Statement>& statements)
+{
+    if (statements.isEmpty())
+        return QtFuture::makeReadyFuture();
+    if (statements.size() == 1)
+        return AsyncSQLQuery::exec(statements.first().sql, statements.first().values).then([](QSqlQuery) {});
+
+    const auto job = [statements] { runOn(DbConnectionManager::instance()->database(), statements); };
+    if (onMainThread())
+        return QtConcurrent::run(job);
+    QPromise<void> promise;
+    QFuture<void> future = promise.future();
+    promise.start();
+    try {
+        job();
+    } catch (const QException& error) {
+        promise.setException(error);
+    }
+    promise.finish();
+    return future;
+}
+
+QFuture<void> SyncRepo::insert(QList<Sync> rows)
+{
+    return run(insertStatements(SyncTable, rows));
+}
+
+QFuture<void> SyncRepo::insertHttpSync(const QList<Sync>& rows)
+{
+    return run(insertStatements(HttpSyncTable, rows));
+}
+
+QFuture<void> SyncRepo::synced(const QList<QString>& uuids)
+{
+    return run(markStatements(SyncTable, uuids));
+}
+
+QFuture<void> SyncRepo::httpSynced(const QList<QString>& uuids)
+{
+    return run(markStatements(HttpSyncTable, uuids));
+}
+
+QFuture<void> SyncRepo::deleteOrderWithContentSyncs()
+{
+    return run({{QStringLiteral("DELETE FROM sync WHERE name IN ('receipt', 'order', 'receipt_item', "
+                                "'receipt_item_recipe_change') AND is_sync = 0;"),
+                 {}}});
+}
+
+void SyncRepo::insertOn(const QSqlDatabase& db, const QList<Sync>& rows)
+{
+    const QList<Statement> statements = insertStatements(SyncTable, rows);
+    if (!statements.isEmpty())
+        runOn(db, statements);
+}

@@ -1,0 +1,267 @@
+#include "logcapture.h"
+#include "models/recordlistmodel.h"
+#include "tempstore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// A small record of the test's own table, so that the base is checked apart
+// from the records of the program.
+struct Item {
+    int id = 0;
+    QString name;
+    QString tableName() const { return QStringLiteral("item"); }
+    void fromQuery(const QSqlQuery& query)
+    {
+        id = query.value(QStringLiteral("id")).toInt();
+        name = query.value(QStringLiteral("name")).toString();
+    }
+    bool isValid() const { return id != 0; }
+};
+
+const ModelDefinition<Item> itemDefinition{
+    .tag = "[MODEL][ITEM]",
+    .file = "itemmodel.cpp",
+    .loadSql = "SELECT * FROM item ORDER BY id",
+    .removeSql = "DELETE FROM item WHERE name = 'gone'",
+    .roles = {{257, "idRole", [](const Item& r) { return QVariant(r.id); }},
+              {258, "nameRole", [](const Item& r) { return QVariant(r.name); }},
+              {259, "emptyRole", nullptr}},
+    .key = [](const Item& r) { return r.id; },
+};
+
+class ItemModel : public RecordListModel<Item>
+{
+public:
+    ItemModel() : RecordListModel<Item>(itemDefinition, nullptr) {}
+    using RecordListModel<Item>::findByKey;
+    using RecordListModel<Item>::findFirst;
+    using RecordListModel<Item>::modifyRows;
+    using RecordListModel<Item>::recordAt;
+};
+
+// Counts the resets of a model.
+struct ResetCounter {
+    explicit ResetCounter(QAbstractItemModel* model)
+    {
+        QObject::connect(model, &QAbstractItemModel::modelReset, model, [this] { ++count; },
+                         Qt::DirectConnection);
+    }
+    int size() const { return count; }
+    int count = 0;
+};
+
+// Processes events until the condition holds or a second has passed.
+// Runs a function on a thread of its own and waits for it. (Waiting on a
+// QtConcurrent future may run a task that has not started on the waiting
+// thread itself, which would hide what the code does off the GUI thread.)
+template <class Function>
+void onWorker(Function function)
+{
+    std::unique_ptr<QThread> thread(QThread::create(function));
+    thread->start();
+    thread->wait();
+}
+
+template <class Condition>
+bool waitFor(Condition condition)
+{
+    QDeadlineTimer deadline(1000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+class RecordListModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store.exec(QStringLiteral("CREATE TABLE item (id INTEGER, name TEXT)"));
+        setRows({{1, "a"}, {2, "b"}});
+    }
+
+    void setRows(const QList<std::pair<int, QString>>& rows)
+    {
+        store.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        store.exec(QStringLiteral("DELETE FROM item"));
+        for (const auto& [id, name] : rows)
+            store.exec(QStringLiteral("INSERT INTO item (id, name) VALUES (?, ?)"), {id, name});
+        store.exec(QStringLiteral("COMMIT"));
+    }
+
+    QStringList viewNames(const ItemModel& model) const
+    {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row)
+            names << model.data(model.index(row), 258).toString();
+        return names;
+    }
+
+    TempStore store;
+};
+
+} // namespace
+
+TEST_F(RecordListModelTest, UpdateFinishesWithTheRowsInPlaceAndResetsOnTheModelThread)
+{
+    ItemModel model;
+    QList<QThread*> resetThreads;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &model,
+                     [&] { resetThreads << QThread::currentThread(); }, Qt::DirectConnection);
+
+    VoidFuture future = model.update();
+    future.waitForFinished(); // the GUI thread is not spinning here: nothing may wait for it
+
+    // The newest rows are there for lookups; the views' copy follows on this thread.
+    EXPECT_EQ(model.findByKey(2).name, QStringLiteral("b"));
+    EXPECT_EQ(model.rows().size(), 2);
+    EXPECT_TRUE(resetThreads.isEmpty());
+
+    ASSERT_TRUE(waitFor([&] { return resetThreads.size() == 1; }));
+    EXPECT_EQ(resetThreads.first(), QThread::currentThread());
+    EXPECT_EQ(viewNames(model), QStringList({"a", "b"}));
+}
+
+TEST_F(RecordListModelTest, UpdateOnAWorkerThreadRunsThereAndIsDoneWhenItReturns)
+{
+    ItemModel model;
+    ResetCounter resets(&model);
+    bool finishedOnReturn = false;
+    int rowsSeenThere = -1;
+    onWorker([&] {
+        finishedOnReturn = model.update().isFinished();
+        rowsSeenThere = model.rowCount(); // off the model's thread: the newest rows
+    });
+    EXPECT_TRUE(finishedOnReturn);
+    EXPECT_EQ(rowsSeenThere, 2);
+    ASSERT_TRUE(waitFor([&] { return resets.size() == 1; }));
+    EXPECT_EQ(model.rowCount(), 2);
+}
+
+TEST_F(RecordListModelTest, EveryLoadResetsOnceAndTheLastAppliedRowsWin)
+{
+    ItemModel model;
+    ResetCounter resets(&model);
+    model.update().waitForFinished();
+    setRows({});
+    model.update().waitForFinished();
+    ASSERT_TRUE(waitFor([&] { return resets.size() == 2; }));
+    EXPECT_EQ(model.rowCount(), 0) << "an empty table still resets and empties the model";
+    EXPECT_FALSE(model.findByKey(1).isValid());
+}
+
+TEST_F(RecordListModelTest, FailedLoadKeepsTheOldRowsAndLogsOnce)
+{
+    ItemModel model;
+    model.update().waitForFinished();
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 2; }));
+
+    store.exec(QStringLiteral("DROP TABLE item"));
+    ResetCounter resets(&model);
+    LogCapture log;
+    VoidFuture future = model.update();
+    EXPECT_NO_THROW(future.waitForFinished());
+
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first().level, 3);
+    EXPECT_EQ(lines.first().file, QStringLiteral("itemmodel.cpp"));
+    // The tag, the quoted message, " desc=" and the quoted driver text.
+    const QRegularExpression form(QStringLiteral("^\\[MODEL\\]\\[ITEM\\] op=load status=error msg=\"[^\"]+\" "
+                                                 "desc=\"no such table: item[^\"]*\"$"));
+    EXPECT_TRUE(form.match(lines.first().message).hasMatch()) << lines.first().message.toStdString();
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(viewNames(model), QStringList({"a", "b"}));
+    EXPECT_EQ(model.findByKey(1).name, QStringLiteral("a"));
+}
+
+TEST_F(RecordListModelTest, DataAndRoleNamesFollowTheRoleTable)
+{
+    ItemModel model;
+    model.update().waitForFinished();
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 2; }));
+    EXPECT_EQ(model.roleNames(), (QHash<int, QByteArray>{{257, "idRole"}, {258, "nameRole"}, {259, "emptyRole"}}));
+    struct Case {
+        int row;
+        int role;
+        QVariant expected;
+    };
+    const QList<Case> cases = {
+        {0, 257, 1}, {1, 258, QStringLiteral("b")}, {0, 259, QVariant()},  {-1, 257, QVariant()},
+        {2, 257, QVariant()}, {0, 256, QVariant()}, {0, 260, QVariant()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model.data(model.index(c.row), c.role), c.expected) << c.row << " " << c.role;
+    EXPECT_FALSE(model.recordAt(2).isValid());
+    EXPECT_EQ(model.recordAt(1).name, QStringLiteral("b"));
+}
+
+TEST_F(RecordListModelTest, RemoveOldEntityRunsTheCleanUpAndLogsItsFailure)
+{
+    ItemModel model;
+    store.exec(QStringLiteral("INSERT INTO item (id, name) VALUES (3, 'gone')"));
+    model.removeOldEntity(30).waitForFinished();
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT count(*) FROM item")).toInt(), 2);
+    EXPECT_EQ(model.rowCount(), 0) << "the clean-up never touches the rows held";
+
+    store.exec(QStringLiteral("DROP TABLE item"));
+    LogCapture log;
+    EXPECT_NO_THROW(model.removeOldEntity().waitForFinished());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().message.startsWith(QStringLiteral("[MODEL][ITEM] op=remove status=error msg=\"")));
+}
+
+TEST_F(RecordListModelTest, LookupsOnPoolThreadsAlwaysSeeOneWholeLoad)
+{
+    // Each load writes names that carry its generation; a lookup must never
+    // mix the rows or the index of two loads.
+    ItemModel model;
+    std::atomic<bool> stop = false;
+    std::atomic<int> torn = 0;
+    std::vector<std::unique_ptr<QThread>> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back(QThread::create([&] {
+            while (!stop) {
+                const auto rows = model.rows();
+                const Item item = model.findByKey(2);
+                if (item.isValid() && !item.name.startsWith(QLatin1String("g")))
+                    ++torn;
+                for (int row = 0; row + 1 < rows.size(); ++row) {
+                    if (rows.at(row).name.section(QLatin1Char('-'), 0, 0)
+                        != rows.at(row + 1).name.section(QLatin1Char('-'), 0, 0))
+                        ++torn;
+                }
+            }
+        }));
+        readers.back()->start();
+    }
+    for (int generation = 0; generation < 20; ++generation) {
+        QList<std::pair<int, QString>> rows;
+        for (int id = 1; id <= 5; ++id)
+            rows.append({id, QStringLiteral("g%1-%2").arg(generation).arg(id)});
+        setRows(rows);
+        model.update().waitForFinished();
+        model.modifyRows(
+            [generation](QList<Item>& list) { list.append({6, QStringLiteral("g%1-6").arg(generation)}); });
+    }
+    stop = true;
+    for (auto& reader : readers)
+        reader->wait();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(model.findByKey(6).name, QStringLiteral("g19-6"));
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 6; }));
+}
