@@ -1,0 +1,158 @@
+#pragma once
+
+#include "tempstore.h"
+
+#include "appcore/appenv.h"
+#include "appcore/appservices.h"
+#include "flows/authflowanchors.h"
+#include "flows/flowfactory.h"
+#include "flows/iflow.h"
+#include "repos/logicservice.h"
+#include "services/businessaccessservice.h"
+#include "services/db/migrations/cumulativemigration/cumulativemigration.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QJSValue>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '[' << texts.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+namespace authtest {
+
+// Keeps the flows of this area linked into the test program.
+inline void linkFlows()
+{
+    AuthFlowAnchors::linkAll();
+}
+
+// Counts the emissions of one signal while it lives.
+class SignalCounter
+{
+public:
+    template <typename Sender, typename Signal>
+    SignalCounter(const Sender* sender, Signal signal)
+        : m_connection(QObject::connect(sender, signal, [this] { ++m_count; }))
+    {
+    }
+    ~SignalCounter() { QObject::disconnect(m_connection); }
+    SignalCounter(const SignalCounter&) = delete;
+    SignalCounter& operator=(const SignalCounter&) = delete;
+
+    int count() const { return m_count; }
+    void clear() { m_count = 0; }
+
+private:
+    QMetaObject::Connection m_connection;
+    int m_count = 0;
+};
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+template <typename T>
+bool waitFinished(const QFuture<T>& future, int timeoutMs = 10000)
+{
+    return waitUntil([&] { return future.isFinished(); }, timeoutMs);
+}
+
+// A result list as texts: booleans as "false"/"true", strings as they are.
+inline QStringList texts(const QList<QJSValue>& values)
+{
+    QStringList out;
+    for (const QJSValue& value : values)
+        out << (value.isBool() ? QString::fromLatin1(value.toBool() ? "true" : "false") : value.toString());
+    return out;
+}
+
+// Creates the flow by key, runs it as the application core does and waits
+// for its result list (the flow is deleted afterwards).
+inline QStringList runFlow(const QString& key, AppEnv* env, const AppServices& services,
+                           const QJsonObject& args = {})
+{
+    linkFlows();
+    std::unique_ptr<IFlow> flow(FlowFactory::create(key, env, services, args));
+    QFuture<QList<QJSValue>> future = flow->run();
+    if (!waitFinished(future)) {
+        ADD_FAILURE() << "flow " << key.toStdString() << " did not finish";
+        future.waitForFinished();
+    }
+    if (future.isCanceled() || future.resultCount() == 0) {
+        ADD_FAILURE() << "flow " << key.toStdString() << " gave no result";
+        return {QStringLiteral("<no result>")};
+    }
+    return texts(future.result());
+}
+
+// A temporary local store with the whole schema, a shared environment, the
+// readers and the business rules, as the application core wires them.
+class World
+{
+public:
+    World()
+    {
+        CumulativeMigration schema;
+        EXPECT_TRUE(schema.up(store.db()));
+        services.logicService = &logic;
+        services.businessAccessService = &business;
+    }
+
+    void exec(const QString& sql, const QVariantList& values = {}) const { store.exec(sql, values); }
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) const { return store.scalar(sql, values); }
+
+    void addUser(int id, const QString& pin, bool active = true, qint64 deletedAt = 0, qint64 updatedAt = 10) const
+    {
+        exec(QStringLiteral("INSERT INTO user_general (id, firstname, lastname, pin, is_active, created_at, "
+                            "updated_at, deleted_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?)"),
+             {id, QStringLiteral("First%1").arg(id), QStringLiteral("Last%1").arg(id),
+              pin.isNull() ? QVariant() : QVariant(pin), active ? 1 : 0, updatedAt,
+              deletedAt ? QVariant(deletedAt) : QVariant()});
+    }
+
+    void addShift(const QString& uuid, const QString& type, qint64 createdAt, qint64 closedAt = 0, int userId = 0,
+                  const QString& parent = QString()) const
+    {
+        exec(QStringLiteral("INSERT INTO shift (uuid, parent_uuid, type, number, user_id, created_at, updated_at, "
+                            "closed_at) VALUES (?, ?, ?, 1, ?, ?, ?, ?)"),
+             {uuid, parent.isEmpty() ? QVariant() : QVariant(parent), type, userId, createdAt, createdAt,
+              closedAt ? QVariant(closedAt) : QVariant()});
+    }
+
+    void reloadUsers()
+    {
+        QFuture<void> reload = env.userModel.update();
+        EXPECT_TRUE(waitFinished(reload));
+    }
+
+    TempStore store;
+    AppEnv env;
+    LogicService logic{&env};
+    BusinessAccessService business{&env, &logic};
+    AppServices services;
+};
+
+} // namespace authtest

@@ -1,0 +1,250 @@
+// Domain sign-in and database removal end to end, against the cloud stand-in
+// on 127.0.0.1 (domain "127" + host "0.0.1:<port>" = http://127.0.0.1:<port>).
+#include "authtestsupport.h"
+#include "logcapture.h"
+#include "standinprocess.h"
+
+#include "api/vlapi.h"
+#include "api/vlapiservice.h"
+#include "services/db/dbservice.h"
+#include "services/env/envservice.h"
+#include "services/logs/logservice.h"
+#include "services/useraccess/useraccessservice.h"
+#include "utils/dbconnectionmanager.h"
+
+#include <QNetworkProxy>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+using namespace authtest;
+
+namespace {
+
+const QString Domain = QStringLiteral("127");
+const QString ActiveTerminal = QStringLiteral("7e5a0c1d-0000-4000-8000-00000000c001");
+const QString PendingTerminal = QStringLiteral("7e5a0c1d-0000-4000-8000-00000000c002");
+const QString NewTerminal = QStringLiteral("7e5a0c1d-0000-4000-8000-0000000000aa");
+const QStringList NoConnection{QStringLiteral("Не удалось подключиться к серверу."),
+                               QStringLiteral("Работа в режиме онлайн невозможна.")};
+
+class DomainSignIn : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { standin = std::make_unique<StandinProcess>(); }
+    static void TearDownTestSuite() { standin.reset(); }
+
+    void SetUp() override
+    {
+        if (!standin->startError().isEmpty())
+            GTEST_SKIP() << standin->startError().toStdString();
+        standin->control("POST", QStringLiteral("/reset"));
+        sharedNetworkAccessManager()->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        sharedNetworkAccessManager()->clearConnectionCache();
+
+        db = std::make_unique<DBService>(dir.filePath(QStringLiteral("point.db")),
+                                         std::vector<std::unique_ptr<IMigration>>());
+        db->run();
+        envService.setArguments({QStringLiteral("vl4App")});
+        envService.setVendorIdProvider([] { return QStringLiteral("vendor-id"); });
+
+        api.setVersion(QStringLiteral("4.0.0"), QStringLiteral("400"));
+        api.setApp(QStringLiteral("kt"), QStringLiteral("kitchen"));
+        api.setScreenInfo(1280, 800, 160, 1);
+        api.setUseHttps(false);
+        api.setDomain(QStringLiteral("0.0.1:%1").arg(standin->port()));
+        api.setTimeouts(5000, 5000);
+
+        services.dbService = db.get();
+        services.envService = &envService;
+        services.logService = &logService;
+        services.apiService = &apiService;
+        services.businessAccessService = &business;
+        services.userAccessService = &userAccess;
+        services.logicService = &logic;
+    }
+
+    void TearDown() override
+    {
+        db.reset();
+        {
+            QSqlDatabase connection = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+
+    QStringList signIn(const QString& domain)
+    {
+        return runFlow(QStringLiteral("auth_domain"), &env, services, {{QStringLiteral("domain"), domain}});
+    }
+
+    QVariant scalar(const QString& sql)
+    {
+        QSqlQuery query(QSqlDatabase::database());
+        if (!query.exec(sql) || !query.next())
+            return {};
+        return query.value(0);
+    }
+    QVariant storedDomain() { return scalar(QStringLiteral("SELECT value FROM config WHERE key = 'domain'")); }
+    bool anyLocked() const { return env.domain.isLocked() || env.host.isLocked() || env.uuid.isLocked(); }
+
+    static std::unique_ptr<StandinProcess> standin;
+
+    QTemporaryDir dir;
+    std::unique_ptr<DBService> db;
+    AppEnv env;
+    VLAPI api;
+    VLApiService apiService{&env, &api};
+    ENVService envService{&env};
+    LogService logService{&api, &env};
+    LogicService logic{&env};
+    BusinessAccessService business{&env, &logic};
+    UserAccessService userAccess{&env};
+    AppServices services;
+};
+
+std::unique_ptr<StandinProcess> DomainSignIn::standin;
+
+} // namespace
+
+TEST_F(DomainSignIn, NewTerminalSendsTheRegistrationRequest)
+{
+    env.uuid.setValue(NewTerminal);
+    EXPECT_EQ(signIn(Domain), QStringList{QStringLiteral("Запрос на регистрацию отправлен")});
+    EXPECT_TRUE(env.domain.value().isEmpty());
+    EXPECT_FALSE(storedDomain().isValid());
+    EXPECT_FALSE(anyLocked());
+    EXPECT_EQ(standin->endpoints(), QStringList{QStringLiteral("registration")});
+
+    // Until the venue accepts it, the next attempt is told the request is pending.
+    LogCapture log;
+    EXPECT_EQ(signIn(Domain), QStringList{QStringLiteral("Запрос на регистрацию уже отправлен")});
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("[FLOW][AUTHDOMAIN] status=error msg=\"Запрос на регистрацию уже отправлен\"")));
+}
+
+TEST_F(DomainSignIn, RegisteredTerminalGoesOnToTheTokenAndStoresTheDomain)
+{
+    env.uuid.setValue(ActiveTerminal);
+    SignalCounter domainChanged(&env.domain, &PrivateEnvVariable::changed);
+    SignalCounter logged(&apiService, &IPointService::logged);
+
+    EXPECT_EQ(signIn(Domain), QStringList{QStringLiteral("false")});
+    EXPECT_EQ(standin->endpoints(), (QStringList{QStringLiteral("registration"), QStringLiteral("token")}));
+    EXPECT_EQ(env.domain.value(), Domain);
+    EXPECT_EQ(domainChanged.count(), 1);
+    EXPECT_EQ(logged.count(), 1);
+    EXPECT_EQ(storedDomain().toString(), Domain);
+    EXPECT_TRUE(env.domain.isLocked());
+    EXPECT_TRUE(env.host.isLocked());
+    EXPECT_TRUE(env.uuid.isLocked());
+
+    // Locked: a later reset keeps the domain.
+    env.reset();
+    EXPECT_EQ(env.domain.value(), Domain);
+}
+
+TEST_F(DomainSignIn, OutdatedProgramIsToldSo)
+{
+    standin->control("POST", QStringLiteral("/settings"), {{QStringLiteral("min_version_code"), 100000}});
+    env.uuid.setValue(ActiveTerminal);
+    LogCapture log;
+    EXPECT_EQ(signIn(Domain), QStringList{QStringLiteral("Версия программы устарела, обновите программу")});
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("[FLOW][AUTHDOMAIN] status=error msg=\"Версия программы устарела, обновите программу\"")));
+    EXPECT_FALSE(storedDomain().isValid());
+    EXPECT_FALSE(anyLocked());
+}
+
+TEST_F(DomainSignIn, RefusedTokenRequestStoresAndLocksNothing)
+{
+    // A known domain asks for the token at once; the stand-in refuses it.
+    env.domain.setValue(Domain);
+    env.uuid.setValue(ActiveTerminal);
+    standin->control("POST", QStringLiteral("/faults"),
+                     {{"path", "/v1/oauth/token"}, {"kind", "status"}, {"status", 500}, {"count", 1}});
+    LogCapture log;
+    EXPECT_EQ(signIn(Domain), NoConnection);
+    EXPECT_EQ(standin->endpoints(), QStringList{QStringLiteral("token")});
+    EXPECT_FALSE(storedDomain().isValid());
+    EXPECT_FALSE(anyLocked());
+    EXPECT_TRUE(log.matching(QStringLiteral("[FLOW][AUTHDOMAIN]")).isEmpty());
+
+    // Unknown to the cloud (no token for a terminal it does not know): the same.
+    env.uuid.setValue(NewTerminal);
+    EXPECT_EQ(signIn(Domain), NoConnection);
+    EXPECT_FALSE(anyLocked());
+
+    // A later attempt starts over and succeeds.
+    env.uuid.setValue(ActiveTerminal);
+    EXPECT_EQ(signIn(Domain), QStringList{QStringLiteral("false")});
+    EXPECT_EQ(storedDomain().toString(), Domain);
+}
+
+TEST_F(DomainSignIn, FailedDomainWriteIsAConnectionFailure)
+{
+    env.domain.setValue(Domain);
+    env.uuid.setValue(ActiveTerminal);
+    QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("DROP TABLE config"));
+    EXPECT_EQ(signIn(Domain), NoConnection);
+    EXPECT_FALSE(anyLocked());
+}
+
+TEST_F(DomainSignIn, RemoveDbEmptiesTheStoreAndSignsTheTerminalOff)
+{
+    env.uuid.setValue(ActiveTerminal);
+    ASSERT_EQ(signIn(Domain), QStringList{QStringLiteral("false")});
+    QSqlQuery(QSqlDatabase::database())
+        .exec(QStringLiteral("INSERT INTO user_general (id, firstname, pin, is_active) VALUES (5, 'Anna', '1111', 1)"));
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM user_general")).toInt(), 1);
+    User user;
+    user.id = 5;
+    env.currentUser.setValue(user);
+    env.generalShift.setValue([] {
+        Shift s;
+        s.uuid = QStringLiteral("g");
+        s.created_at = 1;
+        return s;
+    }());
+    const int migrations = scalar(QStringLiteral("SELECT COUNT(*) FROM migrations")).toInt();
+    ASSERT_GT(migrations, 0);
+    SignalCounter loggedOut(&env, &AppEnv::logOut);
+
+    EXPECT_EQ(runFlow(QStringLiteral("remove_db"), &env, services), QStringList{QStringLiteral("false")});
+
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM user_general")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM config")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM migrations")).toInt(), migrations);
+    EXPECT_EQ(loggedOut.count(), 1);
+    EXPECT_TRUE(env.generalShift.value().uuid.isEmpty());
+    EXPECT_EQ(env.currentUser.value().id, 5); // the user is left as it was
+    EXPECT_EQ(env.domain.value(), Domain);   // locked by the sign-in
+    EXPECT_FALSE(apiService.isLogged());     // stopped, not started again
+    EXPECT_TRUE(waitUntil([&] { return standin->endpoints().contains(QStringLiteral("sync-off")); }));
+}
+
+TEST(SessionFlows, LogoutEmptiesTheUserOnly)
+{
+    World w;
+    SignalCounter userChanged(&w.env.currentUser, &PrivateEnvVariable::changed);
+    EXPECT_EQ(runFlow(QStringLiteral("logout_user"), &w.env, w.services), QStringList());
+    EXPECT_EQ(userChanged.count(), 0); // nobody was signed in
+
+    User user;
+    user.id = 3;
+    user.updated_at = 4;
+    w.env.currentUser.setValue(user);
+    Shift general;
+    general.uuid = QStringLiteral("g");
+    w.env.generalShift.setValue(general);
+    Order order;
+    order.uuid = QStringLiteral("o");
+    w.env.currentOrder.setValue(order);
+    userChanged.clear();
+
+    EXPECT_EQ(runFlow(QStringLiteral("logout_user"), &w.env, w.services), QStringList());
+    EXPECT_EQ(w.env.currentUser.value().id, 0);
+    EXPECT_EQ(userChanged.count(), 1);
+    EXPECT_EQ(w.env.generalShift.value().uuid, "g");
+    EXPECT_EQ(w.env.currentOrder.value().uuid, "o");
+}
