@@ -1,0 +1,65 @@
+// create-receipt-item: adding one menu position to the current order, end to
+// end (dispatch to result), on a store of 5,000 orders and 50,000 items,
+// beside the floor of the same writes (the item row and its outbox row) done
+// straight through sqlite3 in one transaction.
+
+#include "orderflowsbench.h"
+
+#include "repos/logicservice.h"
+
+#include <QJsonObject>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::Store store;
+    bench::Sqlite api;
+    bench::Floor floor(api, store.path());
+
+    constexpr int Warmup = 5;
+    constexpr int Runs = 200;
+    const int orders = bench::Store::Orders;
+
+    std::vector<double> flowTimes;
+    std::vector<double> floorTimes;
+    const qint64 before = store.logic->order(store.orderUuids.first()).items(Receipt::TYPE_FULL).result().size();
+    for (int i = 0; i < Warmup + Runs; ++i) {
+        // Each run adds to another order, so that every order keeps its size.
+        store.env->currentOrder.setValue(store.orderAt(i));
+        const double flowMs =
+            store.dispatch(QStringLiteral("create_receipt_item"), QJsonObject{{"id", 1}, {"qty", 1}});
+
+        const int floorOrder = orders - 1 - i;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        ReceiptItem item;
+        item.uuid = bench::newUuid();
+        item.receipt_uuid = store.receiptUuids.at(floorOrder);
+        item.quantity = 1.0;
+        item.menu_id = 1;
+        item.nomenclature_uuid = QStringLiteral("nom-10");
+        item.rr_status = ReceiptItemRrStatus::PENDING_STATUS;
+        item.created_at = now;
+        item.updated_at = now;
+        item.created_by = 7;
+        item.menu_price = 250;
+        item.price = 250;
+        item.total = 250;
+        item.status = ReceiptItemStatus::PENDING_STATUS;
+        for (const char* field : {"receipt_uuid", "quantity", "menu_id", "nomenclature_uuid", "markcode", "rr_status",
+                                  "rr_description", "lmchz_status", "oism_status", "tspiot_status", "created_by",
+                                  "menu_price", "is_recipe_change", "price", "status", "total"})
+            item.markChanged(field);
+        const double floorMs = floor.run(
+            {bench::recordWrite(item), bench::syncWrite(item.tableName(), item.uuid, item.changesToJson())});
+        if (i >= Warmup) {
+            flowTimes.push_back(flowMs);
+            floorTimes.push_back(floorMs);
+        }
+    }
+
+    const qint64 after = store.logic->order(store.orderUuids.first()).items(Receipt::TYPE_FULL).result().size();
+    if (after != before + 1)
+        bench::fail("the flow did not add the item");
+    bench::report("create-receipt-item", flowTimes, floorTimes);
+    return 0;
+}

@@ -1,0 +1,276 @@
+// entity-repo-insert: EntityRepo writing 100,000 receipt items as one list,
+// beside the floor of the same rows written straight through SQLite's C
+// interface (one prepared single-row statement, one transaction). Both write
+// to a fresh store file of the same schema with the same pragmas; each side
+// runs three times and its best time counts.
+//
+// The SQLite library is the one Qt's driver uses; it is opened at run time,
+// so the benchmark needs no link of its own to it.
+
+#include "api/asyncsqlquery.h"
+#include "entities/receiptitem.h"
+#include "repos/entityrepo.h"
+#include "services/db/migrations/cumulativemigration/cumulativemigration.h"
+#include "utils/dbconnectionmanager.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Runs = 3;
+constexpr double Goal = 2.0;
+
+[[noreturn]] void fail(const QString& text)
+{
+    std::fprintf(stderr, "bench_entity_repo_insert: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+// The few functions of the SQLite library that the floor uses.
+struct Sqlite
+{
+    decltype(&sqlite3_open_v2) open = nullptr;
+    decltype(&sqlite3_close_v2) close = nullptr;
+    decltype(&sqlite3_exec) exec = nullptr;
+    decltype(&sqlite3_prepare_v2) prepare = nullptr;
+    decltype(&sqlite3_bind_null) bindNull = nullptr;
+    decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
+    decltype(&sqlite3_bind_double) bindDouble = nullptr;
+    decltype(&sqlite3_bind_text16) bindText16 = nullptr;
+    decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_reset) reset = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_errmsg) errmsg = nullptr;
+
+    Sqlite()
+    {
+        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            fail(QStringLiteral("cannot load libsqlite3.so.0"));
+        const auto symbol = [library](const char* name) {
+            void* address = dlsym(library, name);
+            if (!address)
+                fail(QStringLiteral("libsqlite3 lacks %1").arg(QLatin1String(name)));
+            return address;
+        };
+        open = reinterpret_cast<decltype(open)>(symbol("sqlite3_open_v2"));
+        close = reinterpret_cast<decltype(close)>(symbol("sqlite3_close_v2"));
+        exec = reinterpret_cast<decltype(exec)>(symbol("sqlite3_exec"));
+        prepare = reinterpret_cast<decltype(prepare)>(symbol("sqlite3_prepare_v2"));
+        bindNull = reinterpret_cast<decltype(bindNull)>(symbol("sqlite3_bind_null"));
+        bindInt64 = reinterpret_cast<decltype(bindInt64)>(symbol("sqlite3_bind_int64"));
+        bindDouble = reinterpret_cast<decltype(bindDouble)>(symbol("sqlite3_bind_double"));
+        bindText16 = reinterpret_cast<decltype(bindText16)>(symbol("sqlite3_bind_text16"));
+        step = reinterpret_cast<decltype(step)>(symbol("sqlite3_step"));
+        reset = reinterpret_cast<decltype(reset)>(symbol("sqlite3_reset"));
+        finalize = reinterpret_cast<decltype(finalize)>(symbol("sqlite3_finalize"));
+        errmsg = reinterpret_cast<decltype(errmsg)>(symbol("sqlite3_errmsg"));
+    }
+};
+
+QList<ReceiptItem> makeItems()
+{
+    QList<ReceiptItem> items;
+    items.reserve(Rows);
+    for (int i = 0; i < Rows; ++i) {
+        ReceiptItem item;
+        item.uuid = QStringLiteral("3f2a9c1e-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        item.receipt_uuid = QStringLiteral("7b1d4e2a-0000-4000-8000-%1").arg(i / 10, 12, 10, QLatin1Char('0'));
+        item.menu_id = 100 + i % 250;
+        item.nomenclature_uuid = QStringLiteral("nomenclature-%1").arg(i % 250);
+        item.menu_price = 25000;
+        item.price = 25000;
+        item.quantity = 1 + i % 3;
+        item.total = item.price * int(item.quantity);
+        item.created_by = 7;
+        item.in_work = i % 2;
+        item.recipe_id = i % 4 ? 0 : 12;
+        item.status = ReceiptItemStatus::PENDING_STATUS;
+        item.comment = i % 5 ? QString() : QStringLiteral("no onions, O'Brien's way");
+        item.created_at = 1700000000 + i;
+        item.updated_at = 1700000000 + i;
+        items << item;
+    }
+    return items;
+}
+
+// A fresh store file with the whole schema, in WAL mode.
+QString makeStore(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
+        db.setDatabaseName(path);
+        if (!DbConnectionManager::openConfigured(db))
+            fail(db.lastError().text());
+        QSqlQuery(db).exec(QStringLiteral("BEGIN"));
+        if (!CumulativeMigration().up(db))
+            fail(QStringLiteral("schema"));
+        QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("schema"));
+    return path;
+}
+
+double entityRepoRun(const QTemporaryDir& dir, int run, const QList<ReceiptItem>& items)
+{
+    QSqlDatabase settings = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("settings"));
+    settings.setHostName(QStringLiteral("velmora"));
+    settings.setDatabaseName(makeStore(dir, QStringLiteral("repo-%1.db").arg(run)));
+    DbConnectionManager::instance()->setDatabaseSettings(settings);
+    settings = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("settings"));
+
+    // As the cloud sync stores a received list: off the GUI thread, on a
+    // thread of its own (so with a connection of its own to this run's store).
+    double ms = 0;
+    QThread* thread = QThread::create([&items, &ms] {
+        QSqlDatabase db = DbConnectionManager::instance()->database(); // opened before timing
+        if (!db.isOpen())
+            fail(QStringLiteral("store not open: %1").arg(db.lastError().text()));
+        QElapsedTimer timer;
+        timer.start();
+        EntityRepo::insert(items).waitForFinished();
+        ms = timer.nsecsElapsed() / 1e6;
+        if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
+            timer.restart();
+            qsizetype total = 0;
+            for (const ReceiptItem& item : items)
+                total += item.sqlValues().size();
+            std::printf("  sqlValues alone %.1f ms (%lld)\n", timer.nsecsElapsed() / 1e6, (long long)total);
+            timer.restart();
+            EntityRepo::Rows rows = EntityRepo::rowsOf(items);
+            const double values = timer.nsecsElapsed() / 1e6;
+            AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM receipt_item"));
+            timer.restart();
+            EntityRepo::insertRowsOn(db, rows);
+            std::printf("  phases: values %.1f ms, statements %.1f ms\n", values, timer.nsecsElapsed() / 1e6);
+        }
+    });
+    thread->start();
+    thread->wait();
+    delete thread;
+    return ms;
+}
+
+double floorRun(const Sqlite& sqlite, const QTemporaryDir& dir, int run, const QStringList& columns,
+                const QList<QVariantList>& rows)
+{
+    const QString path = makeStore(dir, QStringLiteral("floor-%1.db").arg(run));
+    sqlite3* db = nullptr;
+    if (sqlite.open(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("open floor store"));
+    sqlite.exec(db, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size());
+    const QByteArray sql = QStringLiteral("INSERT INTO `receipt_item` (%1) VALUES (%2)")
+                               .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                               .toUtf8();
+
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite.prepare(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite.errmsg(db)));
+    for (const QVariantList& row : rows) {
+        for (int i = 0; i < row.size(); ++i) {
+            const QVariant& value = row.at(i);
+            if (value.isNull()) {
+                sqlite.bindNull(statement, i + 1);
+                continue;
+            }
+            switch (value.typeId()) {
+            case QMetaType::Double:
+                sqlite.bindDouble(statement, i + 1, value.toDouble());
+                break;
+            case QMetaType::QString: {
+                const QString& text = *static_cast<const QString*>(value.constData());
+                sqlite.bindText16(statement, i + 1, text.utf16(), int(text.size() * sizeof(QChar)),
+                                  SQLITE_TRANSIENT);
+                break;
+            }
+            default:
+                sqlite.bindInt64(statement, i + 1, value.toLongLong());
+            }
+        }
+        if (sqlite.step(statement) != SQLITE_DONE)
+            fail(QString::fromUtf8(sqlite.errmsg(db)));
+        sqlite.reset(statement);
+    }
+    sqlite.finalize(statement);
+    if (sqlite.exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite.errmsg(db)));
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sqlite.close(db);
+    return ms;
+}
+
+qint64 countRows(const QString& path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+    db.setDatabaseName(path);
+    db.open();
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("SELECT COUNT(*) FROM receipt_item"));
+    const qint64 rows = query.next() ? query.value(0).toLongLong() : -1;
+    query.finish();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("count"));
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    const Sqlite sqlite;
+
+    const QList<ReceiptItem> items = makeItems();
+    const QStringList columns = items.first().columns();
+    QList<QVariantList> rows;
+    rows.reserve(items.size());
+    for (const ReceiptItem& item : items)
+        rows << item.sqlValues();
+
+    double repo = 1e300;
+    double floor = 1e300;
+    for (int run = 0; run < Runs; ++run) {
+        const double repoMs = entityRepoRun(dir, run, items);
+        const double floorMs = floorRun(sqlite, dir, run, columns, rows);
+        std::printf("run %d: EntityRepo %.1f ms, sqlite3 %.1f ms\n", run + 1, repoMs, floorMs);
+        repo = std::min(repo, repoMs);
+        floor = std::min(floor, floorMs);
+    }
+    if (countRows(dir.filePath(QStringLiteral("repo-0.db"))) != Rows ||
+        countRows(dir.filePath(QStringLiteral("floor-0.db"))) != Rows)
+        fail(QStringLiteral("a store does not hold every row"));
+
+    const double ratio = repo / floor;
+    std::printf("BENCH entity-repo-insert: %.1f ms floor %.1f ms ratio %.2f goal <= %g\n", repo, floor, ratio, Goal);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,58 @@
+// receipt-item-status: the cook's tap that moves a receipt item from
+// "pending" to "preparing", end to end (dispatch to result), on a store of
+// 5,000 orders and 50,000 items, beside the floor of the same writes (the
+// item row, its status-time row and their two outbox rows) done straight
+// through sqlite3 in one transaction.
+
+#include "orderflowsbench.h"
+
+#include "entities/receiptitemstatusat.h"
+#include "repos/logicservice.h"
+
+#include <QJsonObject>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::Store store;
+    bench::Sqlite api;
+    bench::Floor floor(api, store.path());
+
+    constexpr int Warmup = 5;
+    constexpr int Runs = 200;
+    const int orders = bench::Store::Orders;
+    const int perOrder = bench::Store::ItemsPerOrder;
+
+    std::vector<double> flowTimes;
+    std::vector<double> floorTimes;
+    for (int i = 0; i < Warmup + Runs; ++i) {
+        // The flow moves the first item of one order...
+        const int flowOrder = i;
+        const QJsonObject args{{"uuid", store.itemUuids.at(flowOrder * perOrder)},
+                               {"receipt_uuid", store.receiptUuids.at(flowOrder)},
+                               {"menu_id", 1}};
+        const double flowMs = store.dispatch(QStringLiteral("receipt_item_status"), args);
+
+        // ...and the floor writes the same rows for an item of another order.
+        const int floorOrder = orders - 1 - i;
+        ReceiptItem item = store.logic->receiptItem(store.itemUuids.at(floorOrder * perOrder)).item().result();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        item.status = ReceiptItemStatus::PREPARING_STATUS;
+        item.updated_at = now;
+        item.markChanged("status");
+        const ReceiptItemStatusAt record = ReceiptItemStatusAt::startPreparing(item, now);
+        const double floorMs = floor.run({bench::recordWrite(item), bench::recordWrite(record),
+                                          bench::syncWrite(item.tableName(), item.uuid, item.changesToJson()),
+                                          bench::syncWrite(record.tableName(), record.uuid, record.changesToJson())});
+        if (i >= Warmup) {
+            flowTimes.push_back(flowMs);
+            floorTimes.push_back(floorMs);
+        }
+    }
+
+    const ReceiptItem moved = store.logic->receiptItem(store.itemUuids.at(0)).item().result();
+    if (moved.status != ReceiptItemStatus::PREPARING_STATUS)
+        bench::fail("the flow did not move the item");
+    bench::report("receipt-item-status", flowTimes, floorTimes);
+    return 0;
+}

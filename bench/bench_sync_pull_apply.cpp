@@ -1,0 +1,406 @@
+// Applying one cloud sync-db reply of 100,000 rows to the local store, beside
+// the floor of inserting the same rows straight through sqlite3 prepared
+// statements in one transaction; and the peak memory held while applying it,
+// beside the size of the reply's JSON text.
+//
+//   BENCH sync-pull-apply: <ms> ms floor <ms> ms ratio <r> goal <= 3
+//   BENCH sync-pull-memory: <MiB> MiB floor <MiB> MiB ratio <r> goal <= 3
+
+#include "services/db/dbservice.h"
+#include "services/syncdb/syncreplywriter.h"
+#include "utils/dbconnectionmanager.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+constexpr int TotalRows = 100000;
+constexpr int Runs = 3;
+
+// Rows per table of the reply (two newer-wins tables, two replaced by key).
+struct TableShare
+{
+    const char* name;
+    int rows;
+};
+const TableShare Shares[] = {{"receipt_item", 40000}, {"order", 20000}, {"menu", 20000}, {"client", 20000}};
+
+QString uuidFor(const char* prefix, int i)
+{
+    return QStringLiteral("%1-0000-4000-8000-%2").arg(QLatin1String(prefix)).arg(i, 12, 10, QLatin1Char('0'));
+}
+
+QJsonObject rowFor(const QString& table, int i)
+{
+    const qint64 at = 1700000000 + i;
+    if (table == QLatin1String("receipt_item"))
+        return QJsonObject{{"id", i},
+                           {"uuid", uuidFor("ri", i)},
+                           {"receipt_uuid", uuidFor("re", i / 4)},
+                           {"menu_id", 100 + i % 50},
+                           {"nomenclature_uuid", uuidFor("no", i % 200)},
+                           {"menu_price", 35000},
+                           {"price", 35000},
+                           {"quantity", 1.5},
+                           {"total", 52500},
+                           {"discount_id", QJsonValue()},
+                           {"in_work", true},
+                           {"is_recipe_change", false},
+                           {"recipe_id", 300 + i % 40},
+                           {"status", "preparing"},
+                           {"comment", QStringLiteral("no onions, table %1").arg(i % 30)},
+                           {"created_by", 3},
+                           {"created_at", at - 600},
+                           {"updated_at", at},
+                           {"deleted_at", QJsonValue()}};
+    if (table == QLatin1String("order"))
+        return QJsonObject{{"id", i},
+                           {"uuid", uuidFor("or", i)},
+                           {"shift_uuid", uuidFor("sh", 12)},
+                           {"table_uuid", uuidFor("ta", i % 20)},
+                           {"number", QString::number(i)},
+                           {"status", "created"},
+                           {"source", "local"},
+                           {"source_type", "self"},
+                           {"is_closed", 0},
+                           {"is_paid", false},
+                           {"comment", QJsonValue()},
+                           {"number_guests", 2},
+                           {"created_by", 3},
+                           {"created_at", at - 900},
+                           {"updated_at", at}};
+    if (table == QLatin1String("menu"))
+        return QJsonObject{{"id", i},
+                           {"uuid", uuidFor("me", i)},
+                           {"category_id", 1 + i % 10},
+                           {"department_id", 1 + i % 2},
+                           {"name", QStringLiteral("Dish number %1").arg(i)},
+                           {"vat", "vat20"},
+                           {"price", 35000 + i % 1000},
+                           {"is_bulk", 0},
+                           {"is_active", 1},
+                           {"is_free_price", 0},
+                           {"sort_position", i},
+                           {"description", QStringLiteral("House recipe, served hot (%1)").arg(i % 97)},
+                           {"nomenclature_id", 200 + i % 300},
+                           {"created_at", at - 86400},
+                           {"updated_at", at}};
+    return QJsonObject{{"id", i},
+                       {"uuid", uuidFor("cl", i)},
+                       {"is_active", 1},
+                       {"firstname", QStringLiteral("Name%1").arg(i % 500)},
+                       {"lastname", QStringLiteral("Surname%1").arg(i % 700)},
+                       {"phone_number", QStringLiteral("+7900%1").arg(i, 7, 10, QLatin1Char('0'))},
+                       {"is_male", i % 2},
+                       {"bonus_balance", i % 1000},
+                       {"created_at", at - 86400},
+                       {"updated_at", at}};
+}
+
+// The reply's JSON text, written row by row (as the cloud sends it, before gzip).
+QByteArray replyText()
+{
+    QByteArray text;
+    text.reserve(40 * 1024 * 1024);
+    text += "{\"timestamp\":1700100000,\"tables\":{";
+    QList<TableShare> shares(std::begin(Shares), std::end(Shares));
+    std::sort(shares.begin(), shares.end(), [](const TableShare& a, const TableShare& b) {
+        return qstrcmp(a.name, b.name) < 0;
+    });
+    for (qsizetype t = 0; t < shares.size(); ++t) {
+        if (t)
+            text += ',';
+        text += '"';
+        text += shares[t].name;
+        text += "\":[";
+        for (int i = 1; i <= shares[t].rows; ++i) {
+            if (i > 1)
+                text += ',';
+            text += QJsonDocument(rowFor(QLatin1String(shares[t].name), i)).toJson(QJsonDocument::Compact);
+        }
+        text += ']';
+    }
+    text += "}}";
+    return text;
+}
+
+long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    }
+    return 0;
+}
+
+// Starts a new peak-memory period (Linux: writing 5 to clear_refs resets VmHWM).
+bool resetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+void useStore(const QString& path)
+{
+    {
+        QSqlDatabase old = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setHostName(QStringLiteral("velmora"));
+    db.setDatabaseName(path);
+    DbConnectionManager::instance()->setDatabaseSettings(db);
+    DbConnectionManager::openConfigured(db);
+}
+
+void closeStore()
+{
+    {
+        QSqlDatabase old = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+QMap<QString, QString> pulledTables()
+{
+    QMap<QString, QString> tables;
+    for (const TableShare& share : Shares)
+        tables.insert(QLatin1String(share.name), QLatin1String(share.name));
+    return tables;
+}
+
+// --- the floor: sqlite3 itself, loaded at run time -------------------------
+
+struct Sqlite
+{
+    decltype(&sqlite3_open) open = nullptr;
+    decltype(&sqlite3_close) close = nullptr;
+    decltype(&sqlite3_exec) exec = nullptr;
+    decltype(&sqlite3_prepare_v2) prepare = nullptr;
+    decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
+    decltype(&sqlite3_bind_double) bindDouble = nullptr;
+    decltype(&sqlite3_bind_text) bindText = nullptr;
+    decltype(&sqlite3_bind_null) bindNull = nullptr;
+    decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_reset) reset = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_errmsg) errmsg = nullptr;
+
+    bool load()
+    {
+        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return false;
+        open = reinterpret_cast<decltype(open)>(dlsym(lib, "sqlite3_open"));
+        close = reinterpret_cast<decltype(close)>(dlsym(lib, "sqlite3_close"));
+        exec = reinterpret_cast<decltype(exec)>(dlsym(lib, "sqlite3_exec"));
+        prepare = reinterpret_cast<decltype(prepare)>(dlsym(lib, "sqlite3_prepare_v2"));
+        bindInt64 = reinterpret_cast<decltype(bindInt64)>(dlsym(lib, "sqlite3_bind_int64"));
+        bindDouble = reinterpret_cast<decltype(bindDouble)>(dlsym(lib, "sqlite3_bind_double"));
+        bindText = reinterpret_cast<decltype(bindText)>(dlsym(lib, "sqlite3_bind_text"));
+        bindNull = reinterpret_cast<decltype(bindNull)>(dlsym(lib, "sqlite3_bind_null"));
+        step = reinterpret_cast<decltype(step)>(dlsym(lib, "sqlite3_step"));
+        reset = reinterpret_cast<decltype(reset)>(dlsym(lib, "sqlite3_reset"));
+        finalize = reinterpret_cast<decltype(finalize)>(dlsym(lib, "sqlite3_finalize"));
+        errmsg = reinterpret_cast<decltype(errmsg)>(dlsym(lib, "sqlite3_errmsg"));
+        return open && close && exec && prepare && bindInt64 && bindDouble && bindText && bindNull && step
+            && reset && finalize && errmsg;
+    }
+};
+
+using Value = std::variant<std::monostate, qint64, double, std::string>;
+
+struct FloorTable
+{
+    std::string insert;
+    int width = 0;
+    std::vector<Value> values; // row after row
+};
+
+// The same rows as plain values in the local columns' order (NULL where a row lacks a column).
+std::vector<FloorTable> floorTables(const QJsonObject& reply, const QString& schemaStore)
+{
+    useStore(schemaStore);
+    std::vector<FloorTable> tables;
+    const QJsonObject replyTables = reply.value(QLatin1String("tables")).toObject();
+    for (auto it = replyTables.constBegin(); it != replyTables.constEnd(); ++it) {
+        QStringList columns;
+        QSqlQuery info(QSqlDatabase::database());
+        info.exec(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(it.key()));
+        while (info.next())
+            columns << info.value(0).toString();
+        FloorTable table;
+        table.width = int(columns.size());
+        QStringList quoted;
+        for (const QString& column : columns)
+            quoted << QLatin1Char('`') + column + QLatin1Char('`');
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), columns.size());
+        table.insert = QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
+                           .arg(it.key(), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                           .toStdString();
+        for (const QJsonValue& element : it.value().toArray()) {
+            const QJsonObject row = element.toObject();
+            for (const QString& column : columns) {
+                const QJsonValue v = row.value(column);
+                if (v.isString())
+                    table.values.emplace_back(v.toString().toStdString());
+                else if (v.isBool())
+                    table.values.emplace_back(qint64(v.toBool() ? 1 : 0));
+                else if (v.isDouble() && double(v.toInteger()) == v.toDouble())
+                    table.values.emplace_back(v.toInteger());
+                else if (v.isDouble())
+                    table.values.emplace_back(v.toDouble());
+                else
+                    table.values.emplace_back(std::monostate());
+            }
+        }
+        tables.push_back(std::move(table));
+    }
+    closeStore();
+    return tables;
+}
+
+double floorRun(const Sqlite& lite, const QString& path, const std::vector<FloorTable>& tables)
+{
+    sqlite3* db = nullptr;
+    if (lite.open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return -1;
+    lite.exec(db, "PRAGMA journal_mode=WAL; PRAGMA busy_timeout=5000;", nullptr, nullptr, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    lite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const FloorTable& table : tables) {
+        sqlite3_stmt* statement = nullptr;
+        lite.prepare(db, table.insert.c_str(), -1, &statement, nullptr);
+        const size_t rows = table.values.size() / size_t(table.width);
+        for (size_t r = 0; r < rows; ++r) {
+            for (int c = 0; c < table.width; ++c) {
+                const Value& value = table.values[r * size_t(table.width) + size_t(c)];
+                if (const qint64* i = std::get_if<qint64>(&value))
+                    lite.bindInt64(statement, c + 1, *i);
+                else if (const double* d = std::get_if<double>(&value))
+                    lite.bindDouble(statement, c + 1, *d);
+                else if (const std::string* s = std::get_if<std::string>(&value))
+                    lite.bindText(statement, c + 1, s->data(), int(s->size()), SQLITE_STATIC);
+                else
+                    lite.bindNull(statement, c + 1);
+            }
+            if (lite.step(statement) != SQLITE_DONE)
+                std::fprintf(stderr, "floor insert failed: %s\n", lite.errmsg(db));
+            lite.reset(statement);
+        }
+        lite.finalize(statement);
+    }
+    lite.exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    lite.close(db);
+    return ms;
+}
+
+double applyRun(const QString& path, const QJsonObject& reply, int* rows)
+{
+    useStore(path);
+    QElapsedTimer timer;
+    timer.start();
+    const SyncReplyWriter::Result result = SyncReplyWriter::apply(reply, pulledTables());
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    *rows = result.rows;
+    closeStore();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString schemaStore = dir.filePath(QStringLiteral("schema.db"));
+    {
+        DBService service(schemaStore, {});
+        service.run();
+    }
+    closeStore();
+    auto freshStore = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        QFile::copy(schemaStore, path);
+        return path;
+    };
+
+    // Memory first, while the process holds little else.
+    const long baseKiB = statusKiB("VmRSS");
+    QByteArray text = replyText();
+    const double replyMiB = double(text.size()) / (1024.0 * 1024.0);
+    QJsonObject reply = QJsonDocument::fromJson(text).object();
+    text = QByteArray(); // the client drops the text once parsed
+    const QString memoryStore = freshStore(QStringLiteral("memory.db"));
+    const bool peakReset = resetPeak();
+    int applied = 0;
+    applyRun(memoryStore, reply, &applied);
+    const long peakKiB = statusKiB("VmHWM");
+    if (!peakReset)
+        std::fprintf(stderr, "peak memory could not be reset: the figure includes building the reply\n");
+    const double heldMiB = double(peakKiB - baseKiB) / 1024.0;
+    if (applied != TotalRows)
+        std::fprintf(stderr, "applied %d of %d rows\n", applied, TotalRows);
+
+    // Time: our apply against the floor, each on a fresh copy of the same schema.
+    Sqlite lite;
+    if (!lite.load()) {
+        std::fprintf(stderr, "libsqlite3.so.0 not found\n");
+        return 1;
+    }
+    const std::vector<FloorTable> floorData = floorTables(reply, schemaStore);
+    std::vector<double> ours;
+    std::vector<double> floor;
+    for (int run = 0; run < Runs; ++run) {
+        int rows = 0;
+        ours.push_back(applyRun(freshStore(QStringLiteral("apply-%1.db").arg(run)), reply, &rows));
+        floor.push_back(floorRun(lite, freshStore(QStringLiteral("floor-%1.db").arg(run)), floorData));
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(floor.begin(), floor.end());
+    const double oursMs = ours[Runs / 2];
+    const double floorMs = floor[Runs / 2];
+
+    std::printf("reply: %d rows, %.1f MiB of JSON; apply runs (ms):", TotalRows, replyMiB);
+    for (double ms : ours)
+        std::printf(" %.1f", ms);
+    std::printf("; floor runs (ms):");
+    for (double ms : floor)
+        std::printf(" %.1f", ms);
+    std::printf("\n");
+    std::printf("BENCH sync-pull-apply: %.1f ms floor %.1f ms ratio %.2f goal <= 3\n", oursMs, floorMs,
+                oursMs / floorMs);
+    std::printf("BENCH sync-pull-memory: %.1f MiB floor %.1f MiB ratio %.2f goal <= 3\n", heldMiB, replyMiB,
+                heldMiB / replyMiB);
+    return 0;
+}

@@ -1,0 +1,770 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+  <context>
+    <name>AppCore</name>
+    <message>
+      <source>Действие недоступно с другого устройства</source>
+      <translation>The action is not available from another device</translation>
+    </message>
+    <message>
+      <source>Действие «%1» выполняется только на этом терминале</source>
+      <translation>The action “%1” runs on this terminal only</translation>
+    </message>
+    <message>
+      <source>Сервер не доступен</source>
+      <translation>The server is not available</translation>
+    </message>
+    <message>
+      <source>Попробуйте в другой раз</source>
+      <translation>Please try again later</translation>
+    </message>
+  </context>
+  <context>
+    <name>AuthPage</name>
+    <message>
+      <source>Обновление настроек</source>
+      <translation>Updating settings</translation>
+    </message>
+    <message>
+      <source>Обновление пользователей</source>
+      <translation>Updating users</translation>
+    </message>
+    <message>
+      <source>Обновление смен</source>
+      <translation>Updating shifts</translation>
+    </message>
+    <message>
+      <source>Обновление меню</source>
+      <translation>Updating the menu</translation>
+    </message>
+    <message>
+      <source>Обновление цехов</source>
+      <translation>Updating departments</translation>
+    </message>
+    <message>
+      <source>Обновление чеков</source>
+      <translation>Updating receipts</translation>
+    </message>
+    <message>
+      <source>Обновление позиций заказов</source>
+      <translation>Updating order items</translation>
+    </message>
+    <message>
+      <source>Обновление залов</source>
+      <translation>Updating halls</translation>
+    </message>
+    <message>
+      <source>Обновление столов</source>
+      <translation>Updating tables</translation>
+    </message>
+    <message>
+      <source>Обновление заказов</source>
+      <translation>Updating orders</translation>
+    </message>
+  </context>
+  <context>
+    <name>BackSyncDBService</name>
+    <message>
+      <source>Неправильно установлено время!</source>
+      <translation>The clock is set wrong!</translation>
+    </message>
+    <message>
+      <source>Действительное время: %1. На устройстве: %2</source>
+      <translation>Actual time: %1. On the device: %2</translation>
+    </message>
+    <message>
+      <source>Не удалось синхронизировать данные: %1 
+ %2</source>
+      <translation>Could not synchronise the data: %1 
+ %2</translation>
+    </message>
+    <message>
+      <source>Не удалось синхронизировать http-данные: %1 
+ %2</source>
+      <translation>Could not synchronise the http data: %1 
+ %2</translation>
+    </message>
+  </context>
+  <context>
+    <name>BusinessAccessService</name>
+    <message>
+      <source>Неизвестное действие</source>
+      <translation>Unknown action</translation>
+    </message>
+    <message>
+      <source>Заказ частично оплачен</source>
+      <translation>The order is partly paid</translation>
+    </message>
+    <message>
+      <source>В заказе чек ожидает подтверждения</source>
+      <translation>A receipt of the order awaits confirmation</translation>
+    </message>
+    <message>
+      <source>Открывать смену можно только на главном терминале</source>
+      <translation>A shift can be opened on the main terminal only</translation>
+    </message>
+    <message>
+      <source>Общая смена уже открыта</source>
+      <translation>The general shift is already open</translation>
+    </message>
+    <message>
+      <source>Закрывать смену можно только на главном терминале</source>
+      <translation>A shift can be closed on the main terminal only</translation>
+    </message>
+    <message>
+      <source>Проводить фискальные транзакции можно только на главном терминале</source>
+      <translation>Fiscal transactions can be made on the main terminal only</translation>
+    </message>
+    <message>
+      <source>Общая смена еще не открыта</source>
+      <translation>The general shift is not open yet</translation>
+    </message>
+    <message>
+      <source>Нельзя провести транзакцию раньше открытия смены</source>
+      <translation>A transaction cannot be made before the shift opens</translation>
+    </message>
+    <message>
+      <source>Смена превысила 24 часа. Транзакция невозможна.</source>
+      <translation>The shift has lasted over 24 hours. No transaction is possible.</translation>
+    </message>
+    <message>
+      <source>Личная смена уже открыта</source>
+      <translation>The personal shift is already open</translation>
+    </message>
+    <message>
+      <source>Личная смена еще не открыта</source>
+      <translation>The personal shift is not open yet</translation>
+    </message>
+    <message>
+      <source>Смена закрыта</source>
+      <translation>The shift is closed</translation>
+    </message>
+    <message>
+      <source>Невалидный заказ</source>
+      <translation>Invalid order</translation>
+    </message>
+    <message>
+      <source>Заказ оплачен</source>
+      <translation>The order is paid</translation>
+    </message>
+    <message>
+      <source>Сначала удалите позиции из заказа</source>
+      <translation>Remove the items of the order first</translation>
+    </message>
+    <message>
+      <source>Предчек распечатан</source>
+      <translation>The pre-check has been printed</translation>
+    </message>
+    <message>
+      <source>В заказе чек ожидает коррекции</source>
+      <translation>A receipt of the order awaits correction</translation>
+    </message>
+    <message>
+      <source>есть заблокированные товары</source>
+      <translation>some goods are blocked</translation>
+    </message>
+    <message>
+      <source>есть товары не прошедшие проверку</source>
+      <translation>some goods failed the check</translation>
+    </message>
+    <message>
+      <source>неизвестный статус</source>
+      <translation>unknown status</translation>
+    </message>
+    <message>
+      <source>есть товары ожидающие проверку</source>
+      <translation>some goods await the check</translation>
+    </message>
+    <message>
+      <source>Заказ уже оплачен!</source>
+      <translation>The order is already paid!</translation>
+    </message>
+    <message>
+      <source>Маркировка не прошла проверку: </source>
+      <translation>The marking code failed the check: </translation>
+    </message>
+    <message>
+      <source>Данный клиент зарегистрирован.</source>
+      <translation>This client is already registered.</translation>
+    </message>
+    <message>
+      <source>Данный номер телефона занят.</source>
+      <translation>This phone number is taken.</translation>
+    </message>
+    <message>
+      <source>Данный email занят.</source>
+      <translation>This e-mail is taken.</translation>
+    </message>
+    <message>
+      <source>Данный номер карты занят.</source>
+      <translation>This card number is taken.</translation>
+    </message>
+    <message>
+      <source>Скидка отсутствует</source>
+      <translation>No such discount</translation>
+    </message>
+    <message>
+      <source>Невалидная позиция</source>
+      <translation>Invalid item</translation>
+    </message>
+    <message>
+      <source>Позиция в работе, нужно указать причину</source>
+      <translation>The item is in work; give a reason</translation>
+    </message>
+    <message>
+      <source>Скидка недоступна</source>
+      <translation>The discount is not available</translation>
+    </message>
+    <message>
+      <source>Срок действия скидки истек</source>
+      <translation>The discount has expired</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeviceSettingFields</name>
+    <message>
+      <source>Интерфейс подключения</source>
+      <translation>Connection interface</translation>
+    </message>
+    <message>
+      <source>Скорость</source>
+      <translation>Speed</translation>
+    </message>
+    <message>
+      <source>Бит четности</source>
+      <translation>Parity bit</translation>
+    </message>
+    <message>
+      <source>Стоп битов</source>
+      <translation>Stop bits</translation>
+    </message>
+    <message>
+      <source>Четность</source>
+      <translation>Parity</translation>
+    </message>
+    <message>
+      <source>IP Адрес</source>
+      <translation>IP address</translation>
+    </message>
+    <message>
+      <source>Порт</source>
+      <translation>Port</translation>
+    </message>
+    <message>
+      <source>MAC адрес</source>
+      <translation>MAC address</translation>
+    </message>
+    <message>
+      <source>Пароль</source>
+      <translation>Password</translation>
+    </message>
+    <message>
+      <source>Автовыключение Bluetooth</source>
+      <translation>Turn Bluetooth off automatically</translation>
+    </message>
+    <message>
+      <source>Автовключение Bluetooth</source>
+      <translation>Turn Bluetooth on automatically</translation>
+    </message>
+    <message>
+      <source>Автоматически подавать реквизит "Мера количества" (2108) на позицию</source>
+      <translation>Send the "Unit of quantity" tag (2108) with every item automatically</translation>
+    </message>
+    <message>
+      <source>Автоматически восстанавливать связь с ККТ при обрыве соединения</source>
+      <translation>Reconnect to the register automatically when the link drops</translation>
+    </message>
+    <message>
+      <source>Путь к БД документов</source>
+      <translation>Path to the document database</translation>
+    </message>
+    <message>
+      <source>Инвертировать состояние денежного ящика</source>
+      <translation>Invert the cash drawer state</translation>
+    </message>
+    <message>
+      <source>Путь к каталогу с библиотеками-зависимостям</source>
+      <translation>Path to the folder of dependency libraries</translation>
+    </message>
+    <message>
+      <source>Модель</source>
+      <translation>Model</translation>
+    </message>
+    <message>
+      <source>Канал для обмена с ОФД</source>
+      <translation>Channel to the fiscal data operator</translation>
+    </message>
+    <message>
+      <source>Адрес сервера удалённого доступа</source>
+      <translation>Remote access server address</translation>
+    </message>
+    <message>
+      <source>Таймаут подключения к серверу удалённого доступа</source>
+      <translation>Remote access server connection timeout</translation>
+    </message>
+    <message>
+      <source>Путь к внешним, пользовательским скриптам</source>
+      <translation>Path to external user scripts</translation>
+    </message>
+    <message>
+      <source>Тихая перезагрузка</source>
+      <translation>Silent restart</translation>
+    </message>
+    <message>
+      <source>Использовать БД документов</source>
+      <translation>Use the document database</translation>
+    </message>
+    <message>
+      <source>Пароль пользователя</source>
+      <translation>User password</translation>
+    </message>
+    <message>
+      <source>Выполнять проверку КМ средствами драйвера</source>
+      <translation>Check marking codes by the driver</translation>
+    </message>
+    <message>
+      <source>Отдел</source>
+      <translation>Section</translation>
+    </message>
+    <message>
+      <source>Доставка</source>
+      <translation>Delivery</translation>
+    </message>
+    <message>
+      <source>Оплата</source>
+      <translation>Payment</translation>
+    </message>
+    <message>
+      <source>Производство</source>
+      <translation>Production</translation>
+    </message>
+    <message>
+      <source>Чеки и отчёты</source>
+      <translation>Receipts and reports</translation>
+    </message>
+    <message>
+      <source>Интерфейс</source>
+      <translation>Interface</translation>
+    </message>
+    <message>
+      <source>Тип печати</source>
+      <translation>Print type</translation>
+    </message>
+    <message>
+      <source>Задерждка</source>
+      <translation>Delay</translation>
+    </message>
+    <message>
+      <source>Таймаут</source>
+      <translation>Timeout</translation>
+    </message>
+    <message>
+      <source>Отчёт</source>
+      <translation>Report</translation>
+    </message>
+    <message>
+      <source>Предчек</source>
+      <translation>Pre-check</translation>
+    </message>
+    <message>
+      <source>Название принтера</source>
+      <translation>Printer name</translation>
+    </message>
+    <message>
+      <source>Ширина ленты</source>
+      <translation>Paper width</translation>
+    </message>
+  </context>
+  <context>
+    <name>DialogFooter</name>
+    <message>
+      <source>Продолжить</source>
+      <translation>Continue</translation>
+    </message>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancel</translation>
+    </message>
+  </context>
+  <context>
+    <name>ENVService</name>
+    <message>
+      <source>Ошибка</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <source>Неудалось обратиться к базе данных. Возможно нужно запустить программу от имени Администратора</source>
+      <translation>Could not reach the database. The program may need to run as administrator</translation>
+    </message>
+  </context>
+  <context>
+    <name>GeneralShiftClosedDialog</name>
+    <message>
+      <source>Общая смена не открыта</source>
+      <translation>The general shift is not open</translation>
+    </message>
+    <message>
+      <source>Сообщите администратору или откройте общую смену на главном терминале</source>
+      <translation>Tell the administrator or open the general shift on the main terminal</translation>
+    </message>
+  </context>
+  <context>
+    <name>HelpPopup</name>
+    <message>
+      <source>Для вызова горячих клавиш нажмите
+и удерживайте Back Space</source>
+      <translation>To show the hot keys, press
+and hold Backspace</translation>
+    </message>
+  </context>
+  <context>
+    <name>Main</name>
+    <message>
+      <source>Version %1</source>
+      <translation>Version %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>QObject</name>
+    <message>
+      <source>Неизвестная ошибка</source>
+      <translation>Unknown error</translation>
+    </message>
+    <message>
+      <source>Ошибка подключения к базе данных</source>
+      <translation>Database connection error</translation>
+    </message>
+    <message>
+      <source>Синтаксическая ошибка SQL</source>
+      <translation>SQL syntax error</translation>
+    </message>
+    <message>
+      <source>Ошибка транзакции</source>
+      <translation>Transaction error</translation>
+    </message>
+    <message>
+      <source>Неизвестная ошибка базы данных</source>
+      <translation>Unknown database error</translation>
+    </message>
+    <message>
+      <source>Cервер отказал в подключении</source>
+      <translation>The server refused the connection</translation>
+    </message>
+    <message>
+      <source>Cервер преждевременно разорвал соединение</source>
+      <translation>The server closed the connection prematurely</translation>
+    </message>
+    <message>
+      <source>Имя хоста не найдено</source>
+      <translation>Host name not found</translation>
+    </message>
+    <message>
+      <source>Время ожидания подключения к серверу истекло</source>
+      <translation>The connection to the server timed out</translation>
+    </message>
+    <message>
+      <source>Запрос был отменен</source>
+      <translation>The request was canceled</translation>
+    </message>
+    <message>
+      <source>Не удалось установить связь по протоколу SSL/TLS</source>
+      <translation>The SSL/TLS handshake failed</translation>
+    </message>
+    <message>
+      <source>Соединение было прервано из-за отключения от сети</source>
+      <translation>The connection was broken because the network went down</translation>
+    </message>
+    <message>
+      <source>Запрос в настоящее время запрещен из-за политики платформы</source>
+      <translation>The request is currently forbidden by the platform policy</translation>
+    </message>
+    <message>
+      <source>Слишком много перенаправлений</source>
+      <translation>Too many redirects</translation>
+    </message>
+    <message>
+      <source>При отслеживании перенаправлений API сетевого доступа обнаружил перенаправление с зашифрованного протокола (https) на незашифрованный (http)</source>
+      <translation>While following redirects, the network access API found a redirect from an encrypted protocol (https) to an unencrypted one (http)</translation>
+    </message>
+    <message>
+      <source>В подключении к прокси-серверу было отказано</source>
+      <translation>The proxy server refused the connection</translation>
+    </message>
+    <message>
+      <source>Прокси-сервер преждевременно разорвал соединение</source>
+      <translation>The proxy server closed the connection prematurely</translation>
+    </message>
+    <message>
+      <source>Имя прокси-сервера не было найдено</source>
+      <translation>The proxy host name was not found</translation>
+    </message>
+    <message>
+      <source>Время ожидания подключения к прокси-серверу истекло,</source>
+      <translation>The connection to the proxy server timed out,</translation>
+    </message>
+    <message>
+      <source>Прокси-сервер требует аутентификации для выполнения запроса</source>
+      <translation>The proxy server requires authentication</translation>
+    </message>
+    <message>
+      <source>Неизвестная ошибка прокси</source>
+      <translation>Unknown proxy error</translation>
+    </message>
+    <message>
+      <source>Требуется авторизация</source>
+      <translation>Authorisation required</translation>
+    </message>
+    <message>
+      <source>Запрошенная операция с удаленным контентом запрещена</source>
+      <translation>The operation on the remote content is not permitted</translation>
+    </message>
+    <message>
+      <source>Контент не был найден на сервере</source>
+      <translation>The content was not found on the server</translation>
+    </message>
+    <message>
+      <source>Требуется аутентификация</source>
+      <translation>Authentication required</translation>
+    </message>
+    <message>
+      <source>Запрос не удалось отправить повторно</source>
+      <translation>The request could not be sent again</translation>
+    </message>
+    <message>
+      <source>Запрос не удалось выполнить из-за конфликта с текущим состоянием ресурса.</source>
+      <translation>The request conflicts with the current state of the resource.</translation>
+    </message>
+    <message>
+      <source>запрошенный ресурс больше не доступен на сервере</source>
+      <translation>the requested resource is no longer available on the server</translation>
+    </message>
+    <message>
+      <source>Неизвестная ошибка запроса</source>
+      <translation>Unknown request error</translation>
+    </message>
+    <message>
+      <source>Неизвестный протокол</source>
+      <translation>Unknown protocol</translation>
+    </message>
+    <message>
+      <source>Операция невалидна на уровне протокола (%1)</source>
+      <translation>The operation is invalid for the protocol (%1)</translation>
+    </message>
+    <message>
+      <source>Ошибка протокола</source>
+      <translation>Protocol error</translation>
+    </message>
+    <message>
+      <source>Внутрення ошибка сервера</source>
+      <translation>Internal server error</translation>
+    </message>
+    <message>
+      <source>Сервер не поддерживает функциональность, необходимую для выполнения запроса.</source>
+      <translation>The server does not support what the request needs.</translation>
+    </message>
+    <message>
+      <source>В данный момент сервер не может обработать запрос.</source>
+      <translation>The server cannot handle the request at the moment.</translation>
+    </message>
+    <message>
+      <source>Неизвестная ошибка сервера</source>
+      <translation>Unknown server error</translation>
+    </message>
+    <message>
+      <source>Неизвестный тип данных от сервера</source>
+      <translation>Unknown data type from the server</translation>
+    </message>
+    <message>
+      <source>Неудалось разобрать ответ от сервера</source>
+      <translation>Could not parse the server response</translation>
+    </message>
+    <message>
+      <source>Неизвестная ошибка сети</source>
+      <translation>Unknown network error</translation>
+    </message>
+    <message>
+      <source>Требуется uuid</source>
+      <translation>A uuid is required</translation>
+    </message>
+    <message>
+      <source>Запрос на регистрацию уже отправлен</source>
+      <translation>The registration request has already been sent</translation>
+    </message>
+    <message>
+      <source>Терминал с таким uuid уже зарегистрирован в системе</source>
+      <translation>A terminal with this uuid is already registered</translation>
+    </message>
+    <message>
+      <source>X-App требуется в заголовке</source>
+      <translation>The X-App header is required</translation>
+    </message>
+    <message>
+      <source>X-Version-Name требуется в заголовке</source>
+      <translation>The X-Version-Name header is required</translation>
+    </message>
+    <message>
+      <source>X-Version-Code требуется в заголовке</source>
+      <translation>The X-Version-Code header is required</translation>
+    </message>
+    <message>
+      <source>Версия программы устарела, обновите программу</source>
+      <translation>The program is out of date; please update it</translation>
+    </message>
+    <message>
+      <source>Не удалось найти строку</source>
+      <translation>Could not find the row</translation>
+    </message>
+    <message>
+      <source>Смена открыта больше чем 24 часа</source>
+      <translation>The shift has been open for more than 24 hours</translation>
+    </message>
+    <message>
+      <source>Неизвестная бизнес ошибка</source>
+      <translation>Unknown business error</translation>
+    </message>
+    <message>
+      <source>ККТ не выбран</source>
+      <translation>No cash register selected</translation>
+    </message>
+    <message>
+      <source>Ошибка ККТ</source>
+      <translation>Cash register error</translation>
+    </message>
+    <message>
+      <source>Не удалось подключиться к серверу.</source>
+      <translation>Could not connect to the server.</translation>
+    </message>
+    <message>
+      <source>Работа в режиме онлайн невозможна.</source>
+      <translation>Online work is not possible.</translation>
+    </message>
+    <message>
+      <source>Запрос на регистрацию отправлен</source>
+      <translation>The registration request has been sent</translation>
+    </message>
+    <message>
+      <source>Неверный код</source>
+      <translation>Wrong code</translation>
+    </message>
+    <message>
+      <source>Не удалось выполнить вход</source>
+      <translation>Could not sign in</translation>
+    </message>
+    <message>
+      <source>Демо-режим недоступен</source>
+      <translation>Demo mode is not available</translation>
+    </message>
+    <message>
+      <source>В базе уже есть сотрудники заведения. Демо-данные не записаны: удалите базу данных, чтобы включить демо-режим.</source>
+      <translation>The database already holds staff of the venue. The demo data was not written: remove the database to turn demo mode on.</translation>
+    </message>
+    <message>
+      <source>Проверте настройки сети!</source>
+      <translation>Check the network settings!</translation>
+    </message>
+    <message>
+      <source>Не удалось удалить базу данных</source>
+      <translation>Could not remove the database</translation>
+    </message>
+    <message>
+      <source>Таблицы локальной базы не удалены</source>
+      <translation>The tables of the local database were not removed</translation>
+    </message>
+    <message>
+      <source>Неизвестное действие</source>
+      <translation>Unknown action</translation>
+    </message>
+    <message>
+      <source>Ошибка</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <source>Неудалось привести базу данных в актуальное состояние</source>
+      <translation>Could not bring the database up to date</translation>
+    </message>
+    <message>
+      <source>Сумма слишком велика</source>
+      <translation>The amount is too large</translation>
+    </message>
+    <message>
+      <source>Проверьте цену и количество</source>
+      <translation>Check the price and the quantity</translation>
+    </message>
+  </context>
+  <context>
+    <name>SettingsPage</name>
+    <message>
+      <source>Светлая</source>
+      <translation>Light</translation>
+    </message>
+    <message>
+      <source>Темная</source>
+      <translation>Dark</translation>
+    </message>
+  </context>
+  <context>
+    <name>StatusDialog</name>
+    <message>
+      <source>Продолжить</source>
+      <translation>Continue</translation>
+    </message>
+  </context>
+  <context>
+    <name>Utils</name>
+    <message>
+      <source>Гость</source>
+      <translation>Guest</translation>
+    </message>
+  </context>
+  <context>
+    <name>VLApiService</name>
+    <message>
+      <source>У вас устаревшая версия программы</source>
+      <translation>Your version of the program is out of date</translation>
+    </message>
+    <message>
+      <source>Ваша версия устарела и скоро перестанет работать. Обновите программу</source>
+      <translation>Your version is out of date and will soon stop working. Please update the program</translation>
+    </message>
+  </context>
+  <context>
+    <name>VLNotifyDot</name>
+    <message>
+      <source>99+</source>
+      <translation>99+</translation>
+    </message>
+  </context>
+  <context>
+    <name>VLTitleValueText</name>
+    <message>
+      <source>%1:</source>
+      <translation>%1:</translation>
+    </message>
+  </context>
+  <context>
+    <name>VLToolBar</name>
+    <message>
+      <source>left</source>
+      <translation>left</translation>
+    </message>
+    <message>
+      <source>right</source>
+      <translation>right</translation>
+    </message>
+  </context>
+  <context>
+    <name>VLVirtualKeyboard</name>
+    <message>
+      <source>Ввод</source>
+      <translation>Enter</translation>
+    </message>
+  </context>
+  <context>
+    <name>VLVirtualNumpad</name>
+    <message>
+      <source>Ввод</source>
+      <translation>Enter</translation>
+    </message>
+  </context>
+</TS>

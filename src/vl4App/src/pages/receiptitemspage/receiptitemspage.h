@@ -1,0 +1,40 @@
+#pragma once
+
+#include "pages/ipage.h"
+#include "pages/receiptitemspage/models/sqlreceiptitemsmodel.h"
+
+#include <QSoundEffect>
+
+// The screen of the items that are not ready yet. It plays the new-item
+// sound at the first change of its list after new items arrived.
+class ReceiptItemsPage : public IPage
+{
+    Q_OBJECT
+    Q_PROPERTY(SqlReceiptItemsModel* receiptItemsViewModel READ receiptItemsViewModel CONSTANT)
+    Q_PROPERTY(int allReceiptItemsCount READ allReceiptItemsCount NOTIFY allReceiptItemsCountChanged)
+public:
+    static constexpr const char* SoundSource = "qrc:/sounds/new_item_sound.wav";
+
+    explicit ReceiptItemsPage(AppEnv* env, QObject* parent = nullptr);
+    ~ReceiptItemsPage() override;
+
+    SqlReceiptItemsModel* receiptItemsViewModel() { return &m_viewModel; }
+    int allReceiptItemsCount() const { return m_viewModel.rowCount(); }
+    const QSoundEffect& sound() const { return m_sound; }
+
+public slots:
+    void enabled() override;
+    void disabled() override;
+
+signals:
+    void allReceiptItemsCountChanged();
+    // The new-item sound was played for the items that arrived.
+    void effectPlayed();
+
+private slots:
+    void onSqlReceiptItemsModelReset();
+
+private:
+    SqlReceiptItemsModel m_viewModel;
+    QSoundEffect m_sound;
+};

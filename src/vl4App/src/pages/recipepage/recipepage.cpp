@@ -1,0 +1,9 @@
+#include "pages/recipepage/recipepage.h"
+
+RecipePage::RecipePage(AppEnv* env, QObject* parent) : IPage(env, parent), m_model(env) {}
+
+RecipePage::~RecipePage() = default;
+
+void RecipePage::enabled() {}
+
+void RecipePage::disabled() {}

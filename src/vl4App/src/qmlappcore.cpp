@@ -1,0 +1,53 @@
+#include "qmlappcore.h"
+
+#include "pages/departamentpage/models/filtereddepartmentitemviewmodel.h"
+#include "pages/departamentpage/models/sqldeparmentitemsmodel.h"
+#include "pages/orderspage/models/sqlorderitemsmodel.h"
+#include "pages/receiptitemspage/models/sqlrecipechangemodel.h"
+#include "pages/recipepage/models/recipeitemsmodel.h"
+
+#include <QMetaType>
+
+QmlAppCore::QmlAppCore(QObject* parent)
+    : AppCore(parent),
+      m_qmlEnv(&env),
+      m_authPage(&env, &syncDBService, &localSyncDBService),
+      m_departamentPage(&env),
+      m_receiptItemsPage(&env),
+      m_ordersPage(&env),
+      m_recipePage(&env),
+      m_settingsPage(&env)
+{
+    registerTypes();
+    connect(&m_settingsPage, &SettingsPage::retranslateUI, this, &QmlAppCore::retranslateUI);
+    connect(&m_receiptItemsPage, &ReceiptItemsPage::effectPlayed, this, &QmlAppCore::onEffectPlayed);
+}
+
+QmlAppCore::~QmlAppCore() = default;
+
+void QmlAppCore::registerTypes()
+{
+    qRegisterMetaType<QmlAppEnv*>();
+    qRegisterMetaType<AuthPage*>();
+    qRegisterMetaType<DepartamentPage*>();
+    qRegisterMetaType<ReceiptItemsPage*>();
+    qRegisterMetaType<OrdersPage*>();
+    qRegisterMetaType<RecipePage*>();
+    qRegisterMetaType<SettingsPage*>();
+    qRegisterMetaType<DepartmentsViewModel*>();
+    qRegisterMetaType<FilteredDepartmentItemViewModel*>();
+    qRegisterMetaType<SqlDeparmentItemsModel*>();
+    qRegisterMetaType<SqlOrdersViewModel*>();
+    qRegisterMetaType<SqlOrderItemsModel*>();
+    qRegisterMetaType<SqlReceiptItemsModel*>();
+    qRegisterMetaType<SqlRecipeChangeModel*>();
+    qRegisterMetaType<RecipeWithRecipeChangeModel*>();
+    qRegisterMetaType<RecipeItemsModel*>();
+}
+
+void QmlAppCore::onEffectPlayed()
+{
+    // Clearing emits the variable's changed(); an already clear flag stays quiet.
+    if (env.newReceiptItems.value())
+        env.newReceiptItems.setValue(false);
+}

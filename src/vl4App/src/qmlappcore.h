@@ -1,0 +1,73 @@
+#pragma once
+
+#include "appcore/appcore.h"
+#include "pages/authpage/authpage.h"
+#include "pages/departamentpage/departamentpage.h"
+#include "pages/orderspage/orderspage.h"
+#include "pages/receiptitemspage/receiptitemspage.h"
+#include "pages/recipepage/recipepage.h"
+#include "pages/settingspage/settingspage.h"
+#include "qmlappenv.h"
+
+using KktService = Kkt::Service;
+
+// The application core as the screens see it (context property "appCore"):
+// AppCore's flows, notices and slots, plus the mirror of the environment, the
+// services the screens show and the page objects.
+//
+// Building it builds the whole core first; an AppException from the core's
+// start (a store that cannot be opened or migrated) leaves this constructor.
+class QmlAppCore : public AppCore
+{
+    Q_OBJECT
+    Q_PROPERTY(QmlAppEnv* qmlEnv READ qmlEnv CONSTANT)
+    Q_PROPERTY(AppEnv* env READ appEnv CONSTANT)
+    Q_PROPERTY(BackSyncDBService* syncDBService READ backSyncService CONSTANT)
+    Q_PROPERTY(LocalSyncDBService* localSyncDBService READ localSyncService CONSTANT)
+    Q_PROPERTY(KktService* kktService READ kkt CONSTANT)
+    Q_PROPERTY(Printing::PrintService* printService READ printing CONSTANT)
+    Q_PROPERTY(AuthPage* authPage READ authPage CONSTANT)
+    Q_PROPERTY(DepartamentPage* departamentpage READ departamentpage CONSTANT)
+    Q_PROPERTY(ReceiptItemsPage* receiptitemspage READ receiptitemspage CONSTANT)
+    Q_PROPERTY(OrdersPage* orderspage READ orderspage CONSTANT)
+    Q_PROPERTY(RecipePage* recipepage READ recipepage CONSTANT)
+    Q_PROPERTY(SettingsPage* settingspage READ settingspage CONSTANT)
+public:
+    explicit QmlAppCore(QObject* parent = nullptr);
+    ~QmlAppCore() override;
+
+    QmlAppEnv* qmlEnv() { return &m_qmlEnv; }
+    AppEnv* appEnv() { return &env; }
+    BackSyncDBService* backSyncService() { return &syncDBService; }
+    LocalSyncDBService* localSyncService() { return &localSyncDBService; }
+    KktService* kkt() { return &kktService; }
+    Printing::PrintService* printing() { return &printService; }
+    AuthPage* authPage() { return &m_authPage; }
+    DepartamentPage* departamentpage() { return &m_departamentPage; }
+    ReceiptItemsPage* receiptitemspage() { return &m_receiptItemsPage; }
+    OrdersPage* orderspage() { return &m_ordersPage; }
+    RecipePage* recipepage() { return &m_recipePage; }
+    SettingsPage* settingspage() { return &m_settingsPage; }
+
+    // Makes the view model and page types known to the meta-type system (so
+    // that their pointers travel in model roles to QML).
+    static void registerTypes();
+
+signals:
+    // The language changed: every translated text of the screens is re-read.
+    void retranslateUI();
+
+private slots:
+    // The new-item sound was played: the arrival it announced is served.
+    void onEffectPlayed();
+
+private:
+    // Built in this order after the core, destroyed in the reverse order.
+    QmlAppEnv m_qmlEnv;
+    AuthPage m_authPage;
+    DepartamentPage m_departamentPage;
+    ReceiptItemsPage m_receiptItemsPage;
+    OrdersPage m_ordersPage;
+    RecipePage m_recipePage;
+    SettingsPage m_settingsPage;
+};

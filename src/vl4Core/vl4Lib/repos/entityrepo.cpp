@@ -1,0 +1,315 @@
+#include "repos/entityrepo.h"
+
+#include "api/asyncsqlquery.h"
+#include "entities/syncentity.h"
+#include "exceptions/dbexception.h"
+#include "utils/dbconnectionmanager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <functional>
+
+namespace {
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+DBException statementError(const QString& text)
+{
+    return DBException(QSqlError(QString(), text, QSqlError::StatementError));
+}
+
+// A name from a record class, quoted as an identifier.
+QString identifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QString columnList(const QStringList& columns)
+{
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString& column : columns)
+        quoted << identifier(column);
+    return quoted.join(QStringLiteral(", "));
+}
+
+// "(?, ?, ?)" for the given number of values.
+QString tuple(qsizetype width)
+{
+    QString text;
+    text.reserve(width * 3 + 2);
+    text += QLatin1Char('(');
+    for (qsizetype i = 0; i < width; ++i) {
+        if (i)
+            text += QLatin1String(", ");
+        text += QLatin1Char('?');
+    }
+    text += QLatin1Char(')');
+    return text;
+}
+
+QString insertStatement(const QString& table, const QStringList& columns, qsizetype rowCount)
+{
+    const QString row = tuple(columns.size());
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(identifier(table), columnList(columns));
+    sql.reserve(sql.size() + rowCount * (row.size() + 2));
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        if (i)
+            sql += QLatin1String(", ");
+        sql += row;
+    }
+    return sql;
+}
+
+void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw DBException(query.lastError());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+    if (!query.exec())
+        throw DBException(query.lastError());
+}
+
+// Runs a body of several statements as one unit: a transaction of its own
+// (BEGIN IMMEDIATE) when the connection has none open, otherwise a savepoint
+// inside the caller's transaction.
+void atomically(const QSqlDatabase& db, const std::function<void()>& body)
+{
+    static const QString savepoint = QStringLiteral("entity_repo");
+    QSqlQuery begin(db);
+    bool ownTransaction = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!ownTransaction) {
+        // SQLITE_ERROR: a transaction is already open on this connection.
+        if (begin.lastError().nativeErrorCode() != QLatin1String("1"))
+            throw DBException(begin.lastError());
+        execOn(db, QStringLiteral("SAVEPOINT ") + savepoint);
+    }
+    try {
+        body();
+    } catch (...) {
+        QSqlQuery undo(db);
+        if (ownTransaction) {
+            undo.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            undo.exec(QStringLiteral("ROLLBACK TO ") + savepoint);
+            undo.exec(QStringLiteral("RELEASE ") + savepoint);
+        }
+        throw;
+    }
+    if (ownTransaction) {
+        QSqlQuery commit(db);
+        if (!commit.exec(QStringLiteral("COMMIT"))) {
+            const QSqlError error = commit.lastError();
+            commit.exec(QStringLiteral("ROLLBACK"));
+            throw DBException(error);
+        }
+    } else {
+        execOn(db, QStringLiteral("RELEASE ") + savepoint);
+    }
+}
+
+// Runs the job where the future forms run: on the pool when called on the GUI
+// thread, otherwise at once.
+QFuture<void> runJob(std::function<void()> job)
+{
+    if (onMainThread())
+        return QtConcurrent::run(std::move(job));
+    QPromise<void> promise;
+    QFuture<void> future = promise.future();
+    promise.start();
+    try {
+        job();
+    } catch (const QException& error) {
+        promise.setException(error);
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+    return future;
+}
+
+bool isPlainIdentifier(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+QFuture<QSqlQuery> EntityRepo::failed(const QString& reason)
+{
+    QPromise<QSqlQuery> promise;
+    QFuture<QSqlQuery> future = promise.future();
+    promise.start();
+    promise.setException(statementError(reason));
+    promise.finish();
+    return future;
+}
+
+void EntityRepo::insertRowsOn(const QSqlDatabase& db, const Rows& rows)
+{
+    if (rows.rowCount == 0)
+        return;
+    if (!rows.defect.isEmpty())
+        throw statementError(rows.defect);
+    if (rows.table.isEmpty() || rows.columns.isEmpty())
+        throw statementError(QStringLiteral("a record without table or columns"));
+
+    const qsizetype width = rows.columns.size();
+    const qsizetype perStatement = qMax<qsizetype>(1, MaxBoundValues / width);
+    if (rows.rowCount <= perStatement) {
+        execOn(db, insertStatement(rows.table, rows.columns, rows.rowCount), rows.values);
+        return;
+    }
+
+    atomically(db, [&] {
+        // Every full chunk uses the same statement: prepared once.
+        QSqlQuery full(db);
+        if (!full.prepare(insertStatement(rows.table, rows.columns, perStatement)))
+            throw DBException(full.lastError());
+        const qsizetype chunkValues = perStatement * width;
+        qsizetype first = 0;
+        for (; first + perStatement <= rows.rowCount; first += perStatement) {
+            const qsizetype offset = first * width;
+            for (qsizetype i = 0; i < chunkValues; ++i)
+                full.bindValue(int(i), rows.values.at(offset + i));
+            if (!full.exec())
+                throw DBException(full.lastError());
+        }
+        full.finish();
+        if (first < rows.rowCount) {
+            const qsizetype rest = rows.rowCount - first;
+            execOn(db, insertStatement(rows.table, rows.columns, rest), rows.values.mid(first * width));
+        }
+    });
+}
+
+QFuture<void> EntityRepo::insertRows(Rows rows)
+{
+    if (rows.rowCount == 0)
+        return QtFuture::makeReadyFuture();
+    return runJob([rows = std::move(rows)] { insertRowsOn(DbConnectionManager::instance()->database(), rows); });
+}
+
+QFuture<QSqlQuery> EntityRepo::insert(const QList<SyncEntity*>& records)
+{
+    if (records.isEmpty())
+        return failed(QStringLiteral("no record to insert"));
+    Rows rows;
+    for (const SyncEntity* record : records) {
+        if (!record)
+            return failed(QStringLiteral("a null record"));
+        if (rows.rowCount == 0) {
+            rows.table = record->tableName();
+            rows.columns = record->columns();
+        } else if (record->tableName() != rows.table || record->columns() != rows.columns) {
+            return failed(QStringLiteral("records of different tables in one insert"));
+        }
+        appendRow(rows, *record);
+    }
+    if (!rows.defect.isEmpty())
+        return failed(rows.defect);
+    if (rows.columns.isEmpty() || rows.columns.size() * rows.rowCount > MaxBoundValues)
+        return failed(QStringLiteral("%1: cannot insert %2 rows in one statement").arg(rows.table).arg(rows.rowCount));
+    return AsyncSQLQuery::exec(insertStatement(rows.table, rows.columns, rows.rowCount), rows.values);
+}
+
+QFuture<QSqlQuery> EntityRepo::updateRow(const QString& table, const QStringList& columns, QVariantList values,
+                                         const QString& uuid)
+{
+    if (columns.isEmpty() || values.size() != columns.size())
+        return failed(QStringLiteral("%1: %2 values for %3 columns").arg(table).arg(values.size()).arg(columns.size()));
+    if (!columns.contains(QStringLiteral("uuid")))
+        return failed(QStringLiteral("%1: the record has no uuid column").arg(table));
+    const QString sql = QStringLiteral("UPDATE %1 SET (%2) = %3 WHERE uuid = ?")
+                            .arg(identifier(table), columnList(columns), tuple(columns.size()));
+    values << (uuid.isNull() ? QStringLiteral("") : uuid);
+    return AsyncSQLQuery::exec(sql, values);
+}
+
+QFuture<QSqlQuery> EntityRepo::selectForTerminalUser(const QString& table, int terminalUserId)
+{
+    if (!isPlainIdentifier(table))
+        return failed(QStringLiteral("not a table name: %1").arg(table));
+    return AsyncSQLQuery::exec(
+        QStringLiteral("SELECT * FROM %1 WHERE deleted_at IS NULL AND (terminal_user_id = %2 OR terminal_user_id IS NULL);")
+            .arg(identifier(table))
+            .arg(terminalUserId));
+}
+
+QFuture<QSqlQuery> EntityRepo::removeDeleted(const QString& table)
+{
+    if (!isPlainIdentifier(table))
+        return failed(QStringLiteral("not a table name: %1").arg(table));
+    return AsyncSQLQuery::exec(QStringLiteral("DELETE FROM %1 WHERE deleted_at IS NOT NULL;").arg(identifier(table)));
+}
+
+void EntityRepo::deleteOrderWithContent(const QSqlDatabase& db, const QString& orderUuid)
+{
+    // Children first, the order last; every statement binds the order uuid.
+    static const QString receipts = QStringLiteral("SELECT uuid FROM receipt WHERE order_uuid = ?");
+    static const QString items = QStringLiteral("SELECT ri.uuid FROM receipt_item ri "
+                                                "JOIN receipt r ON r.uuid = ri.receipt_uuid WHERE r.order_uuid = ?");
+    static const QString bookings = QStringLiteral("SELECT uuid FROM table_booking WHERE order_uuid = ?");
+    static const QStringList statements = {
+        QStringLiteral("DELETE FROM receipt_item_recipe_change WHERE receipt_item_uuid IN (%1)").arg(items),
+        QStringLiteral("DELETE FROM receipt_item_status_at WHERE receipt_item_uuid IN (%1)").arg(items),
+        QStringLiteral("DELETE FROM keg_action WHERE receipt_item_uuid IN (%1)").arg(items),
+        QStringLiteral("DELETE FROM receipt_payment WHERE receipt_uuid IN (%1)").arg(receipts),
+        QStringLiteral("DELETE FROM receipt_fiscal WHERE receipt_uuid IN (%1)").arg(receipts),
+        QStringLiteral("DELETE FROM receipt_item WHERE receipt_uuid IN (%1)").arg(receipts),
+        QStringLiteral("DELETE FROM receipt WHERE order_uuid = ?"),
+        QStringLiteral("DELETE FROM table_booking_to_table WHERE table_booking_uuid IN (%1)").arg(bookings),
+        QStringLiteral("DELETE FROM table_booking WHERE order_uuid = ?"),
+        QStringLiteral("DELETE FROM `order` WHERE uuid = ?"),
+    };
+    const QString uuid = orderUuid.isNull() ? QStringLiteral("") : orderUuid;
+    atomically(db, [&] {
+        for (const QString& sql : statements)
+            execOn(db, sql, {uuid});
+    });
+}
+
+QFuture<void> EntityRepo::deleteOrderWithContent(const QString& orderUuid)
+{
+    return runJob([orderUuid] { deleteOrderWithContent(DbConnectionManager::instance()->database(), orderUuid); });
+}
+
+void EntityRepo::setConfigValue(const QString& key, const QVariant& value)
+{
+    QSqlQuery query(DbConnectionManager::instance()->database());
+    if (!query.prepare(QStringLiteral("INSERT INTO config (key, value, updated_at) VALUES (:key, :value, :updated_at)")))
+        throw DBException(query.lastError());
+    query.bindValue(QStringLiteral(":key"), key.isNull() ? QStringLiteral("") : key);
+    query.bindValue(QStringLiteral(":value"), value);
+    query.bindValue(QStringLiteral(":updated_at"), QDateTime::currentSecsSinceEpoch());
+    if (!query.exec())
+        throw DBException(query.lastError());
+}
+
+QString EntityRepo::configValue(const QString& key)
+{
+    QSqlQuery query(DbConnectionManager::instance()->database());
+    if (!query.prepare(QStringLiteral("SELECT value FROM config WHERE key = :key ")))
+        throw DBException(query.lastError());
+    query.bindValue(QStringLiteral(":key"), key.isNull() ? QStringLiteral("") : key);
+    if (!query.exec())
+        throw DBException(query.lastError());
+    if (!query.next())
+        return QString();
+    return query.value(0).toString();
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+
+class SyncEntity;
+
+// Writes records to the local store and keeps the `config` key-value table.
+//
+// Statements are built from what a record says about itself: its tableName(),
+// its columns() and its sqlValues(). Table and column names therefore come
+// only from the record classes' own lists (and are quoted as identifiers);
+// every value is bound, never written into the statement text.
+//
+// Where the future forms run:
+// - called on any thread but the GUI thread, at once on the calling thread's
+//   own connection (DbConnectionManager::database()), inside whatever
+//   transaction that thread holds open there (see WriteTransaction); the
+//   returned future has already finished;
+// - called on the GUI thread, as a task of the global thread pool on that pool
+//   thread's connection; the future finishes later.
+// A failed statement leaves its DBException in the future. Nothing is logged.
+//
+// Storing a record whose key is already stored replaces the stored row whole
+// (the tables declare their keys unique with replace on conflict).
+class EntityRepo
+{
+public:
+    // Bound values per statement: SQLite's classic limit. Qt hands SQLite its
+    // placeholders as named parameters, whose lookup while a statement is
+    // prepared grows with the square of their number, so statements stay this
+    // small. A list whose values exceed it is written as several multi-row
+    // statements (the full-size one prepared once and run again) inside one
+    // transaction, or one savepoint of the caller's transaction: all rows or
+    // none.
+    static constexpr int MaxBoundValues = 999;
+
+    // One record.
+    template <class T>
+    static QFuture<void> insert(const T& record);
+    // A list of records of one class; an empty list gives a finished future and
+    // runs nothing.
+    template <class T>
+    static QFuture<void> insert(const QList<T>& records);
+    // A list of hand-written records of one table (the device factories). An
+    // empty list, or records of different tables, fail with DBException.
+    static QFuture<QSqlQuery> insert(const QList<SyncEntity*>& records);
+
+    // Writes every column of the stored row whose uuid is the record's uuid; no
+    // such row is no error (nothing changes).
+    template <class T>
+    static QFuture<QSqlQuery> update(const T& record);
+
+    // Device rows (tables such as "kkt", "printer") not deleted that belong to
+    // this terminal user or to none. A table name that is not a plain
+    // identifier fails with DBException.
+    static QFuture<QSqlQuery> selectForTerminalUser(const QString& table, int terminalUserId);
+    // Removes the rows of a device table that are marked deleted.
+    static QFuture<QSqlQuery> removeDeleted(const QString& table);
+
+    // Removes an order with everything that hangs on it: its receipts and their
+    // items, the items' recipe changes, status times and keg actions, the
+    // receipts' payments and fiscal records, and the table bookings opened into
+    // the order with their table links. Runs like the other future forms: off
+    // the GUI thread at once on the caller's connection, so inside the caller's
+    // transaction and undone with it.
+    static QFuture<void> deleteOrderWithContent(const QString& orderUuid);
+    // The same at once on the given connection, inside the transaction the
+    // caller holds there (or a transaction of its own when none is open).
+    // Throws DBException; a failure leaves no row of the order deleted.
+    static void deleteOrderWithContent(const QSqlDatabase& db, const QString& orderUuid);
+
+    // Stores a value under a key of the `config` table (replacing the stored
+    // one), at once on the calling thread's connection. Throws DBException, also
+    // for a null value.
+    static void setConfigValue(const QString& key, const QVariant& value);
+    // The value stored under the key, or a null QString when the key is not
+    // stored. Throws DBException.
+    static QString configValue(const QString& key);
+
+    // The rows of one INSERT: a table, its columns and the values of all rows,
+    // row after row.
+    struct Rows
+    {
+        QString table;
+        QStringList columns;
+        QVariantList values;
+        qsizetype rowCount = 0;
+        // Set when a record's values did not match its columns.
+        QString defect;
+    };
+
+    template <class T>
+    static Rows rowsOf(const QList<T>& records);
+    template <class T>
+    static Rows rowsOf(const T& record);
+
+    // Writes the rows at once on the given connection; throws DBException.
+    static void insertRowsOn(const QSqlDatabase& db, const Rows& rows);
+    // Runs insertRowsOn where the future forms run (see above).
+    static QFuture<void> insertRows(Rows rows);
+
+private:
+    template <class T>
+    static void appendRow(Rows& rows, const T& record);
+
+    static QFuture<QSqlQuery> updateRow(const QString& table, const QStringList& columns, QVariantList values,
+                                        const QString& uuid);
+    static QFuture<QSqlQuery> failed(const QString& reason);
+};
+
+template <class T>
+void EntityRepo::appendRow(Rows& rows, const T& record)
+{
+    const QVariantList values = record.sqlValues();
+    if (values.size() != rows.columns.size() && rows.defect.isEmpty())
+        rows.defect = QStringLiteral("%1: %2 values for %3 columns")
+                          .arg(record.tableName())
+                          .arg(values.size())
+                          .arg(rows.columns.size());
+    rows.values.append(values);
+    ++rows.rowCount;
+}
+
+template <class T>
+EntityRepo::Rows EntityRepo::rowsOf(const QList<T>& records)
+{
+    Rows rows;
+    if (records.isEmpty())
+        return rows;
+    rows.table = records.first().tableName();
+    rows.columns = records.first().columns();
+    rows.values.reserve(records.size() * rows.columns.size());
+    for (const T& record : records)
+        appendRow(rows, record);
+    return rows;
+}
+
+template <class T>
+EntityRepo::Rows EntityRepo::rowsOf(const T& record)
+{
+    Rows rows;
+    rows.table = record.tableName();
+    rows.columns = record.columns();
+    appendRow(rows, record);
+    return rows;
+}
+
+template <class T>
+QFuture<void> EntityRepo::insert(const T& record)
+{
+    return insertRows(rowsOf(record));
+}
+
+template <class T>
+QFuture<void> EntityRepo::insert(const QList<T>& records)
+{
+    if (records.isEmpty())
+        return QtFuture::makeReadyFuture();
+    return insertRows(rowsOf(records));
+}
+
+template <class T>
+QFuture<QSqlQuery> EntityRepo::update(const T& record)
+{
+    return updateRow(record.tableName(), record.columns(), record.sqlValues(), record.uuid);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "api/asyncsqlquery.h"
+
+#include <QFuture>
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+
+// The mechanics that every *Logic reader shares: run one statement through
+// AsyncSQLQuery (values bound, never pasted) and turn its rows into the
+// result in a synchronous continuation that captures nothing of the reader.
+// Off the GUI thread the statement and the mapping run at once on the calling
+// thread's connection, so the returned future has already finished and sees
+// the caller's uncommitted writes; on the GUI thread they run on the pool.
+// The statement is finished once its rows are read, so that no open read
+// holds a snapshot of the store on the connection.
+// A failed statement (or a failure while mapping) travels as the exception of
+// the returned future; no row is no failure.
+class ReaderQuery
+{
+public:
+    // A text value to bind: an empty or null text binds as '' (never NULL).
+    static QVariant text(const QString& value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); }
+
+    // The first row as a record; a default record (invalid) when there is none.
+    template <class T>
+    static QFuture<T> one(const QString& sql, const QVariantList& values = {})
+    {
+        return AsyncSQLQuery::exec(sql, values).then(QtFuture::Launch::Sync, [](QSqlQuery query) {
+            T record;
+            if (query.first())
+                record.fromQuery(query);
+            query.finish();
+            return record;
+        });
+    }
+
+    // Every row as a record, in the statement's order; empty when none.
+    template <class T>
+    static QFuture<QList<T>> list(const QString& sql, const QVariantList& values = {})
+    {
+        return AsyncSQLQuery::exec(sql, values).then(QtFuture::Launch::Sync, [](QSqlQuery query) {
+            QList<T> records;
+            while (query.next()) {
+                T record;
+                record.fromQuery(query);
+                records.append(record);
+            }
+            query.finish();
+            return records;
+        });
+    }
+
+    // One column of the first row converted by `convert` (a function of the
+    // column's QVariant); `fallback` when there is no row.
+    template <class V, class Convert>
+    static QFuture<V> value(const QString& sql, const QVariantList& values, const QString& column, V fallback,
+                            Convert convert)
+    {
+        return AsyncSQLQuery::exec(sql, values)
+            .then(QtFuture::Launch::Sync, [column, fallback, convert](QSqlQuery query) -> V {
+                if (!query.first())
+                    return fallback;
+                V result = convert(query.value(column));
+                query.finish();
+                return result;
+            });
+    }
+
+    // One column of every row, each converted by `convert`.
+    template <class V, class Convert>
+    static QFuture<QList<V>> values(const QString& sql, const QVariantList& values, const QString& column,
+                                    Convert convert)
+    {
+        return AsyncSQLQuery::exec(sql, values).then(QtFuture::Launch::Sync, [column, convert](QSqlQuery query) {
+            QList<V> result;
+            while (query.next())
+                result.append(convert(query.value(column)));
+            query.finish();
+            return result;
+        });
+    }
+};

@@ -1,0 +1,167 @@
+#include "repos/rotationrepo.h"
+
+#include "api/asyncsqlquery.h"
+#include "exceptions/appexception.h"
+#include "utils/logmessage.h"
+
+#include <QSqlQuery>
+#include <QString>
+
+namespace {
+
+// The Unix time `days` days before now, as SQL text (decimal digits). For
+// the text columns of the manual receipts, which compare it as text.
+QString textCutoff(int days)
+{
+    return QStringLiteral("strftime('%s', 'now', '-%1 day')").arg(days);
+}
+
+// The same as an integer, for the integer columns. (A bare strftime() works
+// there only by the column's affinity; an expression such as IFNULL() has
+// none and would compare every number as less than any text.) A negative day
+// count gives NULL: every age condition is then false.
+QString cutoff(int days)
+{
+    return QStringLiteral("CAST(%1 AS INTEGER)").arg(textCutoff(days));
+}
+
+QFuture<void> run(const QString& sql)
+{
+    return AsyncSQLQuery::exec(sql).then(QtFuture::Launch::Sync, [](QSqlQuery) {});
+}
+
+// The operation's future, with a failure of the AppException family logged
+// under the operation's name and swallowed.
+QFuture<void> logged(QFuture<void> future, const char* operation)
+{
+    const QString tag = QStringLiteral("[REPO][ROTATION] op=%1 status=error msg=").arg(QLatin1String(operation));
+    return future.onFailed([tag](const AppException& error) {
+        QString text;
+        {
+            QDebug stream(&text);
+            stream.nospace() << qUtf8Printable(tag) << error.message() << " desc=" << error.description();
+        }
+        logMessage(text, vl::fileName(__FILE__), __func__, __LINE__, 3);
+    });
+}
+
+} // namespace
+
+QFuture<void> RotationRepo::removeOldOrders(int days)
+{
+    const QString before = cutoff(days);
+    const QString sql =
+        QStringLiteral("WITH excluded_orders AS ("
+                       " SELECT uuid FROM (SELECT uuid FROM `order` WHERE number IS NOT NULL AND number <> ''"
+                       "                   AND deleted_at IS NULL ORDER BY created_at DESC LIMIT 1)"
+                       " UNION"
+                       " SELECT uuid FROM (SELECT uuid FROM `order` WHERE number IS NOT NULL AND number <> ''"
+                       "                   AND deleted_at IS NOT NULL ORDER BY created_at DESC LIMIT 1))"
+                       " DELETE FROM `order` WHERE"
+                       " (uuid NOT IN (SELECT uuid FROM excluded_orders)"
+                       "  AND closed_at IS NOT NULL AND closed_at < %1"
+                       "  AND shift_uuid IN (SELECT uuid FROM shift WHERE closed_at IS NOT NULL AND closed_at < %1))"
+                       " OR (created_at < %1 AND deleted_at IS NOT NULL);")
+            .arg(before);
+    return logged(run(sql), "removeOldOrders");
+}
+
+QFuture<void> RotationRepo::removeOldReceipts(int days)
+{
+    const QString before = cutoff(days);
+    const QString sql = QStringLiteral("DELETE FROM receipt WHERE"
+                                       " (order_uuid NOT IN (SELECT uuid FROM `order`)"
+                                       "  AND IFNULL(created_at, updated_at) < %1)"
+                                       " OR (created_at < %1 AND deleted_at IS NOT NULL);")
+                            .arg(before);
+    return logged(run(sql), "removeOldReceipts");
+}
+
+QFuture<void> RotationRepo::removeOldReceiptItems(int days)
+{
+    const QString before = cutoff(days);
+    const QString sql = QStringLiteral("DELETE FROM receipt_item WHERE"
+                                       " (receipt_uuid NOT IN (SELECT uuid FROM receipt)"
+                                       "  AND IFNULL(created_at, updated_at) < %1)"
+                                       " OR (deleted_at IS NOT NULL AND deleted_at < %1);")
+                            .arg(before);
+    return logged(run(sql), "removeOldReceiptItems");
+}
+
+QFuture<void> RotationRepo::removeOldReceiptPayments(int days)
+{
+    const QString sql = QStringLiteral("DELETE FROM receipt_payment WHERE receipt_uuid NOT IN (SELECT uuid FROM receipt)"
+                                       " AND IFNULL(created_at, updated_at) < %1;")
+                            .arg(cutoff(days));
+    return logged(run(sql), "removeOldReceiptPayments");
+}
+
+QFuture<void> RotationRepo::removeOldReceiptFiscals(int days)
+{
+    const QString sql = QStringLiteral("DELETE FROM receipt_fiscal WHERE receipt_uuid IS NOT NULL AND receipt_uuid <> ''"
+                                       " AND receipt_uuid NOT IN (SELECT uuid FROM receipt)"
+                                       " AND IFNULL(created_at, updated_at) < %1;")
+                            .arg(cutoff(days));
+    return logged(run(sql), "removeOldReceiptFiscals");
+}
+
+QFuture<void> RotationRepo::removeOldShiftTransactions(int days)
+{
+    const QString sql = QStringLiteral("DELETE FROM shift_transaction WHERE deleted_at IS NOT NULL"
+                                       " OR (shift_uuid NOT IN (SELECT uuid FROM shift)"
+                                       "     AND IFNULL(created_at, updated_at) < %1);")
+                            .arg(cutoff(days));
+    return logged(run(sql), "removeOldShiftTransactions");
+}
+
+QFuture<void> RotationRepo::removeOldShiftAmounts(int days)
+{
+    const QString sql =
+        QStringLiteral("DELETE FROM shift_amount WHERE (created_at < %1 AND deleted_at IS NOT NULL);").arg(cutoff(days));
+    return logged(run(sql), "removeOldShiftAmounts");
+}
+
+QFuture<void> RotationRepo::removeOldReceiptManuals(int days)
+{
+    const QString sql = QStringLiteral(" DELETE FROM receipt_manual WHERE deleted_at IS NOT NULL AND deleted_at < %1 "
+                                       " OR (created_at < %2)")
+                            .arg(textCutoff(days), textCutoff(7));
+    return logged(run(sql), "removeOldReceiptManuals");
+}
+
+QFuture<void> RotationRepo::removeOldReceiptManualItems(int days)
+{
+    const QString sql = QStringLiteral(" DELETE FROM receipt_manual_item WHERE deleted_at IS NOT NULL AND deleted_at < %1 "
+                                       " OR (created_at < %2)")
+                            .arg(textCutoff(days), textCutoff(7));
+    return logged(run(sql), "removeOldReceiptManualItems");
+}
+
+QFuture<void> RotationRepo::removeOldKegActions(int days)
+{
+    const QString before = cutoff(days);
+    const QString sql = QStringLiteral(" DELETE FROM keg_action WHERE"
+                                       " keg_uuid IN (SELECT uuid FROM keg WHERE deleted_at IS NOT NULL)"
+                                       " OR (keg_uuid NOT IN (SELECT uuid FROM keg)"
+                                       "     AND IFNULL(created_at, updated_at) < %1)"
+                                       " OR (deleted_at IS NOT NULL AND deleted_at < %1);")
+                            .arg(before);
+    return run(sql);
+}
+
+QFuture<void> RotationRepo::removeOldKegs()
+{
+    return run(QStringLiteral("DELETE FROM keg WHERE deleted_at IS NOT NULL"));
+}
+
+QFuture<void> RotationRepo::removeOldTaps()
+{
+    return run(QStringLiteral("DELETE FROM tap WHERE deleted_at IS NOT NULL"));
+}
+
+QFuture<void> RotationRepo::removeOldClients()
+{
+    const QString sql = QStringLiteral("DELETE FROM client  WHERE deleted_at IS NOT NULL "
+                                       " AND uuid NOT IN (SELECT client_uuid FROM `order` WHERE client_uuid IS NOT NULL)");
+    return logged(run(sql), "removeOldClients");
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "appcore/iservice.h"
+
+// The cash drawer.
+class ICashdrawService : public IService
+{
+    Q_OBJECT
+public:
+    using IService::IService;
+};

@@ -1,0 +1,557 @@
+#include "services/syncdb/backsyncdbservice.h"
+
+#include "api/vlapi.h"
+#include "appcore/appenv.h"
+#include "entities/sync.h"
+#include "exceptions/appexception.h"
+#include "exceptions/vlapiexception.h"
+#include "repos/writetransaction.h"
+#include "services/syncdb/shared/tablesupdater.h"
+#include "services/syncdb/syncreplywriter.h"
+#include "utils/dbconnectionmanager.h"
+#include "utils/logmessage.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QMutexLocker>
+#include <QNetworkReply>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace {
+
+// Waits on a pool thread for a future and hands back its value; a future that
+// ended cancelled (the client went away) fails like any other request.
+template <class T>
+T await(QFuture<T> future)
+{
+    future.waitForFinished();
+    if (future.isCanceled())
+        throw AppException();
+    return future.result();
+}
+
+void await(QFuture<void> future)
+{
+    future.waitForFinished();
+    if (future.isCanceled())
+        throw AppException();
+}
+
+// A member read as a 32-bit integer: 0 when absent, not whole or out of range.
+int int32Of(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || number < double(INT_MIN)
+        || number > double(INT_MAX))
+        return 0;
+    return int(number);
+}
+
+qint64 int64Of(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    const qint64 integer = value.toInteger();
+    return (std::isfinite(number) && double(integer) == number) ? integer : 0;
+}
+
+// Whether a failed resource request is the cloud refusing this one request
+// (a 4xx answer: not found, conflict, invalid, ...), so that the rows after it
+// may still go out. Anything else (no connection, a time-out, a server error,
+// an authentication failure) is a failure of the link, and the batch stops.
+bool isRefusal(const VLAPIException& error)
+{
+    switch (error.error()) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QString TypeOperation = QStringLiteral("type_operation");
+
+} // namespace
+
+BackSyncDBService::BackSyncDBService(VLAPI* api, AppEnv* env, QObject* parent)
+    : ISyncDBService(parent), env(env), api(api)
+{
+    backSyncTables = {
+        QStringLiteral("shift"),
+        QStringLiteral("shift_amount"),
+        QStringLiteral("shift_transaction"),
+        QStringLiteral("order"),
+        QStringLiteral("receipt"),
+        QStringLiteral("receipt_item"),
+        QStringLiteral("receipt_item_status_at"),
+        QStringLiteral("receipt_item_recipe_change"),
+        QStringLiteral("receipt_payment"),
+        QStringLiteral("client"),
+        QStringLiteral("menu"),
+        QStringLiteral("keg"),
+        QStringLiteral("keg_action"),
+        QStringLiteral("kkt"),
+        QStringLiteral("kkt_task"),
+        QStringLiteral("printer"),
+        QStringLiteral("acquiring"),
+        QStringLiteral("scanner"),
+        QStringLiteral("scale"),
+        QStringLiteral("order_screen_app"),
+    };
+    const char* const pulled[] = {
+        "acquiring", "barcode", "client", "config", "department", "discount", "discount_step",
+        "finance_category", "hall", "keg", "keg_action", "kkt", "kkt_payment_object", "kkt_task",
+        "legal_entity", "menu", "menu_category", "nomenclature", "nomenclature_category",
+        "nomenclature_packaging", "order", "order_screen_app", "order_status", "payment_type", "printer",
+        "promo_image", "receipt", "receipt_fiscal", "receipt_item", "receipt_item_recipe_change",
+        "receipt_manual", "receipt_manual_item", "receipt_payment", "recipe", "recipe_change",
+        "recipe_change_group", "recipe_change_group_rule", "recipe_change_to", "recipe_change_to_size",
+        "recipe_item", "recipe_size", "scale", "scanner", "shift", "shift_amount", "shift_transaction",
+        "supplier", "table", "table_booking", "table_booking_to_table", "tap", "user_general", "warehouse",
+        "warehouse_remaining", "warehouse_writeoff_reason",
+    };
+    for (const char* name : pulled)
+        syncTables.insert(QLatin1String(name), QLatin1String(name));
+    apiPaths = {
+        {QStringLiteral("orders"), QStringLiteral("/orders")},
+        {QStringLiteral("warehouse_inventory"), QStringLiteral("/warehouse/inventories")},
+        {QStringLiteral("warehouse_invoice"), QStringLiteral("/warehouse/invoices")},
+        {QStringLiteral("warehouse_writeoff"), QStringLiteral("/warehouse/writeoffs")},
+    };
+
+    syncTimer.setSingleShot(true);
+    connect(&syncTimer, &QTimer::timeout, this, &BackSyncDBService::update);
+    if (env)
+        connect(&env->isOnline, &PrivateEnvVariable::changed, this, &BackSyncDBService::run);
+}
+
+BackSyncDBService::~BackSyncDBService()
+{
+    stopping = true;
+    syncTimer.stop();
+    // The tasks use this object; they must have ended before it goes.
+    waitForTasks();
+}
+
+void BackSyncDBService::setClock(std::function<qint64()> nowSecs)
+{
+    clock = std::move(nowSecs);
+}
+
+qint64 BackSyncDBService::now() const
+{
+    return clock ? clock() : QDateTime::currentSecsSinceEpoch();
+}
+
+bool BackSyncDBService::isConnect()
+{
+    return env->isOnline.value();
+}
+
+void BackSyncDBService::run()
+{
+    stopping = false;
+    if (env->isOnline.value()) {
+        if (syncTimer.isActive())
+            return;
+        update();
+        return;
+    }
+    syncTimer.stop();
+    finishFirstSync();
+    emit syncFinished();
+}
+
+void BackSyncDBService::stop()
+{
+    stopping = true;
+    firstSyncPending = true;
+    syncTimer.stop();
+    waitForTasks();
+}
+
+void BackSyncDBService::waitForTasks()
+{
+    QList<QFuture<void>> running;
+    {
+        QMutexLocker lock(&futuresMutex);
+        running = QList<QFuture<void>>{pullFuture, pushFuture, flushFuture} + backSyncFutures;
+    }
+    const bool ownThread = QThread::currentThread() == thread();
+    for (QFuture<void>& future : running) {
+        if (future.isFinished())
+            continue;
+        if (ownThread && QThread::currentThread()->eventDispatcher()) {
+            // The tasks' cloud exchanges run on this thread's event loop: keep it turning.
+            QEventLoop loop;
+            QFutureWatcher<void> watcher;
+            connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+            watcher.setFuture(future);
+            if (!future.isFinished())
+                loop.exec();
+        } else {
+            try {
+                future.waitForFinished();
+            } catch (...) {
+                // The task's failure was logged by the task; only its end matters here.
+            }
+        }
+    }
+}
+
+void BackSyncDBService::update()
+{
+    terminalSync(sendOutbox).then(this, [this] {
+        if (env->isOnline.value() && !stopping)
+            syncTimer.start(env->syncConfig.value().http_sync_ms);
+    });
+    httpSync(sendOutbox);
+}
+
+QFuture<void> BackSyncDBService::flush()
+{
+    if (!env->isOnline.value())
+        return QtFuture::makeReadyFuture();
+    syncTimer.stop();
+    QFuture<void> work = QtConcurrent::run(QThreadPool::globalInstance(), [this] {
+        try {
+            terminalSync(sendOutbox).waitForFinished();
+        } catch (...) {
+        }
+        try {
+            httpSync(sendOutbox).waitForFinished();
+        } catch (...) {
+        }
+    });
+    {
+        QMutexLocker lock(&futuresMutex);
+        flushFuture = work;
+    }
+    return work.then(this, [this] {
+        if (!stopping)
+            syncTimer.start(env->syncConfig.value().http_sync_ms);
+    });
+}
+
+QFuture<void> BackSyncDBService::terminalSync(bool withOutbox)
+{
+    QMutexLocker lock(&futuresMutex);
+    if (pullFuture.isRunning())
+        return pullFuture;
+    pullFuture = QtConcurrent::run(QThreadPool::globalInstance(), [this, withOutbox] { pullTask(withOutbox); });
+    return pullFuture;
+}
+
+QFuture<void> BackSyncDBService::httpSync(bool withOutbox)
+{
+    QMutexLocker lock(&futuresMutex);
+    if (pushFuture.isRunning())
+        return pushFuture;
+    pushFuture = QtConcurrent::run(QThreadPool::globalInstance(), [this, withOutbox] { pushTask(withOutbox); });
+    return pushFuture;
+}
+
+void BackSyncDBService::finishFirstSync()
+{
+    if (firstSyncPending.exchange(false))
+        emit firstSyncFinished();
+}
+
+// ---------------------------------------------------------------------------
+// Pull
+
+void BackSyncDBService::pullTask(bool withOutbox)
+{
+    const SyncConfig config = env->syncConfig.value();
+    if (!config.enabled) {
+        // Sync switched off: nothing is read or sent, but start-up must not wait for a sync.
+        finishFirstSync();
+        emit syncFinished();
+        return;
+    }
+    bool marked = false;
+    try {
+        const QList<Sync> rows = withOutbox ? await(env->syncModel.unsyncEnities(config.rows_to_sent)) : QList<Sync>();
+        QList<QString> sentIds;
+        QJsonArray entities;
+        for (const Sync& row : rows) {
+            sentIds << row.uuid;
+            QJsonObject fields = row.body;
+            fields.insert(QStringLiteral("updated_by"), row.updated_by);
+            entities.append(QJsonObject{{QStringLiteral("table"), row.name}, {QStringLiteral("fields"), fields}});
+        }
+
+        if (!env->isOnline.value()) {
+            finishFirstSync();
+            emit syncFinished();
+            throw AppException();
+        }
+
+        const qint64 askFrom = env->lastUpdate.value() - config.http_sync_ms / 1000;
+        const QJsonObject reply = await(api->requestSyncDB(entities, askFrom, syncTables.keys(),
+                                                           env->syncConfig.value().http_sync_timeout_ms));
+
+        SyncReplyWriter::Result applied;
+        try {
+            applied = SyncReplyWriter::apply(
+                reply, syncTables, [this](const QString& table) { emit tableSyncing(table); },
+                [&] {
+                    if (sentIds.isEmpty())
+                        return;
+                    marked = true;
+                    await(env->syncModel.synced(sentIds));
+                });
+        } catch (...) {
+            // The marks were undone with the transaction: count the outbox again.
+            if (marked)
+                env->syncModel.update();
+            throw;
+        }
+
+        for (const QString& table : applied.tables)
+            emit tableSynced(table);
+
+        if (applied.timestamp != 0) {
+            if (applied.timestamp != env->lastUpdate.value())
+                env->lastUpdate.setValue(applied.timestamp);
+            const qint64 device = now();
+            if (std::llabs(applied.timestamp - device) > 300) {
+                emit error(tr("Неправильно установлено время!"),
+                           tr("Действительное время: %1. На устройстве: %2")
+                               .arg(QDateTime::fromSecsSinceEpoch(applied.timestamp).toString(Qt::TextDate),
+                                    QDateTime::fromSecsSinceEpoch(device).toString(Qt::TextDate)));
+            }
+        }
+
+        VL_LOG_DEBUG("[SYNC] op=sent status=ok");
+        emit syncFinished();
+        pullErrors = 0;
+        finishFirstSync();
+        emit timeout(env->syncConfig.value().http_sync_ms);
+    } catch (const VLAPIException& error) {
+        pullFailed(error, true);
+    } catch (const AppException& error) {
+        pullFailed(error, false);
+    }
+}
+
+void BackSyncDBService::pullFailed(const AppException& error, bool apiError)
+{
+    const QString message = error.message();
+    const QString description = error.description();
+    VL_LOG_WARNING("[SYNC] op=sent status=error msg=", message, " desc=", description);
+    const QString notice = tr("Не удалось синхронизировать данные: %1 \n %2").arg(message, description);
+    if (apiError) {
+        emit syncError(message);
+        emit push(PushType::BackgroundError, notice, false);
+        return;
+    }
+    const int before = pullErrors.fetch_add(1);
+    if (before > 3 || firstSyncPending) {
+        pullErrors = 0;
+        emit push(PushType::BackgroundError, notice, false);
+        emit syncError(message);
+    }
+}
+
+void BackSyncDBService::updateTable(const QString& table, const QJsonArray& rows)
+{
+    if (rows.isEmpty())
+        return;
+    try {
+        const QSqlDatabase db = DbConnectionManager::instance()->database();
+        WriteTransaction transaction(db);
+        TablesUpdater::writeRows(db, table, rows, "[SYNC]");
+        transaction.commit();
+    } catch (const AppException& failure) {
+        logMessage(vl::logText("[SYNC] op=updateTable status=error msg=", failure.message(), " desc=",
+                               failure.description()),
+                   "backsyncdbservice.cpp", "updateTable", __LINE__, 3);
+        throw AppException();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Peer rows for the cloud
+
+void BackSyncDBService::insertBackSync(const QJsonObject& body)
+{
+    QFuture<void> task = QtConcurrent::run(QThreadPool::globalInstance(), [this, body] {
+        QList<Sync> rows;
+        for (const QString& table : std::as_const(backSyncTables)) {
+            if (!body.contains(table))
+                continue;
+            const QJsonArray elements = body.value(table).toArray();
+            for (const QJsonValue& element : elements) {
+                const QJsonObject object = element.toObject();
+                Sync row;
+                row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                row.entity_uuid = object.value(QLatin1String("uuid")).toString();
+                row.name = table;
+                row.body = object;
+                row.is_sync = false;
+                row.updated_by = int32Of(object.value(QLatin1String("updated_by")));
+                row.updated_at = int64Of(object.value(QLatin1String("updated_at")));
+                rows << row;
+            }
+        }
+        try {
+            await(env->syncModel.insert(rows));
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNC] op=insertBackSync status=error msg=", error.message(), " desc=",
+                            error.description());
+        }
+    });
+    QMutexLocker lock(&futuresMutex);
+    backSyncFutures.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    backSyncFutures << task;
+}
+
+// ---------------------------------------------------------------------------
+// Push
+
+void BackSyncDBService::pushTask(bool withOutbox)
+{
+    const SyncConfig config = env->syncConfig.value();
+    if (!config.enabled)
+        return;
+    try {
+        const QList<Sync> rows =
+            withOutbox ? await(env->syncModel.unsyncHttpEntities(config.rows_to_sent)) : QList<Sync>();
+        QMap<QString, QList<QueuedRequest>> batch;
+        for (const Sync& row : rows)
+            batch[row.name].append(QueuedRequest{row.uuid, row.body});
+        if (!batch.isEmpty())
+            httpSendBatch(batch);
+        pushErrors = 0;
+        VL_LOG_DEBUG("[SYNC][HTTP] op=sent status=ok");
+    } catch (const VLAPIException& error) {
+        pushFailed(error, true);
+    } catch (const AppException& error) {
+        pushFailed(error, false);
+    }
+}
+
+bool BackSyncDBService::requestFor(const QString& resource, const QString& operation, const QJsonObject& body,
+                                   const QString& id, QFuture<QJsonObject>* request) const
+{
+    const auto path = apiPaths.constFind(resource);
+    if (path == apiPaths.constEnd())
+        return false;
+    if (operation == QLatin1String("post")) {
+        *request = api->requestCreate(body, path.value());
+        return true;
+    }
+    if (operation == QLatin1String("patch")) {
+        *request = api->requestPatch(body, path.value() + QLatin1Char('/') + id);
+        return true;
+    }
+    if (operation == QLatin1String("delete")) {
+        *request = api->requestDelete(path.value() + QLatin1Char('/') + id);
+        return true;
+    }
+    return false;
+}
+
+int BackSyncDBService::httpSendBatch(const QMap<QString, QList<QueuedRequest>>& batch)
+{
+    int sent = 0;
+    struct Finished
+    {
+        BackSyncDBService* service;
+        const int& sent;
+        ~Finished()
+        {
+            if (sent > 0)
+                emit service->httpSyncFinished();
+        }
+    } finished{this, sent};
+
+    for (auto it = batch.constBegin(); it != batch.constEnd(); ++it) {
+        const QString& resource = it.key();
+        for (const QueuedRequest& queued : it.value()) {
+            QJsonObject body = queued.body;
+            const QString operation = body.value(TypeOperation).toString();
+            body.remove(TypeOperation);
+            const QString id = QString::number(int32Of(body.value(QLatin1String("id"))));
+            QFuture<QJsonObject> request;
+            if (!requestFor(resource, operation, body, id, &request)) {
+                // Nothing can send this row: it stays queued (never marked as sent).
+                VL_LOG_WARNING("[SYNC][HTTP] op=sent status=error row=", queued.uuid, " resource=", resource,
+                               " operation=", operation, " msg=\"no request for this resource and operation\"");
+                continue;
+            }
+            try {
+                await(request);
+            } catch (const VLAPIException& error) {
+                if (!isRefusal(error))
+                    throw;
+                // The cloud refused this one request: it stays queued, the others go on.
+                VL_LOG_WARNING("[SYNC][HTTP] op=sent status=error row=", queued.uuid, " msg=", error.message(),
+                               " desc=", error.description());
+                emit push(PushType::BackgroundError,
+                          tr("Не удалось синхронизировать http-данные: %1 \n %2")
+                              .arg(error.message(), error.description()),
+                          false);
+                continue;
+            }
+            // Accepted: marked at once, so that no later failure sends it again.
+            await(env->syncModel.httpSynced({queued.uuid}));
+            ++sent;
+        }
+    }
+    return sent;
+}
+
+void BackSyncDBService::pushFailed(const AppException& error, bool apiError)
+{
+    const QString message = error.message();
+    const QString description = error.description();
+    VL_LOG_WARNING("[SYNC][HTTP] op=sent status=error msg=", message, " desc=", description);
+    const QString notice = tr("Не удалось синхронизировать http-данные: %1 \n %2").arg(message, description);
+    if (apiError) {
+        emit push(PushType::BackgroundError, notice, false);
+        return;
+    }
+    const int before = pushErrors.fetch_add(1);
+    if (before > 3) {
+        pushErrors = 0;
+        emit push(PushType::BackgroundError, notice, false);
+    }
+}
+
+QFuture<QJsonObject> BackSyncDBService::httpRequestFuture(const QJsonObject& request)
+{
+    return QtConcurrent::run(QThreadPool::globalInstance(), [this, request]() -> QJsonObject {
+        if (request.isEmpty())
+            return QJsonObject();
+        const QString resource = request.constBegin().key();
+        const QJsonValue value = request.constBegin().value();
+        if (!apiPaths.contains(resource) || !value.isObject())
+            return QJsonObject();
+        QJsonObject body = value.toObject();
+        const QString operation = body.value(TypeOperation).toString();
+        body.remove(TypeOperation);
+        QFuture<QJsonObject> sent;
+        if (!requestFor(resource, operation, body, body.value(QLatin1String("uuid")).toString(), &sent))
+            return QJsonObject();
+        return await(sent);
+    });
+}

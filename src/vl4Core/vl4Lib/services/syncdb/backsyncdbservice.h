@@ -1,0 +1,136 @@
+#pragma once
+
+#include "services/syncdb/isyncdbservice.h"
+
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+
+class AppEnv;
+class AppException;
+class VLAPI;
+
+// The terminal's cloud sync service. Each cycle starts two tasks side by side
+// on the global thread pool:
+// - the pull (terminalSync): one sync-db request carries up to `rows_to_sent`
+//   unsent rows of the `sync` outbox to the cloud and brings back what changed
+//   there since `lastUpdate` less one interval; the reply is applied in ONE
+//   write transaction (its tables, "last_update" and the marks of the sent
+//   rows), then `lastUpdate` advances, `tableSynced` is emitted per written
+//   table, and the device clock is compared with the cloud's;
+// - the push (httpSync): the queued requests of the `http_sync` outbox are
+//   replayed one by one against the cloud's resources; each row is marked sent
+//   as soon as its own request was accepted.
+// The next cycle starts `http_sync_ms` after the pull ended (single-shot timer).
+//
+// Threads: the service lives on the GUI thread; run, stop, flush, update and
+// the timer run there and never block on a future (flush hands back the future
+// of a pool task, stop waits in a local event loop). The tasks run on the
+// pool and wait there for the client's futures, whose exchanges run on the
+// GUI thread's event loop.
+class BackSyncDBService : public ISyncDBService
+{
+    Q_OBJECT
+public:
+    BackSyncDBService(VLAPI* api, AppEnv* env, QObject* parent = nullptr);
+    ~BackSyncDBService() override;
+
+    bool isConnect() override;
+
+    // When online: stops the timer, runs (or joins) one pull and then one push
+    // on the pool, and re-arms the timer on this thread once both have ended.
+    // Returns the future of that work (so the GUI thread can wait for it
+    // without blocking); when offline, an already finished future.
+    QFuture<void> flush();
+
+    // Starts the pull task, or returns the running one.
+    QFuture<void> terminalSync(bool withOutbox);
+    // Starts the push task, or returns the running one.
+    QFuture<void> httpSync(bool withOutbox);
+
+    // Sends one resource request at once on the pool: `request` holds one
+    // member named by a resource ("orders", "warehouse_writeoff", ...) whose
+    // object carries "type_operation" ("post", "patch", "delete") and, for
+    // patch and delete, the "uuid" of the resource. The future's value is the
+    // cloud's reply, or an empty object when nothing was sent.
+    QFuture<QJsonObject> httpRequestFuture(const QJsonObject& request);
+
+    // Writes one table of a pull reply in its own transaction on the calling
+    // thread's connection (the pull itself writes a whole reply at once).
+    // Throws AppException when the write fails.
+    void updateTable(const QString& table, const QJsonArray& rows);
+
+    // The tables pulled from the cloud: cloud name -> local name.
+    const QMap<QString, QString>& syncTableMap() const { return syncTables; }
+    // The tables whose peer rows insertBackSync queues, in order.
+    const QList<QString>& backSyncTableList() const { return backSyncTables; }
+
+    // For tests: the clock (Unix seconds) the cloud's time is compared with.
+    void setClock(std::function<qint64()> nowSecs);
+    bool isTimerActive() const { return syncTimer.isActive(); }
+
+public slots:
+    void run() override;
+    void stop() override;
+    // Queues the records of a peer's sync body for the cloud (a pool task).
+    void insertBackSync(const QJsonObject& body);
+
+signals:
+    void syncError(QString error);
+    void timeout(int msec);
+    void httpSyncFinished();
+
+private slots:
+    void update();
+
+private:
+    struct QueuedRequest
+    {
+        QString uuid;
+        QJsonObject body;
+    };
+
+    void pullTask(bool withOutbox);
+    void pushTask(bool withOutbox);
+    // Sends the queued rows resource by resource; marks each accepted row.
+    // Returns the number of rows sent; throws on a failure that is not a
+    // refusal of one row (the cloud unreachable, a time-out, the store).
+    int httpSendBatch(const QMap<QString, QList<QueuedRequest>>& batch);
+    // The request of one resource operation; false when there is none.
+    bool requestFor(const QString& resource, const QString& operation, const QJsonObject& body,
+                    const QString& id, QFuture<QJsonObject>* request) const;
+    void finishFirstSync();
+    // Waits until the running pull, push and flush have ended; on this
+    // object's thread the wait runs a local event loop instead of blocking.
+    void waitForTasks();
+    void pullFailed(const AppException& error, bool apiError);
+    void pushFailed(const AppException& error, bool apiError);
+    qint64 now() const;
+
+    AppEnv* env;
+    bool sendOutbox = true;
+    VLAPI* api;
+    QTimer syncTimer;
+    std::atomic<bool> firstSyncPending{true};
+    // Set by stop() until the next run(): nothing re-arms the timer meanwhile.
+    std::atomic<bool> stopping{false};
+    mutable QMutex futuresMutex; // guards the futures below
+    QFuture<void> pullFuture;
+    QFuture<void> pushFuture;
+    QFuture<void> flushFuture;
+    QList<QFuture<void>> backSyncFutures; // the running insertBackSync tasks
+    std::atomic<int> pullErrors{0};
+    std::atomic<int> pushErrors{0};
+    QList<QString> backSyncTables;
+    QMap<QString, QString> syncTables;
+    QMap<QString, QString> apiPaths;
+    std::function<qint64()> clock;
+};

@@ -1,0 +1,434 @@
+#include "services/syncdb/shared/entitiesupdater.h"
+
+#include "appcore/appenv.h"
+#include "entities/client.h"
+#include "entities/keg.h"
+#include "entities/kegaction.h"
+#include "entities/order.h"
+#include "entities/receipt.h"
+#include "entities/receiptitem.h"
+#include "entities/receiptitemrecipechange.h"
+#include "entities/receiptitemstatusat.h"
+#include "entities/receiptpayment.h"
+#include "entities/shift.h"
+#include "entities/shifttransaction.h"
+#include "exceptions/appexception.h"
+#include "exceptions/dbexception.h"
+#include "repos/entityrepo.h"
+#include "repos/logicservice.h"
+#include "repos/writetransaction.h"
+#include "services/syncdb/shared/tablesupdater.h"
+#include "utils/logmessage.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace {
+
+const char* const SourceFile = "entitiesupdater.cpp";
+
+template <class T>
+T await(QFuture<T> future)
+{
+    future.waitForFinished();
+    if (future.isCanceled())
+        throw AppException();
+    return future.result();
+}
+
+void await(QFuture<void> future)
+{
+    future.waitForFinished();
+    if (future.isCanceled())
+        throw AppException();
+}
+
+// "updated_at" as Unix seconds: a whole number in range, anything else 0.
+qint64 updatedAtOf(const QJsonObject& row)
+{
+    const QJsonValue value = row.value(QLatin1String("updated_at"));
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    const qint64 integer = value.toInteger();
+    return (std::isfinite(number) && double(integer) == number) ? integer : 0;
+}
+
+QString uuidOf(const QJsonObject& row)
+{
+    return row.value(QLatin1String("uuid")).toString();
+}
+
+void logFailure(const char* operation, const AppException& error)
+{
+    logMessage(vl::logText("[SYNCDB] op=", operation, " status=error msg=", error.message(), " desc=",
+                           error.description()),
+               SourceFile, operation, __LINE__, 2);
+}
+
+// Writes the records with one statement (or a few, for long lists) inside
+// the caller's transaction. When the store refuses the statement because of
+// a row, the records are written one by one and only the refused ones are
+// skipped, each with a log line.
+template <class T>
+void writeRecords(const QList<T>& records, const char* operation)
+{
+    if (records.isEmpty())
+        return;
+    try {
+        await(EntityRepo::insert(records));
+        return;
+    } catch (const DBException& error) {
+        if (records.size() == 1 || !TablesUpdater::isRowRefusal(error.error()))
+            throw;
+    }
+    for (const T& record : records) {
+        try {
+            await(EntityRepo::insert(record));
+        } catch (const DBException& error) {
+            if (!TablesUpdater::isRowRefusal(error.error()))
+                throw;
+            logMessage(vl::logText("[SYNCDB] op=", operation, " status=error row=", record.uuid, " msg=",
+                                   error.message(), " desc=", error.description()),
+                       SourceFile, operation, __LINE__, 2);
+        }
+    }
+}
+
+} // namespace
+
+EntitiesUpdater::EntitiesUpdater(AppEnv* env, LogicService* logic, QObject* parent)
+    : QObject(parent), env(env), logic(logic)
+{
+}
+
+EntitiesUpdater::~EntitiesUpdater()
+{
+    QList<QFuture<void>> running;
+    {
+        QMutexLocker lock(&batchesMutex);
+        running = batches;
+    }
+    for (QFuture<void>& batch : running) {
+        try {
+            batch.waitForFinished();
+        } catch (...) {
+        }
+    }
+}
+
+QFuture<void> EntitiesUpdater::update(const QJsonObject& changes)
+{
+    QFuture<void> batch = QtConcurrent::run(QThreadPool::globalInstance(), [this, changes] { runBatch(changes); });
+    QMutexLocker lock(&batchesMutex);
+    batches.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    batches << batch;
+    return batch;
+}
+
+QJsonArray EntitiesUpdater::mergeRowsByUuid(const QJsonArray& rows)
+{
+    QList<QJsonObject> merged;
+    QHash<QString, qsizetype> at;
+    for (const QJsonValue& element : rows) {
+        const QJsonObject row = element.toObject();
+        const QString key = uuidOf(row);
+        const auto found = at.constFind(key);
+        if (found == at.constEnd()) {
+            at.insert(key, merged.size());
+            merged << row;
+            continue;
+        }
+        QJsonObject combined = merged.at(found.value());
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+            combined.insert(it.key(), it.value());
+        merged[found.value()] = combined;
+    }
+    QJsonArray result;
+    for (const QJsonObject& row : std::as_const(merged))
+        result.append(row);
+    return result;
+}
+
+QJsonObject EntitiesUpdater::mergeJson(const QJsonObject& incoming, const QJsonObject& stored)
+{
+    QJsonObject result = stored;
+    for (auto it = incoming.constBegin(); it != incoming.constEnd(); ++it) {
+        const auto target = result.find(it.key());
+        if (target != result.end() && target.value() != it.value())
+            target.value() = it.value();
+    }
+    return result;
+}
+
+void EntitiesUpdater::announce(const QString& table)
+{
+    AppEnv* target = env;
+    if (!target)
+        return;
+    QMetaObject::invokeMethod(
+        target, [target, table] { emit target->tablesChanged(TableSet{table}); }, Qt::QueuedConnection);
+}
+
+void EntitiesUpdater::runBatch(const QJsonObject& changes)
+{
+    using Operation = void (EntitiesUpdater::*)(const QJsonArray&);
+    static const QHash<QString, Operation> operations{
+        {Client::staticTableName, &EntitiesUpdater::updateClient},
+        {Keg::staticTableName, &EntitiesUpdater::updateKeg},
+        {KegAction::staticTableName, &EntitiesUpdater::updateKegAction},
+        {Order::staticTableName, &EntitiesUpdater::updateOrder},
+        {Receipt::staticTableName, &EntitiesUpdater::updateReceipt},
+        {ReceiptItem::staticTableName, &EntitiesUpdater::updateReceiptItem},
+        {ReceiptItemRecipeChange::staticTableName, &EntitiesUpdater::updateReceiptItemRecipeChange},
+        {ReceiptItemStatusAt::staticTableName, &EntitiesUpdater::updateReceiptItemStatusAt},
+        {ReceiptPayment::staticTableName, &EntitiesUpdater::updateReceiptPayment},
+        {Shift::staticTableName, &EntitiesUpdater::updateShift},
+        {ShiftTransaction::staticTableName, &EntitiesUpdater::updateShiftTransactions},
+    };
+
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        const QJsonArray rows = it.value().toArray();
+        if (rows.isEmpty())
+            continue;
+        const QString table = it.key();
+        const auto operation = operations.constFind(table);
+        if (operation == operations.constEnd())
+            continue;
+        if (table == Shift::staticTableName) {
+            const Shift before = env->generalShift.value();
+            updateShift(rows);
+            const Shift after = env->generalShift.value();
+            if (before.isOpen() != after.isOpen()) {
+                if (after.isOpen())
+                    emit generalShiftOpen();
+                else
+                    emit generealShiftClose();
+            }
+            emit updateEnvEntity(table);
+        } else if (table == Order::staticTableName) {
+            updateOrder(rows);
+            emit updateEnvEntity(table);
+        } else {
+            (this->*operation.value())(rows);
+        }
+    }
+    emit needBackSync(changes);
+}
+
+template <class T>
+void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operation,
+                                     const std::function<QFuture<T>(const QString&)>& read,
+                                     const std::function<void(const T&, const T&)>& inspect,
+                                     const std::function<void()>& beforeWrite)
+{
+    try {
+        WriteTransaction transaction;
+        QList<T> records;
+        const QJsonArray collapsed = mergeRowsByUuid(rows);
+        for (const QJsonValue& element : collapsed) {
+            const QJsonObject row = element.toObject();
+            const QString uuid = uuidOf(row);
+            const qint64 updatedAt = updatedAtOf(row);
+            const T stored = uuid.isEmpty() ? T() : await(read(uuid));
+            T record;
+            if (!stored.uuid.isEmpty()) {
+                if (stored.updated_at > updatedAt)
+                    continue; // the stored row is newer
+                record.fromJson(mergeJson(row, stored.toJson()));
+            } else {
+                record.fromJson(row);
+            }
+            if (record.uuid.isEmpty())
+                continue;
+            if (inspect)
+                inspect(record, stored);
+            records << record;
+        }
+        if (beforeWrite)
+            beforeWrite();
+        writeRecords(records, operation);
+        transaction.commit();
+        announce(T::staticTableName);
+    } catch (const AppException& error) {
+        logFailure(operation, error);
+    }
+}
+
+void EntitiesUpdater::updateClient(const QJsonArray& rows)
+{
+    updateStandard<Client>(rows, "updateClient",
+                           [](const QString& uuid) { return ClientLogic(uuid).client(); });
+}
+
+void EntitiesUpdater::updateKeg(const QJsonArray& rows)
+{
+    updateStandard<Keg>(rows, "updateKeg", [](const QString& uuid) { return KegLogic(uuid).keg(); });
+}
+
+void EntitiesUpdater::updateKegAction(const QJsonArray& rows)
+{
+    updateStandard<KegAction>(rows, "updateKegAction",
+                              [](const QString& uuid) { return KegActionLogic(uuid).kegAction(); });
+}
+
+void EntitiesUpdater::updateOrder(const QJsonArray& rows)
+{
+    updateStandard<Order>(rows, "updateOrder", [](const QString& uuid) { return OrderLogic(uuid).order(); });
+}
+
+void EntitiesUpdater::updateReceipt(const QJsonArray& rows)
+{
+    updateStandard<Receipt>(rows, "updateReceipt",
+                            [](const QString& uuid) { return ReceiptLogic(uuid).receipt(); });
+}
+
+void EntitiesUpdater::updateReceiptItem(const QJsonArray& rows)
+{
+    const bool kitchen = env && env->shortAppName.value() == QLatin1String("kt");
+    bool newItem = false;
+    updateStandard<ReceiptItem>(
+        rows, "updateReceiptItem", [](const QString& uuid) { return ReceiptItemLogic(uuid).item(); },
+        [kitchen, &newItem](const ReceiptItem& record, const ReceiptItem& stored) {
+            if (kitchen && record.in_work && (stored.uuid.isEmpty() || !stored.in_work))
+                newItem = true;
+        },
+        [this, &newItem] {
+            if (newItem && !env->newReceiptItems.value())
+                env->newReceiptItems.setValue(true);
+        });
+}
+
+void EntitiesUpdater::updateReceiptItemStatusAt(const QJsonArray& rows)
+{
+    updateStandard<ReceiptItemStatusAt>(
+        rows, "updateReceiptItemStatusAt",
+        [](const QString& uuid) { return ReceiptItemStatusAtlLogic(uuid).itemStatusAt(); });
+}
+
+void EntitiesUpdater::updateReceiptPayment(const QJsonArray& rows)
+{
+    updateStandard<ReceiptPayment>(rows, "updateReceiptPayment",
+                                   [](const QString& uuid) { return ReceiptPaymentLogic(uuid).receiptPayment(); });
+}
+
+void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
+{
+    const char* const operation = "updateShiftTransactions";
+    try {
+        WriteTransaction transaction;
+        QList<ShiftTransaction> records;
+        const QJsonArray collapsed = mergeRowsByUuid(rows);
+        for (const QJsonValue& element : collapsed) {
+            ShiftTransaction record;
+            record.fromJson(element.toObject());
+            if (!record.uuid.isEmpty())
+                records << record;
+        }
+        writeRecords(records, operation);
+        transaction.commit();
+        announce(ShiftTransaction::staticTableName);
+    } catch (const AppException& error) {
+        logFailure(operation, error);
+    }
+}
+
+void EntitiesUpdater::updateReceiptItemRecipeChange(const QJsonArray& rows)
+{
+    const char* const operation = "updateReceiptItemRecipeChange";
+    try {
+        WriteTransaction transaction;
+        QList<ReceiptItemRecipeChange> records;
+        for (const QJsonValue& element : rows) {
+            const QJsonObject row = element.toObject();
+            const QString uuid = uuidOf(row);
+            const QString item = row.value(QLatin1String("receipt_item_uuid")).toString();
+            const QList<ReceiptItemRecipeChange> stored = await(ReceiptItemLogic(item).receiptItemRecipeChanges());
+            ReceiptItemRecipeChange record;
+            bool older = false;
+            bool matched = false;
+            for (const ReceiptItemRecipeChange& change : stored) {
+                if (change.uuid != uuid)
+                    continue;
+                matched = true;
+                if (change.updated_at > updatedAtOf(row))
+                    older = true;
+                else
+                    record.fromJson(mergeJson(row, change.toJson()));
+                break;
+            }
+            if (older)
+                continue; // the stored change is newer
+            if (!matched)
+                record.fromJson(row);
+            records << record;
+        }
+        writeRecords(records, operation);
+        transaction.commit();
+        announce(ReceiptItemRecipeChange::staticTableName);
+    } catch (const AppException& error) {
+        logFailure(operation, error);
+    }
+}
+
+void EntitiesUpdater::updateShift(const QJsonArray& rows)
+{
+    const char* const operation = "updateShift";
+    try {
+        WriteTransaction transaction;
+        QList<Shift> records;
+        for (const QJsonValue& element : rows) {
+            const QJsonObject row = element.toObject();
+            const QString uuid = uuidOf(row);
+            const QString type = row.value(QLatin1String("type")).toString();
+            const qint64 updatedAt = updatedAtOf(row);
+
+            const QString currentUuid = logic ? QString() : env->generalShift.value().uuid;
+            const Shift current =
+                await(logic ? logic->shift(QString()).shift() : ShiftLogic(currentUuid).shift());
+            const Shift stored = uuid.isEmpty() ? Shift() : await(ShiftLogic(uuid).shift());
+            if (!stored.uuid.isEmpty() && stored.updated_at > updatedAt)
+                continue; // the stored shift is newer
+
+            Shift record;
+            if (!current.uuid.isEmpty()) {
+                if (current.uuid == uuid)
+                    record.fromJson(mergeJson(row, current.toJson()));
+                else if (!current.isOpen() && type == Shift::GENERAL_TYPE)
+                    record.fromJson(row);
+            } else if (type == Shift::GENERAL_TYPE) {
+                record.fromJson(row);
+            }
+
+            if (stored.uuid.isEmpty() && type == Shift::PERSONAL_TYPE) {
+                record = Shift();
+                record.fromJson(row);
+            } else if ((!stored.uuid.isEmpty() && stored.type != Shift::GENERAL_TYPE)
+                       || (stored.uuid.isEmpty() && type != Shift::PERSONAL_TYPE)) {
+                record = Shift();
+                record.fromJson(mergeJson(row, stored.uuid.isEmpty() ? Shift().toJson() : stored.toJson()));
+            }
+            if (!record.uuid.isEmpty())
+                records << record;
+        }
+        if (!records.isEmpty())
+            await(env->shiftModel.insert(records));
+        transaction.commit();
+
+        for (const Shift& record : std::as_const(records)) {
+            if (record.type == Shift::GENERAL_TYPE) {
+                env->generalShift.setValue(record);
+            } else if (record.type == Shift::PERSONAL_TYPE) {
+                if (!env->personalShift.value().uuid.isEmpty())
+                    env->personalShift.setValue(record);
+            }
+        }
+    } catch (const AppException& error) {
+        logFailure(operation, error);
+    }
+}

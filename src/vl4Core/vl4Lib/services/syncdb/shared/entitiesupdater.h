@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class AppEnv;
+class LogicService;
+
+// Applies a batch of records that another terminal of the venue sent over
+// the terminal-to-terminal sync. A batch maps table names to arrays of rows
+// in the records' JSON form (possibly only the changed fields). Only the
+// record tables below are written; every other key is passed over:
+//   client, keg, keg_action, order, receipt, receipt_item,
+//   receipt_item_recipe_change, receipt_item_status_at, receipt_payment,
+//   shift, shift_transaction.
+//
+// For each row the stored row is read; unless the stored row has the later
+// `updated_at`, the received fields are merged over it (a row not stored is
+// taken as received). Shifts follow rules of their own (the environment's
+// current general shift) and also move the environment's general and
+// personal shift; they too keep the newer `updated_at`. Each table is read
+// and written inside one write transaction, so two batches touching the same
+// rows cannot interleave between the read and the write; a row the store
+// refuses is skipped with a log line. The whole batch is then handed on
+// through needBackSync.
+//
+// Threads: update() returns at once; the batch runs on the global pool. The
+// object must outlive its batches (its destructor waits for them; a batch
+// never waits on the GUI thread).
+class EntitiesUpdater : public QObject
+{
+    Q_OBJECT
+public:
+    EntitiesUpdater(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
+    ~EntitiesUpdater() override;
+
+    QFuture<void> update(const QJsonObject& changes);
+
+    // Collapses rows sharing a "uuid": the later row's keys win, keys only the
+    // earlier row has stay. One row per distinct uuid, in first-seen order.
+    static QJsonArray mergeRowsByUuid(const QJsonArray& rows);
+    // The stored form with every key it shares with the incoming row replaced
+    // by the incoming value; keys only the incoming row has are dropped.
+    static QJsonObject mergeJson(const QJsonObject& incoming, const QJsonObject& stored);
+
+signals:
+    void needBackSync(QJsonObject changes);
+    void generalShiftOpen();
+    void generealShiftClose();
+    void updateEnvEntity(QString table);
+
+private:
+    void runBatch(const QJsonObject& changes);
+
+    void updateClient(const QJsonArray& rows);
+    void updateKeg(const QJsonArray& rows);
+    void updateKegAction(const QJsonArray& rows);
+    void updateOrder(const QJsonArray& rows);
+    void updateReceipt(const QJsonArray& rows);
+    void updateReceiptItem(const QJsonArray& rows);
+    void updateReceiptItemRecipeChange(const QJsonArray& rows);
+    void updateReceiptItemStatusAt(const QJsonArray& rows);
+    void updateReceiptPayment(const QJsonArray& rows);
+    void updateShift(const QJsonArray& rows);
+    void updateShiftTransactions(const QJsonArray& rows);
+
+    // The standard rule for one table: collapse, read each stored row, merge
+    // unless the stored row is newer, write, announce.
+    template <class T>
+    void updateStandard(const QJsonArray& rows, const char* operation,
+                        const std::function<QFuture<T>(const QString& uuid)>& read,
+                        const std::function<void(const T& record, const T& stored)>& inspect = {},
+                        const std::function<void()>& beforeWrite = {});
+    void announce(const QString& table);
+
+    AppEnv* env;
+    LogicService* logic;
+    QMutex batchesMutex;
+    QList<QFuture<void>> batches;
+};

@@ -1,0 +1,308 @@
+#include "services/syncdb/shared/tablesupdater.h"
+
+#include "exceptions/appexception.h"
+#include "exceptions/dbexception.h"
+#include "repos/writetransaction.h"
+#include "utils/dbconnectionmanager.h"
+#include "utils/logmessage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const char* const SourceFile = "tablesupdater.cpp";
+// Rows refused in one call that get a line of their own; the rest are counted.
+constexpr int MaxRowLines = 20;
+
+const QStringList& snapshotTables()
+{
+    static const QStringList names{
+        QStringLiteral("config"),
+        QStringLiteral("user_general"),
+        QStringLiteral("client"),
+        QStringLiteral("shift"),
+        QStringLiteral("shift_amount"),
+        QStringLiteral("shift_transaction"),
+        QStringLiteral("finance_category"),
+        QStringLiteral("menu_category"),
+        QStringLiteral("menu"),
+        QStringLiteral("department"),
+        QStringLiteral("discount"),
+        QStringLiteral("discount_step"),
+        QStringLiteral("order"),
+        QStringLiteral("receipt"),
+        QStringLiteral("order_status"),
+        QStringLiteral("receipt_item"),
+        QStringLiteral("receipt_fiscal"),
+        QStringLiteral("payment_type"),
+        QStringLiteral("receipt_payment"),
+        QStringLiteral("hall"),
+        QStringLiteral("table"),
+        QStringLiteral("barcode"),
+        QStringLiteral("legal_entity"),
+        QStringLiteral("kkt"),
+        QStringLiteral("printer"),
+        QStringLiteral("acquiring"),
+        QStringLiteral("scanner"),
+        QStringLiteral("kkt_payment_object"),
+        QStringLiteral("recipe_change"),
+        QStringLiteral("recipe_change_to"),
+        QStringLiteral("recipe_change_to_size"),
+        QStringLiteral("recipe_size"),
+        QStringLiteral("recipe_item"),
+        QStringLiteral("recipe"),
+        QStringLiteral("scale"),
+        QStringLiteral("nomenclature"),
+        QStringLiteral("receipt_item_recipe_change"),
+        QStringLiteral("recipe_change_group"),
+        QStringLiteral("recipe_change_group_rule"),
+        QStringLiteral("tap"),
+        QStringLiteral("keg"),
+        QStringLiteral("keg_action"),
+        QStringLiteral("order_screen_app"),
+        QStringLiteral("promo_image"),
+        QStringLiteral("warehouse"),
+        QStringLiteral("warehouse_remaining"),
+        QStringLiteral("warehouse_writeoff_reason"),
+        QStringLiteral("nomenclature_category"),
+        QStringLiteral("nomenclature_packaging"),
+    };
+    return names;
+}
+
+// Tables that are never written from the network by a peer.
+const QSet<QString>& peerForbidden()
+{
+    static const QSet<QString> names{QStringLiteral("config"), QStringLiteral("sync"), QStringLiteral("http_sync"),
+                                     QStringLiteral("migrations")};
+    return names;
+}
+
+QString identifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+// The statement for one row of the table: a merge on uuid for the newer-wins
+// tables, a plain insert (the table's key replaces) for the others.
+QString insertStatement(const QString& table, const QStringList& columns, bool newerWins)
+{
+    const QString name = identifier(table);
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString& column : columns)
+        quoted << identifier(column);
+    QString placeholders(columns.size() * 2 - 1, QLatin1Char('?'));
+    for (qsizetype i = 1; i < placeholders.size(); i += 2)
+        placeholders[i] = QLatin1Char(',');
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, quoted.join(QLatin1Char(',')), placeholders);
+    if (!newerWins)
+        return sql;
+    QStringList assignments;
+    for (const QString& column : columns) {
+        if (column == QLatin1String("updated_at"))
+            continue;
+        assignments << identifier(column) + QLatin1String(" = excluded.") + identifier(column);
+    }
+    assignments << QStringLiteral("updated_at = excluded.updated_at");
+    sql += QStringLiteral(" ON CONFLICT(uuid) DO UPDATE SET %1 WHERE excluded.updated_at >= %2.updated_at")
+               .arg(assignments.join(QLatin1String(", ")), name);
+    return sql;
+}
+
+// The value bound for a received JSON value: texts as texts, whole numbers as
+// integers, other numbers as doubles, booleans as 1/0, null and missing as
+// NULL; an array or object as its compact JSON text.
+QVariant bindValueOf(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        const qint64 integer = value.toInteger();
+        if (double(integer) == number)
+            return integer;
+        return number;
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? 1 : 0;
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QVariant();
+}
+
+// A key that names the row in a log line (never the row's content).
+QString rowKey(const QJsonObject& row)
+{
+    for (const char* key : {"uuid", "id", "key"}) {
+        const QJsonValue value = row.value(QLatin1String(key));
+        if (value.isString())
+            return value.toString();
+        if (value.isDouble())
+            return QString::number(value.toInteger());
+    }
+    return QString();
+}
+
+void logLine(int level, const QString& text)
+{
+    logMessage(text, SourceFile, "updateTable", __LINE__, level);
+}
+
+} // namespace
+
+TablesUpdater::TablesUpdater()
+{
+    for (const QString& name : snapshotTables())
+        m_tables.insert(name, name);
+}
+
+QMap<QString, QString> TablesUpdater::tables() const
+{
+    return m_tables;
+}
+
+bool TablesUpdater::peerWritable(const QString& table) const
+{
+    return m_tables.contains(table) && !peerForbidden().contains(table);
+}
+
+bool TablesUpdater::isRowRefusal(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok)
+        return false;
+    switch (code) {
+    case 1:  // SQLITE_ERROR
+    case 18: // SQLITE_TOOBIG
+    case 19: // SQLITE_CONSTRAINT
+    case 20: // SQLITE_MISMATCH
+    case 25: // SQLITE_RANGE
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TablesUpdater::isNewerWinsTable(const QString& table)
+{
+    return table == QLatin1String("order") || table == QLatin1String("receipt")
+        || table == QLatin1String("receipt_item") || table == QLatin1String("receipt_item_recipe_change");
+}
+
+QStringList TablesUpdater::tableColumns(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)")))
+        throw DBException(query.lastError());
+    query.addBindValue(table);
+    if (!query.exec())
+        throw DBException(query.lastError());
+    QStringList columns;
+    while (query.next())
+        columns << query.value(0).toString();
+    return columns;
+}
+
+TablesUpdater::WriteResult TablesUpdater::writeRows(const QSqlDatabase& db, const QString& table,
+                                                    const QJsonArray& rows, const char* tag)
+{
+    WriteResult result;
+    if (rows.isEmpty())
+        return result;
+    const QStringList columns = tableColumns(db, table);
+    if (columns.isEmpty())
+        return result;
+    result.tableFound = true;
+    const bool newerWins = isNewerWinsTable(table);
+    if (newerWins && !columns.contains(QLatin1String("uuid")))
+        throw DBException(QSqlError(QString(), QStringLiteral("table %1 has no uuid column").arg(table),
+                                    QSqlError::StatementError));
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(insertStatement(table, columns, newerWins)))
+        throw DBException(query.lastError());
+
+    const int width = int(columns.size());
+    QSet<QString> reportedUnknown;
+    for (const QJsonValue& element : rows) {
+        const QJsonObject row = element.toObject();
+        int present = 0;
+        for (int i = 0; i < width; ++i) {
+            const QJsonValue value = row.value(columns.at(i));
+            if (!value.isUndefined())
+                ++present;
+            query.bindValue(i, bindValueOf(value));
+        }
+        if (present != row.size()) {
+            for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+                const QString key = it.key();
+                if (!columns.contains(key) && !reportedUnknown.contains(key)) {
+                    reportedUnknown.insert(key);
+                    logLine(1, vl::logText(tag, " op=updateTable status=warning table=", table,
+                                           " msg=\"unknown column dropped\" column=", key));
+                }
+            }
+        }
+        if (query.exec()) {
+            ++result.written;
+            continue;
+        }
+        const QSqlError error = query.lastError();
+        if (!isRowRefusal(error))
+            throw DBException(error);
+        ++result.skipped;
+        if (result.skipped <= MaxRowLines) {
+            const DBException refused(error);
+            logLine(2, vl::logText(tag, " op=updateTable status=error table=", table, " row=", rowKey(row),
+                                   " msg=", refused.message(), " desc=", refused.description()));
+        }
+    }
+    if (result.skipped > MaxRowLines)
+        logLine(2, vl::logText(tag, " op=updateTable status=error table=", table, " skipped=", result.skipped,
+                               " msg=\"rows refused by the store were skipped\""));
+    return result;
+}
+
+void TablesUpdater::updateTable(const QString& table, const QJsonArray& rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (!peerWritable(table)) {
+        logLine(2, vl::logText("[SYNCDB] op=updateTable status=error table=", table,
+                               " msg=\"a peer may not write this table\""));
+        return;
+    }
+    try {
+        const QSqlDatabase db = DbConnectionManager::instance()->database();
+        if (tableColumns(db, table).isEmpty()) {
+            logLine(2, vl::logText("[SYNCDB] op=updateTable status=error table=", table,
+                                   " msg=\"no such local table\""));
+            return;
+        }
+        WriteTransaction transaction(db);
+        writeRows(db, table, rows, "[SYNCDB]");
+        transaction.commit();
+    } catch (const AppException& error) {
+        logLine(3, vl::logText("[SYNCDB] op=updateTable status=error msg=", error.message(), " desc=",
+                               error.description()));
+        throw AppException();
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QMap>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+// Writes whole tables received from outside (a peer's "initDB" answer, the
+// tables of a cloud pull) into the local store.
+//
+// The rule for one table, shared by both roads (writeRows):
+// - the columns are those of the local table (read from the store once per
+//   table); a received key that is not one of them is dropped (one log line
+//   per unknown key and table); a column the row lacks is written as NULL;
+// - "order", "receipt", "receipt_item" and "receipt_item_recipe_change" are
+//   merged on uuid: a received row replaces the stored one unless the stored
+//   row has the later `updated_at` (equal times replace); every other table
+//   replaces by its unique key;
+// - every value is bound; table and column names come from this class's own
+//   lists and from the local table's columns, never from the received text;
+// - a row the store refuses (a NOT NULL column missing, a value the table
+//   does not take) is skipped with a log line; the other rows are written.
+//
+// Peers may write only the tables of the snapshot map, and never "config"
+// (nor `sync`, `http_sync`, `migrations`, which the map does not hold): a peer
+// must not change this terminal's settings. The cloud pull is the only road
+// that writes "config" rows.
+//
+// A plain class without state besides the map; the WebSocket request handler
+// of the local sync owns one by value.
+class TablesUpdater
+{
+public:
+    TablesUpdater();
+
+    // The tables a peer may ask for, requested name -> local table (each the
+    // same name); a QMap, so it iterates in key order.
+    QMap<QString, QString> tables() const;
+
+    // Writes one table of a peer's snapshot in one write transaction on the
+    // calling thread's connection. An empty array, a table outside the map (or
+    // "config") and a table the local schema lacks write nothing (the last two
+    // with a log line). Throws AppException when the transaction cannot be
+    // begun or committed or the store fails otherwise than on one row; nothing
+    // of the table is then written.
+    void updateTable(const QString& table, const QJsonArray& rows);
+
+    // Whether a peer may write the table.
+    bool peerWritable(const QString& table) const;
+
+    // The tables merged on uuid with the newer `updated_at` winning.
+    static bool isNewerWinsTable(const QString& table);
+
+    struct WriteResult
+    {
+        int written = 0; // rows the store took (a kept newer row counts as taken)
+        int skipped = 0; // rows refused and skipped
+        bool tableFound = false;
+    };
+
+    // The shared rule: writes the rows into `table` on `db`, inside the
+    // transaction the caller holds open there. `tag` starts the log lines
+    // ("[SYNC]", "[SYNCDB]"). Throws DBException when the store fails for a
+    // reason that is not the row's own (the caller must roll back).
+    static WriteResult writeRows(const QSqlDatabase& db, const QString& table, const QJsonArray& rows,
+                                 const char* tag);
+
+    // Whether the store refused a statement because of the row itself (a
+    // constraint, a type or size the table does not take): the transaction is
+    // intact and the other rows can go on. Any other failure (busy, I/O, a full
+    // disk, ...) is the store's own.
+    static bool isRowRefusal(const QSqlError& error);
+
+    // The columns of a local table in their order; empty when it does not exist.
+    static QStringList tableColumns(const QSqlDatabase& db, const QString& table);
+
+private:
+    QMap<QString, QString> m_tables;
+};
