@@ -7,7 +7,6 @@
 // The SQLite library is the one Qt's driver uses; it is opened at run time,
 // so the benchmark needs no link of its own to it.
 
-#include "api/asyncsqlquery.h"
 #include "entities/receiptitem.h"
 #include "repos/entityrepo.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
@@ -148,20 +147,6 @@ double entityRepoRun(const QTemporaryDir& dir, int run, const QList<ReceiptItem>
         timer.start();
         EntityRepo::insert(items).waitForFinished();
         ms = timer.nsecsElapsed() / 1e6;
-        if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
-            timer.restart();
-            qsizetype total = 0;
-            for (const ReceiptItem& item : items)
-                total += item.sqlValues().size();
-            std::printf("  sqlValues alone %.1f ms (%lld)\n", timer.nsecsElapsed() / 1e6, (long long)total);
-            timer.restart();
-            EntityRepo::Rows rows = EntityRepo::rowsOf(items);
-            const double values = timer.nsecsElapsed() / 1e6;
-            AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM receipt_item"));
-            timer.restart();
-            EntityRepo::insertRowsOn(db, rows);
-            std::printf("  phases: values %.1f ms, statements %.1f ms\n", values, timer.nsecsElapsed() / 1e6);
-        }
     });
     thread->start();
     thread->wait();

@@ -1,39 +1,59 @@
-#include "appcore/appcore.h"
+#include "appidentity.h"
+#include "cachingnetworkaccessmanagerfactory.h"
 #include "exceptions/appexception.h"
+#include "qmlappcore.h"
 #include "utils/logmessage.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QTimer>
 #include <QUrl>
 
-#include <memory>
+#include <exception>
+
+// Set (to anything) to end the program with status 0 as soon as the main
+// window has been created; for start-up checks without a display.
+static constexpr const char* QuitAfterLoadVariable = "VL4APP_QUIT_AFTER_LOAD";
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora Kitchen"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
-    app.setProperty("VERSION_CODE", QStringLiteral("174"));
-    app.setProperty("SHORT_APP_NAME", QStringLiteral("kt"));
-    app.setProperty("LONG_APP_NAME", QStringLiteral("kitchen"));
+    AppIdentity::apply(app);
 
-    std::unique_ptr<AppCore> core;
+    // The factory outlives the engine that uses it.
+    CachingNetworkAccessManagerFactory networkFactory;
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setNetworkAccessManagerFactory(&networkFactory);
+
+    // The whole core starts here, before any QML is loaded. A store that
+    // cannot be opened or migrated has been reported by the core already; the
+    // program ends with an error status.
+    QmlAppCore* core = nullptr;
     try {
-        core = std::make_unique<AppCore>();
+        core = new QmlAppCore(&app);
     } catch (const AppException& e) {
         VL_LOG_CRITICAL("[MAIN] op=start status=error msg=", e.message(), " desc=", e.description());
         return 1;
+    } catch (const std::exception& e) {
+        VL_LOG_CRITICAL("[MAIN] op=start status=error msg=", QString::fromLocal8Bit(e.what()));
+        return 1;
     }
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.rootContext()->setContextProperty(QStringLiteral("appCore"), core.get());
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+    engine.rootContext()->setContextProperty(QStringLiteral("appCore"), core);
+    QObject::connect(
+        core, &QmlAppCore::retranslateUI, core, [&engine] { engine.retranslate(); }, Qt::DirectConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(-1); },
+        Qt::QueuedConnection);
+    if (qEnvironmentVariableIsSet(QuitAfterLoadVariable)) {
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
+            if (object)
+                QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        });
+    }
+
     engine.load(QUrl(QStringLiteral("qrc:/vl4App/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return -1;
     return app.exec();
 }

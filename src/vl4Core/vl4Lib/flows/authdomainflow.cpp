@@ -51,7 +51,9 @@ QFuture<QList<QJSValue>> AuthDomainFlow::requestToken()
     return apiService->requestToken(domain).then([this](QFuture<QJsonObject> reply) -> QList<QJSValue> {
         try {
             reply.waitForFinished();
-            EntityRepo::setConfigValue(QStringLiteral("domain"), domain);
+            // A support sign-in reads "domain/terminal-uuid"; only the domain
+            // is the venue's and is kept.
+            EntityRepo::setConfigValue(QStringLiteral("domain"), VLApiService::domainPart(domain));
         } catch (...) {
             return connectionFailed();
         }
@@ -72,7 +74,7 @@ QFuture<QList<QJSValue>> AuthDomainFlow::requestRegistration()
             } catch (const VLAPIException& e) {
                 if (e.code() == AlreadyRegistered) {
                     if (!env->domain.isLocked())
-                        env->domain.setValue(domain);
+                        env->domain.setValue(VLApiService::domainPart(domain));
                     // Registered already: sign in at once. Going to the token
                     // request directly (rather than starting over) means a domain
                     // variable that stays empty - locked while empty, or an empty

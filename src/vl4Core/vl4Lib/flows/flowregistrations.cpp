@@ -1,14 +1,16 @@
 #include "flows/flowregistrations.h"
 
-#include "flows/iflow.h"
+#include "flows/authflowanchors.h"
+#include "flows/orderflowanchors.h"
 
-// The flow list: one VL_DECLARE_FLOW_ANCHOR line per flow class, grouped by
-// folder, and the matching call in linkAll().
+// One anchor list per flow folder; each list names its flows.
 
 namespace FlowRegistrations {
 
 void linkAll()
 {
+    AuthFlowAnchors::linkAll();
+    OrderFlowAnchors::linkAll();
 }
 
 } // namespace FlowRegistrations

@@ -6,7 +6,9 @@
 #include "utils/dbconnectionmanager.h"
 
 #include <QCoreApplication>
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -71,6 +73,27 @@ QString insertStatement(const QString& table, const QStringList& columns, qsizet
         sql += row;
     }
     return sql;
+}
+
+// Whether a value binds as SQL NULL.
+bool isNull(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    return value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
+}
+
+// A single-row INSERT whose NULL columns (pattern '1') hold the constant NULL
+// and whose other columns take a bound value each.
+QString rowStatement(const QString& table, const QStringList& columns, const QByteArray& pattern)
+{
+    QString row;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i)
+            row += QLatin1String(", ");
+        row += pattern.at(i) == '1' ? QLatin1String("NULL") : QLatin1String("?");
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(identifier(table), columnList(columns), row);
 }
 
 void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
@@ -164,37 +187,74 @@ void EntityRepo::insertRowsOn(const QSqlDatabase& db, const Rows& rows)
 {
     if (rows.rowCount == 0)
         return;
-    if (!rows.defect.isEmpty())
-        throw statementError(rows.defect);
-    if (rows.table.isEmpty() || rows.columns.isEmpty())
+    if (rows.table.isEmpty() || rows.columns.isEmpty() || !rows.values)
         throw statementError(QStringLiteral("a record without table or columns"));
 
     const qsizetype width = rows.columns.size();
+    // The values of one row, checked against the columns.
+    const auto valuesOf = [&](qsizetype row) {
+        QVariantList values = rows.values(row);
+        if (values.size() != width)
+            throw statementError(
+                QStringLiteral("%1: %2 values for %3 columns").arg(rows.table).arg(values.size()).arg(width));
+        return values;
+    };
+    // Binds `count` rows from `first` on as the statement's values.
+    const auto bindRows = [&](QSqlQuery& query, qsizetype first, qsizetype count) {
+        int index = 0;
+        for (qsizetype row = first; row < first + count; ++row) {
+            const QVariantList values = valuesOf(row);
+            for (const QVariant& value : values)
+                query.bindValue(index++, value);
+        }
+    };
+    const auto prepared = [&](qsizetype count) {
+        QSqlQuery query(db);
+        if (!query.prepare(insertStatement(rows.table, rows.columns, count)))
+            throw DBException(query.lastError());
+        return query;
+    };
+    const auto run = [](QSqlQuery& query) {
+        if (!query.exec())
+            throw DBException(query.lastError());
+    };
+
     const qsizetype perStatement = qMax<qsizetype>(1, MaxBoundValues / width);
     if (rows.rowCount <= perStatement) {
-        execOn(db, insertStatement(rows.table, rows.columns, rows.rowCount), rows.values);
+        QSqlQuery query = prepared(rows.rowCount);
+        bindRows(query, 0, rows.rowCount);
+        run(query);
         return;
     }
 
+    // A long list: one single-row statement per pattern of NULL columns,
+    // each prepared once and run again row after row, in list order, inside
+    // one transaction. NULL is written as the constant NULL, so only the
+    // other values are bound: binding a value through Qt costs more than
+    // SQLite's whole work on it.
     atomically(db, [&] {
-        // Every full chunk uses the same statement: prepared once.
-        QSqlQuery full(db);
-        if (!full.prepare(insertStatement(rows.table, rows.columns, perStatement)))
-            throw DBException(full.lastError());
-        const qsizetype chunkValues = perStatement * width;
-        qsizetype first = 0;
-        for (; first + perStatement <= rows.rowCount; first += perStatement) {
-            const qsizetype offset = first * width;
-            for (qsizetype i = 0; i < chunkValues; ++i)
-                full.bindValue(int(i), rows.values.at(offset + i));
-            if (!full.exec())
-                throw DBException(full.lastError());
+        QHash<QByteArray, QSqlQuery> statements;
+        QByteArray pattern(width, '0');
+        for (qsizetype row = 0; row < rows.rowCount; ++row) {
+            const QVariantList values = valuesOf(row);
+            for (qsizetype i = 0; i < width; ++i)
+                pattern[i] = isNull(values.at(i)) ? '1' : '0';
+            auto statement = statements.find(pattern);
+            if (statement == statements.end()) {
+                QSqlQuery query(db);
+                if (!query.prepare(rowStatement(rows.table, rows.columns, pattern)))
+                    throw DBException(query.lastError());
+                statement = statements.insert(pattern, query);
+            }
+            int index = 0;
+            for (qsizetype i = 0; i < width; ++i) {
+                if (pattern.at(i) == '0')
+                    statement->bindValue(index++, values.at(i));
+            }
+            run(*statement);
         }
-        full.finish();
-        if (first < rows.rowCount) {
-            const qsizetype rest = rows.rowCount - first;
-            execOn(db, insertStatement(rows.table, rows.columns, rest), rows.values.mid(first * width));
-        }
+        for (QSqlQuery& statement : statements)
+            statement.finish();
     });
 }
 
@@ -209,23 +269,26 @@ QFuture<QSqlQuery> EntityRepo::insert(const QList<SyncEntity*>& records)
 {
     if (records.isEmpty())
         return failed(QStringLiteral("no record to insert"));
-    Rows rows;
+    QString table;
+    QStringList columns;
+    QVariantList values;
     for (const SyncEntity* record : records) {
         if (!record)
             return failed(QStringLiteral("a null record"));
-        if (rows.rowCount == 0) {
-            rows.table = record->tableName();
-            rows.columns = record->columns();
-        } else if (record->tableName() != rows.table || record->columns() != rows.columns) {
+        if (table.isEmpty()) {
+            table = record->tableName();
+            columns = record->columns();
+        } else if (record->tableName() != table || record->columns() != columns) {
             return failed(QStringLiteral("records of different tables in one insert"));
         }
-        appendRow(rows, *record);
+        const QVariantList row = record->sqlValues();
+        if (row.size() != columns.size())
+            return failed(QStringLiteral("%1: %2 values for %3 columns").arg(table).arg(row.size()).arg(columns.size()));
+        values << row;
     }
-    if (!rows.defect.isEmpty())
-        return failed(rows.defect);
-    if (rows.columns.isEmpty() || rows.columns.size() * rows.rowCount > MaxBoundValues)
-        return failed(QStringLiteral("%1: cannot insert %2 rows in one statement").arg(rows.table).arg(rows.rowCount));
-    return AsyncSQLQuery::exec(insertStatement(rows.table, rows.columns, rows.rowCount), rows.values);
+    if (table.isEmpty() || columns.isEmpty() || values.size() > MaxBoundValues)
+        return failed(QStringLiteral("%1: cannot insert %2 rows in one statement").arg(table).arg(records.size()));
+    return AsyncSQLQuery::exec(insertStatement(table, columns, records.size()), values);
 }
 
 QFuture<QSqlQuery> EntityRepo::updateRow(const QString& table, const QStringList& columns, QVariantList values,

@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+
 
 class SyncEntity;
 
@@ -85,22 +87,20 @@ public:
     // stored. Throws DBException.
     static QString configValue(const QString& key);
 
-    // The rows of one INSERT: a table, its columns and the values of all rows,
-    // row after row.
+    // The rows of one INSERT: a table, its columns, the number of rows and a
+    // function giving the values of row i (in the order of the columns). The
+    // values are asked for row by row while they are bound, so a long list
+    // is never held twice.
     struct Rows
     {
         QString table;
         QStringList columns;
-        QVariantList values;
         qsizetype rowCount = 0;
-        // Set when a record's values did not match its columns.
-        QString defect;
+        std::function<QVariantList(qsizetype)> values;
     };
 
     template <class T>
     static Rows rowsOf(const QList<T>& records);
-    template <class T>
-    static Rows rowsOf(const T& record);
 
     // Writes the rows at once on the given connection; throws DBException.
     static void insertRowsOn(const QSqlDatabase& db, const Rows& rows);
@@ -108,26 +108,10 @@ public:
     static QFuture<void> insertRows(Rows rows);
 
 private:
-    template <class T>
-    static void appendRow(Rows& rows, const T& record);
-
     static QFuture<QSqlQuery> updateRow(const QString& table, const QStringList& columns, QVariantList values,
                                         const QString& uuid);
     static QFuture<QSqlQuery> failed(const QString& reason);
 };
-
-template <class T>
-void EntityRepo::appendRow(Rows& rows, const T& record)
-{
-    const QVariantList values = record.sqlValues();
-    if (values.size() != rows.columns.size() && rows.defect.isEmpty())
-        rows.defect = QStringLiteral("%1: %2 values for %3 columns")
-                          .arg(record.tableName())
-                          .arg(values.size())
-                          .arg(rows.columns.size());
-    rows.values.append(values);
-    ++rows.rowCount;
-}
 
 template <class T>
 EntityRepo::Rows EntityRepo::rowsOf(const QList<T>& records)
@@ -137,26 +121,15 @@ EntityRepo::Rows EntityRepo::rowsOf(const QList<T>& records)
         return rows;
     rows.table = records.first().tableName();
     rows.columns = records.first().columns();
-    rows.values.reserve(records.size() * rows.columns.size());
-    for (const T& record : records)
-        appendRow(rows, record);
-    return rows;
-}
-
-template <class T>
-EntityRepo::Rows EntityRepo::rowsOf(const T& record)
-{
-    Rows rows;
-    rows.table = record.tableName();
-    rows.columns = record.columns();
-    appendRow(rows, record);
+    rows.rowCount = records.size();
+    rows.values = [records](qsizetype row) { return records.at(row).sqlValues(); };
     return rows;
 }
 
 template <class T>
 QFuture<void> EntityRepo::insert(const T& record)
 {
-    return insertRows(rowsOf(record));
+    return insertRows(rowsOf(QList<T>{record}));
 }
 
 template <class T>

@@ -4,7 +4,6 @@
 #include "entities/client.h"
 #include "entities/discount.h"
 #include "entities/discountstep.h"
-#include "flows/orderflowanchors.h"
 #include "repos/logicservice.h"
 #include "services/mathcore/money.h"
 
@@ -17,10 +16,6 @@
 MathCoreService::MathCoreService(AppEnv* env, LogicService* logic, QObject* parent)
     : IService(parent), m_env(env), m_logic(logic)
 {
-    // The order and receipt-item flows compute through this service; linking
-    // it brings their registrations into the program.
-    OrderFlowAnchors::linkAll();
-
     if (m_env) {
         m_discountReceiptItemViewModel.setSourceModel(&m_env->discountModel);
         m_discountReceiptViewModel.setSourceModel(&m_env->discountModel);

@@ -2,7 +2,7 @@
 // on 127.0.0.1 (domain "127" + host "0.0.1:<port>" = http://127.0.0.1:<port>).
 #include "authtestsupport.h"
 #include "logcapture.h"
-#include "standinprocess.h"
+#include "cloudstandin.h"
 
 #include "api/vlapi.h"
 #include "api/vlapiservice.h"
@@ -30,7 +30,7 @@ const QStringList NoConnection{QStringLiteral("Не удалось подклю�
 class DomainSignIn : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { standin = std::make_unique<StandinProcess>(); }
+    static void SetUpTestSuite() { standin = std::make_unique<CloudStandin>(); }
     static void TearDownTestSuite() { standin.reset(); }
 
     void SetUp() override
@@ -88,7 +88,7 @@ protected:
     QVariant storedDomain() { return scalar(QStringLiteral("SELECT value FROM config WHERE key = 'domain'")); }
     bool anyLocked() const { return env.domain.isLocked() || env.host.isLocked() || env.uuid.isLocked(); }
 
-    static std::unique_ptr<StandinProcess> standin;
+    static std::unique_ptr<CloudStandin> standin;
 
     QTemporaryDir dir;
     std::unique_ptr<DBService> db;
@@ -103,7 +103,7 @@ protected:
     AppServices services;
 };
 
-std::unique_ptr<StandinProcess> DomainSignIn::standin;
+std::unique_ptr<CloudStandin> DomainSignIn::standin;
 
 } // namespace
 
@@ -114,7 +114,7 @@ TEST_F(DomainSignIn, NewTerminalSendsTheRegistrationRequest)
     EXPECT_TRUE(env.domain.value().isEmpty());
     EXPECT_FALSE(storedDomain().isValid());
     EXPECT_FALSE(anyLocked());
-    EXPECT_EQ(standin->endpoints(), QStringList{QStringLiteral("registration")});
+    EXPECT_EQ(standin->recordedEndpoints(), QStringList{QStringLiteral("registration")});
 
     // Until the venue accepts it, the next attempt is told the request is pending.
     LogCapture log;
@@ -130,7 +130,7 @@ TEST_F(DomainSignIn, RegisteredTerminalGoesOnToTheTokenAndStoresTheDomain)
     SignalCounter logged(&apiService, &IPointService::logged);
 
     EXPECT_EQ(signIn(Domain), QStringList{QStringLiteral("false")});
-    EXPECT_EQ(standin->endpoints(), (QStringList{QStringLiteral("registration"), QStringLiteral("token")}));
+    EXPECT_EQ(standin->recordedEndpoints(), (QStringList{QStringLiteral("registration"), QStringLiteral("token")}));
     EXPECT_EQ(env.domain.value(), Domain);
     EXPECT_EQ(domainChanged.count(), 1);
     EXPECT_EQ(logged.count(), 1);
@@ -144,9 +144,19 @@ TEST_F(DomainSignIn, RegisteredTerminalGoesOnToTheTokenAndStoresTheDomain)
     EXPECT_EQ(env.domain.value(), Domain);
 }
 
+TEST_F(DomainSignIn, SupportSignInStoresTheDomainOnly)
+{
+    // "domain/terminal-uuid" signs in as that terminal; the stored domain
+    // never carries the uuid.
+    env.domain.setValue(Domain);
+    EXPECT_EQ(signIn(Domain + QLatin1Char('/') + ActiveTerminal), QStringList{QStringLiteral("false")});
+    EXPECT_EQ(storedDomain().toString(), Domain);
+    EXPECT_EQ(env.uuid.value(), ActiveTerminal);
+}
+
 TEST_F(DomainSignIn, OutdatedProgramIsToldSo)
 {
-    standin->control("POST", QStringLiteral("/settings"), {{QStringLiteral("min_version_code"), 100000}});
+    standin->controlObject("POST", QStringLiteral("/settings"), {{QStringLiteral("min_version_code"), 100000}});
     env.uuid.setValue(ActiveTerminal);
     LogCapture log;
     EXPECT_EQ(signIn(Domain), QStringList{QStringLiteral("Версия программы устарела, обновите программу")});
@@ -161,11 +171,11 @@ TEST_F(DomainSignIn, RefusedTokenRequestStoresAndLocksNothing)
     // A known domain asks for the token at once; the stand-in refuses it.
     env.domain.setValue(Domain);
     env.uuid.setValue(ActiveTerminal);
-    standin->control("POST", QStringLiteral("/faults"),
+    standin->controlObject("POST", QStringLiteral("/faults"),
                      {{"path", "/v1/oauth/token"}, {"kind", "status"}, {"status", 500}, {"count", 1}});
     LogCapture log;
     EXPECT_EQ(signIn(Domain), NoConnection);
-    EXPECT_EQ(standin->endpoints(), QStringList{QStringLiteral("token")});
+    EXPECT_EQ(standin->recordedEndpoints(), QStringList{QStringLiteral("token")});
     EXPECT_FALSE(storedDomain().isValid());
     EXPECT_FALSE(anyLocked());
     EXPECT_TRUE(log.matching(QStringLiteral("[FLOW][AUTHDOMAIN]")).isEmpty());
@@ -220,7 +230,7 @@ TEST_F(DomainSignIn, RemoveDbEmptiesTheStoreAndSignsTheTerminalOff)
     EXPECT_EQ(env.currentUser.value().id, 5); // the user is left as it was
     EXPECT_EQ(env.domain.value(), Domain);   // locked by the sign-in
     EXPECT_FALSE(apiService.isLogged());     // stopped, not started again
-    EXPECT_TRUE(waitUntil([&] { return standin->endpoints().contains(QStringLiteral("sync-off")); }));
+    EXPECT_TRUE(waitUntil([&] { return standin->recordedEndpoints().contains(QStringLiteral("sync-off")); }));
 }
 
 TEST(SessionFlows, LogoutEmptiesTheUserOnly)

@@ -1,0 +1,193 @@
+// Program identity, the QML network cache, the QML-facing core, and the
+// program itself started on an empty data folder.
+#include "appidentity.h"
+#include "cachingnetworkaccessmanagerfactory.h"
+#include "qmlappcore.h"
+#include "shelltestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMetaProperty>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+// Restores the test program's names after a case that sets the product's.
+class IdentityGuard
+{
+public:
+    IdentityGuard()
+        : m_org(QCoreApplication::organizationName()), m_domain(QCoreApplication::organizationDomain()),
+          m_name(QCoreApplication::applicationName()), m_version(QCoreApplication::applicationVersion())
+    {
+    }
+    ~IdentityGuard()
+    {
+        QCoreApplication::setOrganizationName(m_org);
+        QCoreApplication::setOrganizationDomain(m_domain);
+        QCoreApplication::setApplicationName(m_name);
+        QCoreApplication::setApplicationVersion(m_version);
+        for (const char* name : {"VERSION_CODE", "SHORT_APP_NAME", "LONG_APP_NAME"})
+            qApp->setProperty(name, QVariant());
+    }
+
+private:
+    QString m_org, m_domain, m_name, m_version;
+};
+
+TEST(StartupTest, IdentityAndBuildProperties)
+{
+    IdentityGuard guard;
+    AppIdentity::apply(*QCoreApplication::instance());
+    EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("Velmora"));
+    EXPECT_FALSE(QCoreApplication::organizationDomain().isEmpty());
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Velmora Kitchen"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("2.0.0"));
+    const QVariant code = qApp->property("VERSION_CODE");
+    EXPECT_EQ(code.typeId(), QMetaType::QString); // a text, not a number
+    EXPECT_EQ(code.toString(), QStringLiteral("174"));
+    EXPECT_EQ(code.toInt(), 174);
+    EXPECT_EQ(qApp->property("SHORT_APP_NAME").toString(), QStringLiteral("kt"));
+    EXPECT_EQ(qApp->property("LONG_APP_NAME").toString(), QStringLiteral("kitchen"));
+
+    // The environment reads them back; the sign-in page shows them.
+    AppEnv env;
+    EXPECT_EQ(env.shortAppName.value(), QStringLiteral("kt"));
+    AuthPage page(&env, nullptr, nullptr);
+    EXPECT_EQ(page.longVersionString(), QStringLiteral("2.0.0-174-stable"));
+    EXPECT_EQ(page.shortVersionString(), QStringLiteral("2.0.0"));
+}
+
+TEST(StartupTest, QmlNetworkCacheIsTwentyMebibytesInTheCacheLocation)
+{
+    CachingNetworkAccessManagerFactory factory;
+    QObject owner;
+    QNetworkAccessManager* manager = factory.create(&owner);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->parent(), &owner);
+    auto* cache = qobject_cast<QNetworkDiskCache*>(manager->cache());
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->maximumCacheSize(), 20971520);
+    EXPECT_TRUE(cache->cacheDirectory().startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)))
+        << cache->cacheDirectory().toStdString();
+    EXPECT_FALSE(QDir::isRelativePath(cache->cacheDirectory()));
+    EXPECT_NE(factory.create(&owner), manager); // a fresh manager each time
+}
+
+TEST(StartupTest, QmlAppCorePublishesEnvironmentServicesAndPages)
+{
+    auto core = std::make_unique<QmlAppCore>();
+    const QStringList expected{"qmlEnv", "env", "syncDBService", "localSyncDBService", "kktService", "printService",
+                               "authPage", "departamentpage", "receiptitemspage", "orderspage", "recipepage",
+                               "settingspage"};
+    const QMetaObject* meta = core->metaObject();
+    for (const QString& name : expected) {
+        const int index = meta->indexOfProperty(name.toLatin1().constData());
+        ASSERT_GE(index, 0) << name.toStdString();
+        const QMetaProperty property = meta->property(index);
+        EXPECT_TRUE(property.isConstant()) << name.toStdString();
+        EXPECT_NE(property.read(core.get()).value<QObject*>(), nullptr) << name.toStdString();
+    }
+
+    // The settings page's request reaches the engine's connection.
+    QSignalSpy retranslate(core.get(), &QmlAppCore::retranslateUI);
+    emit core->settingspage()->retranslateUI();
+    EXPECT_EQ(retranslate.count(), 1);
+
+    // New items: the first list change plays the sound and serves the arrival;
+    // later changes play nothing until the next arrival.
+    ReceiptItemsPage* page = core->receiptitemspage();
+    QSignalSpy played(page, &ReceiptItemsPage::effectPlayed);
+    QSignalSpy count(page, &ReceiptItemsPage::allReceiptItemsCountChanged);
+    QSignalSpy flag(&core->env.newReceiptItems, &PrivateEnvVariable::changed);
+    core->env.newReceiptItems.setValue(true);
+    for (int i = 0; i < 3; ++i)
+        QMetaObject::invokeMethod(page, "onSqlReceiptItemsModelReset");
+    EXPECT_EQ(played.count(), 1);
+    EXPECT_EQ(count.count(), 3);
+    EXPECT_FALSE(core->env.newReceiptItems.value());
+    EXPECT_EQ(flag.count(), 2); // set, cleared once
+    EXPECT_EQ(page->sound().source(), QUrl(QStringLiteral("qrc:/sounds/new_item_sound.wav")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/sounds/new_item_sound.wav")));
+}
+
+// The program on an empty data folder, asked to quit once its main window
+// has been created.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.insert("VL4APP_QUIT_AFTER_LOAD", "1");
+        env.remove("QT_LOGGING_RULES");
+        return env;
+    }
+
+    struct Run
+    {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QString err;
+    };
+
+    Run run(const QProcessEnvironment& env) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home.path());
+        process.start(QStringLiteral(VL4APP_BINARY), {});
+        Run result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.exitCode = process.exitCode();
+        result.status = process.exitStatus();
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(ProgramTest, StartsOnAnEmptyDataFolderAndLoadsTheMainWindow)
+{
+    ASSERT_TRUE(home.isValid());
+    const Run result = run(environment());
+    EXPECT_EQ(result.status, QProcess::NormalExit);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    for (const char* bad : {"[CRITICAL]", "[WARNING]", "qrc:/", "QQmlApplicationEngine failed", "ReferenceError",
+                            "TypeError", "is not a type"})
+        EXPECT_FALSE(result.err.contains(QString::fromLatin1(bad))) << bad << " in:\n" << result.err.toStdString();
+    // The store was created in the data folder.
+    EXPECT_TRUE(QFile::exists(home.filePath("data/Velmora/Velmora Kitchen/point.db")));
+}
+
+TEST_F(ProgramTest, StoreThatCannotBeOpenedEndsWithAnErrorStatusNotACrash)
+{
+    ASSERT_TRUE(home.isValid());
+    // The data folder is a file: the store's folder cannot be made.
+    QFile blocker(home.filePath("data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Run result = run(environment());
+    EXPECT_EQ(result.status, QProcess::NormalExit) << result.err.toStdString();
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("[MAIN]"))) << result.err.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,490 @@
+#include "api/vlapi.h"
+#include "appcore/appenv.h"
+#include "cloudsynctestutil.h"
+#include "logcapture.h"
+#include "services/syncdb/backsyncdbservice.h"
+#include "tempstore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpSocket>
+
+using namespace cloudsynctest;
+
+namespace {
+
+const QString Order17 = QStringLiteral("0d000000-0000-4000-8000-000000000017");
+const QString Order18 = QStringLiteral("0d000000-0000-4000-8000-000000000018");
+
+// What the service emitted, from whichever thread it emitted it.
+struct Recorder
+{
+    mutable QMutex mutex;
+    QStringList tablesSynced;
+    QStringList notices;
+    QStringList errors;
+    int firstSyncFinished = 0;
+    int syncFinished = 0;
+    int httpSyncFinished = 0;
+
+    void attach(BackSyncDBService& service)
+    {
+        QObject::connect(&service, &ISyncDBService::tableSynced, &service, [this](const QString& table) {
+            QMutexLocker lock(&mutex);
+            tablesSynced << table;
+        }, Qt::DirectConnection);
+        QObject::connect(&service, &ISyncDBService::firstSyncFinished, &service, [this] {
+            QMutexLocker lock(&mutex);
+            ++firstSyncFinished;
+        }, Qt::DirectConnection);
+        QObject::connect(&service, &ISyncDBService::syncFinished, &service, [this] {
+            QMutexLocker lock(&mutex);
+            ++syncFinished;
+        }, Qt::DirectConnection);
+        QObject::connect(&service, &BackSyncDBService::httpSyncFinished, &service, [this] {
+            QMutexLocker lock(&mutex);
+            ++httpSyncFinished;
+        }, Qt::DirectConnection);
+        QObject::connect(&service, &IService::push, &service, [this](PushType, const QString& text, bool) {
+            QMutexLocker lock(&mutex);
+            notices << text;
+        }, Qt::DirectConnection);
+        QObject::connect(&service, &IService::error, &service, [this](const QString& title, const QString&) {
+            QMutexLocker lock(&mutex);
+            errors << title;
+        }, Qt::DirectConnection);
+    }
+};
+
+class BackSyncTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { standin = new Standin(); }
+    static void TearDownTestSuite()
+    {
+        delete standin;
+        standin = nullptr;
+    }
+
+    BackSyncTest()
+    {
+        installSchema(store);
+        standin->control("POST", "/reset");
+        api.setUseHttps(false);
+        api.setDomain(standin->host());
+        SyncConfig config;
+        config.http_sync_ms = 30000;
+        env.syncConfig.setValue(config);
+        recorder.attach(service);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(standin->startError().isEmpty()) << standin->startError().toStdString();
+        const QFuture<QJsonObject> token = api.requestToken("127", TerminalUuid);
+        ASSERT_TRUE(waitForFuture(token));
+        accessToken = token.result().value("access_token").toString();
+        ASSERT_FALSE(accessToken.isEmpty());
+    }
+
+    void TearDown() override
+    {
+        // No task of the service may outlive the test's objects.
+        service.stop();
+    }
+
+    void pull()
+    {
+        const QFuture<void> done = service.terminalSync(true);
+        ASSERT_TRUE(waitForFuture(done, 20000));
+    }
+    void push()
+    {
+        const QFuture<void> done = service.httpSync(true);
+        ASSERT_TRUE(waitForFuture(done, 20000));
+    }
+
+    int count(const QString& sql, const QVariantList& values = {}) const { return store.scalar(sql, values).toInt(); }
+
+    void queue(const QString& table, const QString& uuid, const QString& name, const QJsonObject& body)
+    {
+        store.exec(QStringLiteral("INSERT INTO `%1` (uuid, entity_uuid, name, body, is_sync, updated_by, updated_at) "
+                                  "VALUES (?, ?, ?, ?, 0, 3, 100)")
+                       .arg(table),
+                   {uuid, body.value("uuid").toString(QStringLiteral("")), name,
+                    QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
+    }
+    bool isSent(const QString& table, const QString& uuid) const
+    {
+        return store.scalar(QStringLiteral("SELECT is_sync FROM `%1` WHERE uuid = ?").arg(table), {uuid}).toInt() == 1;
+    }
+
+    QJsonArray syncRequests() const { return standin->requests("sync-db"); }
+    QJsonArray resourceRequests() const { return standin->requests("resource"); }
+
+    void waitUntilRefusing(bool refusing) const
+    {
+        ASSERT_TRUE(waitFor([&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, standin->port());
+            const bool connected = socket.waitForConnected(200);
+            return connected != refusing;
+        }));
+    }
+
+    static Standin* standin;
+    TempStore store;
+    AppEnv env;
+    VLAPI api;
+    BackSyncDBService service{&api, &env};
+    Recorder recorder;
+    QString accessToken;
+};
+
+Standin* BackSyncTest::standin = nullptr;
+
+} // namespace
+
+TEST_F(BackSyncTest, FirstPullAsksForEverySyncedTableAndFillsTheStore)
+{
+    pull();
+
+    const QJsonArray requests = syncRequests();
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject first = requests.at(0).toObject();
+    EXPECT_EQ(first.value("violations").toArray().size(), 0) << QJsonDocument(first).toJson().toStdString();
+    const QJsonObject query = first.value("query").toObject();
+    QStringList asked;
+    for (const QJsonValue& table : query.value("return_only[]").toArray())
+        asked << table.toString();
+    EXPECT_EQ(asked, service.syncTableMap().keys());
+    EXPECT_EQ(asked.size(), 55);
+    EXPECT_EQ(query.value("updated_after").toArray(), QJsonArray{"-30"});
+    EXPECT_TRUE(first.value("raw_query").toString().endsWith("updated_after=-30"));
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM `order`"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM menu"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM config WHERE key = 'terminal'"), 1);
+    const qint64 lastUpdate = env.lastUpdate.value();
+    EXPECT_GT(lastUpdate, 0);
+    EXPECT_EQ(store.scalar("SELECT value FROM config WHERE key = 'last_update'").toLongLong(), lastUpdate);
+    {
+        QMutexLocker lock(&recorder.mutex);
+        EXPECT_TRUE(recorder.tablesSynced.contains("order"));
+        EXPECT_TRUE(recorder.tablesSynced.contains("menu"));
+        EXPECT_TRUE(recorder.tablesSynced.contains("config"));
+        EXPECT_EQ(recorder.firstSyncFinished, 1);
+        EXPECT_EQ(recorder.syncFinished, 1);
+    }
+
+    pull();
+    const QJsonObject second = syncRequests().last().toObject();
+    EXPECT_EQ(second.value("query").toObject().value("updated_after").toArray(),
+              QJsonArray{QString::number(lastUpdate - 30)});
+    QMutexLocker lock(&recorder.mutex);
+    EXPECT_EQ(recorder.firstSyncFinished, 1);
+    EXPECT_EQ(recorder.syncFinished, 2);
+}
+
+TEST_F(BackSyncTest, PullKeepsNewerOrdersAndReplacesOtherTablesByKey)
+{
+    const qint64 future = QDateTime::currentSecsSinceEpoch() + 100000;
+    store.exec("INSERT INTO `order` (uuid, comment, updated_at) VALUES (?, 'local newer', ?)", {Order17, future});
+    store.exec("INSERT INTO `order` (uuid, comment, updated_at) VALUES (?, 'local older', 1)", {Order18});
+    store.exec("INSERT INTO menu (id, uuid, name, price, is_bulk, is_active, is_free_price, sort_position, "
+               "created_at, updated_at) VALUES (101, 'x', 'local menu', 1, 0, 1, 0, 1, 1, ?)",
+               {future});
+
+    pull();
+
+    EXPECT_EQ(store.scalar("SELECT comment FROM `order` WHERE uuid = ?", {Order17}).toString(), "local newer");
+    EXPECT_EQ(store.scalar("SELECT updated_at FROM `order` WHERE uuid = ?", {Order17}).toLongLong(), future);
+    EXPECT_NE(store.scalar("SELECT comment FROM `order` WHERE uuid = ?", {Order18}).toString(), "local older");
+    EXPECT_EQ(store.scalar("SELECT number FROM `order` WHERE uuid = ?", {Order18}).toString(), "18");
+    EXPECT_EQ(store.scalar("SELECT name FROM menu WHERE id = 101").toString(), "Borscht");
+}
+
+TEST_F(BackSyncTest, CompressedAndPlainRepliesAreBothApplied)
+{
+    struct Case {
+        const char* fault;
+        const char* encoding;
+    };
+    for (const Case& c : {Case{nullptr, "gzip"}, Case{"plain", nullptr}}) {
+        SCOPED_TRACE(c.encoding ? c.encoding : "none");
+        store.exec("DELETE FROM `order`");
+        env.lastUpdate.setValue(0);
+        standin->control("DELETE", "/faults");
+        if (c.fault)
+            standin->addFault({{"kind", c.fault}, {"path", "/v2/sync-db"}});
+        pull();
+        const QJsonObject response = syncRequests().last().toObject().value("response").toObject();
+        EXPECT_EQ(response.value("status").toInt(), 200);
+        EXPECT_EQ(response.value("encoding"), c.encoding ? QJsonValue(c.encoding) : QJsonValue(QJsonValue::Null));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM `order`"), 2);
+    }
+}
+
+TEST_F(BackSyncTest, UnknownContentEncodingFailsThePullAndChangesNothing)
+{
+    LogCapture log;
+    standin->addFault({{"kind", "encoding"}, {"value", "deflate"}, {"path", "/v2/sync-db"}});
+
+    pull();
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM `order`"), 0);
+    EXPECT_EQ(env.lastUpdate.value(), 0);
+    EXPECT_EQ(log.matching("[SYNC] op=sent status=error msg=\"Неизвестный тип данных от сервера\"").size(), 1)
+        << log.messages().join('\n').toStdString();
+    QMutexLocker lock(&recorder.mutex);
+    ASSERT_EQ(recorder.notices.size(), 1); // before the first sync every failure is told at once
+    EXPECT_TRUE(recorder.notices.first().contains("Неизвестный тип данных от сервера"));
+    EXPECT_EQ(recorder.firstSyncFinished, 0);
+}
+
+TEST_F(BackSyncTest, OutboxRowsTravelWithThePullOnceEvenAcrossAnOutage)
+{
+    const QJsonObject order{{"uuid", "0d000000-0000-4000-8000-0000000000aa"}, {"number", "99"},
+                            {"created_at", 100}, {"updated_at", QDateTime::currentSecsSinceEpoch()}};
+    queue("sync", "s-1", "order", order);
+
+    standin->refuse();
+    waitUntilRefusing(true);
+    pull();
+    EXPECT_FALSE(isSent("sync", "s-1"));
+    standin->resume();
+    waitUntilRefusing(false);
+
+    pull();
+    pull();
+    EXPECT_TRUE(isSent("sync", "s-1"));
+    int carried = 0;
+    for (const QJsonValue& request : syncRequests()) {
+        for (const QJsonValue& item : request.toObject().value("body").toArray()) {
+            const QJsonObject entity = item.toObject();
+            if (entity.value("fields").toObject().value("uuid") == order.value("uuid")) {
+                ++carried;
+                EXPECT_EQ(entity.value("table"), "order");
+                EXPECT_EQ(entity.value("fields").toObject().value("updated_by"), 3);
+            }
+        }
+    }
+    EXPECT_EQ(carried, 1);
+    EXPECT_EQ(standin->controlObject("GET", "/tables/order").value("rows").toArray().size(), 3);
+    // The echo of the pushed order came back with the same pull.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM `order` WHERE number = '99'"), 1);
+}
+
+TEST_F(BackSyncTest, PushMarksEachAcceptedRowAndKeepsRefusedAndUnroutableRows)
+{
+    LogCapture log;
+    queue("http_sync", "h-writeoff", "warehouse_writeoff", {{"type_operation", "post"}, {"reason", "broken"}});
+    queue("http_sync", "h-missing", "warehouse_writeoff", {{"type_operation", "patch"}, {"id", 999999}});
+    queue("http_sync", "h-invoice", "warehouse_invoice", {{"type_operation", "post"}, {"supplier", "S"}});
+    queue("http_sync", "h-unknown", "unknown_resource", {{"type_operation", "post"}});
+    queue("http_sync", "h-put", "warehouse_writeoff", {{"type_operation", "put"}, {"id", 1}});
+
+    push();
+
+    const QJsonArray first = resourceRequests();
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_EQ(first.at(0).toObject().value("path"), "/terminal/v1/warehouse/invoices");
+    EXPECT_EQ(first.at(1).toObject().value("path"), "/terminal/v1/warehouse/writeoffs");
+    EXPECT_EQ(first.at(2).toObject().value("method"), "PATCH");
+    EXPECT_EQ(first.at(2).toObject().value("path"), "/terminal/v1/warehouse/writeoffs/999999");
+    for (const QJsonValue& request : first)
+        EXPECT_EQ(request.toObject().value("violations").toArray().size(), 0);
+    EXPECT_TRUE(isSent("http_sync", "h-writeoff"));
+    EXPECT_TRUE(isSent("http_sync", "h-invoice"));
+    for (const char* kept : {"h-missing", "h-unknown", "h-put"})
+        EXPECT_FALSE(isSent("http_sync", kept)) << kept;
+    EXPECT_EQ(log.matching("row=\"h-missing\"").size(), 1);
+    EXPECT_EQ(log.matching("no request for this resource and operation").size(), 2);
+    {
+        QMutexLocker lock(&recorder.mutex);
+        EXPECT_EQ(recorder.httpSyncFinished, 1);
+        EXPECT_EQ(recorder.notices.size(), 1);
+    }
+
+    // Next round: only the refused request goes out again.
+    push();
+    const QJsonArray second = resourceRequests();
+    ASSERT_EQ(second.size(), 4);
+    EXPECT_EQ(second.at(3).toObject().value("path"), "/terminal/v1/warehouse/writeoffs/999999");
+    EXPECT_EQ(standin->controlObject("GET", "/resources/warehouse_writeoffs").value("items").toArray().size(), 1);
+}
+
+TEST_F(BackSyncTest, PushKeepsRowsWhileTheCloudIsUnreachableAndSendsThemOnceAfter)
+{
+    LogCapture log;
+    queue("http_sync", "h-1", "warehouse_writeoff", {{"type_operation", "post"}, {"reason", "r1"}});
+    queue("http_sync", "h-2", "warehouse_invoice", {{"type_operation", "post"}, {"supplier", "s1"}});
+
+    standin->refuse();
+    waitUntilRefusing(true);
+    push();
+    EXPECT_FALSE(isSent("http_sync", "h-1"));
+    EXPECT_FALSE(isSent("http_sync", "h-2"));
+    EXPECT_EQ(log.matching("[SYNC][HTTP] op=sent status=error msg=").size(), 1);
+    standin->resume();
+    waitUntilRefusing(false);
+
+    push();
+    push();
+    EXPECT_TRUE(isSent("http_sync", "h-1"));
+    EXPECT_TRUE(isSent("http_sync", "h-2"));
+    EXPECT_EQ(standin->controlObject("GET", "/resources/warehouse_writeoffs").value("items").toArray().size(), 1);
+    EXPECT_EQ(standin->controlObject("GET", "/resources/warehouse_invoices").value("items").toArray().size(), 1);
+    EXPECT_EQ(resourceRequests().size(), 2);
+}
+
+TEST_F(BackSyncTest, OneBadRowIsSkippedAndTheRestOfTheReplyApplies)
+{
+    LogCapture log;
+    const qint64 cloudTime = 1700000000;
+    service.setClock([cloudTime] { return cloudTime; });
+    auto dish = [](int id, const QJsonValue& name) {
+        return QJsonObject{{"id", id},           {"uuid", QStringLiteral("m-%1").arg(id)},
+                           {"name", name},       {"price", 100},
+                           {"is_bulk", 0},       {"is_active", 1},
+                           {"is_free_price", 0}, {"sort_position", 1},
+                           {"created_at", 1},    {"updated_at", 1}};
+    };
+    const QJsonObject reply{{"timestamp", cloudTime},
+                            {"tables", QJsonObject{{"menu", QJsonArray{dish(1, "soup"), dish(2, QJsonValue()),
+                                                                       dish(3, "tea")}},
+                                                   {"not_synced_here", QJsonArray{QJsonObject{{"id", 1}}}}}}};
+    standin->addFault({{"kind", "reply"}, {"path", "/v2/sync-db"}, {"json", reply}});
+
+    pull();
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM menu"), 2);
+    EXPECT_EQ(env.lastUpdate.value(), cloudTime);
+    EXPECT_EQ(log.matching("[SYNC] op=updateTable status=error table=\"menu\" row=\"m-2\"").size(), 1);
+    QMutexLocker lock(&recorder.mutex);
+    EXPECT_EQ(recorder.tablesSynced, QStringList{"menu"});
+    EXPECT_EQ(recorder.firstSyncFinished, 1);
+    EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(BackSyncTest, DeviceClockMoreThanFiveMinutesOffIsReported)
+{
+    for (const qint64 offset : {300, -300, 301, -301}) {
+        SCOPED_TRACE(offset);
+        {
+            QMutexLocker lock(&recorder.mutex);
+            recorder.errors.clear();
+        }
+        // The cloud's time is pinned so that the boundary does not depend on
+        // a second ticking between the reply and the comparison.
+        const qint64 cloudTime = 1765000000;
+        standin->addFault({{"kind", "reply"},
+                           {"path", "/v2/sync-db"},
+                           {"json", QJsonObject{{"timestamp", cloudTime}, {"tables", QJsonObject{}}}}});
+        service.setClock([offset, cloudTime] { return cloudTime + offset; });
+        pull();
+        QMutexLocker lock(&recorder.mutex);
+        EXPECT_EQ(recorder.errors.size(), std::abs(offset) > 300 ? 1 : 0);
+        if (!recorder.errors.isEmpty()) {
+            EXPECT_EQ(recorder.errors.first(), "Неправильно установлено время!");
+        }
+    }
+}
+
+TEST_F(BackSyncTest, SyncSwitchedOffReleasesStartUpWithoutAnyRequest)
+{
+    SyncConfig off;
+    off.enabled = false;
+    env.syncConfig.setValue(off);
+    queue("sync", "s-1", "order", {{"uuid", "x"}});
+
+    service.run();
+    ASSERT_TRUE(waitFor([&] {
+        QMutexLocker lock(&recorder.mutex);
+        return recorder.firstSyncFinished == 1;
+    }));
+    ASSERT_TRUE(waitFor([&] { return service.isTimerActive(); }));
+    EXPECT_EQ(syncRequests().size(), 0);
+    EXPECT_FALSE(isSent("sync", "s-1"));
+}
+
+TEST_F(BackSyncTest, RunWhileOfflineEndsTheFirstSyncWaitOnce)
+{
+    env.isOnline.setValue(false);
+    service.run();
+    service.run();
+    QMutexLocker lock(&recorder.mutex);
+    EXPECT_EQ(recorder.firstSyncFinished, 1);
+    EXPECT_GE(recorder.syncFinished, 2);
+    EXPECT_FALSE(service.isTimerActive());
+    EXPECT_EQ(syncRequests().size(), 0);
+}
+
+TEST_F(BackSyncTest, FlushRunsOnThePoolWhileTheEventLoopKeepsTurning)
+{
+    queue("sync", "s-1", "order", {{"uuid", "0d000000-0000-4000-8000-0000000000bb"}, {"updated_at", 5}});
+    queue("http_sync", "h-1", "warehouse_writeoff", {{"type_operation", "post"}});
+
+    const QFuture<void> flushed = service.flush();
+    // The exchanges of the flush need this thread's event loop: waiting with it turning must end.
+    ASSERT_TRUE(waitForFuture(flushed, 20000));
+    EXPECT_TRUE(isSent("sync", "s-1"));
+    EXPECT_TRUE(isSent("http_sync", "h-1"));
+    EXPECT_TRUE(service.isTimerActive());
+
+    env.isOnline.setValue(false);
+    EXPECT_TRUE(service.flush().isFinished());
+}
+
+TEST_F(BackSyncTest, PeerRowsAreQueuedForTheCloudOnlyForKnownTables)
+{
+    service.insertBackSync(QJsonObject{
+        {"order", QJsonArray{QJsonObject{{"uuid", "o-1"}, {"updated_by", 4}, {"updated_at", 77}},
+                             QJsonObject{{"uuid", "o-2"}}}},
+        {"unknown", QJsonArray{QJsonObject{{"uuid", "u-1"}}}},
+        {"shift", QJsonObject{{"uuid", "s-1"}}},
+        {"config", QJsonArray{QJsonObject{{"key", "sync-config"}}}},
+    });
+    ASSERT_TRUE(waitFor([&] { return count("SELECT COUNT(*) FROM sync") == 2; }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync WHERE name = 'order' AND is_sync = 0"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync WHERE entity_uuid = 'o-1' AND updated_by = 4 AND updated_at = 77"), 1);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT uuid) FROM sync"), 2);
+}
+
+TEST_F(BackSyncTest, ImmediateRequestMapsTheOperationToItsPath)
+{
+    const QFuture<QJsonObject> deleted =
+        service.httpRequestFuture({{"orders", QJsonObject{{"type_operation", "delete"}, {"uuid", Order18}}}});
+    ASSERT_TRUE(waitForFuture(deleted));
+    const QJsonArray requests = resourceRequests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.at(0).toObject().value("method"), "DELETE");
+    EXPECT_EQ(requests.at(0).toObject().value("path"), "/terminal/v1/orders/" + Order18);
+
+    for (const QJsonObject& nothing : {QJsonObject{}, QJsonObject{{"tables", QJsonObject{}}},
+                                       QJsonObject{{"orders", QJsonArray{}}}}) {
+        const QFuture<QJsonObject> none = service.httpRequestFuture(nothing);
+        ASSERT_TRUE(waitForFuture(none));
+        EXPECT_TRUE(none.result().isEmpty());
+    }
+    EXPECT_EQ(resourceRequests().size(), 1);
+}
+
+TEST_F(BackSyncTest, TokensNeverReachTheLog)
+{
+    LogCapture log;
+    queue("http_sync", "h-1", "warehouse_writeoff", {{"type_operation", "patch"}, {"id", 424242}});
+    standin->addFault({{"kind", "status"}, {"status", 500}, {"path", "/v2/sync-db"}, {"count", 1}});
+    pull();
+    pull();
+    push();
+    ASSERT_FALSE(log.messages().isEmpty());
+    for (const QString& line : log.messages())
+        EXPECT_FALSE(line.contains(accessToken)) << line.toStdString();
+}

@@ -1,0 +1,286 @@
+#include "repostore.h"
+
+#include "appcore/appenv.h"
+#include "entities/receipt.h"
+#include "exceptions/dbexception.h"
+#include "logcapture.h"
+#include "repos/logicservice.h"
+#include "repos/writetransaction.h"
+
+#include <functional>
+
+namespace {
+
+class ReadersTest : public RepoStore
+{
+protected:
+    LogicService logic{nullptr};
+};
+
+struct SingleRead
+{
+    const char* name;
+    std::function<bool(LogicService&)> found; // the record's isValid()
+};
+
+// Every single-record reader, asked for a key that no row has.
+QList<SingleRead> singleReads()
+{
+    const QString none = QStringLiteral("no-such-row");
+    return {
+        {"client", [=](LogicService& l) { return l.client(none).client().result().isValid(); }},
+        {"discount", [](LogicService& l) { return l.discount(77).discount().result().isValid(); }},
+        {"discountAnyState", [](LogicService& l) { return l.discount(77).discountAnyState().result().isValid(); }},
+        {"discountStep",
+         [](LogicService& l) { return l.discountStep(0).discountStepByAmount(77, 1000).result().isValid(); }},
+        {"kegAction", [=](LogicService& l) { return l.kegAction(none).kegAction().result().isValid(); }},
+        {"keg", [=](LogicService& l) { return l.keg(none).keg().result().isValid(); }},
+        {"menu", [](LogicService& l) { return l.menu(77).menu().result().isValid(); }},
+        {"menuNomenclature", [](LogicService& l) { return l.menu(77).nomenclature().result().isValid(); }},
+        {"menuKktPaymentObject", [](LogicService& l) { return l.menu(77).kktPaymentObject().result().isValid(); }},
+        {"nomenclature", [](LogicService& l) { return l.nomenclature(77).nomenclature().result().isValid(); }},
+        {"order", [=](LogicService& l) { return l.order(none).order().result().isValid(); }},
+        {"orderTableBooking", [=](LogicService& l) { return l.order(none).tableBooking().result().isValid(); }},
+        {"receiptItem", [=](LogicService& l) { return l.receiptItem(none).item().result().isValid(); }},
+        {"receiptItemKegAction", [=](LogicService& l) { return l.receiptItem(none).kegAction().result().isValid(); }},
+        {"receiptItemStatusAt",
+         [=](LogicService& l) { return l.receiptItemStatusAt(none).itemStatusAt().result().isValid(); }},
+        {"receipt", [=](LogicService& l) { return l.receipt(none).receipt().result().isValid(); }},
+        {"receiptSearch",
+         [=](LogicService& l) { return l.receipt(QString()).search(none, none, none).result().isValid(); }},
+        {"receiptPayment", [=](LogicService& l) { return l.receiptPayment(none).receiptPayment().result().isValid(); }},
+        {"recipeChange", [](LogicService& l) { return l.recipeChange(QString()).byId(77).result().isValid(); }},
+        {"recipeChangeTo", [](LogicService& l) { return l.recipeChangeTo(77).recipeChangeTo().result().isValid(); }},
+        {"recipe", [](LogicService& l) { return l.recipe(77).recipe().result().isValid(); }},
+        {"shift", [=](LogicService& l) { return l.shiftByUuid(none).shift().result().isValid(); }},
+        {"shiftPrevious", [=](LogicService& l) { return l.shiftByUuid(none).previosOrder(none).result().isValid(); }},
+        {"shiftPersonal", [=](LogicService& l) { return l.shiftByUuid(none).personalByUserId(3).result().isValid(); }},
+        {"shiftLastGeneral", [=](LogicService& l) { return l.shiftByUuid(none).lastGeneral().result().isValid(); }},
+        {"tableBooking", [=](LogicService& l) { return l.tableBooking(none).tableBooking().result().isValid(); }},
+        {"tap", [=](LogicService& l) { return l.tap(none).tap().result().isValid(); }},
+        {"tapKeg", [=](LogicService& l) { return l.tap(none).keg().result().isValid(); }},
+    };
+}
+
+} // namespace
+
+TEST_F(ReadersTest, NoRowGivesAnInvalidRecordNotAFailure)
+{
+    for (const SingleRead& read : singleReads()) {
+        SCOPED_TRACE(read.name);
+        bool found = true;
+        EXPECT_NO_THROW(found = onWorker([&] { return read.found(logic); }));
+        EXPECT_FALSE(found);
+    }
+}
+
+TEST_F(ReadersTest, NoRowGivesEmptyListsAndStatedDefaults)
+{
+    onWorkerVoid([&] {
+        EXPECT_TRUE(logic.client(QString()).clients().result().isEmpty());
+        EXPECT_TRUE(logic.department(0).departments().result().isEmpty());
+        EXPECT_FALSE(logic.order(QStringLiteral("x")).haveItemsForWork().result());
+        EXPECT_TRUE(logic.order(QStringLiteral("x")).receipts(Receipt::TYPE_FULL).result().isEmpty());
+        EXPECT_TRUE(logic.order(QStringLiteral("x")).items(Receipt::TYPE_FULL).result().isEmpty());
+        EXPECT_TRUE(logic.order(QStringLiteral("x")).kegs().result().isEmpty());
+        EXPECT_TRUE(logic.order(QStringLiteral("x")).kegActions().result().isEmpty());
+        EXPECT_TRUE(logic.order(QStringLiteral("x")).receiptItemRecipeChange().result().isEmpty());
+        EXPECT_EQ(logic.orderStatus(QString()).firstActive().result(), QString());
+        EXPECT_TRUE(logic.receiptItem(QString()).listByUuids({}).result().isEmpty());
+        EXPECT_TRUE(logic.receiptItem(QStringLiteral("x")).receiptItemRecipeChanges().result().isEmpty());
+        EXPECT_TRUE(logic.receipt(QStringLiteral("x")).items().result().isEmpty());
+        EXPECT_TRUE(logic.recipeChange(QString()).listChangeId().result().isEmpty());
+        ShiftLogic shift = logic.shiftByUuid(QStringLiteral("x"));
+        EXPECT_TRUE(shift.numberOrdersWithUnpaidReceipt().result().isEmpty());
+        EXPECT_TRUE(shift.numberUnpaidOrders().result().isEmpty());
+        EXPECT_EQ(shift.maxOrderNumber(true, false).result(), QStringLiteral("0"));
+        EXPECT_EQ(shift.nextGeneralShiftNumber().result(), 1);
+        EXPECT_EQ(shift.nextPersonalShiftNumber(3).result(), 1);
+        EXPECT_TRUE(shift.personalShifts().result().isEmpty());
+        EXPECT_TRUE(logic.tableBooking(QStringLiteral("x")).tableBookingsToTable().result().isEmpty());
+    });
+}
+
+// A failed statement travels in the future as DBException; the reader logs
+// nothing of its own.
+TEST_F(ReadersTest, FailedStatementTravelsAsDBException)
+{
+    exec(QStringLiteral("DROP TABLE client"));
+    LogCapture log;
+    const bool thrown = onWorker([&] {
+        try {
+            logic.client(QStringLiteral("c")).client().result();
+        } catch (const DBException&) {
+            return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(thrown);
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(ReadersTest, WorkerGetsAFinishedFutureGuiThreadAPendingOne)
+{
+    exec(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-1', '1')"));
+    const bool finishedAtOnce = onWorker([&] { return logic.order(QStringLiteral("o-1")).order().isFinished(); });
+    EXPECT_TRUE(finishedAtOnce);
+
+    QFuture<Order> pending = logic.order(QStringLiteral("o-1")).order();
+    waitFor(pending);
+    EXPECT_EQ(pending.result().uuid, QStringLiteral("o-1"));
+}
+
+// Inside a flow's transaction a reader sees the rows written but not yet
+// committed.
+TEST_F(ReadersTest, ReaderSeesTheFlowsUncommittedRows)
+{
+    onWorkerVoid([&] {
+        WriteTransaction transaction;
+        AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES (?, '3')"),
+                                {QStringLiteral("o'new")});
+        EXPECT_TRUE(logic.order(QStringLiteral("o'new")).order().result().isValid());
+    });
+    EXPECT_EQ(count(QStringLiteral("order")), 0);
+}
+
+// Orders whose status is NULL are found and counted like any other.
+TEST_F(ReadersTest, OrdersWithNullStatusAreNotDropped)
+{
+    exec(QStringLiteral("INSERT INTO `order` (uuid, shift_uuid, number, status, is_paid, created_at) VALUES"
+                        " ('null-status', 's', '1', NULL, 0, 10), ('given', 's', '2', 'given', 0, 5)"));
+    onWorkerVoid([&] {
+        const Order order = logic.order(QStringLiteral("null-status")).order().result();
+        EXPECT_TRUE(order.isValid());
+        EXPECT_TRUE(order.status.isEmpty());
+        QStringList unpaid = logic.shiftByUuid(QStringLiteral("s")).numberUnpaidOrders().result();
+        unpaid.sort();
+        EXPECT_EQ(unpaid, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        EXPECT_EQ(logic.shiftByUuid(QStringLiteral("s")).maxOrderNumber(false, true).result(), QStringLiteral("1"));
+    });
+}
+
+// The business rules apply only active discounts that are not deleted, and
+// only live steps.
+TEST_F(ReadersTest, DiscountsForBusinessRulesExcludeDeletedAndInactive)
+{
+    exec(QStringLiteral("INSERT INTO discount (id, type, name, percent, sum, entity, entity_io_type, calc_type,"
+                        " is_active, deleted_at) VALUES"
+                        " (1, 't', 'active', 5, 0, 'e', 'i', 'c', 1, NULL),"
+                        " (2, 't', 'inactive', 5, 0, 'e', 'i', 'c', 0, NULL),"
+                        " (3, 't', 'deleted', 5, 0, 'e', 'i', 'c', 1, 100)"));
+    exec(QStringLiteral("INSERT INTO discount_step (id, discount_id, percent, up_amount, deleted_at) VALUES"
+                        " (10, 1, 3, 100, NULL), (11, 1, 5, 200, NULL), (12, 1, 4, 150, 99)"));
+    onWorkerVoid([&] {
+        EXPECT_TRUE(logic.discount(1).discount().result().isValid());
+        EXPECT_FALSE(logic.discount(2).discount().result().isValid());
+        EXPECT_FALSE(logic.discount(3).discount().result().isValid());
+        EXPECT_EQ(logic.discount(3).discountAnyState().result().name, QStringLiteral("deleted"));
+
+        DiscountStepLogic steps = logic.discountStep(0);
+        EXPECT_EQ(steps.discountStepByAmount(1, 200).result().id, 10); // strictly below; 150 is deleted
+        EXPECT_EQ(steps.discountStepByAmount(1, 201).result().id, 11);
+        EXPECT_FALSE(steps.discountStepByAmount(1, 100).result().isValid());
+    });
+}
+
+TEST_F(ReadersTest, OrderItemsForWorkAndReceiptsByType)
+{
+    exec(QStringLiteral("INSERT INTO menu (id, uuid, category_id, name, price, is_bulk, is_active, is_free_price,"
+                        " sort_position, created_at, updated_at, department_id) VALUES"
+                        " (1, 'm1', 1, 'soup', 100, 0, 1, 0, 1, 1, 1, 4), (2, 'm2', 1, 'tea', 50, 0, 1, 0, 2, 1, 1, NULL)"));
+    exec(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o', '1')"));
+    exec(QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid, type, deleted_at) VALUES"
+                        " ('full', 's', 'o', 'full', NULL), ('ret', 's', 'o', 'return', NULL), ('gone', 's', 'o', 'full', 1)"));
+    exec(QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, menu_id, in_work, deleted_at, warehouse_writeoff_reason_uuid)"
+                        " VALUES ('in-work', 'full', 1, 1, NULL, NULL), ('no-department', 'full', 2, 0, NULL, NULL),"
+                        " ('deleted', 'full', 1, 0, 5, NULL), ('of-deleted-receipt', 'gone', 1, 1, NULL, NULL)"));
+    onWorkerVoid([&] {
+        OrderLogic order = logic.order(QStringLiteral("o"));
+        EXPECT_FALSE(order.haveItemsForWork().result());
+        const QList<Receipt> receipts = order.receipts(Receipt::TYPE_FULL).result();
+        ASSERT_EQ(receipts.size(), 1);
+        EXPECT_EQ(receipts.first().uuid, QStringLiteral("full"));
+        QStringList items;
+        for (const ReceiptItem& item : order.items(Receipt::TYPE_FULL).result())
+            items << item.uuid;
+        items.sort();
+        EXPECT_EQ(items, (QStringList{QStringLiteral("in-work"), QStringLiteral("no-department"),
+                                      QStringLiteral("of-deleted-receipt")}));
+    });
+    exec(QStringLiteral("UPDATE receipt_item SET warehouse_writeoff_reason_uuid = 'reason' WHERE uuid = 'deleted'"));
+    EXPECT_TRUE(onWorker([&] { return logic.order(QStringLiteral("o")).haveItemsForWork().result(); }));
+}
+
+TEST_F(ReadersTest, ShiftNumbersAndNeighbouringOrders)
+{
+    for (int number = 5; number <= 12; ++number)
+        exec(QStringLiteral("INSERT INTO `order` (uuid, shift_uuid, number, created_at) VALUES (?, 's', ?, ?)"),
+             {QStringLiteral("o%1").arg(number), QString::number(number), number});
+    exec(QStringLiteral("INSERT INTO shift (uuid, type, number, user_id, parent_uuid, created_at, closed_at) VALUES"
+                        " ('g1', 'general', 4, NULL, NULL, 1, 2), ('g2', 'general', 5, NULL, NULL, 3, NULL),"
+                        " ('p1', 'personal', 3, 7, 'g1', 1, 2), ('p2', 'personal', 1, 8, 'g2', 4, NULL)"));
+    onWorkerVoid([&] {
+        ShiftLogic shift = logic.shiftByUuid(QStringLiteral("s"));
+        // "10" is the lowest number in text order: its neighbour is "11".
+        EXPECT_EQ(shift.previosOrder(QStringLiteral("o10")).result().number, QStringLiteral("11"));
+        EXPECT_EQ(shift.previosOrder(QStringLiteral("o7")).result().number, QStringLiteral("6"));
+        EXPECT_FALSE(shift.previosOrder(QStringLiteral("o5")).result().isValid());
+        EXPECT_EQ(shift.maxOrderNumber(false, false).result(), QStringLiteral("12"));
+
+        EXPECT_EQ(shift.nextGeneralShiftNumber().result(), 6);
+        EXPECT_EQ(shift.nextPersonalShiftNumber(7).result(), 4);
+        EXPECT_EQ(shift.lastGeneral().result().uuid, QStringLiteral("g2"));
+        EXPECT_EQ(logic.shiftByUuid(QStringLiteral("g2")).personalByUserId(8).result().uuid, QStringLiteral("p2"));
+        EXPECT_EQ(logic.shiftByUuid(QStringLiteral("g1")).personalShifts().result().size(), 0);
+        EXPECT_EQ(logic.shiftByUuid(QStringLiteral("g2")).personalShifts().result().size(), 1);
+    });
+}
+
+// Writers store an empty text as NULL; the search treats both alike, and
+// keys with quotes or percent signs are plain text.
+TEST_F(ReadersTest, ReceiptSearchTreatsNullAndEmptyAlike)
+{
+    exec(QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid, legal_entity_uuid, taxation) VALUES"
+                        " ('r1', 's', 'o''1%', NULL, 'osn')"));
+    onWorkerVoid([&] {
+        ReceiptLogic receipts = logic.receipt(QString());
+        EXPECT_EQ(receipts.search(QStringLiteral("o'1%"), QString(), QStringLiteral("osn")).result().uuid,
+                  QStringLiteral("r1"));
+        EXPECT_FALSE(receipts.search(QStringLiteral("o'1_"), QString(), QStringLiteral("osn")).result().isValid());
+        EXPECT_FALSE(receipts.search(QStringLiteral("o'1%"), QStringLiteral("le"), QStringLiteral("osn")).result().isValid());
+    });
+}
+
+TEST_F(ReadersTest, TapKegAndBookings)
+{
+    exec(QStringLiteral("INSERT INTO tap (id, name) VALUES (1, 'left'), (2, 'right')"));
+    exec(QStringLiteral("INSERT INTO keg (uuid, tap_id) VALUES ('k1', 1)"));
+    exec(QStringLiteral("INSERT INTO table_booking (uuid, order_uuid, created_at, updated_at, deleted_at) VALUES"
+                        " ('b1', 'o', 'a', 'a', NULL), ('b0', 'o2', 'a', 'a', '2024-01-01')"));
+    exec(QStringLiteral("INSERT INTO table_booking_to_table (uuid, table_booking_uuid, created_at, updated_at, deleted_at)"
+                        " VALUES ('l1', 'b1', 'a', 'a', NULL), ('l2', 'b1', 'a', 'a', '2024-01-01')"));
+    onWorkerVoid([&] {
+        EXPECT_TRUE(logic.tap(QStringLiteral("1")).tap().result().isValid());
+        EXPECT_EQ(logic.tap(QStringLiteral("1")).keg().result().uuid, QStringLiteral("k1"));
+        EXPECT_FALSE(logic.tap(QStringLiteral("2")).keg().result().isValid());
+        EXPECT_EQ(logic.order(QStringLiteral("o")).tableBooking().result().uuid, QStringLiteral("b1"));
+        EXPECT_FALSE(logic.order(QStringLiteral("o2")).tableBooking().result().isValid());
+        EXPECT_TRUE(logic.tableBooking(QStringLiteral("b0")).tableBooking().result().isValid());
+        EXPECT_EQ(logic.tableBooking(QStringLiteral("b1")).tableBookingsToTable().result().size(), 1);
+    });
+}
+
+// An empty uuid reads the environment's current general shift; shiftByUuid
+// never does.
+TEST_F(ReadersTest, ShiftFactoryFallsBackToTheCurrentGeneralShift)
+{
+    exec(QStringLiteral("INSERT INTO shift (uuid, type, number, created_at) VALUES ('g', 'general', 1, 5)"));
+    AppEnv env;
+    LogicService service(&env);
+    EXPECT_FALSE(onWorker([&] { return service.shift(QString()).shift().result().isValid(); }));
+    Shift current;
+    current.uuid = QStringLiteral("g");
+    env.generalShift.setValue(current);
+    EXPECT_EQ(onWorker([&] { return service.shift(QString()).shift().result().uuid; }), QStringLiteral("g"));
+    EXPECT_FALSE(onWorker([&] { return service.shiftByUuid(QString()).shift().result().isValid(); }));
+}

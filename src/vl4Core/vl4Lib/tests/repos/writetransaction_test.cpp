@@ -1,0 +1,125 @@
+#include "repostore.h"
+
+#include "entities/order.h"
+#include "exceptions/dbexception.h"
+#include "repos/entityrepo.h"
+#include "repos/writetransaction.h"
+#include "utils/dbconnectionmanager.h"
+
+#include <QSqlQuery>
+#include <QTimer>
+
+namespace {
+
+class WriteTransactionTest : public RepoStore
+{
+protected:
+    // A second connection to the same store, as another thread of the
+    // program would hold it.
+    QSqlDatabase otherConnection()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(store.path());
+        EXPECT_TRUE(DbConnectionManager::openConfigured(db));
+        return db;
+    }
+    void TearDown() override
+    {
+        QSqlDatabase::database(QStringLiteral("other"), false).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+};
+
+Order order(const QString& uuid)
+{
+    Order order;
+    order.uuid = uuid;
+    order.number = QStringLiteral("1");
+    return order;
+}
+
+} // namespace
+
+// While another connection holds the write lock, a flow's transaction waits
+// (busy timeout) instead of failing, and goes through once the lock is free.
+TEST_F(WriteTransactionTest, LockedStoreWaitsThenSucceeds)
+{
+    {
+        QSqlDatabase other = otherConnection();
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        ASSERT_TRUE(hold.exec(QStringLiteral("INSERT INTO config (key, value) VALUES ('holder', 'x')")));
+    }
+    QTimer::singleShot(60, [] {
+        QSqlQuery release(QSqlDatabase::database(QStringLiteral("other")));
+        release.exec(QStringLiteral("COMMIT"));
+    });
+
+    QElapsedTimer waited;
+    waited.start();
+    QFuture<qint64> flow = QtConcurrent::run([] {
+        QElapsedTimer inside;
+        inside.start();
+        WriteTransaction transaction; // waits for the holder's commit
+        const qint64 began = inside.elapsed();
+        EntityRepo::insert(order(QStringLiteral("o-1"))).waitForFinished();
+        transaction.commit();
+        return began;
+    });
+    waitFor(flow);
+    qint64 began = -1;
+    ASSERT_NO_THROW(began = flow.result());
+    EXPECT_GE(began, 40);
+    EXPECT_LT(waited.elapsed(), DbConnectionManager::BusyTimeoutMs);
+    EXPECT_EQ(count(QStringLiteral("order")), 1);
+    EXPECT_EQ(count(QStringLiteral("config")), 1);
+}
+
+// A plain insert outside any transaction waits for the lock the same way.
+TEST_F(WriteTransactionTest, LockedStoreWaitsForAnInsertToo)
+{
+    {
+        QSqlDatabase other = otherConnection();
+        ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    QTimer::singleShot(50, [] { QSqlQuery(QSqlDatabase::database(QStringLiteral("other"))).exec(QStringLiteral("COMMIT")); });
+    QFuture<void> insert = EntityRepo::insert(order(QStringLiteral("o-1"))); // GUI thread: runs on the pool
+    waitFor(insert);
+    EXPECT_NO_THROW(insert.waitForFinished());
+    EXPECT_EQ(count(QStringLiteral("order")), 1);
+}
+
+TEST_F(WriteTransactionTest, RollsBackUnlessCommitted)
+{
+    onWorkerVoid([] {
+        WriteTransaction transaction;
+        EXPECT_TRUE(transaction.isActive());
+        EntityRepo::insert(order(QStringLiteral("dropped"))).waitForFinished();
+    });
+    EXPECT_EQ(count(QStringLiteral("order")), 0);
+
+    onWorkerVoid([] {
+        try {
+            WriteTransaction transaction;
+            EntityRepo::insert(order(QStringLiteral("dropped"))).waitForFinished();
+            throw DBException(QSqlError(QString(), QStringLiteral("flow failed"), QSqlError::UnknownError));
+        } catch (const DBException&) {
+        }
+        WriteTransaction transaction; // the connection is free for the next one
+        EntityRepo::insert(order(QStringLiteral("kept"))).waitForFinished();
+        transaction.commit();
+        EXPECT_FALSE(transaction.isActive());
+    });
+    EXPECT_EQ(column(QStringLiteral("order")), QStringList{QStringLiteral("kept")});
+}
+
+// A second transaction on a connection that holds one is an error, not a
+// silent nesting.
+TEST_F(WriteTransactionTest, NoNestedTransactionOnOneConnection)
+{
+    onWorkerVoid([] {
+        WriteTransaction outer;
+        EXPECT_THROW(WriteTransaction inner, DBException);
+        EXPECT_TRUE(outer.isActive());
+    });
+}
