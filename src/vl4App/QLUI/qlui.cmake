@@ -1,4 +1,6 @@
-# QML control kit of the kitchen terminal (QLUI/UIKit, QLUI/Shared).
+# QML documents of the kitchen terminal: the control kit (QLUI/UIKit,
+# QLUI/Shared) and the screens (QLUI/Pages, QLUI/Widgets, QLUI/Features,
+# QLUI/Entities).
 #
 # Included from src/vl4App/CMakeLists.txt. Appends to:
 #   VL_QML_FILES       the kit's QML documents, relative to src/vl4App
@@ -12,7 +14,11 @@ get_filename_component(VL_QLUI_APP_DIR "${VL_QLUI_APP_DIR}" ABSOLUTE)
 
 file(GLOB _vl_qlui_qml CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_LIST_DIR}/UIKit/*.qml"
-    "${CMAKE_CURRENT_LIST_DIR}/Shared/*.qml")
+    "${CMAKE_CURRENT_LIST_DIR}/Shared/*.qml"
+    "${CMAKE_CURRENT_LIST_DIR}/Pages/*.qml"
+    "${CMAKE_CURRENT_LIST_DIR}/Widgets/*.qml"
+    "${CMAKE_CURRENT_LIST_DIR}/Features/*.qml"
+    "${CMAKE_CURRENT_LIST_DIR}/Entities/*.qml")
 list(SORT _vl_qlui_qml)
 
 set(_vl_qlui_singleton_names Theme DpiSettings Utils LanguageKeyboard DeviceSettingFields)
@@ -27,8 +33,11 @@ foreach(_file IN LISTS _vl_qlui_qml)
 endforeach()
 set_source_files_properties(${VL_QML_SINGLETONS} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
-# Icons drawn for the kit.
-file(GLOB VL_QLUI_ICON_FILES CONFIGURE_DEPENDS "${VL_QLUI_APP_DIR}/resources/icons/*.svg")
+# Icons drawn for the kit and the screens (with their subfolders, such as
+# logo/ and connect/), and the screens' background picture.
+file(GLOB_RECURSE VL_QLUI_ICON_FILES CONFIGURE_DEPENDS
+    "${VL_QLUI_APP_DIR}/resources/icons/*.svg"
+    "${VL_QLUI_APP_DIR}/resources/icons/*.png")
 list(SORT VL_QLUI_ICON_FILES)
 list(APPEND VL_RESOURCES ${VL_QLUI_ICON_FILES})
 

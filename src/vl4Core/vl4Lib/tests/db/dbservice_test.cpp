@@ -44,7 +44,7 @@ QString dataFile()
     const QString root = qEnvironmentVariable("VL_TEST_SOURCE_DIR");
     if (!root.isEmpty())
         return root + QStringLiteral("/db/current_schema.txt");
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/current_schema.txt");
+    return QStringLiteral(VL_DB_TEST_DIR "/current_schema.txt");
 }
 
 const ExpectedSchema& expected()

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
@@ -29,9 +28,7 @@ QString CloudStandin::scriptPath()
     const QString configured = qEnvironmentVariable("VL_CLOUD_STANDIN");
     if (!configured.isEmpty())
         return configured;
-    // tests/support -> the repository root, five folders up.
-    const QDir here = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    return QDir::cleanPath(here.filePath(QStringLiteral("../../../../../tools/cloud-standin/standin.py")));
+    return QStringLiteral(VL_CLOUD_STANDIN_SCRIPT);
 }
 
 CloudStandin::CloudStandin(const QStringList& extraArguments)
