@@ -7,5 +7,5 @@ NomenclatureLogic::NomenclatureLogic(int id) : m_id(id) {}
 QFuture<Nomenclature> NomenclatureLogic::nomenclature()
 {
     return ReaderQuery::one<Nomenclature>(
-        QStringLiteral(" SELECT n.*  FROM nomenclature n  WHERE n.id = %1 ").arg(m_id));
+        QStringLiteral(" SELECT n.*  FROM nomenclature n  WHERE n.id = ? "), {m_id});
 }

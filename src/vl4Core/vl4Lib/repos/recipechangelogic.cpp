@@ -6,7 +6,7 @@ RecipeChangeLogic::RecipeChangeLogic(const QString& key) : m_key(key) {}
 
 QFuture<RecipeChange> RecipeChangeLogic::byId(int id)
 {
-    return ReaderQuery::one<RecipeChange>(QStringLiteral("SELECT * from `recipe_change` WHERE id = '%1'").arg(id));
+    return ReaderQuery::one<RecipeChange>(QStringLiteral("SELECT * from `recipe_change` WHERE id = ?"), {id});
 }
 
 QFuture<QList<int>> RecipeChangeLogic::listChangeId()

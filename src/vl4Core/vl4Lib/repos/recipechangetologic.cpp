@@ -6,5 +6,5 @@ RecipeChangeToLogic::RecipeChangeToLogic(int id) : m_id(id) {}
 
 QFuture<RecipeChangeTo> RecipeChangeToLogic::recipeChangeTo()
 {
-    return ReaderQuery::one<RecipeChangeTo>(QStringLiteral("SELECT * from `recipe_change_to` WHERE id = '%1'").arg(m_id));
+    return ReaderQuery::one<RecipeChangeTo>(QStringLiteral("SELECT * from `recipe_change_to` WHERE id = ?"), {m_id});
 }

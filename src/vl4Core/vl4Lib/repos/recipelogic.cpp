@@ -6,5 +6,5 @@ RecipeLogic::RecipeLogic(int id) : m_id(id) {}
 
 QFuture<Recipe> RecipeLogic::recipe()
 {
-    return ReaderQuery::one<Recipe>(QStringLiteral(" SELECT r.*  FROM recipe r  WHERE r.id = '%1'").arg(m_id));
+    return ReaderQuery::one<Recipe>(QStringLiteral(" SELECT r.*  FROM recipe r  WHERE r.id = ?"), {m_id});
 }

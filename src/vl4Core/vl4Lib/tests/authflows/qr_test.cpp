@@ -7,6 +7,7 @@
 #include "services/syncdb/waiterconfig.h"
 
 #include <QJsonArray>
+#include <QSettings>
 
 using namespace authtest;
 
@@ -149,4 +150,53 @@ TEST_F(QrSignIn, StoreFailureIsReported)
     EXPECT_TRUE(log.contains(QStringLiteral("[FLOW][AUTHQR] status=error msg=")));
     EXPECT_EQ(count("user_general"), 0); // one transaction: nothing of the demo stays
     EXPECT_FALSE(w.env.uuid.isLocked());
+}
+
+// The demo user's PIN is a setting: a configured value replaces the built-in
+// one, and an unset or empty setting gives the default.
+TEST_F(QrSignIn, DemoPinIsTheSettingOrItsDefault)
+{
+    struct Restore
+    {
+        QVariant before = QSettings().value(DemoData::PinSettingKey);
+        ~Restore()
+        {
+            QSettings settings;
+            if (before.isValid())
+                settings.setValue(DemoData::PinSettingKey, before);
+            else
+                settings.remove(DemoData::PinSettingKey);
+        }
+    } restore;
+
+    const struct {
+        const char* why;
+        QVariant setting;
+        QString expected;
+    } cases[] = {
+        {"unset", QVariant(), DemoData::DefaultPin},
+        {"empty", QStringLiteral(""), DemoData::DefaultPin},
+        {"configured", QStringLiteral("5071"), QStringLiteral("5071")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        {
+            QSettings settings;
+            if (c.setting.isValid())
+                settings.setValue(DemoData::PinSettingKey, c.setting);
+            else
+                settings.remove(DemoData::PinSettingKey);
+        }
+        EXPECT_EQ(DemoData::pin(), c.expected);
+        EXPECT_EQ(scan({{"host_ip", "demodata"}}), SignedIn);
+        EXPECT_EQ(w.scalar("SELECT pin FROM user_general WHERE id = 1").toString(), c.expected);
+    }
+
+    // With the setting configured, the built-in PIN no longer signs anyone in.
+    w.reloadUsers();
+    EXPECT_EQ(runFlow(QStringLiteral("auth_pin_code"), &w.env, w.services, {{"code", DemoData::DefaultPin}}),
+              QStringList{QStringLiteral("Неверный код")});
+    EXPECT_EQ(w.env.currentUser.value().id, 0);
+    EXPECT_EQ(runFlow(QStringLiteral("auth_pin_code"), &w.env, w.services, {{"code", "5071"}}), SignedIn);
+    EXPECT_EQ(w.env.currentUser.value().id, 1);
 }

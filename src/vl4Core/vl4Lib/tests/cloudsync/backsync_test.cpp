@@ -320,6 +320,52 @@ TEST_F(BackSyncTest, PushMarksEachAcceptedRowAndKeepsRefusedAndUnroutableRows)
     EXPECT_EQ(standin->controlObject("GET", "/resources/warehouse_writeoffs").value("items").toArray().size(), 1);
 }
 
+// A refused row does not hold back the rows queued after it; a failure that
+// ends the round (a server error) leaves the rows accepted before it marked,
+// so they never go out twice, and nothing unaccepted is marked.
+TEST_F(BackSyncTest, PushMarksRowsOneByOneAroundRefusalsAndFailures)
+{
+    LogCapture log;
+    queue("http_sync", "h-refused", "warehouse_writeoff", {{"type_operation", "patch"}, {"id", 999999}});
+    queue("http_sync", "h-after", "warehouse_writeoff", {{"type_operation", "post"}, {"reason", "after"}});
+    queue("http_sync", "h-failing", "warehouse_writeoff", {{"type_operation", "post"}, {"reason", "failing"}});
+    queue("http_sync", "h-last", "warehouse_writeoff", {{"type_operation", "post"}, {"reason", "last"}});
+    // The first POST passes (a delay of nothing), the second meets a server
+    // error once: the round ends there.
+    standin->addFault({{"path", "/terminal/v1/warehouse/writeoffs"}, {"method", "POST"}, {"kind", "delay"},
+                       {"ms", 0}, {"count", 1}});
+    standin->addFault({{"path", "/terminal/v1/warehouse/writeoffs"}, {"method", "POST"}, {"kind", "status"},
+                       {"status", 500}, {"count", 1}});
+
+    push();
+    const QJsonArray first = resourceRequests();
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_EQ(first.at(0).toObject().value("method"), "PATCH");
+    EXPECT_EQ(first.at(1).toObject().value("method"), "POST");
+    EXPECT_EQ(first.at(2).toObject().value("method"), "POST");
+    EXPECT_FALSE(isSent("http_sync", "h-refused"));
+    EXPECT_TRUE(isSent("http_sync", "h-after")) << "a refused row never blocks the rows after it";
+    EXPECT_FALSE(isSent("http_sync", "h-failing"));
+    EXPECT_FALSE(isSent("http_sync", "h-last"));
+    EXPECT_EQ(log.matching("row=\"h-refused\"").size(), 1);
+    EXPECT_EQ(log.matching("[SYNC][HTTP] op=sent status=error msg=").size(), 1);
+
+    // Next round: the refused row is tried again, the accepted one is not sent again.
+    push();
+    const QJsonArray second = resourceRequests();
+    ASSERT_EQ(second.size(), 6);
+    EXPECT_EQ(second.at(3).toObject().value("method"), "PATCH");
+    EXPECT_TRUE(isSent("http_sync", "h-failing"));
+    EXPECT_TRUE(isSent("http_sync", "h-last"));
+    EXPECT_FALSE(isSent("http_sync", "h-refused"));
+    QStringList reasons;
+    for (const QJsonValue& item :
+         standin->controlObject("GET", "/resources/warehouse_writeoffs").value("items").toArray())
+        reasons << item.toObject().value("reason").toString();
+    reasons.sort();
+    EXPECT_EQ(reasons, (QStringList{"after", "failing", "last"}));
+}
+
 TEST_F(BackSyncTest, PushKeepsRowsWhileTheCloudIsUnreachableAndSendsThemOnceAfter)
 {
     LogCapture log;

@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "repos/logicservice.h"
 #include "repos/writetransaction.h"
+#include "utils/dbconnectionmanager.h"
 
 #include <functional>
 
@@ -283,4 +284,87 @@ TEST_F(ReadersTest, ShiftFactoryFallsBackToTheCurrentGeneralShift)
     env.generalShift.setValue(current);
     EXPECT_EQ(onWorker([&] { return service.shift(QString()).shift().result().uuid; }), QStringLiteral("g"));
     EXPECT_FALSE(onWorker([&] { return service.shiftByUuid(QString()).shift().result().isValid(); }));
+}
+
+// The readers keyed by a number find exactly the row of that number, whatever
+// its neighbours hold.
+TEST_F(ReadersTest, ReadersByNumberFindTheirRow)
+{
+    exec(QStringLiteral("INSERT INTO kkt_payment_object (id, system_code, system_name, name) VALUES"
+                        " (3, '4', 'service', 'Услуга'), (4, '1', 'commodity', 'Товар')"));
+    exec(QStringLiteral("INSERT INTO nomenclature (id, uuid, type, name, created_at, updated_at) VALUES"
+                        " (10, 'n-10', 'product', 'Мука', 1, 1), (11, 'n-11', 'product', 'Соль', 1, 1)"));
+    exec(QStringLiteral("INSERT INTO menu (id, uuid, name, price, is_bulk, is_active, is_free_price, sort_position,"
+                        " nomenclature_id, kkt_payment_object_id, created_at, updated_at) VALUES"
+                        " (5, 'm-5', 'Блины', 100, 0, 1, 0, 1, 10, 3, 1, 1),"
+                        " (6, 'm-6', 'Суп', 200, 0, 1, 0, 2, 11, 4, 1, 1)"));
+    exec(QStringLiteral("INSERT INTO recipe (id, uuid, nomenclature_id, name, created_at, updated_at) VALUES"
+                        " (20, 'r-20', 10, 'Большая', 1, 1), (21, 'r-21', 10, 'Малая', 1, 1)"));
+    exec(QStringLiteral("INSERT INTO recipe_change (id, uuid, nomenclature_id) VALUES (30, 'c-30', 10), (31, 'c-31', 11)"));
+    exec(QStringLiteral("INSERT INTO recipe_change_to (id, recipe_change_id, nomenclature_id) VALUES"
+                        " (40, 30, 10), (41, 31, 11)"));
+    exec(QStringLiteral("INSERT INTO discount (id, type, name, percent, sum, entity, entity_io_type, calc_type,"
+                        " is_active, deleted_at) VALUES"
+                        " (50, 'percent', 'Active', 10, 0, 'receipt', 'in', 'percent', 1, NULL),"
+                        " (51, 'percent', 'Inactive', 20, 0, 'receipt', 'in', 'percent', 0, NULL),"
+                        " (52, 'percent', 'Deleted', 30, 0, 'receipt', 'in', 'percent', 1, 5)"));
+
+    onWorkerVoid([&] {
+        EXPECT_EQ(logic.menu(5).menu().result().uuid, QStringLiteral("m-5"));
+        EXPECT_EQ(logic.menu(6).menu().result().uuid, QStringLiteral("m-6"));
+        EXPECT_EQ(logic.menu(5).nomenclature().result().uuid, QStringLiteral("n-10"));
+        EXPECT_EQ(logic.menu(6).kktPaymentObject().result().system_name, QStringLiteral("commodity"));
+        EXPECT_EQ(logic.nomenclature(11).nomenclature().result().name, QStringLiteral("Соль"));
+        EXPECT_EQ(logic.recipe(21).recipe().result().name, QStringLiteral("Малая"));
+        EXPECT_EQ(logic.recipeChange(QString()).byId(31).result().uuid, QStringLiteral("c-31"));
+        EXPECT_EQ(logic.recipeChangeTo(41).recipeChangeTo().result().recipe_change_id, 31);
+
+        EXPECT_EQ(logic.discount(50).discount().result().name, QStringLiteral("Active"));
+        EXPECT_FALSE(logic.discount(51).discount().result().isValid());
+        EXPECT_FALSE(logic.discount(52).discount().result().isValid());
+        EXPECT_EQ(logic.discount(51).discountAnyState().result().name, QStringLiteral("Inactive"));
+        EXPECT_EQ(logic.discount(52).discountAnyState().result().name, QStringLiteral("Deleted"));
+    });
+}
+
+// While another connection holds a write transaction, readers on other
+// connections go on: they see the last committed state, never the holder's
+// uncommitted rows, and see those rows once they are committed.
+TEST_F(ReadersTest, ReadersGoOnWhileAnotherConnectionHoldsAWrite)
+{
+    exec(QStringLiteral("INSERT INTO `order` (uuid, number, created_at, updated_at) VALUES ('o-committed', '1', 1, 1)"));
+    const QString name = QStringLiteral("holder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        holder.setDatabaseName(store.path());
+        ASSERT_TRUE(DbConnectionManager::openConfigured(holder));
+        QSqlQuery hold(holder);
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        ASSERT_TRUE(hold.exec(QStringLiteral("INSERT INTO `order` (uuid, number, created_at, updated_at)"
+                                             " VALUES ('o-pending', '2', 2, 2)")));
+    }
+    auto read = [&] {
+        return onWorker([&] {
+            QStringList found;
+            for (const char* uuid : {"o-committed", "o-pending"}) {
+                if (logic.order(QString::fromLatin1(uuid)).order().result().isValid())
+                    found << QString::fromLatin1(uuid);
+            }
+            return found;
+        });
+    };
+    QStringList whileHeld;
+    EXPECT_NO_THROW(whileHeld = read());
+    EXPECT_EQ(whileHeld, QStringList{QStringLiteral("o-committed")});
+
+    {
+        QSqlQuery commit(QSqlDatabase::database(name, false));
+        ASSERT_TRUE(commit.exec(QStringLiteral("COMMIT")));
+    }
+    QStringList afterCommit;
+    EXPECT_NO_THROW(afterCommit = read());
+    EXPECT_EQ(afterCommit, (QStringList{QStringLiteral("o-committed"), QStringLiteral("o-pending")}));
+
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
 }
