@@ -25,8 +25,10 @@ build: deps $(BUILD)/build.ninja
 test: build
 	bash tools/run-tests.sh $(BUILD) $(JOBS)
 
+# The cloud stand-in with the demo venue and the terminal pointed at it; extra
+# terminal switches in RUN_ARGS. Without a display: a screenshot, then stop.
 run: build
-	bash tools/run-terminal.sh $(BUILD)
+	bash tools/run-terminal.sh $(BUILD) $(RUN_ARGS)
 
 $(BUILD_RELEASE)/build.ninja: | deps
 	cmake --preset release

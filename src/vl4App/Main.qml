@@ -1,51 +1,428 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
+import QtQuick.Controls.Basic
+import QtQuick.Window
+import vl4App
 
+// The kitchen terminal's window: one page stack whose depth has a fixed
+// meaning (1 sign-in, 2 loading, 3 PIN lock, 4 the current work page, 5 and
+// more the recipe or settings page), the header over the work screens, the
+// hot keys, the tool-tip layer, the virtual keyboard and the support dialog.
+// Every page is created once and kept for the whole run.
 ApplicationWindow {
     id: window
-    width: 1024
-    height: 768
-    visible: true
-    title: Qt.application.name
 
-    Component.onCompleted: appCore.setWindowSize(width, height, Screen.pixelDensity * 25.4, Screen.orientation)
+    property bool isToolTipsOpened: false
+
+    readonly property var currentPage: stack.currentItem
+
+    // A member of the page on top, or `fallback` when it has none.
+    function pageValue(name, fallback) {
+        const page = stack.currentItem
+        if (!page || page[name] === undefined || page[name] === null)
+            return fallback
+        return page[name]
+    }
+
+    // Calls a hook of the page on top when the page provides it.
+    function callPage(name, argument) {
+        const page = stack.currentItem
+        if (page && typeof page[name] === "function") {
+            if (argument === undefined)
+                page[name]()
+            else
+                page[name](argument)
+        }
+    }
+
+    function isInStack(page) {
+        return stack.find(function (item) { return item === page }) !== null
+    }
+
+    // Back to the lock page; nothing happens before the PIN page was reached.
+    function popToBlockPage() {
+        if (stack.currentItem !== blockPage && isInStack(blockPage))
+            stack.pop(blockPage)
+    }
+
+    function popToAuthPage() {
+        if (stack.currentItem !== authPage)
+            stack.pop(authPage)
+    }
+
+    function replaceWorkPage(page) {
+        if (stack.depth < 4 || stack.currentItem === page)
+            return
+        stack.replace(stack.currentItem, page)
+    }
+
+    function openSupport() {
+        supportDialog.open()
+        hotKeys.forceActiveFocus()
+    }
+
+    function lockTerminal() {
+        toolTips.hideToolTips()
+        if (stack.currentItem) {
+            stack.currentItem.selectedIndex = -1
+            stack.currentItem.selectedItem = null
+        }
+        header.resetToolBar()
+        popToBlockPage()
+    }
+
+    function openRecipe(receiptItemData) {
+        if (!receiptItemData)
+            return
+        appCore.recipepage.recipeWithRecipeChangeModel.updateByReceiptItemUuid(receiptItemData.uuid)
+        recipePage.receiptItemComment = receiptItemData.comment
+        recipePage.recipeChangeModel = receiptItemData.recipeChangeModel
+        recipePage.receiptItemName = receiptItemData.name
+        if (typeof receiptItemData.image === "string" && receiptItemData.image !== "")
+            recipePage.receiptItemImage = receiptItemData.image
+        else if (typeof receiptItemData.icon === "string" && receiptItemData.icon !== "")
+            recipePage.receiptItemImage = receiptItemData.icon
+        stack.push(recipePage)
+    }
+
+    function jumpToReceiptItem(itemUuid) {
+        const index = appCore.receiptitemspage.receiptItemsViewModel.indexByUuid(itemUuid)
+        if (index === -1)
+            return
+        header.moveVLToolBar()
+        receiptItemsPage.moveToSelectedIndex(index)
+    }
+
+    function removeDatabase() {
+        appCore.dispatch("remove_db", {}, function () {
+            appCore.departamentpage.disabled()
+            appCore.orderspage.disabled()
+            appCore.receiptitemspage.disabled()
+            supportDialog.close()
+            window.popToAuthPage()
+        })
+    }
+
+    width: 1280
+    height: 776
+    visible: true
+    title: qsTr("VELMORA KITCHEN V4")
+    visibility: appCore.qmlEnv.isFullscreen ? Window.FullScreen : Window.AutomaticVisibility
+
+    // The bundled interface font for every control, once it is loaded.
+    font.family: _fonts.onest !== "" ? _fonts.onest : Qt.application.font.family
+
+    background: Rectangle {
+        color: Theme.colorBackgroundMain
+    }
+
+    VLFonts {
+        id: _fonts
+    }
+
+    Component.onCompleted: {
+        Theme.theme = Qt.binding(function () { return appCore.settingspage.currentTheme })
+        hotKeys.forceActiveFocus()
+        appCore.setWindowSize(window.width, window.height, DpiSettings.dpi, Screen.primaryOrientation)
+    }
+
+    onActiveFocusItemChanged: {
+        const item = window.activeFocusItem
+        if (!appCore.qmlEnv.useVirtualKeyboard || !item || item === keyboardDialog.keyboardArea)
+            return
+        const isTextInput = item.cursorPosition !== undefined && typeof item.selectAll === "function"
+        if (!isTextInput)
+            return
+        keyboardDialog.textInput = item
+        keyboardDialog.open()
+    }
 
     Connections {
         target: appCore
+
         function onError(title, message) {
-            errorDialog.title = title
-            errorText.text = message
-            errorDialog.open()
+            Utils.showErrorDialog(stack, title, message === undefined || message === null ? "" : message)
         }
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 12
+    Connections {
+        target: appCore.qmlEnv
 
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: Qt.application.name
-            font.pixelSize: 36
-            font.bold: true
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Version %1").arg(Qt.application.version)
-            font.pixelSize: 18
+        function onIsGeneralShiftOpenedChanged() {
+            if (!appCore.qmlEnv.isGeneralShiftOpened && Utils.isCanOpenShiftDialog) {
+                Utils.showGeneralShiftClosedDialog(window.contentItem)
+                header.isNeedBloor = true
+            } else {
+                Utils.closeGeneralShiftClosedDialog()
+                header.isNeedBloor = false
+            }
         }
     }
 
-    Dialog {
-        id: errorDialog
-        anchors.centerIn: parent
-        modal: true
-        standardButtons: Dialog.Ok
-        Label {
-            id: errorText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+    ToolTips {
+        id: toolTips
+        anchors.fill: parent
+        z: 60
+        isHeaderPopupOpened: header.isPopupOpened
+        isShowToolBarToolTip: window.pageValue("isScrollPageVisible", false)
+    }
+
+    HotKeys {
+        id: hotKeys
+        objectName: "hotKeys"
+
+        onNumpadNumberKeyPressed: (number) => window.callPage("numpadKeyPressed", number)
+        onKeyPlusPressed: window.callPage("keyPlusPressed")
+        onKeyMinusPressed: window.callPage("keyMinusPressed")
+        onKeySlashPressed: {
+            if (!header.isPopupOpened && header.isScrollPageVisible)
+                header.moveVLToolBar()
+            else if (header.isPopupOpened)
+                header.nextPopupType()
         }
+        onKeyEnterPressed: {
+            if (header.isPopupOpened)
+                header.keyEnterPressed()
+            else
+                window.callPage("keyEnterPressed")
+        }
+        onKeyCommaPressed: window.callPage("keyCommaPressed")
+        onKeyZeroPressed: {
+            window.popToBlockPage()
+            window.isToolTipsOpened = false
+            toolTips.hideToolTips()
+            hotKeys.backSpaceCount = 0
+            header.resetToolBar()
+            window.callPage("keyZeroPressed")
+        }
+        onKeyAsteriskPressed: {
+            if (header.isPopupOpened)
+                header.closePopup()
+            else
+                header.openPopup()
+        }
+        onBackSpaceToClosePressed: {
+            if (supportDialog.opened) {
+                supportDialog.close()
+                return
+            }
+            if (header.isPopupOpened) {
+                header.closePopup()
+                return
+            }
+            window.callPage("backSpaceToClosePressed")
+        }
+        onBackSpacePressed: {
+            toolTips.showToolTips()
+            window.callPage("showToolTips")
+            window.isToolTipsOpened = true
+        }
+        onBackSpaceReleased: {
+            toolTips.hideToolTips()
+            window.callPage("hideToolTips")
+            window.isToolTipsOpened = false
+        }
+    }
+
+    HeaderWidget {
+        id: header
+        objectName: "header"
+        z: 50
+        x: DpiSettings.scaling(8)
+        y: DpiSettings.scaling(8)
+        width: window.width - DpiSettings.scaling(16)
+        visible: stack.depth > 3
+
+        title: window.pageValue("headerTitle", "")
+        modelPopup: window.pageValue("modelPopup", [])
+        isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
+        firstname: appCore.qmlEnv.userFirstname
+        lastname: appCore.qmlEnv.userLastname
+        post: appCore.qmlEnv.userRoleName
+        httpIsConnected: appCore.qmlEnv.isOnline
+        localSyncIsEnabled: !!appCore.localSyncDBService && appCore.localSyncDBService.enable === true
+        typeLocalSync: appCore.localSyncDBService && typeof appCore.localSyncDBService.type === "string"
+                       ? appCore.localSyncDBService.type : ""
+        localSyncIsConnected: !!appCore.localSyncDBService && appCore.localSyncDBService.isConnect === true
+        localDeviceModel: appCore.localSyncDBService && appCore.localSyncDBService.deviceModel
+                          ? appCore.localSyncDBService.deviceModel : null
+        popupConnect.lastUpdate: appCore.qmlEnv.lastUpdate
+        popupConnect.allOperationCount: appCore.authPage.countUnsyncEntity
+        departamentsCount: appCore.departamentpage.allDepartamentsCount
+        receiptItemsCount: appCore.receiptitemspage.allReceiptItemsCount
+        ordersCount: appCore.orderspage.allOrdersValue
+        isScrollPageVisible: window.pageValue("isScrollPageVisible", false)
+        currentPage: window.pageValue("currentPage", 0)
+        allPages: window.pageValue("allPages", 0)
+        isCanScrollPrev: window.pageValue("isCanScrollPrev", false)
+        isCanScrollNext: window.pageValue("isCanScrollNext", false)
+
+        onKitchenClicked: {
+            stack.pop()
+            if (window.isToolTipsOpened) {
+                toolTips.showToolBarToolTip()
+                toolTips.showNextToolTip()
+                toolTips.showPrevToolTip()
+            }
+        }
+        onBackClicked: {
+            stack.pop()
+            if (window.isToolTipsOpened) {
+                toolTips.showToolBarToolTip()
+                toolTips.showNextToolTip()
+                toolTips.showPrevToolTip()
+            }
+        }
+        onBlockClicked: window.lockTerminal()
+        onIsPopupOpenedChanged: {
+            if (!header.isPopupOpened)
+                toolTips.hideHeaderWidgetPopupToolTip()
+        }
+        onPopupOpen: {
+            if (window.isToolTipsOpened)
+                toolTips.showHeaderWidgetPopupToolTip()
+        }
+        onNextClicked: window.callPage("next")
+        onPrevClicked: window.callPage("prev")
+        onToolBarClicked: (itemType) => {
+            if (itemType === "departments")
+                window.replaceWorkPage(departamentPage)
+            else if (itemType === "orders")
+                window.replaceWorkPage(ordersPage)
+            else if (itemType === "receipt_items")
+                window.replaceWorkPage(receiptItemsPage)
+        }
+        onSettingsClicked: {
+            toolTips.hideToolBarToolTip()
+            toolTips.hideNextToolTip()
+            toolTips.hidePrevButnToolTip()
+            stack.push(settingsPage)
+        }
+        onSupportClicked: window.openSupport()
+    }
+
+    StackView {
+        id: stack
+        objectName: "pageStack"
+        anchors.fill: parent
+        initialItem: authPage
+
+        onCurrentItemChanged: hotKeys.forceActiveFocus()
+    }
+
+    AuthPage {
+        id: authPage
+        objectName: "authPage"
+        visible: false
+
+        onSigned: {
+            if (stack.currentItem === authPage)
+                stack.push(loadingPage)
+        }
+    }
+
+    LoadingPage {
+        id: loadingPage
+        objectName: "loadingPage"
+        visible: false
+
+        onDbSynced: {
+            hotKeys.forceActiveFocus()
+            if (stack.currentItem === loadingPage)
+                stack.push(blockPage)
+        }
+        onSupportClicked: window.openSupport()
+    }
+
+    BlockPage {
+        id: blockPage
+        objectName: "blockPage"
+        visible: false
+
+        onUserSigned: {
+            if (stack.currentItem !== blockPage)
+                return
+            stack.push(departamentPage)
+            if (!appCore.qmlEnv.isGeneralShiftOpened) {
+                Utils.showGeneralShiftClosedDialog(window.contentItem)
+                header.isNeedBloor = true
+            }
+        }
+        onSupportClicked: window.openSupport()
+    }
+
+    DepartamentPage {
+        id: departamentPage
+        objectName: "departamentPage"
+        visible: false
+        isAppToolTipsOpened: window.isToolTipsOpened
+        isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
+    }
+
+    OrdersPage {
+        id: ordersPage
+        objectName: "ordersPage"
+        visible: false
+        isAppToolTipsOpened: window.isToolTipsOpened
+        isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
+
+        onChangeToReceiptItemsPage: (itemUuid) => window.jumpToReceiptItem(itemUuid)
+    }
+
+    ReceiptItemsPage {
+        id: receiptItemsPage
+        objectName: "receiptItemsPage"
+        visible: false
+        isAppToolTipsOpened: window.isToolTipsOpened
+        isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
+
+        onRecipeClicked: (receiptItemData) => window.openRecipe(receiptItemData)
+    }
+
+    RecipePage {
+        id: recipePage
+        objectName: "recipePage"
+        visible: false
+
+        onBackClicked: {
+            stack.pop()
+            if (window.isToolTipsOpened)
+                toolTips.showToolTips()
+        }
+    }
+
+    SettingsPage {
+        id: settingsPage
+        objectName: "settingsPage"
+        visible: false
+
+        onBackClicked: {
+            stack.pop()
+            if (window.isToolTipsOpened)
+                toolTips.showToolTips()
+        }
+    }
+
+    SupportDialog {
+        id: supportDialog
+        objectName: "supportDialog"
+        backgroundItem: window.contentItem
+        pointName: appCore.authPage.pointName
+        terminalName: appCore.authPage.terminalName
+        domain: appCore.authPage.domain
+        partner: appCore.authPage.partner
+        email: appCore.authPage.email
+        networkInfo: appCore.authPage.networkInfo
+        supportPhone: appCore.authPage.supportPhone
+        versioName: appCore.authPage.longVersionString
+        visibleRemoveButton: window.pageValue("visibleRemoveButton", false)
+        visibleExitButton: true
+
+        onOpenRemoveDialogClicked: supportDialog.openAnswerDialog()
+        onAllStopAndRemove: window.removeDatabase()
+    }
+
+    VLKeyboardDialog {
+        id: keyboardDialog
+        backgroundItem: window.contentItem
     }
 }

@@ -1,14 +1,21 @@
 #include "testkeys.h"
+#include "testlistmodel.h"
 
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QtQml/qqml.h>
 #include <QtQuickTest>
 
 class Setup : public QObject
 {
     Q_OBJECT
 public slots:
+    void applicationAvailable()
+    {
+        qmlRegisterType<TestListModel>("VlTest", 1, 0, "TestListModel");
+    }
+
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));

@@ -342,6 +342,11 @@ TEST_P(OrdersTest, Rows)
                     .arg(model.data(i, SqlOrdersViewModel::CanFinishRole).toBool() ? "true" : "false");
     }
     EXPECT_EQ(rows, GetParam().rows);
+    // indexByUuid finds every listed order at its row and nothing else.
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_EQ(model.indexByUuid(model.data(model.index(row), SqlOrdersViewModel::UuidRole).toString()), row);
+    EXPECT_EQ(model.indexByUuid(QStringLiteral("o5")), -1); // deleted, never listed
+    EXPECT_EQ(model.indexByUuid(QString()), -1);
 }
 
 // o1 counts every receipt of the order (the return receipt's item too) but

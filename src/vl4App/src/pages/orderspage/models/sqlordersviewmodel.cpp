@@ -123,6 +123,15 @@ SqlOrderItemsModel* SqlOrdersViewModel::itemModel(const QString& orderUuid)
     return nullptr;
 }
 
+int SqlOrdersViewModel::indexByUuid(const QString& orderUuid) const
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).uuid == orderUuid)
+            return int(row);
+    }
+    return -1;
+}
+
 void SqlOrdersViewModel::enableChildModels()
 {
     m_children.setEnabled(true);

@@ -53,6 +53,9 @@ public:
     // The item list of a listed order (made when missing); null otherwise.
     Q_INVOKABLE SqlOrderItemsModel* itemModel(const QString& orderUuid);
     qsizetype childCount() const { return m_children.size(); }
+    // The row of the order with that uuid; -1 when it is not listed (the
+    // orders screen finds its selected order again after a reload).
+    Q_INVOKABLE int indexByUuid(const QString& orderUuid) const;
 
     static QString statement(bool paidOnly, qsizetype departmentCount);
 

@@ -1,0 +1,187 @@
+import QtQuick
+import vl4App
+
+// One item card in a department column: quantity and unit, name, the time
+// since the item was created, and its status pill or the cancelled mark.
+Rectangle {
+    id: root
+
+    property real count: 0.0
+    property string time: ""
+    property string status: ""
+    property string receiptItemName: ""
+    property var receiptItemColor
+    property color statusColor
+    property var measurement
+    property bool isDeleted: false
+    property string viewTime: "00:00"
+
+    function _s(value) {
+        return DpiSettings.scaling(value)
+    }
+
+    function _text(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    radius: _s(8)
+    border.width: 0
+    color: Theme.colorBackgroundMain
+
+    Component.onCompleted: {
+        if (time !== "")
+            viewTime = Utils.getTimePeriod(time)
+        _timer.start()
+    }
+
+    Timer {
+        id: _timer
+        interval: 1000
+        repeat: !root.isDeleted
+        onTriggered: root.viewTime = Utils.getTimePeriod(root.time)
+    }
+
+    RoundedRectangle {
+        objectName: "departmentStripe"
+        width: root._s(4)
+        height: root.height
+        topLeftRadius: root._s(8)
+        bottomLeftRadius: root._s(8)
+        color: root._text(root.receiptItemColor) !== "" ? root.receiptItemColor : Theme.colorBrand
+    }
+
+    Column {
+        x: root._s(12)
+        y: root._s(8)
+        width: root.width - root._s(20)
+        height: root.height - root._s(16)
+        spacing: root._s(8)
+
+        Item {
+            id: _firstLine
+            width: parent.width
+            height: root._s(20)
+
+            Rectangle {
+                id: _quantityBox
+                width: root._s(42)
+                height: _firstLine.height
+                radius: root._s(4)
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.colorIconSecondary
+
+                Text {
+                    objectName: "quantityText"
+                    anchors.fill: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    padding: 0
+                    text: "%1 %2".arg(Number(root.count)).arg(root._text(root.measurement))
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(12)
+                    font.weight: Font.DemiBold
+                    color: Theme.colorTextPrimary
+                }
+            }
+
+            Text {
+                objectName: "itemName"
+                x: _quantityBox.width + root._s(4)
+                width: _firstLine.width - root._s(128)
+                anchors.verticalCenter: parent.verticalCenter
+                padding: 0
+                text: root.receiptItemName
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: root._s(16)
+                color: Theme.colorTextPrimary
+            }
+
+            Item {
+                id: _timerBlock
+                x: _firstLine.width - width
+                width: root._s(66)
+                height: _firstLine.height
+
+                Image {
+                    x: root._s(7.5)
+                    y: root._s(4)
+                    width: root._s(12)
+                    height: root._s(12)
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    source: Theme.isDark ? "qrc:/icons/clock-white.svg" : "qrc:/icons/clock-gray.svg"
+                }
+
+                Text {
+                    objectName: "timeText"
+                    x: _timerBlock.width - width - root._s(7.5)
+                    y: root._s(2)
+                    // Hours make the text longer: it grows to the left.
+                    width: Math.max(root._s(31), implicitWidth)
+                    height: root._s(16)
+                    padding: 0
+                    verticalAlignment: Text.AlignVCenter
+                    text: root.isDeleted ? "00:00" : root.viewTime
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(12)
+                    font.bold: true
+                    color: Theme.colorTextPrimary
+                }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: root._s(20)
+
+            Rectangle {
+                objectName: "statusPill"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: _statusText.contentWidth + root._s(12)
+                height: root._s(16)
+                radius: root._s(32)
+                color: root.statusColor
+                visible: !root.isDeleted
+
+                Text {
+                    id: _statusText
+                    anchors.centerIn: parent
+                    padding: 0
+                    text: root.status
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(10)
+                    color: Theme.colorTextButton
+                }
+            }
+
+            Row {
+                objectName: "cancelMark"
+                anchors.right: parent.right
+                width: root._s(71)
+                height: root._s(20)
+                spacing: root._s(4)
+                visible: root.isDeleted
+
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: root._s(16)
+                    height: root._s(16)
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    source: "qrc:/icons/attention-red.svg"
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Отмена")
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(14)
+                    color: Theme.colorRed
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,289 @@
+import QtQuick
+import vl4App
+
+// Head block of every card that belongs to an order: the card's number, the
+// order type, the order number with its opening time, table and hall (or the
+// persons of a delivery), the stopwatch with the time in work, the waiter and
+// the order comment. It only shows what its embedder binds.
+Column {
+    id: root
+
+    property var delegateNumber
+    property var orderNumber
+    property var orderTimeStart
+    property var orderTable
+    property var orderHall
+    property bool isDelivery: false
+    property var waiterName
+    property var inWorkTime
+    property int personsCount: 2
+    property string comment: ""
+
+    function _s(value) {
+        return DpiSettings.scaling(value)
+    }
+
+    function _text(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    spacing: _s(4)
+
+    // First line: number, type, order number and time, place, stopwatch.
+    Item {
+        id: _firstLine
+        objectName: "headerFirstLine"
+        width: root.width
+        height: root._s(24)
+
+        Row {
+            spacing: root._s(8)
+            height: parent.height
+
+            Rectangle {
+                width: root._s(24)
+                height: root._s(24)
+                radius: root._s(4)
+                color: Theme.colorBackgroundMain
+
+                Text {
+                    objectName: "headerNumber"
+                    anchors.centerIn: parent
+                    text: root.delegateNumber ? String(root.delegateNumber) : "0"
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(12)
+                    font.bold: true
+                    color: Theme.colorTextPrimary
+                }
+            }
+
+            Image {
+                objectName: "headerTypeIcon"
+                y: root._s(3)
+                width: root._s(18)
+                height: root._s(18)
+                sourceSize.width: width
+                sourceSize.height: height
+                source: root.isDelivery ? "qrc:/icons/fastdelivery-gray.svg" : "qrc:/icons/cafe-gray.svg"
+            }
+
+            Row {
+                y: root._s(2)
+                width: root._s(76)
+                height: _firstLine.height - root._s(4)
+                spacing: root._s(4)
+
+                Text {
+                    objectName: "headerOrderNumber"
+                    width: root._s(39)
+                    height: root._s(18)
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: "#" + root._text(root.orderNumber)
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(14)
+                    font.weight: Font.DemiBold
+                    color: Theme.colorTextPrimary
+                }
+
+                Text {
+                    objectName: "headerOpenTime"
+                    width: root._s(36)
+                    height: parent.height
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: Utils.getTime(root.orderTimeStart)
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(14)
+                    color: Theme.colorTextSecondary
+                }
+            }
+
+            // Dine-in: table and hall.
+            Row {
+                id: _placeBlock
+                objectName: "headerPlaceBlock"
+                y: root._s(2)
+                width: root._s(141)
+                height: _firstLine.height - root._s(4)
+                spacing: root._s(4)
+                visible: !root.isDelivery
+
+                Text {
+                    id: _tableLabel
+                    objectName: "headerTable"
+                    width: _hallLabel.visible ? root._s(50) : _placeBlock.width
+                    height: root._s(18)
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: root.orderTable ? qsTr("%1 стол").arg(String(root.orderTable)) : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: root._s(14)
+                    font.weight: Font.DemiBold
+                    color: Theme.colorTextPrimary
+                    visible: text.length > 0
+                }
+
+                Text {
+                    id: _hallLabel
+                    objectName: "headerHall"
+                    width: _tableLabel.visible ? root._s(108) : _placeBlock.width
+                    height: _placeBlock.height
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: root._text(root.orderHall)
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: root._s(14)
+                    color: Theme.colorTextSecondary
+                    visible: text.length > 0
+                }
+            }
+
+            // Delivery: the number of persons.
+            Row {
+                objectName: "headerDeliveryBlock"
+                y: root._s(2)
+                width: root._s(141)
+                height: _firstLine.height - root._s(4)
+                spacing: root._s(4)
+                visible: root.isDelivery
+
+                Rectangle {
+                    width: root._s(20)
+                    height: root._s(20)
+                    radius: width / root._s(2)
+                    color: Theme.colorBrand
+
+                    Text {
+                        objectName: "headerPersons"
+                        anchors.centerIn: parent
+                        text: String(root.personsCount)
+                        textFormat: Text.PlainText
+                        font.pixelSize: root._s(12)
+                        font.bold: true
+                        color: Theme.colorTextButton
+                    }
+                }
+
+                Text {
+                    width: root._s(59)
+                    height: parent.height
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: qsTr("персоны")
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(14)
+                    color: Theme.colorTextSecondary
+                }
+            }
+        }
+
+        // Stopwatch with the time in work.
+        Rectangle {
+            id: _stopwatch
+            x: _firstLine.width - width
+            width: root._s(84)
+            height: _firstLine.height
+            radius: root._s(4)
+            color: Theme.colorBackgroundMain
+
+            Image {
+                objectName: "headerStopwatchIcon"
+                x: root._s(14.5)
+                y: root._s(6)
+                width: root._s(12)
+                height: root._s(12)
+                sourceSize.width: width
+                sourceSize.height: height
+                source: Theme.isDark ? "qrc:/icons/stopwatch-white.svg" : "qrc:/icons/stopwatch-gray.svg"
+            }
+
+            Text {
+                objectName: "headerInWorkTime"
+                x: _stopwatch.width - width - root._s(14.5)
+                y: root._s(3)
+                // Hours make the text longer: it grows to the left.
+                width: Math.max(root._s(35), implicitWidth)
+                height: root._s(18)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: root.inWorkTime ? String(root.inWorkTime) : ""
+                textFormat: Text.PlainText
+                font.pixelSize: root._s(14)
+                font.weight: Font.DemiBold
+                color: Theme.colorTextPrimary
+            }
+        }
+    }
+
+    // Second line: the waiter (dine-in only).
+    Row {
+        objectName: "headerWaiterLine"
+        height: root._s(20)
+        spacing: root._s(8)
+        visible: !root.isDelivery
+
+        Image {
+            y: root._s(2)
+            width: root._s(16)
+            height: root._s(16)
+            sourceSize.width: width
+            sourceSize.height: height
+            source: "qrc:/icons/waiter-gray.svg"
+        }
+
+        Text {
+            objectName: "headerWaiter"
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            text: root._text(root.waiterName)
+            textFormat: Text.PlainText
+            font.pixelSize: root._s(14)
+            color: Theme.colorTextPrimary
+        }
+    }
+
+    // Third line: the order comment in a bubble.
+    Item {
+        objectName: "headerCommentBox"
+        width: Math.min(root.width, _commentMetrics.advanceWidth + root._s(8))
+        height: root._s(24)
+        visible: root.comment.length > 0
+
+        TextMetrics {
+            id: _commentMetrics
+            font: _commentText.font
+            text: root.comment
+        }
+
+        RoundedRectangle {
+            anchors.fill: parent
+            topLeftRadius: 0
+            topRightRadius: root._s(8)
+            bottomLeftRadius: root._s(8)
+            bottomRightRadius: root._s(8)
+            color: Theme.colorBackgroundFieldComment
+            borderWidth: 1
+            borderColor: Theme.colorBrand
+        }
+
+        Text {
+            id: _commentText
+            objectName: "headerComment"
+            x: root._s(4)
+            width: Math.min(root.width - root._s(8), parent.width - root._s(8))
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            text: root.comment
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            clip: true
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: root._s(12)
+            color: Theme.colorTextPrimary
+        }
+    }
+}

@@ -1,0 +1,283 @@
+import QtQuick
+import vl4App
+
+// One receipt item inside an order card: quantity and unit, dish name, time
+// since the item was created, recipe-change chips, comment, and the status
+// pill or the cancelled mark.
+Rectangle {
+    id: root
+
+    property real receiptItemQuantity: 0
+    property var receiptItemName
+    property string receiptItemTime: "00:00"
+    property var receiptItemColor
+    property var receiptItemStaus
+    property color statusColor
+    property bool isCanceled: false
+    property var measurement
+    property var recipeChanges
+    property string comment: ""
+    property string timeView: "00:00"
+    property bool isSelected: false
+    property var uuid
+
+    signal clicked()
+
+    function _s(value) {
+        return DpiSettings.scaling(value)
+    }
+
+    function _text(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    function _tick() {
+        if (!isCanceled && receiptItemTime !== "")
+            timeView = Utils.getTimePeriod(receiptItemTime)
+    }
+
+    height: _content.height + _s(16)
+    radius: _s(8)
+    color: Theme.colorBackgroundMain
+    border.width: isSelected ? _s(2) : 0
+    border.color: Theme.colorGreen
+
+    Component.onCompleted: {
+        _tick()
+        _timer.start()
+    }
+
+    Timer {
+        id: _timer
+        interval: 1000
+        repeat: true
+        onTriggered: root._tick()
+    }
+
+    RoundedRectangle {
+        objectName: "departmentStripe"
+        width: root._s(4)
+        height: root.height
+        topLeftRadius: root._s(8)
+        bottomLeftRadius: root._s(8)
+        color: root._text(root.receiptItemColor) !== "" ? root.receiptItemColor : Theme.colorBrand
+    }
+
+    MouseArea {
+        objectName: "rowArea"
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.clicked()
+    }
+
+    Column {
+        id: _content
+        x: root._s(12)
+        y: root._s(8)
+        width: root.width
+        spacing: root._s(8)
+
+        Item {
+            id: _titleLine
+            width: _content.width - root._s(20)
+            height: root._s(20)
+
+            Row {
+                spacing: root._s(4)
+                height: parent.height
+
+                Rectangle {
+                    width: root._s(42)
+                    height: _titleLine.height
+                    radius: root._s(4)
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.colorIconSecondary
+
+                    Text {
+                        objectName: "quantityText"
+                        anchors.fill: parent
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        padding: 0
+                        text: "%1 %2".arg(Number(root.receiptItemQuantity)).arg(root._text(root.measurement))
+                        textFormat: Text.PlainText
+                        font.pixelSize: root._s(12)
+                        font.weight: Font.DemiBold
+                        color: Theme.colorTextPrimary
+                    }
+                }
+
+                Text {
+                    objectName: "itemName"
+                    width: _content.width - root._s(128)
+                    anchors.verticalCenter: parent.verticalCenter
+                    padding: 0
+                    text: root._text(root.receiptItemName)
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: root._s(16)
+                    color: Theme.colorTextPrimary
+                }
+            }
+
+            Image {
+                x: _titleLine.width - width - root._s(48.5)
+                y: root._s(4)
+                width: root._s(12)
+                height: root._s(12)
+                sourceSize.width: width
+                sourceSize.height: height
+                // The white icon would vanish on the light theme's background.
+                source: Theme.isDark ? "qrc:/icons/clock-white.svg" : "qrc:/icons/clock-gray.svg"
+            }
+
+            Text {
+                objectName: "timeText"
+                x: _titleLine.width - width - root._s(5.5)
+                y: root._s(2)
+                // Hours make the text longer: it grows to the left.
+                width: Math.max(root._s(35), implicitWidth)
+                height: root._s(16)
+                verticalAlignment: Text.AlignVCenter
+                text: root.timeView
+                textFormat: Text.PlainText
+                font.pixelSize: root._s(12)
+                font.bold: true
+                color: Theme.colorTextPrimary
+            }
+        }
+
+        ListView {
+            id: _chips
+            objectName: "recipeChips"
+            width: _content.width - root._s(20)
+            height: root._s(20)
+            orientation: ListView.Horizontal
+            spacing: root._s(4)
+            clip: true
+            visible: count > 0
+            interactive: root.isSelected
+            model: root.recipeChanges ? root.recipeChanges : []
+
+            delegate: Rectangle {
+                required property var nameRole
+                required property var quantityRole
+                width: _chipText.contentWidth + root._s(16)
+                height: _chips.height
+                radius: root._s(32)
+                color: Theme.colorBackgroundAdditive
+
+                Text {
+                    id: _chipText
+                    x: (parent.width - contentWidth) / root._s(2)
+                    height: parent.height
+                    verticalAlignment: Text.AlignVCenter
+                    text: String(nameRole) + " x" + Number(quantityRole)
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(12)
+                    color: Theme.colorTextPrimary
+                }
+            }
+        }
+
+        Row {
+            id: _bottomLine
+            width: _content.width
+            spacing: root._s(4)
+
+            Item {
+                id: _commentArea
+                readonly property real areaWidth: _content.width - _pill.width - root._s(24)
+                width: areaWidth
+                height: root._s(20)
+
+                TextMetrics {
+                    id: _commentMetrics
+                    font: _commentText.font
+                    text: root.comment
+                }
+
+                RoundedRectangle {
+                    objectName: "commentBox"
+                    width: Math.min(_commentArea.areaWidth, _commentMetrics.advanceWidth + root._s(8))
+                    height: _commentText.height
+                    topLeftRadius: 0
+                    topRightRadius: root._s(8)
+                    bottomLeftRadius: root._s(8)
+                    bottomRightRadius: root._s(8)
+                    color: Theme.colorBackgroundFieldComment
+                    borderWidth: 1
+                    borderColor: Theme.colorBrand
+                    visible: root.comment.length > 0
+                }
+
+                Text {
+                    id: _commentText
+                    objectName: "commentText"
+                    x: root._s(4)
+                    width: _content.width - _pill.width - root._s(26)
+                    height: Math.max(implicitHeight, root._s(24))
+                    verticalAlignment: Text.AlignVCenter
+                    text: root.comment
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    clip: true
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: root._s(12)
+                    color: Theme.colorTextPrimary
+                    visible: root.comment.length > 0
+                }
+            }
+
+            Rectangle {
+                id: _pill
+                objectName: "statusPill"
+                anchors.verticalCenter: parent.verticalCenter
+                width: _pillText.contentWidth + root._s(12)
+                height: root._s(16)
+                radius: root._s(32)
+                color: root.statusColor
+                visible: !root.isCanceled
+
+                Text {
+                    id: _pillText
+                    x: (parent.width - contentWidth) / root._s(2)
+                    height: parent.height
+                    verticalAlignment: Text.AlignVCenter
+                    text: root._text(root.receiptItemStaus)
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(10)
+                    color: Theme.colorTextButton
+                }
+            }
+
+            Row {
+                objectName: "cancelMark"
+                anchors.verticalCenter: parent.verticalCenter
+                width: root._s(71)
+                height: root._s(20)
+                spacing: root._s(4)
+                visible: root.isCanceled
+
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: root._s(16)
+                    height: root._s(16)
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    source: "qrc:/icons/attention-red.svg"
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Отмена")
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(14)
+                    color: Theme.colorRed
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,366 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import vl4App
+
+// One receipt item as a card of the receipt-items screen: the order header,
+// quantity and name, the recipe book, the recipe-change chips, the comment,
+// the cancel mark and the button that moves the item to its next status. The
+// card decides nothing: it reports taps and the screen acts.
+Rectangle {
+    id: root
+
+    property string uuid: ""
+    property int delegateNumber: 0
+    property var receiptItemNumber
+    property var receiptItemTimeStart
+    property var receiptItemTable
+    property var receiptItemHall
+    property bool isDelivery: false
+    property var personFirstName
+    property var personLastName
+    property var inWorkTime
+    property var receiptItemName
+    property real receiptItemCount: 0
+    property int personsCount: 0
+    property bool isCanceled: false
+    property string status: ""
+    readonly property bool isCoocking: status === "preparing"
+    property bool isSelected: false
+    property bool isToolTipsOpened: false
+    property bool isHasRecipe: false
+    property bool isVisible: false
+    property var recipeChange: []
+    property var comment
+    property var menuImage
+    property var menuIcon
+    property var measurement
+    property var receiptUuid
+    property var menuId
+
+    readonly property string commentText: comment === undefined || comment === null ? "" : String(comment)
+    readonly property int chipCount: _chips.count
+
+    signal delegateClicked()
+    signal enterClicked()
+    signal recipeClicked()
+
+    function _s(value) {
+        return DpiSettings.scaling(value)
+    }
+
+    function _filled(value) {
+        return value !== undefined && value !== null && String(value) !== ""
+    }
+
+    function _elapsed() {
+        return (!isCanceled && _filled(inWorkTime)) ? Utils.getTimePeriod(inWorkTime) : "00:00"
+    }
+
+    function nextItemRecipeChange() {
+        const index = _chips.currentIndex + 1
+        if (index >= _chips.count)
+            return
+        _chips.positionViewAtIndex(index, ListView.Beginning)
+        _chips.currentIndex = index
+    }
+
+    function prevItemRecipeChange() {
+        let index = _chips.currentIndex - 1
+        if (index <= 0)
+            index = 0
+        if (index >= _chips.count)
+            return
+        _chips.positionViewAtIndex(index, ListView.Beginning)
+        _chips.currentIndex = index
+    }
+
+    function _updateToolTips() {
+        if (isVisible && isToolTipsOpened) {
+            _numberTip.open()
+            _enterTip.open()
+        } else {
+            _numberTip.close()
+            _enterTip.close()
+        }
+    }
+
+    onIsVisibleChanged: {
+        if (isVisible && isToolTipsOpened)
+            _updateToolTips()
+        else if (!isVisible)
+            _updateToolTips()
+    }
+    onIsToolTipsOpenedChanged: {
+        if (isVisible)
+            _updateToolTips()
+    }
+
+    radius: _s(12)
+    color: Theme.colorBackgroundBasic
+    border.width: isSelected ? _s(2) : 0
+    border.color: Theme.colorBrand
+
+    Component.onCompleted: {
+        _header.inWorkTime = _elapsed()
+        _timer.start()
+        if (isVisible && isToolTipsOpened)
+            _updateToolTips()
+    }
+
+    Timer {
+        id: _timer
+        interval: 1000
+        repeat: true
+        onTriggered: {
+            if (!root.isCanceled)
+                _header.inWorkTime = root._elapsed()
+        }
+    }
+
+    VLToolTip {
+        id: _numberTip
+        objectName: "numberToolTip"
+        x: (root.width - width) / 2
+        y: -height / 2
+        toolTipText: String(root.delegateNumber)
+    }
+
+    VLToolTip {
+        id: _enterTip
+        objectName: "enterToolTip"
+        width: root._s(51)
+        height: root._s(24)
+        x: (root.width - width) / 2
+        y: _statusButton.y - height / 2
+        toolTipText: "Enter"
+    }
+
+    OrderDelegateHeader {
+        id: _header
+        objectName: "receiptItemHeader"
+        x: root._s(12)
+        y: root._s(12)
+        width: root.width - root._s(24)
+        delegateNumber: root.delegateNumber
+        orderNumber: root._filled(root.receiptItemNumber) ? root.receiptItemNumber : 0
+        orderTimeStart: (!root.isCanceled && root._filled(root.receiptItemTimeStart)) ? root.receiptItemTimeStart : "00:00"
+        orderTable: root.receiptItemTable === undefined || root.receiptItemTable === null ? "" : root.receiptItemTable
+        orderHall: root.receiptItemHall === undefined || root.receiptItemHall === null ? "" : root.receiptItemHall
+        isDelivery: root.isDelivery
+        waiterName: root._filled(root.personFirstName) && root._filled(root.personLastName)
+                    ? String(root.personFirstName) + " " + String(root.personLastName) : ""
+        personsCount: root.personsCount ? root.personsCount : 0
+        comment: ""
+    }
+
+    Row {
+        objectName: "cancelMark"
+        x: root.width - root._s(71) - root._s(12)
+        y: root._s(40)
+        width: root._s(71)
+        height: root._s(20)
+        spacing: root._s(4)
+        visible: root.isCanceled
+
+        Image {
+            y: root._s(2)
+            width: root._s(16)
+            height: root._s(16)
+            sourceSize.width: width
+            sourceSize.height: height
+            source: "qrc:/icons/attention-red.svg"
+        }
+
+        Text {
+            width: root._s(51)
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            text: qsTr("Отмена")
+            textFormat: Text.PlainText
+            font.pixelSize: root._s(14)
+            color: Theme.colorRed
+        }
+    }
+
+    Rectangle {
+        id: _panel
+        x: root._s(12)
+        y: root._s(68)
+        width: root.width - root._s(24)
+        height: Math.max(0, root.height - root._s(122))
+        radius: root._s(8)
+        color: Theme.colorBackgroundMain
+        clip: true
+
+        Item {
+            id: _titleLine
+            x: root._s(8)
+            y: root._s(8)
+            width: _panel.width - root._s(16)
+            height: root._s(24)
+
+            Row {
+                spacing: root._s(4)
+                height: parent.height
+
+                Rectangle {
+                    width: root._s(42)
+                    height: root._s(24)
+                    radius: root._s(4)
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.colorIconSecondary
+
+                    Text {
+                        objectName: "quantityText"
+                        anchors.fill: parent
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        padding: 0
+                        text: "%1 %2".arg(Number(root.receiptItemCount)).arg(root._filled(root.measurement) ? String(root.measurement) : "")
+                        textFormat: Text.PlainText
+                        font.pixelSize: root._s(12)
+                        font.weight: Font.DemiBold
+                        color: Theme.colorTextPrimary
+                    }
+                }
+
+                Text {
+                    objectName: "itemName"
+                    width: _panel.width - root._s(54)
+                    anchors.verticalCenter: parent.verticalCenter
+                    padding: 0
+                    text: root._filled(root.receiptItemName) ? String(root.receiptItemName) : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: root._s(16)
+                    color: Theme.colorTextPrimary
+                }
+            }
+
+            Image {
+                objectName: "recipeBook"
+                x: _titleLine.width - width
+                width: root._s(24)
+                height: _titleLine.height
+                fillMode: Image.PreserveAspectFit
+                sourceSize.width: width
+                sourceSize.height: height
+                visible: root.isHasRecipe
+                source: Theme.isDark ? "qrc:/icons/book-white.svg" : "qrc:/icons/book-gray.svg"
+
+                MouseArea {
+                    objectName: "recipeBookArea"
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    enabled: root.isHasRecipe
+                    onClicked: root.recipeClicked()
+                }
+            }
+        }
+
+        Column {
+            x: root._s(8)
+            y: root._s(40)
+            width: _panel.width - root._s(16)
+            spacing: root._s(8)
+
+            ListView {
+                id: _chips
+                objectName: "recipeChips"
+                width: parent.width
+                height: root._s(20)
+                orientation: ListView.Horizontal
+                clip: true
+                spacing: root._s(4)
+                visible: count > 0
+                model: root.recipeChange
+                highlightRangeMode: ListView.StrictlyEnforceRange
+                preferredHighlightBegin: 0
+                preferredHighlightEnd: 0
+                interactive: contentWidth > width
+
+                delegate: Rectangle {
+                    required property var nameRole
+                    required property var quantityRole
+                    width: _chipText.contentWidth + root._s(16)
+                    height: root._s(20)
+                    radius: root._s(32)
+                    color: Theme.colorBackgroundAdditive
+
+                    Text {
+                        id: _chipText
+                        anchors.centerIn: parent
+                        text: String(nameRole) + " x" + Number(quantityRole)
+                        textFormat: Text.PlainText
+                        font.pixelSize: root._s(12)
+                        color: Theme.colorTextPrimary
+                    }
+                }
+            }
+
+            Item {
+                objectName: "commentBubble"
+                width: Math.min(parent.width, _commentMetrics.advanceWidth + root._s(8))
+                height: Math.min(_commentText.implicitHeight + root._s(8), root._s(52))
+                visible: root.commentText.length > 0
+
+                TextMetrics {
+                    id: _commentMetrics
+                    font: _commentText.font
+                    text: root.commentText
+                }
+
+                RoundedRectangle {
+                    anchors.fill: parent
+                    topLeftRadius: 0
+                    topRightRadius: root._s(8)
+                    bottomLeftRadius: root._s(8)
+                    bottomRightRadius: root._s(8)
+                    color: Theme.colorBackgroundFieldComment
+                    borderWidth: 1
+                    borderColor: Theme.colorBrand
+                }
+
+                Text {
+                    id: _commentText
+                    objectName: "commentText"
+                    x: root._s(4)
+                    width: _panel.width - root._s(16) - root._s(8)
+                    height: parent.height
+                    verticalAlignment: Text.AlignVCenter
+                    text: root.commentText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    elide: Text.ElideRight
+                    clip: true
+                    font.pixelSize: root._s(12)
+                    color: Theme.colorTextPrimary
+                }
+            }
+        }
+    }
+
+    TextButton {
+        id: _statusButton
+        objectName: "statusButton"
+        x: root._s(12)
+        y: root.height - height - root._s(12)
+        width: root.width - root._s(24)
+        size: "xs"
+        type: root.isCoocking ? "secondary" : "primary"
+        text: root.isCoocking ? qsTr("Завершить") : qsTr("Готовить")
+        enabled: !root.isCanceled
+        onClicked: root.enterClicked()
+    }
+
+    MouseArea {
+        objectName: "selectArea"
+        anchors.fill: parent
+        z: 100
+        visible: !root.isSelected
+        enabled: !root.isSelected
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.delegateClicked()
+    }
+}

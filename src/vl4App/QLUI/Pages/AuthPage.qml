@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import vl4App
+
+// Sign-in page: connects the terminal to the venue's cloud account by its
+// domain through the "auth_domain" flow; a domain stored by an earlier
+// sign-in signs in by itself when the page is created.
+IPage {
+    id: root
+
+    // The support number shown before the venue's own configuration is known.
+    readonly property string supportPhone: "8 800 000-00-00"
+    readonly property alias domainWidget: _domainWidget
+    readonly property alias languageWidget: _languageWidget
+    readonly property alias slidingView: _slidingView
+
+    signal signed()
+    signal secretMenuCalled()
+
+    function validate() {
+        if (_domainWidget.domain.trim() === "") {
+            _domainWidget.domainInput.isError = true
+            return false
+        }
+        return true
+    }
+
+    function domainAuth(domain) {
+        _domainWidget.isLoading = true
+        _domainWidget.statusText = ""
+        appCore.dispatch("auth_domain", { "domain": String(domain).trim() }, function (answer) {
+            _domainWidget.isLoading = false
+            if (answer) {
+                _domainWidget.statusText = String(answer)
+                return
+            }
+            _helpPopup.close()
+            root.signed()
+        })
+    }
+
+    function _signIn() {
+        if (root.validate())
+            root.domainAuth(_domainWidget.domain)
+    }
+
+    function _currentLangAction() {
+        const lang = appCore.settingspage ? appCore.settingspage.currentLang : undefined
+        return lang && lang.action !== undefined ? String(lang.action) : ""
+    }
+
+    isScrollPageVisible: false
+    visibleRemoveButton: false
+    keyEnterPressed: function () { root._signIn() }
+
+    StackView.onActivated: _helpPopup.open()
+
+    Component.onCompleted: {
+        if (_domainWidget.domain.trim() !== "")
+            root.domainAuth(_domainWidget.domain)
+    }
+
+    background: AuthBackground {}
+
+    Image {
+        objectName: "venueLogo"
+        x: DpiSettings.scaling(40)
+        y: DpiSettings.scaling(40)
+        height: DpiSettings.scaling(88)
+        fillMode: Image.PreserveAspectFit
+        source: appCore.authPage ? appCore.authPage.logo : ""
+    }
+
+    ImageButton {
+        objectName: "helpButton"
+        x: DpiSettings.scaling(40)
+        y: _bottomColumn.y - height - DpiSettings.scaling(24)
+        size: "xs"
+        type: "clear"
+        source: "qrc:/icons/question_white.svg"
+        onClicked: _helpPopup.open()
+    }
+
+    HelpPopup {
+        id: _helpPopup
+        x: DpiSettings.scaling(40)
+        y: _bottomColumn.y - height - DpiSettings.scaling(58)
+    }
+
+    Column {
+        id: _bottomColumn
+        x: DpiSettings.scaling(40)
+        y: root.height - height - DpiSettings.scaling(40)
+        spacing: DpiSettings.scaling(20)
+
+        Image {
+            width: DpiSettings.scaling(220)
+            height: DpiSettings.scaling(28)
+            fillMode: Image.PreserveAspectFit
+            source: "qrc:/icons/logo/vl-logo-kitchen.svg"
+
+            VLClickCounter {
+                objectName: "logoClickCounter"
+                onTriggered: root.secretMenuCalled()
+            }
+        }
+
+        Label {
+            objectName: "versionLabel"
+            font.pixelSize: DpiSettings.scaling(14)
+            font.weight: Font.Normal
+            color: Theme.isDark ? Theme.colorTextCaption : Theme.colorTextButton
+            text: qsTr("Версия приложения %1").arg(appCore.authPage ? appCore.authPage.shortVersionString : "")
+            textFormat: Text.PlainText
+        }
+    }
+
+    Column {
+        id: _panelColumn
+        width: DpiSettings.scaling(428)
+        height: Math.min(root.height - DpiSettings.scaling(16), DpiSettings.scaling(760))
+        x: root.width - width - DpiSettings.scaling(8)
+        y: (root.height - height) / 2
+
+        SwipeView {
+            id: _slidingView
+            objectName: "slidingView"
+            width: parent.width
+            height: parent.height - DpiSettings.scaling(104)
+            clip: true
+            interactive: false
+            currentIndex: 0
+
+            LoginDomainWidget {
+                id: _domainWidget
+                objectName: "loginDomainWidget"
+                domain: appCore.qmlEnv ? appCore.qmlEnv.domain : ""
+                language: {
+                    const lang = appCore.settingspage ? appCore.settingspage.currentLang : undefined
+                    return lang && lang.name !== undefined ? String(lang.name) : ""
+                }
+
+                onSignInClicked: root._signIn()
+                onSelectLanguageClicked: {
+                    _languageWidget.action = root._currentLangAction()
+                    _slidingView.currentIndex = 1
+                }
+            }
+
+            LanguageSelectWidget {
+                id: _languageWidget
+                objectName: "languageSelectWidget"
+                model: appCore.settingspage ? appCore.settingspage.langModel : []
+                action: root._currentLangAction()
+
+                onBackClicked: _slidingView.currentIndex = 0
+                onLanguageSelected: (language) => {
+                    appCore.settingspage.setLang(language)
+                    _slidingView.currentIndex = 0
+                }
+            }
+        }
+
+        SupportPhoneView {
+            objectName: "authSupportPhone"
+            width: parent.width
+            height: DpiSettings.scaling(104)
+            phone: root.supportPhone
+            isLogoutVisible: true
+            onExitClicked: Qt.quit()
+        }
+    }
+}

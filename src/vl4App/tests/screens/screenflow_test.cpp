@@ -1,0 +1,522 @@
+// The kitchen terminal's screens against the cloud stand-in: the screen flow
+// from the domain sign-in to the settings, a screenshot of every page in both
+// themes, and a receipt item moved through its kitchen statuses by touch and by
+// the numeric keypad until the change is in the cloud.
+#include "qmlappcore.h"
+#include "screensession.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+ScreenSession& session()
+{
+    return ScreenSession::instance();
+}
+
+// Skips the step when its page is not in the module (yet).
+#define SKIP_WITHOUT_PAGE(type)                                                                                        \
+    if (!pageInModule(QStringLiteral(type))) {                                                                         \
+        GTEST_SKIP() << "QLUI/Pages/" type ".qml is not in the module: this step is skipped";                          \
+    }
+
+// Starts every test from a signed-in terminal on the departments page.
+class ScreenFlow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ScreenSetup::startError.isEmpty()) << ScreenSetup::startError.toStdString();
+        ScreenSession& s = session();
+        if (!s.loaded()) {
+            // Main.qml names every page: while one of them is still missing it
+            // cannot load, and the whole walk waits for it.
+            QStringList missing;
+            for (const char* page : {"AuthPage", "LoadingPage", "BlockPage", "DepartamentPage", "OrdersPage",
+                                     "ReceiptItemsPage", "RecipePage", "SettingsPage"}) {
+                if (!pageInModule(QLatin1String(page)))
+                    missing << QStringLiteral("QLUI/Pages/%1.qml").arg(QLatin1String(page));
+            }
+            if (!missing.isEmpty())
+                GTEST_SKIP() << "not in the module yet: " << missing.join(QStringLiteral(", ")).toStdString()
+                             << " (Main.qml: " << s.loadError().toStdString() << ")";
+            FAIL() << s.loadError().toStdString();
+        }
+        // The sign-in test photographs the pages of the walk; the others only
+        // need its end.
+        const bool checks = QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()) ==
+                            QLatin1String("SignInLoadingAndPinLeadToTheDepartments");
+        const QString problem = s.signIn(checks);
+        if (problem.startsWith(QLatin1String("missing:")))
+            GTEST_SKIP() << problem.toStdString();
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    }
+
+    // Back to the departments page through the header's tool bar.
+    void toDepartments()
+    {
+        ScreenSession& s = session();
+        while (s.depth() > 4 && !s.isA(s.currentPage(), QStringLiteral("DepartamentPage"))) {
+            s.key(Qt::Key_Backspace);
+            const int before = s.depth();
+            ASSERT_TRUE(s.waitFor([&] { return s.depth() < before; }, 5000))
+                << "Backspace does not leave " << s.currentPageType().toStdString();
+            s.waitIdle();
+        }
+        if (!s.isA(s.currentPage(), QStringLiteral("DepartamentPage")))
+            tapTab(0, QStringLiteral("DepartamentPage"));
+    }
+
+    // Taps the header's tool-bar tab `index` and waits for its page.
+    void tapTab(int index, const QString& page)
+    {
+        ScreenSession& s = session();
+        QQuickItem* tab = s.findNamed(s.window()->contentItem(), QStringLiteral("toolBarTab%1").arg(index));
+        ASSERT_NE(tab, nullptr) << "the header shows no tool-bar tab " << index;
+        ASSERT_TRUE(s.tap(tab));
+        ASSERT_TRUE(s.waitForPage(page)) << "tab " << index << " shows " << s.currentPageType().toStdString()
+                                         << " instead of " << page.toStdString();
+    }
+
+    static QString text(const QJsonValue& value)
+    {
+        return value.isString() ? value.toString() : QString::number(value.toDouble(), 'g', 15);
+    }
+
+    // The stand-in's rows of a table by their key column.
+    static QHash<QString, QJsonObject> rowsBy(const QJsonArray& rows, const QString& key)
+    {
+        QHash<QString, QJsonObject> byKey;
+        for (const QJsonValue& row : rows)
+            byKey.insert(text(row.toObject().value(key)), row.toObject());
+        return byKey;
+    }
+
+    static bool truthy(const QJsonValue& value)
+    {
+        return value.isBool() ? value.toBool() : value.toDouble() != 0.0;
+    }
+
+    // Receipt items of the stand-in in work, not deleted, of this terminal's
+    // departments (empty list: all), with the department of their menu entry.
+    struct CloudItem
+    {
+        QString uuid, status, orderNumber;
+        int department = 0;
+    };
+    static QList<CloudItem> cloudItems(ScreenSession& s)
+    {
+        const auto menu = rowsBy(s.table(QStringLiteral("menu")), QStringLiteral("id"));
+        const auto receipts = rowsBy(s.table(QStringLiteral("receipt")), QStringLiteral("uuid"));
+        const auto orders = rowsBy(s.table(QStringLiteral("order")), QStringLiteral("uuid"));
+        QList<CloudItem> items;
+        for (const QJsonValue& value : s.table(QStringLiteral("receipt_item"))) {
+            const QJsonObject row = value.toObject();
+            if (!truthy(row.value(QStringLiteral("in_work"))) || !row.value(QStringLiteral("deleted_at")).isNull())
+                continue;
+            CloudItem item;
+            item.uuid = row.value(QStringLiteral("uuid")).toString();
+            item.status = row.value(QStringLiteral("status")).toString();
+            item.department = menu.value(text(row.value(QStringLiteral("menu_id"))))
+                                  .value(QStringLiteral("department_id"))
+                                  .toInt();
+            const QJsonObject receipt = receipts.value(row.value(QStringLiteral("receipt_uuid")).toString());
+            item.orderNumber = text(orders.value(receipt.value(QStringLiteral("order_uuid")).toString())
+                                        .value(QStringLiteral("number")));
+            items << item;
+        }
+        return items;
+    }
+
+    static QList<int> terminalDepartments(ScreenSession& s)
+    {
+        QList<int> ids;
+        for (const QJsonValue& id : s.core()->appEnv()->terminalConfig.value().departments)
+            ids << id.toInt();
+        return ids;
+    }
+
+    // The cards of a page by type, with a readable property.
+    static QList<QQuickItem*> cards(QQuickItem* page, const QString& type)
+    {
+        return ScreenSession::findAll(page, [&](QQuickItem* item) { return ScreenSession::isA(item, type); });
+    }
+
+    // The item cards as the failure messages tell them: uuid tail, digit,
+    // status, selection; then the page's selection and the focus item.
+    static std::string describeCards(QQuickItem* page)
+    {
+        QStringList parts;
+        for (QQuickItem* card : cards(page, QStringLiteral("ReceiptItemDelegate"))) {
+            parts << QStringLiteral("%1:%2:%3%4")
+                         .arg(card->property("uuid").toString().right(4))
+                         .arg(card->property("delegateNumber").toInt())
+                         .arg(card->property("status").toString(),
+                              card->property("isSelected").toBool() ? QStringLiteral(":selected") : QString());
+        }
+        QQuickItem* focus = page && page->window() ? page->window()->activeFocusItem() : nullptr;
+        return QStringLiteral("cards [%1], selectedIndex %2, focus %3 \"%4\"")
+            .arg(parts.join(QStringLiteral(", ")))
+            .arg(page ? page->property("selectedIndex").toInt() : -2)
+            .arg(ScreenSession::typeNames(focus).value(0), focus ? focus->objectName() : QString())
+            .toStdString();
+    }
+
+    // The header's page turner reads "стр <current>/<all>": one screenful of
+    // cards is page 1 of 1.
+    static void expectOnePage(QQuickItem* page)
+    {
+        EXPECT_TRUE(ScreenSession::waitFor(
+            [&] { return page->property("currentPage").toInt() == 1 && page->property("allPages").toInt() == 1; },
+            3000))
+            << ScreenSession::typeNames(page).value(0).toStdString() << " pages "
+            << page->property("currentPage").toInt() << "/" << page->property("allPages").toInt()
+            << " for one screenful of cards";
+    }
+
+    static QQuickItem* cardOf(QQuickItem* page, const QString& uuid)
+    {
+        for (QQuickItem* card : cards(page, QStringLiteral("ReceiptItemDelegate"))) {
+            if (card->property("uuid").toString() == uuid)
+                return card;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ScreenFlow, SignInLoadingAndPinLeadToTheDepartments)
+{
+    ScreenSession& s = session();
+    EXPECT_EQ(s.depth(), 4) << "the work page is not at stack depth 4";
+    EXPECT_EQ(s.core()->appEnv()->domain.value(), QStringLiteral("127")) << "the domain typed was not kept";
+    // The loading page told the user which tables it loaded.
+    const QStringList texts = s.loadingTexts();
+    EXPECT_FALSE(texts.isEmpty()) << "the loading page showed no progress text";
+    // Each text after "Пожалуйста ожидайте..." (English: "Please wait..."),
+    // in either language.
+    const QList<QStringList> tables{{QStringLiteral("Обновление настроек"), QStringLiteral("Updating settings")},
+                                    {QStringLiteral("Обновление заказов"), QStringLiteral("Updating orders")},
+                                    {QStringLiteral("Обновление позиций заказов"),
+                                     QStringLiteral("Updating order positions")}};
+    for (const QStringList& variants : tables) {
+        const bool seen = std::any_of(texts.begin(), texts.end(), [&](const QString& text) {
+            return std::any_of(variants.begin(), variants.end(),
+                               [&](const QString& variant) { return text.endsWith(variant); });
+        });
+        EXPECT_TRUE(seen) << "no progress text \"" << variants.first().toStdString() << "\" among: "
+                          << texts.join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& text) {
+        return text.startsWith(QStringLiteral("Пожалуйста ожидайте...")) || text.startsWith(QStringLiteral("Please wait..."));
+    })) << "the loading page's status line did not show the texts: " << texts.join(QStringLiteral(" | ")).toStdString();
+    // The cook signed in with the PIN is the current user.
+    EXPECT_EQ(s.core()->qmlEnv()->property("userFirstname").toString(), QStringLiteral("Boris"));
+}
+
+TEST_F(ScreenFlow, DepartmentsPageShowsTheCloudOrdersByDepartment)
+{
+    SKIP_WITHOUT_PAGE("DepartamentPage");
+    ScreenSession& s = session();
+    toDepartments();
+    QQuickItem* page = s.currentPage();
+    const QList<CloudItem> items = cloudItems(s);
+    const QList<int> wanted = terminalDepartments(s);
+    const auto departments = rowsBy(s.table(QStringLiteral("department")), QStringLiteral("id"));
+
+    // What each column shows, per department id: name and the counts of
+    // pending, preparing and ready items (the columns are rebuilt on every
+    // reload, so they are read afresh each time).
+    struct Column
+    {
+        QString name;
+        int pending = 0, preparing = 0, ready = 0;
+        bool operator==(const Column&) const = default;
+    };
+    auto shownColumns = [&] {
+        QMap<int, Column> shown;
+        for (QQuickItem* column : cards(page, QStringLiteral("DepartamentDelegate"))) {
+            shown.insert(column->property("departamentId").toInt(),
+                         {column->property("name").toString(), column->property("itemPendingCount").toInt(),
+                          column->property("itemPrepareCount").toInt(), column->property("itemReadyCount").toInt()});
+        }
+        return shown;
+    };
+    QMap<int, Column> expected;
+    for (const QString& key : departments.keys()) {
+        const int id = key.toInt();
+        if (!wanted.isEmpty() && !wanted.contains(id))
+            continue;
+        Column column{departments.value(key).value(QStringLiteral("name")).toString()};
+        for (const CloudItem& item : items) {
+            if (item.department != id)
+                continue;
+            column.pending += item.status == QLatin1String("pending");
+            column.preparing += item.status == QLatin1String("preparing");
+            column.ready += item.status == QLatin1String("ready");
+        }
+        expected.insert(id, column);
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    QMap<int, Column> shown;
+    const bool same = s.waitFor([&] {
+        shown = shownColumns();
+        return shown == expected;
+    });
+    auto describe = [](const QMap<int, Column>& columns) {
+        QStringList parts;
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+            parts << QStringLiteral("%1 %2 %3/%4/%5")
+                         .arg(it.key())
+                         .arg(it->name)
+                         .arg(it->pending)
+                         .arg(it->preparing)
+                         .arg(it->ready);
+        }
+        return parts.join(QStringLiteral(", ")).toStdString();
+    };
+    EXPECT_TRUE(same) << "columns (id name pending/preparing/ready): " << describe(shown)
+                      << "; from the cloud: " << describe(expected);
+    QSet<int> shownIds;
+    for (int id : shown.keys())
+        shownIds.insert(id);
+    for (int id : wanted)
+        EXPECT_TRUE(shownIds.contains(id)) << "department " << id << " of the terminal has no column";
+    expectOnePage(page);
+    const QString problem = s.shoot(QStringLiteral("departments"));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+}
+
+TEST_F(ScreenFlow, OrdersPageShowsTheCloudOrders)
+{
+    SKIP_WITHOUT_PAGE("OrdersPage");
+    ScreenSession& s = session();
+    toDepartments();
+    tapTab(1, QStringLiteral("OrdersPage"));
+    QSet<QString> expected;
+    for (const CloudItem& item : cloudItems(s)) {
+        const QList<int> wanted = terminalDepartments(s);
+        if (wanted.isEmpty() || wanted.contains(item.department))
+            expected.insert(item.orderNumber);
+    }
+    QSet<QString> shown;
+    EXPECT_TRUE(s.waitFor([&] {
+        shown.clear();
+        for (QQuickItem* card : cards(s.currentPage(), QStringLiteral("OrderDelegate")))
+            shown.insert(card->property("orderNumber").toString());
+        return shown == expected;
+    })) << "order cards " << QStringList(shown.values()).join(QLatin1Char(',')).toStdString() << ", the cloud has "
+        << QStringList(expected.values()).join(QLatin1Char(',')).toStdString();
+    expectOnePage(s.currentPage());
+    const QString problem = s.shoot(QStringLiteral("orders"));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+}
+
+TEST_F(ScreenFlow, ReceiptItemsAndRecipePages)
+{
+    SKIP_WITHOUT_PAGE("ReceiptItemsPage");
+    ScreenSession& s = session();
+    toDepartments();
+    tapTab(2, QStringLiteral("ReceiptItemsPage"));
+    QQuickItem* page = s.currentPage();
+    QSet<QString> expected;
+    const QList<int> wanted = terminalDepartments(s);
+    for (const CloudItem& item : cloudItems(s)) {
+        if ((wanted.isEmpty() || wanted.contains(item.department)) && item.status != QLatin1String("ready"))
+            expected.insert(item.uuid);
+    }
+    QSet<QString> shown;
+    EXPECT_TRUE(s.waitFor([&] {
+        shown.clear();
+        for (QQuickItem* card : cards(page, QStringLiteral("ReceiptItemDelegate")))
+            shown.insert(card->property("uuid").toString());
+        return shown == expected;
+    })) << "item cards " << QStringList(shown.values()).join(QLatin1Char(',')).toStdString() << ", the cloud has "
+        << QStringList(expected.values()).join(QLatin1Char(',')).toStdString();
+    expectOnePage(page);
+    QString problem = s.shoot(QStringLiteral("receipt-items"));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+
+    // The recipe of a card: its keypad digit selects it, the comma opens it.
+    if (!pageInModule(QStringLiteral("RecipePage")))
+        GTEST_SKIP() << "QLUI/Pages/RecipePage.qml is not in the module: the recipe step is skipped";
+    QString withRecipe;
+    for (QQuickItem* card : cards(page, QStringLiteral("ReceiptItemDelegate"))) {
+        if (card->property("isHasRecipe").toBool() && card->property("isVisible").toBool()) {
+            withRecipe = card->property("uuid").toString();
+            break;
+        }
+    }
+    ASSERT_FALSE(withRecipe.isEmpty()) << "no visible item card has a recipe (every demo menu entry has one)";
+    const int digit = cardOf(page, withRecipe)->property("delegateNumber").toInt();
+    ASSERT_GE(digit, 1);
+    ASSERT_LE(digit, 9);
+    s.key(Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            QQuickItem* card = cardOf(page, withRecipe);
+            return card && card->property("isSelected").toBool();
+        },
+        3000))
+        << "keypad digit " << digit << " does not select its card";
+    s.key(Qt::Key_Comma);
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("RecipePage"))) << "the comma opens " << s.currentPageType().toStdString();
+    EXPECT_EQ(s.depth(), 5);
+    problem = s.shoot(QStringLiteral("recipe"));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    s.key(Qt::Key_Backspace);
+    EXPECT_TRUE(s.waitForPage(QStringLiteral("ReceiptItemsPage"))) << "Backspace on the recipe page leads to "
+                                                                   << s.currentPageType().toStdString();
+}
+
+TEST_F(ScreenFlow, SettingsPageFromTheUserMenu)
+{
+    SKIP_WITHOUT_PAGE("SettingsPage");
+    ScreenSession& s = session();
+    toDepartments();
+    QQuickItem* root = s.window()->contentItem();
+    QQuickItem* profile = s.findType(root, QStringLiteral("UserProfile"));
+    ASSERT_NE(profile, nullptr) << "the header shows no user profile";
+    ASSERT_TRUE(s.tap(profile));
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        entry = s.findText(root, {QStringLiteral("Настройки")});
+        return entry != nullptr;
+    }, 5000)) << "the user menu shows no \"Настройки\" entry";
+    ASSERT_TRUE(s.tap(entry));
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("SettingsPage"))) << "the settings entry shows "
+                                                               << s.currentPageType().toStdString();
+    EXPECT_EQ(s.depth(), 5);
+    // The theme panel: a tap on a row switches the whole interface.
+    QQuickItem* themeEntry = s.findText(s.currentPage(), {QStringLiteral("Тема")});
+    ASSERT_NE(themeEntry, nullptr) << "the settings list has no \"Тема\" entry";
+    ASSERT_TRUE(s.tap(themeEntry));
+    const QString before = s.themeName();
+    for (const auto& [row, theme] : {std::pair{QStringLiteral("Светлая"), QStringLiteral("light")},
+                                     std::pair{QStringLiteral("Темная"), QStringLiteral("dark")}}) {
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(s.waitFor([&] { return (item = s.findText(s.currentPage(), {row})) != nullptr; }, 3000))
+            << "the theme panel has no row \"" << row.toStdString() << "\"";
+        ASSERT_TRUE(s.tap(item));
+        EXPECT_TRUE(s.waitFor([&] { return s.themeName() == theme; }, 3000))
+            << "a tap on \"" << row.toStdString() << "\" leaves the theme " << s.themeName().toStdString();
+    }
+    s.setTheme(before);
+    const QString problem = s.shoot(QStringLiteral("settings"));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    s.key(Qt::Key_Backspace);
+    EXPECT_TRUE(s.waitFor([&] { return s.depth() == 4; }, 5000)) << "Backspace does not leave the settings";
+}
+
+TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
+{
+    SKIP_WITHOUT_PAGE("ReceiptItemsPage");
+    ScreenSession& s = session();
+    toDepartments();
+    tapTab(2, QStringLiteral("ReceiptItemsPage"));
+    QQuickItem* page = s.currentPage();
+
+    // Two pending items of this terminal: one moved by touch, one by keypad.
+    QStringList pending;
+    const QList<int> wanted = terminalDepartments(s);
+    for (const CloudItem& item : cloudItems(s)) {
+        if ((wanted.isEmpty() || wanted.contains(item.department)) && item.status == QLatin1String("pending"))
+            pending << item.uuid;
+    }
+    ASSERT_GE(pending.size(), 2) << "the demo venue should have two pending items for this terminal";
+    ASSERT_TRUE(s.waitFor([&] { return cardOf(page, pending[0]) && cardOf(page, pending[1]); }))
+        << "the pending items have no cards";
+
+    auto statusOf = [&](const QString& uuid) {
+        QQuickItem* card = cardOf(page, uuid);
+        return card ? card->property("status").toString() : QStringLiteral("(no card)");
+    };
+    // A ready item leaves the list.
+    auto reached = [&](const QString& uuid, const QString& status) {
+        return status == QLatin1String("ready") ? cardOf(page, uuid) == nullptr : statusOf(uuid) == status;
+    };
+
+    // Every reload of the list rebuilds the cards: they are looked up afresh
+    // by uuid at each step.
+    auto selected = [&](const QString& uuid) {
+        QQuickItem* card = cardOf(page, uuid);
+        return card && card->property("isSelected").toBool();
+    };
+
+    // By keypad: the card's digit (7 4 1 / 8 5 2 / 9 6 3 by place), then Enter.
+    auto byKeypad = [&](const QString& uuid, const QString& next) {
+        SCOPED_TRACE(("keypad to " + next).toStdString());
+        ASSERT_NE(cardOf(page, uuid), nullptr);
+        if (!selected(uuid)) {
+            const int digit = cardOf(page, uuid)->property("delegateNumber").toInt();
+            ASSERT_GE(digit, 1);
+            ASSERT_LE(digit, 9);
+            s.key(Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }, 3000))
+                << "keypad digit " << digit << " does not select the card (the keys must reach the page whatever "
+                << "was tapped before); " << describeCards(page);
+        }
+        s.key(Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(s.waitFor([&] { return reached(uuid, next); }))
+            << "the item is " << statusOf(uuid).toStdString() << "; " << describeCards(page);
+    };
+    // By touch: the first tap selects the card, the second presses its button.
+    auto byTouch = [&](const QString& uuid, const QString& next) {
+        SCOPED_TRACE(("touch to " + next).toStdString());
+        ASSERT_NE(cardOf(page, uuid), nullptr);
+        if (!selected(uuid)) {
+            ASSERT_TRUE(s.tap(cardOf(page, uuid)));
+            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }, 3000))
+                << "a tap does not select the card; " << describeCards(page);
+        }
+        QQuickItem* button = s.findType(cardOf(page, uuid), QStringLiteral("TextButton"));
+        ASSERT_NE(button, nullptr) << "the card has no status button";
+        ASSERT_TRUE(s.tap(button));
+        EXPECT_TRUE(s.waitFor([&] { return reached(uuid, next); }))
+            << "the item is " << statusOf(uuid).toStdString() << "; " << describeCards(page);
+    };
+    // The two ways in turn, as a cook mixes them.
+    const QString touched = pending[0];
+    const QString keyed = pending[1];
+    byTouch(touched, QStringLiteral("preparing"));
+    byKeypad(keyed, QStringLiteral("preparing"));
+    byTouch(touched, QStringLiteral("ready"));
+    byKeypad(keyed, QStringLiteral("ready"));
+
+    // After the taps the keys still work (no text field has the focus): the
+    // digit of a remaining card selects it, or clears it when it is selected.
+    bool checked = false;
+    for (QQuickItem* card : cards(page, QStringLiteral("ReceiptItemDelegate"))) {
+        const QString uuid = card->property("uuid").toString();
+        const int digit = card->property("delegateNumber").toInt();
+        if (digit < 1 || digit > 9)
+            continue;
+        const bool before = selected(uuid);
+        s.key(Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+        EXPECT_TRUE(s.waitFor([&] { return selected(uuid) != before; }, 3000))
+            << "after tapping a card's status button the hot keys no longer reach the page: " << describeCards(page);
+        checked = true;
+        break;
+    }
+    EXPECT_TRUE(checked) << "no card left to try the keys on: " << describeCards(page);
+
+    // The cloud has both items ready once the next sync pass has pushed them.
+    const int period = s.core()->appEnv()->syncConfig.value().http_sync_ms;
+    QHash<QString, QJsonObject> rows;
+    EXPECT_TRUE(s.waitFor([&] {
+        rows = rowsBy(s.table(QStringLiteral("receipt_item")), QStringLiteral("uuid"));
+        return rows.value(touched).value(QStringLiteral("status")).toString() == QLatin1String("ready") &&
+               rows.value(keyed).value(QStringLiteral("status")).toString() == QLatin1String("ready");
+    }, 3 * period + 10000)) << "the cloud has " << rows.value(touched).value(QStringLiteral("status")).toString().toStdString()
+                            << " and " << rows.value(keyed).value(QStringLiteral("status")).toString().toStdString()
+                            << " (sync period " << period << " ms)";
+}
+
+} // namespace

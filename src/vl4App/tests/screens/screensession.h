@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QmlAppCore;
+
+// Where the programs around the test are (filled by main before the Qt
+// application object exists).
+struct ScreenSetup
+{
+    static int standinPort;
+    static bool offscreen;    // no Xvfb: the offscreen platform
+    static QString shotDir;   // <build>/screenshots
+    static QString startError;
+};
+
+// The terminal under test, once per test process: the real QmlAppCore with
+// its data in the test's temporary folders, the program's Main.qml, and the
+// stand-in's control API. Every step drives the screens as a user does (taps
+// and keys on the window) and waits on conditions.
+class ScreenSession
+{
+public:
+    static ScreenSession& instance();
+    ~ScreenSession();
+
+    bool loaded() const { return m_window != nullptr; }
+    QString loadError() const { return m_loadError; }
+    QQuickWindow* window() const { return m_window; }
+    QmlAppCore* core() const { return m_core.get(); }
+
+    // --- the stand-in's control API ("/__standin" + path) ---------------------
+    QJsonDocument control(const QByteArray& method, const QString& path, const QJsonDocument& body = {});
+    QJsonArray table(const QString& name);
+
+    // --- finding items ----------------------------------------------------------
+    // The QML type names of an object, most derived first ("AuthPage", "IPage", ...).
+    static QStringList typeNames(const QObject* object);
+    static bool isA(const QObject* object, const QString& type);
+    static QList<QQuickItem*> findAll(QQuickItem* root, const std::function<bool(QQuickItem*)>& match,
+                                      bool visibleOnly = true);
+    static QQuickItem* findNamed(QQuickItem* root, const QString& objectName);
+    static QQuickItem* findType(QQuickItem* root, const QString& type);
+    static QQuickItem* findText(QQuickItem* root, const QStringList& texts);
+    static bool onScreen(QQuickItem* item);
+
+    QQuickItem* stack() const;
+    QQuickItem* currentPage() const;
+    int depth() const;
+    // The most derived page type name of the current page ("" when none).
+    QString currentPageType() const;
+    bool waitForPage(const QString& type, int timeoutMs = 15000);
+    // The stack has finished its transition and the page is laid out.
+    bool waitIdle(int timeoutMs = 5000);
+
+    // --- acting as a user -------------------------------------------------------
+    bool tap(QQuickItem* item);
+    void typeText(const QString& text);
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+    // --- screenshots ------------------------------------------------------------
+    // Saves the window in the dark and the light theme as <page>-<theme>.png;
+    // the theme in use before is restored. Empty on success, else why not.
+    QString shoot(const QString& page);
+    QString themeName() const;
+    bool setTheme(const QString& theme);
+
+    // --- the walk ---------------------------------------------------------------
+    // Walks from the sign-in page to the departments page (once per process);
+    // with `checks`, asserts what each page shows and takes its screenshots.
+    // Empty on success, else the reason (a missing page starts with "missing:").
+    QString signIn(bool checks);
+    QStringList loadingTexts() const { return m_loadingTexts; }
+
+private:
+    ScreenSession();
+    QString doSignIn(bool checks);
+
+    std::unique_ptr<QmlAppCore> m_core;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    QNetworkAccessManager m_control;
+    QString m_loadError;
+    QString m_signInError;
+    bool m_signInTried = false;
+    QStringList m_loadingTexts;
+};
+
+// The page documents of the module; a step whose page is not in it is skipped.
+bool pageInModule(const QString& type);
