@@ -3,9 +3,7 @@
 // beside the floor of the same writes (the item row and its outbox row) done
 // straight through sqlite3 in one transaction.
 
-#include "orderflowsbench.h"
-
-#include "repos/logicservice.h"
+#include "benchfixture.h"
 
 #include <QJsonObject>
 
@@ -18,7 +16,8 @@ int main(int argc, char** argv)
 
     constexpr int Warmup = 5;
     constexpr int Runs = 200;
-    const int orders = bench::Store::Orders;
+    constexpr double Goal = 10;
+    const int orders = store.orders();
 
     std::vector<double> flowTimes;
     std::vector<double> floorTimes;
@@ -26,8 +25,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < Warmup + Runs; ++i) {
         // Each run adds to another order, so that every order keeps its size.
         store.env->currentOrder.setValue(store.orderAt(i));
+        const qint64 outboxBefore = store.count(QStringLiteral("sync"));
         const double flowMs =
             store.dispatch(QStringLiteral("create_receipt_item"), QJsonObject{{"id", 1}, {"qty", 1}});
+        // No discount: the order and its receipt stay as they were, so the
+        // flow writes the item and its outbox row, as the floor does.
+        if (store.count(QStringLiteral("sync")) != outboxBefore + 1)
+            bench::fail(std::string("the flow wrote another number of outbox rows than the floor"));
 
         const int floorOrder = orders - 1 - i;
         const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -40,7 +44,7 @@ int main(int argc, char** argv)
         item.rr_status = ReceiptItemRrStatus::PENDING_STATUS;
         item.created_at = now;
         item.updated_at = now;
-        item.created_by = 7;
+        item.created_by = bench::Store::UserId;
         item.menu_price = 250;
         item.price = 250;
         item.total = 250;
@@ -59,7 +63,7 @@ int main(int argc, char** argv)
 
     const qint64 after = store.logic->order(store.orderUuids.first()).items(Receipt::TYPE_FULL).result().size();
     if (after != before + 1)
-        bench::fail("the flow did not add the item");
-    bench::report("create-receipt-item", flowTimes, floorTimes);
+        bench::fail(std::string("the flow did not add the item"));
+    bench::report("create-receipt-item", flowTimes, floorTimes, Goal);
     return 0;
 }

@@ -4,15 +4,13 @@
 // to a fresh store file of the same schema with the same pragmas; each side
 // runs three times and its best time counts.
 //
-// The SQLite library is the one Qt's driver uses; it is opened at run time,
-// so the benchmark needs no link of its own to it.
+#include "benchfixture.h"
 
 #include "entities/receiptitem.h"
 #include "repos/entityrepo.h"
+#include "services/db/dbservice.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 #include "utils/dbconnectionmanager.h"
-
-#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,8 +19,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,53 +30,7 @@ constexpr int Rows = 100000;
 constexpr int Runs = 3;
 constexpr double Goal = 2.0;
 
-[[noreturn]] void fail(const QString& text)
-{
-    std::fprintf(stderr, "bench_entity_repo_insert: %s\n", qPrintable(text));
-    std::exit(1);
-}
-
-// The few functions of the SQLite library that the floor uses.
-struct Sqlite
-{
-    decltype(&sqlite3_open_v2) open = nullptr;
-    decltype(&sqlite3_close_v2) close = nullptr;
-    decltype(&sqlite3_exec) exec = nullptr;
-    decltype(&sqlite3_prepare_v2) prepare = nullptr;
-    decltype(&sqlite3_bind_null) bindNull = nullptr;
-    decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
-    decltype(&sqlite3_bind_double) bindDouble = nullptr;
-    decltype(&sqlite3_bind_text16) bindText16 = nullptr;
-    decltype(&sqlite3_step) step = nullptr;
-    decltype(&sqlite3_reset) reset = nullptr;
-    decltype(&sqlite3_finalize) finalize = nullptr;
-    decltype(&sqlite3_errmsg) errmsg = nullptr;
-
-    Sqlite()
-    {
-        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            fail(QStringLiteral("cannot load libsqlite3.so.0"));
-        const auto symbol = [library](const char* name) {
-            void* address = dlsym(library, name);
-            if (!address)
-                fail(QStringLiteral("libsqlite3 lacks %1").arg(QLatin1String(name)));
-            return address;
-        };
-        open = reinterpret_cast<decltype(open)>(symbol("sqlite3_open_v2"));
-        close = reinterpret_cast<decltype(close)>(symbol("sqlite3_close_v2"));
-        exec = reinterpret_cast<decltype(exec)>(symbol("sqlite3_exec"));
-        prepare = reinterpret_cast<decltype(prepare)>(symbol("sqlite3_prepare_v2"));
-        bindNull = reinterpret_cast<decltype(bindNull)>(symbol("sqlite3_bind_null"));
-        bindInt64 = reinterpret_cast<decltype(bindInt64)>(symbol("sqlite3_bind_int64"));
-        bindDouble = reinterpret_cast<decltype(bindDouble)>(symbol("sqlite3_bind_double"));
-        bindText16 = reinterpret_cast<decltype(bindText16)>(symbol("sqlite3_bind_text16"));
-        step = reinterpret_cast<decltype(step)>(symbol("sqlite3_step"));
-        reset = reinterpret_cast<decltype(reset)>(symbol("sqlite3_reset"));
-        finalize = reinterpret_cast<decltype(finalize)>(symbol("sqlite3_finalize"));
-        errmsg = reinterpret_cast<decltype(errmsg)>(symbol("sqlite3_errmsg"));
-    }
-};
+using bench::fail;
 
 QList<ReceiptItem> makeItems()
 {
@@ -118,7 +68,7 @@ QString makeStore(const QTemporaryDir& dir, const QString& name)
         if (!DbConnectionManager::openConfigured(db))
             fail(db.lastError().text());
         QSqlQuery(db).exec(QStringLiteral("BEGIN"));
-        if (!CumulativeMigration().up(db))
+        if (!CumulativeMigration().up(db) || !DBService::ensureLookupIndexes(db))
             fail(QStringLiteral("schema"));
         QSqlQuery(db).exec(QStringLiteral("COMMIT"));
         db.close();
@@ -154,48 +104,29 @@ double entityRepoRun(const QTemporaryDir& dir, int run, const QList<ReceiptItem>
     return ms;
 }
 
-double floorRun(const Sqlite& sqlite, const QTemporaryDir& dir, int run, const QStringList& columns,
+double floorRun(const bench::Sqlite& sqlite, const QTemporaryDir& dir, int run, const QStringList& columns,
                 const QList<QVariantList>& rows)
 {
-    const QString path = makeStore(dir, QStringLiteral("floor-%1.db").arg(run));
-    sqlite3* db = nullptr;
-    if (sqlite.open(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("open floor store"));
-    sqlite.exec(db, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+    sqlite3* db = sqlite.openStore(makeStore(dir, QStringLiteral("floor-%1.db").arg(run)));
 
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << QLatin1Char('`') + column + QLatin1Char('`');
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
     const QByteArray sql = QStringLiteral("INSERT INTO `receipt_item` (%1) VALUES (%2)")
-                               .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                               .arg(quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
                                .toUtf8();
 
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* statement = nullptr;
     if (sqlite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite.prepare(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        sqlite.prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
         fail(QString::fromUtf8(sqlite.errmsg(db)));
     for (const QVariantList& row : rows) {
-        for (int i = 0; i < row.size(); ++i) {
-            const QVariant& value = row.at(i);
-            if (value.isNull()) {
-                sqlite.bindNull(statement, i + 1);
-                continue;
-            }
-            switch (value.typeId()) {
-            case QMetaType::Double:
-                sqlite.bindDouble(statement, i + 1, value.toDouble());
-                break;
-            case QMetaType::QString: {
-                const QString& text = *static_cast<const QString*>(value.constData());
-                sqlite.bindText16(statement, i + 1, text.utf16(), int(text.size() * sizeof(QChar)),
-                                  SQLITE_TRANSIENT);
-                break;
-            }
-            default:
-                sqlite.bindInt64(statement, i + 1, value.toLongLong());
-            }
-        }
+        for (int i = 0; i < row.size(); ++i)
+            sqlite.bind(statement, i + 1, row.at(i));
         if (sqlite.step(statement) != SQLITE_DONE)
             fail(QString::fromUtf8(sqlite.errmsg(db)));
         sqlite.reset(statement);
@@ -229,10 +160,11 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
+    logMessageHook.store(&bench::quietLog); // the log lines would only blur the figures
     QTemporaryDir dir;
     if (!dir.isValid())
         fail(QStringLiteral("no temporary folder"));
-    const Sqlite sqlite;
+    const bench::Sqlite sqlite;
 
     const QList<ReceiptItem> items = makeItems();
     const QStringList columns = items.first().columns();
@@ -254,8 +186,6 @@ int main(int argc, char** argv)
         countRows(dir.filePath(QStringLiteral("floor-0.db"))) != Rows)
         fail(QStringLiteral("a store does not hold every row"));
 
-    const double ratio = repo / floor;
-    std::printf("BENCH entity-repo-insert: %.1f ms floor %.1f ms ratio %.2f goal <= %g\n", repo, floor, ratio, Goal);
-    std::fflush(stdout);
+    bench::benchLine("entity-repo-insert", repo, floor, "ms", Goal);
     return 0;
 }

@@ -4,10 +4,9 @@
 // item row, its status-time row and their two outbox rows) done straight
 // through sqlite3 in one transaction.
 
-#include "orderflowsbench.h"
+#include "benchfixture.h"
 
 #include "entities/receiptitemstatusat.h"
-#include "repos/logicservice.h"
 
 #include <QJsonObject>
 
@@ -20,8 +19,9 @@ int main(int argc, char** argv)
 
     constexpr int Warmup = 5;
     constexpr int Runs = 200;
-    const int orders = bench::Store::Orders;
-    const int perOrder = bench::Store::ItemsPerOrder;
+    constexpr double Goal = 10;
+    const int orders = store.orders();
+    const int perOrder = store.itemsPerOrder();
 
     std::vector<double> flowTimes;
     std::vector<double> floorTimes;
@@ -30,8 +30,12 @@ int main(int argc, char** argv)
         const int flowOrder = i;
         const QJsonObject args{{"uuid", store.itemUuids.at(flowOrder * perOrder)},
                                {"receipt_uuid", store.receiptUuids.at(flowOrder)},
-                               {"menu_id", 1}};
+                               {"menu_id", bench::Store::menuIdOf(flowOrder, 0, perOrder)}};
+        const qint64 outboxBefore = store.count(QStringLiteral("sync"));
         const double flowMs = store.dispatch(QStringLiteral("receipt_item_status"), args);
+        // The floor writes what the flow wrote: one item, one status time and their outbox rows.
+        if (store.count(QStringLiteral("sync")) != outboxBefore + 2)
+            bench::fail(std::string("the flow wrote another number of outbox rows than the floor"));
 
         // ...and the floor writes the same rows for an item of another order.
         const int floorOrder = orders - 1 - i;
@@ -52,7 +56,7 @@ int main(int argc, char** argv)
 
     const ReceiptItem moved = store.logic->receiptItem(store.itemUuids.at(0)).item().result();
     if (moved.status != ReceiptItemStatus::PREPARING_STATUS)
-        bench::fail("the flow did not move the item");
-    bench::report("receipt-item-status", flowTimes, floorTimes);
+        bench::fail(std::string("the flow did not move the item"));
+    bench::report("receipt-item-status", flowTimes, floorTimes, Goal);
     return 0;
 }

@@ -5,12 +5,16 @@
 //
 //   BENCH sync-pull-apply: <ms> ms floor <ms> ms ratio <r> goal <= 3
 //   BENCH sync-pull-memory: <MiB> MiB floor <MiB> MiB ratio <r> goal <= 3
+//
+// The memory figure is the rise of the peak resident memory (VmHWM, reset
+// through /proc/self/clear_refs just before) over the resident memory when the
+// apply starts; its floor is the size of the reply's JSON text.
+
+#include "benchfixture.h"
 
 #include "services/db/dbservice.h"
 #include "services/syncdb/syncreplywriter.h"
 #include "utils/dbconnectionmanager.h"
-
-#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,8 +25,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -197,43 +199,6 @@ QMap<QString, QString> pulledTables()
 
 // --- the floor: sqlite3 itself, loaded at run time -------------------------
 
-struct Sqlite
-{
-    decltype(&sqlite3_open) open = nullptr;
-    decltype(&sqlite3_close) close = nullptr;
-    decltype(&sqlite3_exec) exec = nullptr;
-    decltype(&sqlite3_prepare_v2) prepare = nullptr;
-    decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
-    decltype(&sqlite3_bind_double) bindDouble = nullptr;
-    decltype(&sqlite3_bind_text) bindText = nullptr;
-    decltype(&sqlite3_bind_null) bindNull = nullptr;
-    decltype(&sqlite3_step) step = nullptr;
-    decltype(&sqlite3_reset) reset = nullptr;
-    decltype(&sqlite3_finalize) finalize = nullptr;
-    decltype(&sqlite3_errmsg) errmsg = nullptr;
-
-    bool load()
-    {
-        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            return false;
-        open = reinterpret_cast<decltype(open)>(dlsym(lib, "sqlite3_open"));
-        close = reinterpret_cast<decltype(close)>(dlsym(lib, "sqlite3_close"));
-        exec = reinterpret_cast<decltype(exec)>(dlsym(lib, "sqlite3_exec"));
-        prepare = reinterpret_cast<decltype(prepare)>(dlsym(lib, "sqlite3_prepare_v2"));
-        bindInt64 = reinterpret_cast<decltype(bindInt64)>(dlsym(lib, "sqlite3_bind_int64"));
-        bindDouble = reinterpret_cast<decltype(bindDouble)>(dlsym(lib, "sqlite3_bind_double"));
-        bindText = reinterpret_cast<decltype(bindText)>(dlsym(lib, "sqlite3_bind_text"));
-        bindNull = reinterpret_cast<decltype(bindNull)>(dlsym(lib, "sqlite3_bind_null"));
-        step = reinterpret_cast<decltype(step)>(dlsym(lib, "sqlite3_step"));
-        reset = reinterpret_cast<decltype(reset)>(dlsym(lib, "sqlite3_reset"));
-        finalize = reinterpret_cast<decltype(finalize)>(dlsym(lib, "sqlite3_finalize"));
-        errmsg = reinterpret_cast<decltype(errmsg)>(dlsym(lib, "sqlite3_errmsg"));
-        return open && close && exec && prepare && bindInt64 && bindDouble && bindText && bindNull && step
-            && reset && finalize && errmsg;
-    }
-};
-
 using Value = std::variant<std::monostate, qint64, double, std::string>;
 
 struct FloorTable
@@ -287,30 +252,27 @@ std::vector<FloorTable> floorTables(const QJsonObject& reply, const QString& sch
     return tables;
 }
 
-double floorRun(const Sqlite& lite, const QString& path, const std::vector<FloorTable>& tables)
+double floorRun(const bench::Sqlite& lite, const QString& path, const std::vector<FloorTable>& tables)
 {
-    sqlite3* db = nullptr;
-    if (lite.open(path.toUtf8().constData(), &db) != SQLITE_OK)
-        return -1;
-    lite.exec(db, "PRAGMA journal_mode=WAL; PRAGMA busy_timeout=5000;", nullptr, nullptr, nullptr);
+    sqlite3* db = lite.openStore(path);
     QElapsedTimer timer;
     timer.start();
     lite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const FloorTable& table : tables) {
         sqlite3_stmt* statement = nullptr;
-        lite.prepare(db, table.insert.c_str(), -1, &statement, nullptr);
+        lite.prepare_v2(db, table.insert.c_str(), -1, &statement, nullptr);
         const size_t rows = table.values.size() / size_t(table.width);
         for (size_t r = 0; r < rows; ++r) {
             for (int c = 0; c < table.width; ++c) {
                 const Value& value = table.values[r * size_t(table.width) + size_t(c)];
                 if (const qint64* i = std::get_if<qint64>(&value))
-                    lite.bindInt64(statement, c + 1, *i);
+                    lite.bind_int64(statement, c + 1, *i);
                 else if (const double* d = std::get_if<double>(&value))
-                    lite.bindDouble(statement, c + 1, *d);
+                    lite.bind_double(statement, c + 1, *d);
                 else if (const std::string* s = std::get_if<std::string>(&value))
-                    lite.bindText(statement, c + 1, s->data(), int(s->size()), SQLITE_STATIC);
+                    lite.bind_text(statement, c + 1, s->data(), int(s->size()), SQLITE_STATIC);
                 else
-                    lite.bindNull(statement, c + 1);
+                    lite.bind_null(statement, c + 1);
             }
             if (lite.step(statement) != SQLITE_DONE)
                 std::fprintf(stderr, "floor insert failed: %s\n", lite.errmsg(db));
@@ -341,6 +303,7 @@ double applyRun(const QString& path, const QJsonObject& reply, int* rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    logMessageHook.store(&bench::quietLog); // the log lines would only blur the figures
     QTemporaryDir dir;
     const QString schemaStore = dir.filePath(QStringLiteral("schema.db"));
     {
@@ -355,35 +318,37 @@ int main(int argc, char** argv)
         return path;
     };
 
-    // Memory first, while the process holds little else.
-    const long baseKiB = statusKiB("VmRSS");
+    // Memory first, while the process holds little else. The reply is parsed
+    // before (the client hands the apply a parsed reply and drops the text);
+    // what counts is how far the resident memory rises while it is applied.
+    const long beforeReplyKiB = statusKiB("VmRSS");
     QByteArray text = replyText();
     const double replyMiB = double(text.size()) / (1024.0 * 1024.0);
     QJsonObject reply = QJsonDocument::fromJson(text).object();
-    text = QByteArray(); // the client drops the text once parsed
-    const QString memoryStore = freshStore(QStringLiteral("memory.db"));
-    const bool peakReset = resetPeak();
-    int applied = 0;
-    applyRun(memoryStore, reply, &applied);
+    text = QByteArray();
+    useStore(freshStore(QStringLiteral("memory.db")));
+    const long baseKiB = statusKiB("VmRSS");
+    if (!resetPeak())
+        bench::fail(std::string("cannot reset the peak memory (/proc/self/clear_refs)"));
+    const SyncReplyWriter::Result memoryRun = SyncReplyWriter::apply(reply, pulledTables());
     const long peakKiB = statusKiB("VmHWM");
-    if (!peakReset)
-        std::fprintf(stderr, "peak memory could not be reset: the figure includes building the reply\n");
+    closeStore();
     const double heldMiB = double(peakKiB - baseKiB) / 1024.0;
-    if (applied != TotalRows)
-        std::fprintf(stderr, "applied %d of %d rows\n", applied, TotalRows);
+    if (memoryRun.rows != TotalRows)
+        bench::fail(QStringLiteral("applied %1 of %2 rows").arg(memoryRun.rows).arg(TotalRows));
+    std::printf("reply: %d rows, %.1f MiB of JSON, %.1f MiB held parsed; apply: peak %.1f MiB over %.1f MiB resident\n",
+                TotalRows, replyMiB, double(baseKiB - beforeReplyKiB) / 1024.0, heldMiB, double(baseKiB) / 1024.0);
 
     // Time: our apply against the floor, each on a fresh copy of the same schema.
-    Sqlite lite;
-    if (!lite.load()) {
-        std::fprintf(stderr, "libsqlite3.so.0 not found\n");
-        return 1;
-    }
+    const bench::Sqlite lite;
     const std::vector<FloorTable> floorData = floorTables(reply, schemaStore);
     std::vector<double> ours;
     std::vector<double> floor;
     for (int run = 0; run < Runs; ++run) {
         int rows = 0;
         ours.push_back(applyRun(freshStore(QStringLiteral("apply-%1.db").arg(run)), reply, &rows));
+        if (rows != TotalRows)
+            bench::fail(QStringLiteral("applied %1 of %2 rows").arg(rows).arg(TotalRows));
         floor.push_back(floorRun(lite, freshStore(QStringLiteral("floor-%1.db").arg(run)), floorData));
     }
     std::sort(ours.begin(), ours.end());
@@ -391,16 +356,14 @@ int main(int argc, char** argv)
     const double oursMs = ours[Runs / 2];
     const double floorMs = floor[Runs / 2];
 
-    std::printf("reply: %d rows, %.1f MiB of JSON; apply runs (ms):", TotalRows, replyMiB);
+    std::printf("apply runs (ms):");
     for (double ms : ours)
         std::printf(" %.1f", ms);
     std::printf("; floor runs (ms):");
     for (double ms : floor)
         std::printf(" %.1f", ms);
     std::printf("\n");
-    std::printf("BENCH sync-pull-apply: %.1f ms floor %.1f ms ratio %.2f goal <= 3\n", oursMs, floorMs,
-                oursMs / floorMs);
-    std::printf("BENCH sync-pull-memory: %.1f MiB floor %.1f MiB ratio %.2f goal <= 3\n", heldMiB, replyMiB,
-                heldMiB / replyMiB);
+    bench::benchLine("sync-pull-apply", oursMs, floorMs, "ms", 3);
+    bench::benchLine("sync-pull-memory", heldMiB, replyMiB, "MiB", 3);
     return 0;
 }

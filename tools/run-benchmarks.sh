@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Runs every benchmark built under <build>/bench; each ends with its BENCH line.
-set -euo pipefail
+# A benchmark that fails is named at the end (and the script fails); the others
+# still run.
+set -uo pipefail
 build=${1:-build-release}
 shopt -s nullglob
 ran=0
+failed=()
 for bench in "$build"/bench/bench_*; do
-    [ -x "$bench" ] || continue
+    # Skip the generated folders (bench_*_autogen) beside the programs.
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
-    "$bench"
+    if ! "$bench"; then
+        failed+=("$(basename "$bench")")
+    fi
     ran=$((ran + 1))
 done
 echo "benchmarks run: $ran"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "benchmarks failed: ${failed[*]}"
+    exit 1
+fi

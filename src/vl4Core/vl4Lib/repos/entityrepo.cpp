@@ -4,6 +4,7 @@
 #include "entities/syncentity.h"
 #include "exceptions/dbexception.h"
 #include "utils/dbconnectionmanager.h"
+#include "utils/sqlitestatement.h"
 
 #include <QCoreApplication>
 #include <QByteArray>
@@ -73,27 +74,6 @@ QString insertStatement(const QString& table, const QStringList& columns, qsizet
         sql += row;
     }
     return sql;
-}
-
-// Whether a value binds as SQL NULL.
-bool isNull(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return true;
-    return value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
-}
-
-// A single-row INSERT whose NULL columns (pattern '1') hold the constant NULL
-// and whose other columns take a bound value each.
-QString rowStatement(const QString& table, const QStringList& columns, const QByteArray& pattern)
-{
-    QString row;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        if (i)
-            row += QLatin1String(", ");
-        row += pattern.at(i) == '1' ? QLatin1String("NULL") : QLatin1String("?");
-    }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(identifier(table), columnList(columns), row);
 }
 
 void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
@@ -227,34 +207,19 @@ void EntityRepo::insertRowsOn(const QSqlDatabase& db, const Rows& rows)
         return;
     }
 
-    // A long list: one single-row statement per pattern of NULL columns,
-    // each prepared once and run again row after row, in list order, inside
-    // one transaction. NULL is written as the constant NULL, so only the
-    // other values are bound: binding a value through Qt costs more than
-    // SQLite's whole work on it.
+    // A long list: one single-row statement prepared once on the connection
+    // itself and run again row after row, in list order, inside one
+    // transaction. Its values are bound straight through SQLite: binding a
+    // value through Qt costs more than SQLite's whole work on it.
     atomically(db, [&] {
-        QHash<QByteArray, QSqlQuery> statements;
-        QByteArray pattern(width, '0');
+        SqliteStatement statement(db, insertStatement(rows.table, rows.columns, 1));
         for (qsizetype row = 0; row < rows.rowCount; ++row) {
             const QVariantList values = valuesOf(row);
             for (qsizetype i = 0; i < width; ++i)
-                pattern[i] = isNull(values.at(i)) ? '1' : '0';
-            auto statement = statements.find(pattern);
-            if (statement == statements.end()) {
-                QSqlQuery query(db);
-                if (!query.prepare(rowStatement(rows.table, rows.columns, pattern)))
-                    throw DBException(query.lastError());
-                statement = statements.insert(pattern, query);
-            }
-            int index = 0;
-            for (qsizetype i = 0; i < width; ++i) {
-                if (pattern.at(i) == '0')
-                    statement->bindValue(index++, values.at(i));
-            }
-            run(*statement);
+                statement.bind(int(i), values.at(i));
+            if (!statement.exec())
+                throw DBException(statement.lastError());
         }
-        for (QSqlQuery& statement : statements)
-            statement.finish();
     });
 }
 

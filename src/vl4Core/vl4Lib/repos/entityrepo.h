@@ -38,10 +38,10 @@ public:
     // Bound values per statement: SQLite's classic limit. Qt hands SQLite its
     // placeholders as named parameters, whose lookup while a statement is
     // prepared grows with the square of their number, so statements stay this
-    // small. A list whose values exceed it is written as several multi-row
-    // statements (the full-size one prepared once and run again) inside one
-    // transaction, or one savepoint of the caller's transaction: all rows or
-    // none.
+    // small. A list whose values exceed it is written row by row through one
+    // single-row statement prepared once on the connection itself (values
+    // bound straight through SQLite) inside one transaction, or one savepoint
+    // of the caller's transaction: all rows or none.
     static constexpr int MaxBoundValues = 999;
 
     // One record.

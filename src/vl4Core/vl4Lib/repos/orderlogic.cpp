@@ -36,10 +36,15 @@ QFuture<QList<Receipt>> OrderLogic::receipts(const QString& type)
 
 QFuture<QList<ReceiptItem>> OrderLogic::items(const QString& type)
 {
+    // The order's receipts are found first, and the items are then taken in
+    // one pass over receipt_item checking each against that short list: the
+    // items have no index on receipt_uuid, and a join would look up the
+    // receipt of every stored item instead.
     return ReaderQuery::list<ReceiptItem>(QStringLiteral("SELECT ri.* FROM receipt_item ri"
-                                                         " JOIN receipt r ON r.uuid = ri.receipt_uuid"
+                                                         " WHERE ri.receipt_uuid IN (SELECT r.uuid FROM receipt r"
                                                          " JOIN `order` o ON o.uuid = r.order_uuid"
-                                                         " WHERE o.uuid = ? AND ri.deleted_at IS NULL AND r.type = ?"),
+                                                         " WHERE o.uuid = ? AND r.type = ?)"
+                                                         " AND ri.deleted_at IS NULL"),
                                           {ReaderQuery::text(m_uuid), ReaderQuery::text(type)});
 }
 

@@ -90,6 +90,34 @@ void DBService::run()
         createSchema();
     else
         migrate(applied);
+    ensureLookupIndexes(m_db);
+}
+
+const QList<DBService::LookupIndex>& DBService::lookupIndexes()
+{
+    static const QList<LookupIndex> indexes{
+        {"idx_receipt_order_uuid", "receipt", "order_uuid"},
+        {"idx_receipt_item_receipt_uuid", "receipt_item", "receipt_uuid"},
+    };
+    return indexes;
+}
+
+bool DBService::ensureLookupIndexes(const QSqlDatabase& db)
+{
+    bool made = true;
+    for (const LookupIndex& index : lookupIndexes()) {
+        QSqlQuery query(db);
+        const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS `%1` ON `%2` (`%3`)")
+                                .arg(QLatin1String(index.name), QLatin1String(index.table),
+                                     QLatin1String(index.column));
+        // Not a failure of the start: only the lookups are slower.
+        if (!query.exec(sql)) {
+            VL_LOG_WARNING("[DB] op=index status=error index=", QLatin1String(index.name),
+                           " db-error=", query.lastError().text());
+            made = false;
+        }
+    }
+    return made;
 }
 
 void DBService::stop()

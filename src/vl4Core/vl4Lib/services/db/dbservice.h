@@ -72,6 +72,19 @@ public:
     // ("offscreen", "minimal"), so that nothing ever blocks unattended.
     static void setFailureNotice(FailureNotice notice);
 
+    // Indexes the terminal keeps beside the schema so that the items of one
+    // order are found without reading every item: name, table, column. They
+    // are made at every start when missing and are no part of a migration.
+    struct LookupIndex {
+        const char* name;
+        const char* table;
+        const char* column;
+    };
+    static const QList<LookupIndex>& lookupIndexes();
+    // Makes the missing lookup indexes on the connection; a failure is logged
+    // (the lookups are only slower) and gives false.
+    static bool ensureLookupIndexes(const QSqlDatabase& db);
+
 public slots:
     void run() override;
     void stop() override;

@@ -288,11 +288,19 @@ TEST_F(StoreTest, ANewStoreReceivesTheWholeIntendedSchemaAndRecordsEveryMigratio
     for (const QString& table : schema.tables)
         EXPECT_EQ(tableInfo(table), schema.columns.value(table)) << table.toStdString();
 
-    // No index, view or trigger of its own: only the automatic indexes of the
-    // keys, one per key column (a column that is both PRIMARY KEY and UNIQUE
-    // has one index; an INTEGER PRIMARY KEY has none).
-    EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE type <> 'table' AND sql IS NOT NULL")),
-              QStringList());
+    // No view or trigger, and no index of its own but the lookup indexes;
+    // besides those only the automatic indexes of the keys, one per key
+    // column (a column that is both PRIMARY KEY and UNIQUE has one index; an
+    // INTEGER PRIMARY KEY has none).
+    QStringList lookups;
+    for (const DBService::LookupIndex& index : DBService::lookupIndexes()) {
+        lookups << QString::fromLatin1(index.name);
+        EXPECT_EQ(column(QStringLiteral("SELECT name FROM pragma_index_info(?)"), {lookups.last()}),
+                  QStringList{QString::fromLatin1(index.column)});
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE type <> 'table' AND sql IS NOT NULL "
+                                    "ORDER BY rowid")),
+              lookups);
     for (const QString& table : schema.tables) {
         QSet<QString> expectedKeys;
         if (schema.replaceKey.contains(table))
@@ -305,6 +313,8 @@ TEST_F(StoreTest, ANewStoreReceivesTheWholeIntendedSchemaAndRecordsEveryMigratio
         QSet<QString> keys;
         for (const QStringList& index : rows(QStringLiteral("PRAGMA index_list(%1)").arg(quoted(table)))) {
             // seq, name, unique, origin, partial
+            if (index[3] == QLatin1String("c"))
+                continue; // a lookup index, checked above
             EXPECT_EQ(index[2], QStringLiteral("1")) << table.toStdString();
             const QStringList indexed = column(QStringLiteral("SELECT name FROM pragma_index_info(?)"), {index[1]});
             EXPECT_EQ(indexed.size(), 1) << table.toStdString();

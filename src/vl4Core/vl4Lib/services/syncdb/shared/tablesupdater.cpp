@@ -5,7 +5,9 @@
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
+#include "utils/sqlitestatement.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -235,37 +237,40 @@ TablesUpdater::WriteResult TablesUpdater::writeRows(const QSqlDatabase& db, cons
         throw DBException(QSqlError(QString(), QStringLiteral("table %1 has no uuid column").arg(table),
                                     QSqlError::StatementError));
 
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(insertStatement(table, columns, newerWins)))
-        throw DBException(query.lastError());
+    // Bound straight on the connection: a received table is long, and binding
+    // through QSqlQuery would cost more than SQLite's work on the rows.
+    SqliteStatement statement(db, insertStatement(table, columns, newerWins));
 
     const int width = int(columns.size());
+    QHash<QString, int> columnAt;
+    columnAt.reserve(width);
+    for (int i = 0; i < width; ++i)
+        columnAt.insert(columns.at(i), i);
+    QList<QJsonValue> values(width);
     QSet<QString> reportedUnknown;
     for (const QJsonValue& element : rows) {
         const QJsonObject row = element.toObject();
-        int present = 0;
-        for (int i = 0; i < width; ++i) {
-            const QJsonValue value = row.value(columns.at(i));
-            if (!value.isUndefined())
-                ++present;
-            query.bindValue(i, bindValueOf(value));
-        }
-        if (present != row.size()) {
-            for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-                const QString key = it.key();
-                if (!columns.contains(key) && !reportedUnknown.contains(key)) {
-                    reportedUnknown.insert(key);
-                    logLine(1, vl::logText(tag, " op=updateTable status=warning table=", table,
-                                           " msg=\"unknown column dropped\" column=", key));
-                }
+        // One pass over the row's keys; a column the row lacks stays
+        // undefined (NULL).
+        values.fill(QJsonValue(QJsonValue::Undefined));
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            const QString key = it.key();
+            const auto column = columnAt.constFind(key);
+            if (column != columnAt.constEnd()) {
+                values[column.value()] = it.value();
+            } else if (!reportedUnknown.contains(key)) {
+                reportedUnknown.insert(key);
+                logLine(1, vl::logText(tag, " op=updateTable status=warning table=", table,
+                                       " msg=\"unknown column dropped\" column=", key));
             }
         }
-        if (query.exec()) {
+        for (int i = 0; i < width; ++i)
+            statement.bind(i, bindValueOf(values.at(i)));
+        if (statement.exec()) {
             ++result.written;
             continue;
         }
-        const QSqlError error = query.lastError();
+        const QSqlError error = statement.lastError();
         if (!isRowRefusal(error))
             throw DBException(error);
         ++result.skipped;

@@ -1,0 +1,49 @@
+// departments-reload: reloading the kitchen departments list with the counts
+// of their items by status (DepartmentsViewModel: update() to the rows in the
+// model) on a store of 1,000 open orders and 10,000 items, beside the floor
+// of the same SELECT run straight through sqlite3 (prepared, bound, every row
+// and column read).
+
+#include "benchfixture.h"
+
+#include "pages/departamentpage/models/departmentsviewmodel.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::Store store({1000, 10, true});
+    bench::Sqlite api;
+    bench::Floor floor(api, store.path());
+
+    constexpr int Warmup = 5;
+    constexpr int Runs = 100;
+    constexpr double Goal = 3;
+
+    DepartmentsViewModel model(store.env.get());
+    const TermianlConfig terminal = store.env->terminalConfig.value();
+    const QString sql = DepartmentsViewModel::statement(!terminal.is_show_non_paid_orders, 0);
+    const QVariantList values{store.shift.uuid};
+
+    std::vector<double> reloads;
+    std::vector<double> floors;
+    qsizetype floorRows = 0;
+    for (int i = 0; i < Warmup + Runs; ++i) {
+        const double reload = bench::reloadMs(model);
+        const double base = floor.select(sql, values, &floorRows);
+        if (i >= Warmup) {
+            reloads.push_back(reload);
+            floors.push_back(base);
+        }
+    }
+
+    if (model.rowCount() != floorRows || model.rowCount() != bench::Store::Departments)
+        bench::fail(QStringLiteral("the model lists %1 departments, the floor %2").arg(model.rowCount()).arg(floorRows));
+    int counted = 0;
+    for (const DepartmentRow& row : model.rows())
+        counted += row.pendingCount + row.prepareCount + row.readyCount;
+    if (counted != store.orders() * store.itemsPerOrder())
+        bench::fail(QStringLiteral("the departments count %1 items").arg(counted));
+    std::printf("departments-reload: %d departments counting %d items\n", int(model.rowCount()), counted);
+    bench::report("departments-reload", reloads, floors, Goal);
+    return 0;
+}

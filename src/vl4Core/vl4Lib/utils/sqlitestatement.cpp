@@ -1,0 +1,141 @@
+#include "utils/sqlitestatement.h"
+
+#include "exceptions/dbexception.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QTime>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Whether Qt's driver binds the value as NULL.
+bool isNullValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(value.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime*>(value.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate*>(value.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime*>(value.constData())->isNull();
+    case QMetaType::QUuid:
+        return static_cast<const QUuid*>(value.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+int bindText(sqlite3_stmt* statement, int position, const QString& text)
+{
+    return sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(QChar)),
+                               SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& sql)
+{
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_db = *static_cast<sqlite3* const*>(handle.constData());
+    if (!m_db)
+        throw DBException(QSqlError(QString(), QStringLiteral("not an open SQLite connection"),
+                                    QSqlError::ConnectionError));
+    const int result = sqlite3_prepare16_v2(m_db, sql.utf16(), int(sql.size() * sizeof(QChar)), &m_statement,
+                                            nullptr);
+    if (result != SQLITE_OK) {
+        fail(QCoreApplication::translate("QSQLiteResult", "Unable to execute statement"), result);
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        throw DBException(m_error);
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+int SqliteStatement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_statement);
+}
+
+void SqliteStatement::bind(int index, const QVariant& value)
+{
+    const int position = index + 1;
+    if (isNullValue(value)) {
+        sqlite3_bind_null(m_statement, position);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        bindText(m_statement, position, *static_cast<const QString*>(value.constData()));
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+        sqlite3_bind_blob(m_statement, position, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(m_statement, position, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(m_statement, position, value.toDouble());
+        break;
+    case QMetaType::QDateTime:
+        bindText(m_statement, position, value.toDateTime().toString(Qt::ISODateWithMs));
+        break;
+    case QMetaType::QTime:
+        bindText(m_statement, position, value.toTime().toString(u"hh:mm:ss.zzz"));
+        break;
+    case QMetaType::QDate:
+        bindText(m_statement, position, value.toDate().toString(Qt::ISODate));
+        break;
+    default:
+        bindText(m_statement, position, value.toString());
+    }
+}
+
+bool SqliteStatement::exec()
+{
+    const int result = sqlite3_step(m_statement);
+    const bool ok = result == SQLITE_DONE || result == SQLITE_ROW;
+    if (!ok)
+        fail(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"), result);
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    if (ok)
+        m_error = QSqlError();
+    return ok;
+}
+
+void SqliteStatement::fail(const QString& driverText, int code)
+{
+    m_error = QSqlError(driverText, QString::fromUtf8(sqlite3_errmsg(m_db)), QSqlError::StatementError,
+                        QString::number(code));
+}
