@@ -125,12 +125,23 @@ ApplicationWindow {
         appCore.setWindowSize(window.width, window.height, DpiSettings.dpi, Screen.primaryOrientation)
     }
 
+    // A field the user types into: single-line and multi-line text inputs.
+    function isTextInput(item) {
+        return !!item && item.cursorPosition !== undefined && typeof item.selectAll === "function"
+    }
+
+    // The hot keys work whenever no text is being edited. Buttons, lists and
+    // popups that take the keyboard focus when tapped hand it straight back,
+    // so a tap never leaves the keypad dead.
     onActiveFocusItemChanged: {
         const item = window.activeFocusItem
-        if (!appCore.qmlEnv.useVirtualKeyboard || !item || item === keyboardDialog.keyboardArea)
+        if (!item || item === hotKeys)
             return
-        const isTextInput = item.cursorPosition !== undefined && typeof item.selectAll === "function"
-        if (!isTextInput)
+        if (!window.isTextInput(item)) {
+            hotKeys.forceActiveFocus()
+            return
+        }
+        if (!appCore.qmlEnv.useVirtualKeyboard || item === keyboardDialog.keyboardArea)
             return
         keyboardDialog.textInput = item
         keyboardDialog.open()

@@ -64,7 +64,9 @@ Rectangle {
 
             Rectangle {
                 id: _quantityBox
-                width: root._s(42)
+                objectName: "quantityBox"
+                // A longer quantity or unit ("2 portion") widens the box.
+                width: Math.max(root._s(42), _quantityText.implicitWidth + root._s(8))
                 height: _firstLine.height
                 radius: root._s(4)
                 color: "transparent"
@@ -72,6 +74,7 @@ Rectangle {
                 border.color: Theme.colorIconSecondary
 
                 Text {
+                    id: _quantityText
                     objectName: "quantityText"
                     anchors.fill: parent
                     horizontalAlignment: Text.AlignHCenter
@@ -88,7 +91,8 @@ Rectangle {
             Text {
                 objectName: "itemName"
                 x: _quantityBox.width + root._s(4)
-                width: _firstLine.width - root._s(128)
+                // A wider quantity box may take the slack before the timer.
+                width: Math.max(0, Math.min(_firstLine.width - root._s(128), _timerBlock.x - root._s(4) - x))
                 anchors.verticalCenter: parent.verticalCenter
                 padding: 0
                 text: root.receiptItemName

@@ -67,15 +67,18 @@ Column {
                 source: root.isDelivery ? "qrc:/icons/fastdelivery-gray.svg" : "qrc:/icons/cafe-gray.svg"
             }
 
+            // The number and the time keep their own widths; longer texts
+            // widen their boxes instead of running into each other.
             Row {
+                objectName: "headerNumberTime"
                 y: root._s(2)
-                width: root._s(76)
+                width: Math.max(root._s(76), implicitWidth)
                 height: _firstLine.height - root._s(4)
                 spacing: root._s(4)
 
                 Text {
                     objectName: "headerOrderNumber"
-                    width: root._s(39)
+                    width: Math.max(root._s(39), implicitWidth)
                     height: root._s(18)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -88,7 +91,7 @@ Column {
 
                 Text {
                     objectName: "headerOpenTime"
-                    width: root._s(36)
+                    width: Math.max(root._s(36), implicitWidth)
                     height: parent.height
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -99,20 +102,31 @@ Column {
                 }
             }
 
-            // Dine-in: table and hall.
+            // Dine-in: table and hall. The block may grow up to the stopwatch
+            // when its texts need it; the table keeps its whole name first,
+            // the hall takes the rest and is cut when the line is full.
             Row {
                 id: _placeBlock
                 objectName: "headerPlaceBlock"
                 y: root._s(2)
-                width: root._s(141)
+                width: Math.max(0, Math.min(_placeRoom, Math.max(root._s(141), _placeNatural)))
                 height: _firstLine.height - root._s(4)
                 spacing: root._s(4)
                 visible: !root.isDelivery
 
+                // Room up to the stopwatch box (a row gap before it), and what
+                // both texts need.
+                readonly property real _placeRoom: _stopwatch.x - root._s(8) - x
+                readonly property real _placeNatural: _tableLabel.visible && _hallLabel.visible
+                                                      ? _tableLabel.implicitWidth + spacing + _hallLabel.implicitWidth
+                                                      : Math.max(_tableLabel.implicitWidth, _hallLabel.implicitWidth)
+                readonly property real _tableWidth: Math.max(0, Math.min(Math.max(root._s(50), _tableLabel.implicitWidth),
+                                                                         _placeRoom - spacing - Math.min(_hallLabel.implicitWidth, root._s(50))))
+
                 Text {
                     id: _tableLabel
                     objectName: "headerTable"
-                    width: _hallLabel.visible ? root._s(50) : _placeBlock.width
+                    width: _hallLabel.visible ? _placeBlock._tableWidth : _placeBlock.width
                     height: root._s(18)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -128,7 +142,10 @@ Column {
                 Text {
                     id: _hallLabel
                     objectName: "headerHall"
-                    width: _tableLabel.visible ? root._s(108) : _placeBlock.width
+                    width: _tableLabel.visible
+                           ? Math.max(0, Math.min(Math.max(root._s(108), implicitWidth),
+                                                  _placeBlock._placeRoom - _placeBlock.spacing - _tableLabel.width))
+                           : _placeBlock.width
                     height: _placeBlock.height
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -184,7 +201,8 @@ Column {
         Rectangle {
             id: _stopwatch
             x: _firstLine.width - width
-            width: root._s(84)
+            // Hours widen the box to the left, clear of its icon.
+            width: Math.max(root._s(84), _inWorkText.implicitWidth + root._s(14.5 + 12 + 4 + 14.5))
             height: _firstLine.height
             radius: root._s(4)
             color: Theme.colorBackgroundMain
@@ -201,6 +219,7 @@ Column {
             }
 
             Text {
+                id: _inWorkText
                 objectName: "headerInWorkTime"
                 x: _stopwatch.width - width - root._s(14.5)
                 y: root._s(3)

@@ -86,8 +86,11 @@ Rectangle {
                 spacing: root._s(4)
                 height: parent.height
 
+                // A longer quantity or unit ("2 portion") widens the box.
                 Rectangle {
-                    width: root._s(42)
+                    id: _quantityBox
+                    objectName: "quantityBox"
+                    width: Math.max(root._s(42), _quantityText.implicitWidth + root._s(8))
                     height: _titleLine.height
                     radius: root._s(4)
                     color: "transparent"
@@ -95,6 +98,7 @@ Rectangle {
                     border.color: Theme.colorIconSecondary
 
                     Text {
+                        id: _quantityText
                         objectName: "quantityText"
                         anchors.fill: parent
                         horizontalAlignment: Text.AlignHCenter
@@ -110,7 +114,7 @@ Rectangle {
 
                 Text {
                     objectName: "itemName"
-                    width: _content.width - root._s(128)
+                    width: Math.max(0, _content.width - root._s(128) - (_quantityBox.width - root._s(42)))
                     anchors.verticalCenter: parent.verticalCenter
                     padding: 0
                     text: root._text(root.receiptItemName)

@@ -203,8 +203,11 @@ Rectangle {
                 spacing: root._s(4)
                 height: parent.height
 
+                // A longer quantity or unit ("2 portion") widens the badge.
                 Rectangle {
-                    width: root._s(42)
+                    id: _quantityBox
+                    objectName: "quantityBox"
+                    width: Math.max(root._s(42), _quantityText.implicitWidth + root._s(8))
                     height: root._s(24)
                     radius: root._s(4)
                     color: "transparent"
@@ -212,6 +215,7 @@ Rectangle {
                     border.color: Theme.colorIconSecondary
 
                     Text {
+                        id: _quantityText
                         objectName: "quantityText"
                         anchors.fill: parent
                         horizontalAlignment: Text.AlignHCenter
@@ -227,7 +231,10 @@ Rectangle {
 
                 Text {
                     objectName: "itemName"
-                    width: _panel.width - root._s(54)
+                    // What a wider badge takes, and never under the book icon.
+                    width: Math.max(0, Math.min(_panel.width - root._s(54) - (_quantityBox.width - root._s(42)),
+                                                _titleLine.width - _quantityBox.width - root._s(4)
+                                                - (root.isHasRecipe ? root._s(24 + 4) : 0)))
                     anchors.verticalCenter: parent.verticalCenter
                     padding: 0
                     text: root._filled(root.receiptItemName) ? String(root.receiptItemName) : ""

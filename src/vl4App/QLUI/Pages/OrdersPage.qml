@@ -26,24 +26,6 @@ IPage {
     readonly property alias list: _list
 
     property bool _restoringSelection: false
-    // The item that held the keyboard when the page became current (the
-    // window's hot-key item). The kit's buttons take the focus when tapped;
-    // it is handed back so that the keypad keeps working after a tap.
-    property Item _keysHolder: null
-
-    function _isInside(item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === root)
-                return true
-        }
-        return false
-    }
-
-    function _returnKeys() {
-        if (_keysHolder && !_keysHolder.activeFocus)
-            _keysHolder.forceActiveFocus()
-    }
-
     signal changeToReceiptItemsPage(var selectedItemUuid)
 
     function _cardAt(index) {
@@ -215,8 +197,6 @@ IPage {
             root.pageObject.enabled()
     }
     StackView.onActivated: {
-        const holder = root.Window.activeFocusItem
-        root._keysHolder = holder && !root._isInside(holder) ? holder : null
         if (root.isAppToolTipsOpened)
             root.showToolTips()
     }
@@ -312,7 +292,6 @@ IPage {
 
             onDelegateClicked: root._select(_card.index, _card)
             onEnterClicked: {
-                root._returnKeys()
                 root.finishOrder(_card)
             }
             onClickedToItem: function (uuid) {

@@ -27,24 +27,6 @@ IPage {
     readonly property alias grid: _grid
 
     property bool _restoringSelection: false
-    // The item that held the keyboard when the page became current (the
-    // window's hot-key item). The kit's buttons take the focus when tapped;
-    // it is handed back so that the keypad keeps working after a tap.
-    property Item _keysHolder: null
-
-    function _isInside(item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === root)
-                return true
-        }
-        return false
-    }
-
-    function _returnKeys() {
-        if (_keysHolder && !_keysHolder.activeFocus)
-            _keysHolder.forceActiveFocus()
-    }
-
     signal recipeClicked(var receiptItemData)
 
     function getNumber(index) {
@@ -227,8 +209,6 @@ IPage {
             root.pageObject.enabled()
     }
     StackView.onActivated: {
-        const holder = root.Window.activeFocusItem
-        root._keysHolder = holder && !root._isInside(holder) ? holder : null
         if (root.isAppToolTipsOpened)
             root.showToolTips()
     }
@@ -377,7 +357,6 @@ IPage {
                                          _cell.menuNameRole, _cell.menuImageRole, _cell.menuIconRole)
                 }
                 onEnterClicked: {
-                    root._returnKeys()
                     root._dispatchStatus(_card.uuid, _cell.receiptUuidRole, _cell.menuIdRole)
                 }
             }

@@ -150,14 +150,21 @@ Item {
                     }
                 }
 
+                // A title longer than the row widens it up to the block's right
+                // margin (the paging row is hidden here); only then is it cut.
                 Row {
+                    id: _backTitleRow
                     objectName: "backTitleRow"
                     visible: !root.isScrollPageVisible
-                    width: DpiSettings.scaling(252)
+                    width: Math.max(DpiSettings.scaling(252),
+                                    Math.min(_titleRoom, _backButton.width + spacing + _headerTitle.implicitWidth))
                     height: DpiSettings.scaling(64)
                     spacing: DpiSettings.scaling(12)
 
+                    readonly property real _titleRoom: _leftBlock.width - DpiSettings.scaling(12 + 40 + 12 + 12)
+
                     ImageButton {
+                        id: _backButton
                         objectName: "backButton"
                         anchors.verticalCenter: parent.verticalCenter
                         size: "xs"
@@ -167,9 +174,10 @@ Item {
                     }
 
                     Label {
+                        id: _headerTitle
                         objectName: "headerTitle"
                         height: parent.height
-                        width: DpiSettings.scaling(208)
+                        width: Math.max(0, _backTitleRow.width - _backButton.width - _backTitleRow.spacing)
                         elide: Text.ElideRight
                         verticalAlignment: Text.AlignVCenter
                         font.pixelSize: DpiSettings.scaling(18)

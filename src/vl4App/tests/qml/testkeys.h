@@ -14,6 +14,9 @@ public:
 
     Q_INVOKABLE void press(QQuickItem* item, int key, int modifiers = 0, bool autoRepeat = false);
     Q_INVOKABLE void release(QQuickItem* item, int key, int modifiers = 0, bool autoRepeat = false);
+    // A press and release handed to a window, which delivers them to its
+    // active focus item as it does with a real keyboard.
+    Q_INVOKABLE void clickInWindow(QObject* window, int key, int modifiers = 0);
 
 private:
     void send(QQuickItem* item, int type, int key, int modifiers, bool autoRepeat);

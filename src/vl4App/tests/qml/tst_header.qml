@@ -226,6 +226,32 @@ TestCase {
         compare(findChild(header, "backTitleRow").visible, true)
     }
 
+    function test_pageTitle_data() {
+        return [
+            { tag: "short", title: "Настройки", whole: true },
+            { tag: "recipe", title: "Технологическая карта", whole: true },
+            { tag: "longer than the block", title: "Технологическая карта ".repeat(12), whole: false }
+        ]
+    }
+
+    // The title row is scaled 252 wide; a longer title widens it up to the
+    // left block's right margin and is cut only there.
+    function test_pageTitle(data) {
+        const header = makeHeader()
+        header.isScrollPageVisible = false
+        header.title = data.title
+        waitForRendering(header)
+        const block = findChild(header, "headerLeftBlock")
+        const row = findChild(header, "backTitleRow")
+        const label = findChild(header, "headerTitle")
+        compare(label.text, data.title)
+        compare(label.truncated, !data.whole)
+        verify(row.width >= DpiSettings.scaling(252))
+        const rowRight = row.mapToItem(block, row.width, 0).x
+        verify(rowRight <= block.width - DpiSettings.scaling(12) + 0.01, "the title runs past the block: " + rowRight)
+        verify(label.mapToItem(block, label.width, 0).x <= rowRight + 0.01)
+    }
+
     function test_statusIcon_data() {
         return [
             { tag: "cloud up, no local sync", http: true, enabled: false, local: true, icon: "connect/connect-cloud" },

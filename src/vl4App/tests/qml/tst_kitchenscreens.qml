@@ -372,7 +372,7 @@ TestCase {
 
     function test_orderHeaderPlaceLabels_data() {
         return [
-            { tag: "table and hall", table: "5", hall: "Main", tableVisible: true, hallVisible: true, tableWidth: 50, hallWidth: 108 },
+            { tag: "table and hall", table: "5", hall: "Main", tableVisible: true, hallVisible: true, tableWidth: 50 },
             { tag: "table only", table: "5", hall: "", tableVisible: true, hallVisible: false, tableWidth: 141 },
             { tag: "hall only", table: "", hall: "Main", tableVisible: false, hallVisible: true, hallWidth: 141 },
             { tag: "neither", table: "", hall: "", tableVisible: false, hallVisible: false }
@@ -387,12 +387,100 @@ TestCase {
         const hall = findChild(header, "headerHall")
         compare(table.visible, data.tableVisible)
         compare(hall.visible, data.hallVisible)
+        // The table label is scaled 50 wide, or as wide as its text when that
+        // is longer; a short hall name next to it is shown whole.
         if (data.tableWidth)
-            fuzzyCompare(table.width, DpiSettings.scaling(data.tableWidth), 0.01)
+            fuzzyCompare(table.width, Math.max(DpiSettings.scaling(data.tableWidth), table.implicitWidth), 0.01)
         if (data.hallWidth)
             fuzzyCompare(hall.width, DpiSettings.scaling(data.hallWidth), 0.01)
+        verify(!table.truncated)
+        verify(!hall.truncated)
         compare(findChild(header, "headerNumber").text, "0")
         compare(findChild(header, "headerOrderNumber").text, "#")
+    }
+
+    // Position of an item in the header's own coordinates.
+    function leftIn(header, item) {
+        return item.mapToItem(header, 0, 0).x
+    }
+
+    function test_orderHeaderTextsDoNotCollide_data() {
+        return [
+            { tag: "card width", number: 17, table: "1", hall: "Main hall", work: "25:04", tableWhole: true, hallWhole: true },
+            { tag: "long order number", number: 1234, table: "1", hall: "Main hall", work: "25:04", tableWhole: true, hallWhole: true },
+            { tag: "long table name", number: 17, table: "B7", hall: "Summer terrace", work: "25:04", tableWhole: true, hallWhole: false },
+            { tag: "long hall name", number: 17, table: "1", hall: "Banquet hall on the second floor", work: "25:04", tableWhole: true, hallWhole: false },
+            { tag: "both long", number: 17, table: "Veranda 12", hall: "Banquet hall on the second floor", work: "25:04", tableWhole: false, hallWhole: false },
+            { tag: "hours in work", number: 17, table: "1", hall: "Hall", work: "11:25:04", tableWhole: true, hallWhole: true }
+        ]
+    }
+
+    // Every text of the first line has a box at least as wide as the text,
+    // the boxes follow each other without overlap and end before the
+    // stopwatch; only the hall is cut when the line is full.
+    function test_orderHeaderTextsDoNotCollide(data) {
+        const header = createTemporaryQmlObject("import vl4App\nOrderDelegateHeader { width: 386; orderTimeStart: '00:00' }", testCase)
+        header.width = DpiSettings.scaling(386)
+        header.orderNumber = data.number
+        header.orderTable = data.table
+        header.orderHall = data.hall
+        header.inWorkTime = data.work
+        const number = findChild(header, "headerOrderNumber")
+        const time = findChild(header, "headerOpenTime")
+        const table = findChild(header, "headerTable")
+        const hall = findChild(header, "headerHall")
+        const work = findChild(header, "headerInWorkTime")
+        const stopwatchIcon = findChild(header, "headerStopwatchIcon")
+        const stopwatchLeft = leftIn(header, stopwatchIcon) - stopwatchIcon.x
+        waitForRendering(header)
+
+        verify(number.width >= number.implicitWidth, "order number box " + number.width + " < " + number.implicitWidth)
+        verify(time.width >= time.implicitWidth)
+        verify(leftIn(header, number) + number.width <= leftIn(header, time) + 0.01, "the number runs into the time")
+        verify(leftIn(header, time) + time.width <= leftIn(header, table) + 0.01, "the time runs into the table")
+        verify(leftIn(header, table) + table.width <= leftIn(header, hall) + 0.01, "the table runs into the hall")
+        verify(leftIn(header, hall) + hall.width <= stopwatchLeft - DpiSettings.scaling(8) + 0.01, "the hall runs into the stopwatch")
+        compare(table.truncated, !data.tableWhole)
+        compare(hall.truncated, !data.hallWhole)
+        if (data.tableWhole)
+            verify(table.width >= table.implicitWidth)
+        // The time in work stays clear of the stopwatch icon.
+        compare(work.text, data.work)
+        verify(work.width >= work.implicitWidth)
+        verify(leftIn(header, work) >= leftIn(header, stopwatchIcon) + stopwatchIcon.width,
+               "the time in work covers the stopwatch icon")
+        verify(leftIn(header, work) + work.width <= header.width + 0.01)
+    }
+
+    // The quantity box holds its whole text ("2 portion") and the name starts
+    // after it, in all three kinds of item rows.
+    function test_quantityBoxHoldsItsText_data() {
+        return [
+            { tag: "department item", source: "DepartamentReceiptItemDelegate { width: 384; height: 64; count: 2; measurement: 'portion'; receiptItemName: 'Borscht' }" },
+            { tag: "order item", source: "OrderReceiptItemDelegate { width: 384; receiptItemQuantity: 2; measurement: 'portion'; receiptItemName: 'Borscht' }" },
+            { tag: "receipt item card", source: "ReceiptItemDelegate { width: 410; height: 230; receiptItemCount: 2; measurement: 'portion'; receiptItemName: 'Borscht'; isHasRecipe: true }" },
+            { tag: "short unit", source: "ReceiptItemDelegate { width: 410; height: 230; receiptItemCount: 1; measurement: 'pc'; receiptItemName: 'Borscht' }", partWidth: true }
+        ]
+    }
+
+    function test_quantityBoxHoldsItsText(data) {
+        const row = createTemporaryQmlObject("import vl4App\n" + data.source, testCase)
+        waitForRendering(row)
+        const text = findChild(row, "quantityText")
+        const box = text.parent
+        const name = findChild(row, "itemName")
+        verify(box.width >= text.implicitWidth + 2, "box " + box.width + " for a text of " + text.implicitWidth)
+        if (data.partWidth)
+            fuzzyCompare(box.width, DpiSettings.scaling(42), 0.01)
+        verify(leftIn(row, name) >= leftIn(row, box) + box.width, "the name starts inside the quantity box")
+        const time = findChild(row, "timeText")
+        if (time)
+            verify(leftIn(row, name) + name.width <= leftIn(row, time), "the name runs into the time")
+        // A short name stays on one line.
+        compare(name.lineCount, 1)
+        const book = findChild(row, "recipeBook")
+        if (book && book.visible)
+            verify(leftIn(row, name) + name.width <= leftIn(row, book) + 0.01, "the name runs under the recipe book")
     }
 
     function test_orderHeaderDelivery() {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import vl4App
 
@@ -397,6 +398,165 @@ TestCase {
         fakeCore.error("Ошибка", undefined)
         compare(JSON.stringify(shownBodies()), JSON.stringify(["Первая", ""]))
         compare(stack().depth, 1)
+    }
+
+    // What a tap can give the keyboard focus to: the kit's text button (it
+    // takes the focus on every click) and a plain control button.
+    Component {
+        id: tapTargetsComponent
+        Item {
+            property alias kitButton: _kitButton
+            property alias controlButton: _controlButton
+            z: 1000
+            width: DpiSettings.scaling(96)
+            height: DpiSettings.scaling(32)
+
+            TextButton {
+                id: _kitButton
+                width: DpiSettings.scaling(44)
+                size: "xs"
+                text: "A"
+            }
+            Button {
+                id: _controlButton
+                x: DpiSettings.scaling(52)
+                width: DpiSettings.scaling(44)
+                height: DpiSettings.scaling(32)
+                text: "B"
+            }
+        }
+    }
+
+    Component {
+        id: signalSpyComponent
+        SignalSpy {}
+    }
+
+    // A key pressed on the terminal's keyboard: the window hands it to the
+    // item that holds the focus.
+    function pressKey(key) {
+        testKeys.clickInWindow(win, key, 0)
+    }
+
+    function openScreen(where) {
+        if (where === "orders" || where === "receipt_items")
+            header().toolBarClicked(where)
+        else if (where === "recipe")
+            page("receiptItemsPage").recipeClicked({ "uuid": "u1", "comment": "", "name": "Суп", "image": "",
+                                                     "icon": "", "recipeChangeModel": [] })
+        else if (where === "settings")
+            header().settingsClicked()
+        else if (where === "userMenu")
+            header().openPopup()
+        else if (where === "statusPopup")
+            header().popupConnect.open()
+        settle()
+    }
+
+    function test_hotKeysSurviveTaps_data() {
+        return [
+            { tag: "departments", where: "departments", page: "departamentPage" },
+            { tag: "orders", where: "orders", page: "ordersPage" },
+            { tag: "receipt items", where: "receipt_items", page: "receiptItemsPage" },
+            { tag: "recipe", where: "recipe", page: "recipePage" },
+            { tag: "settings", where: "settings", page: "settingsPage" },
+            { tag: "user menu", where: "userMenu", page: "departamentPage" },
+            { tag: "status popup", where: "statusPopup", page: "departamentPage" }
+        ]
+    }
+
+    // Whatever the user taps, the keypad keeps working: the focus goes back to
+    // the hot keys unless a text field takes it.
+    function test_hotKeysSurviveTaps(data) {
+        signIn()
+        openScreen(data.where)
+        compare(stack().currentItem, page(data.page))
+        let holder = stack().currentItem
+        if (data.where === "userMenu")
+            holder = header().userMenu.contentItem
+        else if (data.where === "statusPopup")
+            holder = header().popupConnect.contentItem
+        const targets = createTemporaryObject(tapTargetsComponent, holder)
+        verify(targets !== null)
+        const digits = createTemporaryObject(signalSpyComponent, testCase,
+                                             { target: keys(), signalName: "numpadNumberKeyPressed" })
+        waitForRendering(targets)
+
+        for (const button of [targets.kitButton, targets.controlButton]) {
+            mouseClick(button)
+            verify(keys().activeFocus, "the hot keys lost the focus to " + win.activeFocusItem)
+            const before = digits.count
+            pressKey(Qt.Key_5)
+            compare(digits.count, before + 1)
+            compare(digits.signalArguments[digits.count - 1][0], 5)
+        }
+
+        if (data.where === "userMenu") {
+            // The menu is still driven from the keyboard: "/" moves its
+            // selection, Backspace closes it.
+            verify(header().isPopupOpened)
+            pressKey(Qt.Key_Slash)
+            compare(header().userMenu.selected, 0)
+            pressKey(Qt.Key_Backspace)
+            compare(header().isPopupOpened, false)
+        } else if (data.where === "recipe" || data.where === "settings") {
+            // Backspace leaves a page pushed over the work page.
+            pressKey(Qt.Key_Backspace)
+            settle()
+            compare(stack().depth, 4)
+        } else {
+            // "*" opens the user menu over a work page.
+            pressKey(Qt.Key_Asterisk)
+            verify(header().isPopupOpened)
+            header().closePopup()
+        }
+    }
+
+    Component {
+        id: comboComponent
+        VLComboBox {
+            z: 1000
+            model: ["Первый", "Второй", "Третий"]
+        }
+    }
+
+    // A combo box that gives the focus back still opens its list and takes
+    // a choice by touch; the keys work all along.
+    function test_comboBoxWorksWithoutTheFocus() {
+        signIn()
+        header().settingsClicked()
+        settle()
+        const combo = createTemporaryObject(comboComponent, stack().currentItem, { x: 300, y: 300 })
+        waitForRendering(combo)
+        mouseClick(combo)
+        tryCompare(combo.popup, "opened", true)
+        const list = findChild(combo.popup.contentItem, "comboList")
+        waitForRendering(list)
+        const entry = list.itemAtIndex(1)
+        verify(entry !== null)
+        mouseClick(entry)
+        compare(combo.currentIndex, 1)
+        tryCompare(combo.popup, "visible", false)
+        verify(keys().activeFocus)
+        pressKey(Qt.Key_Backspace)
+        settle()
+        compare(stack().depth, 4)
+        verify(keys().activeFocus)
+    }
+
+    // A text field keeps the focus: typed digits go into it, not to the page.
+    function test_textFieldKeepsTheKeys() {
+        const field = findChild(stack().currentItem, "domainInput").textField
+        const digits = createTemporaryObject(signalSpyComponent, testCase,
+                                             { target: keys(), signalName: "numpadNumberKeyPressed" })
+        field.forceActiveFocus()
+        verify(field.activeFocus)
+        testKeys.clickInWindow(win, Qt.Key_5, 0)
+        verify(field.activeFocus)
+        compare(win.activeFocusItem, field)
+        compare(digits.count, 0)
+        field.focus = false
+        verify(keys().activeFocus)
     }
 
     function test_virtualKeyboard_data() {

@@ -452,7 +452,7 @@ TestCase {
         verify(!findChild(visibleCard, "numberToolTip").opened)
     }
 
-    function test_activationAndKeyboardAfterTap() {
+    function test_activationAndStatusTap() {
         fakeCore.calls = []
         itemsModel.reset(items(range(0, 3)))
         const holder = createTemporaryObject(stackComponent, testCase)
@@ -460,17 +460,15 @@ TestCase {
         const enabledBefore = fakeCore.receiptitemspage.enabledCount
         const page = holder.stack.push(pageComponent, {}, StackView.Immediate)
         compare(fakeCore.receiptitemspage.enabledCount, enabledBefore + 1)
-        verify(holder.keys.activeFocus)
         page.grid.forceLayout()
         waitForRendering(page)
 
-        // The kit's button takes the focus when tapped: the page hands it back
-        // so that the keypad keeps working.
+        // The first tap selects the card, the second presses its button. (The
+        // main window gives the focus back to its hot keys after such a tap.)
         const cell = page.grid.itemAtIndex(0)
         mouseClick(cell.card)
         mouseClick(findChild(cell.card, "statusButton"))
         compare(fakeCore.calls.length, 1)
-        verify(holder.keys.activeFocus)
 
         const disabledBefore = fakeCore.receiptitemspage.disabledCount
         page.showToolTips()
