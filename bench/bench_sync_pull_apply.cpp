@@ -1,17 +1,24 @@
-// Applying one cloud sync-db reply of 100,000 rows to the local store, beside
-// the floor of inserting the same rows straight through sqlite3 prepared
-// statements in one transaction; and the peak memory held while applying it,
-// beside the size of the reply's JSON text.
+// Pulling one cloud sync-db reply of 100,000 rows into the local store: the
+// apply beside the floor of inserting the same rows straight through sqlite3
+// prepared statements in one transaction; and the peak memory of the whole
+// pull, from the body as received to the rows in the store, beside the size of
+// the reply's JSON text.
 //
 //   BENCH sync-pull-apply: <ms> ms floor <ms> ms ratio <r> goal <= 3
 //   BENCH sync-pull-memory: <MiB> MiB floor <MiB> MiB ratio <r> goal <= 3
 //
-// The memory figure is the rise of the peak resident memory (VmHWM, reset
-// through /proc/self/clear_refs just before) over the resident memory when the
-// apply starts; its floor is the size of the reply's JSON text.
+// The apply time is that of SyncReplyWriter::apply on the reply's text (its
+// syntax check, the batches of rows, the writes and the commit).
+// The memory figure is the peak resident memory (VmHWM, reset through
+// /proc/self/clear_refs once the body is there) over the resident memory
+// before the body existed, so the body itself counts: it covers the body
+// (gzip, as the cloud sends it), inflating and checking it
+// (VLAPI::syncReplyText) and applying it. Its floor is the size of the
+// reply's JSON text.
 
 #include "benchfixture.h"
 
+#include "api/vlapi.h"
 #include "services/db/dbservice.h"
 #include "services/syncdb/syncreplywriter.h"
 #include "utils/dbconnectionmanager.h"
@@ -32,6 +39,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -143,6 +152,25 @@ QByteArray replyText()
     }
     text += "}}";
     return text;
+}
+
+// The text as a gzip stream, as the cloud sends it.
+QByteArray gzipOf(const QByteArray& text)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        bench::fail(std::string("deflateInit2 failed"));
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(text.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        bench::fail(std::string("deflate failed"));
+    out.resize(qsizetype(stream.total_out));
+    out.squeeze();
+    deflateEnd(&stream);
+    return out;
 }
 
 long statusKiB(const char* field)
@@ -286,7 +314,7 @@ double floorRun(const bench::Sqlite& lite, const QString& path, const std::vecto
     return ms;
 }
 
-double applyRun(const QString& path, const QJsonObject& reply, int* rows)
+double applyRun(const QString& path, const QByteArray& reply, int* rows)
 {
     useStore(path);
     QElapsedTimer timer;
@@ -318,30 +346,41 @@ int main(int argc, char** argv)
         return path;
     };
 
-    // Memory first, while the process holds little else. The reply is parsed
-    // before (the client hands the apply a parsed reply and drops the text);
-    // what counts is how far the resident memory rises while it is applied.
-    const long beforeReplyKiB = statusKiB("VmRSS");
-    QByteArray text = replyText();
-    const double replyMiB = double(text.size()) / (1024.0 * 1024.0);
-    QJsonObject reply = QJsonDocument::fromJson(text).object();
-    text = QByteArray();
+    // Memory first, while the process holds little else: the whole pull, from
+    // the received body to the rows in the store.
     useStore(freshStore(QStringLiteral("memory.db")));
     const long baseKiB = statusKiB("VmRSS");
+    QByteArray body;
+    qsizetype textSize = 0;
+    {
+        const QByteArray text = replyText();
+        textSize = text.size();
+        body = gzipOf(text);
+    }
+    const double replyMiB = double(textSize) / (1024.0 * 1024.0);
+    const double bodyMiB = double(body.size()) / (1024.0 * 1024.0);
+    const long receivedKiB = statusKiB("VmRSS");
     if (!resetPeak())
         bench::fail(std::string("cannot reset the peak memory (/proc/self/clear_refs)"));
-    const SyncReplyWriter::Result memoryRun = SyncReplyWriter::apply(reply, pulledTables());
+    SyncReplyWriter::Result memoryRun;
+    {
+        const QByteArray text = VLAPI::syncReplyText(std::move(body), QByteArrayLiteral("gzip"));
+        memoryRun = SyncReplyWriter::apply(text, pulledTables());
+    }
     const long peakKiB = statusKiB("VmHWM");
     closeStore();
     const double heldMiB = double(peakKiB - baseKiB) / 1024.0;
     if (memoryRun.rows != TotalRows)
         bench::fail(QStringLiteral("applied %1 of %2 rows").arg(memoryRun.rows).arg(TotalRows));
-    std::printf("reply: %d rows, %.1f MiB of JSON, %.1f MiB held parsed; apply: peak %.1f MiB over %.1f MiB resident\n",
-                TotalRows, replyMiB, double(baseKiB - beforeReplyKiB) / 1024.0, heldMiB, double(baseKiB) / 1024.0);
+    std::printf("reply: %d rows, %.1f MiB of JSON, %.1f MiB as gzip (%.1f MiB resident once received); "
+                "pull: peak %.1f MiB over %.1f MiB resident before the body\n",
+                TotalRows, replyMiB, bodyMiB, double(receivedKiB - baseKiB) / 1024.0, heldMiB,
+                double(baseKiB) / 1024.0);
 
+    const QByteArray reply = replyText();
     // Time: our apply against the floor, each on a fresh copy of the same schema.
     const bench::Sqlite lite;
-    const std::vector<FloorTable> floorData = floorTables(reply, schemaStore);
+    const std::vector<FloorTable> floorData = floorTables(QJsonDocument::fromJson(reply).object(), schemaStore);
     std::vector<double> ours;
     std::vector<double> floor;
     for (int run = 0; run < Runs; ++run) {

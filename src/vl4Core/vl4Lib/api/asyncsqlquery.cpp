@@ -4,9 +4,78 @@
 #include "utils/dbconnectionmanager.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPromise>
+#include <QSqlDriver>
+#include <QSqlResult>
 #include <QThread>
 #include <QtConcurrent>
+
+namespace {
+
+// The prepared statements of the calling thread, by connection and text,
+// with the number of values they were first run with. A cached query is used
+// only while its driver lives and its statement is still prepared: closing a
+// connection finalizes every statement of it.
+struct CachedStatement
+{
+    QSqlQuery query;
+    qsizetype valueCount = 0;
+};
+
+struct StatementCache
+{
+    static constexpr qsizetype MaxStatements = 128;
+    QHash<QString, CachedStatement> statements;
+};
+
+thread_local StatementCache statementCache;
+
+bool stillPrepared(const QSqlQuery& query, const QSqlDatabase& db)
+{
+    if (!query.driver() || query.driver() != db.driver() || !db.isOpen())
+        return false;
+    // The SQLite result hands out its statement handle; a null one was finalized.
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return false;
+    return *static_cast<void* const*>(handle.constData()) != nullptr;
+}
+
+QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
+{
+    QSqlDatabase db = DbConnectionManager::instance()->database();
+    const QString key = db.connectionName() + QLatin1Char('\n') + sql;
+    StatementCache& cache = statementCache;
+    auto found = cache.statements.find(key);
+    if (found != cache.statements.end() && !stillPrepared(found.value().query, db)) {
+        cache.statements.erase(found);
+        found = cache.statements.end();
+    }
+    // Values of another number than before would mix with the previous run's
+    // values: such a call runs on a statement of its own, as exec() does.
+    if (found != cache.statements.end() && found.value().valueCount != values.size())
+        return AsyncSQLQuery::execHere(sql, values);
+    if (found == cache.statements.end()) {
+        QSqlQuery query(db);
+        if (!query.prepare(sql))
+            throw DBException(query.lastError());
+        if (cache.statements.size() >= StatementCache::MaxStatements)
+            cache.statements.clear();
+        found = cache.statements.insert(key, {query, values.size()});
+    }
+    QSqlQuery& query = found.value().query;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        throw DBException(error);
+    }
+    return query;
+}
+
+} // namespace
 
 QSqlQuery AsyncSQLQuery::execHere(const QString& sql, const QVariantList& values)
 {
@@ -32,6 +101,24 @@ QFuture<QSqlQuery> AsyncSQLQuery::exec(const QString& sql, const QVariantList& v
     promise.start();
     try {
         promise.addResult(execHere(sql, values));
+    } catch (const DBException& e) {
+        promise.setException(e);
+    }
+    promise.finish();
+    return future;
+}
+
+QFuture<QSqlQuery> AsyncSQLQuery::execReused(const QString& sql, const QVariantList& values)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return exec(sql, values);
+
+    QPromise<QSqlQuery> promise;
+    QFuture<QSqlQuery> future = promise.future();
+    promise.start();
+    try {
+        promise.addResult(execPrepared(sql, values));
     } catch (const DBException& e) {
         promise.setException(e);
     }

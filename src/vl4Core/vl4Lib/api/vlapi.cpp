@@ -4,6 +4,7 @@
 #include "exceptions/networkexception.h"
 #include "exceptions/vlapiexception.h"
 #include "utils/gunzip.h"
+#include "utils/jsonscanner.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -314,7 +315,8 @@ void VLAPI::storeTokens(const QJsonObject& reply)
 // ---------------------------------------------------------------------------
 // Shared stages
 
-APIFuture VLAPI::authenticated(std::function<APIFuture()> send)
+template <class Send>
+std::invoke_result_t<Send> VLAPI::authenticated(Send send)
 {
     if (!tokenExpired())
         return send();
@@ -324,12 +326,13 @@ APIFuture VLAPI::authenticated(std::function<APIFuture()> send)
     return requestRefresh().then([send](const QJsonObject&) { return send(); }).unwrap();
 }
 
-APIFuture VLAPI::withFailureStage(APIFuture future, bool signal)
+template <class T>
+QFuture<T> VLAPI::withFailureStage(QFuture<T> future, bool signal)
 {
     // A continuation that takes the future runs on a failure too, and is
     // skipped (leaving the result cancelled) when the exchange was cancelled.
     QPointer<VLAPI> self(this);
-    return future.then([self, signal](QFuture<QJsonObject> finished) -> QJsonObject {
+    return future.then([self, signal](QFuture<T> finished) -> T {
         try {
             return finished.result();
         } catch (const NetworkException& e) {
@@ -396,7 +399,28 @@ APIFuture VLAPI::requestSyncDB(const QJsonArray& body, qint64 update_at, const Q
         });
 }
 
+QFuture<QByteArray> VLAPI::requestSyncDBText(const QJsonArray& body, qint64 update_at, const QStringList& tables,
+                                             int timeout)
+{
+    QPointer<VLAPI> self(this);
+    return authenticated([self, body, update_at, tables, timeout] {
+        if (!self)
+            return cancelledFuture<QByteArray>();
+        return self->withFailureStage(self->syncDBText(body, update_at, tables, timeout), true);
+    });
+}
+
 APIFuture VLAPI::syncDB(const QJsonArray& body, qint64 update_at, const QStringList& tables, int timeout)
+{
+    // The text was checked by the reply stage: it parses.
+    const APIFuture reply = syncDBText(body, update_at, tables, timeout).then([](const QByteArray& text) {
+        return QJsonDocument::fromJson(text).object();
+    });
+    return withFailureStage(reply, true);
+}
+
+QFuture<QByteArray> VLAPI::syncDBText(const QJsonArray& body, qint64 update_at, const QStringList& tables,
+                                      int timeout)
 {
     const Snapshot s = snapshot();
     QNetworkRequest request = prepare(s, QStringLiteral("/v2/sync-db"), Bearer | Base | Gzip, true, true);
@@ -408,24 +432,31 @@ APIFuture VLAPI::syncDB(const QJsonArray& body, qint64 update_at, const QStringL
     url.setQuery(query);
     request.setUrl(url);
 
-    const APIFuture reply = AsyncHttpRequest::post(request, compact(body), timeout).then([](QNetworkReply* r) {
-        const ReplyData data = takeReply(r);
-        QJsonParseError parse{};
-        QJsonDocument document;
-        if (data.contentEncoding == "gzip")
-            document = QJsonDocument::fromJson(gunzip(data.body), &parse);
-        else if (!data.contentEncoding.isEmpty())
-            throw NetworkException(NetworkException::UnknownContentEncoding, 1, QJsonObject());
-        else
-            document = QJsonDocument::fromJson(data.body, &parse);
-        if (parse.error != QJsonParseError::NoError)
-            throw NetworkException(NetworkException::MalformedAnswer, 1, QJsonObject());
-        const QJsonObject object = document.object();
+    return AsyncHttpRequest::post(request, compact(body), timeout).then([](QNetworkReply* r) {
+        ReplyData data = takeReply(r);
+        const QByteArray text = syncReplyText(std::move(data.body), data.contentEncoding);
         if (data.error != QNetworkReply::NoError)
-            throw VLAPIException(data.error, object);
-        return object;
+            throw VLAPIException(data.error, QJsonDocument::fromJson(text).object());
+        return text;
     });
-    return withFailureStage(reply, true);
+}
+
+QByteArray VLAPI::syncReplyText(QByteArray body, const QByteArray& contentEncoding)
+{
+    QByteArray text;
+    if (contentEncoding == "gzip") {
+        text = gunzip(body);
+        body = QByteArray(); // only the text goes on
+    } else if (!contentEncoding.isEmpty()) {
+        throw NetworkException(NetworkException::UnknownContentEncoding, 1, QJsonObject());
+    } else {
+        text = std::move(body);
+    }
+    // The syntax of the whole text is checked here without parsing it into
+    // one document, which would take several times its size.
+    if (!JsonScanner(text).validate())
+        throw NetworkException(NetworkException::MalformedAnswer, 1, QJsonObject());
+    return text;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <type_traits>
 
 class QNetworkRequest;
 class QNetworkReply;
@@ -64,6 +66,14 @@ public:
     bool hasAccessToken() const;
     qint64 tokenExpiresAt() const;
 
+    // The body of a sync-db reply as JSON text: inflated when `contentEncoding`
+    // is "gzip", as received when it is empty. Throws NetworkException
+    // UnknownContentEncoding for any other encoding and MalformedAnswer when
+    // the text is not a JSON document (a body that does not inflate included).
+    // The body is taken by value and let go once inflated, so that a large
+    // reply is never held twice over.
+    static QByteArray syncReplyText(QByteArray body, const QByteArray& contentEncoding);
+
     // scheme "://" subdomain "." domain "/terminal" path (tolerant parsing).
     QUrl buildUrl(const QString& path) const;
 
@@ -82,6 +92,12 @@ public slots:
     APIFuture requestRefresh();
     APIFuture requestSyncDB(const QJsonArray& body, qint64 update_at, const QStringList& tables = {},
                             int timeout = 30000);
+    // The same request, handing back the reply's JSON text (inflated when it
+    // came compressed, its syntax checked) instead of one parsed object: a
+    // pull reply of many thousand rows is read piece by piece from it
+    // (SyncReplyWriter), never held parsed whole. Fails as requestSyncDB does.
+    QFuture<QByteArray> requestSyncDBText(const QJsonArray& body, qint64 update_at,
+                                          const QStringList& tables = {}, int timeout = 30000);
     APIFuture requestSendLogs(const QJsonArray& logs);
     APIFuture requestSyncOff();
     APIFuture requestUpload(const QString& type, const QString& filePath);
@@ -125,11 +141,16 @@ private:
 
     // Runs send() at once while the token is valid; otherwise renews the token
     // first and then runs send() once, without looking at the expiry again.
-    APIFuture authenticated(std::function<APIFuture()> send);
+    template <class Send>
+    std::invoke_result_t<Send> authenticated(Send send);
     // The failure stage of the authenticated requests.
-    APIFuture withFailureStage(APIFuture future, bool signal);
+    template <class T>
+    QFuture<T> withFailureStage(QFuture<T> future, bool signal);
 
     APIFuture syncDB(const QJsonArray& body, qint64 update_at, const QStringList& tables, int timeout);
+    // The sync-db exchange and its reply stage, without the failure stage.
+    QFuture<QByteArray> syncDBText(const QJsonArray& body, qint64 update_at, const QStringList& tables,
+                                   int timeout);
     APIFuture sendLogs(const QJsonArray& logs);
     APIFuture syncOff();
     APIFuture upload(const QString& type, const QString& filePath);

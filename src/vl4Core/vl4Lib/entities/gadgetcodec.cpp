@@ -124,6 +124,7 @@ GadgetCodec::GadgetCodec(const QMetaObject& meta, bool withBase)
         field.nullable = field.property.isStored();
         field.role = withBase ? roleOf(field.name) : BaseRole::None;
         hasRole[int(field.role)] = true;
+        m_fieldByName.insert(field.name.toLower(), int(m_fields.size()));
         m_columns.append({int(m_fields.size()), field.role});
         m_columnNames.append(field.name);
         m_fields.append(field);
@@ -402,21 +403,45 @@ bool GadgetCodec::fromJsonValue(const QJsonValue& value, Kind kind, QVariant* ou
     return false;
 }
 
+GadgetCodec::RowLayout GadgetCodec::layoutOf(const QSqlRecord& record) const
+{
+    RowLayout layout;
+    layout.fields.fill(-1, m_fields.size());
+    const int count = record.count();
+    for (int i = 0; i < count; ++i) {
+        QString name = record.fieldName(i);
+        if (name.contains(QLatin1Char('.')))
+            continue; // never the name of a field or a base column
+        if (!name.isLower())
+            name = name.toLower();
+        const auto found = m_fieldByName.constFind(name);
+        if (found != m_fieldByName.constEnd() && layout.fields.at(found.value()) < 0)
+            layout.fields[found.value()] = i;
+        if (layout.uuid < 0 && name == QLatin1String("uuid"))
+            layout.uuid = i;
+        else if (layout.createdAt < 0 && name == QLatin1String("created_at"))
+            layout.createdAt = i;
+        else if (layout.updatedAt < 0 && name == QLatin1String("updated_at"))
+            layout.updatedAt = i;
+    }
+    return layout;
+}
+
 void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query) const
 {
-    const QSqlRecord record = query.record();
-    for (const Field& field : m_fields) {
-        const int index = record.indexOf(field.name);
+    const RowLayout layout = layoutOf(query.record());
+    for (qsizetype f = 0; f < m_fields.size(); ++f) {
+        const int index = layout.fields.at(f);
         if (index < 0)
             continue;
+        const Field& field = m_fields.at(f);
         field.property.writeOnGadget(gadget, fromSql(query.value(index), field.kind, query.isNull(index)));
     }
     if (!m_withBase)
         return;
-    if (const int index = record.indexOf(QStringLiteral("uuid")); index >= 0)
-        *base.uuid = query.value(index).toString();
-    const auto readTime = [&](const QString& name, qint64* seconds, QString* text) {
-        const int index = record.indexOf(name);
+    if (layout.uuid >= 0)
+        *base.uuid = query.value(layout.uuid).toString();
+    const auto readTime = [&](int index, qint64* seconds, QString* text) {
         if (index < 0)
             return;
         if (text) {
@@ -427,15 +452,16 @@ void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QS
             *seconds = ok ? value : 0;
         }
     };
-    readTime(QStringLiteral("created_at"), base.createdAt, base.createdText);
-    readTime(QStringLiteral("updated_at"), base.updatedAt, base.updatedText);
+    readTime(layout.createdAt, base.createdAt, base.createdText);
+    readTime(layout.updatedAt, base.updatedAt, base.updatedText);
 }
 
 void GadgetCodec::readAll(void* gadget, const QSqlQuery& query) const
 {
-    const QSqlRecord record = query.record();
-    for (const Field& field : m_fields) {
-        const int index = record.indexOf(field.name);
+    const RowLayout layout = layoutOf(query.record());
+    for (qsizetype f = 0; f < m_fields.size(); ++f) {
+        const int index = layout.fields.at(f);
+        const Field& field = m_fields.at(f);
         const QVariant value = index < 0 ? emptyValue(field.kind)
                                          : fromSql(query.value(index), field.kind, query.isNull(index));
         field.property.writeOnGadget(gadget, value);

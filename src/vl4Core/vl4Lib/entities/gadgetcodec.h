@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaProperty>
@@ -10,6 +11,7 @@
 
 class QMetaObject;
 class QSqlQuery;
+class QSqlRecord;
 
 // The base fields of a synchronised gadget record, as the codec sees them:
 // the key and the two time stamps, held either as Unix seconds or as texts.
@@ -93,6 +95,18 @@ private:
         BaseRole role = BaseRole::None;
     };
 
+    // Where the fields and the base columns sit in a row: the first column of
+    // each name, compared without case (as QSqlRecord::indexOf does); -1 when
+    // the row lacks it. One pass over the row's columns.
+    struct RowLayout
+    {
+        QList<int> fields;
+        int uuid = -1;
+        int createdAt = -1;
+        int updatedAt = -1;
+    };
+    RowLayout layoutOf(const QSqlRecord& record) const;
+
     QVariant baseSqlValue(BaseRole role, const GadgetBaseFields& base) const;
     static QVariant sqlValue(const Field& field, const QVariant& value);
     static QJsonValue jsonValue(const Field& field, const QVariant& value);
@@ -104,4 +118,6 @@ private:
     QList<Field> m_fields;
     QList<Column> m_columns;
     QStringList m_columnNames;
+    // Lower-case field name -> index in m_fields.
+    QHash<QString, int> m_fieldByName;
 };

@@ -17,7 +17,8 @@
 // thread's connection, so the returned future has already finished and sees
 // the caller's uncommitted writes; on the GUI thread they run on the pool.
 // The statement is finished once its rows are read, so that no open read
-// holds a snapshot of the store on the connection.
+// holds a snapshot of the store on the connection; off the GUI thread it
+// stays prepared for the next read of the same text (see execReused).
 // A failed statement (or a failure while mapping) travels as the exception of
 // the returned future; no row is no failure.
 class ReaderQuery
@@ -30,7 +31,7 @@ public:
     template <class T>
     static QFuture<T> one(const QString& sql, const QVariantList& values = {})
     {
-        return AsyncSQLQuery::exec(sql, values).then(QtFuture::Launch::Sync, [](QSqlQuery query) {
+        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [](QSqlQuery query) {
             T record;
             if (query.first())
                 record.fromQuery(query);
@@ -43,7 +44,7 @@ public:
     template <class T>
     static QFuture<QList<T>> list(const QString& sql, const QVariantList& values = {})
     {
-        return AsyncSQLQuery::exec(sql, values).then(QtFuture::Launch::Sync, [](QSqlQuery query) {
+        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [](QSqlQuery query) {
             QList<T> records;
             while (query.next()) {
                 T record;
@@ -61,7 +62,7 @@ public:
     static QFuture<V> value(const QString& sql, const QVariantList& values, const QString& column, V fallback,
                             Convert convert)
     {
-        return AsyncSQLQuery::exec(sql, values)
+        return AsyncSQLQuery::execReused(sql, values)
             .then(QtFuture::Launch::Sync, [column, fallback, convert](QSqlQuery query) -> V {
                 if (!query.first())
                     return fallback;
@@ -76,7 +77,7 @@ public:
     static QFuture<QList<V>> values(const QString& sql, const QVariantList& values, const QString& column,
                                     Convert convert)
     {
-        return AsyncSQLQuery::exec(sql, values).then(QtFuture::Launch::Sync, [column, convert](QSqlQuery query) {
+        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [column, convert](QSqlQuery query) {
             QList<V> result;
             while (query.next())
                 result.append(convert(query.value(column)));

@@ -12,6 +12,8 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+
 VL_REGISTER_FLOW(CreateReceiptItemFlow, "create_receipt_item")
 
 namespace {
@@ -44,8 +46,10 @@ CreateReceiptItemFlow::CreateReceiptItemFlow(AppEnv* env, const AppServices& ser
       m_markcode(markcode),
       m_rrStatus(ReceiptItemRrStatus::PENDING_STATUS)
 {
-    if (receipt_item_uuid.isEmpty())
+    if (receipt_item_uuid.isEmpty()) {
         receipt_item_uuid = newUuid();
+        m_newItemUuid = true;
+    }
 }
 
 Receipt CreateReceiptItemFlow::createReceipt(FlowTransaction& tx, const Order& order, const QString& taxation,
@@ -216,12 +220,25 @@ ReceiptItem CreateReceiptItemFlow::createReceiptItem(FlowTransaction& tx, const 
     }
 
     const QList<ReceiptItemRecipeChange> changes = buildRecipeChanges(item, time);
-    const OrderContent content = recalculateOrder(order.uuid, {item}, changes, menu.id, item.recipe_id);
-    saveChangedReceiptItems(tx, content.items);
+    // The rows the recalculation reads are the stored rows the saves compare
+    // with: nothing of the order is written between the two.
+    OrderContent stored;
+    const OrderContent content = recalculateOrder(order, {item}, changes, menu.id, item.recipe_id, &stored);
+    // An item uuid given by the caller may name a stored row outside the
+    // order's live items; a new uuid names none (nor do the new modifier rows).
+    if (!m_newItemUuid) {
+        const bool listed = std::any_of(stored.items.cbegin(), stored.items.cend(),
+                                        [&](const ReceiptItem& row) { return row.uuid == item.uuid; });
+        if (!listed)
+            stored.items += storedByUuids<ReceiptItem>({item.uuid});
+    }
+    saveChangedReceiptItems(tx, content.items, stored.items);
     if (!content.recipeChanges.isEmpty())
-        saveChangedRecipeChanges(tx, content.recipeChanges);
-    saveChangedReceipts(tx, content.receipts);
-    saveOrder(tx, content.order, true);
+        saveChangedRecipeChanges(tx, content.recipeChanges, stored.recipeChanges);
+    saveChangedReceipts(tx, content.receipts, stored.receipts);
+    saveOrder(tx, content.order, stored.order);
+    if (env)
+        env->currentOrder.setValue(content.order);
     return item;
 }
 

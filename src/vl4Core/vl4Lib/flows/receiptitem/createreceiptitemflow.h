@@ -49,4 +49,6 @@ private:
     QString m_markcode;
     QString m_rrStatus;
     QString m_rrDescription;
+    // The item's uuid was made here (none was given), so no row has it yet.
+    bool m_newItemUuid = false;
 };

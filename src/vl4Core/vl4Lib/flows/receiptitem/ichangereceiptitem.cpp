@@ -74,6 +74,32 @@ void IChangeReceiptItem::saveOrder(FlowTransaction& tx, const Order& order, bool
         env->currentOrder.setValue(order);
 }
 
+void IChangeReceiptItem::saveOrder(FlowTransaction& tx, const Order& order, const Order& stored)
+{
+    if (order.uuid.isEmpty())
+        return;
+    if (stored.uuid != order.uuid || !stored.deepEqual(order))
+        tx.save(order);
+}
+
+void IChangeReceiptItem::saveChangedReceipts(FlowTransaction& tx, const QList<Receipt>& receipts,
+                                             const QList<Receipt>& stored)
+{
+    tx.save(changedReceipts(receipts, stored));
+}
+
+void IChangeReceiptItem::saveChangedReceiptItems(FlowTransaction& tx, const QList<ReceiptItem>& items,
+                                                 const QList<ReceiptItem>& stored)
+{
+    tx.save(changedReceiptItems(items, stored));
+}
+
+void IChangeReceiptItem::saveChangedRecipeChanges(FlowTransaction& tx, const QList<ReceiptItemRecipeChange>& changes,
+                                                  const QList<ReceiptItemRecipeChange>& stored)
+{
+    tx.save(changedRecipeChanges(changes, stored));
+}
+
 void IChangeReceiptItem::saveChangedReceipts(FlowTransaction& tx, const QList<Receipt>& receipts)
 {
     tx.save(changedReceipts(receipts, storedByUuids<Receipt>(uuidsOf(receipts))));
@@ -133,12 +159,30 @@ OrderContent IChangeReceiptItem::recalculateOrder(const QString& orderUuid, cons
                                                   const QList<ReceiptItemRecipeChange>& changedRecipeChanges,
                                                   int menuId, int recipeId)
 {
-    OrderContent content;
-    content.order = logicService->order(orderUuid).order().result();
-    content.receipts = logicService->order(orderUuid).receipts(Receipt::TYPE_FULL).result();
-    content.items = logicService->order(orderUuid).items(Receipt::TYPE_FULL).result();
-    content.recipeChanges = logicService->order(orderUuid).receiptItemRecipeChange().result();
+    return recalculateContent(orderUuid, logicService->order(orderUuid).order().result(), changedItems,
+                              changedRecipeChanges, menuId, recipeId, nullptr);
+}
 
+OrderContent IChangeReceiptItem::recalculateOrder(const Order& order, const QList<ReceiptItem>& changedItems,
+                                                  const QList<ReceiptItemRecipeChange>& changedRecipeChanges,
+                                                  int menuId, int recipeId, OrderContent* stored)
+{
+    return recalculateContent(order.uuid, order, changedItems, changedRecipeChanges, menuId, recipeId, stored);
+}
+
+OrderContent IChangeReceiptItem::recalculateContent(const QString& orderUuid, const Order& order,
+                                                    const QList<ReceiptItem>& changedItems,
+                                                    const QList<ReceiptItemRecipeChange>& changedRecipeChanges,
+                                                    int menuId, int recipeId, OrderContent* stored)
+{
+    OrderLogic orderLogic = logicService->order(orderUuid);
+    OrderContent content;
+    content.order = order;
+    content.receipts = orderLogic.receipts(Receipt::TYPE_FULL).result();
+    content.items = orderLogic.items(Receipt::TYPE_FULL).result();
+    content.recipeChanges = orderLogic.receiptItemRecipeChange().result();
+    if (stored)
+        *stored = content;
     for (const ReceiptItem& item : changedItems)
         layOver(content.items, item, true);
     for (const ReceiptItemRecipeChange& change : changedRecipeChanges)

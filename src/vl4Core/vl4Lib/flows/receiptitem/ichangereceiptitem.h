@@ -40,6 +40,16 @@ public:
     void saveChangedReceipts(FlowTransaction& tx, const QList<Receipt>& receipts);
     void saveChangedReceiptItems(FlowTransaction& tx, const QList<ReceiptItem>& items);
     void saveChangedRecipeChanges(FlowTransaction& tx, const QList<ReceiptItemRecipeChange>& changes);
+    // The same saves compared with stored rows the flow has already read in
+    // its transaction (no second read); a given record whose uuid is not among
+    // `stored` counts as new.
+    static void saveOrder(FlowTransaction& tx, const Order& order, const Order& stored);
+    static void saveChangedReceipts(FlowTransaction& tx, const QList<Receipt>& receipts,
+                                    const QList<Receipt>& stored);
+    static void saveChangedReceiptItems(FlowTransaction& tx, const QList<ReceiptItem>& items,
+                                        const QList<ReceiptItem>& stored);
+    static void saveChangedRecipeChanges(FlowTransaction& tx, const QList<ReceiptItemRecipeChange>& changes,
+                                         const QList<ReceiptItemRecipeChange>& stored);
 
     // The given records that have no stored row with their uuid, or differ from it.
     static QList<Receipt> changedReceipts(const QList<Receipt>& given, const QList<Receipt>& stored);
@@ -61,6 +71,12 @@ public:
     OrderContent recalculateOrder(const QString& orderUuid, const QList<ReceiptItem>& changedItems,
                                   const QList<ReceiptItemRecipeChange>& changedRecipeChanges, int menuId,
                                   int recipeId);
+    // The same for an order row the flow has read in its transaction (and not
+    // written since); `stored` receives the rows as read, before the changes
+    // were laid over them, for the saves above.
+    OrderContent recalculateOrder(const Order& order, const QList<ReceiptItem>& changedItems,
+                                  const QList<ReceiptItemRecipeChange>& changedRecipeChanges, int menuId,
+                                  int recipeId, OrderContent* stored);
     AppliedDiscount itemDiscount(const QList<ReceiptItem>& items, int menuId, int recipeId) const;
     AppliedDiscount receiptDiscount(const QList<Receipt>& receipts) const;
     // Marks the receipt deleted (in the list) once no live item of it is left
@@ -73,6 +89,11 @@ public:
 protected:
     IChangeReceiptItem(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name,
                        const FlowLogSpec& log);
+
+    OrderContent recalculateContent(const QString& orderUuid, const Order& order,
+                                    const QList<ReceiptItem>& changedItems,
+                                    const QList<ReceiptItemRecipeChange>& changedRecipeChanges, int menuId,
+                                    int recipeId, OrderContent* stored);
 
     // The stored rows of a record class with these uuids, deleted ones included.
     template <class T>

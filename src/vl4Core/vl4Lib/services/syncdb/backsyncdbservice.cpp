@@ -305,8 +305,10 @@ void BackSyncDBService::pullTask(bool withOutbox)
         }
 
         const qint64 askFrom = env->lastUpdate.value() - config.http_sync_ms / 1000;
-        const QJsonObject reply = await(api->requestSyncDB(entities, askFrom, syncTables.keys(),
-                                                           env->syncConfig.value().http_sync_timeout_ms));
+        // The reply stays the text it came as: it is applied piece by piece,
+        // never parsed whole (a first pull can bring a hundred thousand rows).
+        const QByteArray reply = await(api->requestSyncDBText(entities, askFrom, syncTables.keys(),
+                                                              env->syncConfig.value().http_sync_timeout_ms));
 
         SyncReplyWriter::Result applied;
         try {

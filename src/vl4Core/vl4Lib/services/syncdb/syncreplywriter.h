@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -13,6 +14,9 @@
 // with them (the marks of the sent outbox rows) - all in ONE write
 // transaction on the calling thread's connection, so that a reply is applied
 // whole or not at all, also when the process dies half-way.
+//
+// A member named twice in the reply counts once, with its last value (as in
+// a parsed QJsonObject); the tables are written in key order.
 //
 // Tables are written by the shared table rule (TablesUpdater::writeRows):
 // order tables newer-wins on uuid, the others replaced by key; a row the
@@ -38,6 +42,19 @@ public:
     static Result apply(const QJsonObject& reply, const QMap<QString, QString>& tables,
                         const std::function<void(const QString& table)>& tableStarting = {},
                         const std::function<void()>& beforeCommit = {});
+
+    // The same for the reply as the cloud sent it: its JSON text, as bytes.
+    // The text is never parsed whole: its top level ("timestamp", "tables"
+    // and each table's array) is found by JsonScanner, and the rows are parsed
+    // BatchRows at a time, so that applying a reply holds little more than
+    // its text. A text that is not JSON throws NetworkException
+    // (MalformedAnswer) before anything is written.
+    static Result apply(const QByteArray& replyText, const QMap<QString, QString>& tables,
+                        const std::function<void(const QString& table)>& tableStarting = {},
+                        const std::function<void()>& beforeCommit = {});
+
+    // Rows parsed into one QJsonDocument at a time.
+    static constexpr int BatchRows = 256;
 
     // The reply's "timestamp": a whole number as it is, anything else 0.
     static qint64 timestampOf(const QJsonObject& reply);

@@ -263,15 +263,18 @@ TEST_F(VLAPITest, SyncDbDecodesByContentEncoding)
         {"plain not json", FakeHttpServer::json(200, "<html>"), 5002},
         {"500 with json", FakeHttpServer::json(500, R"({"code":null,"message":"boom"})", true), -1},
         {"500 empty", FakeHttpServer::json(500, ""), 5002},
+        {"plain json cut short", FakeHttpServer::json(200, good.chopped(1)), 5002},
+        {"gzip cut short", withEncoding("gzip", gzipCompress(good).chopped(4)), 5002},
+        {"plain json with garbage after it", FakeHttpServer::json(200, good + " x"), 5002},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Both forms of the request (the parsed object, and the text the pull
+    // reads piece by piece) decode and fail alike.
+    auto check = [&](const Case& c, auto future, auto timestampOf) {
         SignalCounter errors(&api, &VLAPI::errorRequest);
-        server.setHandler([&](const FakeHttpServer::Request&) { return c.response; });
-        auto f = api.requestSyncDB(QJsonArray(), 0, {}, 5000);
+        auto f = future();
         ASSERT_TRUE(waitFinished(f));
         if (c.expectedNetworkCode == 0) {
-            EXPECT_EQ(f.result().value("timestamp").toInt(), 7);
+            EXPECT_EQ(timestampOf(f.result()), 7);
             EXPECT_EQ(errors.count(), 0);
         } else if (c.expectedNetworkCode == -1) {
             auto e = failureOf<VLAPIException>(f);
@@ -286,6 +289,20 @@ TEST_F(VLAPITest, SyncDbDecodesByContentEncoding)
             EXPECT_EQ(e->error(), c.expectedNetworkCode);
             EXPECT_FALSE(failureOf<VLAPIException>(f));
             EXPECT_EQ(errors.count(), 1);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setHandler([&](const FakeHttpServer::Request&) { return c.response; });
+        {
+            SCOPED_TRACE("object");
+            check(c, [&] { return api.requestSyncDB(QJsonArray(), 0, {}, 5000); },
+                  [](const QJsonObject& reply) { return reply.value("timestamp").toInt(); });
+        }
+        {
+            SCOPED_TRACE("text");
+            check(c, [&] { return api.requestSyncDBText(QJsonArray(), 0, {}, 5000); },
+                  [](const QByteArray& text) { return QJsonDocument::fromJson(text).object().value("timestamp").toInt(); });
         }
     }
 }

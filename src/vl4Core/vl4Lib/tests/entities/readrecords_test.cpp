@@ -6,6 +6,7 @@
 #include "entities/discount.h"
 #include "entities/legalentity.h"
 #include "entities/nomenclature.h"
+#include "entities/order.h"
 #include "entities/paymenttype.h"
 #include "entities/promoimage.h"
 #include "entities/sync.h"
@@ -170,4 +171,22 @@ TEST(ReadRecords, KegItemsAreRecognisedExactly)
         item.sale_specification = specification;
         EXPECT_EQ(item.isKeg(), keg) << specification.toStdString();
     }
+}
+
+// Columns are found by name without regard to case; of two columns of one
+// name the first counts; a dotted column name is no field's; fields whose
+// column the row lacks keep their values.
+TEST(ReadRecords, ColumnsMatchByNameWithoutCaseTheFirstOneCounting)
+{
+    TempStore store;
+    Order order;
+    order.status = QStringLiteral("kept");
+    order.updated_at = 44;
+    order.fromQuery(firstRow(store, QStringLiteral("SELECT 'o-1' AS UUID, '12' AS Number, '99' AS number,"
+                                                   " 'other' AS \"status.x\", 5 AS CREATED_AT, 3 AS Created_at")));
+    EXPECT_EQ(order.uuid, QStringLiteral("o-1"));
+    EXPECT_EQ(order.number, QStringLiteral("12"));
+    EXPECT_EQ(order.status, QStringLiteral("kept"));
+    EXPECT_EQ(order.created_at, 5);
+    EXPECT_EQ(order.updated_at, 44);
 }

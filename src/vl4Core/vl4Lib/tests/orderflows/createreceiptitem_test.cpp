@@ -164,6 +164,31 @@ TEST_F(CreateReceiptItemTest, ReceiptOfTheItem)
     EXPECT_EQ(count(QStringLiteral("receipt")), 4);
 }
 
+// Only the new item is written: the order's stored items, its receipt and
+// the order itself keep their rows and get no outbox row. An item uuid given
+// by the caller that names a deleted row of another order is written over it.
+TEST_F(CreateReceiptItemTest, WritesTheNewItemOnly)
+{
+    const Receipt live = addReceipt(current);
+    addItem(live, 1);
+    addItem(live, 1, {{"comment", "no onions"}});
+    ASSERT_EQ(create({{"id", 1}, {"qty", 1}}), QStringList({"false"}));
+    EXPECT_EQ(count(QStringLiteral("receipt_item"), QStringLiteral("receipt_uuid = ?"), {live.uuid}), 3);
+    EXPECT_EQ(count(QStringLiteral("sync")), 1);
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = ?"), {QStringLiteral("receipt_item")}), 1);
+
+    const Order other = addOrder(QStringLiteral("2"), false);
+    const ReceiptItem gone = addItem(addReceipt(other), 1, {{"deleted_at", nowSecs() - 5}});
+    ASSERT_EQ(create({{"id", 1}, {"qty", 2}, {"receipt_item_uuid", gone.uuid}}), QStringList({"false"}));
+    const ReceiptItem reused = created(gone.uuid);
+    EXPECT_EQ(reused.receipt_uuid, live.uuid);
+    EXPECT_EQ(reused.deleted_at, 0);
+    EXPECT_EQ(reused.quantity, 2.0);
+    EXPECT_EQ(reused.total, 300);
+    EXPECT_EQ(count(QStringLiteral("sync")), 2);
+    EXPECT_EQ(outboxKeys(QStringLiteral("receipt_item"), gone.uuid).size(), 1);
+}
+
 TEST_F(CreateReceiptItemTest, KegPours)
 {
     addMenu(6, 300, {{"nomenclature_id", 30}});

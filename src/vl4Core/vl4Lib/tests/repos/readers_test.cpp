@@ -8,6 +8,9 @@
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
 
+#include <QTemporaryDir>
+#include <QThreadPool>
+
 #include <functional>
 
 namespace {
@@ -367,4 +370,57 @@ TEST_F(ReadersTest, ReadersGoOnWhileAnotherConnectionHoldsAWrite)
 
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
+}
+
+// Reads repeated on one worker thread (whose statements stay prepared between
+// reads) give each its own key's row, follow the thread's connection when it
+// is reopened on another store, and fail as DBException once their table is gone.
+TEST_F(ReadersTest, RepeatedReadsOnOneThreadFollowTheStore)
+{
+    exec(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-1', '1'), ('o-2', '2')"));
+    QThreadPool one;
+    one.setMaxThreadCount(1);
+    const auto onOne = [&](const std::function<QStringList()>& body) {
+        QFuture<QStringList> future = QtConcurrent::run(&one, body);
+        waitFor(future);
+        return future.result();
+    };
+    const auto numbers = [&]() {
+        QStringList result;
+        for (const char* uuid : {"o-1", "o-2", "o-1", "none"})
+            result << logic.order(QString::fromLatin1(uuid)).order().result().number;
+        return result;
+    };
+    const QStringList here{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1"), QString()};
+    EXPECT_EQ(onOne(numbers), here);
+    EXPECT_EQ(onOne(numbers), here);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("readers-other"));
+        other.setDatabaseName(dir.filePath(QStringLiteral("other.db")));
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(CumulativeMigration().up(other));
+        QSqlQuery insert(other);
+        ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-2', '7')")));
+        DbConnectionManager::instance()->setDatabaseSettings(other);
+        EXPECT_EQ(onOne(numbers), (QStringList{QString(), QStringLiteral("7"), QString(), QString()}));
+        DbConnectionManager::instance()->setDatabaseSettings(store.db());
+        insert.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("readers-other"));
+    EXPECT_EQ(onOne(numbers), here);
+
+    exec(QStringLiteral("DROP TABLE `order`"));
+    const QStringList failed = onOne([&]() {
+        try {
+            logic.order(QStringLiteral("o-1")).order().result();
+        } catch (const DBException&) {
+            return QStringList{QStringLiteral("DBException")};
+        }
+        return QStringList();
+    });
+    EXPECT_EQ(failed, QStringList{QStringLiteral("DBException")});
 }

@@ -68,6 +68,10 @@ TEST(Gunzip, InflatesTheFirstMemberAndRejectsEverythingElse)
         {"not gzip", QByteArrayLiteral("plain text, not compressed"), QByteArray()},
         {"zlib format, not gzip", qCompress(text).mid(4), QByteArray()},
         {"corrupt body", packed.left(12) + QByteArray(8, '\xff') + packed.mid(20), QByteArray()},
+        // The size in the trailer is only a hint for the room taken up front.
+        {"trailer states a huge size", gzip(big).chopped(4) + QByteArray(4, '\xff'), QByteArray()},
+        {"huge size after the member", gzip(big) + QByteArray(4, '\xff'), big},
+        {"zero size after the member", gzip(big) + QByteArray(4, '\0'), big},
     };
     for (const Case& c : cases) {
         const QByteArray result = gunzip(c.input);

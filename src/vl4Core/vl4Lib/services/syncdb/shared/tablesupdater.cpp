@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <memory>
+
 namespace {
 
 const char* const SourceFile = "tablesupdater.cpp";
@@ -222,68 +224,101 @@ QStringList TablesUpdater::tableColumns(const QSqlDatabase& db, const QString& t
     return columns;
 }
 
-TablesUpdater::WriteResult TablesUpdater::writeRows(const QSqlDatabase& db, const QString& table,
-                                                    const QJsonArray& rows, const char* tag)
+struct TablesUpdater::RowWriter::State
 {
-    WriteResult result;
-    if (rows.isEmpty())
-        return result;
+    QString table;
+    const char* tag = "";
+    QHash<QString, int> columnAt;
+    int width = 0;
+    std::unique_ptr<SqliteStatement> statement;
+    QList<QJsonValue> values;
+    QSet<QString> reportedUnknown;
+};
+
+TablesUpdater::RowWriter::RowWriter(const QSqlDatabase& db, const QString& table, const char* tag)
+{
     const QStringList columns = tableColumns(db, table);
     if (columns.isEmpty())
-        return result;
-    result.tableFound = true;
+        return;
     const bool newerWins = isNewerWinsTable(table);
     if (newerWins && !columns.contains(QLatin1String("uuid")))
         throw DBException(QSqlError(QString(), QStringLiteral("table %1 has no uuid column").arg(table),
                                     QSqlError::StatementError));
-
+    auto state = std::make_unique<State>();
+    state->table = table;
+    state->tag = tag;
     // Bound straight on the connection: a received table is long, and binding
     // through QSqlQuery would cost more than SQLite's work on the rows.
-    SqliteStatement statement(db, insertStatement(table, columns, newerWins));
+    state->statement = std::make_unique<SqliteStatement>(db, insertStatement(table, columns, newerWins));
+    state->width = int(columns.size());
+    state->columnAt.reserve(state->width);
+    for (int i = 0; i < state->width; ++i)
+        state->columnAt.insert(columns.at(i), i);
+    state->values.resize(state->width);
+    m_state = state.release();
+    m_result.tableFound = true;
+}
 
-    const int width = int(columns.size());
-    QHash<QString, int> columnAt;
-    columnAt.reserve(width);
-    for (int i = 0; i < width; ++i)
-        columnAt.insert(columns.at(i), i);
-    QList<QJsonValue> values(width);
-    QSet<QString> reportedUnknown;
+TablesUpdater::RowWriter::~RowWriter()
+{
+    delete m_state;
+}
+
+void TablesUpdater::RowWriter::write(const QJsonArray& rows)
+{
+    if (!m_state)
+        return;
+    State& s = *m_state;
     for (const QJsonValue& element : rows) {
         const QJsonObject row = element.toObject();
         // One pass over the row's keys; a column the row lacks stays
         // undefined (NULL).
-        values.fill(QJsonValue(QJsonValue::Undefined));
+        s.values.fill(QJsonValue(QJsonValue::Undefined));
         for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
             const QString key = it.key();
-            const auto column = columnAt.constFind(key);
-            if (column != columnAt.constEnd()) {
-                values[column.value()] = it.value();
-            } else if (!reportedUnknown.contains(key)) {
-                reportedUnknown.insert(key);
-                logLine(1, vl::logText(tag, " op=updateTable status=warning table=", table,
+            const auto column = s.columnAt.constFind(key);
+            if (column != s.columnAt.constEnd()) {
+                s.values[column.value()] = it.value();
+            } else if (!s.reportedUnknown.contains(key)) {
+                s.reportedUnknown.insert(key);
+                logLine(1, vl::logText(s.tag, " op=updateTable status=warning table=", s.table,
                                        " msg=\"unknown column dropped\" column=", key));
             }
         }
-        for (int i = 0; i < width; ++i)
-            statement.bind(i, bindValueOf(values.at(i)));
-        if (statement.exec()) {
-            ++result.written;
+        for (int i = 0; i < s.width; ++i)
+            s.statement->bind(i, bindValueOf(s.values.at(i)));
+        if (s.statement->exec()) {
+            ++m_result.written;
             continue;
         }
-        const QSqlError error = statement.lastError();
+        const QSqlError error = s.statement->lastError();
         if (!isRowRefusal(error))
             throw DBException(error);
-        ++result.skipped;
-        if (result.skipped <= MaxRowLines) {
+        ++m_result.skipped;
+        if (m_result.skipped <= MaxRowLines) {
             const DBException refused(error);
-            logLine(2, vl::logText(tag, " op=updateTable status=error table=", table, " row=", rowKey(row),
+            logLine(2, vl::logText(s.tag, " op=updateTable status=error table=", s.table, " row=", rowKey(row),
                                    " msg=", refused.message(), " desc=", refused.description()));
         }
     }
-    if (result.skipped > MaxRowLines)
-        logLine(2, vl::logText(tag, " op=updateTable status=error table=", table, " skipped=", result.skipped,
-                               " msg=\"rows refused by the store were skipped\""));
-    return result;
+}
+
+TablesUpdater::WriteResult TablesUpdater::RowWriter::finish()
+{
+    if (m_state && m_result.skipped > MaxRowLines)
+        logLine(2, vl::logText(m_state->tag, " op=updateTable status=error table=", m_state->table,
+                               " skipped=", m_result.skipped, " msg=\"rows refused by the store were skipped\""));
+    return m_result;
+}
+
+TablesUpdater::WriteResult TablesUpdater::writeRows(const QSqlDatabase& db, const QString& table,
+                                                    const QJsonArray& rows, const char* tag)
+{
+    if (rows.isEmpty())
+        return WriteResult();
+    RowWriter writer(db, table, tag);
+    writer.write(rows);
+    return writer.finish();
 }
 
 void TablesUpdater::updateTable(const QString& table, const QJsonArray& rows)

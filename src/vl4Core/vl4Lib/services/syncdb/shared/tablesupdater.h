@@ -68,6 +68,33 @@ public:
     static WriteResult writeRows(const QSqlDatabase& db, const QString& table, const QJsonArray& rows,
                                  const char* tag);
 
+    // The same rule for a table whose rows arrive in several batches (a long
+    // table read piece by piece): the columns are read and the statement is
+    // prepared once, unknown keys and refused rows are logged as by one call
+    // of writeRows over all the batches.
+    class RowWriter
+    {
+    public:
+        // Reads the table's columns; tableFound() is false (and write does
+        // nothing) when the local store lacks the table. Throws DBException.
+        RowWriter(const QSqlDatabase& db, const QString& table, const char* tag);
+        ~RowWriter();
+        RowWriter(const RowWriter&) = delete;
+        RowWriter& operator=(const RowWriter&) = delete;
+
+        bool tableFound() const { return m_result.tableFound; }
+        // Writes one batch of rows. Throws DBException as writeRows does.
+        void write(const QJsonArray& rows);
+        // Logs the count of the rows refused beyond those logged one by one
+        // and hands back the totals.
+        WriteResult finish();
+
+    private:
+        struct State;
+        State* m_state = nullptr;
+        WriteResult m_result;
+    };
+
     // Whether the store refused a statement because of the row itself (a
     // constraint, a type or size the table does not take): the transaction is
     // intact and the other rows can go on. Any other failure (busy, I/O, a full

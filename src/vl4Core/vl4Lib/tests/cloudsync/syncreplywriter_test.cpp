@@ -1,0 +1,191 @@
+#include "cloudsynctestutil.h"
+#include "exceptions/networkexception.h"
+#include "logcapture.h"
+#include "services/syncdb/syncreplywriter.h"
+#include "tempstore.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace cloudsynctest;
+
+namespace {
+
+QJsonObject dish(int id, const QJsonValue& name, const QJsonValue& description = QJsonValue())
+{
+    return QJsonObject{{"id", id},           {"uuid", QStringLiteral("m-%1").arg(id)},
+                       {"name", name},       {"price", 100},
+                       {"is_bulk", 0},       {"is_active", 1},
+                       {"is_free_price", 0}, {"sort_position", 1},
+                       {"description", description},
+                       {"created_at", 1},    {"updated_at", 1}};
+}
+
+QByteArray textOf(const QJsonValue& value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).sliced(1).chopped(1);
+}
+
+QByteArray rows(const QJsonArray& array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+class SyncReplyWriterTest : public ::testing::Test
+{
+protected:
+    SyncReplyWriterTest() { installSchema(store); }
+
+    SyncReplyWriter::Result apply(const QByteArray& text)
+    {
+        started.clear();
+        return SyncReplyWriter::apply(text, tables, [this](const QString& table) { started << table; });
+    }
+    int count(const QString& table) const
+    {
+        return store.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`").arg(table)).toInt();
+    }
+    QString menuText(const QString& column, int id) const
+    {
+        return store.scalar(QStringLiteral("SELECT `%1` FROM menu WHERE id = ?").arg(column), {id}).toString();
+    }
+
+    TempStore store;
+    QMap<QString, QString> tables{{"menu", "menu"}, {"hall", "hall"}, {"client", "client"}};
+    QStringList started;
+};
+
+} // namespace
+
+// What a row holds reaches the store as it was sent, however its strings and
+// nested values look to a scanner that only finds where rows end.
+TEST_F(SyncReplyWriterTest, RowsArriveIntactWhateverTheirStringsAndNestedValuesHold)
+{
+    struct Case
+    {
+        const char* name;
+        QJsonValue value;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"escaped quotes and brackets", "a \"]}, [{\" b", "a \"]}, [{\" b"},
+        {"backslashes", "C:\\menu\\", "C:\\menu\\"},
+        {"control and unicode", QString::fromUtf8("\xd0\xb1\xd0\xbe\xd1\x80\xd1\x89\n\t\xf0\x9f\x8d\xb2"),
+         QString::fromUtf8("\xd0\xb1\xd0\xbe\xd1\x80\xd1\x89\n\t\xf0\x9f\x8d\xb2")},
+        {"nested object", QJsonObject{{"x", QJsonArray{1, QJsonObject{{"y", "}]"}}}}}, R"({"x":[1,{"y":"}]"}]})"},
+        {"nested array", QJsonArray{QJsonArray{}, QJsonObject{}}, "[[],{}]"},
+    };
+    QJsonArray menu;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        menu.append(dish(i + 1, QStringLiteral("dish %1").arg(i + 1), cases[i].value));
+    const QByteArray text = "{\"timestamp\":1700000000,\"tables\":{\"menu\":" + rows(menu) + "}}";
+
+    const SyncReplyWriter::Result result = apply(text);
+
+    EXPECT_EQ(result.rows, int(std::size(cases)));
+    EXPECT_EQ(result.timestamp, 1700000000);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(menuText("description", i + 1), cases[i].stored);
+    }
+}
+
+// The top level read from the text behaves as the parsed object did: tables in
+// key order, a name given twice taken with its last value, empty tables and
+// values of the wrong type skipped without a start.
+TEST_F(SyncReplyWriterTest, TopLevelIsReadAsTheParsedObjectWouldBe)
+{
+    const QByteArray menu = rows({dish(1, "soup")});
+    const QByteArray hall = R"([{"id":1,"uuid":"h-1","name":"Main","created_at":1,"updated_at":1}])";
+    struct Case
+    {
+        const char* name;
+        QByteArray text;
+        QStringList started;
+        int rows;
+        qint64 timestamp;
+    };
+    const Case cases[] = {
+        {"tables in key order", "{\"tables\":{\"menu\":" + menu + ",\"hall\":" + hall + "},\"timestamp\":9}",
+         {"hall", "menu"}, 2, 9},
+        {"empty table and unknown table", "{\"tables\":{\"menu\":[],\"nope\":" + menu + ",\"hall\":" + hall + "}}",
+         {"hall"}, 1, 0},
+        {"table that is not an array", "{\"tables\":{\"menu\":{\"id\":1},\"hall\":\"x\"}}", {}, 0, 0},
+        {"tables that is not an object", "{\"timestamp\":3,\"tables\":[" + menu + "]}", {}, 0, 3},
+        {"top-level array", "[{\"timestamp\":3}]", {}, 0, 0},
+        {"last of a repeated name wins", "{\"tables\":{\"menu\":[],\"menu\":" + menu + "},\"timestamp\":1,\"timestamp\":2.5}",
+         {"menu"}, 1, 0},
+        {"escaped key", "{\"tables\":{\"me\\u006eu\":" + menu + "},\"time\\u0073tamp\":4}", {"menu"}, 1, 4},
+        {"white space everywhere", "\n { \"tables\" : { \"menu\" : [ " + textOf(dish(1, "soup")) + " ] } } \n",
+         {"menu"}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SyncReplyWriter::Result result = apply(c.text);
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(result.tables, c.started);
+        EXPECT_EQ(result.rows, c.rows);
+        EXPECT_EQ(result.timestamp, c.timestamp);
+        store.exec("DELETE FROM menu");
+        store.exec("DELETE FROM hall");
+    }
+}
+
+// A long table goes in batches; a refused row in any batch is skipped with its
+// line, and the lines stay those of one table (unknown keys once).
+TEST_F(SyncReplyWriterTest, LongTablesAreWrittenInBatchesAndBadRowsAreSkipped)
+{
+    LogCapture log;
+    const int total = SyncReplyWriter::BatchRows * 2 + 7;
+    const int bad = SyncReplyWriter::BatchRows + 3;
+    QJsonArray menu;
+    for (int id = 1; id <= total; ++id) {
+        QJsonObject row = dish(id, id == bad ? QJsonValue() : QJsonValue(QStringLiteral("dish %1").arg(id)));
+        row.insert("not_a_column", id);
+        menu.append(row);
+    }
+    const SyncReplyWriter::Result result = apply("{\"tables\":{\"menu\":" + rows(menu) + "}}");
+
+    EXPECT_EQ(result.rows, total - 1);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(count("menu"), total - 1);
+    EXPECT_EQ(menuText("name", total), QStringLiteral("dish %1").arg(total));
+    EXPECT_EQ(log.matching(QStringLiteral("[SYNC] op=updateTable status=error table=\"menu\" row=\"m-%1\"").arg(bad))
+                  .size(),
+              1);
+    EXPECT_EQ(log.matching("column=\"not_a_column\"").size(), 1);
+}
+
+// A body cut off anywhere, or one that is not JSON, fails as an unreadable
+// answer before anything is written, and the store keeps what it had.
+TEST_F(SyncReplyWriterTest, MalformedTextFailsCleanlyAndWritesNothing)
+{
+    apply("{\"tables\":{\"hall\":[{\"id\":9,\"uuid\":\"h-9\",\"name\":\"Kept\",\"created_at\":1,\"updated_at\":1}]}}");
+    const QByteArray text = "{\"timestamp\":1700000000,\"tables\":{\"client\":[{\"id\":1,\"uuid\":\"c-1\",\"is_active\":1,"
+                            "\"is_male\":0,\"firstname\":\"A \\\"]}\",\"phone_number\":\"+7900\",\"created_at\":1,\"updated_at\":2}],"
+                            "\"menu\":" + rows({dish(1, "soup", QJsonObject{{"x", QJsonArray{1}}})}) + "}}";
+    ASSERT_TRUE(QJsonDocument::fromJson(text).isObject());
+
+    QList<QByteArray> bodies;
+    for (qsizetype length = 0; length < text.size(); ++length)
+        bodies << QByteArray(text.constData(), length);
+    bodies << "<html>" << "null" << "{\"tables\":{\"menu\":[1,]}}" << text + "]";
+    for (const QByteArray& body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        try {
+            apply(body);
+            ADD_FAILURE() << "applied";
+        } catch (const NetworkException& e) {
+            EXPECT_EQ(e.error(), NetworkException::MalformedAnswer);
+            EXPECT_EQ(e.message(), "Неудалось разобрать ответ от сервера");
+        }
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_EQ(count("client"), 0);
+        EXPECT_EQ(count("menu"), 0);
+        EXPECT_EQ(count("hall"), 1);
+        EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM config WHERE key = 'last_update'").toInt(), 0);
+    }
+}

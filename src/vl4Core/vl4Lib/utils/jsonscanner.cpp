@@ -1,0 +1,477 @@
+#include "utils/jsonscanner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVarLengthArray>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHex(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The length of the valid UTF-8 sequence starting at `at` (a byte >= 0x80),
+// or 0: no overlong forms, no surrogates, nothing above U+10FFFF.
+qsizetype utf8Length(QByteArrayView text, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return uchar(text.at(i)); };
+    const uchar lead = byte(at);
+    qsizetype length = 0;
+    uchar low = 0x80;
+    uchar high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0)
+            low = 0xa0;
+        else if (lead == 0xed)
+            high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0)
+            low = 0x90;
+        else if (lead == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    const uchar second = byte(at + 1);
+    if (second < low || second > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        const uchar next = byte(at + i);
+        if (next < 0x80 || next > 0xbf)
+            return 0;
+    }
+    return length;
+}
+
+// Byte classes: 1 for a byte a string may hold as it is (anything but a
+// quote, a backslash and non-ASCII bytes, which need a closer look); 2 for the
+// bytes that matter when skipping a checked container.
+struct ByteClasses
+{
+    unsigned char plainInString[256];
+    unsigned char structural[256];
+    constexpr ByteClasses() : plainInString(), structural()
+    {
+        for (int c = 0; c < 256; ++c) {
+            plainInString[c] = (c != '"' && c != '\\' && c < 0x80) ? 1 : 0;
+            structural[c] = (c == '"' || c == '{' || c == '[' || c == '}' || c == ']') ? 1 : 0;
+        }
+    }
+};
+constexpr ByteClasses Classes;
+
+} // namespace
+
+qsizetype JsonScanner::skipSpace(qsizetype at) const
+{
+    const qsizetype size = m_text.size();
+    while (at < size && isSpace(m_text.at(at)))
+        ++at;
+    return at;
+}
+
+qsizetype JsonScanner::readString(qsizetype at, qsizetype* errorAt) const
+{
+    const qsizetype size = m_text.size();
+    const char* data = m_text.data();
+    qsizetype pos = at + 1;
+    for (;;) {
+        while (pos < size && Classes.plainInString[uchar(data[pos])])
+            ++pos;
+        if (pos >= size) {
+            *errorAt = pos;
+            return -1;
+        }
+        const char c = data[pos];
+        if (c == '"')
+            return pos + 1;
+        if (c == '\\') {
+            ++pos;
+            if (pos >= size || uchar(data[pos]) >= 0x80) {
+                *errorAt = pos;
+                return -1;
+            }
+            if (data[pos] == 'u') {
+                for (int i = 1; i <= 4; ++i) {
+                    if (pos + i >= size || !isHex(data[pos + i])) {
+                        *errorAt = pos + i;
+                        return -1;
+                    }
+                }
+                pos += 5;
+            } else {
+                ++pos;
+            }
+            continue;
+        }
+        if (uchar(c) >= 0x80) {
+            const qsizetype length = utf8Length(m_text, pos);
+            if (length == 0) {
+                *errorAt = pos;
+                return -1;
+            }
+            pos += length;
+            continue;
+        }
+        ++pos;
+    }
+}
+
+qsizetype JsonScanner::readNumber(qsizetype at, qsizetype* errorAt) const
+{
+    const qsizetype size = m_text.size();
+    const char* data = m_text.data();
+    qsizetype pos = at;
+    int digits = 0;
+    if (pos < size && data[pos] == '-')
+        ++pos;
+    if (pos < size && data[pos] == '0') {
+        ++pos;
+        ++digits;
+    } else {
+        while (pos < size && isDigit(data[pos])) {
+            ++pos;
+            ++digits;
+        }
+    }
+    if (pos < size && data[pos] == '.') {
+        ++pos;
+        while (pos < size && isDigit(data[pos])) {
+            ++pos;
+            ++digits;
+        }
+    }
+    bool exponent = false;
+    if (pos < size && (data[pos] == 'e' || data[pos] == 'E')) {
+        exponent = true;
+        ++pos;
+        if (pos < size && (data[pos] == '-' || data[pos] == '+'))
+            ++pos;
+        int exponentDigits = 0;
+        while (pos < size && isDigit(data[pos])) {
+            ++pos;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0) {
+            *errorAt = at;
+            return -1;
+        }
+    }
+    if (digits == 0) {
+        *errorAt = at;
+        return -1;
+    }
+    // Only an exponent or a very long run of digits can leave the range of a double.
+    if (exponent || digits > 300) {
+        const std::string number(data + at, size_t(pos - at));
+        const double value = std::strtod(number.c_str(), nullptr);
+        if (!std::isfinite(value)) {
+            *errorAt = at;
+            return -1;
+        }
+    }
+    return pos;
+}
+
+qsizetype JsonScanner::readLiteral(qsizetype at, qsizetype* errorAt) const
+{
+    for (const QByteArrayView literal : {QByteArrayView("true"), QByteArrayView("false"), QByteArrayView("null")}) {
+        if (m_text.sliced(at).startsWith(literal))
+            return at + literal.size();
+    }
+    *errorAt = at;
+    return -1;
+}
+
+bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
+{
+    qsizetype faultAt = 0;
+    qsizetype* fault = errorAt ? errorAt : &faultAt;
+    const qsizetype size = m_text.size();
+    const char* data = m_text.data();
+    // The open containers, innermost last: '{' or '['.
+    QVarLengthArray<char, 64> open;
+    enum class Expect { Value, Key, After } expect = Expect::Value;
+    qsizetype pos = skipSpace(at);
+    const qsizetype begin = pos;
+    const auto fail = [&](qsizetype where) {
+        *fault = where;
+        return false;
+    };
+    for (;;) {
+        switch (expect) {
+        case Expect::Value: {
+            pos = skipSpace(pos);
+            if (pos >= size)
+                return fail(pos);
+            const char c = data[pos];
+            if (c == '{' || c == '[') {
+                if (open.size() >= MaxDepth)
+                    return fail(pos);
+                open.append(c);
+                pos = skipSpace(pos + 1);
+                if (pos < size && data[pos] == (c == '{' ? '}' : ']')) {
+                    open.removeLast();
+                    ++pos;
+                    expect = Expect::After;
+                } else {
+                    expect = c == '{' ? Expect::Key : Expect::Value;
+                }
+                continue;
+            }
+            if (c == '"')
+                pos = readString(pos, fault);
+            else if (c == '-' || c == '.' || isDigit(c))
+                pos = readNumber(pos, fault);
+            else
+                pos = readLiteral(pos, fault);
+            if (pos < 0)
+                return false;
+            expect = Expect::After;
+            continue;
+        }
+        case Expect::Key:
+            pos = skipSpace(pos);
+            if (pos >= size || data[pos] != '"')
+                return fail(pos);
+            pos = readString(pos, fault);
+            if (pos < 0)
+                return false;
+            pos = skipSpace(pos);
+            if (pos >= size || data[pos] != ':')
+                return fail(pos);
+            ++pos;
+            expect = Expect::Value;
+            continue;
+        case Expect::After: {
+            if (open.isEmpty()) {
+                value->begin = begin;
+                value->end = pos;
+                return true;
+            }
+            pos = skipSpace(pos);
+            if (pos >= size)
+                return fail(pos);
+            const char c = data[pos];
+            const char inside = open.last();
+            if (c == ',') {
+                ++pos;
+                expect = inside == '{' ? Expect::Key : Expect::Value;
+            } else if (c == (inside == '{' ? '}' : ']')) {
+                open.removeLast();
+                ++pos;
+            } else {
+                return fail(pos);
+            }
+            continue;
+        }
+        }
+    }
+}
+
+bool JsonScanner::validate(Span* root, qsizetype* errorAt) const
+{
+    qsizetype faultAt = 0;
+    qsizetype* fault = errorAt ? errorAt : &faultAt;
+    qsizetype start = 0;
+    if (m_text.startsWith(QByteArrayView("\xef\xbb\xbf")))
+        start = 3;
+    start = skipSpace(start);
+    if (start >= m_text.size() || (m_text.at(start) != '{' && m_text.at(start) != '[')) {
+        *fault = start;
+        return false;
+    }
+    Span value;
+    if (!readValue(start, &value, fault))
+        return false;
+    const qsizetype after = skipSpace(value.end);
+    if (after != m_text.size()) {
+        *fault = after;
+        return false;
+    }
+    if (root)
+        *root = value;
+    return true;
+}
+
+bool JsonScanner::decodeString(QByteArrayView quoted, QString* decoded)
+{
+    QByteArray wrapped;
+    wrapped.reserve(quoted.size() + 2);
+    wrapped.append('[').append(quoted).append(']');
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1
+        || !document.array().at(0).isString())
+        return false;
+    *decoded = document.array().at(0).toString();
+    return true;
+}
+
+bool JsonScanner::members(Span object, QList<Member>* members) const
+{
+    members->clear();
+    if (!isObject(object))
+        return false;
+    const char* data = m_text.data();
+    qsizetype pos = skipSpace(object.begin + 1);
+    if (pos < object.end && data[pos] == '}')
+        return true;
+    qsizetype fault = 0;
+    for (;;) {
+        pos = skipSpace(pos);
+        if (pos >= object.end || data[pos] != '"')
+            return false;
+        const qsizetype keyEnd = readString(pos, &fault);
+        if (keyEnd < 0 || keyEnd > object.end)
+            return false;
+        Member member;
+        if (!decodeString(m_text.sliced(pos, keyEnd - pos), &member.key))
+            return false;
+        pos = skipSpace(keyEnd);
+        if (pos >= object.end || data[pos] != ':')
+            return false;
+        member.value.begin = skipSpace(pos + 1);
+        // The object's closing brace is not part of any value.
+        member.value.end = skipValue(member.value.begin, object.end - 1);
+        if (member.value.end < 0)
+            return false;
+        members->append(member);
+        pos = skipSpace(member.value.end);
+        if (pos >= object.end)
+            return false;
+        if (data[pos] == '}')
+            return pos + 1 == object.end;
+        if (data[pos] != ',')
+            return false;
+        ++pos;
+    }
+}
+
+qsizetype JsonScanner::skipString(qsizetype at, qsizetype limit) const
+{
+    const char* data = m_text.data();
+    qsizetype pos = at + 1;
+    for (;;) {
+        if (pos >= limit)
+            return -1;
+        const void* quote = std::memchr(data + pos, '"', size_t(limit - pos));
+        if (!quote)
+            return -1;
+        const qsizetype quoteAt = static_cast<const char*>(quote) - data;
+        // The quote ends the string unless an odd run of backslashes escapes it.
+        qsizetype backslashes = 0;
+        while (quoteAt - backslashes - 1 > at && data[quoteAt - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return quoteAt + 1;
+        pos = quoteAt + 1;
+    }
+}
+
+qsizetype JsonScanner::skipValue(qsizetype at, qsizetype limit) const
+{
+    const char* data = m_text.data();
+    if (at >= limit)
+        return -1;
+    const char first = data[at];
+    if (first == '"')
+        return skipString(at, limit);
+    if (first != '{' && first != '[') {
+        qsizetype pos = at;
+        while (pos < limit && data[pos] != ',' && data[pos] != ']' && data[pos] != '}' && !isSpace(data[pos]))
+            ++pos;
+        return pos > at ? pos : -1;
+    }
+    int depth = 0;
+    qsizetype pos = at;
+    while (pos < limit) {
+        while (pos < limit && !Classes.structural[uchar(data[pos])])
+            ++pos;
+        if (pos >= limit)
+            break;
+        const char c = data[pos];
+        if (c == '"') {
+            pos = skipString(pos, limit);
+            if (pos < 0)
+                return -1;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (--depth == 0) {
+            return pos + 1;
+        }
+        ++pos;
+    }
+    return -1;
+}
+
+JsonScanner::ElementReader::ElementReader(const JsonScanner& scanner, Span array)
+    : m_scanner(scanner), m_array(array), m_at(array.begin + 1)
+{
+    if (!scanner.isArray(array)) {
+        m_done = true;
+        m_failed = true;
+    }
+}
+
+bool JsonScanner::ElementReader::next(Span* element)
+{
+    if (m_done)
+        return false;
+    const char* data = m_scanner.m_text.data();
+    qsizetype pos = m_scanner.skipSpace(m_at);
+    const auto fail = [this] {
+        m_done = true;
+        m_failed = true;
+        return false;
+    };
+    if (pos >= m_array.end)
+        return fail();
+    if (m_first) {
+        m_first = false;
+        if (data[pos] == ']') {
+            m_done = true;
+            return false;
+        }
+    } else if (data[pos] == ']') {
+        m_done = true;
+        return false;
+    } else if (data[pos] == ',') {
+        ++pos;
+    } else {
+        return fail();
+    }
+    pos = m_scanner.skipSpace(pos);
+    // The closing bracket of the array is not part of any element.
+    const qsizetype end = m_scanner.skipValue(pos, m_array.end - 1);
+    if (end < 0)
+        return fail();
+    element->begin = pos;
+    element->end = end;
+    m_at = end;
+    return true;
+}
