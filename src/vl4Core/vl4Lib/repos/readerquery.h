@@ -64,11 +64,10 @@ public:
     {
         return AsyncSQLQuery::execReused(sql, values)
             .then(QtFuture::Launch::Sync, [column, fallback, convert](QSqlQuery query) -> V {
-                if (!query.first())
-                    return fallback;
-                V result = convert(query.value(column));
+                const bool found = query.first();
+                const QVariant stored = found ? query.value(column) : QVariant();
                 query.finish();
-                return result;
+                return found ? convert(stored) : fallback;
             });
     }
 
