@@ -17,6 +17,7 @@ import http.server
 import ipaddress
 import json
 import os
+import random
 import re
 import secrets
 import signal
@@ -34,6 +35,21 @@ DEFAULT_FIXTURE = os.path.join(HERE, "fixtures", "demo-venue.json")
 SCHEMA_FILE = os.path.join(HERE, "schema.json")
 
 LISTEN_HOST = "127.0.0.1"
+
+
+def quiet_ports(tries=200):
+    """Random ports below the kernel's ephemeral range, to try in turn."""
+    low = 32768
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        pass
+    first = 10000 if low > 11000 else 1024
+    if low - first < 100:
+        return []
+    rng = random.SystemRandom()
+    return [rng.randrange(first, low) for _ in range(tries)]
 API_PREFIX = "/terminal"
 CONTROL_PREFIX = "/__standin"
 MAX_BODY = 64 * 1024 * 1024
@@ -750,8 +766,24 @@ class Standin(http.server.ThreadingHTTPServer):
         self.reset_state()
 
     def server_bind(self):
+        # A free port asked for (port 0) is taken below the kernel's ephemeral
+        # range: while refusing, the port is closed for a while, and a port of
+        # that range could meanwhile be handed to another program's outgoing
+        # connection or listener, so that listening again would fail.
+        if self.server_address[1] == 0:
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            for port in quiet_ports():
+                try:
+                    self.socket.bind((LISTEN_HOST, port))
+                except OSError:
+                    continue
+                self.server_address = self.socket.getsockname()
+                break
+            else:
+                socketserver.TCPServer.server_bind(self)
+        else:
+            socketserver.TCPServer.server_bind(self)
         # No host name look-up: the server name is the loopback address itself.
-        socketserver.TCPServer.server_bind(self)
         self.server_name = LISTEN_HOST
         self.server_port = self.server_address[1]
 
