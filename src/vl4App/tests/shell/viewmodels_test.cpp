@@ -202,7 +202,7 @@ TEST_P(DepartmentItemsGroupingTest, Rows)
 }
 
 // Two portions of the soup in one order merge; the steak (by weight), the pie
-// (sale specification "weight"), the beer (payment object 31), the soup with
+// (sold as "weight" by its nomenclature), the beer (payment object 31), the soup with
 // recipe changes and the soup of another recipe stand alone.
 INSTANTIATE_TEST_SUITE_P(
     Table, DepartmentItemsGroupingTest,

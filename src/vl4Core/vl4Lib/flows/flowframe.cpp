@@ -15,7 +15,7 @@
 #include <limits>
 
 FlowFrame::FlowFrame(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name,
-                     const FlowLogSpec& log)
+                     const FlowLogSite& log)
     : IFlow(env, services, params, name), m_log(log)
 {
 }

@@ -22,7 +22,7 @@
 // for example "[FLOW][CREATEORDER] status=error msg="), the flow's source
 // file and line, the level, and whether the failure result holds the message
 // alone.
-struct FlowLogSpec
+struct FlowLogSite
 {
     const char* literal;
     const char* file;
@@ -31,8 +31,8 @@ struct FlowLogSpec
     bool messageOnly = false;
 };
 
-// The log spec of the flow whose source file uses it.
-#define VL_FLOW_LOG(literal, ...) (FlowLogSpec{(literal), ::vl::fileName(__FILE__), __LINE__, __VA_ARGS__})
+// The log site of the flow whose source file uses it.
+#define VL_FLOW_LOG(literal, ...) (FlowLogSite{(literal), ::vl::fileName(__FILE__), __LINE__, __VA_ARGS__})
 
 // The body frame every order and receipt-item flow runs in.
 //
@@ -59,7 +59,7 @@ class FlowFrame : public IFlow
 {
 protected:
     FlowFrame(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name,
-              const FlowLogSpec& log);
+              const FlowLogSite& log);
 
     using TransactionBody = std::function<QList<QJSValue>(FlowTransaction&)>;
     using PlainBody = std::function<QList<QJSValue>()>;
@@ -100,5 +100,5 @@ protected:
             record.markChanged(meta.property(i).name());
     }
 
-    const FlowLogSpec m_log;
+    const FlowLogSite m_log;
 };

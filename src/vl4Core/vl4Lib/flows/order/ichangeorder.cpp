@@ -10,7 +10,7 @@
 #include <algorithm>
 
 IChangeOrder::IChangeOrder(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name,
-                           const FlowLogSpec& log)
+                           const FlowLogSite& log)
     : FlowFrame(env, services, params, name, log)
 {
 }

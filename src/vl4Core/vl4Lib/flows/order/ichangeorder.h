@@ -27,5 +27,5 @@ public:
 
 protected:
     IChangeOrder(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name,
-                 const FlowLogSpec& log);
+                 const FlowLogSite& log);
 };

@@ -56,7 +56,7 @@ void layOver(QList<T>& list, const T& record, bool appendMissing)
 } // namespace
 
 IChangeReceiptItem::IChangeReceiptItem(AppEnv* env, const AppServices& services, const QJsonObject& params,
-                                       const QString& name, const FlowLogSpec& log)
+                                       const QString& name, const FlowLogSite& log)
     : FlowFrame(env, services, params, name, log),
       discountModel(env ? &env->discountModel : nullptr),
       syncModel(env ? &env->syncModel : nullptr)

@@ -88,7 +88,7 @@ public:
 
 protected:
     IChangeReceiptItem(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name,
-                       const FlowLogSpec& log);
+                       const FlowLogSite& log);
 
     OrderContent recalculateContent(const QString& orderUuid, const Order& order,
                                     const QList<ReceiptItem>& changedItems,

@@ -8,7 +8,7 @@ namespace {
 // Items of one order with the same menu entry, recipe, deletion state and
 // status make one row, unless the entry is sold by weight, the item carries
 // recipe changes, the entry's payment object has the system code 31 or 33 or
-// its nomenclature's sale specification is set and not "simple".
+// its nomenclature has a sale kind other than "simple".
 const char* const GroupedSql =
     "SELECT CASE WHEN (m.is_bulk OR ri.is_recipe_change OR kpo.system_code = 31 OR kpo.system_code = 33"
     " OR IFNULL(n.sale_specification, '') NOT IN ('', 'simple')) THEN ri.uuid ELSE ri.menu_id END AS group_id,"
