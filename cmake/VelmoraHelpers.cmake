@@ -21,3 +21,17 @@ function(vl_add_gtest name)
             LABELS "${ARG_LABELS}"
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;VL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
+
+# vl_driver_target(<target>)
+# Compile settings of every target of the driver libraries (the libraries, their
+# tests and test programs): warnings, and with VL_SANITIZE the address and
+# undefined-behaviour sanitizers (only these targets; the application is never
+# built with them).
+function(vl_driver_target target)
+    vl_set_warnings(${target})
+    if(VL_SANITIZE)
+        target_compile_options(${target} PRIVATE
+            -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()

@@ -7,7 +7,7 @@ build=${1:-build-release}
 shopt -s nullglob
 ran=0
 failed=()
-for bench in "$build"/bench/bench_*; do
+while IFS= read -r bench; do
     # Skip the generated folders (bench_*_autogen) beside the programs.
     [ -f "$bench" ] && [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
@@ -15,7 +15,7 @@ for bench in "$build"/bench/bench_*; do
         failed+=("$(basename "$bench")")
     fi
     ran=$((ran + 1))
-done
+done < <(find "$build/bench" -type f -name "bench_*" -perm -u+x 2>/dev/null | sort)
 echo "benchmarks run: $ran"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "benchmarks failed: ${failed[*]}"

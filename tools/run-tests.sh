@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Runs every test under CTest. Starts the loopback counterparts the tests need
 # (they start their own where they can) and fails on any failure.
-set -euo pipefail
+# The driver libraries' tests run a second time in the sanitizer tree
+# (build-sanitize: the driver libraries alone, with ASan and UBSan).
+set -uo pipefail
 build=${1:-build}
 jobs=${2:-$(nproc)}
 cd "$(dirname "$0")/.."
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --timeout 120
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --timeout 120 || status=1
+
+if [ -f rvk10/CMakeLists.txt ] || [ -f oxdrvjson/CMakeLists.txt ]; then
+    if [ ! -f build-sanitize/build.ninja ]; then
+        cmake --preset sanitize || exit 1
+    fi
+    cmake --build build-sanitize -j "$jobs" || exit 1
+    ctest --preset sanitize -j "$jobs" || status=1
+fi
+exit $status
