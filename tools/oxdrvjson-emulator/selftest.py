@@ -19,6 +19,9 @@ import time
 import tty
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standin-common"))
+from linecontrol import ControlClient, ControlError  # noqa: E402
+
 EMULATOR = None  # path, from the command line
 
 ENQ, ACK, NAK, STX = 0x05, 0x06, 0x15, 0x02
@@ -216,25 +219,7 @@ class Emulator:
                 self.port = int(value)
             elif word == "PTY":
                 self.pty = value
-        self.ctl = socket.create_connection(("127.0.0.1", self.control_port), timeout=SAFETY)
-        self.ctl_buf = b""
-
-    def control(self, line):
-        self.ctl.sendall(line.encode() + b"\n")
-        lines = []
-        while True:
-            while b"\n" not in self.ctl_buf:
-                chunk = self.ctl.recv(65536)
-                if not chunk:
-                    raise ConnectionError("control closed")
-                self.ctl_buf += chunk
-            one, self.ctl_buf = self.ctl_buf.split(b"\n", 1)
-            text = one.decode()
-            if text == "OK":
-                return lines
-            if text.startswith("ERR"):
-                raise RuntimeError(text)
-            lines.append(text)
+        self.control = ControlClient(self.control_port, SAFETY)
 
     def state(self):
         out = {}
@@ -251,14 +236,14 @@ class Emulator:
     def stop(self):
         try:
             self.control("quit")
-        except (OSError, RuntimeError):
+        except (OSError, ControlError):
             pass
         try:
             self.proc.wait(timeout=SAFETY)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
-        self.ctl.close()
+        self.control.close()
         self.proc.stdout.close()
         self.proc.stderr.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
@@ -799,7 +784,7 @@ class FaultsTest(EmulatorCase):
         c.s.send(c.packet(cmd(0x10, OPERATOR), c.next_id))
         with self.assertRaises(ConnectionError):
             c.s.read(1)
-        with self.assertRaises(RuntimeError):
+        with self.assertRaises(ControlError):
             self.emu.control("fault explode")
 
     def test_v1_faults_and_repeat(self):
