@@ -15,7 +15,6 @@ import datetime
 import http.server
 import json
 import os
-import signal
 import socket
 import ssl
 import sys
@@ -26,6 +25,7 @@ import uuid
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 from linecontrol import ControlError, LineControlServer  # noqa: E402
+from wire import add_common_arguments, announce, run  # noqa: E402
 
 LISTEN_HOST = "127.0.0.1"
 CDN_INFO = "/api/v4/true-api/cdn/info"
@@ -373,15 +373,8 @@ class Standin:
         for listener in [self.main, *self.cdn]:
             threading.Thread(target=listener.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
         self.control.start()
-        print("CONTROL %d" % self.control.port)
-        for p in self.cdn_ports:
-            print("CDN %d" % p)
-        print("LISTENING %d" % self.port, flush=True)
-        if self.args.port_file:
-            tmp = self.args.port_file + ".tmp"
-            with open(tmp, "w") as f:
-                f.write("%d\n" % self.port)
-            os.replace(tmp, self.args.port_file)
+        announce(["CONTROL %d" % self.control.port] + ["CDN %d" % p for p in self.cdn_ports], self.port,
+                 self.args.port_file)
         self.done.wait()
 
     def stop(self):
@@ -500,23 +493,13 @@ class Standin:
 
 def main():
     p = argparse.ArgumentParser(description="Marking-code check service stand-in (HTTPS on 127.0.0.1)")
-    p.add_argument("--port", type=int, default=0)
-    p.add_argument("--port-file")
-    p.add_argument("--control-port", type=int, default=0)
+    add_common_arguments(p)
     p.add_argument("--cert-dir", required=True, help="folder made by make_certs.py")
     p.add_argument("--cert-mode", choices=CERT_MODES, default="valid")
     p.add_argument("--token", help="the API key the service expects (default: any non-empty key)")
     p.add_argument("--cdn-hosts", type=int, default=0, help="extra CDN host listeners")
     p.add_argument("--verbose", action="store_true")
-    args = p.parse_args()
-    try:
-        standin = Standin(args)
-    except (OSError, ssl.SSLError) as e:
-        sys.stderr.write("cannot start: %s\n" % e)
-        sys.exit(2)
-    signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=standin.stop, daemon=True).start())
-    signal.signal(signal.SIGINT, lambda *_: threading.Thread(target=standin.stop, daemon=True).start())
-    standin.serve()
+    run(Standin, p.parse_args(), (OSError, OverflowError, ValueError, ssl.SSLError))
 
 
 if __name__ == "__main__":

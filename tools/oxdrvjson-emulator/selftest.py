@@ -21,21 +21,13 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standin-common"))
 from linecontrol import ControlClient, ControlError  # noqa: E402
+from wire import crc16  # noqa: E402
 
 EMULATOR = None  # path, from the command line
 
 ENQ, ACK, NAK, STX = 0x05, 0x06, 0x15, 0x02
 OPERATOR, ADMIN = 1, 30
 SAFETY = 10.0  # seconds; only ever reached when something is broken
-
-
-def crc16(data):
-    crc = 0xFFFF
-    for b in data:
-        crc ^= b << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
-    return crc
 
 
 def le(value, n):
