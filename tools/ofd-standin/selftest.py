@@ -32,6 +32,15 @@ def message(body=b"documents", fs=b"9999078900012345"):
     return head + struct.pack("<H", crc16(head)) + body
 
 
+def wait_for(predicate):
+    """Polls predicate until it holds (the safety time-out only guards against a hang)."""
+    deadline = time.monotonic() + SAFETY
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise TimeoutError("condition not reached")
+        time.sleep(0.01)
+
+
 def start(program, *args):
     proc = subprocess.Popen([*program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     ports = {}
@@ -94,21 +103,19 @@ class OfdStandinTest(unittest.TestCase):
 
     def expect_reset(self):
         """A connection the stand-in refuses: reset at once, nothing answered."""
-        with socket.create_connection(("127.0.0.1", self.port), timeout=SAFETY) as s:
-            try:
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=SAFETY) as s:
                 s.sendall(message())
                 self.assertEqual(s.recv(100), b"")
-            except ConnectionResetError:
-                pass
+        except ConnectionResetError:
+            pass
 
     def records(self):
-        return [json.loads(l) for l in self.ctl("requests")]
+        """The record in the order the connections came."""
+        return sorted((json.loads(l) for l in self.ctl("requests")), key=lambda r: r["connection"])
 
     def wait_records(self, n):
-        deadline = time.monotonic() + SAFETY
-        while len(self.records()) < n:
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.01)
+        wait_for(lambda: len(self.records()) >= n)
         return self.records()
 
     def test_acknowledges_a_message(self):
@@ -234,6 +241,7 @@ class WithEmulatorTest(unittest.TestCase):
                 ok(0xFF33, emu.le(o, 2) + bytes([len(part)]) + part)
             self.assertIn("pending=0", register.control("ofd"))
             self.assertIn("delivered=1", register.control("ofd"))
+            wait_for(lambda: ofd_ctl("requests"))
             rec = json.loads(ofd_ctl("requests")[0])
             self.assertEqual(rec["request"], msg.hex().upper())
             self.assertEqual(rec["violations"], [])

@@ -90,24 +90,27 @@ class Standin:
                 conn, peer = listener.accept()
             except (socket.timeout, OSError):
                 continue
-            threading.Thread(target=self._serve_one, args=(conn, peer), daemon=True).start()
-
-    def _serve_one(self, conn, peer):
-        with self.lock:
-            self.connections += 1
-            refuse = self.refuse_left > 0
+            # Refusals are decided here, in the order the connections came.
+            with self.lock:
+                self.connections += 1
+                number = self.connections
+                refuse = self.refuse_left > 0
+                if refuse:
+                    self.refuse_left -= 1
+                    self.refused += 1
             if refuse:
-                self.refuse_left -= 1
-                self.refused += 1
+                # A reset, so that the sender sees the connection fail at once.
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                conn.close()
+                self._record({"connection": number, "peer": "%s:%d" % peer, "result": "refused"})
+                continue
+            threading.Thread(target=self._serve_one, args=(conn, peer, number), daemon=True).start()
+
+    def _serve_one(self, conn, peer, number):
+        with self.lock:
             mode = self.mode
             body = self.answer_body
-        if refuse:
-            # A reset, so that the sender sees the connection refused at once.
-            conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            conn.close()
-            self._record({"peer": "%s:%d" % peer, "result": "refused"})
-            return
-        entry = {"peer": "%s:%d" % peer, "mode": mode[0]}
+        entry = {"connection": number, "peer": "%s:%d" % peer, "mode": mode[0]}
         try:
             conn.settimeout(self.read_timeout)
             request = self._read_message(conn, entry)
