@@ -69,7 +69,8 @@ QString MigrationTest::start(const QString& file)
 
 StoreSnapshot MigrationTest::expectedStore(const QList<UpgradeDataSet::Row>& inserted, int version)
 {
-    const QString file = path(QStringLiteral("expected-%1.db").arg(version));
+    static int made = 0;
+    const QString file = path(QStringLiteral("expected-%1-%2.db").arg(version).arg(++made));
     EXPECT_EQ(start(file), QString());
     ScopedConnection store(file);
     UpgradeDataSet::insertRows(store.db(), UpgradeDataSet::instance().upgraded(inserted, version));
