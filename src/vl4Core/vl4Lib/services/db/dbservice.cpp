@@ -240,7 +240,8 @@ void DBService::migrate(const QStringList& journal)
     QList<int> missing;
     QHash<QString, int> seen;
     for (int i = 0; i < int(m_migrations.size()); ++i) {
-        if (++seen[m_migrations[std::size_t(i)]->name()] > recorded.value(m_migrations[std::size_t(i)]->name()))
+        const QString name = m_migrations[std::size_t(i)]->name();
+        if (++seen[name] > recorded.value(name))
             missing << i;
     }
     if (missing.isEmpty())
