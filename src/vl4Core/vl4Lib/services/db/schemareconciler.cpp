@@ -114,7 +114,8 @@ bool SchemaReconciler::reconcile(const QSqlDatabase& db)
             continue;
 
         run(db, QStringLiteral("SAVEPOINT vl_reconcile"));
-        MigrationScript script(db, VL_MIGRATION_SITE, QString());
+        // Its failure is reported below, as the table being kept.
+        MigrationScript script(db, VL_MIGRATION_SITE, QString(), MigrationScript::ErrorLine::None);
         TableRebuild::Options options;
         options.keepColumnsWithData = true;
         const bool done = exists ? TableRebuild::rebuild(script, table, definition, options) : script.run(statement);
