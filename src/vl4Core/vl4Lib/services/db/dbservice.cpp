@@ -2,12 +2,14 @@
 
 #include "exceptions/textexception.h"
 #include "services/db/migrations/migrationlist.h"
+#include "services/db/schemareconciler.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -191,73 +193,116 @@ void DBService::createSchema()
     }
 }
 
-void DBService::migrate(const QStringList& applied)
+namespace {
+
+// Reads a pragma that answers one number.
+int pragmaValue(const QSqlDatabase& db, const QString& pragma)
 {
-    QList<Applied> appliedNow;
-    for (const auto& migration : m_migrations) {
-        const QString name = migration->name();
-        if (applied.contains(name))
-            continue;
-        QString error;
-        if (!begin(&error)) {
-            undo(appliedNow);
-            fail(name + QStringLiteral(": cannot start a write transaction: ") + error);
-        }
-        if (!migration->up(m_db)) {
-            // The transaction undoes exactly what the failed step did; its
-            // down() is not called, as it would also remove what the store
-            // held before the step (the cause of many failures).
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("PRAGMA ") + pragma) && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+// Turns foreign key enforcement off while it lives and back on afterwards
+// when it was on (the pragma has no effect inside a transaction).
+class ForeignKeysOff
+{
+public:
+    explicit ForeignKeysOff(const QSqlDatabase& db) : m_db(db), m_wasOn(pragmaValue(db, QStringLiteral("foreign_keys")) != 0)
+    {
+        if (m_wasOn)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    }
+    ~ForeignKeysOff()
+    {
+        if (m_wasOn)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    ForeignKeysOff(const ForeignKeysOff&) = delete;
+    ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+    bool wasOn() const { return m_wasOn; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_wasOn;
+};
+
+} // namespace
+
+void DBService::migrate(const QStringList& journal)
+{
+    // Which entries the journal records: the n-th row of a name stands for
+    // the n-th entry of that name.
+    QHash<QString, int> recorded;
+    for (const QString& name : journal)
+        ++recorded[name];
+    QList<int> missing;
+    QHash<QString, int> seen;
+    for (int i = 0; i < int(m_migrations.size()); ++i) {
+        const QString name = m_migrations[std::size_t(i)]->name();
+        if (++seen[name] > recorded.value(name))
+            missing << i;
+    }
+    if (missing.isEmpty())
+        return;
+
+    const ForeignKeysOff foreignKeys(m_db);
+    for (const int i : missing)
+        applyStep(i + 1, m_migrations[std::size_t(i)].get(), i == missing.last(), foreignKeys.wasOn());
+    checkIntegrity();
+}
+
+void DBService::applyStep(int number, IMigration* migration, bool reconcile, bool checkForeignKeys)
+{
+    const QString name = migration->name();
+    const QString step = QStringLiteral("migration %1 %2").arg(number).arg(name);
+    QString error;
+    if (!begin(&error))
+        fail(step + QStringLiteral(": cannot start a write transaction: ") + error);
+    if (!migration->up(m_db)) {
+        // The transaction undoes exactly what the failed step did.
+        rollback();
+        fail(step + QStringLiteral(" failed"));
+    }
+    if (reconcile)
+        SchemaReconciler::reconcile(m_db);
+    if (checkForeignKeys) {
+        QSqlQuery check(m_db);
+        if (check.exec(QStringLiteral("PRAGMA foreign_key_check")) && check.next()) {
+            check.finish();
             rollback();
-            undo(appliedNow);
-            fail(name + QStringLiteral(" failed"));
+            fail(step + QStringLiteral(": a row refers to a row that does not exist"));
         }
-        QSqlQuery record(m_db);
-        record.prepare(QStringLiteral("INSERT INTO migrations (name) VALUES (?)"));
-        record.addBindValue(name);
-        if (!record.exec()) {
-            error = record.lastError().text();
-            rollback();
-            undo(appliedNow);
-            fail(name + QStringLiteral(": cannot record the migration: ") + error);
-        }
-        const QVariant recordId = record.lastInsertId();
+    }
+    QSqlQuery record(m_db);
+    record.prepare(QStringLiteral("INSERT INTO migrations (name) VALUES (?)"));
+    record.addBindValue(name);
+    if (!record.exec()) {
+        error = record.lastError().text();
         record.finish();
-        if (!commit(&error)) {
-            rollback();
-            undo(appliedNow);
-            fail(name + QStringLiteral(": cannot commit: ") + error);
-        }
-        appliedNow.append({migration.get(), recordId});
+        rollback();
+        fail(step + QStringLiteral(": cannot record the migration: ") + error);
+    }
+    record.finish();
+    if (!commit(&error)) {
+        rollback();
+        fail(step + QStringLiteral(": cannot commit: ") + error);
     }
 }
 
-void DBService::undo(const QList<Applied>& applied)
+void DBService::checkIntegrity()
 {
-    for (auto it = applied.crbegin(); it != applied.crend(); ++it) {
-        QString error;
-        if (!begin(&error)) {
-            // What is left stays applied and recorded, so the store stays consistent.
-            VL_LOG_CRITICAL("[DB] op=rollback status=error msg=", it->migration->name(), " db-error=", error);
-            return;
-        }
-        it->migration->down(m_db);
-        QSqlQuery forget(m_db);
-        forget.prepare(QStringLiteral("DELETE FROM migrations WHERE id = ?"));
-        forget.addBindValue(it->recordId);
-        if (!forget.exec()) {
-            error = forget.lastError().text();
-            forget.finish();
-            rollback();
-            VL_LOG_CRITICAL("[DB] op=rollback status=error msg=", it->migration->name(), " db-error=", error);
-            return;
-        }
-        forget.finish();
-        if (!commit(&error)) {
-            rollback();
-            VL_LOG_CRITICAL("[DB] op=rollback status=error msg=", it->migration->name(), " db-error=", error);
-            return;
-        }
+    QSqlQuery query(m_db);
+    QStringList problems;
+    if (query.exec(QStringLiteral("PRAGMA integrity_check"))) {
+        while (query.next())
+            problems << query.value(0).toString();
+    } else {
+        problems << query.lastError().text();
     }
+    if (problems != QStringList{QStringLiteral("ok")})
+        VL_LOG_CRITICAL("[DB] op=integrity status=error msg=", problems.join(QLatin1Char('\n')));
 }
 
 bool DBService::dropAllTables()

@@ -7,7 +7,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -25,12 +24,22 @@
 // run() compacts the store (VACUUM) and brings its schema up to date: a store
 // without recorded migrations receives the whole current schema at once and
 // every name of the migration list is recorded; any other store receives, in
-// list order, each migration whose name is not recorded yet. Each step runs
-// in its own write transaction (BEGIN IMMEDIATE) together with the row that
-// records it, so a step is either applied and recorded or neither. When a
-// step fails, its transaction is rolled back and the steps applied earlier in
-// the same run are undone newest first (their down(), and their record rows
-// removed).
+// list order, each migration that its journal does not record. A stored name
+// that two entries share (5 and 7, "MenuFavoriteMigration") counts by
+// position: its first row in the journal stands for the first such entry,
+// its second for the second. Each migration runs in its own write
+// transaction (BEGIN IMMEDIATE, foreign key enforcement off around it as
+// SQLite requires for table rebuilds) together with the row that records it,
+// so a step is either applied and recorded or neither, also when the program
+// is killed. Inside the transaction of the last migration of a run the
+// layout of every table is brought to that of a new store (SchemaReconciler).
+// After a run that applied anything, "PRAGMA integrity_check" is logged when
+// it does not answer "ok".
+//
+// When a step fails, its transaction is rolled back: the store stays as it
+// was before that step, with the steps before it applied and recorded (their
+// down() would lose data that only the migrations' history held), and the
+// next start tries the failed step again.
 //
 // Failure contract of run(): it never lets anything but an AppException out.
 // On failure it logs one line "[DB] op=run status=error msg=... desc=..." at
@@ -90,17 +99,13 @@ public slots:
     void stop() override;
 
 private:
-    struct Applied {
-        IMigration* migration;
-        QVariant recordId;
-    };
-
     void setUp(const QString& storePath);
     bool vacuum();
     bool readAppliedNames(QStringList* names, QString* error);
     void createSchema();
-    void migrate(const QStringList& applied);
-    void undo(const QList<Applied>& applied);
+    void migrate(const QStringList& journal);
+    void applyStep(int number, IMigration* migration, bool reconcile, bool checkForeignKeys);
+    void checkIntegrity();
 
     bool begin(QString* error);
     bool commit(QString* error);

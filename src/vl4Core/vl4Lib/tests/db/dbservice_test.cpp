@@ -378,7 +378,7 @@ TEST_F(StoreTest, ASecondStartChangesNothing)
     EXPECT_FALSE(log.contains(QStringLiteral(":up start")));
 }
 
-TEST_F(StoreTest, AFailedMigrationIsRolledBackWithTheStepsOfItsRunAndNotRecorded)
+TEST_F(StoreTest, AFailedMigrationIsRolledBackAndNotRecordedWhileTheStepsBeforeItStay)
 {
     QStringList calls;
     ASSERT_EQ(runService(path(), steps({{"A", {}, {}}}, &calls)), QString());
@@ -398,21 +398,26 @@ TEST_F(StoreTest, AFailedMigrationIsRolledBackWithTheStepsOfItsRunAndNotRecorded
     };
     LogCapture log;
     const QString failure = runService(path(), steps(list, &calls));
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("Неудалось привести базу данных в актуальное состояние / C")))
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Неудалось привести базу данных в актуальное состояние / migration 3 C")))
         << failure.toStdString();
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("B:up"), QStringLiteral("C:up"), QStringLiteral("B:down")}));
+    // No down runs: the failed step's transaction is rolled back, and the
+    // step before it stays applied and recorded.
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("B:up"), QStringLiteral("C:up")}));
     EXPECT_EQ(notices, QStringList{failureNotice});
     EXPECT_EQ(log.matching(QStringLiteral("[DB] op=run status=error msg=")).size(), 1);
     EXPECT_EQ(log.lines().last().level, 3);
 
-    EXPECT_EQ(column(QStringLiteral("SELECT name FROM migrations")), QStringList{QStringLiteral("A")});
-    EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE name GLOB '[bcd]_step'")), QStringList());
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM migrations ORDER BY id")),
+              (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE name GLOB '[bcd]_step'")),
+              QStringList{QStringLiteral("b_step")});
     EXPECT_FALSE(store().record(QStringLiteral("config")).contains(QStringLiteral("c_flag")));
     EXPECT_EQ(column(QStringLiteral("SELECT value FROM config WHERE key = 'kept'")), QStringList{QStringLiteral("yes")});
 
-    // Once the cause is gone the next start applies and records the steps.
+    // Once the cause is gone the next start applies and records the rest.
     calls.clear();
     ASSERT_EQ(runService(path(), steps({list[0], list[1], list[3]}, &calls)), QString());
+    EXPECT_EQ(calls, QStringList{QStringLiteral("D:up")});
     EXPECT_EQ(column(QStringLiteral("SELECT name FROM migrations ORDER BY id")),
               (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")}));
     EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE name GLOB '[bcd]_step' ORDER BY name")),
@@ -495,12 +500,16 @@ TEST_F(StoreTest, DroppingAllTablesLetsTheNextRunRebuildTheStore)
               QStringList{QString::number(expected().tables.size() + 1)});
 }
 
-TEST_F(StoreTest, AnOlderStoreNeedingAStepThisBuildLacksIsNotMarkedCurrent)
+TEST_F(StoreTest, AStoreWhoseJournalLacksAStepTakesThatStepAgain)
 {
     ASSERT_EQ(runService(path()), QString());
     QSqlQuery(store()).exec(QStringLiteral("DELETE FROM migrations WHERE name = 'FlowCommandsHashMigration'"));
+    QSqlQuery(store()).exec(QStringLiteral("INSERT INTO flow_commands_hash (flow_name, command_name, entity_uuid, "
+                                           "flow_args) VALUES ('f', 'c', 'e', '{}')"));
     LogCapture log;
-    EXPECT_FALSE(runService(path()).isEmpty());
+    EXPECT_EQ(runService(path()), QString());
     EXPECT_TRUE(log.contains(QStringLiteral("[DB] op=migrate msg=FlowCommandsHashMigration:up start")));
-    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("34")});
+    EXPECT_EQ(log.matching(QStringLiteral(":up start")).size(), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("35")});
+    EXPECT_EQ(column(QStringLiteral("SELECT flow_name FROM flow_commands_hash")), QStringList{QStringLiteral("f")});
 }

@@ -13,8 +13,11 @@ public:
     // The name recorded in table "migrations" once the step is applied.
     virtual QString name() const = 0;
     // Applies the step on the connection; true when every statement whose
-    // result counts succeeded. Stops at the first failure.
+    // result counts succeeded. Stops at the first failure. The local store
+    // service runs it inside a write transaction of its own and rolls that
+    // back on failure, so a step never needs to undo itself.
     virtual bool up(const QSqlDatabase& db) = 0;
-    // Undoes the step; runs every undo statement whatever its result.
+    // Undoes an applied step: removes no table or column that its up did not
+    // add. Runs every undo statement whatever its result.
     virtual bool down(const QSqlDatabase& db) = 0;
 };

@@ -1,84 +1,100 @@
 #include "services/db/migrations/migrationlist.h"
 
-#include "services/db/migrations/pendingmigration.h"
-
-#include <QStringList>
+#include "services/db/migrations/acquiringmigration.h"
+#include "services/db/migrations/barcodenomenclaturemigration.h"
+#include "services/db/migrations/bookingtablemigration.h"
+#include "services/db/migrations/clienttotalspentmigration.h"
+#include "services/db/migrations/departmentscolormigration.h"
+#include "services/db/migrations/discountbirhdaymigration.h"
+#include "services/db/migrations/discountordermigration.h"
+#include "services/db/migrations/discountreplenishmenwithexpensemigration.h"
+#include "services/db/migrations/dxbxmarkingmigration.h"
+#include "services/db/migrations/dxbxmigration.h"
+#include "services/db/migrations/flowcommandshashmigration.h"
+#include "services/db/migrations/initmigration.h"
+#include "services/db/migrations/kktbyuseridmigration.h"
+#include "services/db/migrations/kkttaskmigration.h"
+#include "services/db/migrations/legalentityuuidmenumigration.h"
+#include "services/db/migrations/maxbonusmenumigration.h"
+#include "services/db/migrations/menufavoritemigration.h"
+#include "services/db/migrations/menustoppedfavoritefields.h"
+#include "services/db/migrations/mqttsyncmigration.h"
+#include "services/db/migrations/nomenclaturescalemigration.h"
+#include "services/db/migrations/orderdeliverymigration.h"
+#include "services/db/migrations/orderscreenappmigration.h"
+#include "services/db/migrations/paymenttransactionmigration.h"
+#include "services/db/migrations/promoimagemigration.h"
+#include "services/db/migrations/receiptitemnomenclatureuuid.h"
+#include "services/db/migrations/receiptitemstatusatmigration.h"
+#include "services/db/migrations/receiptsmanualmigration.h"
+#include "services/db/migrations/recipechangeaddmigration.h"
+#include "services/db/migrations/sortmenucategoriesmigration.h"
+#include "services/db/migrations/tspiotmigration.h"
+#include "services/db/migrations/updatedbysyncmigration.h"
+#include "services/db/migrations/warehousemigration.h"
+#include "services/db/migrations/warehousesuppliermigration.h"
+#include "services/db/migrations/writeoffreasonmigration.h"
+#include "services/db/migrations/writeoffreceiptitemmigration.h"
 
 namespace {
 
-// The factory of an entry whose class this build carries: &make<TheClass>.
-template <class T>
-std::unique_ptr<IMigration> make()
+template <class... Steps>
+std::vector<std::unique_ptr<IMigration>> steps()
 {
-    return std::make_unique<T>();
+    std::vector<std::unique_ptr<IMigration>> list;
+    list.reserve(sizeof...(Steps));
+    (list.push_back(std::make_unique<Steps>()), ...);
+    return list;
 }
-
-// Two entries differ in class and stored name (11, 31) and two share a stored
-// name (5, 7); the stored names are kept in every store and never change.
-const QList<MigrationList::Entry> list = {
-    {1, "InitMigration", "InitMigration", "InitMigration", nullptr},
-    {2, "AcquiringMigration", "AcquiringMigration", "AcquiringMigration", nullptr},
-    {3, "DxbxMigration", "DxbxMigration", "DxbxMigration", nullptr},
-    {4, "MqttSyncMigration", "MqttSyncMigration", "MqttSyncMigration", nullptr},
-    {5, "MenuFavoriteMigration", "MenuFavoriteMigration", "MenuFavoriteMigration", nullptr},
-    {6, "DxbxMarkingMigration", "DxbxMarkingMigration", "DxbxMarkingMigration", nullptr},
-    {7, "MenuStoppedFavoriteFields", "MenuFavoriteMigration", "MenuStoppedFavoriteFields", nullptr},
-    {8, "OrderDeliveryMigration", "OrderDeliveryMigration", "OrderDeliveryMigration", nullptr},
-    {9, "PaymentTransactionMigration", "PaymentTransactionMigration", "PaymentTransactionMigration", nullptr},
-    {10, "UpdatedBySyncMigration", "UpdatedBySyncMigration", "UpdatedBySyncMigration", nullptr},
-    {11, "OrderScreenAppMigration", "OrderScreenMigration", "OrderScreenMigration", nullptr},
-    {12, "WriteOffReceiptItemMigration", "WriteOffReceiptItemMigration", "WriteOffReceiptItemMigration", nullptr},
-    {13, "PromoImageMigration", "PromoImageMigration", "PromoImageMigration", nullptr},
-    {14, "RecipeChangeAddMigration", "RecipeChangeAddMigration", "RecipeChangeAddMigration", nullptr},
-    {15, "ReceiptItemNomenclatureUuid", "ReceiptItemNomenclatureUuid", "ReceiptItemNomenclatureUuid", nullptr},
-    {16, "KktTaskMigration", "KktTaskMigration", "KktTaskMigration", nullptr},
-    {17, "ClientTotalSpentMigration", "ClientTotalSpentMigration", "ClientTotalSpentMigration", nullptr},
-    {18, "KktByUserIdMigration", "KktByUserIdMigration", "KktByUserIdMigration", nullptr},
-    {19, "WarehouseMigration", "WarehouseMigration", "WarehouseMigration", nullptr},
-    {20, "BarcodeNomenclatureMigration", "BarcodeNomenclatureMigration", "BarcodeNomenclatureMigration", nullptr},
-    {21, "WarehouseSupplierMigration", "WarehouseSupplierMigration", "WarehouseSupplierMigration", nullptr},
-    {22, "SortMenuCategoriesMigration", "SortMenuCategoriesMigration", "SortMenuCategoriesMigration", nullptr},
-    {23, "DiscountBirhdayMigration", "DiscountBirhdayMigration", "DiscountBirhdayMigration", nullptr},
-    {24, "MaxBonusMenuMigration", "MaxBonusMenuMigration", "MaxBonusMenuMigration", nullptr},
-    {25, "ReceiptsManualMigration", "ReceiptsManualMigration", "ReceiptsManualMigration", nullptr},
-    {26, "LegalEntityUuidMenuMigration", "LegalEntityUuidMenuMigration", "LegalEntityUuidMenuMigration", nullptr},
-    {27, "NomenclatureScaleMigration", "NomenclatureScaleMigration", "NomenclatureScaleMigration", nullptr},
-    {28, "TsPiotMigration", "TsPiotMigration", "TsPiotMigration", nullptr},
-    {29, "DiscountOrderMigration", "DiscountOrderMigration", "DiscountOrderMigration", nullptr},
-    {30, "WriteoffReasonMigration", "WriteoffReasonMigration", "WriteoffReasonMigration", nullptr},
-    {31, "DiscountReplenishmenWithExpenseMigration", "DiscountReplenishmentWithExpenseMigration",
-     "DiscountReplenishmentWithExpenseMigration", nullptr},
-    {32, "DepartmentsColorMigration", "DepartmentsColorMigration", "DepartmentsColorMigration", nullptr},
-    {33, "ReceiptItemStatusAtMigration", "ReceiptItemStatusAtMigration", "ReceiptItemStatusAtMigration", nullptr},
-    {34, "BookingTableMigration", "BookingTableMigration", "BookingTableMigration", nullptr},
-    {35, "FlowCommandsHashMigration", "FlowCommandsHashMigration", "FlowCommandsHashMigration", nullptr},
-};
 
 } // namespace
 
-const QList<MigrationList::Entry>& MigrationList::entries()
+std::vector<std::unique_ptr<IMigration>> MigrationList::create()
 {
-    return list;
+    // Two entries share a stored name (5 and 7) and two are stored under
+    // another name than their class (11, 31); stored names are kept in every
+    // store and never change.
+    return steps<InitMigration,                            // 1
+                 AcquiringMigration,                       // 2
+                 DxbxMigration,                            // 3
+                 MqttSyncMigration,                        // 4
+                 MenuFavoriteMigration,                    // 5
+                 DxbxMarkingMigration,                     // 6
+                 MenuStoppedFavoriteFields,                // 7
+                 OrderDeliveryMigration,                   // 8
+                 PaymentTransactionMigration,              // 9
+                 UpdatedBySyncMigration,                   // 10
+                 OrderScreenAppMigration,                  // 11
+                 WriteOffReceiptItemMigration,             // 12
+                 PromoImageMigration,                      // 13
+                 RecipeChangeAddMigration,                 // 14
+                 ReceiptItemNomenclatureUuid,              // 15
+                 KktTaskMigration,                         // 16
+                 ClientTotalSpentMigration,                // 17
+                 KktByUserIdMigration,                     // 18
+                 WarehouseMigration,                       // 19
+                 BarcodeNomenclatureMigration,             // 20
+                 WarehouseSupplierMigration,               // 21
+                 SortMenuCategoriesMigration,              // 22
+                 DiscountBirhdayMigration,                 // 23
+                 MaxBonusMenuMigration,                    // 24
+                 ReceiptsManualMigration,                  // 25
+                 LegalEntityUuidMenuMigration,             // 26
+                 NomenclatureScaleMigration,               // 27
+                 TsPiotMigration,                          // 28
+                 DiscountOrderMigration,                   // 29
+                 WriteoffReasonMigration,                  // 30
+                 DiscountReplenishmenWithExpenseMigration, // 31
+                 DepartmentsColorMigration,                // 32
+                 ReceiptItemStatusAtMigration,             // 33
+                 BookingTableMigration,                    // 34
+                 FlowCommandsHashMigration>();             // 35
 }
 
 QStringList MigrationList::storedNames()
 {
     QStringList names;
-    for (const Entry& entry : list)
-        names << QString::fromLatin1(entry.storedName);
+    for (const auto& migration : create())
+        names << migration->name();
     return names;
-}
-
-std::vector<std::unique_ptr<IMigration>> MigrationList::create()
-{
-    std::vector<std::unique_ptr<IMigration>> migrations;
-    migrations.reserve(std::size_t(list.size()));
-    for (const Entry& entry : list) {
-        if (entry.create)
-            migrations.push_back(entry.create());
-        else
-            migrations.push_back(std::make_unique<PendingMigration>(QString::fromLatin1(entry.storedName),
-                                                                    QString::fromLatin1(entry.logName)));
-    }
-    return migrations;
 }
