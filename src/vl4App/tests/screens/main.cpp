@@ -22,7 +22,7 @@
 
 namespace {
 
-// The demo venue's active terminal ("Kitchen 1", department Kitchen).
+// The demo venue's active terminal ("Горячий цех 1", department "Горячий цех").
 constexpr const char* TerminalUuid = "7e5a0c1d-0000-4000-8000-00000000c001";
 
 std::string makeTempDir()

@@ -218,7 +218,7 @@ TEST_F(ScreenFlow, SignInLoadingAndPinLeadToTheDepartments)
         return text.startsWith(QStringLiteral("Пожалуйста ожидайте...")) || text.startsWith(QStringLiteral("Please wait..."));
     })) << "the loading page's status line did not show the texts: " << texts.join(QStringLiteral(" | ")).toStdString();
     // The cook signed in with the PIN is the current user.
-    EXPECT_EQ(s.core()->qmlEnv()->property("userFirstname").toString(), QStringLiteral("Boris"));
+    EXPECT_EQ(s.core()->qmlEnv()->property("userFirstname").toString(), QStringLiteral("Борис"));
 }
 
 TEST_F(ScreenFlow, DepartmentsPageShowsTheCloudOrdersByDepartment)

@@ -377,7 +377,7 @@ QString ScreenSession::doSignIn(bool checks)
             return problem;
     }
 
-    // 3. The PIN page: the cook Boris, 2222, typed on the on-screen keypad.
+    // 3. The PIN page: the cook Борис (Boris), 2222, typed on the on-screen keypad.
     if (!waitForPage(QStringLiteral("BlockPage"), 30000))
         return QStringLiteral("the PIN page did not follow the loading page (current: %1)").arg(currentPageType());
     page = currentPage();
