@@ -92,14 +92,38 @@ ApplicationWindow {
         receiptItemsPage.moveToSelectedIndex(index)
     }
 
+    // The work pages are at depth 4 and above; the general-shift dialog
+    // belongs to them only.
+    readonly property bool isOnWorkPages: stack.depth >= 4
+
+    function showShiftClosedDialog() {
+        Utils.showGeneralShiftClosedDialog(window.contentItem)
+        header.isNeedBloor = true
+    }
+
+    function hideShiftClosedDialog() {
+        Utils.hideGeneralShiftClosedDialog()
+        header.isNeedBloor = false
+    }
+
+    // After the removal the terminal is as new: the sign-in page, nothing
+    // over it, the shift dialog armed only by the next shift change.
     function removeDatabase() {
         appCore.dispatch("remove_db", {}, function () {
             appCore.departamentpage.disabled()
             appCore.orderspage.disabled()
             appCore.receiptitemspage.disabled()
             supportDialog.close()
+            window.hideShiftClosedDialog()
+            Utils.isCanOpenShiftDialog = false
             window.popToAuthPage()
+            hotKeys.forceActiveFocus()
         })
+    }
+
+    onIsOnWorkPagesChanged: {
+        if (!isOnWorkPages)
+            hideShiftClosedDialog()
     }
 
     width: 1280
@@ -160,8 +184,8 @@ ApplicationWindow {
 
         function onIsGeneralShiftOpenedChanged() {
             if (!appCore.qmlEnv.isGeneralShiftOpened && Utils.isCanOpenShiftDialog) {
-                Utils.showGeneralShiftClosedDialog(window.contentItem)
-                header.isNeedBloor = true
+                if (window.isOnWorkPages)
+                    window.showShiftClosedDialog()
             } else {
                 Utils.closeGeneralShiftClosedDialog()
                 header.isNeedBloor = false
@@ -353,10 +377,8 @@ ApplicationWindow {
             if (stack.currentItem !== blockPage)
                 return
             stack.push(departamentPage)
-            if (!appCore.qmlEnv.isGeneralShiftOpened) {
-                Utils.showGeneralShiftClosedDialog(window.contentItem)
-                header.isNeedBloor = true
-            }
+            if (!appCore.qmlEnv.isGeneralShiftOpened)
+                window.showShiftClosedDialog()
         }
         onSupportClicked: window.openSupport()
     }

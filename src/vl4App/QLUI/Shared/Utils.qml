@@ -95,6 +95,24 @@ QtObject {
         return _pad2(minutes) + ":" + _pad2(seconds)
     }
 
+    // The header's page turner for a list shown `pageSize` entries at a time
+    // from `firstIndex` on: the page shown and the number of pages. A list
+    // that starts between two page borders (after a jump or a swipe) counts
+    // the entries before it as pages of their own, so "-" always reaches the
+    // first entry and the label never promises pages that are not there.
+    function pageNumber(firstIndex, count, pageSize) {
+        if (count <= 0 || pageSize <= 0)
+            return 0
+        return Math.ceil(Math.max(0, firstIndex) / pageSize) + 1
+    }
+
+    function pageCount(firstIndex, count, pageSize) {
+        if (count <= 0 || pageSize <= 0)
+            return 0
+        const first = Math.min(Math.max(0, firstIndex), count - 1)
+        return Math.ceil(first / pageSize) + Math.ceil((count - first) / pageSize)
+    }
+
     function getTime(val) {
         if (val === "00:00")
             return val
@@ -203,12 +221,21 @@ QtObject {
     }
 
     function closeGeneralShiftClosedDialog() {
+        hideGeneralShiftClosedDialog()
+        isCanOpenShiftDialog = true
+    }
+
+    // Takes the dialog away without arming it (leaving the work pages).
+    function hideGeneralShiftClosedDialog() {
         if (generalShiftDialogPtr !== undefined) {
             if (generalShiftDialogPtr)
                 generalShiftDialogPtr.destroy()
             generalShiftDialogPtr = undefined
         }
-        isCanOpenShiftDialog = true
+    }
+
+    function isGeneralShiftClosedDialogShown() {
+        return !!generalShiftDialogPtr
     }
 
     function callback(item) {

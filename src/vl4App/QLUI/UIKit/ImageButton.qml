@@ -70,11 +70,13 @@ Rectangle {
             }
         }
 
+        // The light theme draws every icon in one dark colour; a disabled
+        // button's icon in the disabled colour, so that it looks disabled.
         ColorOverlay {
             objectName: "lightThemeOverlay"
             anchors.fill: _picture
             source: _picture
-            color: Theme.colorIconPrimary
+            color: root.enabled ? Theme.colorIconPrimary : Theme.colorTextDisable
             visible: !Theme.isDark
         }
     }
