@@ -85,7 +85,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     padding: 0
-                    text: "%1 %2".arg(Number(root.count)).arg(root._text(root.measurement))
+                    text: "%1 %2".arg(Utils.formatQuantity(root.count)).arg(root._text(root.measurement))
                     textFormat: Text.PlainText
                     font.pixelSize: root._s(12)
                     font.weight: Font.DemiBold

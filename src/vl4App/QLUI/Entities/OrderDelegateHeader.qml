@@ -120,8 +120,9 @@ Column {
                 readonly property real _placeNatural: _tableLabel.visible && _hallLabel.visible
                                                       ? _tableLabel.implicitWidth + spacing + _hallLabel.implicitWidth
                                                       : Math.max(_tableLabel.implicitWidth, _hallLabel.implicitWidth)
-                readonly property real _tableWidth: Math.max(0, Math.min(Math.max(root._s(50), _tableLabel.implicitWidth),
-                                                                         _placeRoom - spacing - Math.min(_hallLabel.implicitWidth, root._s(50))))
+                // The table keeps its whole name whenever the line has room
+                // for it; the hall is cut first.
+                readonly property real _tableWidth: Math.max(0, Math.min(_tableLabel.implicitWidth, _placeRoom))
 
                 Text {
                     id: _tableLabel

@@ -103,7 +103,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     padding: 0
-                    text: "%1 %2".arg(Number(root.receiptItemQuantity)).arg(root._text(root.measurement))
+                    text: "%1 %2".arg(Utils.formatQuantity(root.receiptItemQuantity)).arg(root._text(root.measurement))
                     textFormat: Text.PlainText
                     font.pixelSize: root._s(12)
                     font.weight: Font.DemiBold
@@ -188,7 +188,7 @@ Rectangle {
                     x: (parent.width - contentWidth) / 2
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
-                    text: String(nameRole) + " x" + Number(quantityRole)
+                    text: String(nameRole) + " x" + Utils.formatQuantity(quantityRole)
                     textFormat: Text.PlainText
                     font.pixelSize: root._s(12)
                     color: Theme.colorTextPrimary

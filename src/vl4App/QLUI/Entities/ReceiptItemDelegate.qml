@@ -222,7 +222,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         padding: 0
-                        text: "%1 %2".arg(Number(root.receiptItemCount)).arg(root._filled(root.measurement) ? String(root.measurement) : "")
+                        text: "%1 %2".arg(Utils.formatQuantity(root.receiptItemCount)).arg(root._filled(root.measurement) ? String(root.measurement) : "")
                         textFormat: Text.PlainText
                         font.pixelSize: root._s(12)
                         font.weight: Font.DemiBold
@@ -303,7 +303,7 @@ Rectangle {
                     Text {
                         id: _chipText
                         anchors.centerIn: parent
-                        text: String(nameRole) + " x" + Number(quantityRole)
+                        text: String(nameRole) + " x" + Utils.formatQuantity(quantityRole)
                         textFormat: Text.PlainText
                         font.pixelSize: root._s(12)
                         color: Theme.colorTextPrimary

@@ -54,6 +54,16 @@ QtObject {
         return (negative && value !== 0 ? "-" : "") + wholeText + "," + fractionText
     }
 
+    // A quantity as a cook reads it: rounded to the thousandth of its unit
+    // (grams of a kilogram, millilitres of a litre), without trailing zeros
+    // and without the float noise of sums (0.30000000000000004 -> "0.3").
+    function formatQuantity(value) {
+        const number = Number(value)
+        if (!isFinite(number))
+            return "0"
+        return String(Math.round(number * 1000) / 1000)
+    }
+
     function colorByText(text) {
         return _textColors[_codeSum(text) % 3]
     }

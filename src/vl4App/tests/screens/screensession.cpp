@@ -337,6 +337,9 @@ QString ScreenSession::doSignIn(bool checks)
         return QStringLiteral("the sign-in page has no domain field");
     if (!tap(field) || !waitFor([&] { return field->hasActiveFocus(); }, 3000))
         return QStringLiteral("the domain field does not take the focus");
+    // A domain typed before (the sign-in after a data removal) is typed over.
+    if (!field->property("text").toString().isEmpty())
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
     typeText(QStringLiteral("127"));
     if (field->property("text").toString() != QStringLiteral("127"))
         return QStringLiteral("the domain field holds \"%1\" after typing 127").arg(field->property("text").toString());
