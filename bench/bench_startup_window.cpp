@@ -71,10 +71,10 @@ int runFloorWindow(int argc, char** argv)
 }
 
 // An X display of our own, or nothing (the offscreen platform is used then).
-class Display
+class XvfbDisplay
 {
 public:
-    ~Display()
+    ~XvfbDisplay()
     {
         if (m_xvfb.state() != QProcess::NotRunning) {
             m_xvfb.terminate();
@@ -183,8 +183,9 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("VL4APP_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
 
-    Display display;
-    const std::optional<QString> name = qEnvironmentVariableIsSet("VL_BENCH_OFFSCREEN") ? std::nullopt : display.start();
+    XvfbDisplay display;
+    const std::optional<QString> name =
+        qEnvironmentVariableIsSet("VL_BENCH_OFFSCREEN") ? std::nullopt : display.start();
     if (name) {
         env.insert(QStringLiteral("DISPLAY"), *name);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

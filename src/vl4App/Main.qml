@@ -195,6 +195,7 @@ ApplicationWindow {
 
     ToolTips {
         id: toolTips
+        objectName: "toolTips"
         anchors.fill: parent
         z: 60
         isHeaderPopupOpened: header.isPopupOpened
@@ -222,9 +223,16 @@ ApplicationWindow {
         }
         onKeyCommaPressed: window.callPage("keyCommaPressed")
         onKeyZeroPressed: {
+            // Every page leaves the hint mode: the one on top now and the
+            // one shown after the pop (on the sign-in, loading and PIN pages
+            // nothing is popped).
+            window.callPage("hideToolTips")
             window.popToBlockPage()
+            window.callPage("hideToolTips")
             window.isToolTipsOpened = false
             toolTips.hideToolTips()
+            // The tool-bar plate too, whichever page opened it.
+            toolTips.hideToolBarToolTip()
             hotKeys.backSpaceCount = 0
             header.resetToolBar()
             window.callPage("keyZeroPressed")

@@ -122,7 +122,8 @@ Column {
                                                       : Math.max(_tableLabel.implicitWidth, _hallLabel.implicitWidth)
                 // The table keeps its whole name whenever the line has room
                 // for it; the hall is cut first.
-                readonly property real _tableWidth: Math.max(0, Math.min(_tableLabel.implicitWidth, _placeRoom))
+                readonly property real _tableWidth: Math.max(0, Math.min(Math.max(root._s(50), _tableLabel.implicitWidth),
+                                                                         _placeRoom))
 
                 Text {
                     id: _tableLabel

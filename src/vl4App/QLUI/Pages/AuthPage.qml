@@ -31,6 +31,8 @@ IPage {
         appCore.dispatch("auth_domain", { "domain": String(domain).trim() }, function (answer) {
             _domainWidget.isLoading = false
             if (answer) {
+                // The registration request is news, not a failure.
+                _domainWidget.statusIsError = String(answer) !== "Запрос на регистрацию отправлен"
                 _domainWidget.statusText = String(answer)
                 return
             }

@@ -312,12 +312,16 @@ TestCase {
         compare(stack().currentItem, page("departamentPage"))
         keys().backSpacePressed()
         compare(win.isToolTipsOpened, true)
+        settle()
+        verify(page("toolTips").openCount() > 0, "the hint mode shows its plates")
         keys().keyZeroPressed()
         compare(win.isToolTipsOpened, false)
         compare(keys().backSpaceCount, 0)
         settle()
         compare(stack().currentItem, page("blockPage"))
         compare(cells.password, "")
+        // No hint plate stays on screen.
+        compare(page("toolTips").openCount(), 0, "a hint plate stays after \"0\"")
     }
 
     function test_generalShiftDialog() {

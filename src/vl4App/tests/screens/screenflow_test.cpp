@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -642,30 +643,18 @@ TEST_F(ScreenFlow, LongTextsStayInsideTheirBoxesAtEveryWidth)
         ASSERT_TRUE(s.waitFor([&] { return s.window()->contentItem()->width() == size.width(); }, 5000));
         const QString width = QString::number(size.width());
         toDepartments();
-        s.waitIdle();
-        {
-            SCOPED_TRACE("departments");
+        for (const auto& [tab, type, name] : {std::tuple{0, QStringLiteral("DepartamentPage"), QStringLiteral("departments")},
+                                             std::tuple{1, QStringLiteral("OrdersPage"), QStringLiteral("orders")},
+                                             std::tuple{2, QStringLiteral("ReceiptItemsPage"), QStringLiteral("receipt-items")}}) {
+            SCOPED_TRACE(name.toStdString());
+            if (tab > 0)
+                tapTab(tab, type);
+            s.waitIdle();
             expectTextsInsideTheirBoxes(s.currentPage());
-            const QString problem = s.shoot(QStringLiteral("departments-long-") + width);
+            const QString problem = s.shoot(name + QStringLiteral("-long-") + width);
             EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
         }
-        tapTab(1, QStringLiteral("OrdersPage"));
-        s.waitIdle();
-        {
-            SCOPED_TRACE("orders");
-            expectTextsInsideTheirBoxes(s.currentPage());
-            const QString problem = s.shoot(QStringLiteral("orders-long-") + width);
-            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
-        }
-        tapTab(2, QStringLiteral("ReceiptItemsPage"));
-        s.waitIdle();
         QQuickItem* page = s.currentPage();
-        {
-            SCOPED_TRACE("receipt items");
-            expectTextsInsideTheirBoxes(page);
-            const QString problem = s.shoot(QStringLiteral("receipt-items-long-") + width);
-            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
-        }
         // The recipe of the longest dish.
         QQuickItem* longest = nullptr;
         for (QQuickItem* card : cards(page, QStringLiteral("ReceiptItemDelegate"))) {
