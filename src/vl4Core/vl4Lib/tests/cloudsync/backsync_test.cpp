@@ -276,7 +276,7 @@ TEST_F(BackSyncTest, OutboxRowsTravelWithThePullOnceEvenAcrossAnOutage)
         }
     }
     EXPECT_EQ(carried, 1);
-    EXPECT_EQ(standin->controlObject("GET", "/tables/order").value("rows").toArray().size(), 3);
+    EXPECT_EQ(standin->controlObject("GET", "/tables/order").value("rows").toArray().size(), 4); // the venue's three and the pushed one
     // The echo of the pushed order came back with the same pull.
     EXPECT_EQ(count("SELECT COUNT(*) FROM `order` WHERE number = '99'"), 1);
 }
