@@ -75,6 +75,7 @@ IPage {
 
     ImageButton {
         objectName: "helpButton"
+        followsTheme: false
         x: DpiSettings.scaling(40)
         y: _bottomColumn.y - height - DpiSettings.scaling(24)
         size: "xs"

@@ -20,6 +20,9 @@ Rectangle {
     property int points: 0
     property string pointsType: "dot"
     property color pointsColor: Theme.colorRed
+    // The light theme darkens the icon; a button over a picture that stays
+    // dark in both themes (the sign-in background) keeps its own colours.
+    property bool followsTheme: true
 
     signal clicked(var mouse)
 
@@ -77,7 +80,7 @@ Rectangle {
             anchors.fill: _picture
             source: _picture
             color: root.enabled ? Theme.colorIconPrimary : Theme.colorTextDisable
-            visible: !Theme.isDark
+            visible: !Theme.isDark && root.followsTheme
         }
     }
 
