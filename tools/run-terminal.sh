@@ -21,7 +21,7 @@ run="$root/$build/run"
 app="$root/$build/src/vl4App/vl4App"
 standin="$root/tools/cloud-standin/standin.py"
 fixture="$root/tools/cloud-standin/fixtures/demo-venue.json"
-# The demo venue's active terminal ("Kitchen 1", department Kitchen).
+# The demo venue's active terminal ("Горячий цех 1", department "Горячий цех").
 uuid=${VL_RUN_UUID:-7e5a0c1d-0000-4000-8000-00000000c001}
 # How long (seconds) to wait for each start-up step before giving up.
 limit=${VL_RUN_WAIT:-30}
@@ -82,11 +82,11 @@ port=$(tr -d '[:space:]' <"$port_file")
 host="0.0.1:$port"
 
 cat <<EOF
-Cloud stand-in (demo venue "Demo Bistro") on http://127.0.0.1:$port  (log: $run/standin.log)
+Cloud stand-in (demo venue "Бистро «Велмора»") on http://127.0.0.1:$port  (log: $run/standin.log)
 Terminal data: $run
 Sign in with the domain "127"; the terminal's host is $host, so it calls
-http://127.0.0.1:$port/terminal/... . PIN codes: 1111 Anna (manager),
-2222 Boris (cook), 3333 Vera (waiter).
+http://127.0.0.1:$port/terminal/... . PIN codes: 1111 Анна (manager),
+2222 Борис (cook), 3333 Вера (waiter), 4444 the senior waiter.
 EOF
 
 args=(--host "$host" --use-http --uuid "$uuid" "$@")

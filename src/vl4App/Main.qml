@@ -15,6 +15,26 @@ ApplicationWindow {
 
     readonly property var currentPage: stack.currentItem
 
+    // Only what the sign-in page needs is made before the first frame; the
+    // other pages, the header and the dialogs follow right after it (or at
+    // once when something asks for them earlier), and live for the whole run.
+    property bool isDeferredReady: false
+
+    function makeDeferred() {
+        isDeferredReady = true
+    }
+
+    readonly property var loadingPage: _loadingPageLoader.item
+    readonly property var blockPage: _blockPageLoader.item
+    readonly property var departamentPage: _departamentPageLoader.item
+    readonly property var ordersPage: _ordersPageLoader.item
+    readonly property var receiptItemsPage: _receiptItemsPageLoader.item
+    readonly property var recipePage: _recipePageLoader.item
+    readonly property var settingsPage: _settingsPageLoader.item
+    readonly property var supportDialog: _supportDialogLoader.item
+    readonly property var keyboardDialog: _keyboardDialogLoader.item
+    readonly property var headerWidget: _headerLoader.item
+
     // A member of the page on top, or `fallback` when it has none.
     function pageValue(name, fallback) {
         const page = stack.currentItem
@@ -56,6 +76,7 @@ ApplicationWindow {
     }
 
     function openSupport() {
+        makeDeferred()
         supportDialog.open()
         hotKeys.forceActiveFocus()
     }
@@ -66,7 +87,7 @@ ApplicationWindow {
             stack.currentItem.selectedIndex = -1
             stack.currentItem.selectedItem = null
         }
-        header.resetToolBar()
+        headerWidget.resetToolBar()
         popToBlockPage()
     }
 
@@ -88,18 +109,44 @@ ApplicationWindow {
         const index = appCore.receiptitemspage.receiptItemsViewModel.indexByUuid(itemUuid)
         if (index === -1)
             return
-        header.moveVLToolBar()
+        headerWidget.moveVLToolBar()
         receiptItemsPage.moveToSelectedIndex(index)
     }
 
+    // The work pages are at depth 4 and above; the general-shift dialog
+    // belongs to them only.
+    readonly property bool isOnWorkPages: stack.depth >= 4
+
+    function showShiftClosedDialog() {
+        Utils.showGeneralShiftClosedDialog(window.contentItem)
+        if (headerWidget)
+            headerWidget.isNeedBloor = true
+    }
+
+    function hideShiftClosedDialog() {
+        Utils.hideGeneralShiftClosedDialog()
+        if (headerWidget)
+            headerWidget.isNeedBloor = false
+    }
+
+    // After the removal the terminal is as new: the sign-in page, nothing
+    // over it, the shift dialog armed only by the next shift change.
     function removeDatabase() {
         appCore.dispatch("remove_db", {}, function () {
             appCore.departamentpage.disabled()
             appCore.orderspage.disabled()
             appCore.receiptitemspage.disabled()
             supportDialog.close()
+            window.hideShiftClosedDialog()
+            Utils.isCanOpenShiftDialog = false
             window.popToAuthPage()
+            hotKeys.forceActiveFocus()
         })
+    }
+
+    onIsOnWorkPagesChanged: {
+        if (!isOnWorkPages)
+            hideShiftClosedDialog()
     }
 
     width: 1280
@@ -117,6 +164,11 @@ ApplicationWindow {
 
     VLFonts {
         id: _fonts
+    }
+
+    onFrameSwapped: {
+        if (!isDeferredReady)
+            Qt.callLater(window.makeDeferred)
     }
 
     Component.onCompleted: {
@@ -141,7 +193,10 @@ ApplicationWindow {
             hotKeys.forceActiveFocus()
             return
         }
-        if (!appCore.qmlEnv.useVirtualKeyboard || item === keyboardDialog.keyboardArea)
+        if (!appCore.qmlEnv.useVirtualKeyboard)
+            return
+        makeDeferred()
+        if (item === keyboardDialog.keyboardArea)
             return
         keyboardDialog.textInput = item
         keyboardDialog.open()
@@ -160,20 +215,22 @@ ApplicationWindow {
 
         function onIsGeneralShiftOpenedChanged() {
             if (!appCore.qmlEnv.isGeneralShiftOpened && Utils.isCanOpenShiftDialog) {
-                Utils.showGeneralShiftClosedDialog(window.contentItem)
-                header.isNeedBloor = true
+                if (window.isOnWorkPages)
+                    window.showShiftClosedDialog()
             } else {
                 Utils.closeGeneralShiftClosedDialog()
-                header.isNeedBloor = false
+                if (window.headerWidget)
+                    window.headerWidget.isNeedBloor = false
             }
         }
     }
 
     ToolTips {
         id: toolTips
+        objectName: "toolTips"
         anchors.fill: parent
         z: 60
-        isHeaderPopupOpened: header.isPopupOpened
+        isHeaderPopupOpened: window.headerWidget ? window.headerWidget.isPopupOpened : false
         isShowToolBarToolTip: window.pageValue("isScrollPageVisible", false)
     }
 
@@ -185,39 +242,51 @@ ApplicationWindow {
         onKeyPlusPressed: window.callPage("keyPlusPressed")
         onKeyMinusPressed: window.callPage("keyMinusPressed")
         onKeySlashPressed: {
-            if (!header.isPopupOpened && header.isScrollPageVisible)
-                header.moveVLToolBar()
-            else if (header.isPopupOpened)
-                header.nextPopupType()
+            window.makeDeferred()
+            if (!headerWidget.isPopupOpened && headerWidget.isScrollPageVisible)
+                headerWidget.moveVLToolBar()
+            else if (headerWidget.isPopupOpened)
+                headerWidget.nextPopupType()
         }
         onKeyEnterPressed: {
-            if (header.isPopupOpened)
-                header.keyEnterPressed()
+            window.makeDeferred()
+            if (headerWidget.isPopupOpened)
+                headerWidget.keyEnterPressed()
             else
                 window.callPage("keyEnterPressed")
         }
         onKeyCommaPressed: window.callPage("keyCommaPressed")
         onKeyZeroPressed: {
+            window.makeDeferred()
+            // Every page leaves the hint mode: the one on top now and the
+            // one shown after the pop (on the sign-in, loading and PIN pages
+            // nothing is popped).
+            window.callPage("hideToolTips")
             window.popToBlockPage()
+            window.callPage("hideToolTips")
             window.isToolTipsOpened = false
             toolTips.hideToolTips()
+            // The tool-bar plate too, whichever page opened it.
+            toolTips.hideToolBarToolTip()
             hotKeys.backSpaceCount = 0
-            header.resetToolBar()
+            headerWidget.resetToolBar()
             window.callPage("keyZeroPressed")
         }
         onKeyAsteriskPressed: {
-            if (header.isPopupOpened)
-                header.closePopup()
+            window.makeDeferred()
+            if (headerWidget.isPopupOpened)
+                headerWidget.closePopup()
             else
-                header.openPopup()
+                headerWidget.openPopup()
         }
         onBackSpaceToClosePressed: {
+            window.makeDeferred()
             if (supportDialog.opened) {
                 supportDialog.close()
                 return
             }
-            if (header.isPopupOpened) {
-                header.closePopup()
+            if (headerWidget.isPopupOpened) {
+                headerWidget.closePopup()
                 return
             }
             window.callPage("backSpaceToClosePressed")
@@ -234,81 +303,89 @@ ApplicationWindow {
         }
     }
 
-    HeaderWidget {
-        id: header
-        objectName: "header"
+    Loader {
+        id: _headerLoader
+        // Over the pages, as the header itself.
         z: 50
-        x: DpiSettings.scaling(8)
-        y: DpiSettings.scaling(8)
-        width: window.width - DpiSettings.scaling(16)
-        visible: stack.depth > 3
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            HeaderWidget {
+                id: header
+                objectName: "header"
+                z: 50
+                x: DpiSettings.scaling(8)
+                y: DpiSettings.scaling(8)
+                width: window.width - DpiSettings.scaling(16)
+                visible: stack.depth > 3
 
-        title: window.pageValue("headerTitle", "")
-        modelPopup: window.pageValue("modelPopup", [])
-        isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
-        firstname: appCore.qmlEnv.userFirstname
-        lastname: appCore.qmlEnv.userLastname
-        post: appCore.qmlEnv.userRoleName
-        httpIsConnected: appCore.qmlEnv.isOnline
-        localSyncIsEnabled: !!appCore.localSyncDBService && appCore.localSyncDBService.enable === true
-        typeLocalSync: appCore.localSyncDBService && typeof appCore.localSyncDBService.type === "string"
-                       ? appCore.localSyncDBService.type : ""
-        localSyncIsConnected: !!appCore.localSyncDBService && appCore.localSyncDBService.isConnect === true
-        localDeviceModel: appCore.localSyncDBService && appCore.localSyncDBService.deviceModel
-                          ? appCore.localSyncDBService.deviceModel : null
-        popupConnect.lastUpdate: appCore.qmlEnv.lastUpdate
-        popupConnect.allOperationCount: appCore.authPage.countUnsyncEntity
-        departamentsCount: appCore.departamentpage.allDepartamentsCount
-        receiptItemsCount: appCore.receiptitemspage.allReceiptItemsCount
-        ordersCount: appCore.orderspage.allOrdersValue
-        isScrollPageVisible: window.pageValue("isScrollPageVisible", false)
-        currentPage: window.pageValue("currentPage", 0)
-        allPages: window.pageValue("allPages", 0)
-        isCanScrollPrev: window.pageValue("isCanScrollPrev", false)
-        isCanScrollNext: window.pageValue("isCanScrollNext", false)
+                title: window.pageValue("headerTitle", "")
+                modelPopup: window.pageValue("modelPopup", [])
+                isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
+                firstname: appCore.qmlEnv.userFirstname
+                lastname: appCore.qmlEnv.userLastname
+                post: appCore.qmlEnv.userRoleName
+                httpIsConnected: appCore.qmlEnv.isOnline
+                localSyncIsEnabled: !!appCore.localSyncDBService && appCore.localSyncDBService.enable === true
+                typeLocalSync: appCore.localSyncDBService && typeof appCore.localSyncDBService.type === "string"
+                               ? appCore.localSyncDBService.type : ""
+                localSyncIsConnected: !!appCore.localSyncDBService && appCore.localSyncDBService.isConnect === true
+                localDeviceModel: appCore.localSyncDBService && appCore.localSyncDBService.deviceModel
+                                  ? appCore.localSyncDBService.deviceModel : null
+                popupConnect.lastUpdate: appCore.qmlEnv.lastUpdate
+                popupConnect.allOperationCount: appCore.authPage.countUnsyncEntity
+                departamentsCount: appCore.departamentpage.allDepartamentsCount
+                receiptItemsCount: appCore.receiptitemspage.allReceiptItemsCount
+                ordersCount: appCore.orderspage.allOrdersValue
+                isScrollPageVisible: window.pageValue("isScrollPageVisible", false)
+                currentPage: window.pageValue("currentPage", 0)
+                allPages: window.pageValue("allPages", 0)
+                isCanScrollPrev: window.pageValue("isCanScrollPrev", false)
+                isCanScrollNext: window.pageValue("isCanScrollNext", false)
 
-        onKitchenClicked: {
-            stack.pop()
-            if (window.isToolTipsOpened) {
-                toolTips.showToolBarToolTip()
-                toolTips.showNextToolTip()
-                toolTips.showPrevToolTip()
+                onKitchenClicked: {
+                    stack.pop()
+                    if (window.isToolTipsOpened) {
+                        toolTips.showToolBarToolTip()
+                        toolTips.showNextToolTip()
+                        toolTips.showPrevToolTip()
+                    }
+                }
+                onBackClicked: {
+                    stack.pop()
+                    if (window.isToolTipsOpened) {
+                        toolTips.showToolBarToolTip()
+                        toolTips.showNextToolTip()
+                        toolTips.showPrevToolTip()
+                    }
+                }
+                onBlockClicked: window.lockTerminal()
+                onIsPopupOpenedChanged: {
+                    if (!headerWidget.isPopupOpened)
+                        toolTips.hideHeaderWidgetPopupToolTip()
+                }
+                onPopupOpen: {
+                    if (window.isToolTipsOpened)
+                        toolTips.showHeaderWidgetPopupToolTip()
+                }
+                onNextClicked: window.callPage("next")
+                onPrevClicked: window.callPage("prev")
+                onToolBarClicked: (itemType) => {
+                    if (itemType === "departments")
+                        window.replaceWorkPage(departamentPage)
+                    else if (itemType === "orders")
+                        window.replaceWorkPage(ordersPage)
+                    else if (itemType === "receipt_items")
+                        window.replaceWorkPage(receiptItemsPage)
+                }
+                onSettingsClicked: {
+                    toolTips.hideToolBarToolTip()
+                    toolTips.hideNextToolTip()
+                    toolTips.hidePrevButnToolTip()
+                    stack.push(settingsPage)
+                }
+                onSupportClicked: window.openSupport()
             }
         }
-        onBackClicked: {
-            stack.pop()
-            if (window.isToolTipsOpened) {
-                toolTips.showToolBarToolTip()
-                toolTips.showNextToolTip()
-                toolTips.showPrevToolTip()
-            }
-        }
-        onBlockClicked: window.lockTerminal()
-        onIsPopupOpenedChanged: {
-            if (!header.isPopupOpened)
-                toolTips.hideHeaderWidgetPopupToolTip()
-        }
-        onPopupOpen: {
-            if (window.isToolTipsOpened)
-                toolTips.showHeaderWidgetPopupToolTip()
-        }
-        onNextClicked: window.callPage("next")
-        onPrevClicked: window.callPage("prev")
-        onToolBarClicked: (itemType) => {
-            if (itemType === "departments")
-                window.replaceWorkPage(departamentPage)
-            else if (itemType === "orders")
-                window.replaceWorkPage(ordersPage)
-            else if (itemType === "receipt_items")
-                window.replaceWorkPage(receiptItemsPage)
-        }
-        onSettingsClicked: {
-            toolTips.hideToolBarToolTip()
-            toolTips.hideNextToolTip()
-            toolTips.hidePrevButnToolTip()
-            stack.push(settingsPage)
-        }
-        onSupportClicked: window.openSupport()
     }
 
     StackView {
@@ -326,114 +403,161 @@ ApplicationWindow {
         visible: false
 
         onSigned: {
+            window.makeDeferred()
             if (stack.currentItem === authPage)
                 stack.push(loadingPage)
         }
     }
 
-    LoadingPage {
-        id: loadingPage
-        objectName: "loadingPage"
-        visible: false
+    Loader {
+        id: _loadingPageLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            LoadingPage {
+                objectName: "loadingPage"
+                visible: false
 
-        onDbSynced: {
-            hotKeys.forceActiveFocus()
-            if (stack.currentItem === loadingPage)
-                stack.push(blockPage)
-        }
-        onSupportClicked: window.openSupport()
-    }
-
-    BlockPage {
-        id: blockPage
-        objectName: "blockPage"
-        visible: false
-
-        onUserSigned: {
-            if (stack.currentItem !== blockPage)
-                return
-            stack.push(departamentPage)
-            if (!appCore.qmlEnv.isGeneralShiftOpened) {
-                Utils.showGeneralShiftClosedDialog(window.contentItem)
-                header.isNeedBloor = true
+                onDbSynced: {
+                    hotKeys.forceActiveFocus()
+                    if (stack.currentItem === loadingPage)
+                        stack.push(blockPage)
+                }
+                onSupportClicked: window.openSupport()
             }
         }
-        onSupportClicked: window.openSupport()
     }
 
-    DepartamentPage {
-        id: departamentPage
-        objectName: "departamentPage"
-        visible: false
-        isAppToolTipsOpened: window.isToolTipsOpened
-        isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
-    }
+    Loader {
+        id: _blockPageLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            BlockPage {
+                objectName: "blockPage"
+                visible: false
 
-    OrdersPage {
-        id: ordersPage
-        objectName: "ordersPage"
-        visible: false
-        isAppToolTipsOpened: window.isToolTipsOpened
-        isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
-
-        onChangeToReceiptItemsPage: (itemUuid) => window.jumpToReceiptItem(itemUuid)
-    }
-
-    ReceiptItemsPage {
-        id: receiptItemsPage
-        objectName: "receiptItemsPage"
-        visible: false
-        isAppToolTipsOpened: window.isToolTipsOpened
-        isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
-
-        onRecipeClicked: (receiptItemData) => window.openRecipe(receiptItemData)
-    }
-
-    RecipePage {
-        id: recipePage
-        objectName: "recipePage"
-        visible: false
-
-        onBackClicked: {
-            stack.pop()
-            if (window.isToolTipsOpened)
-                toolTips.showToolTips()
+                onUserSigned: {
+                    if (stack.currentItem !== blockPage)
+                        return
+                    stack.push(departamentPage)
+                    if (!appCore.qmlEnv.isGeneralShiftOpened)
+                        window.showShiftClosedDialog()
+                }
+                onSupportClicked: window.openSupport()
+            }
         }
     }
 
-    SettingsPage {
-        id: settingsPage
-        objectName: "settingsPage"
-        visible: false
-
-        onBackClicked: {
-            stack.pop()
-            if (window.isToolTipsOpened)
-                toolTips.showToolTips()
+    Loader {
+        id: _departamentPageLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            DepartamentPage {
+                objectName: "departamentPage"
+                visible: false
+                isAppToolTipsOpened: window.isToolTipsOpened
+                isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
+            }
         }
     }
 
-    SupportDialog {
-        id: supportDialog
-        objectName: "supportDialog"
-        backgroundItem: window.contentItem
-        pointName: appCore.authPage.pointName
-        terminalName: appCore.authPage.terminalName
-        domain: appCore.authPage.domain
-        partner: appCore.authPage.partner
-        email: appCore.authPage.email
-        networkInfo: appCore.authPage.networkInfo
-        supportPhone: appCore.authPage.supportPhone
-        versioName: appCore.authPage.longVersionString
-        visibleRemoveButton: window.pageValue("visibleRemoveButton", false)
-        visibleExitButton: true
+    Loader {
+        id: _ordersPageLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            OrdersPage {
+                objectName: "ordersPage"
+                visible: false
+                isAppToolTipsOpened: window.isToolTipsOpened
+                isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
 
-        onOpenRemoveDialogClicked: supportDialog.openAnswerDialog()
-        onAllStopAndRemove: window.removeDatabase()
+                onChangeToReceiptItemsPage: (itemUuid) => window.jumpToReceiptItem(itemUuid)
+            }
+        }
     }
 
-    VLKeyboardDialog {
-        id: keyboardDialog
-        backgroundItem: window.contentItem
+    Loader {
+        id: _receiptItemsPageLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            ReceiptItemsPage {
+                objectName: "receiptItemsPage"
+                visible: false
+                isAppToolTipsOpened: window.isToolTipsOpened
+                isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
+
+                onRecipeClicked: (receiptItemData) => window.openRecipe(receiptItemData)
+            }
+        }
+    }
+
+    Loader {
+        id: _recipePageLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            RecipePage {
+                objectName: "recipePage"
+                visible: false
+
+                onBackClicked: {
+                    stack.pop()
+                    if (window.isToolTipsOpened)
+                        toolTips.showToolTips()
+                }
+            }
+        }
+    }
+
+    Loader {
+        id: _settingsPageLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            SettingsPage {
+                objectName: "settingsPage"
+                visible: false
+
+                onBackClicked: {
+                    stack.pop()
+                    if (window.isToolTipsOpened)
+                        toolTips.showToolTips()
+                }
+            }
+        }
+    }
+
+    Loader {
+        id: _supportDialogLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            SupportDialog {
+                id: supportDialog
+                objectName: "supportDialog"
+                backgroundItem: window.contentItem
+                pointName: appCore.authPage.pointName
+                terminalName: appCore.authPage.terminalName
+                domain: appCore.authPage.domain
+                partner: appCore.authPage.partner
+                email: appCore.authPage.email
+                networkInfo: appCore.authPage.networkInfo
+                supportPhone: appCore.authPage.supportPhone
+                versioName: appCore.authPage.longVersionString
+                visibleRemoveButton: window.pageValue("visibleRemoveButton", false)
+                visibleExitButton: true
+
+                onOpenRemoveDialogClicked: supportDialog.openAnswerDialog()
+                onAllStopAndRemove: window.removeDatabase()
+            }
+        }
+    }
+
+    Loader {
+        id: _keyboardDialogLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            VLKeyboardDialog {
+                id: keyboardDialog
+                objectName: "keyboardDialog"
+                backgroundItem: window.contentItem
+            }
+        }
     }
 }

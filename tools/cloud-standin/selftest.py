@@ -238,7 +238,7 @@ class StandinTest(unittest.TestCase):
         self.assertEqual(json.loads(config["terminal"]["value"])["departmentsId"], [1])  # this terminal's own section
         self.assertEqual({r["status"] for r in tables["receipt_item"]}, {"pending", "preparing", "ready"})
         self.assertEqual([(s["type"], s["closed_at"]) for s in tables["shift"]], [("general", None)])
-        self.assertEqual({u["pin"] for u in tables["user_general"]}, {"1111", "2222", "3333"})
+        self.assertEqual({u["pin"] for u in tables["user_general"]}, {"1111", "2222", "3333", "4444"})
 
         only = ("menu", "receipt_item")
         status, _, reply2 = self.c.sync(token, [], -30, only)
@@ -266,7 +266,7 @@ class StandinTest(unittest.TestCase):
         rows = {r["uuid"]: r for r in self.c.control("GET", "/tables/receipt_item_status_at")[1]["rows"]}
         self.assertEqual(rows["3a000000-0000-4000-8000-0000000080ff"]["ready_at"], now)
         menu = {r["id"]: r for r in self.c.control("GET", "/tables/menu")[1]["rows"]}
-        self.assertEqual(menu[101]["name"], "Borscht")
+        self.assertEqual(menu[101]["name"], "Борщ")
         # a later pull from another point in time sees the change
         later = self.c.sync(token, [], now - 30, ("receipt_item",))[2]["tables"]["receipt_item"]
         self.assertEqual([r["uuid"] for r in later], [ITEM_PENDING])

@@ -39,14 +39,6 @@
       <translation>Updating the menu</translation>
     </message>
     <message>
-      <source>Обновление цехов</source>
-      <translation>Updating departments</translation>
-    </message>
-    <message>
-      <source>Обновление чеков</source>
-      <translation>Updating receipts</translation>
-    </message>
-    <message>
       <source>Обновление позиций заказов</source>
       <translation>Updating order items</translation>
     </message>
@@ -61,6 +53,10 @@
     <message>
       <source>Обновление заказов</source>
       <translation>Updating orders</translation>
+    </message>
+      <message>
+      <source>Версия приложения %1</source>
+      <translation>Application version %1</translation>
     </message>
   </context>
   <context>
@@ -691,6 +687,162 @@ and hold Backspace</translation>
       <source>Проверьте цену и количество</source>
       <translation>Check the price and the quantity</translation>
     </message>
+      <message>
+      <source>В заказе чек ожидает подтверждения</source>
+      <translation>A receipt of the order awaits confirmation</translation>
+    </message>
+    <message>
+      <source>Заказ не выбран</source>
+      <translation>No order is selected</translation>
+    </message>
+    <message>
+      <source>Заказ не найден</source>
+      <translation>Order not found</translation>
+    </message>
+    <message>
+      <source>Заказ не найден!</source>
+      <translation>Order not found!</translation>
+    </message>
+    <message>
+      <source>Заказ оплачен</source>
+      <translation>The order is paid</translation>
+    </message>
+    <message>
+      <source>Заказ удален</source>
+      <translation>The order is deleted</translation>
+    </message>
+    <message>
+      <source>Заказ частично оплачен</source>
+      <translation>The order is partly paid</translation>
+    </message>
+    <message>
+      <source>Истек срок годности</source>
+      <translation>The shelf life has expired</translation>
+    </message>
+    <message>
+      <source>Кег привязанная к крану не найдена</source>
+      <translation>The keg attached to the tap was not found</translation>
+    </message>
+    <message>
+      <source>Кега не найдена</source>
+      <translation>Keg not found</translation>
+    </message>
+    <message>
+      <source>Количество должно быть больше нуля</source>
+      <translation>The quantity must be greater than zero</translation>
+    </message>
+    <message>
+      <source>Количество не может быть отрицательным</source>
+      <translation>The quantity cannot be negative</translation>
+    </message>
+    <message>
+      <source>Не найдены позиции</source>
+      <translation>No items found</translation>
+    </message>
+    <message>
+      <source>Не удалось сохранить изменения для синхронизации</source>
+      <translation>The changes could not be saved for synchronisation</translation>
+    </message>
+    <message>
+      <source>Не указана кега</source>
+      <translation>No keg is given</translation>
+    </message>
+    <message>
+      <source>Невалидный заказ</source>
+      <translation>Invalid order</translation>
+    </message>
+    <message>
+      <source>Невозможно изменить заказ</source>
+      <translation>Cannot change the order</translation>
+    </message>
+    <message>
+      <source>Невозможно изменить заказ!</source>
+      <translation>Cannot change the order!</translation>
+    </message>
+    <message>
+      <source>Невозможно изменить статус</source>
+      <translation>Cannot change the status</translation>
+    </message>
+    <message>
+      <source>Невозможно очистить заказ</source>
+      <translation>Cannot clear the order</translation>
+    </message>
+    <message>
+      <source>Невозможно применить цену</source>
+      <translation>Cannot apply the price</translation>
+    </message>
+    <message>
+      <source>Невозможно создать!</source>
+      <translation>Cannot create!</translation>
+    </message>
+    <message>
+      <source>Невозможно удалить заказ!</source>
+      <translation>Cannot delete the order!</translation>
+    </message>
+    <message>
+      <source>Нет позиций для увеличения</source>
+      <translation>No items to increase</translation>
+    </message>
+    <message>
+      <source>Нет позиций для уменьшения</source>
+      <translation>No items to decrease</translation>
+    </message>
+    <message>
+      <source>Нет принтеров для печати</source>
+      <translation>No printers to print on</translation>
+    </message>
+    <message>
+      <source>Неудалось найти заказ</source>
+      <translation>The order could not be found</translation>
+    </message>
+    <message>
+      <source>Общая смена еще не открыта</source>
+      <translation>The general shift is not open yet</translation>
+    </message>
+    <message>
+      <source>Объем больше, чем осталось в кеге</source>
+      <translation>The volume is more than is left in the keg</translation>
+    </message>
+    <message>
+      <source>Ошибка логики приложения</source>
+      <translation>Application logic error</translation>
+    </message>
+    <message>
+      <source>Позиция меню в стоп-листе</source>
+      <translation>The menu item is on the stop list</translation>
+    </message>
+    <message>
+      <source>Позиция меню не найдена</source>
+      <translation>Menu item not found</translation>
+    </message>
+    <message>
+      <source>Позиция не найдена</source>
+      <translation>Item not found</translation>
+    </message>
+    <message>
+      <source>Проверьте настройки принтеров</source>
+      <translation>Check the printer settings</translation>
+    </message>
+    <message>
+      <source>Свободная цена должна быть выше минимальной</source>
+      <translation>The free price must be above the minimum</translation>
+    </message>
+    <message>
+      <source>Свободная цена не может быть нулевой</source>
+      <translation>The free price cannot be zero</translation>
+    </message>
+    <message>
+      <source>Смена закрыта</source>
+      <translation>The shift is closed</translation>
+    </message>
+    <message>
+      <source>Сначала удалите позиции из заказа</source>
+      <translation>Remove the items from the order first</translation>
+    </message>
+    <message>
+      <source>Цена не может быть отрицательной</source>
+      <translation>The price cannot be negative</translation>
+    </message>
   </context>
   <context>
     <name>SettingsPage</name>
@@ -765,6 +917,76 @@ and hold Backspace</translation>
     <message>
       <source>Ввод</source>
       <translation>Enter</translation>
+    </message>
+  </context>
+  <context>
+    <name>BlockPage</name>
+    <message>
+      <source>Версия приложения %1</source>
+      <translation>Application version %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>LanguageSelectWidget</name>
+    <message>
+      <source>Выбор языка</source>
+      <translation>Select language</translation>
+    </message>
+    <message>
+      <source>Сохранить</source>
+      <translation>Save</translation>
+    </message>
+  </context>
+  <context>
+    <name>LoadingPage</name>
+    <message>
+      <source>Техническая поддержка</source>
+      <translation>Technical support</translation>
+    </message>
+    <message>
+      <source>Пожалуйста ожидайте...%1</source>
+      <translation>Please wait...%1</translation>
+    </message>
+  </context>
+  <context>
+    <name>LoginCodeWidget</name>
+    <message>
+      <source>Введите код авторизации</source>
+      <translation>Enter the authorization code</translation>
+    </message>
+    <message>
+      <source>Техническая поддержка</source>
+      <translation>Technical support</translation>
+    </message>
+    <message>
+      <source>Выйти из приложения</source>
+      <translation>Выйти из приложения</translation>
+    </message>
+  </context>
+  <context>
+    <name>LoginDomainWidget</name>
+    <message>
+      <source>Введите данные для входа</source>
+      <translation>Enter your login details</translation>
+    </message>
+    <message>
+      <source>Домен</source>
+      <translation>Domain</translation>
+    </message>
+    <message>
+      <source>Обязательное поле</source>
+      <translation>Required field</translation>
+    </message>
+    <message>
+      <source>Войти</source>
+      <translation>Login</translation>
+    </message>
+  </context>
+  <context>
+    <name>SupportPhoneView</name>
+    <message>
+      <source>Телефон поддержки</source>
+      <translation>Support phone</translation>
     </message>
   </context>
 </TS>

@@ -1,3 +1,4 @@
+#include "appfont.h"
 #include "appidentity.h"
 #include "cachingnetworkaccessmanagerfactory.h"
 #include "exceptions/appexception.h"
@@ -7,19 +8,27 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
 #include <exception>
 
 // Set (to anything) to end the program with status 0 as soon as the main
 // window has been created; for start-up checks without a display.
 static constexpr const char* QuitAfterLoadVariable = "VL4APP_QUIT_AFTER_LOAD";
+// Set (to anything) to print FirstFrameLine on standard output when the main
+// window has shown its first frame, and end with status 0 (the start-up
+// benchmark times the program by it).
+static constexpr const char* QuitAfterFirstFrameVariable = "VL4APP_QUIT_AFTER_FIRST_FRAME";
+static constexpr const char* FirstFrameLine = "VL4APP_FIRST_FRAME";
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     AppIdentity::apply(app);
+    AppFont::apply();
 
     // The factory outlives the engine that uses it.
     CachingNetworkAccessManagerFactory networkFactory;
@@ -47,6 +56,22 @@ int main(int argc, char* argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(-1); },
         Qt::QueuedConnection);
+    if (qEnvironmentVariableIsSet(QuitAfterFirstFrameVariable)) {
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
+            auto* window = qobject_cast<QQuickWindow*>(object);
+            if (!window)
+                return;
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [] {
+                    std::fputs(FirstFrameLine, stdout);
+                    std::fputc('\n', stdout);
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                },
+                Qt::SingleShotConnection);
+        });
+    }
     if (qEnvironmentVariableIsSet(QuitAfterLoadVariable)) {
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
             if (object)

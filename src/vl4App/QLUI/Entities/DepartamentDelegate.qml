@@ -204,6 +204,20 @@ Rectangle {
             }
         }
 
+        // The chosen status has no dish.
+        Text {
+            objectName: "noItemsText"
+            width: _body.width
+            height: root._s(48)
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            visible: _items.count === 0
+            text: qsTr("Нет блюд")
+            textFormat: Text.PlainText
+            font.pixelSize: root._s(14)
+            color: Theme.colorTextSecondary
+        }
+
         ListView {
             id: _items
             objectName: "departmentItems"
@@ -238,7 +252,6 @@ Rectangle {
                 required property var measurementRole
 
                 width: _items.width
-                height: root._s(64)
                 count: Number(quantityRole) || 0
                 time: createdAtRole === undefined || createdAtRole === null ? "" : String(createdAtRole)
                 status: root.getStatusName(statusRole)

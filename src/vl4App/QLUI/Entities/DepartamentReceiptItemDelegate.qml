@@ -24,6 +24,7 @@ Rectangle {
         return value === undefined || value === null ? "" : String(value)
     }
 
+    implicitHeight: _content.height + _s(16)
     radius: _s(8)
     border.width: 0
     color: Theme.colorBackgroundMain
@@ -51,23 +52,27 @@ Rectangle {
     }
 
     Column {
+        id: _content
         x: root._s(12)
         y: root._s(8)
         width: root.width - root._s(20)
-        height: root.height - root._s(16)
         spacing: root._s(8)
 
+        // Quantity, name and timer. A long name wraps to two lines and is
+        // cut at its end after them; the line grows with it, so the row
+        // below and the status pill stay clear.
         Item {
             id: _firstLine
+            objectName: "firstLine"
             width: parent.width
-            height: root._s(20)
+            height: Math.max(root._s(20), _name.height)
 
             Rectangle {
                 id: _quantityBox
                 objectName: "quantityBox"
                 // A longer quantity or unit ("2 portion") widens the box.
                 width: Math.max(root._s(42), _quantityText.implicitWidth + root._s(8))
-                height: _firstLine.height
+                height: root._s(20)
                 radius: root._s(4)
                 color: "transparent"
                 border.width: 1
@@ -80,7 +85,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     padding: 0
-                    text: "%1 %2".arg(Number(root.count)).arg(root._text(root.measurement))
+                    text: "%1 %2".arg(Utils.formatQuantity(root.count)).arg(root._text(root.measurement))
                     textFormat: Text.PlainText
                     font.pixelSize: root._s(12)
                     font.weight: Font.DemiBold
@@ -89,28 +94,33 @@ Rectangle {
             }
 
             Text {
+                id: _name
                 objectName: "itemName"
                 x: _quantityBox.width + root._s(4)
-                // A wider quantity box may take the slack before the timer.
-                width: Math.max(0, Math.min(_firstLine.width - root._s(128), _timerBlock.x - root._s(4) - x))
-                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, _timerBlock.x - root._s(8) - x)
+                height: Math.max(root._s(20), implicitHeight)
+                verticalAlignment: Text.AlignVCenter
                 padding: 0
                 text: root.receiptItemName
                 textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
                 font.pixelSize: root._s(16)
                 color: Theme.colorTextPrimary
             }
 
-            Item {
+            // The clock sits left of the time; hours widen the block.
+            Row {
                 id: _timerBlock
+                objectName: "timerBlock"
                 x: _firstLine.width - width
-                width: root._s(66)
-                height: _firstLine.height
+                height: root._s(20)
+                spacing: root._s(4)
 
                 Image {
-                    x: root._s(7.5)
-                    y: root._s(4)
+                    objectName: "clockIcon"
+                    anchors.verticalCenter: parent.verticalCenter
                     width: root._s(12)
                     height: root._s(12)
                     sourceSize.width: width
@@ -120,9 +130,7 @@ Rectangle {
 
                 Text {
                     objectName: "timeText"
-                    x: _timerBlock.width - width - root._s(7.5)
-                    y: root._s(2)
-                    // Hours make the text longer: it grows to the left.
+                    anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(root._s(31), implicitWidth)
                     height: root._s(16)
                     padding: 0
@@ -164,7 +172,6 @@ Rectangle {
             Row {
                 objectName: "cancelMark"
                 anchors.right: parent.right
-                width: root._s(71)
                 height: root._s(20)
                 spacing: root._s(4)
                 visible: root.isDeleted

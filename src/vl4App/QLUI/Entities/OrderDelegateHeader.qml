@@ -120,8 +120,10 @@ Column {
                 readonly property real _placeNatural: _tableLabel.visible && _hallLabel.visible
                                                       ? _tableLabel.implicitWidth + spacing + _hallLabel.implicitWidth
                                                       : Math.max(_tableLabel.implicitWidth, _hallLabel.implicitWidth)
+                // The table keeps its whole name whenever the line has room
+                // for it; the hall is cut first.
                 readonly property real _tableWidth: Math.max(0, Math.min(Math.max(root._s(50), _tableLabel.implicitWidth),
-                                                                         _placeRoom - spacing - Math.min(_hallLabel.implicitWidth, root._s(50))))
+                                                                         _placeRoom))
 
                 Text {
                     id: _tableLabel
@@ -255,20 +257,22 @@ Column {
 
         Text {
             objectName: "headerWaiter"
+            width: Math.max(0, root.width - root._s(16 + 8))
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             text: root._text(root.waiterName)
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             font.pixelSize: root._s(14)
             color: Theme.colorTextPrimary
         }
     }
 
-    // Third line: the order comment in a bubble.
+    // Third line: the order comment in a bubble, in full (it wraps).
     Item {
         objectName: "headerCommentBox"
         width: Math.min(root.width, _commentMetrics.advanceWidth + root._s(8))
-        height: root._s(24)
+        height: Math.max(root._s(24), _commentText.implicitHeight + root._s(8))
         visible: root.comment.length > 0
 
         TextMetrics {
@@ -292,15 +296,12 @@ Column {
             id: _commentText
             objectName: "headerComment"
             x: root._s(4)
-            width: Math.min(root.width - root._s(8), parent.width - root._s(8))
+            width: Math.max(0, parent.width - root._s(8))
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             text: root.comment
             textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            clip: true
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: Text.Wrap
             font.pixelSize: root._s(12)
             color: Theme.colorTextPrimary
         }

@@ -74,88 +74,99 @@ Rectangle {
         id: _content
         x: root._s(12)
         y: root._s(8)
-        width: root.width
+        width: root.width - root._s(20)
         spacing: root._s(8)
 
+        // Quantity, name and timer. A long name wraps to two lines and is
+        // cut at its end after them; the line grows with it.
         Item {
             id: _titleLine
-            width: _content.width - root._s(20)
-            height: root._s(20)
+            objectName: "firstLine"
+            width: _content.width
+            height: Math.max(root._s(20), _name.height)
 
-            Row {
-                spacing: root._s(4)
-                height: parent.height
-
-                // A longer quantity or unit ("2 portion") widens the box.
-                Rectangle {
-                    id: _quantityBox
-                    objectName: "quantityBox"
-                    width: Math.max(root._s(42), _quantityText.implicitWidth + root._s(8))
-                    height: _titleLine.height
-                    radius: root._s(4)
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Theme.colorIconSecondary
-
-                    Text {
-                        id: _quantityText
-                        objectName: "quantityText"
-                        anchors.fill: parent
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        padding: 0
-                        text: "%1 %2".arg(Number(root.receiptItemQuantity)).arg(root._text(root.measurement))
-                        textFormat: Text.PlainText
-                        font.pixelSize: root._s(12)
-                        font.weight: Font.DemiBold
-                        color: Theme.colorTextPrimary
-                    }
-                }
+            // A longer quantity or unit ("2 portion") widens the box.
+            Rectangle {
+                id: _quantityBox
+                objectName: "quantityBox"
+                width: Math.max(root._s(42), _quantityText.implicitWidth + root._s(8))
+                height: root._s(20)
+                radius: root._s(4)
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.colorIconSecondary
 
                 Text {
-                    objectName: "itemName"
-                    width: Math.max(0, _content.width - root._s(128) - (_quantityBox.width - root._s(42)))
-                    anchors.verticalCenter: parent.verticalCenter
+                    id: _quantityText
+                    objectName: "quantityText"
+                    anchors.fill: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
                     padding: 0
-                    text: root._text(root.receiptItemName)
+                    text: "%1 %2".arg(Utils.formatQuantity(root.receiptItemQuantity)).arg(root._text(root.measurement))
                     textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font.pixelSize: root._s(16)
+                    font.pixelSize: root._s(12)
+                    font.weight: Font.DemiBold
                     color: Theme.colorTextPrimary
                 }
             }
 
-            Image {
-                x: _titleLine.width - width - root._s(48.5)
-                y: root._s(4)
-                width: root._s(12)
-                height: root._s(12)
-                sourceSize.width: width
-                sourceSize.height: height
-                // The white icon would vanish on the light theme's background.
-                source: Theme.isDark ? "qrc:/icons/clock-white.svg" : "qrc:/icons/clock-gray.svg"
+            Text {
+                id: _name
+                objectName: "itemName"
+                x: _quantityBox.width + root._s(4)
+                width: Math.max(0, _timerBlock.x - root._s(8) - x)
+                height: Math.max(root._s(20), implicitHeight)
+                verticalAlignment: Text.AlignVCenter
+                padding: 0
+                text: root._text(root.receiptItemName)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: root._s(16)
+                color: Theme.colorTextPrimary
             }
 
-            Text {
-                objectName: "timeText"
-                x: _titleLine.width - width - root._s(5.5)
-                y: root._s(2)
-                // Hours make the text longer: it grows to the left.
-                width: Math.max(root._s(35), implicitWidth)
-                height: root._s(16)
-                verticalAlignment: Text.AlignVCenter
-                text: root.timeView
-                textFormat: Text.PlainText
-                font.pixelSize: root._s(12)
-                font.bold: true
-                color: Theme.colorTextPrimary
+            // The clock sits left of the time; hours widen the block.
+            Row {
+                id: _timerBlock
+                objectName: "timerBlock"
+                x: _titleLine.width - width
+                height: root._s(20)
+                spacing: root._s(4)
+
+                Image {
+                    objectName: "clockIcon"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: root._s(12)
+                    height: root._s(12)
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    // The white icon would vanish on the light theme's background.
+                    source: Theme.isDark ? "qrc:/icons/clock-white.svg" : "qrc:/icons/clock-gray.svg"
+                }
+
+                Text {
+                    objectName: "timeText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(root._s(31), implicitWidth)
+                    height: root._s(16)
+                    verticalAlignment: Text.AlignVCenter
+                    padding: 0
+                    text: root.timeView
+                    textFormat: Text.PlainText
+                    font.pixelSize: root._s(12)
+                    font.bold: true
+                    color: Theme.colorTextPrimary
+                }
             }
         }
 
         ListView {
             id: _chips
             objectName: "recipeChips"
-            width: _content.width - root._s(20)
+            width: _content.width
             height: root._s(20)
             orientation: ListView.Horizontal
             spacing: root._s(4)
@@ -174,10 +185,10 @@ Rectangle {
 
                 Text {
                     id: _chipText
-                    x: (parent.width - contentWidth) / root._s(2)
+                    x: (parent.width - contentWidth) / 2
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
-                    text: String(nameRole) + " x" + Number(quantityRole)
+                    text: String(nameRole) + " x" + Utils.formatQuantity(quantityRole)
                     textFormat: Text.PlainText
                     font.pixelSize: root._s(12)
                     color: Theme.colorTextPrimary
@@ -185,16 +196,28 @@ Rectangle {
             }
         }
 
-        Row {
+        // The comment in full (it wraps) left of the status pill or the
+        // cancelled mark.
+        Item {
             id: _bottomLine
+            objectName: "bottomLine"
             width: _content.width
-            spacing: root._s(4)
+            height: Math.max(root._s(20), _commentBox.visible ? _commentBox.height : 0)
 
-            Item {
-                id: _commentArea
-                readonly property real areaWidth: _content.width - _pill.width - root._s(24)
-                width: areaWidth
-                height: root._s(20)
+            RoundedRectangle {
+                id: _commentBox
+                objectName: "commentBox"
+                width: Math.min(_bottomLine.width - _statusBlock.width - root._s(8),
+                                _commentMetrics.advanceWidth + root._s(8))
+                height: _commentText.height + root._s(4)
+                topLeftRadius: 0
+                topRightRadius: root._s(8)
+                bottomLeftRadius: root._s(8)
+                bottomRightRadius: root._s(8)
+                color: Theme.colorBackgroundFieldComment
+                borderWidth: 1
+                borderColor: Theme.colorBrand
+                visible: root.comment.length > 0
 
                 TextMetrics {
                     id: _commentMetrics
@@ -202,84 +225,72 @@ Rectangle {
                     text: root.comment
                 }
 
-                RoundedRectangle {
-                    objectName: "commentBox"
-                    width: Math.min(_commentArea.areaWidth, _commentMetrics.advanceWidth + root._s(8))
-                    height: _commentText.height
-                    topLeftRadius: 0
-                    topRightRadius: root._s(8)
-                    bottomLeftRadius: root._s(8)
-                    bottomRightRadius: root._s(8)
-                    color: Theme.colorBackgroundFieldComment
-                    borderWidth: 1
-                    borderColor: Theme.colorBrand
-                    visible: root.comment.length > 0
-                }
-
                 Text {
                     id: _commentText
                     objectName: "commentText"
                     x: root._s(4)
-                    width: _content.width - _pill.width - root._s(26)
-                    height: Math.max(implicitHeight, root._s(24))
+                    y: root._s(2)
+                    width: Math.max(0, _commentBox.width - root._s(8))
                     verticalAlignment: Text.AlignVCenter
                     text: root.comment
                     textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    clip: true
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.Wrap
                     font.pixelSize: root._s(12)
                     color: Theme.colorTextPrimary
-                    visible: root.comment.length > 0
                 }
             }
 
-            Rectangle {
-                id: _pill
-                objectName: "statusPill"
-                anchors.verticalCenter: parent.verticalCenter
-                width: _pillText.contentWidth + root._s(12)
-                height: root._s(16)
-                radius: root._s(32)
-                color: root.statusColor
-                visible: !root.isCanceled
-
-                Text {
-                    id: _pillText
-                    x: (parent.width - contentWidth) / root._s(2)
-                    height: parent.height
-                    verticalAlignment: Text.AlignVCenter
-                    text: root._text(root.receiptItemStaus)
-                    textFormat: Text.PlainText
-                    font.pixelSize: root._s(10)
-                    color: Theme.colorTextButton
-                }
-            }
-
-            Row {
-                objectName: "cancelMark"
-                anchors.verticalCenter: parent.verticalCenter
-                width: root._s(71)
+            Item {
+                id: _statusBlock
+                x: _bottomLine.width - width
+                width: root.isCanceled ? _cancelMark.width : _pill.width
                 height: root._s(20)
-                spacing: root._s(4)
-                visible: root.isCanceled
 
-                Image {
+                Rectangle {
+                    id: _pill
+                    objectName: "statusPill"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: root._s(16)
+                    width: _pillText.contentWidth + root._s(12)
                     height: root._s(16)
-                    sourceSize.width: width
-                    sourceSize.height: height
-                    source: "qrc:/icons/attention-red.svg"
+                    radius: root._s(32)
+                    color: root.statusColor
+                    visible: !root.isCanceled
+
+                    Text {
+                        id: _pillText
+                        anchors.centerIn: parent
+                        padding: 0
+                        text: root._text(root.receiptItemStaus)
+                        textFormat: Text.PlainText
+                        font.pixelSize: root._s(10)
+                        color: Theme.colorTextButton
+                    }
                 }
 
-                Text {
+                Row {
+                    id: _cancelMark
+                    objectName: "cancelMark"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Отмена")
-                    textFormat: Text.PlainText
-                    font.pixelSize: root._s(14)
-                    color: Theme.colorRed
+                    height: root._s(20)
+                    spacing: root._s(4)
+                    visible: root.isCanceled
+
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: root._s(16)
+                        height: root._s(16)
+                        sourceSize.width: width
+                        sourceSize.height: height
+                        source: "qrc:/icons/attention-red.svg"
+                    }
+
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Отмена")
+                        textFormat: Text.PlainText
+                        font.pixelSize: root._s(14)
+                        color: Theme.colorRed
+                    }
                 }
             }
         }

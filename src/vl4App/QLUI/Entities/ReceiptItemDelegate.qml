@@ -43,6 +43,7 @@ Rectangle {
     signal delegateClicked()
     signal enterClicked()
     signal recipeClicked()
+    signal commentClicked()
 
     function _s(value) {
         return DpiSettings.scaling(value)
@@ -155,9 +156,8 @@ Rectangle {
 
     Row {
         objectName: "cancelMark"
-        x: root.width - root._s(71) - root._s(12)
+        x: root.width - width - root._s(12)
         y: root._s(40)
-        width: root._s(71)
         height: root._s(20)
         spacing: root._s(4)
         visible: root.isCanceled
@@ -172,7 +172,6 @@ Rectangle {
         }
 
         Text {
-            width: root._s(51)
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             text: qsTr("Отмена")
@@ -197,7 +196,9 @@ Rectangle {
             x: root._s(8)
             y: root._s(8)
             width: _panel.width - root._s(16)
-            height: root._s(24)
+            // A long name wraps to two lines and is cut at its end after
+            // them; the line grows with it and pushes what follows down.
+            height: Math.max(root._s(24), _name.height)
 
             Row {
                 spacing: root._s(4)
@@ -221,7 +222,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         padding: 0
-                        text: "%1 %2".arg(Number(root.receiptItemCount)).arg(root._filled(root.measurement) ? String(root.measurement) : "")
+                        text: "%1 %2".arg(Utils.formatQuantity(root.receiptItemCount)).arg(root._filled(root.measurement) ? String(root.measurement) : "")
                         textFormat: Text.PlainText
                         font.pixelSize: root._s(12)
                         font.weight: Font.DemiBold
@@ -230,16 +231,19 @@ Rectangle {
                 }
 
                 Text {
+                    id: _name
                     objectName: "itemName"
-                    // What a wider badge takes, and never under the book icon.
-                    width: Math.max(0, Math.min(_panel.width - root._s(54) - (_quantityBox.width - root._s(42)),
-                                                _titleLine.width - _quantityBox.width - root._s(4)
-                                                - (root.isHasRecipe ? root._s(24 + 4) : 0)))
-                    anchors.verticalCenter: parent.verticalCenter
+                    // What a wider badge leaves, and never under the book icon.
+                    width: Math.max(0, _titleLine.width - _quantityBox.width - root._s(4)
+                                       - (root.isHasRecipe ? root._s(24 + 4) : 0))
+                    height: Math.max(root._s(24), implicitHeight)
+                    verticalAlignment: Text.AlignVCenter
                     padding: 0
                     text: root._filled(root.receiptItemName) ? String(root.receiptItemName) : ""
                     textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
                     font.pixelSize: root._s(16)
                     color: Theme.colorTextPrimary
                 }
@@ -267,8 +271,9 @@ Rectangle {
         }
 
         Column {
+            id: _details
             x: root._s(8)
-            y: root._s(40)
+            y: _titleLine.y + _titleLine.height + root._s(8)
             width: _panel.width - root._s(16)
             spacing: root._s(8)
 
@@ -298,7 +303,7 @@ Rectangle {
                     Text {
                         id: _chipText
                         anchors.centerIn: parent
-                        text: String(nameRole) + " x" + Number(quantityRole)
+                        text: String(nameRole) + " x" + Utils.formatQuantity(quantityRole)
                         textFormat: Text.PlainText
                         font.pixelSize: root._s(12)
                         color: Theme.colorTextPrimary
@@ -306,11 +311,28 @@ Rectangle {
                 }
             }
 
+            // The comment as far as the panel has room; a cut comment
+            // opens in full on a tap.
             Item {
+                id: _commentBubble
                 objectName: "commentBubble"
+                readonly property real room: _panel.height - _details.y - root._s(8)
+                                             - (_chips.visible ? _chips.height + _details.spacing : 0)
+                readonly property bool isCut: _commentText.truncated
                 width: Math.min(parent.width, _commentMetrics.advanceWidth + root._s(8))
-                height: Math.min(_commentText.implicitHeight + root._s(8), root._s(52))
+                height: Math.max(0, Math.min(_commentFull.implicitHeight + root._s(8), room))
                 visible: root.commentText.length > 0
+
+                // The whole comment laid out at the same width: its height.
+                Text {
+                    id: _commentFull
+                    visible: false
+                    width: _commentText.width
+                    text: root.commentText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: _commentText.font
+                }
 
                 TextMetrics {
                     id: _commentMetrics
@@ -333,19 +355,31 @@ Rectangle {
                     id: _commentText
                     objectName: "commentText"
                     x: root._s(4)
-                    width: _panel.width - root._s(16) - root._s(8)
-                    height: parent.height
+                    y: root._s(4)
+                    width: _details.width - root._s(8)
+                    height: Math.max(0, parent.height - root._s(8))
                     verticalAlignment: Text.AlignVCenter
                     text: root.commentText
                     textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
+                    wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    clip: true
                     font.pixelSize: root._s(12)
                     color: Theme.colorTextPrimary
                 }
             }
         }
+    }
+
+    MouseArea {
+        objectName: "commentArea"
+        x: _panel.x + _details.x + _commentBubble.x
+        y: _panel.y + _details.y + _commentBubble.y
+        width: _commentBubble.width
+        height: _commentBubble.height
+        z: 101
+        visible: _commentBubble.visible && _commentBubble.isCut
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.commentClicked()
     }
 
     TextButton {

@@ -24,7 +24,7 @@ Rectangle {
         qsTr("Минимальное производство"),
         qsTr("Шаг доп. производства")
     ]
-    property var forQtyModel: [qsTr("Выход"), "", "", "", String(Number(quantity)), "", "", "", ""]
+    property var forQtyModel: [qsTr("Выход"), "", "", "", Utils.formatQuantity(quantity), "", "", "", ""]
 
     readonly property bool hasItems: _items.count > 0
 

@@ -22,14 +22,14 @@ Column {
 
     readonly property var model: [
         { "text": name, "color": Theme.colorTextPrimary },
-        { "text": String(Number(quantity)), "color": Theme.colorTextPrimary },
-        { "text": String(Number(brutto)), "color": Theme.colorTextPrimary },
-        { "text": String(Number(netto)), "color": Theme.colorTextPrimary },
-        { "text": String(Number(quantityWrite)), "color": Theme.colorTextPrimary },
+        { "text": Utils.formatQuantity(quantity), "color": Theme.colorTextPrimary },
+        { "text": Utils.formatQuantity(brutto), "color": Theme.colorTextPrimary },
+        { "text": Utils.formatQuantity(netto), "color": Theme.colorTextPrimary },
+        { "text": Utils.formatQuantity(quantityWrite), "color": Theme.colorTextPrimary },
         { "text": "%1%".arg(Number(defaultColdPercent)), "color": Theme.colorRed },
         { "text": "%1%".arg(Number(defaultHotPercent)), "color": Theme.colorRed },
-        { "text": String(Number(minQtyIn)), "color": Theme.colorTextPrimary },
-        { "text": String(Number(stepQtyIn)), "color": Theme.colorTextPrimary }
+        { "text": Utils.formatQuantity(minQtyIn), "color": Theme.colorTextPrimary },
+        { "text": Utils.formatQuantity(stepQtyIn), "color": Theme.colorTextPrimary }
     ]
 
     spacing: preparingDescription !== "" ? DpiSettings.scaling(12) : 0

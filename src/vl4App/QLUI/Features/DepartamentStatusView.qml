@@ -14,8 +14,9 @@ Item {
     height: DpiSettings.scaling(40)
 
     Row {
+        id: _tabs
         anchors.fill: parent
-        spacing: DpiSettings.scaling(27.5)
+        spacing: DpiSettings.scaling(8)
 
         Repeater {
             model: root.statusModel
@@ -28,27 +29,37 @@ Item {
                 readonly property bool isCurrent: root.selectedStatus === modelData.type
 
                 objectName: "statusTab_" + modelData.type
-                width: root.width / 3 - 18
+                width: Math.max(0, (root.width - 2 * _tabs.spacing) / 3)
                 height: root.height
 
+                // The caption gives way to the count: it shrinks to fit what
+                // the badge leaves (a count of 100 and more widens the badge).
                 Row {
+                    id: _content
                     anchors.centerIn: parent
-                    spacing: DpiSettings.scaling(8)
+                    spacing: DpiSettings.scaling(6)
 
                     Text {
                         objectName: "tabCaption"
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, _tab.width - (_badge.visible ? _badge.width + _content.spacing : 0))
+                        height: DpiSettings.scaling(20)
+                        verticalAlignment: Text.AlignVCenter
                         text: _tab.modelData.name
                         textFormat: Text.PlainText
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: DpiSettings.scaling(9)
+                        elide: Text.ElideRight
                         font.pixelSize: DpiSettings.scaling(14)
                         color: _tab.isEmpty ? Theme.colorTextDisable : Theme.colorTextPrimary
                     }
 
                     Rectangle {
+                        id: _badge
                         objectName: "tabBadge"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: _countText.contentWidth + 12
-                        height: _countText.contentHeight + 4
+                        width: Math.max(height, _countText.implicitWidth + DpiSettings.scaling(10))
+                        height: _countText.implicitHeight + DpiSettings.scaling(4)
                         radius: height / 2
                         color: _tab.modelData.color
                         visible: !_tab.isEmpty

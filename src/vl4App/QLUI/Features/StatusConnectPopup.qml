@@ -47,9 +47,12 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnPressOutsideParent | Popup.CloseOnEscape
 
+    // In the light theme a thin frame sets the popup off the header.
     background: Rectangle {
         radius: DpiSettings.scaling(12)
         color: Theme.colorBackgroundAdditive
+        border.width: Theme.isDark ? 0 : 1
+        border.color: Theme.colorStrokeLight
     }
 
     component StatusRow: Item {

@@ -31,6 +31,8 @@ IPage {
         appCore.dispatch("auth_domain", { "domain": String(domain).trim() }, function (answer) {
             _domainWidget.isLoading = false
             if (answer) {
+                // The registration request is news, not a failure.
+                _domainWidget.statusIsError = String(answer) !== "Запрос на регистрацию отправлен"
                 _domainWidget.statusText = String(answer)
                 return
             }
@@ -73,6 +75,7 @@ IPage {
 
     ImageButton {
         objectName: "helpButton"
+        followsTheme: false
         x: DpiSettings.scaling(40)
         y: _bottomColumn.y - height - DpiSettings.scaling(24)
         size: "xs"

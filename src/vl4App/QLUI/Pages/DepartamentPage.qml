@@ -70,10 +70,10 @@ IPage {
 
     delegateWidth: DpiSettings.scaling(412)
     viewMaxVisibleCount: (_list.width / delegateWidth) | 0
-    currentPage: _list.count === 0 ? 0 : (Math.ceil(_list.currentIndex / viewMaxVisibleCount) + 1) | 0
-    allPages: Math.ceil(_list.count / viewMaxVisibleCount) | 0
+    currentPage: Utils.pageNumber(_list.currentIndex, _list.count, viewMaxVisibleCount)
+    allPages: Utils.pageCount(_list.currentIndex, _list.count, viewMaxVisibleCount)
     isCanScrollNext: currentPage < allPages
-    isCanScrollPrev: currentPage > 1
+    isCanScrollPrev: _list.count > 0 && _list.currentIndex > 0
 
     onSelectedIndexChanged: {
         // The window clears the selection through selectedIndex (locking).
@@ -225,5 +225,17 @@ IPage {
 
             onDelegateClicked: root._select(_column.index, _column)
         }
+    }
+
+    // No department for this terminal: the page says so.
+    EmptyPageNote {
+        objectName: "emptyPageNote"
+        y: DpiSettings.scaling(88)
+        width: root.width
+        height: Math.max(0, root.height - DpiSettings.scaling(88))
+        model: root.departmentsModel
+        count: _list.count
+        active: root.isGeneralShiftOpened
+        text: qsTr("Нет цехов для этого терминала")
     }
 }

@@ -81,6 +81,7 @@ IPage {
 
     ImageButton {
         objectName: "helpButton"
+        followsTheme: false
         x: DpiSettings.scaling(24)
         y: root.height - height - DpiSettings.scaling(24)
         size: "xs"

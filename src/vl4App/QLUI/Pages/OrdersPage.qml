@@ -24,6 +24,7 @@ IPage {
     // Uuid of the selected order; "" when nothing is selected.
     property string selectedUuid: ""
     readonly property alias list: _list
+    readonly property alias statusGuard: _statusGuard
 
     property bool _restoringSelection: false
     signal changeToReceiptItemsPage(var selectedItemUuid)
@@ -98,11 +99,16 @@ IPage {
         return "packaged"
     }
 
+    // A second Enter (or tap) while the order's change runs is ignored.
     function finishOrder(card) {
         const status = nextOrderStatus(card)
         if (status === "" || !core)
             return
+        const uuid = String(card.uuid)
+        if (!_statusGuard.begin(uuid, card.statusName))
+            return
         core.dispatch("order_status", { "uuid": card.uuid, "statusName": status }, function (error) {
+            _statusGuard.answered(uuid, !!error)
             if (!error)
                 return
             const dialog = Utils.showErrorDialog(root, String(error), "")
@@ -113,10 +119,10 @@ IPage {
 
     delegateWidth: DpiSettings.scaling(412)
     viewMaxVisibleCount: (_list.width / delegateWidth) | 0
-    currentPage: _list.count === 0 ? 0 : (Math.ceil(_list.currentIndex / viewMaxVisibleCount) + 1) | 0
-    allPages: Math.ceil(_list.count / viewMaxVisibleCount) | 0
+    currentPage: Utils.pageNumber(_list.currentIndex, _list.count, viewMaxVisibleCount)
+    allPages: Utils.pageCount(_list.currentIndex, _list.count, viewMaxVisibleCount)
     isCanScrollNext: currentPage < allPages
-    isCanScrollPrev: currentPage > 1
+    isCanScrollPrev: _list.count > 0 && _list.currentIndex > 0
 
     onSelectedIndexChanged: {
         // The window clears the selection through selectedIndex (locking).
@@ -206,23 +212,48 @@ IPage {
             root.pageObject.disabled()
     }
 
+    // The status an order shows now (undefined when it left the list).
+    function _shownStatus(uuid) {
+        if (!ordersModel)
+            return undefined
+        const index = ordersModel.indexByUuid(uuid)
+        if (index < 0)
+            return undefined
+        _list.forceLayout()
+        const card = _cardAt(index)
+        return card ? card.statusName : undefined
+    }
+
+    function _listReloaded() {
+        _followSelection()
+        if (_statusGuard.runningCount > 0)
+            Qt.callLater(function () { _statusGuard.reloaded(root._shownStatus) })
+    }
+
+    StatusChangeGuard {
+        id: _statusGuard
+    }
+
     Connections {
         target: root.ordersModel
         ignoreUnknownSignals: true
         function onModelReset() {
-            root._followSelection()
+            root._listReloaded()
         }
         function onRowsInserted() {
-            root._followSelection()
+            root._listReloaded()
         }
         function onRowsRemoved() {
-            root._followSelection()
+            root._listReloaded()
         }
         function onRowsMoved() {
-            root._followSelection()
+            root._listReloaded()
         }
         function onLayoutChanged() {
-            root._followSelection()
+            root._listReloaded()
+        }
+        function onDataChanged() {
+            root._listReloaded()
         }
     }
 
@@ -299,5 +330,17 @@ IPage {
                     root.changeToReceiptItemsPage(uuid)
             }
         }
+    }
+
+    // No open order: the page says so (a spinner while the first load runs).
+    EmptyPageNote {
+        objectName: "emptyPageNote"
+        y: DpiSettings.scaling(88)
+        width: root.width
+        height: Math.max(0, root.height - DpiSettings.scaling(88))
+        model: root.ordersModel
+        count: _list.count
+        active: root.isGeneralShiftOpened
+        text: qsTr("Нет заказов")
     }
 }

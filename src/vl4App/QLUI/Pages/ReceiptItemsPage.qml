@@ -25,6 +25,7 @@ IPage {
     readonly property var keypadDigits: [7, 4, 1, 8, 5, 2, 9, 6, 3]
     readonly property int pageSize: 9
     readonly property alias grid: _grid
+    readonly property alias statusGuard: _statusGuard
 
     property bool _restoringSelection: false
     signal recipeClicked(var receiptItemData)
@@ -96,20 +97,45 @@ IPage {
             clearSelection()
     }
 
-    function _dispatchStatus(uuid, receiptUuid, menuId) {
-        if (!core)
+    // Moves the item to its next status, unless a change of that item is
+    // still running (a second Enter or a bouncing key is ignored).
+    function _dispatchStatus(uuid, receiptUuid, menuId, status) {
+        if (!core || !_statusGuard.begin(uuid, status))
             return
         core.dispatch("receipt_item_status", {
             "uuid": uuid,
             "receipt_uuid": receiptUuid,
             "menu_id": menuId
         }, function (error) {
+            _statusGuard.answered(uuid, !!error)
             if (!error)
                 return
             const dialog = Utils.showErrorDialog(root, String(error), "")
             if (dialog)
                 dialog.objectName = "statusErrorDialog"
         })
+    }
+
+    // The status the list shows now for an item (undefined when it left).
+    function _shownStatus(uuid) {
+        if (!itemsModel)
+            return undefined
+        const index = itemsModel.indexByUuid(uuid)
+        if (index < 0)
+            return undefined
+        _grid.forceLayout()
+        const cell = _cardAt(index)
+        return cell ? cell.card.status : undefined
+    }
+
+    function _listReloaded() {
+        _followSelection()
+        if (_statusGuard.runningCount > 0)
+            Qt.callLater(root._checkRunningChanges)
+    }
+
+    function _checkRunningChanges() {
+        _statusGuard.reloaded(root._shownStatus)
     }
 
     function _text(value) {
@@ -127,6 +153,22 @@ IPage {
         })
     }
 
+    // A comment cut on its card, in full.
+    function showComment(name, comment) {
+        const dialog = Utils.showDialog(root, {
+            "text": _text(name),
+            "body": _text(comment),
+            "visibleCancel": false,
+            "acceptText": qsTr("Закрыть")
+        })
+        if (dialog)
+            dialog.objectName = "commentDialog"
+        return dialog
+    }
+
+    // Shows the item in the leftmost column and selects it. The page turner
+    // counts from there (Utils.pageNumber), so "-" still reaches the first
+    // dishes.
     function moveToSelectedIndex(itemIndex) {
         if (itemIndex < 0)
             return
@@ -135,10 +177,10 @@ IPage {
         _select(itemIndex, _cardAt(itemIndex))
     }
 
-    allPages: Math.ceil(_grid.count / pageSize)
-    currentPage: allPages > 0 ? Math.floor(_grid.currentIndex / pageSize) + 1 : 0
+    allPages: Utils.pageCount(_grid.currentIndex, _grid.count, pageSize)
+    currentPage: Utils.pageNumber(_grid.currentIndex, _grid.count, pageSize)
     isCanScrollNext: currentPage < allPages
-    isCanScrollPrev: currentPage > 1
+    isCanScrollPrev: _grid.count > 0 && _grid.currentIndex > 0
 
     onSelectedIndexChanged: {
         // The window clears the selection through selectedIndex (locking).
@@ -195,7 +237,7 @@ IPage {
         const card = root.selectedCard()
         if (!card)
             return
-        root._dispatchStatus(card.uuid, card.receiptUuid, card.menuId)
+        root._dispatchStatus(card.uuid, card.receiptUuid, card.menuId, card.card.status)
     }
     keyCommaPressed: function () {
         const card = root.selectedCard()
@@ -218,23 +260,30 @@ IPage {
             root.pageObject.disabled()
     }
 
+    StatusChangeGuard {
+        id: _statusGuard
+    }
+
     Connections {
         target: root.itemsModel
         ignoreUnknownSignals: true
         function onModelReset() {
-            root._followSelection()
+            root._listReloaded()
         }
         function onRowsInserted() {
-            root._followSelection()
+            root._listReloaded()
         }
         function onRowsRemoved() {
-            root._followSelection()
+            root._listReloaded()
         }
         function onRowsMoved() {
-            root._followSelection()
+            root._listReloaded()
         }
         function onLayoutChanged() {
-            root._followSelection()
+            root._listReloaded()
+        }
+        function onDataChanged() {
+            root._listReloaded()
         }
     }
 
@@ -357,9 +406,22 @@ IPage {
                                          _cell.menuNameRole, _cell.menuImageRole, _cell.menuIconRole)
                 }
                 onEnterClicked: {
-                    root._dispatchStatus(_card.uuid, _cell.receiptUuidRole, _cell.menuIdRole)
+                    root._dispatchStatus(_card.uuid, _cell.receiptUuidRole, _cell.menuIdRole, _card.status)
                 }
+                onCommentClicked: root.showComment(_card.receiptItemName, _card.commentText)
             }
         }
+    }
+
+    // No dish in work: the page says so (a spinner while the first load runs).
+    EmptyPageNote {
+        objectName: "emptyPageNote"
+        y: DpiSettings.scaling(88)
+        width: root.width
+        height: Math.max(0, root.height - DpiSettings.scaling(88))
+        model: root.itemsModel
+        count: _grid.count
+        active: root.isGeneralShiftOpened
+        text: qsTr("Нет блюд в работе")
     }
 }

@@ -103,7 +103,8 @@ IPage {
                     height: _topRow.height
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    text: Utils.signMenu(root.receiptItemName)
+                    // The dish without its recipe in brackets: "Борщ(Порция 300 г)" -> "БО".
+                    text: Utils.signMenu(String(root.receiptItemName).replace(/\(.*\)\s*$/, ""))
                     textFormat: Text.PlainText
                     font.pixelSize: root._s(70)
                     font.bold: true
@@ -210,7 +211,7 @@ IPage {
                                 Text {
                                     id: _chipText
                                     anchors.centerIn: parent
-                                    text: String(nameRole) + " x" + Number(quantityRole)
+                                    text: String(nameRole) + " x" + Utils.formatQuantity(quantityRole)
                                     textFormat: Text.PlainText
                                     font.pixelSize: root._s(12)
                                     color: Theme.colorTextPrimary

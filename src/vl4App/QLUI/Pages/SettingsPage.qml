@@ -29,8 +29,27 @@ IPage {
             return _themePanel
         case "open_language":
             return _languagePanel
+        case "open_terminal":
+        case "open_printer":
+        case "open_mqtt":
+            return _notYetPanel
         default:
             return null
+        }
+    }
+
+    // What an entry whose settings this terminal does not offer yet says
+    // instead of an empty panel.
+    function missingText(action) {
+        switch (action) {
+        case "open_terminal":
+            return qsTr("Настройка кассовой техники пока недоступна на этом терминале")
+        case "open_printer":
+            return qsTr("Настройка принтеров пока недоступна на этом терминале")
+        case "open_mqtt":
+            return qsTr("Подключение к MQTT пока недоступно на этом терминале")
+        default:
+            return ""
         }
     }
 
@@ -113,6 +132,28 @@ IPage {
             onClicked: function (lang) {
                 if (root.pageObject)
                     root.pageObject.setLang(lang)
+            }
+        }
+    }
+
+    Component {
+        id: _notYetPanel
+
+        Rectangle {
+            objectName: "notYetPanel"
+            color: Theme.colorBackgroundBasic
+            radius: DpiSettings.scaling(12)
+
+            Text {
+                objectName: "notYetText"
+                x: DpiSettings.scaling(24)
+                y: DpiSettings.scaling(24)
+                width: parent.width - DpiSettings.scaling(48)
+                text: root.missingText(root.currentAction)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: DpiSettings.scaling(16)
+                color: Theme.colorTextSecondary
             }
         }
     }

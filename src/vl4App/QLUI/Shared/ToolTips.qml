@@ -28,6 +28,11 @@ Item {
             _toolBarTip.close()
     }
 
+    // How many plates are open (tests).
+    function openCount() {
+        return [_menuTip, _prevTip, _nextTip, _toolBarTip, _userTip, _lockTip].filter(tip => tip.opened).length
+    }
+
     function showHeaderWidgetPopupToolTip() { _menuTip.open() }
     function hideHeaderWidgetPopupToolTip() { _menuTip.close() }
     function showNextToolTip() { _nextTip.open() }

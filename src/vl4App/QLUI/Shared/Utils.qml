@@ -54,6 +54,16 @@ QtObject {
         return (negative && value !== 0 ? "-" : "") + wholeText + "," + fractionText
     }
 
+    // A quantity as a cook reads it: rounded to the thousandth of its unit
+    // (grams of a kilogram, millilitres of a litre), without trailing zeros
+    // and without the float noise of sums (0.30000000000000004 -> "0.3").
+    function formatQuantity(value) {
+        const number = Number(value)
+        if (!isFinite(number))
+            return "0"
+        return String(Math.round(number * 1000) / 1000)
+    }
+
     function colorByText(text) {
         return _textColors[_codeSum(text) % 3]
     }
@@ -93,6 +103,24 @@ QtObject {
         if (hours > 0)
             return _pad2(hours) + ":" + _pad2(minutes) + ":" + _pad2(seconds)
         return _pad2(minutes) + ":" + _pad2(seconds)
+    }
+
+    // The header's page turner for a list shown `pageSize` entries at a time
+    // from `firstIndex` on: the page shown and the number of pages. A list
+    // that starts between two page borders (after a jump or a swipe) counts
+    // the entries before it as pages of their own, so "-" always reaches the
+    // first entry and the label never promises pages that are not there.
+    function pageNumber(firstIndex, count, pageSize) {
+        if (count <= 0 || pageSize <= 0)
+            return 0
+        return Math.ceil(Math.max(0, firstIndex) / pageSize) + 1
+    }
+
+    function pageCount(firstIndex, count, pageSize) {
+        if (count <= 0 || pageSize <= 0)
+            return 0
+        const first = Math.min(Math.max(0, firstIndex), count - 1)
+        return Math.ceil(first / pageSize) + Math.ceil((count - first) / pageSize)
     }
 
     function getTime(val) {
@@ -203,12 +231,21 @@ QtObject {
     }
 
     function closeGeneralShiftClosedDialog() {
+        hideGeneralShiftClosedDialog()
+        isCanOpenShiftDialog = true
+    }
+
+    // Takes the dialog away without arming it (leaving the work pages).
+    function hideGeneralShiftClosedDialog() {
         if (generalShiftDialogPtr !== undefined) {
             if (generalShiftDialogPtr)
                 generalShiftDialogPtr.destroy()
             generalShiftDialogPtr = undefined
         }
-        isCanOpenShiftDialog = true
+    }
+
+    function isGeneralShiftClosedDialogShown() {
+        return !!generalShiftDialogPtr
     }
 
     function callback(item) {

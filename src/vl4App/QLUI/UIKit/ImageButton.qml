@@ -20,6 +20,9 @@ Rectangle {
     property int points: 0
     property string pointsType: "dot"
     property color pointsColor: Theme.colorRed
+    // The light theme darkens the icon; a button over a picture that stays
+    // dark in both themes (the sign-in background) keeps its own colours.
+    property bool followsTheme: true
 
     signal clicked(var mouse)
 
@@ -70,12 +73,14 @@ Rectangle {
             }
         }
 
+        // The light theme draws every icon in one dark colour; a disabled
+        // button's icon in the disabled colour, so that it looks disabled.
         ColorOverlay {
             objectName: "lightThemeOverlay"
             anchors.fill: _picture
             source: _picture
-            color: Theme.colorIconPrimary
-            visible: !Theme.isDark
+            color: root.enabled ? Theme.colorIconPrimary : Theme.colorTextDisable
+            visible: !Theme.isDark && root.followsTheme
         }
     }
 

@@ -80,14 +80,23 @@ ToolBar {
             background: Item {}
 
             contentItem: Item {
+                // The name shrinks to fit what a wide count leaves.
                 Row {
-                    x: DpiSettings.scaling(26)
+                    id: _tabRow
+                    objectName: "tabRow"
+                    readonly property real room: _tab.width - DpiSettings.scaling(8)
+                    x: Math.min(DpiSettings.scaling(26), Math.max(DpiSettings.scaling(4), (_tab.width - width) / 2))
                     y: DpiSettings.scaling(10)
                     spacing: DpiSettings.scaling(8)
 
                     Label {
+                        objectName: "tabName"
+                        width: Math.min(implicitWidth, _tabRow.room - _tabBadge.width - _tabRow.spacing)
                         height: DpiSettings.scaling(20)
                         verticalAlignment: Text.AlignVCenter
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: DpiSettings.scaling(10)
+                        elide: Text.ElideRight
                         font.pixelSize: root.fontPixelSize
                         font.weight: root.fontWeight
                         color: Theme.colorTextPrimary
@@ -96,12 +105,15 @@ ToolBar {
                     }
 
                     Rectangle {
-                        width: DpiSettings.scaling(20)
+                        id: _tabBadge
+                        objectName: "tabBadge"
+                        width: Math.max(DpiSettings.scaling(20), _tabNumber.implicitWidth + DpiSettings.scaling(10))
                         height: DpiSettings.scaling(20)
-                        radius: width / 2
+                        radius: height / 2
                         color: "#9DA4AE"
 
                         Label {
+                            id: _tabNumber
                             objectName: "tabNumber"
                             anchors.centerIn: parent
                             font.pixelSize: DpiSettings.scaling(12)

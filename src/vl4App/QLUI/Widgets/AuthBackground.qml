@@ -7,6 +7,8 @@ Item {
     Image {
         anchors.fill: parent
         fillMode: Image.PreserveAspectCrop
+        // Decoded off the GUI thread: the page is up before the picture.
+        asynchronous: true
         source: "qrc:/icons/background.png"
     }
 

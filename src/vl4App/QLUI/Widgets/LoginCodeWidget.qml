@@ -125,7 +125,8 @@ Rectangle {
             color: Theme.colorRed
             text: root.errorText
             textFormat: Text.PlainText
-            visible: root.errorText.trim() !== ""
+            // Always in the column, so that the keypad under it never moves
+            // when the message comes and goes.
         }
 
         Numpad {

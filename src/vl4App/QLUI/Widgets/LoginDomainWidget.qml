@@ -9,6 +9,8 @@ Rectangle {
 
     property alias domain: _domainInput.text
     property string statusText: ""
+    // An error shows in red; other news (the registration request sent) not.
+    property bool statusIsError: true
     property string advAuthStatusText: ""
     readonly property alias domainInput: _domainInput
     property bool isLoading: false
@@ -99,7 +101,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 font.pixelSize: DpiSettings.scaling(16)
                 font.weight: Font.Normal
-                color: Theme.colorRed
+                color: root.statusIsError ? Theme.colorRed : Theme.colorTextPrimary
                 text: root.statusText
                 textFormat: Text.PlainText
             }

@@ -105,6 +105,8 @@ Column {
     StatusDialog {
         id: _answerDialog
         objectName: "removeAnswerDialog"
+        // Dimmed only: a blur of the window would cover the support panel.
+        backgroundItem: null
         text: qsTr("Удалять данные можно только по рекомендации технической поддержки")
         body: qsTr("Вы уверены что хотите продолжить?")
         isError: false

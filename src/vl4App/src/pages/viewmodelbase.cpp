@@ -57,8 +57,11 @@ void ViewModelBase::watchGeneralShift(const AppEnv* env)
 
 void ViewModelBase::reloadStarted()
 {
+    const bool was = m_busy;
     m_busy = true;
     ++m_queries;
+    if (!was)
+        emit isLoadingChanged();
 }
 
 void ViewModelBase::reloadEnded(bool ok)
@@ -66,6 +69,7 @@ void ViewModelBase::reloadEnded(bool ok)
     m_busy = false;
     m_lastFailed = !ok;
     emit reloadFinished(ok);
+    emit isLoadingChanged();
     if (m_pending) {
         m_pending = false;
         update();

@@ -23,6 +23,8 @@
 class ViewModelBase : public QAbstractListModel
 {
     Q_OBJECT
+    // A reload is running: the screens tell "loading" from "empty" by it.
+    Q_PROPERTY(bool isLoading READ isBusy NOTIFY isLoadingChanged)
 public:
     // Where the failure line of a reload is logged from, and at which level.
     struct LogSite
@@ -68,6 +70,7 @@ signals:
     // A reload that ran a query has ended: the rows were replaced (true) or the
     // failure was logged and the rows were kept (false).
     void reloadFinished(bool ok);
+    void isLoadingChanged();
 
 protected:
     // Runs one reload at once. A reload that runs a query calls reloadStarted()

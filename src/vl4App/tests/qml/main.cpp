@@ -1,3 +1,4 @@
+#include "appfont.h"
 #include "testkeys.h"
 #include "testlistmodel.h"
 
@@ -14,6 +15,8 @@ public slots:
     void applicationAvailable()
     {
         qmlRegisterType<TestListModel>("VlTest", 1, 0, "TestListModel");
+        // The program's interface font, so that texts wrap as in the program.
+        AppFont::apply();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)

@@ -48,6 +48,7 @@ void TestListModel::reset(const QVariantList& rows)
     ++m_resetCount;
     endResetModel();
     emit countChanged();
+    emit reloadFinished(true);
 }
 
 void TestListModel::setValues(int row, const QVariantMap& values)

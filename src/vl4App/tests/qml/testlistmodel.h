@@ -15,6 +15,8 @@ class TestListModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString itemStatus READ itemStatus NOTIFY itemStatusChanged)
     Q_PROPERTY(int resetCount READ resetCount NOTIFY countChanged)
+    // As the application's view models: a reload is running (tests set it).
+    Q_PROPERTY(bool isLoading MEMBER m_loading NOTIFY isLoadingChanged)
 public:
     explicit TestListModel(QObject* parent = nullptr);
 
@@ -41,9 +43,12 @@ public:
     Q_INVOKABLE void filterByItemStatus(const QString& status);
 
 signals:
+    // As the application's view models: a reload has ended.
+    void reloadFinished(bool ok);
     void rolesChanged();
     void countChanged();
     void itemStatusChanged();
+    void isLoadingChanged();
 
 private:
     QVariantList visibleRows() const;
@@ -53,4 +58,5 @@ private:
     QVariantList m_rows;
     QString m_itemStatus;
     int m_resetCount = 0;
+    bool m_loading = false;
 };

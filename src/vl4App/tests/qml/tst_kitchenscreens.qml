@@ -312,6 +312,21 @@ TestCase {
 
     // ---- settings ----------------------------------------------------------------
 
+    // Entries whose settings are not offered yet say so in one line.
+    function test_settingsEntriesWithoutPanelSayWhatIsMissing() {
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        for (const action of ["open_terminal", "open_printer", "open_mqtt"]) {
+            mouseClick(findChild(page.settingsList, "setting_" + action))
+            const panel = page.panel.item
+            verify(panel !== null, action)
+            compare(panel.objectName, "notYetPanel")
+            const line = findChild(panel, "notYetText")
+            verify(line.text.length > 0, action)
+            compare(line.lineCount, 1)
+            verify(line.visible)
+        }
+    }
+
     function test_settingsThemePanel() {
         const page = createTemporaryObject(settingsPageComponent, testCase)
         compare(page.headerTitle, "Настройки")
@@ -410,14 +425,15 @@ TestCase {
             { tag: "long order number", number: 1234, table: "1", hall: "Main hall", work: "25:04", tableWhole: true, hallWhole: true },
             { tag: "long table name", number: 17, table: "B7", hall: "Summer terrace", work: "25:04", tableWhole: true, hallWhole: false },
             { tag: "long hall name", number: 17, table: "1", hall: "Banquet hall on the second floor", work: "25:04", tableWhole: true, hallWhole: false },
-            { tag: "both long", number: 17, table: "Veranda 12", hall: "Banquet hall on the second floor", work: "25:04", tableWhole: false, hallWhole: false },
+            // The table keeps its whole name before the hall gets any room.
+            { tag: "both long", number: 17, table: "Veranda 12", hall: "Banquet hall on the second floor", work: "25:04", tableWhole: true, hallWhole: false },
             { tag: "hours in work", number: 17, table: "1", hall: "Hall", work: "11:25:04", tableWhole: true, hallWhole: true }
         ]
     }
 
     // Every text of the first line has a box at least as wide as the text,
     // the boxes follow each other without overlap and end before the
-    // stopwatch; only the hall is cut when the line is full.
+    // stopwatch; the hall is cut first when the line is full.
     function test_orderHeaderTextsDoNotCollide(data) {
         const header = createTemporaryQmlObject("import vl4App\nOrderDelegateHeader { width: 386; orderTimeStart: '00:00' }", testCase)
         header.width = DpiSettings.scaling(386)

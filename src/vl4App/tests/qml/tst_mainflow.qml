@@ -122,6 +122,9 @@ TestCase {
         Utils.isCanOpenShiftDialog = false
         win = mainComponent.createObject(null)
         verify(win !== null)
+        // The pages beyond the sign-in page, the header and the dialogs are
+        // made right after the first frame.
+        tryCompare(win, "isDeferredReady", true, 5000)
     }
 
     function cleanup() {
@@ -141,6 +144,9 @@ TestCase {
         for (let i = 0; i < objects.length; ++i) {
             if (objects[i] && objects[i].objectName === name)
                 return objects[i]
+            // Made after the first frame, by a loader.
+            if (objects[i] && objects[i].item && objects[i].item.objectName === name)
+                return objects[i].item
         }
         return null
     }
@@ -312,12 +318,16 @@ TestCase {
         compare(stack().currentItem, page("departamentPage"))
         keys().backSpacePressed()
         compare(win.isToolTipsOpened, true)
+        settle()
+        verify(page("toolTips").openCount() > 0, "the hint mode shows its plates")
         keys().keyZeroPressed()
         compare(win.isToolTipsOpened, false)
         compare(keys().backSpaceCount, 0)
         settle()
         compare(stack().currentItem, page("blockPage"))
         compare(cells.password, "")
+        // No hint plate stays on screen.
+        compare(page("toolTips").openCount(), 0, "a hint plate stays after \"0\"")
     }
 
     function test_generalShiftDialog() {
@@ -385,7 +395,7 @@ TestCase {
                 for (let j = 0; j < layers[i].children.length; ++j) {
                     const popupItem = layers[i].children[j]
                     const body = popupItem.visible ? findChild(popupItem, "statusBody") : null
-                    if (body && found.indexOf(body) < 0) {
+                    if (body && body.visible && found.indexOf(body) < 0) {
                         found.push(body)
                         bodies.push(body.text)
                     }
@@ -570,12 +580,7 @@ TestCase {
         fakeCore.qmlEnv.useVirtualKeyboard = data.use
         const field = findChild(stack().currentItem, "domainInput").textField
         field.forceActiveFocus()
-        let keyboard = null
-        const objects = win.contentData
-        for (let i = 0; i < objects.length; ++i) {
-            if (objects[i] && objects[i].keyboardArea !== undefined)
-                keyboard = objects[i]
-        }
+        const keyboard = windowObject("keyboardDialog")
         verify(keyboard !== null)
         compare(keyboard.visible, data.opens)
         if (data.opens) {

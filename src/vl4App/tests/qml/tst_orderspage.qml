@@ -245,8 +245,11 @@ TestCase {
             compare(fakeCore.calls[0].args, { "uuid": "o2", "statusName": data.expected })
         }
 
-        // The card's button takes the same decision.
+        // The card's button takes the same decision, once the list has
+        // reloaded after the change (until then the order takes no press).
         fakeCore.calls = []
+        ordersModel.setValues(1, { "statusNameRole": data.status })
+        wait(0)
         const card = page.list.itemAtIndex(1)
         const button = findChild(card, data.status === "packaged" ? "giveButton" : "collectButton")
         if (button.visible && button.enabled)

@@ -103,6 +103,7 @@ TestCase {
 
     function test_wrongCode() {
         const page = makePage()
+        const keypadY = findChild(page, "numpad").mapToItem(page, 0, 0).y
         typeDigits(page, [9, 9, 9, 9])
         appCore.answer(true)
 
@@ -110,6 +111,8 @@ TestCase {
         const errorLabel = findChild(page, "errorLabel")
         compare(errorLabel.visible, true)
         compare(errorLabel.text, "Неверный код")
+        // The keypad stays where it was while the message shows.
+        compare(findChild(page, "numpad").mapToItem(page, 0, 0).y, keypadY)
         compare(cells(page).isError, true)
         compare(cells(page).password, "9999")
         compare(findChild(page, "numpad").enabled, true)
@@ -122,7 +125,7 @@ TestCase {
         compare(cells(page).isError, false)
         compare(cells(page).x, 0)
         compare(widget(page).errorText, "")
-        compare(errorLabel.visible, false)
+        compare(errorLabel.text, "")
 
         // The next code is checked again.
         typeDigits(page, [1, 1, 1, 1])

@@ -45,8 +45,16 @@ TestCase {
             function disabled() { disabledCount += 1 }
         }
 
+        // While true the flows do not answer; their callbacks wait in `held`.
+        property bool hold: false
+        property var held: []
+
         function dispatch(name, args, callback) {
             calls = calls.concat([{ "name": name, "args": args }])
+            if (hold) {
+                held.push(callback)
+                return
+            }
             callback.apply(null, answer)
         }
     }
@@ -123,6 +131,8 @@ TestCase {
     function makePage(rows) {
         fakeCore.calls = []
         fakeCore.answer = []
+        fakeCore.hold = false
+        fakeCore.held = []
         itemsModel.reset(rows)
         const page = createTemporaryObject(pageComponent, testCase)
         verify(page !== null)
@@ -485,5 +495,62 @@ TestCase {
         compare(findChild(card, "commentText").textFormat, Text.PlainText)
         compare(findChild(card, "headerTable").textFormat, Text.PlainText)
         compare(findChild(card, "headerTable").text, "<u>5</u> стол")
+    }
+
+    // A double Enter (or a bouncing key) while the change runs is ignored;
+    // the card takes a press again once the list shows the new status, or
+    // at once after a failure.
+    function test_doubleEnterMovesOneStatus() {
+        const page = makePage(items([1, 2]))
+        fakeCore.hold = true
+        fakeCore.held = []
+        page.numpadKeyPressed(7)
+        compare(page.selectedUuid, "u1")
+        page.keyEnterPressed()
+        page.keyEnterPressed()
+        mouseClick(findChild(page.selectedCard(), "statusButton"))
+        compare(fakeCore.calls.length, 1)
+
+        fakeCore.held[0]()
+        page.keyEnterPressed()
+        compare(fakeCore.calls.length, 1, "answered, but the list does not show the change yet")
+
+        reload(page, [item(1, { "statusRole": "preparing" }), item(2)])
+        compare(page.selectedUuid, "u1")
+        page.keyEnterPressed()
+        compare(fakeCore.calls.length, 2)
+
+        // A failed change frees the card at once.
+        fakeCore.held[1]("Не удалось изменить статус")
+        page.keyEnterPressed()
+        compare(fakeCore.calls.length, 3)
+        fakeCore.hold = false
+        fakeCore.held[2]()
+        compare(page.statusGuard.runningCount, 1)
+        tryCompare(page.statusGuard, "runningCount", 0, 5000)
+    }
+
+    // After a jump to a dish in the middle of the list, "-" pages back to the
+    // first dishes and the page label counts the pages from there.
+    function test_jumpThenMinusReachesTheFirstDishes() {
+        const page = makePage(items(range(0, 20)))
+        page.moveToSelectedIndex(14)
+        compare(page.grid.currentIndex, 12)
+        compare(page.selectedUuid, "u14")
+        compare([page.currentPage, page.allPages], [3, 3])
+        page.numpadKeyPressed(page.selectedCard().delegateNumber)
+        compare(page.selectedUuid, "")
+        page.keyMinusPressed()
+        compare(page.grid.currentIndex, 3)
+        compare([page.currentPage, page.allPages], [2, 3])
+        page.keyMinusPressed()
+        compare(page.grid.currentIndex, 0)
+        compare([page.currentPage, page.allPages], [1, 3])
+        verify(!page.isCanScrollPrev)
+        page.keyPlusPressed()
+        page.keyPlusPressed()
+        compare(page.grid.currentIndex, 18)
+        compare([page.currentPage, page.allPages], [3, 3])
+        verify(!page.isCanScrollNext)
     }
 }

@@ -4,6 +4,7 @@
 // line as the program gets them (--host 0.0.1:<port> --use-http --uuid ...),
 // keeps the terminal's data in a temporary folder, runs the tests and ends
 // the programs it started.
+#include "appfont.h"
 #include "appidentity.h"
 #include "screenprocesses.h"
 #include "screensession.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-// The demo venue's active terminal ("Kitchen 1", department Kitchen).
+// The demo venue's active terminal ("Горячий цех 1", department "Горячий цех").
 constexpr const char* TerminalUuid = "7e5a0c1d-0000-4000-8000-00000000c001";
 
 std::string makeTempDir()
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     {
         QApplication app(count, arguments.data());
         AppIdentity::apply(app);
+        AppFont::apply();
         // The Russian source texts, whatever the machine's locale.
         QSettings().setValue(QStringLiteral("lang"), QStringLiteral("ru_RU"));
         std::printf("Screens: platform %s%s, cloud stand-in on 127.0.0.1:%d, data in %s\n",

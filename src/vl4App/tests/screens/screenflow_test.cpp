@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -218,7 +219,7 @@ TEST_F(ScreenFlow, SignInLoadingAndPinLeadToTheDepartments)
         return text.startsWith(QStringLiteral("Пожалуйста ожидайте...")) || text.startsWith(QStringLiteral("Please wait..."));
     })) << "the loading page's status line did not show the texts: " << texts.join(QStringLiteral(" | ")).toStdString();
     // The cook signed in with the PIN is the current user.
-    EXPECT_EQ(s.core()->qmlEnv()->property("userFirstname").toString(), QStringLiteral("Boris"));
+    EXPECT_EQ(s.core()->qmlEnv()->property("userFirstname").toString(), QStringLiteral("Борис"));
 }
 
 TEST_F(ScreenFlow, DepartmentsPageShowsTheCloudOrdersByDepartment)
@@ -520,3 +521,232 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
 }
 
 } // namespace
+
+namespace {
+
+// Where an item lies in another item's coordinates.
+QRectF rectIn(QQuickItem* item, QQuickItem* in)
+{
+    return item->mapRectToItem(in, QRectF(0, 0, item->width(), item->height()));
+}
+
+// The nearest ancestor of a given QML type.
+QQuickItem* ancestorOf(QQuickItem* item, const QStringList& types)
+{
+    for (QQuickItem* up = item ? item->parentItem() : nullptr; up; up = up->parentItem()) {
+        for (const QString& type : types) {
+            if (ScreenSession::isA(up, type))
+                return up;
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem* namedIn(QQuickItem* root, const QString& name)
+{
+    return ScreenSession::findNamed(root, name);
+}
+
+// A little slack for anti-aliased edges.
+constexpr qreal Slack = 0.5;
+
+bool inside(const QRectF& inner, const QRectF& outer)
+{
+    return inner.left() >= outer.left() - Slack && inner.top() >= outer.top() - Slack &&
+           inner.right() <= outer.right() + Slack && inner.bottom() <= outer.bottom() + Slack;
+}
+
+std::string describe(const QRectF& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// What a cook must be able to read on a work page, whatever the texts: every
+// dish name inside its row or card, at most two lines, clear of the status
+// pill and of the timer; every clock left of its time; waiter, table and hall
+// inside the card header; department tab captions and counts inside their tab.
+void expectTextsInsideTheirBoxes(QQuickItem* page)
+{
+    const QStringList rows{QStringLiteral("DepartamentReceiptItemDelegate"), QStringLiteral("OrderReceiptItemDelegate"),
+                           QStringLiteral("ReceiptItemDelegate")};
+    int names = 0;
+    for (QQuickItem* name : ScreenSession::findAll(page, [](QQuickItem* i) { return i->objectName() == "itemName"; })) {
+        QQuickItem* row = ancestorOf(name, rows);
+        if (!row || !ScreenSession::onScreen(row))
+            continue;
+        ++names;
+        const QString text = name->property("text").toString();
+        const QRectF box = rectIn(name, row);
+        EXPECT_TRUE(inside(box, QRectF(0, 0, row->width(), row->height())))
+            << "the name \"" << text.toStdString() << "\" " << describe(box) << " leaves its row "
+            << describe(QRectF(0, 0, row->width(), row->height()));
+        EXPECT_LE(name->property("lineCount").toInt(), 2) << text.toStdString();
+        EXPECT_LE(name->property("contentHeight").toReal(), name->height() + Slack)
+            << "the name \"" << text.toStdString() << "\" is cut at its start";
+        for (const char* other : {"statusPill", "timerBlock", "recipeBook"}) {
+            QQuickItem* item = namedIn(row, QLatin1String(other));
+            if (item && item->isVisible())
+                EXPECT_FALSE(box.intersects(rectIn(item, row)))
+                    << "the name \"" << text.toStdString() << "\" runs over the " << other;
+        }
+    }
+    EXPECT_GT(names, 0) << "no dish name on the page";
+    for (QQuickItem* icon : ScreenSession::findAll(page, [](QQuickItem* i) {
+             return i->objectName() == "clockIcon" || i->objectName() == "headerStopwatchIcon";
+         })) {
+        QQuickItem* time = namedIn(icon->parentItem(), icon->objectName() == QLatin1String("clockIcon")
+                                                           ? QStringLiteral("timeText")
+                                                           : QStringLiteral("headerInWorkTime"));
+        ASSERT_NE(time, nullptr);
+        const QRectF iconBox = rectIn(icon, page);
+        const QRectF timeBox = rectIn(time, page);
+        const qreal textLeft = timeBox.left() + (time->width() - time->property("contentWidth").toReal()) *
+                                                    (time->property("horizontalAlignment").toInt() == Qt::AlignHCenter ? 0.5 : 0.0);
+        EXPECT_LE(iconBox.right(), textLeft + Slack)
+            << "the clock " << describe(iconBox) << " covers the time \"" << time->property("text").toString().toStdString()
+            << "\" " << describe(timeBox);
+    }
+    for (const char* part : {"headerWaiter", "headerTable", "headerHall", "headerComment"}) {
+        for (QQuickItem* text : ScreenSession::findAll(page, [&](QQuickItem* i) { return i->objectName() == part; })) {
+            QQuickItem* header = ancestorOf(text, {QStringLiteral("OrderDelegateHeader")});
+            ASSERT_NE(header, nullptr);
+            const QRectF box = rectIn(text, header);
+            EXPECT_TRUE(inside(box, QRectF(0, 0, header->width(), header->height())))
+                << part << " \"" << text->property("text").toString().toStdString() << "\" " << describe(box)
+                << " leaves the card header";
+            EXPECT_LE(text->property("contentWidth").toReal(), text->width() + Slack)
+                << part << " \"" << text->property("text").toString().toStdString() << "\" is not cut";
+        }
+    }
+    for (QQuickItem* tab : ScreenSession::findAll(page, [](QQuickItem* i) { return i->objectName().startsWith("statusTab_"); })) {
+        for (const char* part : {"tabCaption", "tabBadge"}) {
+            QQuickItem* item = namedIn(tab, QLatin1String(part));
+            if (item && item->isVisible())
+                EXPECT_TRUE(inside(rectIn(item, tab), QRectF(0, 0, tab->width(), tab->height())))
+                    << part << " of " << tab->objectName().toStdString() << " leaves its tab";
+        }
+    }
+}
+
+} // namespace
+
+// The demo venue's long dish, waiter and hall names and its order over an
+// hour old, on every work page at the common screen widths, in both themes:
+// checked by geometry and photographed as <page>-long-<width>-<theme>.png.
+TEST_F(ScreenFlow, LongTextsStayInsideTheirBoxesAtEveryWidth)
+{
+    ScreenSession& s = session();
+    const QSize original = s.window()->size();
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 776), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        s.window()->resize(size);
+        ASSERT_TRUE(s.waitFor([&] { return s.window()->contentItem()->width() == size.width(); }, 5000));
+        const QString width = QString::number(size.width());
+        toDepartments();
+        for (const auto& [tab, type, name] : {std::tuple{0, QStringLiteral("DepartamentPage"), QStringLiteral("departments")},
+                                             std::tuple{1, QStringLiteral("OrdersPage"), QStringLiteral("orders")},
+                                             std::tuple{2, QStringLiteral("ReceiptItemsPage"), QStringLiteral("receipt-items")}}) {
+            SCOPED_TRACE(name.toStdString());
+            if (tab > 0)
+                tapTab(tab, type);
+            s.waitIdle();
+            expectTextsInsideTheirBoxes(s.currentPage());
+            const QString problem = s.shoot(name + QStringLiteral("-long-") + width);
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        }
+        QQuickItem* page = s.currentPage();
+        // The recipe of the longest dish.
+        QQuickItem* longest = nullptr;
+        for (QQuickItem* card : cards(page, QStringLiteral("ReceiptItemDelegate"))) {
+            const QString name = card->property("receiptItemName").toString();
+            if (card->property("isVisible").toBool() && card->property("isHasRecipe").toBool() &&
+                (!longest || name.size() > longest->property("receiptItemName").toString().size()))
+                longest = card;
+        }
+        ASSERT_NE(longest, nullptr);
+        if (!longest->property("isSelected").toBool())
+            s.key(Qt::Key(Qt::Key_0 + longest->property("delegateNumber").toInt()), Qt::KeypadModifier);
+        s.key(Qt::Key_Comma);
+        ASSERT_TRUE(s.waitForPage(QStringLiteral("RecipePage")));
+        const QString problem = s.shoot(QStringLiteral("recipe-long-") + width);
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        s.key(Qt::Key_Backspace);
+        ASSERT_TRUE(s.waitForPage(QStringLiteral("ReceiptItemsPage")));
+    }
+    s.window()->resize(original);
+}
+
+// A double Enter, as from a bouncing key: the dish moves one status on.
+TEST_F(ScreenFlow, DoubleEnterMovesADishOneStatusOnly)
+{
+    SKIP_WITHOUT_PAGE("ReceiptItemsPage");
+    ScreenSession& s = session();
+    toDepartments();
+    tapTab(2, QStringLiteral("ReceiptItemsPage"));
+    QQuickItem* page = s.currentPage();
+    QString uuid;
+    ASSERT_TRUE(s.waitFor([&] {
+        for (QQuickItem* card : cards(page, QStringLiteral("ReceiptItemDelegate"))) {
+            if (card->property("status").toString() == QLatin1String("pending") && card->property("isVisible").toBool()) {
+                uuid = card->property("uuid").toString();
+                return true;
+            }
+        }
+        return false;
+    })) << "no pending dish on the page";
+    s.key(Qt::Key(Qt::Key_0 + cardOf(page, uuid)->property("delegateNumber").toInt()), Qt::KeypadModifier);
+    ASSERT_TRUE(s.waitFor([&] { return cardOf(page, uuid) && cardOf(page, uuid)->property("isSelected").toBool(); }, 3000));
+    s.key(Qt::Key_Enter, Qt::KeypadModifier);
+    s.key(Qt::Key_Enter, Qt::KeypadModifier);
+    QObject* guard = page->property("statusGuard").value<QObject*>();
+    ASSERT_NE(guard, nullptr);
+    // Once no change runs any more, every press has been served or refused.
+    EXPECT_TRUE(s.waitFor([&] {
+        QQuickItem* card = cardOf(page, uuid);
+        return card && card->property("status").toString() == QLatin1String("preparing") &&
+               guard->property("runningCount").toInt() == 0;
+    })) << "the dish is " << (cardOf(page, uuid) ? cardOf(page, uuid)->property("status").toString().toStdString() : "gone");
+    s.waitIdle();
+    QQuickItem* card = cardOf(page, uuid);
+    ASSERT_NE(card, nullptr) << "the dish left the list: a second status change went through";
+    EXPECT_EQ(card->property("status").toString(), QStringLiteral("preparing"));
+}
+
+// "Удалить все данные" from the support panel, then the sign-in again, all
+// by taps: nothing stays over the sign-in page.
+TEST_F(ScreenFlow, DataRemovalThenSignInByTaps)
+{
+    ScreenSession& s = session();
+    toDepartments();
+    QQuickItem* root = s.window()->contentItem();
+    QQuickItem* profile = s.findType(root, QStringLiteral("UserProfile"));
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(s.tap(profile));
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (entry = s.findText(root, {QStringLiteral("Техническая поддержка")})) != nullptr; }, 5000));
+    ASSERT_TRUE(s.tap(entry));
+    QQuickItem* remove = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        remove = s.findNamed(root, QStringLiteral("removeAllButton"));
+        QQuickItem* widget = s.findNamed(root, QStringLiteral("supportWidget"));
+        // The panel has slid in whole.
+        return remove && widget && ScreenSession::onScreen(remove) &&
+               rectIn(widget, root).right() <= root->width() + Slack;
+    }, 5000)) << "the support panel shows no removal button";
+    ASSERT_TRUE(s.tap(remove));
+    // The confirmation takes a tap five seconds after it opened.
+    QQuickItem* confirm = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        confirm = s.findText(root, {QStringLiteral("Продолжить")});
+        return confirm && confirm->isEnabled();
+    }, 15000)) << "the removal confirmation cannot be confirmed";
+    QQuickItem* panel = s.findNamed(root, QStringLiteral("supportPanel"));
+    EXPECT_TRUE(panel && ScreenSession::onScreen(panel)) << "the confirmation hides the support panel";
+    ASSERT_TRUE(s.tap(confirm));
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("AuthPage"), 20000)) << s.currentPageType().toStdString();
+    s.waitIdle();
+    EXPECT_EQ(s.findNamed(root, QStringLiteral("shiftTitle")), nullptr) << "the shift dialog covers the sign-in page";
+    const QString problem = s.signInAgain();
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_TRUE(s.isA(s.currentPage(), QStringLiteral("DepartamentPage")));
+}

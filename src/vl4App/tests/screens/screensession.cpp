@@ -337,6 +337,9 @@ QString ScreenSession::doSignIn(bool checks)
         return QStringLiteral("the sign-in page has no domain field");
     if (!tap(field) || !waitFor([&] { return field->hasActiveFocus(); }, 3000))
         return QStringLiteral("the domain field does not take the focus");
+    // A domain typed before (the sign-in after a data removal) is typed over.
+    if (!field->property("text").toString().isEmpty())
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
     typeText(QStringLiteral("127"));
     if (field->property("text").toString() != QStringLiteral("127"))
         return QStringLiteral("the domain field holds \"%1\" after typing 127").arg(field->property("text").toString());
@@ -377,7 +380,7 @@ QString ScreenSession::doSignIn(bool checks)
             return problem;
     }
 
-    // 3. The PIN page: the cook Boris, 2222, typed on the on-screen keypad.
+    // 3. The PIN page: the cook Борис (Boris), 2222, typed on the on-screen keypad.
     if (!waitForPage(QStringLiteral("BlockPage"), 30000))
         return QStringLiteral("the PIN page did not follow the loading page (current: %1)").arg(currentPageType());
     page = currentPage();

@@ -83,6 +83,8 @@ public:
     // with `checks`, asserts what each page shows and takes its screenshots.
     // Empty on success, else the reason (a missing page starts with "missing:").
     QString signIn(bool checks);
+    // The same walk once more by taps (after the data removal), without checks.
+    QString signInAgain() { return doSignIn(false); }
     QStringList loadingTexts() const { return m_loadingTexts; }
 
 private:

@@ -168,8 +168,8 @@ TEST_F(BackSyncTest, FirstPullAsksForEverySyncedTableAndFillsTheStore)
     EXPECT_EQ(query.value("updated_after").toArray(), QJsonArray{"-30"});
     EXPECT_TRUE(first.value("raw_query").toString().endsWith("updated_after=-30"));
 
-    EXPECT_EQ(count("SELECT COUNT(*) FROM `order`"), 2);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM menu"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM `order`"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM menu"), 6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM config WHERE key = 'terminal'"), 1);
     const qint64 lastUpdate = env.lastUpdate.value();
     EXPECT_GT(lastUpdate, 0);
@@ -207,7 +207,7 @@ TEST_F(BackSyncTest, PullKeepsNewerOrdersAndReplacesOtherTablesByKey)
     EXPECT_EQ(store.scalar("SELECT updated_at FROM `order` WHERE uuid = ?", {Order17}).toLongLong(), future);
     EXPECT_NE(store.scalar("SELECT comment FROM `order` WHERE uuid = ?", {Order18}).toString(), "local older");
     EXPECT_EQ(store.scalar("SELECT number FROM `order` WHERE uuid = ?", {Order18}).toString(), "18");
-    EXPECT_EQ(store.scalar("SELECT name FROM menu WHERE id = 101").toString(), "Borscht");
+    EXPECT_EQ(store.scalar("SELECT name FROM menu WHERE id = 101").toString(), QStringLiteral("Борщ"));
 }
 
 TEST_F(BackSyncTest, CompressedAndPlainRepliesAreBothApplied)
@@ -227,7 +227,7 @@ TEST_F(BackSyncTest, CompressedAndPlainRepliesAreBothApplied)
         const QJsonObject response = syncRequests().last().toObject().value("response").toObject();
         EXPECT_EQ(response.value("status").toInt(), 200);
         EXPECT_EQ(response.value("encoding"), c.encoding ? QJsonValue(c.encoding) : QJsonValue(QJsonValue::Null));
-        EXPECT_EQ(count("SELECT COUNT(*) FROM `order`"), 2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM `order`"), 3);
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(BackSyncTest, OutboxRowsTravelWithThePullOnceEvenAcrossAnOutage)
         }
     }
     EXPECT_EQ(carried, 1);
-    EXPECT_EQ(standin->controlObject("GET", "/tables/order").value("rows").toArray().size(), 3);
+    EXPECT_EQ(standin->controlObject("GET", "/tables/order").value("rows").toArray().size(), 4); // the venue's three and the pushed one
     // The echo of the pushed order came back with the same pull.
     EXPECT_EQ(count("SELECT COUNT(*) FROM `order` WHERE number = '99'"), 1);
 }

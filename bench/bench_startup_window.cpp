@@ -1,0 +1,227 @@
+// startup-window: how long the kitchen terminal takes from its start to the
+// first frame of the sign-in page, beside the same for an empty Qt Quick
+// window of the same size started the same way (a new process that loads
+// one QML document and shows it), in the same run.
+//
+// The store is created first by one start of the program; then the two are
+// started in turn, several times each, and the medians are compared. Each
+// process prints a line on its window's first frameSwapped and quits (the
+// program through VL4APP_QUIT_AFTER_FIRST_FRAME); the time is taken from the
+// start of the process to that line. The window is shown on an Xvfb display
+// of the benchmark's own (the offscreen platform when Xvfb is missing).
+//
+// Last line:
+//   BENCH startup-window: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr const char* FloorSwitch = "--floor-window";
+constexpr const char* FirstFrameLine = "VL4APP_FIRST_FRAME";
+constexpr int Starts = 7;
+constexpr int StartTimeoutMs = 60000;
+
+// The floor: an empty window of the program's size, shown the same way.
+constexpr const char* FloorQml = R"(import QtQuick
+import QtQuick.Controls.Basic
+ApplicationWindow {
+    width: 1280
+    height: 776
+    visible: true
+    title: "floor"
+}
+)";
+
+int runFloorWindow(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
+        auto* window = qobject_cast<QQuickWindow*>(object);
+        if (!window) {
+            QCoreApplication::exit(2);
+            return;
+        }
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [] {
+                std::puts(FirstFrameLine);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            },
+            Qt::SingleShotConnection);
+    });
+    engine.loadData(FloorQml);
+    return app.exec();
+}
+
+// An X display of our own, or nothing (the offscreen platform is used then).
+class XvfbDisplay
+{
+public:
+    ~XvfbDisplay()
+    {
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            if (!m_xvfb.waitForFinished(5000))
+                m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
+
+    std::optional<QString> start()
+    {
+        // Xvfb writes the display number it took to standard output.
+        m_xvfb.setProgram(QStringLiteral("Xvfb"));
+        m_xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
+        m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+        m_xvfb.start();
+        if (!m_xvfb.waitForStarted(10000))
+            return std::nullopt;
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains('\n') && waited.elapsed() < 15000 && m_xvfb.state() == QProcess::Running) {
+            m_xvfb.waitForReadyRead(100);
+            out += m_xvfb.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        return QStringLiteral(":%1").arg(number);
+    }
+
+private:
+    QProcess m_xvfb;
+};
+
+// Milliseconds from the start of `program` to its first-frame line; -1 when
+// it failed.
+double timeToFirstFrame(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!process.waitForStarted(StartTimeoutMs))
+        return -1;
+    QByteArray out;
+    double ms = -1;
+    while (clock.elapsed() < StartTimeoutMs) {
+        if (process.canReadLine() || process.waitForReadyRead(50)) {
+            out += process.readAllStandardOutput();
+            if (out.contains(FirstFrameLine)) {
+                ms = double(clock.nsecsElapsed()) / 1e6;
+                break;
+            }
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    if (!process.waitForFinished(StartTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], FloorSwitch) == 0)
+            return runFloorWindow(argc, argv);
+    }
+
+    QCoreApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString program = QStringLiteral(VL_BENCH_APP_PATH);
+
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "startup-window: no temporary folder\n");
+        return 1;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"data", "config", "cache", "run"})
+        QDir().mkpath(home.filePath(QLatin1String(name)));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                    QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("VL4APP_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+
+    XvfbDisplay display;
+    const std::optional<QString> name =
+        qEnvironmentVariableIsSet("VL_BENCH_OFFSCREEN") ? std::nullopt : display.start();
+    if (name) {
+        env.insert(QStringLiteral("DISPLAY"), *name);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        std::printf("display: Xvfb %s\n", qPrintable(*name));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        std::printf("display: offscreen (no Xvfb)\n");
+    }
+
+    // The store is created by a first start, which is not counted.
+    if (timeToFirstFrame(program, {}, env) < 0) {
+        std::fprintf(stderr, "startup-window: %s showed no first frame\n", qPrintable(program));
+        return 1;
+    }
+    if (timeToFirstFrame(self, {QLatin1String(FloorSwitch)}, env) < 0) {
+        std::fprintf(stderr, "startup-window: the empty window showed no first frame\n");
+        return 1;
+    }
+
+    std::vector<double> app_ms;
+    std::vector<double> floor_ms;
+    for (int i = 0; i < Starts; ++i) {
+        const double a = timeToFirstFrame(program, {}, env);
+        const double f = timeToFirstFrame(self, {QLatin1String(FloorSwitch)}, env);
+        if (a < 0 || f < 0) {
+            std::fprintf(stderr, "startup-window: start %d failed\n", i + 1);
+            return 1;
+        }
+        std::printf("start %d: program %.1f ms, empty window %.1f ms\n", i + 1, a, f);
+        app_ms.push_back(a);
+        floor_ms.push_back(f);
+    }
+    const double value = median(app_ms);
+    const double floor = median(floor_ms);
+    std::printf("BENCH startup-window: %.1f ms floor %.1f ms ratio %.2f goal <= 1.5\n", value, floor, value / floor);
+    std::fflush(stdout);
+    return 0;
+}
