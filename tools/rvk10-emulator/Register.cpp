@@ -1,0 +1,256 @@
+#include "Register.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string hex16(unsigned v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+    return buf;
+}
+
+// The decimal channel number after the thread status request bytes A9 AB.
+int channelOfDigits(const Bytes& command)
+{
+    int n = 0;
+    for (size_t i = 2; i < command.size(); ++i) {
+        if (command[i] < '0' || command[i] > '9') return -1;
+        n = n * 10 + (command[i] - '0');
+    }
+    return n;
+}
+
+} // namespace
+
+Register::Register(RegisterSink& sink, AnswerTable& answers, Protocol p)
+    : out(sink), table(answers), protocol(p)
+{
+}
+
+void Register::receive(int link, const uint8_t* data, size_t size)
+{
+    LinkState& state = links[link];
+    if (protocol == Protocol::V50) {
+        std::vector<Frame50::Frame> frames;
+        state.decoder50.feed(data, size, frames);
+        for (const auto& f : frames) frame50(link, f);
+    } else {
+        std::vector<Frame2x::Frame> frames;
+        state.decoder2x.feed(data, size, frames);
+        for (const auto& f : frames) frame2x(link, f);
+    }
+}
+
+void Register::linkClosed(int link)
+{
+    links.erase(link);
+}
+
+void Register::reboot()
+{
+    expectedHostId = 32;
+    lastHostId = -1;
+    lastHostPayload.clear();
+    dataId = 31;
+    lastAnswer.clear();
+    busyUntil.clear();
+    out.note("# reboot");
+}
+
+uint8_t Register::nextDataId()
+{
+    dataId = dataId >= 31 ? 24 : dataId + 1;
+    return static_cast<uint8_t>(dataId);
+}
+
+void Register::send(int link, uint8_t id, uint8_t channel, uint8_t flags, const Bytes& payload, bool isAnswer)
+{
+    int delay = 0;
+    if (isAnswer) {
+        if (fault.dropAnswers > 0) {
+            --fault.dropAnswers;
+            out.note("# answer dropped");
+            return;
+        }
+        if (fault.delayCount > 0) {
+            --fault.delayCount;
+            delay = fault.delayMs;
+            busyUntil[channel] = Clock::now() + std::chrono::milliseconds(delay);
+        }
+    }
+    bool bad = false;
+    if (fault.corrupt > 0) {
+        --fault.corrupt;
+        bad = true;
+    }
+    size_t piece = 0;
+    int gap = 0;
+    if (fault.splitCount > 0) {
+        --fault.splitCount;
+        piece = fault.splitSize;
+        gap = fault.splitGapMs;
+    }
+    ++counters.framesOut;
+    Bytes wire = protocol == Protocol::V50 ? Frame50::build(id, channel, flags, payload, bad)
+                                           : Frame2x::build(id, payload, bad);
+    out.emit(link, std::move(wire), delay, piece, gap);
+}
+
+void Register::sendUnsolicited(const std::vector<int>& targets, uint8_t channel, const Bytes& payload)
+{
+    const uint8_t id = nextDataId();
+    for (int link : targets) send(link, id, channel, 0x40, payload, false);
+}
+
+bool Register::intake(const Bytes& wire)
+{
+    ++counters.framesIn;
+    if (out.logging()) out.note("RX " + toHex(wire));
+    if (fault.dropFrames > 0) {
+        --fault.dropFrames;
+        out.note("# frame dropped");
+        return false;
+    }
+    return true;
+}
+
+void Register::frame50(int link, const Frame50::Frame& f)
+{
+    if (!intake(f.wire)) return;
+    const uint8_t channel = f.channel;
+    if (!f.checksumOk) {
+        ++counters.badFrames;
+        out.note("# bad checksum");
+        send(link, f.id, channel, 0x40 | Frame50::FLAG_ERROR, {0x00, 0x34, 0x41, static_cast<uint8_t>(expectedHostId)}, false);
+        return;
+    }
+    if (channel == Channel::PROBE) {  // the protocol detection probe: echoed, outside the numbering
+        send(link, f.id, channel, 0x40, f.payload, false);
+        return;
+    }
+    if (fault.transportErrorCount > 0) {
+        --fault.transportErrorCount;
+        const uint16_t code = fault.transportError;
+        out.note("# transport error " + hex16(code));
+        send(link, f.id, channel, 0x40 | Frame50::FLAG_ERROR,
+             {0x00, static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(expectedHostId)},
+             false);
+        return;
+    }
+    const bool duplicate = f.id == lastHostId && channel == lastHostChannel && f.payload == lastHostPayload;
+    if (idCheck && !duplicate && f.id != expectedHostId && f.id != 32) {
+        out.note("# unexpected frame id");
+        send(link, f.id, channel, 0x40 | Frame50::FLAG_ERROR, {0x00, 0x38, 0x41, static_cast<uint8_t>(expectedHostId)}, false);
+        return;
+    }
+    if (!duplicate) {
+        lastHostId = f.id;
+        lastHostChannel = channel;
+        lastHostPayload = f.payload;
+        expectedHostId = f.id >= 255 ? 33 : f.id + 1;
+    }
+    if (f.flags & Frame50::FLAG_ASK_ACK) send(link, f.id, channel, 0x40 | Frame50::FLAG_ACK, {}, false);
+    if (duplicate) {  // a resend of the last frame: its answer again, the command is not run twice
+        auto cached = lastAnswer.find(channel);
+        out.note("# repeated frame");
+        if (cached != lastAnswer.end()) send(link, nextDataId(), channel, 0x40, cached->second, true);
+        return;
+    }
+    switch (channel) {
+    case Channel::TR_APP:
+    case Channel::FISCAL:
+    case Channel::SYSTEM:
+    case Channel::MINIPOS:
+    case Channel::BOOT:
+        application(link, f);
+        break;
+    case Channel::TUNNEL:
+    case Channel::PRINTER_EVENTS:
+    case Channel::DEVICE_LOG:
+        break;  // taken, never answered
+    default:
+        raw(link, f);
+        break;
+    }
+}
+
+Bytes Register::lookup(uint8_t channel, const Bytes& command, uint8_t answerId)
+{
+    uint16_t result = unknownResult;
+    Bytes data;
+    bool found = false;
+    if (channel == Channel::TR_APP && command.size() >= 2 && command[0] == 0xA9 && command[1] == 0xAB) {
+        // thread status: still executing while a delayed answer of that channel is pending
+        const int asked = channelOfDigits(command);
+        auto busy = busyUntil.find(static_cast<uint8_t>(asked));
+        if (asked >= 0 && busy != busyUntil.end() && busy->second > Clock::now()) {
+            result = 0x3030;
+            data = {'2', ';'};
+            found = true;
+        }
+    }
+    if (!found) {
+        if (auto row = table.answer(channel, command)) {
+            result = row->result;
+            data = row->data;
+        } else {
+            out.note("# no answer row, result " + hex16(unknownResult));
+        }
+    }
+    Bytes packet{answerId, static_cast<uint8_t>(result & 0xFF), static_cast<uint8_t>(result >> 8)};
+    packet.insert(packet.end(), data.begin(), data.end());
+    return packet;
+}
+
+void Register::application(int link, const Frame50::Frame& f)
+{
+    if (f.payload.size() < 2) {
+        ++counters.badFrames;
+        out.note("# packet without application header");
+        return;
+    }
+    const uint8_t answerId = f.channel == Channel::BOOT ? 0x20 : f.payload[0];
+    const uint8_t appFlags = f.payload[1];
+    if (appFlags & 0x02) {  // repeat request: the answer to the previous command again
+        auto busy = busyUntil.find(f.channel);
+        if (busy != busyUntil.end() && busy->second > Clock::now()) return;  // it comes when ready
+        auto cached = lastAnswer.find(f.channel);
+        if (cached != lastAnswer.end()) send(link, nextDataId(), f.channel, 0x40, cached->second, true);
+        return;
+    }
+    ++counters.queries;
+    Bytes packet = lookup(f.channel, Bytes(f.payload.begin() + 2, f.payload.end()), answerId);
+    if (appFlags & 0x01) return;  // no answer wanted
+    lastAnswer[f.channel] = packet;
+    send(link, nextDataId(), f.channel, 0x40, packet, true);
+}
+
+void Register::raw(int link, const Frame50::Frame& f)
+{
+    ++counters.queries;
+    auto row = table.answer(f.channel, f.payload);
+    if (!row) {
+        out.note("# no answer row for the raw channel");
+        return;
+    }
+    lastAnswer[f.channel] = row->data;
+    send(link, nextDataId(), f.channel, 0x40, row->data, true);
+}
+
+void Register::frame2x(int link, const Frame2x::Frame& f)
+{
+    if (!intake(f.wire)) return;
+    if (!f.crcOk || f.payload.empty()) {
+        ++counters.badFrames;
+        out.note("# bad frame");
+        return;
+    }
+    // Queue packets: abort and ack are confirmed (A2); add and req are refused as
+    // illegal (B4): this register answers the link, it runs no tasks.
+    const uint8_t kind = f.payload[0];
+    ++counters.queries;
+    const Bytes answer = (kind == 0xC4 || kind == 0xC2) ? Bytes{0xA2} : Bytes{0xB4};
+    send(link, f.transportId, 0, 0, answer, true);
+}

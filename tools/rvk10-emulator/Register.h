@@ -1,0 +1,98 @@
+// The emulated register: answers the host's frames of one link (framing,
+// acknowledgements, channels, the answer table, the protocol detection probe)
+// and applies the faults it was told to make.
+#pragma once
+
+#include "AnswerTable.h"
+#include "Frame2x.h"
+#include "Frame50.h"
+
+#include <chrono>
+#include <map>
+#include <string>
+
+// Where the register's frames go: the event loop writes them (at once or after
+// a delay, whole or in pieces) and logs them.
+class RegisterSink {
+public:
+    virtual ~RegisterSink() = default;
+    // delayMs 0: now. pieceSize 0: one write; else pieces of that size, gapMs apart.
+    virtual void emit(int link, Bytes wire, int delayMs, size_t pieceSize, int gapMs) = 0;
+    virtual void note(const std::string& line) = 0;
+    // Whether notes are kept (frames are only turned into text when they are).
+    virtual bool logging() const = 0;
+};
+
+struct Faults {
+    int dropFrames = 0;        // host frames ignored entirely
+    int dropAnswers = 0;       // answers not sent (acknowledgements still are)
+    int corrupt = 0;           // register frames sent with a wrong checksum
+    int delayMs = 0;           // answers sent this late ...
+    int delayCount = 0;        // ... this many of them
+    size_t splitSize = 0;      // register frames written in pieces of this size ...
+    int splitGapMs = 0;        // ... this far apart ...
+    int splitCount = 0;        // ... this many of them
+    uint16_t transportError = 0;  // host frames answered with a transport error report ...
+    int transportErrorCount = 0;  // ... this many of them
+};
+
+struct RegisterStats {
+    long framesIn = 0;
+    long framesOut = 0;
+    long queries = 0;
+    long badFrames = 0;
+};
+
+class Register {
+public:
+    enum class Protocol { V50, V2x };
+
+    Register(RegisterSink& sink, AnswerTable& table, Protocol protocol);
+
+    // Bytes from the host on a link.
+    void receive(int link, const uint8_t* data, size_t size);
+    // A link closed: its partial frames are forgotten.
+    void linkClosed(int link);
+    // An unsolicited data frame on a channel (for example a device log chunk) to every link.
+    void sendUnsolicited(const std::vector<int>& links, uint8_t channel, const Bytes& payload);
+    // The register restarted: it expects the host's frame numbering from the start.
+    void reboot();
+
+    Faults& faults() { return fault; }
+    const RegisterStats& stats() const { return counters; }
+    void setIdCheck(bool on) { idCheck = on; }
+    void setUnknownResult(uint16_t code) { unknownResult = code; }
+
+private:
+    struct LinkState {
+        Frame50::Decoder decoder50;
+        Frame2x::Decoder decoder2x;
+    };
+    using Clock = std::chrono::steady_clock;
+
+    // Counts and logs a host frame; false when the frame is to be dropped.
+    bool intake(const Bytes& wire);
+    void frame50(int link, const Frame50::Frame& f);
+    void frame2x(int link, const Frame2x::Frame& f);
+    void application(int link, const Frame50::Frame& f);
+    void raw(int link, const Frame50::Frame& f);
+    Bytes lookup(uint8_t channel, const Bytes& command, uint8_t answerId);
+    void send(int link, uint8_t id, uint8_t channel, uint8_t flags, const Bytes& payload, bool isAnswer);
+    uint8_t nextDataId();
+
+    RegisterSink& out;
+    AnswerTable& table;
+    Protocol protocol;
+    std::map<int, LinkState> links;
+    Faults fault;
+    RegisterStats counters;
+    bool idCheck = true;
+    uint16_t unknownResult = 0x4233;
+    int expectedHostId = 32;
+    int lastHostId = -1;
+    uint8_t lastHostChannel = 0;
+    Bytes lastHostPayload;  // a frame with the last id, channel and payload is a resend
+    int dataId = 31;
+    std::map<uint8_t, Bytes> lastAnswer;             // per channel, for repeat requests and duplicates
+    std::map<uint8_t, Clock::time_point> busyUntil;  // per channel, while a delayed answer is pending
+};

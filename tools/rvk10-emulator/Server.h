@@ -1,0 +1,80 @@
+// The event loop of the emulator: the host links (TCP connections on
+// 127.0.0.1, a pseudo terminal or a terminal device), the control connections,
+// the timers of delayed and split frames, and the frame log.
+#pragma once
+
+#include "AnswerTable.h"
+#include "Register.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+struct ServerOptions {
+    bool tcp = true;
+    int tcpPort = 0;
+    bool pty = false;
+    std::string device;       // a terminal made by someone else (socat)
+    int controlPort = 0;
+    std::string logPath;      // "" none, "-" standard output
+    Register::Protocol protocol = Register::Protocol::V50;
+    const volatile int* stopFlag = nullptr;  // set by a signal handler
+};
+
+class Server : public RegisterSink {
+public:
+    Server(const ServerOptions& options, AnswerTable& table);
+    ~Server() override;
+
+    // Opens the listeners and the terminal; prints the LISTENING/PTY/CONTROL lines.
+    bool start(std::string& error);
+    // Runs until shutdown (control command or stop()).
+    void run();
+    void stop() { stopping = true; }
+
+    // A control command (also the --fault switches); returns the answer line.
+    std::string command(const std::string& line);
+
+    Register& device() { return reg; }
+
+    void emit(int link, Bytes wire, int delayMs, size_t pieceSize, int gapMs) override;
+    void note(const std::string& line) override;
+    bool logging() const override { return log != nullptr; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Conn {
+        int fd = -1;
+        bool control = false;
+        bool terminal = false;  // pty master or terminal device: never closed on a read of nothing
+        std::string lineBuffer; // control input
+        Bytes pending;          // output not yet written
+    };
+
+    int listenOn(int port, std::string& error);
+    void acceptOn(int listener, bool control);
+    void readFrom(int fd);
+    void flush(Conn& c);
+    void write(int fd, const uint8_t* data, size_t size);
+    void closeConn(int fd);
+    void logFrame(const char* direction, const Bytes& wire);
+    void after(int ms, std::function<void()> action);
+    int nextTimeoutMs() const;
+    void runTimers();
+    std::vector<int> hostLinks() const;
+
+    ServerOptions opt;
+    AnswerTable& table;
+    Register reg;
+    int tcpListener = -1;
+    int controlListener = -1;
+    int ptySlaveKeep = -1;
+    std::string ptyPath;
+    std::map<int, Conn> conns;
+    std::multimap<Clock::time_point, std::function<void()>> timers;
+    FILE* log = nullptr;
+    bool ownLog = false;
+    bool stopping = false;
+};
