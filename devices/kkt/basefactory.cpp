@@ -4,6 +4,7 @@
 #include "devices/kkt/idevice.h"
 #include "devices/makers/mock/mockkktdevice.h"
 #include "devices/shared/failedfuture.h"
+#include "devices/shared/tablerow.h"
 #include "devices/shared/textexception.h"
 #include "devices/shared/whenfinished.h"
 #include "devices/tables/device-roles.h"
@@ -271,11 +272,7 @@ void BaseFactory::onDateTimeIsError(QDateTime datetime)
 
 QVariant BaseFactory::deviceRoleValue(const IDevice* device, int role) const
 {
-    const DeviceRole* found = nullptr;
-    for (const DeviceRole& entry : deviceRoles) {
-        if (entry.role == role)
-            found = &entry;
-    }
+    const DeviceRole* found = KktPrintingShared::findRow(deviceRoles, &DeviceRole::role, role);
     if (!device || !found)
         return {};
     const DeviceRow& row = device->row();
@@ -384,7 +381,7 @@ void BaseFactory::replaceDevice(int row, IDevice* device)
         retireDevice(old);
 }
 
-void BaseFactory::removeDevice(IDevice* device)
+void BaseFactory::takeDevice(IDevice* device)
 {
     const int row = indexOf(device);
     if (row < 0)

@@ -20,7 +20,7 @@ class IDevice;
 //
 // Contract of the storage operations: each stores first and changes the list
 // only after the store write has finished, on the list's thread, through the
-// protected helpers below (appendDevice, replaceDevice, removeDevice,
+// protected helpers below (appendDevice, replaceDevice, takeDevice,
 // resetDevices). The helpers never destroy a device at once: a device that
 // leaves the list is retired (it ends the tasks it holds, so every caller
 // gets an answer, and then deletes itself).
@@ -95,7 +95,7 @@ protected:
     // Puts the device at the row and retires the one it replaces.
     void replaceDevice(int row, IDevice* device);
     // Takes the device out of the list and retires it.
-    void removeDevice(IDevice* device);
+    void takeDevice(IDevice* device);
     // Replaces the whole list (a model reset) and retires the old devices.
     void resetDevices(const QList<IDevice*>& devices);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/kkt/idevice.h"
 #include "devices/makers/kassatka/kassatkasettingstree.h"
 #include "devices/makers/mitsu/mitsusettingstree.h"
 #include "devices/makers/orbek/orbeksettingstree.h"
@@ -14,7 +15,6 @@
 
 namespace Kkt {
 
-class IDevice;
 
 // The model behind the register settings screen: the fields every register
 // has, an item "type" whose options carry the four family trees, and the

@@ -1,5 +1,6 @@
 #include "devices/kkt/kktexception.h"
 
+#include "devices/shared/tablerow.h"
 #include "devices/tables/kkt-error-texts.h"
 
 #include <QCoreApplication>
@@ -8,11 +9,7 @@ namespace {
 
 const Kkt::KktErrorText* rowOf(int code)
 {
-    for (const Kkt::KktErrorText& row : Kkt::kktErrorTexts) {
-        if (row.code == code)
-            return &row;
-    }
-    return nullptr;
+    return KktPrintingShared::findRow(Kkt::kktErrorTexts, &Kkt::KktErrorText::code, code);
 }
 
 QString tr(const char* text)

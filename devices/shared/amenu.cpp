@@ -94,6 +94,13 @@ QList<AMenuItem*> AMenu::findAllByKey(const QString& key)
     return found;
 }
 
+QList<AMenuItem*> AMenu::allItems()
+{
+    QList<AMenuItem*> all;
+    walkWholeTree<AMenu, AMenuItem>(*this, [&](AMenuItem& item) { all.append(&item); });
+    return all;
+}
+
 QList<AMenuItem*> AMenu::visibleItems()
 {
     QList<AMenuItem*> out;

@@ -38,6 +38,8 @@ public:
     AMenuItem* findByKey(const QString& key);
     const AMenuItem* findByKey(const QString& key) const;
     QList<AMenuItem*> findAllByKey(const QString& key);
+    // Every item of the whole tree in the same walk.
+    QList<AMenuItem*> allItems();
     // The items on the chosen path: every item, followed by the items of the
     // sub-menu of its chosen option.
     QList<AMenuItem*> visibleItems();

@@ -1,5 +1,6 @@
 #include "devices/shared/networkexception.h"
 
+#include "devices/shared/tablerow.h"
 #include "devices/tables/network-error-texts.h"
 
 #include <QCoreApplication>
@@ -13,11 +14,8 @@ NetworkException::NetworkException(int error, int flag, const QJsonObject& body)
 
 QString NetworkException::message() const
 {
-    for (const NetworkErrorText& row : networkErrorTexts) {
-        if (row.error == m_error)
-            return QCoreApplication::translate("QObject", row.message);
-    }
-    return QCoreApplication::translate("QObject", "Неизвестная ошибка сети");
+    const NetworkErrorText* row = findRow(networkErrorTexts, &NetworkErrorText::error, m_error);
+    return QCoreApplication::translate("QObject", row ? row->message : "Неизвестная ошибка сети");
 }
 
 QString NetworkException::description() const

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QImage>
+
+namespace Printing {
+
+// Pictures as ESC/POS raster data.
+class RasterImage
+{
+public:
+    // The image in one bit per dot (Floyd-Steinberg dithering): (width + 7)
+    // / 8 bytes per row, the leftmost dot in the most significant bit, a set
+    // bit a black dot, rows back to back. Empty for a null or empty image.
+    static QByteArray pack(const QImage& image);
+    // GS v 0 for `rows` rows of a picture `widthDots` wide: the prefix, xL xH
+    // yL yH (x = widthDots / 8 bytes per row) and the data.
+    static QByteArray command(int widthDots, int rows, QByteArrayView data);
+};
+
+} // namespace Printing
