@@ -100,11 +100,13 @@ BasePrintSettings::BasePrintSettings(Kkt::BaseFactory* registers, QObject* paren
     AMenu& zpl = type.addOption(tr("ZPL"), QStringLiteral("zpl"));
     zpl.addItem(tr("IP адрес"), zplAddress, QStringLiteral("ip_address"), {}, Basic, true);
     zpl.addItem(tr("IP порт"), 9100, QStringLiteral("ip_port"), {}, Basic, true);
-    AMenuItem& tapeType = zpl.addItem(tr("Тип ленты"), tr("Фиксированная длина"), QStringLiteral("tape_type"), false,
-                                      Basic, true);
-    tapeType.addOption(tr("Фиксированная длина"), false)
+    // The two tape types store texts of their own, so that a stored printer
+    // shows its type again.
+    AMenuItem& tapeType = zpl.addItem(tr("Тип ленты"), tr("Фиксированная длина"), QStringLiteral("tape_type"),
+                                      QStringLiteral("fixed"), Basic, true);
+    tapeType.addOption(tr("Фиксированная длина"), QStringLiteral("fixed"))
         .addItem(tr("Высота этикетки"), 60, QStringLiteral("tape_height"), {}, Basic, true);
-    tapeType.addOption(tr("Непрерывная лента"), true);
+    tapeType.addOption(tr("Непрерывная лента"), QStringLiteral("continuous"));
     zpl.addItem(tr("Ширина ленты"), 60, QStringLiteral("tape_width"), {}, Basic, true);
     zpl.addItem(tr("Разрешение"), 203, QStringLiteral("dpi"), {}, Basic, true);
     zpl.addTitle(tr("Дополнительные настройки"), Extended);

@@ -8,7 +8,8 @@
 #include <functional>
 
 // Runs the event loop until the condition holds; the time-out is only a
-// safety net against a hang, never what a test measures.
+// safety net against a hang, never what a test measures. The condition is
+// checked first, so a condition that already holds runs no events.
 inline bool waitUntil(const std::function<bool()>& condition, int safetyMs = 20000)
 {
     QDeadlineTimer deadline(safetyMs);
@@ -16,6 +17,9 @@ inline bool waitUntil(const std::function<bool()>& condition, int safetyMs = 200
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        // Objects whose deletion was deferred go as they would in the
+        // program's event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
