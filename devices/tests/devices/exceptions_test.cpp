@@ -2,6 +2,8 @@
 #include "devices/shared/networkexception.h"
 #include "devices/shared/textexception.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QtConcurrent/QtConcurrentRun>

@@ -6,6 +6,8 @@
 #include "stubbarcoderenderer.h"
 #include "testdocument.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>

@@ -12,6 +12,8 @@
 #include "stubbarcoderenderer.h"
 #include "testdocument.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>

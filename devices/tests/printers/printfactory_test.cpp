@@ -14,6 +14,8 @@
 #include "testkktfactory.h"
 #include "testprintfactory.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>

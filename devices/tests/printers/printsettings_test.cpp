@@ -7,6 +7,8 @@
 
 #include "testkktfactory.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>

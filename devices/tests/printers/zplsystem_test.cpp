@@ -8,6 +8,8 @@
 #include "printeremulator.h"
 #include "testdocument.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
