@@ -198,6 +198,7 @@ void IDevice::onBeginWork()
 void IDevice::onStopWork()
 {
     m_workTimer.stop();
+    deleteIfRetiredAndIdle();
 }
 
 void IDevice::onWorkTimer()
@@ -370,8 +371,13 @@ void IDevice::retire()
 
 void IDevice::deleteIfRetiredAndIdle()
 {
-    if (m_retired && isIdle())
+    if (!m_retired)
+        return;
+    if (isIdle())
         deleteLater();
+    else if (m_taskQueue.isEmpty() && m_inFlight.isEmpty())
+        // Only the driver's busy mark is left: it clears it as it ends the task.
+        QTimer::singleShot(m_workIntervalMs, this, &IDevice::deleteIfRetiredAndIdle);
 }
 
 } // namespace Kkt
