@@ -191,9 +191,8 @@ TEST_F(EscPosPrinting, SeparatorsFollowThePaperWidth)
         doc->separator();
         doc->append(new Printing::DocTable(1, {{QStringLiteral("Итого"), QStringLiteral("9"), {}, true, false}}));
         ASSERT_TRUE(printAndWait(printer, doc).ok);
-        const QJsonObject status = emulator.control(QStringLiteral("status"));
-        const int job = status.value(QStringLiteral("accepted")).toInt();
-        ASSERT_TRUE(emulator.waitJobs(1));
+        const int job = emulator.lastJobAfter(1);
+        ASSERT_GT(job, 0);
         // A bold style-1 row has half as many (double-width) characters.
         const int boldWidth = widthPx / 24;
         const QString row = QStringLiteral("Итого") + QString(boldWidth - 6, QLatin1Char(' ')) + QStringLiteral("9");
@@ -210,8 +209,8 @@ TEST_F(EscPosPrinting, PictureModeSendsTheDocumentInRasterChunks)
         emulator.control(QStringLiteral("clear"));
         SPosPrinter printer(posSettings(emulator.port(), widthPx, QStringLiteral("image")));
         ASSERT_TRUE(printAndWait(printer, doc).ok);
-        const int job = emulator.control(QStringLiteral("status")).value(QStringLiteral("accepted")).toInt();
-        ASSERT_TRUE(emulator.waitJobs(1));
+        const int job = emulator.lastJobAfter(1);
+        ASSERT_GT(job, 0);
         const QByteArray bytes = emulator.jobBytes(job);
         ASSERT_TRUE(bytes.startsWith(pictureModeStart));
         ASSERT_TRUE(bytes.endsWith(pictureModeEnd));
@@ -328,8 +327,8 @@ TEST_F(EscPosPrinting, StalledOrDroppedPrinterFailsTheJobWhichThenRepeats)
         // The fault was for one connection: the repeated job prints whole.
         const Outcome repeated = printAndWait(printer, doc);
         ASSERT_TRUE(repeated.ok) << repeated.errors.join(QLatin1Char('\n')).toStdString();
-        const int job = emulator.control(QStringLiteral("status")).value(QStringLiteral("accepted")).toInt();
-        emulator.control(QStringLiteral("wait-jobs 2 20000"));
+        const int job = emulator.lastJobAfter(2);
+        ASSERT_GT(job, 0);
         const QByteArray bytes = emulator.jobBytes(job);
         EXPECT_TRUE(bytes.startsWith(pictureModeStart));
         EXPECT_TRUE(bytes.endsWith(pictureModeEnd));
@@ -347,7 +346,8 @@ TEST_F(EscPosPrinting, UnknownPrintModeIsAFailureWithoutAConnection)
     EXPECT_FALSE(outcome.ok);
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors[0].contains(QStringLiteral("html")));
-    EXPECT_EQ(emulator.control(QStringLiteral("status")).value(QStringLiteral("accepted")).toInt(), 0);
+    EXPECT_EQ(emulator.control(QStringLiteral("status")).value(QStringLiteral("accepted")).toInt(), 0)
+        << "nothing connected";
 
     // An EGAIS receipt always goes as a picture, whatever the mode.
     auto egais = QSharedPointer<TestDocument>::create(129);

@@ -128,8 +128,8 @@ TEST(ZplPrinting, DroppedOrStalledLabelFailsAndRepeats)
         waitUntil([&] { return printer.state() == 1; });
         const Answer repeated = printAndWait(printer, doc);
         EXPECT_TRUE(repeated.ok) << repeated.errors.join(QLatin1Char('\n')).toStdString();
-        const int job = emulator.control(QStringLiteral("status")).value(QStringLiteral("accepted")).toInt();
-        emulator.control(QStringLiteral("wait-jobs 2 20000"));
+        const int job = emulator.lastJobAfter(2);
+        ASSERT_GT(job, 0);
         EXPECT_EQ(emulator.jobBytes(job).size(), graphic.toUtf8().size());
         waitUntil([&] { return printer.state() == 1; });
     }

@@ -76,3 +76,10 @@ bool PrinterEmulator::waitJobs(int n)
 {
     return control(QStringLiteral("wait-jobs %1 20000").arg(n)).value(QStringLiteral("ok")).toBool();
 }
+
+int PrinterEmulator::lastJobAfter(int n)
+{
+    if (!waitJobs(n))
+        return 0;
+    return control(QStringLiteral("status")).value(QStringLiteral("accepted")).toInt();
+}

@@ -25,6 +25,9 @@ public:
     QStringList jobLines(int id);
     // Waits until n jobs have ended.
     bool waitJobs(int n);
+    // Waits until n jobs (counted since the last "clear") have ended; the
+    // number of the last job accepted, 0 when the wait failed.
+    int lastJobAfter(int n);
 
 private:
     QProcess m_process;
