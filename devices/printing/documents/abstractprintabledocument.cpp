@@ -116,7 +116,7 @@ QImage AbstractPrintableDocument::toImage(int width, QImage::Format format) cons
     QTextDocument page;
     page.setDocumentMargin(0);
     page.setTextWidth(width);
-    page.setHtml(toHtml());
+    page.setHtml(HtmlPage(*this, &page).toHtml());
     QImage image(width, int(page.size().height()) + 40, format);
     if (image.isNull())
         return image;

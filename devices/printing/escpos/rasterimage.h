@@ -10,9 +10,12 @@ namespace Printing {
 class RasterImage
 {
 public:
-    // The image in one bit per dot (Floyd-Steinberg dithering): (width + 7)
-    // / 8 bytes per row, the leftmost dot in the most significant bit, a set
-    // bit a black dot, rows back to back. Empty for a null or empty image.
+    // The image in one bit per dot, dithered as Qt dithers to its one-bit
+    // format (Floyd-Steinberg): (width + 7) / 8 bytes per row, the leftmost
+    // dot in the most significant bit, a set bit a black dot, rows back to
+    // back. Empty for a null or empty image. A 16-bit picture (what the
+    // printers draw documents into) is dithered straight, without Qt's
+    // 32-bit copy.
     static QByteArray pack(const QImage& image);
     // GS v 0 for `rows` rows of a picture `widthDots` wide: the prefix, xL xH
     // yL yH (x = widthDots / 8 bytes per row) and the data.

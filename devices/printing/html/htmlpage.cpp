@@ -13,28 +13,48 @@
 #include "devices/printing/symbolimage.h"
 
 #include <QBuffer>
+#include <QTextDocument>
+#include <QUrl>
 
 namespace Printing {
 
 namespace {
 
-std::unique_ptr<HtmlElement> imageOf(const QImage& image, int width, int height, int alignment)
+// Where the images of barcodes and QR codes go: into the page as PNG data
+// URLs, or to the rich-text document that draws the page.
+struct SymbolImages
+{
+    QTextDocument* resources = nullptr;
+    int count = 0;
+
+    QString source(const QImage& image)
+    {
+        if (resources) {
+            const QUrl name(QStringLiteral("vl-symbol:%1").arg(++count));
+            resources->addResource(QTextDocument::ImageResource, name, image);
+            return name.toString();
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    }
+};
+
+std::unique_ptr<HtmlElement> imageOf(const QImage& image, int width, int height, int alignment, SymbolImages& images)
 {
     if (image.isNull())
         return nullptr;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
     auto html = std::make_unique<HtmlImage>();
-    html->src = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    html->src = images.source(image);
     html->width = width;
     html->height = height;
     html->align = HtmlElement::alignName(alignment);
     return html;
 }
 
-std::unique_ptr<HtmlElement> htmlOf(const DocElement* element)
+std::unique_ptr<HtmlElement> htmlOf(const DocElement* element, SymbolImages& images)
 {
     switch (element->kind) {
     case Text: {
@@ -69,11 +89,11 @@ std::unique_ptr<HtmlElement> htmlOf(const DocElement* element)
     }
     case Barcode: {
         const auto* barcode = static_cast<const DocBarcode*>(element);
-        return imageOf(SymbolImage::of(*barcode), barcode->width, barcode->height, barcode->alignment);
+        return imageOf(SymbolImage::of(*barcode), barcode->width, barcode->height, barcode->alignment, images);
     }
     case QrCode: {
         const auto* qr = static_cast<const DocQrCode*>(element);
-        return imageOf(SymbolImage::of(*qr), qr->width, qr->height, qr->alignment);
+        return imageOf(SymbolImage::of(*qr), qr->width, qr->height, qr->alignment, images);
     }
     default:
         return nullptr;
@@ -82,10 +102,11 @@ std::unique_ptr<HtmlElement> htmlOf(const DocElement* element)
 
 } // namespace
 
-HtmlPage::HtmlPage(const AbstractPrintableDocument& document)
+HtmlPage::HtmlPage(const AbstractPrintableDocument& document, QTextDocument* resources)
 {
+    SymbolImages images{resources};
     for (const DocElement* element : document.elements) {
-        if (std::unique_ptr<HtmlElement> html = htmlOf(element))
+        if (std::unique_ptr<HtmlElement> html = htmlOf(element, images))
             m_elements.push_back(std::move(html));
     }
 }

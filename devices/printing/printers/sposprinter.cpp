@@ -6,9 +6,27 @@
 #include "devices/shared/whenfinished.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace Printing {
+
+namespace {
+
+// Documents are drawn on one long-lived thread, whose font and glyph caches
+// (kept per thread by Qt) then stay warm from one document to the next.
+QThreadPool* renderPool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool();
+        created->setMaxThreadCount(1);
+        created->setExpiryTimeout(-1);
+        return created;
+    }();
+    return pool;
+}
+
+} // namespace
 
 SPosPrinter::SPosPrinter(const QJsonObject& settings, QObject* parent)
     : QueuedPrinter(settings, parent),
@@ -30,7 +48,7 @@ void SPosPrinter::startJob(const QSharedPointer<AbstractPrintableDocument>& doc)
         return;
     }
     const EscPosEncoder encoder(m_paperWidthPx, m_chunkDelayMs);
-    const QFuture<PrintJob> made = QtConcurrent::run([encoder, doc, asPicture] {
+    const QFuture<PrintJob> made = QtConcurrent::run(renderPool(), [encoder, doc, asPicture] {
         return asPicture ? encoder.imageJob(*doc) : encoder.textJob(*doc);
     });
     KktPrintingShared::whenFinished(made, this, [this, doc, asPicture](const KktPrintingShared::Settled<PrintJob>& job) {

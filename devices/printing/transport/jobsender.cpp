@@ -7,7 +7,7 @@
 namespace Printing {
 
 namespace {
-constexpr int deliveryPollMs = 5;
+constexpr int deliveryPollMs = 1;
 }
 
 JobSender::JobSender(PrinterLink* link, const PrintJob& job, int connectTimeoutMs, int stallTimeoutMs, QObject* parent)

@@ -22,7 +22,7 @@ public:
     QString peerName() const override;
     qint64 unacknowledgedBytes() const override;
 
-    static constexpr int sendBufferBytes = 16 * 1024;
+    static constexpr int sendBufferBytes = 64 * 1024;
 
 private:
     void onError(QAbstractSocket::SocketError error);

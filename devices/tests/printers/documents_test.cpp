@@ -1,6 +1,7 @@
 // The printable document: money, quantity and date texts, its HTML form
 // (escaped texts, only data-URL pictures, nested table rows) and its picture.
 
+#include "devices/printing/escpos/rasterimage.h"
 #include "devices/printing/printingexception.h"
 
 #include "stubbarcoderenderer.h"
@@ -97,6 +98,20 @@ TEST(PrintableDocument, PictureIsAsWideAsAskedAndFortyPixelsTallerThanItsPage)
     EXPECT_GT(dark, 100);
 }
 
+TEST(PrintableDocument, PictureCarriesTheBarcodesAsTheRendererDrewThem)
+{
+    StubBarcodeRenderer renderer;
+    TestDocument doc;
+    doc.append(new Printing::DocQrCode("https://tips.example/7", 40, 40, Qt::AlignLeft));
+    const QImage drawn = doc.toImage(200, QImage::Format_RGB16);
+    int dark = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            dark += qGray(drawn.pixel(x, y)) < 128;
+    EXPECT_EQ(dark, 40 * 40) << "the renderer's black 40 x 40 block, and nothing else";
+    EXPECT_TRUE(doc.toHtml().contains(QStringLiteral("<img src=\"data:image/png;base64,")));
+}
+
 TEST(PrintableDocument, PrintingExceptionTexts)
 {
     const std::tuple<int, const char*, const char*> cases[] = {
@@ -111,5 +126,35 @@ TEST(PrintableDocument, PrintingExceptionTexts)
         const PrintingException e(type);
         EXPECT_EQ(e.message(), QString::fromUtf8(message));
         EXPECT_EQ(e.description(), QString::fromUtf8(description));
+    }
+}
+
+TEST(PrintableDocument, PictureDotsAreQtsOwnDithering)
+{
+    // The printers dither the 16-bit picture themselves; the dots are those
+    // of Qt's conversion to its one-bit format.
+    StubBarcodeRenderer renderer;
+    TestDocument ticket;
+    ticket.text(QStringLiteral("Заказ №1234"), Qt::AlignCenter, true, true).separator();
+    for (int i = 0; i < 12; ++i)
+        ticket.text(QStringLiteral("%1. Суп дня, порция x%2").arg(i).arg(i % 3 + 1), i % 2 ? Qt::AlignLeft : Qt::AlignRight);
+    ticket.append(new Printing::DocPicture(pngDataUrl(leftBlackImage(90, 30, 45)), 90, 30, Qt::AlignCenter));
+    for (int width : {384, 576, 580}) {
+        QImage picture = ticket.toImage(width, QImage::Format_RGB16);
+        // Greys, not only black and white, so that the dithering shows.
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (x * 3) % 256, (y * 11) % 256));
+        const QImage mono = picture.convertToFormat(QImage::Format_Mono);
+        const int rowBytes = (width + 7) / 8;
+        QByteArray expected;
+        for (int y = 0; y < mono.height(); ++y) {
+            QByteArray row(reinterpret_cast<const char*>(mono.constScanLine(y)), rowBytes);
+            if (width % 8)
+                row[rowBytes - 1] = char(uchar(row[rowBytes - 1]) & uchar(0xFF << (8 - width % 8)));
+            expected += row;
+        }
+        ASSERT_EQ(qGray(mono.color(1)), 0) << "colour 1 is black in Qt's one-bit pictures";
+        EXPECT_EQ(Printing::RasterImage::pack(picture), expected) << width;
     }
 }
