@@ -7,6 +7,7 @@
 #include "devices/shared/nativeserialport.h"
 
 #include "qtprinters.h"
+#include "screenedit.h"
 
 #include <gtest/gtest.h>
 
@@ -61,19 +62,10 @@ public:
         }
         return shown;
     }
-    // Edits as the screen does: through the row's "value" role when the item
-    // is a row, else straight into the tree.
     void set(const QString& key, const QVariant& value)
     {
         setMinUsefulLevel(KktPrintingShared::Expert);
-        for (int row = 0; row < rowCount(); ++row) {
-            if (data(index(row), NameRole).toString() == item(key)->name()) {
-                setData(index(row), value, ValueRole);
-                return;
-            }
-        }
-        item(key)->setValue(value);
-        refresh();
+        editAsScreen(*this, item(key), value);
     }
     using Kkt::BaseSettings::orbekTree;
 };

@@ -8,6 +8,7 @@
 #include "testkktfactory.h"
 
 #include "qtprinters.h"
+#include "screenedit.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,7 @@ public:
                 keys.append(visible->key());
         return keys;
     }
-    void set(const QString& key, const QVariant& value)
-    {
-        for (int row = 0; row < rowCount(); ++row) {
-            if (data(index(row), NameRole).toString() == item(key)->name()) {
-                setData(index(row), value, ValueRole);
-                return;
-            }
-        }
-        item(key)->setValue(value);
-        refresh();
-    }
+    void set(const QString& key, const QVariant& value) { editAsScreen(*this, item(key), value); }
 
 private:
     void fill(const QList<int>& on)
