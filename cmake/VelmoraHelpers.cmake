@@ -35,3 +35,23 @@ function(vl_driver_target target)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
 endfunction()
+
+# vl_add_test_areas(<prefix> <support library>)
+# One GoogleTest executable per folder below the current source folder
+# (<folder>/*.cpp -> <prefix>_<folder>_tests), labelled with the folder's name;
+# the folder "support" holds what they share and is skipped.
+function(vl_add_test_areas prefix support)
+    file(GLOB areas LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    foreach(dir IN LISTS areas)
+        get_filename_component(area "${dir}" NAME)
+        if(NOT IS_DIRECTORY "${dir}" OR area STREQUAL "support")
+            continue()
+        endif()
+        file(GLOB area_sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+        if(NOT area_sources)
+            continue()
+        endif()
+        vl_add_gtest(${prefix}_${area}_tests SOURCES ${area_sources} LIBS ${support} LABELS ${area})
+        set_target_properties(${prefix}_${area}_tests PROPERTIES AUTOMOC ON)
+    endforeach()
+endfunction()

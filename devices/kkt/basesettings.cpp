@@ -1,0 +1,229 @@
+#include "devices/kkt/basesettings.h"
+
+#include "devices/kkt/idevice.h"
+#include "devices/shared/nativeserialport.h"
+
+#include <algorithm>
+
+namespace Kkt {
+
+using KktPrintingShared::AMenu;
+using KktPrintingShared::AMenuItem;
+using KktPrintingShared::Basic;
+
+namespace {
+
+const QString uuidKey = QStringLiteral("uuid");
+const QString nameKey = QStringLiteral("name");
+const QString legalEntityKey = QStringLiteral("legal_entity_id");
+const QString fiscalUserKey = QStringLiteral("fiscal_user_id");
+const QString typeKey = QStringLiteral("type");
+
+QStringList availablePortNames()
+{
+    KktPrintingShared::NativeSerialPort* ports = KktPrintingShared::NativeSerialPort::instance();
+    return ports ? ports->availablePorts() : QStringList();
+}
+
+} // namespace
+
+BaseSettings::BaseSettings(QObject* parent) : VLRecursiveSettingsModel(AMenu(), parent)
+{
+    m_commonDefaults = {
+        {uuidKey, QString()},
+        {nameKey, tr("ККТ")},
+        {typeKey, tr("Орбек")},
+    };
+    storeMinUsefulLevel(Basic);
+
+    AMenu& menu = root();
+    menu.addItem(uuidKey, QString(), uuidKey, {}, 999, true);
+    menu.addItem(tr("Название"), tr("ККТ"), nameKey, {}, Basic, true);
+    menu.addItem(tr("Юридическое лицо"), QString(), legalEntityKey, {}, Basic, true);
+    menu.addItem(tr("Пользователь"), QString(), fiscalUserKey, {}, Basic, true);
+    AMenuItem& type = menu.addItem(tr("Тип"), tr("Орбек"), typeKey, QStringLiteral("orbek"), Basic, true);
+    AMenu* orbek = &type.addOption(tr("Орбек"), QStringLiteral("orbek"));
+    AMenu* kassatka = &type.addOption(tr("Кассатка"), QStringLiteral("kassatka"));
+    AMenu* rrElectro = &type.addOption(QStringLiteral("RR Electro"), QStringLiteral("rr_electro"));
+    AMenu* mitsu = &type.addOption(QStringLiteral("Mitsu"), QStringLiteral("mitsu"));
+    // Sub-menus live in the type item's option map, whose nodes keep their
+    // places when the root grows.
+    menu.addItem(tr("Денежный ящик"), false, QStringLiteral("is_have_cashdraw"), {}, Basic, false);
+
+    m_orbek.setRoot(orbek);
+    m_orbek.build();
+    m_kassatka.setRoot(kassatka);
+    m_kassatka.build();
+    m_rrElectro.setRoot(rrElectro);
+    m_rrElectro.build();
+    m_mitsu.setRoot(mitsu);
+    m_mitsu.build();
+
+    connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this, &BaseSettings::deviceDiscovered);
+    connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::finished, this, &BaseSettings::deviceFinished);
+    connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this, &BaseSettings::bluetoothScannerError);
+}
+
+BaseSettings::~BaseSettings()
+{
+    disconnect(&m_agent, nullptr, this, nullptr);
+    m_agent.stop();
+}
+
+void BaseSettings::fillComPortOptions()
+{
+    AMenuItem* port = root().findByKey(QStringLiteral("com_port"));
+    if (!port)
+        return;
+    const QStringList names = availablePortNames();
+    port->clearOptions();
+    for (const QString& name : names)
+        port->addOption(name, name);
+    port->setValue(names.isEmpty() ? QString() : names.first());
+}
+
+void BaseSettings::deviceDiscovered(const QBluetoothDeviceInfo& info)
+{
+    m_orbek.onDeviceDiscovered(info);
+    refreshOnlyVariantRows();
+}
+
+void BaseSettings::bluetoothScannerError(QBluetoothDeviceDiscoveryAgent::Error)
+{
+    m_orbek.onBluetoothScannerError();
+    refreshOnlyVariantRows();
+}
+
+void BaseSettings::deviceFinished()
+{
+    m_orbek.stopMacAddressScan();
+    refreshOnlyVariantRows();
+}
+
+bool BaseSettings::validate(QList<IDevice*> devices)
+{
+    beginResetModel();
+    const QString ownUuid = root().findByKey(uuidKey) ? root().findByKey(uuidKey)->value().toString() : QString();
+
+    // Another register (not the one on screen) already has it.
+    const auto takenByAnother = [&](const auto& same) {
+        return std::any_of(devices.cbegin(), devices.cend(),
+                           [&](const IDevice* device) { return same(device) && device->uuid() != ownUuid; });
+    };
+
+    bool result = true;
+    AMenuItem* name = root().findByKey(nameKey);
+    if (!name) {
+        result = false;
+    } else {
+        const QString text = name->value().toString();
+        if (text.isEmpty()) {
+            name->setErrorText(tr("Имя не может быть пустым"));
+            result = false;
+        } else if (takenByAnother([&](const IDevice* device) { return device->name() == text; })) {
+            name->setErrorText(tr("Имя уже занято"));
+            result = false;
+        }
+    }
+
+    AMenuItem* legalEntity = root().findByKey(legalEntityKey);
+    if (!legalEntity) {
+        result = false;
+    } else {
+        const int id = legalEntity->additionalData().toInt();
+        if (id == 0) {
+            legalEntity->setErrorText(tr("Необходимо указать юр.лицо"));
+            result = false;
+        } else if (takenByAnother([&](const IDevice* device) { return device->legalEntityId() == id; })) {
+            legalEntity->setErrorText(tr("Юр.лицо уже занято"));
+            result = false;
+        }
+    }
+
+    const AMenuItem* type = root().findByKey(typeKey);
+    const QString family = type ? type->additionalData().toString() : QString();
+    if (family == QLatin1String("kassatka") && !m_kassatka.validate())
+        result = false;
+    else if (family == QLatin1String("orbek") && !m_orbek.validate())
+        result = false;
+    else if (family == QLatin1String("rr_electro") && !m_rrElectro.validate())
+        result = false;
+    else if (family == QLatin1String("mitsu") && !m_mitsu.validate())
+        result = false;
+
+    endResetModel();
+    return result;
+}
+
+QJsonObject BaseSettings::toJson()
+{
+    m_orbek.stopMacAddressScan();
+    return QJsonObject::fromVariantHash(root().values());
+}
+
+void BaseSettings::stopUpdater()
+{
+    if (m_agent.isActive())
+        m_agent.stop();
+    m_orbek.stopMacAddressScan();
+}
+
+void BaseSettings::startDiscovery()
+{
+    // Without a Bluetooth adapter the agent reports an error at once; the
+    // MAC address item then shows that the scan could not run.
+    if (!m_agent.isActive())
+        m_agent.start();
+}
+
+void BaseSettings::loadNew()
+{
+    setMinUsefulLevel(Basic);
+    fillLegalEntityOptions();
+    fillFiscalUserOptions();
+    fillComPortOptions();
+    const QStringList ports = availablePortNames();
+    m_orbek.load();
+    m_orbek.setComPorts(ports);
+    m_orbek.startMacAddressScan();
+    m_kassatka.load();
+    m_rrElectro.load();
+    m_rrElectro.setComPorts(ports);
+    m_mitsu.load();
+    m_mitsu.setComPorts(ports);
+    for (auto entry = m_commonDefaults.cbegin(); entry != m_commonDefaults.cend(); ++entry) {
+        if (AMenuItem* item = root().findByKey(entry.key())) {
+            item->setValue(entry.value());
+            item->setErrorText(QString());
+        }
+    }
+    refresh();
+    startDiscovery();
+}
+
+void BaseSettings::loadDevice(const IDevice* device)
+{
+    setMinUsefulLevel(Basic);
+    clearErrors();
+    const QStringList ports = availablePortNames();
+    m_orbek.setComPorts(ports);
+    m_rrElectro.setComPorts(ports);
+    m_orbek.startMacAddressScan();
+    m_mitsu.setComPorts(ports);
+    fillLegalEntityOptions();
+    fillFiscalUserOptions();
+    fillComPortOptions();
+    const QJsonObject data = device->data();
+    for (auto entry = data.constBegin(); entry != data.constEnd(); ++entry)
+        setValueByKey(entry.key(), entry.value().toVariant());
+    const DeviceRow& row = device->row();
+    setValueByKey(uuidKey, row.uuid);
+    setValueByKey(typeKey, row.type);
+    setValueByKey(nameKey, row.name);
+    setValueByKey(legalEntityKey, row.legalEntityId);
+    setValueByKey(fiscalUserKey, row.fiscalUserId);
+    refresh();
+    startDiscovery();
+}
+
+} // namespace Kkt

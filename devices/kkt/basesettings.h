@@ -1,0 +1,79 @@
+#pragma once
+
+#include "devices/kkt/idevice.h"
+#include "devices/makers/kassatka/kassatkasettingstree.h"
+#include "devices/makers/mitsu/mitsusettingstree.h"
+#include "devices/makers/orbek/orbeksettingstree.h"
+#include "devices/makers/rrelectro/rrelectrosettingstree.h"
+#include "devices/shared/vlrecursivesettingsmodel.h"
+
+#include <QBluetoothDeviceDiscoveryAgent>
+#include <QBluetoothDeviceInfo>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+
+namespace Kkt {
+
+
+// The model behind the register settings screen: the fields every register
+// has, an item "type" whose options carry the four family trees, and the
+// Bluetooth discovery that fills the first maker's MAC address choices. It
+// checks the entries against the registers already configured and turns the
+// tree into the flat settings object of a register. GUI thread only; one
+// instance serves every add and edit.
+//
+// The derived model of the fiscal register service fills the legal-entity and
+// user choices and provides the two loads; loadNew() and loadDevice() hold
+// what both loads do around those choices.
+class BaseSettings : public KktPrintingShared::VLRecursiveSettingsModel
+{
+    Q_OBJECT
+public:
+    explicit BaseSettings(QObject* parent = nullptr);
+    ~BaseSettings() override;
+
+    virtual void fillLegalEntityOptions() = 0;
+    virtual void fillFiscalUserOptions() = 0;
+
+    // Replaces the options of a "com_port" item with the serial port names.
+    void fillComPortOptions();
+
+public slots:
+    void deviceDiscovered(const QBluetoothDeviceInfo& info);
+    void bluetoothScannerError(QBluetoothDeviceDiscoveryAgent::Error error);
+    void deviceFinished();
+    // Checks the tree against the configured registers (the edited one
+    // included); sets the error texts of every failing item.
+    bool validate(QList<Kkt::IDevice*> devices);
+    // The register's settings object: key -> stored value of the chosen path.
+    QJsonObject toJson();
+    virtual void load(const Kkt::IDevice* device) = 0;
+    virtual void load() = 0;
+    void stopUpdater();
+
+protected:
+    // Prepares the tree for a new register: defaults of every family and of
+    // the common items, the choices, the Bluetooth scan.
+    void loadNew();
+    // Prepares the tree for editing a stored register.
+    void loadDevice(const Kkt::IDevice* device);
+
+    OrbekSettingsTree& orbekTree() { return m_orbek; }
+    KassatkaSettingsTree& kassatkaTree() { return m_kassatka; }
+    RRElectroSettingsTree& rrElectroTree() { return m_rrElectro; }
+    MitsuSettingsTree& mitsuTree() { return m_mitsu; }
+    QBluetoothDeviceDiscoveryAgent& discoveryAgent() { return m_agent; }
+
+private:
+    void startDiscovery();
+
+    OrbekSettingsTree m_orbek;
+    KassatkaSettingsTree m_kassatka;
+    RRElectroSettingsTree m_rrElectro;
+    MitsuSettingsTree m_mitsu;
+    QHash<QString, QVariant> m_commonDefaults;
+    QBluetoothDeviceDiscoveryAgent m_agent;
+};
+
+} // namespace Kkt

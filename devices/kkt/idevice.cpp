@@ -1,0 +1,383 @@
+#include "devices/kkt/idevice.h"
+
+#include "devices/shared/whenfinished.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <QMetaObject>
+#include <QSqlQuery>
+#include <QThread>
+#include <QFuture>
+
+namespace Kkt {
+
+namespace {
+
+QString noConnectionText(const QString& name)
+{
+    return QObject::tr("Невозможно установить соединение с ККТ %1").arg(name);
+}
+
+QString removedText(const QString& name)
+{
+    return QObject::tr("Задание не выполнено: ККТ %1 удалена").arg(name);
+}
+
+constexpr qint64 statusPollAgeMs = 30000;
+constexpr int serviceIntervalMs = 3600000;
+
+} // namespace
+
+IDevice::IDevice(const QJsonObject& settings, int family, QObject* parent) : QObject(parent), m_family(family)
+{
+    qRegisterMetaType<QSharedPointer<Kkt::ITask>>();
+    qRegisterMetaType<Kkt::IDevice::PromiseAnswer>();
+    m_isHaveCashdraw = settings.value(QStringLiteral("is_have_cashdraw")).toBool(false);
+    m_lastStatusPoll = QDateTime::currentDateTime().addSecs(-10);
+    connect(this, &IDevice::beginWork, this, &IDevice::onBeginWork);
+    connect(this, &IDevice::stopWork, this, &IDevice::onStopWork);
+    connect(&m_workTimer, &QTimer::timeout, this, &IDevice::onWorkTimer);
+    connect(this, &IDevice::_taskExecuted, this, &IDevice::on_taskExecuted);
+    connect(&m_serviceTimer, &QTimer::timeout, this, [this] { runServiceTasks(); });
+    m_serviceTimer.start(serviceIntervalMs);
+}
+
+IDevice::~IDevice()
+{
+    m_workTimer.stop();
+    m_serviceTimer.stop();
+    // The callers of the tasks still waiting get the removed-device answer
+    // (their promises' fallback); a running information update is cancelled,
+    // so that nobody reports a failed refresh of a device that is gone.
+    m_pendingAnswers.clear();
+    if (m_pendingInfoUpdate)
+        m_pendingInfoUpdate->cancel();
+}
+
+bool IDevice::isShared() const
+{
+    return false;
+}
+
+void IDevice::fromQuery(const QSqlQuery& query)
+{
+    m_row.fromQuery(query);
+}
+
+void IDevice::setServiceInterval(int ms)
+{
+    if (!m_retired)
+        m_serviceTimer.start(ms);
+}
+
+void IDevice::addServiceHandler(const QSharedPointer<ITask>& task, ServiceHandler handler)
+{
+    m_serviceHandlers.insert(task.data(), std::move(handler));
+}
+
+std::shared_ptr<IDevice::AnswerPromise> IDevice::newAnswerPromise() const
+{
+    return std::make_shared<AnswerPromise>(PromiseAnswer{m_row.name, QJsonDocument(), -3, removedText(m_row.name)});
+}
+
+IDevice::PromiseAnswer IDevice::answerOf(const QJsonDocument& answer, int errorCode, const QString& error) const
+{
+    return PromiseAnswer{m_row.name, answer, errorCode, error};
+}
+
+IDevice::PromiseAnswer IDevice::noConnectionAnswer() const
+{
+    return answerOf(QJsonDocument(), -3, noConnectionText(m_row.name));
+}
+
+void IDevice::forwardAnswer(const QFuture<PromiseAnswer>& future, const std::shared_ptr<AnswerPromise>& promise)
+{
+    if (future.isFinished()) {
+        promise->settleFrom(KktPrintingShared::settle(future));
+        return;
+    }
+    KktPrintingShared::whenFinished(future, this, [promise](const KktPrintingShared::Settled<PromiseAnswer>& settled) {
+        promise->settleFrom(settled);
+    });
+}
+
+QFuture<IDevice::PromiseAnswer> IDevice::addTask(const QSharedPointer<ITask>& task, bool isService)
+{
+    if (QThread::currentThread() != thread()) {
+        auto promise = newAnswerPromise();
+        QMetaObject::invokeMethod(
+            this, [this, promise, task, isService] { forwardAnswer(addTask(task, isService), promise); },
+            Qt::QueuedConnection);
+        return promise->future();
+    }
+    if (!m_constConnection || m_connected)
+        return queueTask(task, isService);
+    return connectThenQueue(task, isService);
+}
+
+QFuture<IDevice::PromiseAnswer> IDevice::queueTask(const QSharedPointer<ITask>& task, bool isService)
+{
+    m_taskQueue.append({task, isService});
+    auto promise = newAnswerPromise();
+    m_pendingAnswers[task.data()].append(promise);
+    if (!m_workTimer.isActive())
+        emit beginWork();
+    m_taskQueueCount = int(m_taskQueue.size());
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_lastStatusPoll.msecsTo(now) > statusPollAgeMs) {
+        if (const QSharedPointer<ITask> status = statusTask())
+            m_taskQueue.append({status, true});
+        m_lastStatusPoll = now;
+    }
+    return promise->future();
+}
+
+QFuture<IDevice::PromiseAnswer> IDevice::connectThenQueue(const QSharedPointer<ITask>& task, bool isService)
+{
+    m_connectAttemptDone = false;
+    auto promise = newAnswerPromise();
+    KktPrintingShared::whenFinished(
+        tryConnectWithRetry(2, m_retryDelayMs), this,
+        [this, promise, task, isService](const KktPrintingShared::Settled<bool>& connected) {
+            if (!connected.value) {
+                connected.error ? promise->fail(connected.error) : promise->cancel();
+                return;
+            }
+            // Connected: the task is queued even when the driver has not
+            // reported the connection yet, so that a driver that is late to
+            // report never makes the task wait for connection after connection.
+            if (*connected.value)
+                forwardAnswer(queueTask(task, isService), promise);
+            else
+                promise->finish(noConnectionAnswer());
+        });
+    return promise->future();
+}
+
+QFuture<bool> IDevice::tryConnectWithRetry(int retries, int delayMs)
+{
+    auto promise = std::make_shared<BoolPromise>(false);
+    KktPrintingShared::whenFinished(
+        kktConnect(), this, [this, promise, retries, delayMs](const KktPrintingShared::Settled<bool>& result) {
+            if (!result.value) {
+                m_connectAttemptDone = true;
+                result.error ? promise->fail(result.error) : promise->cancel();
+                return;
+            }
+            if (*result.value || retries < 2) {
+                m_connectAttemptDone = true;
+                promise->finish(*result.value);
+                return;
+            }
+            QTimer::singleShot(delayMs, this, [this, promise, retries, delayMs] {
+                KktPrintingShared::whenFinished(tryConnectWithRetry(retries - 1, delayMs), this,
+                                                [promise](const KktPrintingShared::Settled<bool>& retried) {
+                                                    promise->settleFrom(retried);
+                                                });
+            });
+        });
+    return promise->future();
+}
+
+void IDevice::onBeginWork()
+{
+    if (m_constConnection || m_connected) {
+        m_workTimer.start(m_workIntervalMs);
+        return;
+    }
+    m_connectAttemptDone = false;
+    KktPrintingShared::whenFinished(tryConnectWithRetry(2, m_retryDelayMs), this,
+                                    [this](const KktPrintingShared::Settled<bool>& connected) {
+                                        if (connected.value && *connected.value)
+                                            m_workTimer.start(m_workIntervalMs);
+                                        else
+                                            failQueuedTasks();
+                                    });
+}
+
+void IDevice::onStopWork()
+{
+    m_workTimer.stop();
+    deleteIfRetiredAndIdle();
+}
+
+void IDevice::onWorkTimer()
+{
+    if (!isBusy() && m_inFlight.isEmpty() && !m_taskQueue.isEmpty()) {
+        const QueueItem item = m_taskQueue.takeFirst();
+        m_inFlight.append(item);
+        taskExecute(item.task);
+    }
+    m_taskQueueCount = int(m_taskQueue.size());
+    if (m_taskQueue.isEmpty())
+        emit stopWork();
+}
+
+void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerValue, int errorCode, QString error)
+{
+    const ITask* key = task.data();
+    bool isService = false;
+    for (qsizetype i = 0; i < m_inFlight.size(); ++i) {
+        if (m_inFlight.at(i).task.data() == key) {
+            isService = m_inFlight.at(i).isService;
+            m_inFlight.removeAt(i);
+            break;
+        }
+    }
+
+    const auto pending = m_pendingAnswers.find(key);
+    if (pending != m_pendingAnswers.end()) {
+        const std::shared_ptr<AnswerPromise> promise = pending->takeFirst();
+        if (pending->isEmpty())
+            m_pendingAnswers.erase(pending);
+        promise->finish(answerOf(answerValue, errorCode, error));
+    }
+
+    if (isService) {
+        if (errorCode != 0) {
+            if (m_pendingInfoUpdate)
+                endInfoUpdate(false);
+        } else {
+            if (const auto handler = m_serviceHandlers.constFind(key); handler != m_serviceHandlers.constEnd())
+                (*handler)(answerValue);
+            if (m_pendingInfoUpdate) {
+                if (const auto done = m_serviceTaskDone.find(key); done != m_serviceTaskDone.end())
+                    done->second = true;
+                const bool allDone = std::all_of(m_serviceTaskDone.begin(), m_serviceTaskDone.end(),
+                                                 [](const auto& entry) { return entry.second; });
+                if (allDone)
+                    endInfoUpdate(true);
+            }
+        }
+    }
+
+    if (errorCode != 0)
+        qDebug().nospace() << "[KTT] name=" << m_row.name << " type=" << (task ? task->type : -1)
+                           << " code=" << errorCode << " msg" << error;
+
+    if (!m_constConnection && m_taskQueue.isEmpty() && m_inFlight.isEmpty())
+        kktDisconnect();
+    deleteIfRetiredAndIdle();
+}
+
+void IDevice::failQueuedTasks()
+{
+    const QString text = noConnectionText(m_row.name);
+    bool droppedService = false;
+    while (!m_taskQueue.isEmpty()) {
+        const QueueItem item = m_taskQueue.takeFirst();
+        m_taskQueueCount = int(m_taskQueue.size());
+        if (item.isService) {
+            droppedService = true;
+            continue;
+        }
+        emit _taskExecuted(item.task, QJsonDocument(), -3, text);
+    }
+    // The service tasks of a running information update were dropped with
+    // the queue: the update ends here, so that the next hourly refresh runs.
+    if (droppedService && m_pendingInfoUpdate)
+        endInfoUpdate(false);
+    deleteIfRetiredAndIdle();
+}
+
+void IDevice::endInfoUpdate(bool ok)
+{
+    const std::shared_ptr<BoolPromise> update = std::move(m_pendingInfoUpdate);
+    m_pendingInfoUpdate.reset();
+    update->finish(ok);
+    emit changed(true);
+}
+
+void IDevice::dropQueuedServiceTasks()
+{
+    m_taskQueue.removeIf([](const QueueItem& item) { return item.isService; });
+    m_taskQueueCount = int(m_taskQueue.size());
+}
+
+QFuture<bool> IDevice::runServiceTasks()
+{
+    if (m_pendingInfoUpdate)
+        return QtFuture::makeReadyFuture(false);
+    for (const QSharedPointer<ITask>& task : serviceTasks()) {
+        m_taskQueue.append({task, true});
+        m_serviceTaskDone[task.data()] = false;
+    }
+    m_taskQueueCount = int(m_taskQueue.size());
+    m_pendingInfoUpdate = std::make_shared<BoolPromise>(false);
+    const QFuture<bool> result = m_pendingInfoUpdate->future();
+    if (m_connected) {
+        emit beginWork();
+        return result;
+    }
+    m_connectAttemptDone = false;
+    const std::weak_ptr<BoolPromise> update = m_pendingInfoUpdate;
+    KktPrintingShared::whenFinished(
+        tryConnectWithRetry(2, m_retryDelayMs), this, [this, update](const KktPrintingShared::Settled<bool>& connected) {
+            if (connected.value && *connected.value) {
+                // The driver's connection report starts the queue; a driver
+                // that reported before its future finished has started it.
+                if (!m_taskQueue.isEmpty() && !m_workTimer.isActive())
+                    emit beginWork();
+                return;
+            }
+            // No connection: the service tasks of this update are taken out
+            // of the queue and the update ends, so that the next hourly
+            // refresh can run.
+            const std::shared_ptr<BoolPromise> current = update.lock();
+            if (current && current == m_pendingInfoUpdate) {
+                dropQueuedServiceTasks();
+                endInfoUpdate(false);
+            }
+            deleteIfRetiredAndIdle();
+        });
+    return result;
+}
+
+void IDevice::setKktConnected(bool value)
+{
+    if (value) {
+        if (m_connected)
+            return;
+        m_connected = true;
+        if (!m_taskQueue.isEmpty())
+            emit beginWork();
+        emit kktConnectedChanged();
+        return;
+    }
+    if (m_pendingInfoUpdate)
+        endInfoUpdate(false);
+    if (!m_connected)
+        return;
+    m_connected = false;
+    emit kktConnectedChanged();
+}
+
+bool IDevice::hasPendingTasks() const
+{
+    return !m_taskQueue.isEmpty() && (m_connected || !m_connectAttemptDone);
+}
+
+bool IDevice::isIdle() const
+{
+    return m_taskQueue.isEmpty() && m_inFlight.isEmpty() && !isBusy();
+}
+
+void IDevice::retire()
+{
+    m_retired = true;
+    m_serviceTimer.stop();
+    deleteIfRetiredAndIdle();
+}
+
+void IDevice::deleteIfRetiredAndIdle()
+{
+    if (!m_retired)
+        return;
+    if (isIdle())
+        deleteLater();
+    else if (m_taskQueue.isEmpty() && m_inFlight.isEmpty())
+        // Only the driver's busy mark is left: it clears it as it ends the task.
+        QTimer::singleShot(m_workIntervalMs, this, &IDevice::deleteIfRetiredAndIdle);
+}
+
+} // namespace Kkt

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "devices/kkt/deviceinfo.h"
+#include "devices/kkt/devicerow.h"
+#include "devices/kkt/tasks/itask.h"
+#include "devices/shared/surepromise.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QSqlQuery;
+
+namespace Kkt {
+
+// One fiscal register, the base of every register driver. Every fiscal
+// operation reaches the register through addTask: tasks wait in a
+// first-in first-out queue and are handed to the driver one at a time by a
+// work timer; each caller's future finishes with the register's answer. The
+// base also polls the register's status along with new tasks, refreshes the
+// device information hourly (the driver's service tasks), connects on demand
+// with one retry and closes the connection after the queue has run empty
+// for drivers that do not hold it open.
+//
+// The object lives on the main thread. Calls of addTask from other threads
+// are carried over to it; drivers may report the end of a task
+// (_taskExecuted) from any thread. Every future handed out finishes: when the
+// device is destroyed with work pending, its callers get errorCode -3 and the
+// text "Задание не выполнено: ККТ %1 удалена".
+class IDevice : public QObject
+{
+    Q_OBJECT
+public:
+    // The answer of every queued task.
+    struct PromiseAnswer
+    {
+        QString deviceName;
+        QJsonDocument answer;
+        int errorCode = 0; // 0 success, -3 no connection, else the driver's
+        QString error;
+    };
+
+    static inline const QString TABLE_NAME = QStringLiteral("kkt");
+
+    IDevice(const QJsonObject& settings, int family, QObject* parent = nullptr);
+    ~IDevice() override;
+
+    // The driver's status task: the same object every time, one of serviceTasks().
+    virtual QSharedPointer<ITask> statusTask() = 0;
+    // Used by several terminals: stored for every terminal (terminal user 0).
+    virtual bool isShared() const;
+    virtual QFuture<QJsonObject> ofdDiagnostics() = 0;
+    virtual QFuture<bool> kktConnect() = 0;
+    virtual QFuture<bool> kktDisconnect() = 0;
+    // Starts one task; the driver reports its end with _taskExecuted, once.
+    virtual void taskExecute(const QSharedPointer<ITask>& task) = 0;
+    // The driver's service tasks, the same objects every time.
+    virtual QList<QSharedPointer<ITask>> serviceTasks() = 0;
+
+    // Reads a row of "kkt" into the stored fields; nothing else changes.
+    void fromQuery(const QSqlQuery& query);
+
+    // Queues the task; isService is true only for status polls (their answers
+    // go to the service handlers). Callable from any thread.
+    QFuture<PromiseAnswer> addTask(const QSharedPointer<ITask>& task, bool isService);
+    // Connects through kktConnect(), at most `retries` times, delayMs apart.
+    QFuture<bool> tryConnectWithRetry(int retries, int delayMs);
+    // The drivers call it whenever their connection opens or closes.
+    void setKktConnected(bool value);
+    // Tasks are queued and the register is connected or a connection
+    // attempt is still under way.
+    bool hasPendingTasks() const;
+    // An information update (runServiceTasks) is under way.
+    bool isInfoUpdateRunning() const { return bool(m_pendingInfoUpdate); }
+    // Whether any task is queued or with the driver.
+    bool isIdle() const;
+    // Takes the device out of service: no more hourly refresh; it deletes
+    // itself once its queued tasks and the task with the driver have ended.
+    void retire();
+
+    // Stored fields (the "kkt" row).
+    const DeviceRow& row() const { return m_row; }
+    DeviceRow& row() { return m_row; }
+    QString uuid() const { return m_row.uuid; }
+    bool hasUuid() const { return !m_row.uuid.isEmpty(); }
+    QString name() const { return m_row.name; }
+    QString type() const { return m_row.type; }
+    QJsonObject data() const { return m_row.data; }
+    int terminalUserId() const { return m_row.terminalUserId; }
+    int legalEntityId() const { return m_row.legalEntityId; }
+    int fiscalUserId() const { return m_row.fiscalUserId; }
+
+    // What the driver read from the register.
+    const DeviceInfo& info() const { return m_info; }
+    int modelCode() const { return m_info.modelCode; }
+    QString shiftStateName() const { return m_info.shiftStateName; }
+    QString firmwareVersion() const { return m_info.firmwareVersion; }
+    int receiptLineLength() const { return m_info.receiptLineLength; }
+    int receiptLineLengthPix() const { return m_info.receiptLineLengthPix; }
+    QDateTime deviceDateTime() const { return m_info.deviceDateTime; }
+    QString fnFfdVersion() const { return m_info.fnFfdVersion; }
+    QString fnModel() const { return m_info.fnModel; }
+    bool fnContainsKeysUpdaterServerUri() const { return m_info.fnContainsKeysUpdaterServerUri; }
+    QString fnLivePhase() const { return m_info.fnLivePhase; }
+    int fnNumberOfRegistrations() const { return m_info.fnNumberOfRegistrations; }
+    int fnRegistrationsRemaining() const { return m_info.fnRegistrationsRemaining; }
+    bool fnCriticalError() const { return m_info.fnCriticalError; }
+    bool fnMemoryOverflow() const { return m_info.fnMemoryOverflow; }
+    bool fnNeedReplacement() const { return m_info.fnNeedReplacement; }
+    bool fnOfdTimeout() const { return m_info.fnOfdTimeout; }
+    bool fnResourceExhausted() const { return m_info.fnResourceExhausted; }
+
+    int family() const { return m_family; }
+    bool constConnection() const { return m_constConnection; }
+    bool isHaveCashdraw() const { return m_isHaveCashdraw; }
+    bool isConnected() const { return m_connected; }
+    bool connectAttemptDone() const { return m_connectAttemptDone; }
+    bool isBusy() const { return m_busy.load(); }
+    void setBusy(bool busy) { m_busy.store(busy); }
+    int taskQueueCount() const { return m_taskQueueCount; }
+
+    // Intervals that tests shorten: the work tick (100 ms), the information
+    // refresh (3600000 ms) and the pause between connection attempts (500 ms).
+    void setWorkInterval(int ms) { m_workIntervalMs = ms; }
+    void setServiceInterval(int ms);
+    void setConnectRetryDelay(int ms) { m_retryDelayMs = ms; }
+    QDateTime lastStatusPoll() const { return m_lastStatusPoll; }
+    void setLastStatusPoll(const QDateTime& at) { m_lastStatusPoll = at; }
+
+public slots:
+    // Queues every service task; true when all of them succeeded. False at
+    // once while an earlier update is still under way.
+    QFuture<bool> runServiceTasks();
+
+signals:
+    void kktConnectedChanged();
+    void _taskExecuted(QSharedPointer<Kkt::ITask> task, QJsonDocument answerValue, int errorCode, QString error);
+    void taskStartExecute(QString uuid, QString taskName, QJsonDocument task);
+    void taskEndExecute(QString uuid, QJsonDocument answer, int errorCode, QString error);
+    void error(QString error);
+    void beginWork();
+    void stopWork();
+    void changed(bool needSave);
+    void serialNumberActuallyChanged(QString oldValue, QString newValue);
+    void dateTimeIsError(QDateTime datetime);
+
+protected:
+    using ServiceHandler = std::function<void(const QJsonDocument&)>;
+
+    DeviceInfo& mutableInfo() { return m_info; }
+    void setConstConnection(bool value) { m_constConnection = value; }
+    // One handler per service task, filled by the driver's constructor.
+    void addServiceHandler(const QSharedPointer<ITask>& task, ServiceHandler handler);
+
+private slots:
+    void onBeginWork();
+    void onStopWork();
+    void onWorkTimer();
+    void on_taskExecuted(QSharedPointer<Kkt::ITask> task, QJsonDocument answerValue, int errorCode, QString error);
+
+private:
+    struct QueueItem
+    {
+        QSharedPointer<ITask> task;
+        bool isService = false;
+    };
+    using AnswerPromise = KktPrintingShared::SurePromise<PromiseAnswer>;
+    using BoolPromise = KktPrintingShared::SurePromise<bool>;
+
+    QFuture<PromiseAnswer> queueTask(const QSharedPointer<ITask>& task, bool isService);
+    QFuture<PromiseAnswer> connectThenQueue(const QSharedPointer<ITask>& task, bool isService);
+    void forwardAnswer(const QFuture<PromiseAnswer>& future, const std::shared_ptr<AnswerPromise>& promise);
+    std::shared_ptr<AnswerPromise> newAnswerPromise() const;
+    PromiseAnswer answerOf(const QJsonDocument& answer, int errorCode, const QString& error) const;
+    PromiseAnswer noConnectionAnswer() const;
+    void failQueuedTasks();
+    void endInfoUpdate(bool ok);
+    void dropQueuedServiceTasks();
+    void deleteIfRetiredAndIdle();
+
+    const int m_family;
+    DeviceRow m_row;
+    DeviceInfo m_info;
+
+    bool m_constConnection = true;
+    bool m_isHaveCashdraw = false;
+    bool m_connected = false;
+    bool m_connectAttemptDone = false;
+    std::atomic<bool> m_busy{false};
+    int m_taskQueueCount = 0;
+    bool m_retired = false;
+
+    QList<QueueItem> m_taskQueue;
+    // Handed to the driver, its report not yet arrived.
+    QList<QueueItem> m_inFlight;
+    // Promises of the queued tasks: per task object, oldest first.
+    QHash<const ITask*, QList<std::shared_ptr<AnswerPromise>>> m_pendingAnswers;
+    QHash<const ITask*, ServiceHandler> m_serviceHandlers;
+    std::map<const ITask*, bool> m_serviceTaskDone;
+    std::shared_ptr<BoolPromise> m_pendingInfoUpdate;
+
+    QTimer m_workTimer;
+    QTimer m_serviceTimer;
+    QDateTime m_lastStatusPoll;
+    int m_workIntervalMs = 100;
+    int m_retryDelayMs = 500;
+};
+
+} // namespace Kkt
+
+Q_DECLARE_METATYPE(Kkt::IDevice::PromiseAnswer)

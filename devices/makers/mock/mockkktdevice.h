@@ -1,0 +1,50 @@
+#pragma once
+
+#include "devices/kkt/idevice.h"
+#include "devices/kkt/itaskjsonbuilder.h"
+
+#include <memory>
+
+namespace Mock {
+
+// A register that exists only inside the program (the first maker's family,
+// type "orbek", chosen while the terminal's own mock mode is on). It
+// connects at once, executes every task at once in the calling thread,
+// checks receipts for consistency and answers with synthetic fiscal data.
+// It keeps no fiscal state.
+//
+// Receipts reach it in the first maker's JSON form, made by the converter it
+// is given, else by the process-wide one that the first maker's driver
+// installs (setDefaultConverter); without either a receipt is refused as a
+// broken document.
+class KktDevice : public Kkt::IDevice
+{
+    Q_OBJECT
+public:
+    explicit KktDevice(const QJsonObject& settings, QObject* parent = nullptr,
+                       std::shared_ptr<const Kkt::ITaskJsonBuilder> converter = {});
+
+    static void setDefaultConverter(std::shared_ptr<const Kkt::ITaskJsonBuilder> converter);
+    static std::shared_ptr<const Kkt::ITaskJsonBuilder> defaultConverter();
+
+    QSharedPointer<Kkt::ITask> statusTask() override;
+    bool isShared() const override;
+    QFuture<QJsonObject> ofdDiagnostics() override;
+    QFuture<bool> kktConnect() override;
+    QFuture<bool> kktDisconnect() override;
+    void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
+    QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
+
+private:
+    static QJsonObject receiptAnswer(const QJsonDocument& document);
+    static QJsonObject statusAnswer();
+
+    std::shared_ptr<const Kkt::ITaskJsonBuilder> m_converter;
+    QSharedPointer<Kkt::ITask> m_deviceInfoTask;
+    QSharedPointer<Kkt::ITask> m_statusTask;
+    QSharedPointer<Kkt::ITask> m_fnTask;
+    QSharedPointer<Kkt::ITask> m_exchangeStatusTask;
+    QSharedPointer<Kkt::ITask> m_registrationTask;
+};
+
+} // namespace Mock

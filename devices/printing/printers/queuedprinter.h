@@ -1,0 +1,43 @@
+#pragma once
+
+#include "devices/printing/printers/iprinterdevice.h"
+
+#include <QList>
+#include <QTimer>
+
+namespace Printing {
+
+// The document queue of the printers that print one document at a time on
+// their own (ESC/POS, ZPL, system): while a document is under way (state 2)
+// new ones wait; each ends with printingFinished and, on failure, error();
+// after a document the printer rests before it takes the next (the pause
+// the printer needs to finish the paper), then it is idle again (state 1).
+class QueuedPrinter : public IPrinterDevice
+{
+    Q_OBJECT
+public:
+    QueuedPrinter(const QJsonObject& settings, QObject* parent = nullptr);
+
+    void print(QSharedPointer<Printing::AbstractPrintableDocument> doc) override;
+    bool isIdle() const override;
+
+    // The rest after every document (1000 ms) and the extra rest after a
+    // document sent as one picture (250 ms); tests shorten them.
+    void setPauses(int afterDocumentMs, int afterPictureMs);
+
+protected:
+    // Starts one document; the printer ends it with jobDone().
+    virtual void startJob(const QSharedPointer<AbstractPrintableDocument>& doc) = 0;
+    void jobDone(const QSharedPointer<AbstractPrintableDocument>& doc, bool ok, const QString& failure,
+                 bool sentAsPicture = false);
+
+private:
+    void takeNext();
+
+    QList<QSharedPointer<AbstractPrintableDocument>> m_queue;
+    QTimer m_rest;
+    int m_afterDocumentMs = 1000;
+    int m_afterPictureMs = 250;
+};
+
+} // namespace Printing

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "devices/printing/transport/printjob.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace Printing {
+
+class PrinterLink;
+
+// Sends one print job over its own connection to the printer, without
+// blocking the thread it lives on: connects within the connect time-out,
+// writes the pieces with their pauses, waits until the printer's side has
+// acknowledged every byte, then closes. A printer that takes no byte for the
+// stall time-out, a broken connection or a failed write ends the job with a
+// failure. Reports finished() once, then deletes itself when the connection
+// has closed.
+class JobSender : public QObject
+{
+    Q_OBJECT
+public:
+    // Takes the link over as its child.
+    JobSender(PrinterLink* link, const PrintJob& job, int connectTimeoutMs, int stallTimeoutMs,
+              QObject* parent = nullptr);
+
+    void start();
+
+signals:
+    void finished(bool ok, QString error);
+
+private:
+    void onOpened();
+    void sendNext();
+    void onBytesWritten();
+    void pieceLeft();
+    void checkDelivered();
+    void succeed();
+    void fail(const QString& message);
+    void finishOnce(bool ok, const QString& message);
+
+    PrinterLink* m_link;
+    PrintJob m_job;
+    int m_connectTimeoutMs;
+    int m_stallTimeoutMs;
+    qsizetype m_next = 0;
+    bool m_waitingForPiece = false;
+    bool m_finished = false;
+    qint64 m_lastUnacknowledged = -1;
+    QTimer m_connectTimer;
+    QTimer m_stallTimer;
+    QTimer m_pauseTimer;
+    QTimer m_deliveryTimer;
+};
+
+} // namespace Printing

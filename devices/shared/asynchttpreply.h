@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QNetworkRequest>
+
+class QNetworkReply;
+
+namespace KktPrintingShared {
+
+// One HTTP POST of a device driver, performed on a pool thread with that
+// thread's own network manager. The future holds the finished reply (HTTP
+// and network errors are in the reply) or, when the time-out passes first, a
+// NetworkException with the time-out error. TLS certificate errors are
+// ignored only when the caller asks for it explicitly.
+class AsyncHttpReply
+{
+public:
+    static QFuture<QNetworkReply*> post(QNetworkRequest request, QByteArray body, bool ignoreSslErrors,
+                                        int timeoutMs);
+};
+
+} // namespace KktPrintingShared

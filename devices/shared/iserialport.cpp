@@ -1,0 +1,7 @@
+#include "devices/shared/iserialport.h"
+
+namespace KktPrintingShared {
+
+ISerialPort::ISerialPort(QObject* parent) : QObject(parent) {}
+
+} // namespace KktPrintingShared

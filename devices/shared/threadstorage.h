@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QNetworkAccessManager;
+
+namespace KktPrintingShared {
+
+// Keeps one QNetworkAccessManager per pool thread, so that HTTP posts on
+// different threads never share one. A thread's manager is made on its first
+// post and deleted when the thread ends.
+class ThreadStorage : public QObject
+{
+    Q_OBJECT
+public:
+    // The process-wide object; null after it has been destroyed at exit.
+    static ThreadStorage* instance();
+    ~ThreadStorage() override;
+
+    // The calling thread's manager (pool threads only).
+    QNetworkAccessManager* networkManager();
+
+private:
+    ThreadStorage();
+};
+
+} // namespace KktPrintingShared

@@ -1,0 +1,156 @@
+// The HTTP post of the register drivers against servers on 127.0.0.1: a
+// finished reply whatever its status, the time-out as a failure, TLS errors
+// kept unless the caller explicitly ignores them; and the money functions.
+
+#include "devices/shared/asynchttpreply.h"
+#include "devices/shared/money.h"
+#include "devices/shared/networkexception.h"
+#include "devices/shared/threadstorage.h"
+
+#include "eventloop.h"
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+using KktPrintingShared::AsyncHttpReply;
+
+namespace {
+
+// Answers every request with the status line given, or never when it is empty.
+class TinyHttpServer
+{
+public:
+    explicit TinyHttpServer(QByteArray statusLine, QTcpServer* server = nullptr)
+        : m_server(server ? server : &m_plain), m_statusLine(std::move(statusLine))
+    {
+        QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_request += socket->readAll();
+                    if (m_statusLine.isEmpty() || !m_request.contains("\r\n\r\n"))
+                        return;
+                    socket->write(m_statusLine + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_server->listen(QHostAddress::LocalHost, 0);
+    }
+
+    QUrl url(const QString& scheme = QStringLiteral("http")) const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/fr/api/v2/Status").arg(scheme).arg(m_server->serverPort()));
+    }
+
+private:
+    QTcpServer m_plain;
+    QTcpServer* m_server;
+    QByteArray m_statusLine;
+    QByteArray m_request;
+};
+
+QNetworkReply* replyOf(const QFuture<QNetworkReply*>& future)
+{
+    EXPECT_TRUE(waitFor(future));
+    return future.result();
+}
+
+} // namespace
+
+TEST(DeviceHttpPost, ServerErrorIsAFinishedReply)
+{
+    TinyHttpServer server("HTTP/1.1 500 Internal Server Error");
+    QNetworkReply* reply = replyOf(AsyncHttpReply::post(QNetworkRequest(server.url()), "{}", false, 20000));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_TRUE(reply->isFinished());
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
+    reply->deleteLater();
+}
+
+TEST(DeviceHttpPost, ServerThatNeverAnswersTimesOut)
+{
+    TinyHttpServer silent("");
+    for (int timeoutMs : {0, 150}) {
+        const QFuture<QNetworkReply*> future = AsyncHttpReply::post(QNetworkRequest(silent.url()), "{}", false, timeoutMs);
+        ASSERT_TRUE(waitFor(future));
+        try {
+            future.result();
+            FAIL() << "no time-out";
+        } catch (const KktPrintingShared::NetworkException& e) {
+            EXPECT_EQ(e.error(), int(QNetworkReply::TimeoutError));
+            EXPECT_EQ(e.flag(), 1);
+            EXPECT_TRUE(e.body().isEmpty());
+            EXPECT_EQ(e.message(), QStringLiteral("Время ожидания подключения к серверу истекло"));
+        }
+    }
+}
+
+TEST(DeviceHttpPost, CertificateErrorsAreKeptUnlessExplicitlyIgnored)
+{
+    if (!QSslSocket::supportsSsl() || QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        GTEST_SKIP() << "no TLS here";
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=register.test"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+    ASSERT_TRUE(waitUntil([&] { return openssl.state() == QProcess::NotRunning; }));
+    QFile certFile(dir.filePath(QStringLiteral("cert.pem")));
+    QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+
+    QSslServer tls;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setSslConfiguration(configuration);
+    TinyHttpServer server("HTTP/1.1 200 OK", &tls);
+
+    QNetworkReply* refused = replyOf(AsyncHttpReply::post(QNetworkRequest(server.url(QStringLiteral("https"))), "{}",
+                                                          false, 20000));
+    EXPECT_EQ(refused->error(), QNetworkReply::SslHandshakeFailedError);
+    refused->deleteLater();
+
+    QNetworkReply* accepted = replyOf(AsyncHttpReply::post(QNetworkRequest(server.url(QStringLiteral("https"))), "{}",
+                                                           true, 20000));
+    EXPECT_EQ(accepted->error(), QNetworkReply::NoError);
+    EXPECT_EQ(accepted->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    accepted->deleteLater();
+}
+
+TEST(DeviceHttpPost, EachThreadHasItsOwnManager)
+{
+    const auto managersOfThisThread = [] {
+        KktPrintingShared::ThreadStorage* storage = KktPrintingShared::ThreadStorage::instance();
+        return std::pair<void*, void*>(storage->networkManager(), storage->networkManager());
+    };
+    const auto [first, again] = QtConcurrent::run(managersOfThisThread).result();
+    EXPECT_EQ(first, again) << "posts on one thread share its manager";
+    QThreadPool other;
+    EXPECT_NE(QtConcurrent::run(&other, managersOfThisThread).result().first, first);
+}
+
+TEST(MoneyFunctions, CentsAndRounding)
+{
+    EXPECT_EQ(KktPrintingShared::centsToMoney(12345), 123.45);
+    EXPECT_EQ(KktPrintingShared::centsToMoney(-5), -0.05);
+    EXPECT_EQ(KktPrintingShared::centsToMoney(13107200), 131072.0);
+    EXPECT_EQ(KktPrintingShared::centsToMoney(13107201), 131072.02) << "past 131072 the single-precision step shows";
+    EXPECT_EQ(KktPrintingShared::roundMoney(0.125), 0.13);
+    EXPECT_EQ(KktPrintingShared::roundMoney(-0.125), -0.13);
+    EXPECT_EQ(KktPrintingShared::roundMoney(1.005), 1.0);
+}

@@ -1,0 +1,338 @@
+// The register settings form with the settings trees of every maker: what a
+// new register starts with, what each family writes, the checks and their
+// texts, and every maker's settings saved, loaded again and saved unchanged.
+
+#include "devices/kkt/basesettings.h"
+#include "devices/makers/mock/mockkktdevice.h"
+#include "devices/shared/nativeserialport.h"
+
+#include "qtprinters.h"
+#include "screenedit.h"
+
+#include <gtest/gtest.h>
+
+#include <QBluetoothAddress>
+#include <QJsonArray>
+
+using KktPrintingShared::AMenuItem;
+
+namespace {
+
+// The form of the fiscal register service, with two legal entities and one
+// user.
+class TestKktSettings : public Kkt::BaseSettings
+{
+public:
+    void fillLegalEntityOptions() override
+    {
+        AMenuItem* item = root().findByKey(QStringLiteral("legal_entity_id"));
+        item->clearOptions();
+        item->setValue(QStringLiteral("ООО Ромашка"));
+        item->setAdditionalData(7);
+        item->addOption(QStringLiteral("ООО Ромашка"), 7);
+        item->addOption(QStringLiteral("ИП Лютик"), 8);
+    }
+    void fillFiscalUserOptions() override
+    {
+        AMenuItem* item = root().findByKey(QStringLiteral("fiscal_user_id"));
+        item->clearOptions();
+        item->addOption(QStringLiteral("Текущий пользователь"), 0);
+        item->setValue(QStringLiteral("Текущий пользователь"));
+        item->addOption(QStringLiteral("Иванов Иван"), 12);
+    }
+    void load(const Kkt::IDevice* device) override { loadDevice(device); }
+    void load() override { loadNew(); }
+
+    // The visible item with the key, else the first anywhere in the tree.
+    AMenuItem* item(const QString& key)
+    {
+        for (AMenuItem* visible : root().visibleItems()) {
+            if (visible->key() == key)
+                return visible;
+        }
+        return root().findByKey(key);
+    }
+    // key=text of every visible item that shows an error.
+    QStringList errors()
+    {
+        QStringList shown;
+        for (const AMenuItem* visible : root().visibleItems()) {
+            if (!visible->errorText().isEmpty())
+                shown.append(visible->key() + QLatin1Char('=') + visible->errorText());
+        }
+        return shown;
+    }
+    void set(const QString& key, const QVariant& value)
+    {
+        setMinUsefulLevel(KktPrintingShared::Expert);
+        editAsScreen(*this, item(key), value);
+    }
+    using Kkt::BaseSettings::orbekTree;
+};
+
+// A register as the list stores it from a settings object.
+std::unique_ptr<Kkt::IDevice> storedRegister(QJsonObject settings, const QString& uuid)
+{
+    auto device = std::make_unique<Mock::KktDevice>(settings);
+    Kkt::DeviceRow& row = device->row();
+    row.uuid = uuid;
+    row.name = settings.take(QStringLiteral("name")).toString();
+    row.type = settings.take(QStringLiteral("type")).toString();
+    row.legalEntityId = settings.take(QStringLiteral("legal_entity_id")).toInt();
+    row.fiscalUserId = settings.take(QStringLiteral("fiscal_user_id")).toInt();
+    settings.remove(QStringLiteral("uuid"));
+    row.data = settings;
+    return device;
+}
+
+} // namespace
+
+TEST(RegisterForm, NewRegisterStartsAsAnOrbekRegisterOnTcp)
+{
+    TestKktSettings form;
+    EXPECT_EQ(form.rowCount(), 0) << "no rows before the first load";
+    form.load();
+    const QJsonObject settings = form.toJson();
+    EXPECT_EQ(settings.value(QStringLiteral("uuid")).toString(), QString());
+    EXPECT_EQ(settings.value(QStringLiteral("name")).toString(), QStringLiteral("ККТ"));
+    EXPECT_EQ(settings.value(QStringLiteral("type")).toString(), QStringLiteral("orbek"));
+    EXPECT_EQ(settings.value(QStringLiteral("legal_entity_id")).toInt(), 7);
+    EXPECT_EQ(settings.value(QStringLiteral("fiscal_user_id")).toInt(), 0);
+    EXPECT_EQ(settings.value(QStringLiteral("Port")).toInt(), 2);
+    EXPECT_TRUE(settings.value(QStringLiteral("const_connection")).toBool());
+    EXPECT_EQ(settings.value(QStringLiteral("IPPort")).toString(), QStringLiteral("5555"));
+    EXPECT_EQ(settings.value(QStringLiteral("Model")).toInt(), 500);
+    EXPECT_EQ(settings.value(QStringLiteral("OfdChannel")).toInt(), 2);
+    EXPECT_EQ(settings.value(QStringLiteral("SilentReboot")).toInt(), 0);
+    EXPECT_EQ(settings.value(QStringLiteral("MergeReceiptItems")).toInt(), 0);
+    EXPECT_EQ(settings.value(QStringLiteral("TimeZone")).toInt(), 0);
+    EXPECT_FALSE(settings.contains(QStringLiteral("MACAddress")));
+    EXPECT_EQ(form.item(QStringLiteral("Model"))->options().size(), 28) << "Авто and the 27 models";
+    EXPECT_TRUE(form.item(QStringLiteral("Port"))->options().contains(QStringLiteral("Bluetooth")));
+}
+
+TEST(RegisterForm, BluetoothScanWithoutAnAdapterSaysSoOnTheAddress)
+{
+    TestKktSettings form;
+    form.load();
+    // Here there is no adapter: the scan ends at once with its error text.
+    const AMenuItem* mac = form.item(QStringLiteral("MACAddress"));
+    if (mac->isLoading())
+        GTEST_SKIP() << "this system has a Bluetooth adapter";
+    EXPECT_EQ(mac->errorText(), QStringLiteral("Не удалось просканировать устройства"));
+
+    // Devices that the scan reports become the address choices.
+    Kkt::OrbekSettingsTree& tree = form.orbekTree();
+    tree.startMacAddressScan();
+    form.deviceDiscovered(QBluetoothDeviceInfo(QBluetoothAddress(QStringLiteral("00:11:22:33:44:55")),
+                                               QStringLiteral("Принтер"), 0));
+    form.deviceDiscovered(QBluetoothDeviceInfo(QBluetoothAddress(QStringLiteral("00:11:22:33:44:66")), QString(), 0));
+    form.deviceDiscovered(QBluetoothDeviceInfo(QBluetoothAddress(QStringLiteral("00:11:22:33:44:77")),
+                                               QStringLiteral("Принтер"), 0));
+    EXPECT_EQ(mac->options(), (QStringList{"Принтер", "Принтер"}));
+    form.set(QStringLiteral("Port"), QStringLiteral("Bluetooth"));
+    form.set(QStringLiteral("MACAddress"), QStringLiteral("Принтер"));
+    EXPECT_EQ(form.toJson().value(QStringLiteral("MACAddress")).toString(), QStringLiteral("00:11:22:33:44:77"));
+    EXPECT_FALSE(mac->isLoading()) << "toJson ends the scan's loading mark";
+}
+
+TEST(RegisterForm, EachFamilyWritesItsOwnKeys)
+{
+    TestKktSettings form;
+    form.load();
+
+    form.set(QStringLiteral("Port"), QStringLiteral("Bluetooth"));
+    QJsonObject orbek = form.toJson();
+    EXPECT_EQ(orbek.value(QStringLiteral("Port")).toInt(), 3);
+    EXPECT_TRUE(orbek.contains(QStringLiteral("MACAddress")));
+    for (const char* key : {"IPAddress", "IPPort", "const_connection"})
+        EXPECT_FALSE(orbek.contains(QLatin1String(key))) << key;
+    form.set(QStringLiteral("TimeZone"), QStringLiteral("Часовая зона UTC+12"));
+    EXPECT_EQ(form.toJson().value(QStringLiteral("TimeZone")).toInt(), 11);
+
+    form.set(QStringLiteral("type"), QStringLiteral("Кассатка"));
+    QJsonObject kassatka = form.toJson();
+    EXPECT_EQ(kassatka.value(QStringLiteral("type")).toString(), QStringLiteral("kassatka"));
+    EXPECT_FALSE(kassatka.value(QStringLiteral("cloud_kkt")).toBool());
+    for (const char* key : {"user_id", "name_device", "certificate", "private_key", "Port"})
+        EXPECT_FALSE(kassatka.contains(QLatin1String(key))) << key;
+    form.set(QStringLiteral("cloud_kkt"), true);
+    kassatka = form.toJson();
+    for (const char* key : {"user_id", "name_device", "certificate", "private_key"})
+        EXPECT_TRUE(kassatka.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(kassatka.value(QStringLiteral("certificate")).toArray(),
+              (QJsonArray{QStringLiteral("Text files (*.pem)"), QStringLiteral("All files (*)")}))
+        << "a certificate never chosen writes the picker's filters";
+
+    form.set(QStringLiteral("type"), QStringLiteral("RR Electro"));
+    form.set(QStringLiteral("BaudRate"), QStringLiteral("921600"));
+    QJsonObject rr = form.toJson();
+    EXPECT_EQ(rr.value(QStringLiteral("Port")).toString(), QStringLiteral("COM"));
+    const QStringList ports = KktPrintingShared::NativeSerialPort::instance()->availablePorts();
+    EXPECT_EQ(rr.value(QStringLiteral("ComFile")).toString(), ports.isEmpty() ? QString() : ports.first());
+    EXPECT_EQ(rr.value(QStringLiteral("BaudRate")).toInt(), 921600);
+    EXPECT_FALSE(rr.contains(QStringLiteral("IPAddress")));
+
+    form.set(QStringLiteral("type"), QStringLiteral("Mitsu"));
+    form.set(QStringLiteral("time_zone"), QStringLiteral("Часовая зона UTC+12"));
+    const QJsonObject mitsu = form.toJson();
+    EXPECT_EQ(mitsu.value(QStringLiteral("interface")).toString(), QStringLiteral("tcp/ip"));
+    EXPECT_EQ(mitsu.value(QStringLiteral("ip")).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(mitsu.value(QStringLiteral("ip_port")).toString(), QStringLiteral("32040"));
+    EXPECT_EQ(mitsu.value(QStringLiteral("time_zone")).toInt(), 11);
+
+    // Back to the first family: what was entered there is still there.
+    form.set(QStringLiteral("type"), QStringLiteral("Орбек"));
+    EXPECT_EQ(form.toJson().value(QStringLiteral("Port")).toInt(), 3);
+}
+
+TEST(RegisterForm, BadEntriesAreRefusedWithTheirTexts)
+{
+    TestKktSettings form;
+    auto taken = storedRegister({{QStringLiteral("name"), QStringLiteral("Бар")},
+                                 {QStringLiteral("type"), QStringLiteral("orbek")},
+                                 {QStringLiteral("legal_entity_id"), 8}},
+                                QStringLiteral("bar-uuid"));
+    const QList<Kkt::IDevice*> registers{taken.get()};
+
+    struct Case
+    {
+        const char* name;
+        int legalEntity;
+        const char* type;
+        QList<std::pair<const char*, const char*>> edits; // key, value
+        QStringList errors;                              // key=text of the visible items
+        bool hiddenFailure = false;                      // a hidden item failed
+    };
+    const QList<Case> cases = {
+        {"Кухня", 7, "Орбек", {}, {}},
+        {"", 7, "Орбек", {}, {"name=Имя не может быть пустым"}},
+        {"Бар", 7, "Орбек", {}, {"name=Имя уже занято"}},
+        {"бар", 7, "Орбек", {}, {}},
+        {"Кухня", 0, "Орбек", {}, {"legal_entity_id=Необходимо указать юр.лицо"}},
+        {"Кухня", 8, "Орбек", {}, {"legal_entity_id=Юр.лицо уже занято"}},
+        {"", 7, "Кассатка", {}, {"name=Имя не может быть пустым", "address=Не задан адрес"}},
+        {"Кухня",
+         7,
+         "Кассатка",
+         {{"address", "https://127.0.0.1:8443"}, {"cloud_kkt", "true"}},
+         {"user_id=Не задан id пользователя", "name_device=Не задано имя устройства"}},
+        {"Кухня",
+         7,
+         "RR Electro",
+         {{"Port", "TCP/IP"}, {"IPAddress", ""}, {"IPPort", ""}},
+         {"IPAddress=Не задан IP адресс", "IPPort=Не задан порт"}},
+        // Hidden while the serial line is chosen, the address is still checked.
+        {"Кухня", 7, "RR Electro", {{"Port", "TCP/IP"}, {"IPAddress", ""}, {"Port", "COM"}}, {}, true},
+        {"Кухня", 7, "Mitsu", {{"ip", ""}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.type);
+        form.load();
+        form.set(QStringLiteral("name"), QString::fromUtf8(c.name));
+        form.item(QStringLiteral("legal_entity_id"))->setAdditionalData(c.legalEntity);
+        form.set(QStringLiteral("type"), QString::fromUtf8(c.type));
+        for (const auto& [key, value] : c.edits) {
+            if (QByteArray(value) == "true")
+                form.set(QLatin1String(key), true);
+            else
+                form.set(QLatin1String(key), QString::fromUtf8(value));
+        }
+        EXPECT_EQ(form.validate(registers), c.errors.isEmpty() && !c.hiddenFailure);
+        EXPECT_EQ(form.errors(), c.errors);
+        // Editing an item clears its text.
+        if (!c.errors.isEmpty()) {
+            const QString key = c.errors.first().section(QLatin1Char('='), 0, 0);
+            form.set(key, QStringLiteral("x"));
+            EXPECT_TRUE(form.item(key)->errorText().isEmpty());
+        }
+    }
+
+    // The register being edited keeps its own name and legal entity.
+    form.load(taken.get());
+    EXPECT_TRUE(form.validate(registers));
+}
+
+TEST(RegisterForm, EveryMakersSettingsSaveLoadAndSaveAgainUnchanged)
+{
+    struct Maker
+    {
+        const char* type;
+        QList<std::pair<const char*, QVariant>> edits;
+    };
+    const QList<Maker> makers = {
+        {"Орбек",
+         {{"Port", "Bluetooth"},
+          {"Model", "Орбек-Смарт"},
+          {"OfdChannel", "Не активировать обмен с ОФД средствами драйвера"},
+          {"SilentReboot", "До открытия смены"},
+          {"MergeReceiptItems", "Объединять только КМ"},
+          {"TimeZone", "Часовая зона UTC+5"},
+          {"DocumentsJournalPath", "/var/lib/journal.db"},
+          {"AutoReconnect", false}}},
+        {"Орбек", {{"IPAddress", "127.0.0.1"}, {"IPPort", "6000"}, {"const_connection", false}}},
+        {"Кассатка",
+         {{"address", "https://127.0.0.1:8443"},
+          {"cloud_kkt", true},
+          {"user_id", "42"},
+          {"name_device", "kassa-1"},
+          {"certificate", "/etc/kassa/cert.pem"}}},
+        {"RR Electro", {{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"}, {"IPPort", "7000"}}},
+        {"RR Electro", {{"BaudRate", "9600"}}},
+        {"Mitsu", {{"ip", "127.0.0.1"}, {"ip_port", "32041"}, {"time_zone", "Часовая зона UTC+7"}}},
+    };
+    for (const Maker& maker : makers) {
+        SCOPED_TRACE(maker.type);
+        TestKktSettings form;
+        form.load();
+        form.set(QStringLiteral("name"), QStringLiteral("Касса"));
+        form.set(QStringLiteral("type"), QString::fromUtf8(maker.type));
+        form.set(QStringLiteral("is_have_cashdraw"), true);
+        form.set(QStringLiteral("fiscal_user_id"), QStringLiteral("Иванов Иван"));
+        for (const auto& [key, value] : maker.edits)
+            form.set(QLatin1String(key), value);
+        ASSERT_TRUE(form.validate({}));
+        const QJsonObject saved = form.toJson();
+        EXPECT_EQ(saved.value(QStringLiteral("fiscal_user_id")).toInt(), 12);
+
+        auto device = storedRegister(saved, QStringLiteral("kkt-1"));
+        EXPECT_TRUE(device->isHaveCashdraw());
+        TestKktSettings reopened;
+        reopened.load();
+        reopened.set(QStringLiteral("type"), QStringLiteral("Mitsu")); // another register was on screen
+        reopened.load(device.get());
+        QJsonObject again = reopened.toJson();
+        EXPECT_EQ(again.value(QStringLiteral("uuid")).toString(), QStringLiteral("kkt-1"));
+        again.remove(QStringLiteral("uuid"));
+        QJsonObject savedWithoutUuid = saved;
+        savedWithoutUuid.remove(QStringLiteral("uuid"));
+        EXPECT_EQ(again, savedWithoutUuid);
+    }
+}
+
+TEST(RegisterForm, StoredValuesThatNoOptionHasAreNotTaken)
+{
+    TestKktSettings form;
+    form.load();
+    auto device = storedRegister({{QStringLiteral("name"), QStringLiteral("Касса")},
+                                  {QStringLiteral("type"), QStringLiteral("orbek")},
+                                  {QStringLiteral("Model"), 99999},
+                                  {QStringLiteral("TimeZone"), 42},
+                                  {QStringLiteral("Port"), 3}},
+                                 QStringLiteral("kkt-9"));
+    form.load(device.get());
+    const QJsonObject settings = form.toJson();
+    EXPECT_EQ(settings.value(QStringLiteral("Model")).toInt(), 500) << "an unknown model keeps the form's choice";
+    EXPECT_EQ(settings.value(QStringLiteral("TimeZone")).toInt(), 0);
+    EXPECT_EQ(settings.value(QStringLiteral("Port")).toInt(), 3);
+
+    // A new register resets the expert items but not the time zone, address
+    // and journal path the previous register left.
+    form.set(QStringLiteral("TimeZone"), QStringLiteral("Часовая зона UTC+4"));
+    form.set(QStringLiteral("DocumentsJournalPath"), QStringLiteral("/tmp/j.db"));
+    form.set(QStringLiteral("AutoReconnect"), false);
+    form.load();
+    EXPECT_EQ(form.toJson().value(QStringLiteral("TimeZone")).toInt(), 3);
+    EXPECT_EQ(form.toJson().value(QStringLiteral("DocumentsJournalPath")).toString(), QStringLiteral("/tmp/j.db"));
+    EXPECT_TRUE(form.toJson().value(QStringLiteral("AutoReconnect")).toBool());
+}
