@@ -27,14 +27,14 @@ extern "C" {
 #endif
 
 /* Connection kinds (setting Port). */
-typedef enum {
+typedef enum LIBRVK_ENUM_BASE {
     LIBRVK_PORT_COM = 0,
     LIBRVK_PORT_USB = 1,
     LIBRVK_PORT_TCPIP = 2,
     LIBRVK_PORT_BLUETOOTH = 3
 } librvk_port;
 
-enum {
+enum LIBRVK_ENUM_BASE {
     LIBRVK_PORT_BR_1200 = 1200,
     LIBRVK_PORT_BR_2400 = 2400,
     LIBRVK_PORT_BR_4800 = 4800,
@@ -81,7 +81,7 @@ enum {
 };
 
 /* Levels of librvk_log_write. */
-enum {
+enum LIBRVK_ENUM_BASE {
     LIBRVK_LOG_ERROR = 0,
     LIBRVK_LOG_WARN = 1,
     LIBRVK_LOG_INFO = 2,

@@ -23,7 +23,8 @@ std::wstring withCodePoint(const wchar_t *before, unsigned codePoint, const wcha
     return std::wstring(before) + static_cast<wchar_t>(codePoint) + after;
 }
 
-std::vector<unsigned char> bson(const std::function<void(bson_t *)> &fill)
+template<typename Fill>
+std::vector<unsigned char> bson(Fill fill)
 {
     bson_t *document = bson_new();
     fill(document);
@@ -180,8 +181,9 @@ TEST(BadInput, Table)
     };
     for (const BadInput &c : cases) {
         EXPECT_EQ(c.call(handle.get()), c.result) << c.what;
-        if (c.code >= 0)
+        if (c.code >= 0) {
             EXPECT_EQ(handle.code(), c.code) << c.what;
+        }
         EXPECT_GT(librvk_error_description(handle, nullptr, 0), 0) << c.what;
     }
     EXPECT_EQ(librvk_is_opened(handle), 1) << "the handle stays usable";

@@ -60,10 +60,11 @@ TEST(FiscalUtilities, ProductCodes)
             handle.setText(LIBRVK_PARAM_GTIN, c.gtin);
         EXPECT_EQ(librvk_util_form_nomenclature(handle), c.code ? -1 : 0);
         EXPECT_EQ(handle.code(), c.code);
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(handle.description(), c.description);
-        else
+        } else {
             EXPECT_EQ(handle.bytes(LIBRVK_PARAM_TAG_VALUE), c.value);
+        }
     }
 }
 
@@ -119,7 +120,8 @@ std::wstring writeContainer(const Bytes &content)
     static int counter = 0;
     const std::string path = Rvk10::Utils::OSUtils::documentsFilePath("container-" + std::to_string(++counter) + ".bin");
     FILE *file = std::fopen(path.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), file);
+    if (!content.empty())
+        std::fwrite(content.data(), 1, content.size(), file);
     std::fclose(file);
     return std::wstring(path.begin(), path.end());
 }
@@ -166,12 +168,14 @@ TEST(FiscalUtilities, ContainerVersions)
         handle.setText(LIBRVK_PARAM_FILENAME, writeContainer(c.content));
         EXPECT_EQ(librvk_util_container_versions(handle), c.code ? -1 : 0);
         EXPECT_EQ(handle.code(), c.code);
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(handle.description(), c.description);
+        }
         for (const auto &[id, text] : c.outputs)
             EXPECT_EQ(handle.text(id), text) << id;
-        if (c.outputs.empty() && c.code == 0)
+        if (c.outputs.empty() && c.code == 0) {
             EXPECT_EQ(librvk_is_param_available(handle, LIBRVK_PARAM_CONTAINER_FIRMWARE_VERSION), 0);
+        }
     }
     Bytes huge = containerBlock(5, 1, "");
     huge[14] = huge[15] = huge[16] = huge[17] = 0xFF;

@@ -74,6 +74,8 @@ private:
     std::wstring m_result;
 };
 
+}
+
 class ScriptEngineFixture : public testing::Test {
 protected:
     void SetUp() override
@@ -110,8 +112,6 @@ protected:
 
     TestHandle handle;
 };
-
-}
 
 TEST_F(ScriptEngineFixture, TasksOneOrManyWithTheirAnswers)
 {
@@ -196,8 +196,9 @@ TEST_F(ScriptEngineFixture, DriverScripts)
             handle.setText(LIBRVK_PARAM_SCRIPT_NAME, u.name);
         EXPECT_EQ(librvk_upload_driver_script(handle), u.code ? -1 : 0);
         EXPECT_EQ(handle.code(), u.code);
-        if (u.code)
+        if (u.code) {
             EXPECT_EQ(handle.description(), u.description);
+        }
     }
     handle.setText(LIBRVK_PARAM_SCRIPT_NAME, L"stored");
     EXPECT_EQ(librvk_exec_driver_script_by_id(handle), 0);

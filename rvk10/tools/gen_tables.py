@@ -95,8 +95,10 @@ def main():
         write(sys.argv[4], template.replace('@COMMAND_METHODS@\n', methods))
 
     # The C constants header.
-    h = [HEADER, '#ifndef LIBRVK10_CONSTANTS_H\n#define LIBRVK10_CONSTANTS_H\n\n']
-    h.append('/* Parameter ids. */\nenum librvk_param {\n')
+    h = [HEADER, '#ifndef LIBRVK10_CONSTANTS_H\n#define LIBRVK10_CONSTANTS_H\n\n',
+         '/* In C++ the enumerations hold any int, as in C. */\n',
+         '#ifdef __cplusplus\n#define LIBRVK_ENUM_BASE : int\n#else\n#define LIBRVK_ENUM_BASE\n#endif\n\n']
+    h.append('/* Parameter ids. */\nenum librvk_param LIBRVK_ENUM_BASE {\n')
     h += [f'    {n} = {i},\n' for i, n in params]
     h.append('};\n\n')
     emitted = set()
@@ -104,13 +106,13 @@ def main():
         if b['type'] in emitted:
             sys.exit(f'enumeration type {b["type"]} used by two blocks')
         emitted.add(b['type'])
-        h.append('typedef enum {\n')
+        h.append('typedef enum LIBRVK_ENUM_BASE {\n')
         h += [f'    {n} = {v},\n' for v, n in b['values']]
         h.append(f'}} {b["type"]};\n\n')
-    h.append('/* Error codes. */\ntypedef enum {\n')
+    h.append('/* Error codes. */\ntypedef enum LIBRVK_ENUM_BASE {\n')
     h += [f'    {n} = {c},\n' for c, n, _ in sorted(errors)]
     h.append('} librvk_error;\n\n')
-    h.append('/* Register models. */\ntypedef enum {\n')
+    h.append('/* Register models. */\ntypedef enum LIBRVK_ENUM_BASE {\n')
     h += [f'    {k} = {c},\n' for c, k, *_ in models]
     h.append('} librvk_model;\n\n#endif\n')
     write(os.path.join(out, 'include', 'librvk10_constants.h'), ''.join(h))

@@ -205,7 +205,7 @@ int wide_vsnprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, v
             else
                 value = va_arg(args, unsigned int);
             const int base = c == L'u' ? 10 : (c == L'o' ? 8 : 16);
-            fmtint(out, value, base, width, precision, (flags & ~(FormatPlus | FormatSpace)) | (c == L'X' ? FormatUpper : 0));
+            fmtint(out, value, base, width, precision, (flags & ~static_cast<unsigned>(FormatPlus | FormatSpace)) | (c == L'X' ? static_cast<unsigned>(FormatUpper) : 0U));
             break;
         }
         case L'p': {
