@@ -145,6 +145,13 @@ static void lifeCycle(void)
     CHECK(librvk_get_settings(handle, text, 1024) > 0 && wcsstr(text, L"\"IPPort\" : 6000") != NULL);
     CHECK(librvk_get_single_setting(handle, L"NoSuchSetting", text, 1024) == 1 && text[0] == 0);
 
+    /* Characters outside the Basic Multilingual Plane survive the settings' JSON both ways. */
+    librvk_set_single_setting(handle, LIBRVK_SETTING_DOCUMENTS_JOURNAL_PATH, L"журнал \U0001F600");
+    CHECK(librvk_apply_single_settings(handle) == 0);
+    CHECK(librvk_get_single_setting(handle, LIBRVK_SETTING_DOCUMENTS_JOURNAL_PATH, text, 1024) == 9);
+    CHECK_TEXT(text, L"журнал \U0001F600");
+    CHECK(librvk_get_settings(handle, text, 1024) > 0 && wcsstr(text, L"\U0001F600") != NULL);
+
     /* A device operation on a closed handle consumes its parameters and fails with code 1. */
     librvk_set_param_int(handle, LIBRVK_PARAM_FREQUENCY, 1000);
     CHECK(librvk_beep(handle) == -1);

@@ -28,6 +28,10 @@ static void lifeCycle(void)
     [driver setSingleSetting:@"IPPort" value:@"6000"];
     CHECK([driver applySingleSettings] == 0);
     CHECK([[driver getSingleSetting:@"IPPort"] isEqualToString:@"6000"]);
+    NSString *journal = @"журнал 😀";
+    [driver setSingleSetting:@"DocumentsJournalPath" value:journal];
+    CHECK([driver applySingleSettings] == 0);
+    CHECK([[driver getSingleSetting:@"DocumentsJournalPath"] isEqualToString:journal]);
 
     CHECK([driver beep] == -1);
     CHECK([driver errorCode] == LIBRVK_ERROR_CONNECTION_DISABLED);
