@@ -1,0 +1,88 @@
+#include "api/api_frame.h"
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "fiscal_printer/fiscal_printer.h"
+#include "librvk10.h"
+#include "utils/string_utils.h"
+
+namespace Rvk10::Api {
+
+ApiFrame::ApiFrame(void *handle, bool labelThread) : m_raw(handle)
+{
+    const Handle entry = handles()->findHandle(handle);
+    m_handle = entry.handle();
+    if (labelThread)
+        m_linker = std::make_unique<Utils::Log::ScoppedThreadLinker>(entry.id());
+}
+
+FiscalPrinter::FiscalPrinterHandle &ApiFrame::check() const
+{
+    if (!m_handle)
+        throw Utils::Exception(LIBRVK_ERROR_INTERNAL, L"Некорректный дескриптор драйвера");
+    return *m_handle;
+}
+
+std::wstring ApiFrame::handleText(const void *handle)
+{
+    return Utils::StringUtils::format(L"0x%08X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(handle)));
+}
+
+void ApiFrame::handleDriverError(const Utils::Exception &e)
+{
+    Logger *log = Logger::instance();
+    if (!m_handle) {
+        const Utils::Exception refused(LIBRVK_ERROR_INTERNAL, L"Некорректный дескриптор драйвера");
+        log->error(FiscalPrinter::FiscalPrinter::TAG, L"Объекту %ls присвоен код ошибки %d [%ls]", handleText(m_raw).c_str(),
+                   refused.code(), refused.description().c_str());
+        return;
+    }
+    if (e.code() == 0)
+        return;
+    m_handle->initError(e);
+    log->error(FiscalPrinter::FiscalPrinter::TAG, L"Объекту %ls присвоен код ошибки %d [%ls]", handleText(m_raw).c_str(),
+               m_handle->errorCode(), m_handle->errorDescription().c_str());
+}
+
+void ApiFrame::handleOtherError(const wchar_t *message)
+{
+    if (m_handle)
+        m_handle->initError(LIBRVK_ERROR_INTERNAL, std::wstring());
+    Logger *log = Logger::instance();
+    if (message)
+        log->error(FiscalPrinter::FiscalPrinter::TAG, L"Необрабатываемое исключение (%ls)", message);
+    else
+        log->error(FiscalPrinter::FiscalPrinter::TAG, L"%ls", L"Неизвестное исключение");
+}
+
+void ApiFrame::logCall(void *handle, const char *entry, const wchar_t *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::wstring arguments = Utils::StringUtils::_format(format, args);
+    va_end(args);
+    const std::string name = entry;
+    const std::wstring last = name == "librvk_create" || name == "librvk_create_with_id" ? std::wstring(L" - ") : handleText(handle);
+    Logger::instance()->info(FiscalPrinter::FiscalPrinter::TAG, L"%ls() %ls [%ls]",
+                             Utils::Encodings::to_wchar(name, Utils::Encodings::UTF8).c_str(), arguments.c_str(), last.c_str());
+}
+
+void doOpen(FiscalPrinter::FiscalPrinterHandle &handle)
+{
+    try {
+        handle.open();
+    } catch (const Utils::Exception &) {
+        handle.close();
+        throw;
+    }
+}
+
+std::wstring requiredText(const wchar_t *text, const wchar_t *what)
+{
+    if (!text)
+        throw Utils::Exception(LIBRVK_ERROR_INVALID_PARAM, Utils::StringUtils::format(L"Не задан аргумент: %ls", what));
+    return text;
+}
+
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "fiscal_printer/fiscal_printer_handle.h"
+#include "fiscal_printer/handles.h"
+#include "utils/encodings.h"
+#include "utils/exception.h"
+#include "utils/log_registry.h"
+#include "utils/logger.h"
+
+namespace Rvk10::Api {
+
+// The common frame of the C entries: the handle looked up in the registry (a null, destroyed
+// or foreign pointer is refused with error 6 and never dereferenced), the calling thread
+// labelled with the handle's id for the call, the call line, and the error handlers that
+// turn every failure into the handle's last error and the entry's failure result.
+class ApiFrame {
+public:
+    explicit ApiFrame(void *handle, bool labelThread = true);
+
+    void *rawHandle() const { return m_raw; }
+    FiscalPrinter::FiscalPrinterHandle *handle() const { return m_handle; }
+    // The live handle; error 6 "Некорректный дескриптор драйвера" for any other pointer.
+    FiscalPrinter::FiscalPrinterHandle &check() const;
+
+    // Runs body; a failure is stored in the handle (when there is one), logged, and the
+    // failure result returned.
+    template<typename Result, typename Body>
+    Result guarded(Result failure, Body body)
+    {
+        try {
+            return body();
+        } catch (const Utils::Exception &e) {
+            handleDriverError(e);
+        } catch (const std::exception &e) {
+            handleOtherError(Utils::Encodings::to_wchar(e.what(), Utils::Encodings::UTF8).c_str());
+        } catch (...) {
+            handleOtherError(nullptr);
+        }
+        return failure;
+    }
+
+    // The call line: "%ls() %ls [%ls]" with the entry, its arguments and the handle.
+    static void logCall(void *handle, const char *entry, const wchar_t *format, ...);
+    static std::wstring handleText(const void *handle);
+
+private:
+    void handleDriverError(const Utils::Exception &e);
+    void handleOtherError(const wchar_t *message);
+
+    void *m_raw;
+    FiscalPrinter::FiscalPrinterHandle *m_handle;
+    std::unique_ptr<Utils::Log::ScoppedThreadLinker> m_linker;
+};
+
+// FiscalPrinterHandle::open; on a failure the connection is closed again before the
+// failure goes on.
+void doOpen(FiscalPrinter::FiscalPrinterHandle &handle);
+
+// A text argument that the entry reads: a null pointer is refused with error 13.
+std::wstring requiredText(const wchar_t *text, const wchar_t *what);
+
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace Rvk10::FiscalPrinter {
+
+// The device state that a device implementation keeps for the local assistant service, which
+// reads it from its own thread.
+class AssistantCache {
+public:
+    AssistantCache() = default;
+    AssistantCache(const AssistantCache &other);
+    AssistantCache &operator=(const AssistantCache &other);
+
+    struct State {
+        std::wstring serialNumber;
+        std::wstring macAddress;
+        std::wstring firmware;
+        int model = 0;
+        std::wstring fnSerialNumber;
+        bool connected = false;
+        bool shiftOpened = false;
+        bool receiptOpened = false;
+        bool fiscal = false;
+        bool fatal = false;
+    };
+
+    State state() const;
+    void setState(const State &state);
+    // The register is no longer connected.
+    void ecrDisconnect();
+
+private:
+    mutable std::mutex m_mutex;
+    State m_state;
+};
+
+}

@@ -1,0 +1,21 @@
+#include "fiscal_printer/driver_environment.h"
+
+#include <cstdlib>
+
+#include "utils/string_conversions.h"
+
+namespace Rvk10::FiscalPrinter {
+
+int DriverEnvironment::aoConfig()
+{
+    const char *value = std::getenv("KMV10_AO_CONFIG");
+    return value ? Utils::StringUtils::fromString<int>(value) : 0;
+}
+
+std::string DriverEnvironment::statisticsHost()
+{
+    const char *value = std::getenv("RVK10_STAT_HOST");
+    return value ? value : "";
+}
+
+}

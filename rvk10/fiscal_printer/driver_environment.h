@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace Rvk10::FiscalPrinter {
+
+// The environment switches of the driver.
+class DriverEnvironment {
+public:
+    // KMV10_AO_CONFIG read as an integer (0 when unset or not a number): bit 0 stops the usage
+    // statistics, bit 1 keeps the assistant link idle.
+    static int aoConfig();
+    // RVK10_STAT_HOST: the host of the usage statistics service. The statistics are sent only
+    // when it is set; there is no built-in host.
+    static std::string statisticsHost();
+};
+
+}

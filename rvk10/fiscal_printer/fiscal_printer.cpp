@@ -1,0 +1,47 @@
+#include "fiscal_printer/fiscal_printer.h"
+
+namespace Rvk10::FiscalPrinter {
+
+const char *const FiscalPrinter::TAG = "FiscalPrinter";
+
+FiscalPrinter::FiscalPrinter(const Settings &settings) : m_settings(settings) {}
+
+FiscalPrinter::~FiscalPrinter() = default;
+
+bool FiscalPrinter::validateMergePositionsSupport(std::wstring &, bool)
+{
+    return false;
+}
+
+void FiscalPrinter::checkMergePositionsSupport() {}
+
+void FiscalPrinter::getStateForAssistant(bool &, bool &) {}
+
+Orbek::MarkingTable FiscalPrinter::markingTable()
+{
+    return m_markingTable;
+}
+
+void FiscalPrinter::setMarkingTable(const Orbek::MarkingTable &table)
+{
+    m_markingTable = table;
+}
+
+std::wstring FiscalPrinter::errorRecommendation() const
+{
+    return m_errorRecommendation;
+}
+
+void FiscalPrinter::setErrorRecommendation(const std::wstring &text)
+{
+    m_errorRecommendation = text;
+}
+
+Monitoring::DeviceSettings FiscalPrinter::getMonitoringDeviceSettings()
+{
+    return Monitoring::DeviceSettings();
+}
+
+void FiscalPrinter::readOutputPropertyEvent(int) {}
+
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fiscal_printer/fiscal_printer_error.h"
+#include "fiscal_printer/settings.h"
+#include "utils/properties.h"
+
+namespace Json {
+class Value;
+}
+
+namespace Rvk10::Utils {
+class Exception;
+class Property;
+namespace Threading {
+class Thread;
+class Routine;
+}
+}
+
+namespace Rvk10::Scripts {
+class Context;
+}
+
+namespace Rvk10::FiscalPrinter {
+
+class AssistantRoutine;
+class FiscalPrinter;
+class FiscalPrinterDetector;
+
+// The object behind every handle of the C interface: the detector that opens the connection
+// and builds the device implementation, the parameter sets of the current method call, the
+// last error, the single settings, the uploaded scripts and the driver lock.
+class FiscalPrinterHandle {
+public:
+    explicit FiscalPrinterHandle(bool assistantLinked);
+    virtual ~FiscalPrinterHandle();
+    FiscalPrinterHandle(const FiscalPrinterHandle &) = delete;
+    FiscalPrinterHandle &operator=(const FiscalPrinterHandle &) = delete;
+
+    // The handle object behind a C handle, when the registry holds it; null otherwise.
+    static FiscalPrinterHandle *fromRegistered(void *handle);
+
+    void reset(const Settings &settings);
+    void open();
+    void close();
+    bool isOpened() const { return m_opened; }
+    FiscalPrinter *impl() const;
+    FiscalPrinterDetector *detector() const { return m_detector.get(); }
+
+    int errorCode() const { return m_lastError.code(); }
+    std::wstring errorDescription() const { return m_lastError.description(); }
+    std::wstring errorRecommendation() const;
+    void initError(const Utils::Exception &e);
+    void initError(int code, const std::wstring &description);
+    void resetError() { m_lastError.init(0, std::wstring()); }
+
+    void addInputProperty(Utils::Property *property) { m_inputParams.push_back(property); }
+    void addUserProperty(Utils::Property *property) { m_userParams.push_back(property); }
+    Utils::Properties &inputProperties() { return m_inputParams; }
+    Utils::Properties &userProperties() { return m_userParams; }
+    Utils::Properties &outputProperties() { return m_outputParams; }
+    Utils::Property *getOutputProperty(int id);
+    void resetInputProperties();
+    void resetOutputProperties() { m_outputParams.reset(); }
+
+    void beforeMethodExecute();
+    void afterMethodExecute();
+
+    void lockDriver(bool requireClosedShift, bool requireClosedDocument, bool rejectCallsWhileLocked);
+    void unlockDriver();
+    bool isLockDriver() const;
+
+    static bool isCertification();
+
+    Scripts::Context *scriptContext(int flags);
+    void uploadJsonScript(const std::wstring &name, const std::wstring &text);
+    void uploadLibraryScript(const std::wstring &name, const std::wstring &text);
+    void uploadExecutableScript(const std::wstring &name, const std::wstring &text);
+    void setSettingsScript(const std::wstring &text);
+
+    // Parameter logging.
+    void logInputProperties(const char *method);
+    void logOutputProperties(const char *method);
+    static std::wstring propertyNameAsString(int id);
+    static std::wstring propertyLogValue(Utils::Property *property, const std::string &method);
+
+    // Model lists for the settings screen.
+    static Json::Value modelsMapping();
+    static Json::Value orbekOnlyModelsMapping();
+    static Json::Value modelsFor1CMapping();
+    static Json::Value autoModelsMapping();
+
+    // Single settings.
+    std::wstring singleSetting(const std::wstring &name) const;
+    void setSingleSetting(const std::wstring &name, const std::wstring &value);
+    void fillSingleSettings();
+    void applySingleSettings();
+
+    // Usage statistics.
+    void runStatSend();
+    std::size_t statisticsRoutines() const;
+
+    static const wchar_t *const VERSION;
+
+private:
+    std::unique_ptr<FiscalPrinterDetector> m_detector;
+    FiscalPrinterError m_lastError;
+    Utils::Properties m_inputParams;
+    Utils::Properties m_outputParams;
+    Utils::Properties m_userParams;
+    std::map<std::wstring, std::wstring> m_singleSettings;
+    bool m_opened = false;
+    std::map<std::wstring, std::string> m_jsonScripts;
+    std::map<std::wstring, std::wstring> m_executableScripts;
+    std::string m_settingsScript;
+    std::map<std::wstring, std::string> m_libraryScripts;
+    std::vector<std::unique_ptr<Utils::Threading::Thread>> m_threads;
+    std::vector<std::unique_ptr<Utils::Threading::Routine>> m_collectors;
+    std::int64_t m_createdAt;
+    mutable std::mutex m_routinesMutex;
+    mutable std::mutex m_driverLockMutex;
+    std::condition_variable m_driverLockChanged;
+    bool m_driverLocked = false;
+    std::atomic<int> m_runningMethods{0};
+    bool m_rejectWhileLocked = false;
+    std::unique_ptr<AssistantRoutine> m_assistant;
+};
+
+}

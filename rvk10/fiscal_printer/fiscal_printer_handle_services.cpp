@@ -1,0 +1,237 @@
+// Services of the driver handle around its methods: parameter logging, model lists, single
+// settings and usage statistics.
+#include <json/value.h>
+
+#include "fiscal_printer/abstract_port.h"
+#include "fiscal_printer/driver_environment.h"
+#include "fiscal_printer/fiscal_printer.h"
+#include "fiscal_printer/fiscal_printer_detector.h"
+#include "fiscal_printer/fiscal_printer_handle.h"
+#include "fiscal_printer/model_table.h"
+#include "fiscal_printer/name_tables.h"
+#include "fiscal_printer/stub_detector.h"
+#include "fiscal_printer/usage_statistics.h"
+#include "utils/encodings.h"
+#include "utils/logger.h"
+#include "utils/property.h"
+#include "utils/routine.h"
+#include "utils/string_conversions.h"
+#include "utils/string_utils.h"
+#include "utils/thread.h"
+
+namespace Rvk10::FiscalPrinter {
+
+namespace {
+
+using Utils::Encodings::to_char;
+using Utils::Encodings::UTF8;
+
+const wchar_t *const loggedPasswordMask = L"********";
+
+// The id whose value names apply to a parameter.
+int enumGroupOf(int id)
+{
+    switch (id) {
+    case 1055: return 1062;
+    case 1209: return LIBRVK_PARAM_FFD_VERSION;
+    case 1222: return 1057;
+    case LIBRVK_PARAM_DEVICE_FFD_VERSION:
+    case LIBRVK_PARAM_FN_FFD_VERSION:
+    case LIBRVK_PARAM_DEVICE_MIN_FFD_VERSION:
+    case LIBRVK_PARAM_DEVICE_MAX_FFD_VERSION:
+    case LIBRVK_PARAM_FN_MAX_FFD_VERSION:
+        return LIBRVK_PARAM_FFD_VERSION;
+    case LIBRVK_PARAM_UC_LAYER_2:
+    case LIBRVK_PARAM_UC_LAYER_3:
+    case LIBRVK_PARAM_UC_LAYER_4:
+        return LIBRVK_PARAM_UC_LAYER_1;
+    default:
+        return id;
+    }
+}
+
+std::wstring loggedValue(Utils::Property *property, const char *method)
+{
+    return property->id() == LIBRVK_PARAM_USER_PASSWORD ? std::wstring(loggedPasswordMask)
+                                                          : FiscalPrinterHandle::propertyLogValue(property, method);
+}
+
+Json::Value modelList(bool (*qualifies)(const ModelTable::FiscalPrinterDescription &))
+{
+    Json::Value list(Json::arrayValue);
+    for (const auto &row : ModelTable::descriptions()) {
+        if (!row.connectable || !row.listed || !qualifies(row))
+            continue;
+        Json::Value entry(Json::objectValue);
+        entry["key"] = std::to_string(row.model);
+        entry["description"] = to_char(row.description, UTF8);
+        list.append(entry);
+    }
+    return list;
+}
+
+int channelOf(FiscalPrinterDetector *detector, FiscalPrinter *device)
+{
+    if (detector->settings().RemoteServerAddr.size() > 0)
+        return 7;
+    switch (device->getPortType()) {
+    case LIBRVK_PORT_USB: return 0;
+    case LIBRVK_PORT_TCPIP: return 4;
+    case LIBRVK_PORT_BLUETOOTH: return 5;
+    case LIBRVK_PORT_COM: {
+        static const int serialChannels[] = {2, 3, 1, 6, 1};
+        const int subtype = device->getPortSubType();
+        return subtype >= 0 && subtype < 5 ? serialChannels[subtype] : 1;
+    }
+    default: return 0;
+    }
+}
+
+}
+
+std::wstring FiscalPrinterHandle::propertyNameAsString(int id)
+{
+    return NameTables::propertyName(id);
+}
+
+std::wstring FiscalPrinterHandle::propertyLogValue(Utils::Property *property, const std::string &method)
+{
+    const int group = enumGroupOf(property->id());
+    try {
+        if (NameTables::hasEnumGroup(group)) {
+            const auto value = static_cast<int>(property->asInteger());
+            std::wstring name;
+            if (NameTables::enumName(group, method == "flashFirmware" ? value + 1000 : value, name))
+                return Utils::StringUtils::format(L"%ls (%d)", name.c_str(), value);
+        }
+    } catch (...) {
+    }
+    return property->printableText();
+}
+
+void FiscalPrinterHandle::logInputProperties(const char *method)
+{
+    Logger *log = Logger::instance();
+    for (Utils::Property *property : m_inputParams) {
+        const std::wstring name = propertyNameAsString(property->id());
+        const std::wstring value = loggedValue(property, method);
+        log->info(FiscalPrinter::TAG, property->isPrintable() ? L"> %ls (%d) = %ls" : L"> %ls (%d, np) = %ls", name.c_str(),
+                  property->id(), value.c_str());
+    }
+    for (Utils::Property *property : m_userParams)
+        log->info(FiscalPrinter::TAG, L"> USER_%d = %ls", property->id(), loggedValue(property, method).c_str());
+}
+
+void FiscalPrinterHandle::logOutputProperties(const char *method)
+{
+    Logger *log = Logger::instance();
+    for (Utils::Property *property : m_outputParams)
+        log->info(FiscalPrinter::TAG, L"< %ls (%d) = %ls", propertyNameAsString(property->id()).c_str(), property->id(),
+                  loggedValue(property, method).c_str());
+}
+
+Json::Value FiscalPrinterHandle::modelsMapping()
+{
+    return modelList([](const ModelTable::FiscalPrinterDescription &) { return true; });
+}
+
+Json::Value FiscalPrinterHandle::orbekOnlyModelsMapping()
+{
+    return modelList([](const ModelTable::FiscalPrinterDescription &row) { return row.inOrbekOnlyList; });
+}
+
+Json::Value FiscalPrinterHandle::modelsFor1CMapping()
+{
+    return modelList([](const ModelTable::FiscalPrinterDescription &row) { return row.inList1C; });
+}
+
+Json::Value FiscalPrinterHandle::autoModelsMapping()
+{
+    return modelList([](const ModelTable::FiscalPrinterDescription &row) { return row.inAutoList; });
+}
+
+std::wstring FiscalPrinterHandle::singleSetting(const std::wstring &name) const
+{
+    const auto found = m_singleSettings.find(name);
+    return found == m_singleSettings.end() ? std::wstring() : found->second;
+}
+
+void FiscalPrinterHandle::setSingleSetting(const std::wstring &name, const std::wstring &value)
+{
+    m_singleSettings[name] = value;
+}
+
+void FiscalPrinterHandle::fillSingleSettings()
+{
+    const Settings settings = m_detector->settings();
+    for (const Settings::Key &key : Settings::keys()) {
+        switch (key.kind) {
+        case Settings::Key::Text:
+            m_singleSettings[key.name] = std::wstring(key.name) == L"RemoteServerAddr"
+                                             ? Utils::StringUtils::trim(settings.*key.text, true, true, L" ")
+                                             : settings.*key.text;
+            break;
+        case Settings::Key::Integer:
+            m_singleSettings[key.name] = Utils::StringUtils::toWString(settings.*key.integer);
+            break;
+        case Settings::Key::Flag:
+            m_singleSettings[key.name] = settings.*key.flag ? L"1" : L"0";
+            break;
+        }
+    }
+}
+
+void FiscalPrinterHandle::applySingleSettings()
+{
+    Settings settings;
+    for (const Settings::Key &key : Settings::keys()) {
+        const std::wstring text = singleSetting(key.name);
+        switch (key.kind) {
+        case Settings::Key::Text:
+            settings.*key.text = text;
+            break;
+        case Settings::Key::Integer:
+            settings.*key.integer = Utils::StringUtils::fromWString<int>(text);
+            break;
+        case Settings::Key::Flag:
+            settings.*key.flag = Utils::StringUtils::fromWString<int>(text) != 0;
+            break;
+        }
+    }
+    reset(settings);
+}
+
+void FiscalPrinterHandle::runStatSend()
+{
+    if (DriverEnvironment::aoConfig() & 1)
+        return;
+    if (DriverEnvironment::statisticsHost().empty())
+        return;
+    FiscalPrinter *device = impl();
+    Monitoring::MonitoringDeviceData report;
+    report.serialNumber = to_char(device->getSerialNumber(), UTF8);
+    report.deviceModel = device->getDeviceModel();
+    report.settingsModel = device->settings().Model;
+    report.platform = device->getDevicePlatform();
+    report.channel = channelOf(m_detector.get(), device);
+    report.createdAt = m_createdAt;
+    report.deviceSettings = device->getMonitoringDeviceSettings();
+    if (report.serialNumber.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_routinesMutex);
+    std::unique_ptr<Utils::Threading::Routine> collector(UsageStatistics::createCollector(report));
+    if (!collector)
+        return;
+    std::unique_ptr<Utils::Threading::Thread> thread(Utils::Threading::Thread::create(collector.get(), "MON"));
+    thread->start(0, 1);
+    m_collectors.push_back(std::move(collector));
+    m_threads.push_back(std::move(thread));
+}
+
+std::size_t FiscalPrinterHandle::statisticsRoutines() const
+{
+    std::lock_guard<std::mutex> lock(m_routinesMutex);
+    return m_collectors.size();
+}
+
+}

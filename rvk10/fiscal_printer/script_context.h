@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Rvk10::Scripts {
+
+// The JavaScript engine of one handle. The engine comes with the scripting layer, which
+// installs its factory; without it no context can be made (create answers null) and the
+// driver methods that need one fail with error 6.
+class Context {
+public:
+    enum Flags { Full = 0, NoDeviceSettings = 1 };
+    using Factory = std::function<Context *(void *handle, const std::wstring &scriptsPath, int flags)>;
+
+    virtual ~Context() = default;
+    static Context *create(void *handle, const std::wstring &scriptsPath, int flags);
+    static void setFactory(Factory factory);
+
+    virtual void callJsonScript(const std::wstring &type, const std::string &task, std::wstring &result, bool &userScript,
+                                bool &shiftOpened) = 0;
+    virtual void callJsonScriptValidate(const std::wstring &type, const std::string &task, bool validateOnly) = 0;
+    virtual void execScript(const std::wstring &code, const std::wstring &params, std::wstring &result) = 0;
+    virtual void execScriptByID(const std::wstring &name, const std::wstring &params, std::wstring &result) = 0;
+    virtual void setSettingsScript(const std::string &utf8) = 0;
+    virtual void uploadJsonScript(const std::wstring &name, const std::string &utf8) = 0;
+    virtual void uploadExecutableScript(const std::wstring &name, const std::wstring &text) = 0;
+    virtual void uploadLibraryScript(const std::wstring &name, const std::string &utf8) = 0;
+};
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <jni.h>
+#include <string>
+
+namespace Rvk10::Utils::Java {
+
+// The Java VM the library was loaded into.
+void setJavaVM(JavaVM *vm);
+JavaVM *javaVM();
+// The calling thread's environment, attaching the thread as a daemon when needed.
+JNIEnv *jniEnv();
+
+// Texts between Java (UTF-16) and the C interface (UTF-32): characters outside the Basic
+// Multilingual Plane travel as surrogate pairs on the Java side; an unpaired surrogate or a
+// value that is no character becomes U+FFFD.
+jstring ws2js(const std::wstring &text);
+std::wstring js2ws(jstring text, bool deleteLocalRef);
+
+// Dates as the six local-time fields of the Java VM's default time zone.
+jobject toDate(int year, int month, int day, int hour, int minute, int second);
+jobject toDate(long seconds);
+void fromDate(jobject date, int *year, int *month, int *day, int *hour, int *minute, int *second);
+
+// The text of the pending Java exception, taken and cleared; empty when none is pending.
+std::wstring getException();
+std::wstring nativeLibraryPath();
+
+}
+
+void throwIllegalArgumentException(JNIEnv *env, const char *message);
+void throwException(JNIEnv *env, const char *message);

@@ -1,0 +1,116 @@
+// The life of a driver handle through the Objective-C class IRvk, against the stub device.
+#import <Foundation/Foundation.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#import "IRvk.h"
+#include "librvk10_constants.h"
+
+static int failures = 0;
+
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                              \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+static void lifeCycle(void)
+{
+    IRvk *driver = [[IRvk alloc] init];
+    CHECK([[driver version] isEqualToString:@"10.10.8.0"]);
+    CHECK([[driver wrapperVersion] isEqualToString:@"10.10.8.0"]);
+    CHECK([driver isOpened] == NO);
+    CHECK([driver setSettings:@"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 5555}"] == 0);
+    CHECK([[driver getSettings] rangeOfString:@"\"IPAddress\" : \"127.0.0.1\""].location != NSNotFound);
+    CHECK([[driver getSingleSetting:@"IPPort"] isEqualToString:@"5555"]);
+    [driver setSingleSetting:@"IPPort" value:@"6000"];
+    CHECK([driver applySingleSettings] == 0);
+    CHECK([[driver getSingleSetting:@"IPPort"] isEqualToString:@"6000"]);
+    NSString *journal = @"журнал 😀";
+    [driver setSingleSetting:@"DocumentsJournalPath" value:journal];
+    CHECK([driver applySingleSettings] == 0);
+    CHECK([[driver getSingleSetting:@"DocumentsJournalPath"] isEqualToString:journal]);
+
+    CHECK([driver beep] == -1);
+    CHECK([driver errorCode] == LIBRVK_ERROR_CONNECTION_DISABLED);
+    CHECK([[driver errorDescription] isEqualToString:@"Соединение не установлено"]);
+    CHECK([driver open] == 0);
+    CHECK([driver isOpened] == YES);
+    CHECK([driver beep] == -1);
+    CHECK([driver errorCode] == LIBRVK_ERROR_NOT_SUPPORTED);
+    CHECK([[driver errorDescription] isEqualToString:@"Не поддерживается в данной версии"]);
+    CHECK([[driver errorRecommendation] length] == 0);
+
+    /* Parameters of every type in; their TLV forms and the typed reads out. */
+    const unsigned char raw[] = {0xDE, 0xAD};
+    [driver setParam:1038 intParam:5];
+    [driver setParam:1023 doubleParam:1.5];
+    [driver setNonPrintableParam:1038 boolParam:YES];
+    [driver setParam:1021 NSStringParam:@"Кассир"];
+    [driver setParam:1162 NSDataParam:[NSData dataWithBytes:raw length:2]];
+    [driver setParam:1203 NSStringParam:@""];
+    [driver setUserParam:1021 NSStringParam:@"user"];
+    CHECK([driver utilFormTlv] == 0);
+    NSData *tlv = [driver getParamByteArray:LIBRVK_PARAM_TAG_VALUE];
+    CHECK([tlv length] == 5 + 6 + 5 + 10 + 6);
+
+    [driver setParam:LIBRVK_PARAM_TAG_NUMBER intParam:1059];
+    CHECK([driver utilTagInfo] == 0);
+    CHECK([[driver getParamString:LIBRVK_PARAM_TAG_NAME] isEqualToString:@"Предмет расчета"]);
+    CHECK([driver getParamInt:LIBRVK_PARAM_TAG_TYPE] == 0);
+    CHECK([driver getParamBool:LIBRVK_PARAM_TAG_IS_REPEATABLE] == YES);
+    CHECK([driver isParamAvailable:LIBRVK_PARAM_TAG_NAME] == YES);
+    CHECK([driver isParamAvailable:LIBRVK_PARAM_TEXT] == NO);
+
+    [driver setParam:LIBRVK_PARAM_TAX_TYPE intParam:LIBRVK_TAX_VAT20];
+    [driver setParam:LIBRVK_PARAM_SUM doubleParam:100.0];
+    CHECK([driver utilCalcTax] == 0);
+    CHECK([driver getParamDouble:LIBRVK_PARAM_SUM] == 16.67);
+
+    /* A date set in the current calendar comes back the same to the second. */
+    NSDate *moment = [NSDate dateWithTimeIntervalSince1970:1709294400];
+    [driver setParam:1012 NSDateParam:moment];
+    CHECK([driver utilFormTlv] == 0);
+    NSData *dated = [driver getParamByteArray:LIBRVK_PARAM_TAG_VALUE];
+    CHECK([dated length] == 8);
+    [driver setParam:LIBRVK_PARAM_TAG_VALUE NSDataParam:[dated subdataWithRange:NSMakeRange(4, 4)]];
+    [driver setParam:LIBRVK_PARAM_TAG_TYPE intParam:LIBRVK_TAG_TYPE_UNIX_TIME];
+    CHECK([driver utilConvertTagValue] == 0);
+    NSDate *back = [driver getParamDateTime:LIBRVK_PARAM_TAG_VALUE];
+    CHECK(fabs([back timeIntervalSinceDate:moment]) < 1.0);
+
+    CHECK([driver logWrite:@"Kitchen" level:2 message:@"from Objective-C"] == 0);
+    CHECK([driver changeLabel:@"objc"] == 0);
+    CHECK([driver close] == 0);
+    CHECK([driver isOpened] == NO);
+    [driver release];
+
+    IRvk *named = [[IRvk alloc] initWithID:@"kitchen-objc"];
+    CHECK([named errorCode] == 0);
+    [named release];
+
+    BOOL refused = NO;
+    IRvk *bad = [IRvk alloc];
+    @try {
+        [bad initWithID:@"bad id"];
+    } @catch (NSException *e) {
+        refused = [[e name] isEqualToString:NSInvalidArgumentException] && [[e reason] isEqualToString:@"Invalid [id] format"];
+    }
+    CHECK(refused);
+}
+
+int main(void)
+{
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    char home[] = "/tmp/rvk10-objc-XXXXXX";
+    if (mkdtemp(home))
+        setenv("RVK10_HOME", home, 1);
+    lifeCycle();
+    [[NSFileManager defaultManager] removeItemAtPath:[NSString stringWithUTF8String:home] error:NULL];
+    [pool drain];
+    if (failures)
+        fprintf(stderr, "%d checks failed\n", failures);
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,385 @@
+/*
+ * The C interface of librvk10 as a C program sees it: the whole life of a handle and every
+ * group of entries against the stub device (no register is reached), the size rule of every
+ * text getter, and refused pointers.
+ */
+#define _GNU_SOURCE
+#include <ftw.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "librvk10.h"
+
+static int failures = 0;
+
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                              \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+#define CHECK_TEXT(actual, expected)                                                                                   \
+    do {                                                                                                               \
+        if (wcscmp((actual), (expected)) != 0) {                                                                       \
+            fprintf(stderr, "%s:%d: text \"%ls\" is not \"%ls\"\n", __FILE__, __LINE__, (actual), (expected));        \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+static void expectError(void *handle, int code, const wchar_t *description)
+{
+    wchar_t text[256];
+    CHECK(librvk_error_code(handle) == code);
+    CHECK(librvk_error_description(handle, text, 256) == (int)wcslen(description) + 1);
+    CHECK_TEXT(text, description);
+}
+
+/* The text getters through one shape, for the size rule. */
+typedef int (*TextGetter)(void *handle, wchar_t *buffer, int size);
+
+static int getParamText(void *handle, wchar_t *buffer, int size)
+{
+    return librvk_get_param_str(handle, LIBRVK_PARAM_TAG_NAME, buffer, size);
+}
+
+static int getSingleIpAddress(void *handle, wchar_t *buffer, int size)
+{
+    return librvk_get_single_setting(handle, LIBRVK_SETTING_IPADDRESS, buffer, size);
+}
+
+static void checkSizeRule(const char *name, TextGetter getter, void *handle, int nullBufferAsksSize)
+{
+    wchar_t full[8192];
+    wchar_t small[8];
+    const int needed = getter(handle, full, 8192);
+    fprintf(stderr, "size rule of %s: %d characters\n", name, needed);
+    CHECK(needed >= 1 && needed <= 8192);
+    CHECK((int)wcslen(full) + 1 == needed);
+    CHECK(getter(handle, NULL, 0) == (nullBufferAsksSize ? needed : -1));
+    wmemset(small, L'#', 8);
+    CHECK(getter(handle, small, 1) == needed);
+    CHECK(small[0] == 0 && small[1] == L'#');
+    if (needed > 4) {
+        wmemset(small, L'#', 8);
+        CHECK(getter(handle, small, 4) == needed);
+        CHECK(wcsncmp(small, full, 3) == 0 && small[3] == 0);
+    }
+    CHECK(getter(handle, small, -5) == needed || !nullBufferAsksSize);
+}
+
+static char home[] = "/tmp/rvk10-c-api-XXXXXX";
+
+static void makeHome(void)
+{
+    const char *folder = mkdtemp(home);
+    CHECK(folder != NULL);
+    if (folder)
+        setenv("RVK10_HOME", folder, 1);
+}
+
+static int removeEntry(const char *path, const struct stat *status, int flag, struct FTW *walk)
+{
+    (void)status;
+    (void)flag;
+    (void)walk;
+    return remove(path);
+}
+
+static void removeHome(void)
+{
+    nftw(home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+static void lifeCycle(void)
+{
+    void *handle = NULL;
+    void *named = NULL;
+    void *untouched = (void *)0x1234;
+    wchar_t text[1024];
+
+    CHECK(strcmp(librvk_get_version_string(), "10.10.8.0") == 0);
+    CHECK(librvk_create(NULL) == -1);
+    CHECK(librvk_create(&handle) == 0 && handle != NULL);
+
+    /* Ids: letters, digits, "_" and "-" after an optional "*". */
+    CHECK(librvk_create_with_id(&untouched, L"bad id") == -2 && untouched == (void *)0x1234);
+    CHECK(librvk_create_with_id(&untouched, L"**double") == -2);
+    CHECK(librvk_create_with_id(&untouched, L"\x0438\x0434") == -2);
+    CHECK(librvk_create_with_id(&untouched, L"a.b") == -2);
+    CHECK(librvk_create_with_id(NULL, L"kitchen") == -1);
+    CHECK(librvk_create_with_id(&named, L"kitchen_1-A") == 0 && named != NULL);
+
+    /* A new handle: closed, no error, default settings with automatic model detection. */
+    CHECK(librvk_is_opened(handle) == 0);
+    CHECK(librvk_error_code(handle) == 0);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_MODE) == 0);
+    CHECK(librvk_get_settings(handle, text, 1024) > 0);
+    CHECK(wcsstr(text, L"\"Model\" : 500") != NULL);
+
+    /* Settings set and read back; a password never needs to come back masked. */
+    CHECK(librvk_set_settings(handle, L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 5555,"
+                                      L" \"AccessPassword\": \"s3cret\", \"UserPassword\": \"30\"}") == 0);
+    expectError(handle, 0, L"Ошибок нет");
+    CHECK(librvk_get_settings(handle, text, 1024) > 0);
+    CHECK(wcsstr(text, L"\"IPAddress\" : \"127.0.0.1\"") != NULL);
+    CHECK(wcsstr(text, L"\"AccessPassword\" : \"s3cret\"") != NULL);
+    CHECK(librvk_set_settings(handle, L"{}") == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTINGS, L"Отсутствует обязательная настройка [Model]");
+    CHECK(librvk_set_settings(handle, L"[1, 2]") == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTINGS, L"Некорректные настройки");
+    CHECK(librvk_set_settings(handle, L"{\"Model\": 123456, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 1}") == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTINGS, L"Неизвестная модель - 123456");
+    CHECK(librvk_get_settings(handle, text, 1024) > 0 && wcsstr(text, L"\"IPPort\" : 5555") != NULL);
+
+    /* Single settings: stored at once, applied by apply. */
+    CHECK(librvk_get_single_setting(handle, LIBRVK_SETTING_IPADDRESS, text, 1024) == 10);
+    CHECK_TEXT(text, L"127.0.0.1");
+    librvk_set_single_setting(handle, LIBRVK_SETTING_IPPORT, L"6000");
+    CHECK(librvk_get_single_setting(handle, LIBRVK_SETTING_IPPORT, text, 1024) == 5);
+    CHECK(librvk_get_settings(handle, text, 1024) > 0 && wcsstr(text, L"\"IPPort\" : 5555") != NULL);
+    CHECK(librvk_apply_single_settings(handle) == 0);
+    CHECK(librvk_get_settings(handle, text, 1024) > 0 && wcsstr(text, L"\"IPPort\" : 6000") != NULL);
+    CHECK(librvk_get_single_setting(handle, L"NoSuchSetting", text, 1024) == 1 && text[0] == 0);
+
+    /* Characters outside the Basic Multilingual Plane survive the settings' JSON both ways. */
+    librvk_set_single_setting(handle, LIBRVK_SETTING_DOCUMENTS_JOURNAL_PATH, L"журнал \U0001F600");
+    CHECK(librvk_apply_single_settings(handle) == 0);
+    CHECK(librvk_get_single_setting(handle, LIBRVK_SETTING_DOCUMENTS_JOURNAL_PATH, text, 1024) == 9);
+    CHECK_TEXT(text, L"журнал \U0001F600");
+    CHECK(librvk_get_settings(handle, text, 1024) > 0 && wcsstr(text, L"\U0001F600") != NULL);
+
+    /* A device operation on a closed handle consumes its parameters and fails with code 1. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_FREQUENCY, 1000);
+    CHECK(librvk_beep(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_CONNECTION_DISABLED, L"Соединение не установлено");
+
+    /* Open: the stub device answers without reaching any register. */
+    CHECK(librvk_open(handle) == 0);
+    CHECK(librvk_is_opened(handle) == 1);
+    CHECK(librvk_is_driver_locked(handle) == 0);
+    CHECK(librvk_beep(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии");
+    CHECK(librvk_error_recommendation(handle, text, 1024) == 1 && text[0] == 0);
+    CHECK(librvk_continue_print(handle) == 0);
+    CHECK(librvk_error_code(handle) == 0);
+
+    /* JSON tasks: a malformed text, and a task that needs the script engine. */
+    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, L"{\"type\": ");
+    CHECK(librvk_process_json(handle) == -1);
+    CHECK(librvk_error_code(handle) == LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
+    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, L"{\"x\": 1}");
+    CHECK(librvk_process_json(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_RECEIPT_PARSE_ERROR, L"Ошибка парсинга запроса (поле \"type\" отсутствует)");
+    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, L"{\"type\": \"openShift\"}");
+    CHECK(librvk_process_json(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INTERNAL, L"Не удалось инициализировать скриптовый движок");
+    CHECK(librvk_process_json(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NO_REQUIRED_PARAM, L"Не найден обязательный параметр (LIBRVK_PARAM_JSON_DATA)");
+
+    /* External-device entries do nothing and keep the last error. */
+    CHECK(librvk_external_device_power_on(handle) == 0);
+    CHECK(librvk_error_code(handle) == LIBRVK_ERROR_NO_REQUIRED_PARAM);
+
+    CHECK(librvk_change_label(named, L"cook-1") == 0);
+    CHECK(librvk_log_write_ex(named, L"Kitchen", LIBRVK_LOG_INFO, L"a line with %s and %d, never a format") == 0);
+    CHECK(librvk_log_write(L"", LIBRVK_LOG_INFO, L"x") == -1);
+    CHECK(librvk_log_write(L"Kitchen", 5, NULL) == -1);
+
+    CHECK(librvk_close(handle) == 0);
+    CHECK(librvk_is_opened(handle) == 0);
+    CHECK(librvk_close(handle) == 0);
+
+    librvk_destroy(&handle);
+    CHECK(handle == NULL);
+    librvk_destroy(&named);
+    librvk_destroy(&named);
+    CHECK(named == NULL);
+    librvk_destroy(NULL);
+}
+
+/* Every parameter type goes in, and its byte form comes out through the TLV forming of the
+ * fiscal tags; every getter reads the outputs. */
+static void parameters(void)
+{
+    void *handle = NULL;
+    unsigned char bytes[64];
+    wchar_t text[256];
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    static const unsigned char raw[] = {0xDE, 0xAD};
+    static const unsigned char expected[] = {
+        0x0E, 0x04, 0x01, 0x00, 0x05,                         /* 1038 integer 5 */
+        0xFF, 0x03, 0x02, 0x00, 0x01, 0x0F,                   /* 1023 double 1.5 */
+        0x0E, 0x04, 0x01, 0x00, 0x01,                         /* 1038 bool true */
+        0xFD, 0x03, 0x06, 0x00, 0x8A, 0xA0, 0xE1, 0xE1, 0xA8, 0xE0, /* 1021 text "Кассир" in CP866 */
+        0xF4, 0x03, 0x04, 0x00, 0x40, 0xC3, 0xE1, 0x65,       /* 1012 date-time 2024-03-01 12:00:00 */
+        0x8A, 0x04, 0x02, 0x00, 0xDE, 0xAD,                   /* 1162 bytes */
+    };
+
+    CHECK(librvk_create(&handle) == 0);
+    librvk_set_param_int(handle, 1038, 5);
+    librvk_set_param_double(handle, 1023, 1.5);
+    librvk_set_non_printable_param_bool(handle, 1038, 1);
+    librvk_set_param_str(handle, 1021, L"Кассир");
+    librvk_set_param_datetime(handle, 1012, 2024, 3, 1, 12, 0, 0);
+    librvk_set_param_bytearray(handle, 1162, raw, 2);
+    librvk_set_param_str(handle, 1203, L"");
+    librvk_set_user_param_str(handle, 1021, L"not part of the TLVs");
+    librvk_set_user_param_int(handle, 1, 1);
+    CHECK(librvk_util_form_tlv(handle) == 0);
+    CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, bytes, 64) == (int)sizeof expected);
+    CHECK(memcmp(bytes, expected, sizeof expected) == 0);
+    CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, bytes, 3) == (int)sizeof expected);
+    CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, NULL, 0) == (int)sizeof expected);
+    CHECK(librvk_is_param_available(handle, LIBRVK_PARAM_TAG_VALUE) == 1);
+    CHECK(librvk_is_param_available(handle, LIBRVK_PARAM_TEXT) == 0);
+
+    /* The date-time setter takes the fields as UTC and carries them over. */
+    librvk_set_param_datetime(handle, 1012, 2024, 2, 30, 25, 0, 0);
+    librvk_set_param_bool(handle, LIBRVK_PARAM_IGNORE_EMPTY, 0);
+    librvk_set_param_str(handle, 1008, L"");
+    CHECK(librvk_util_form_tlv(handle) == 0);
+    CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, bytes, 64) == 8 + 4);
+    CHECK(bytes[4] == 0x10 && bytes[5] == 0x7A && bytes[6] == 0xE2 && bytes[7] == 0x65);
+    CHECK(bytes[8] == 0xF0 && bytes[9] == 0x03 && bytes[10] == 0 && bytes[11] == 0);
+
+    /* Outputs read as every type. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_TAG_NUMBER, 1059);
+    CHECK(librvk_util_tag_info(handle) == 0);
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_TAG_NAME, text, 256) == 16);
+    CHECK_TEXT(text, L"Предмет расчета");
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_TAG_TYPE) == LIBRVK_TAG_TYPE_STLV);
+    CHECK(librvk_get_param_bool(handle, LIBRVK_PARAM_TAG_IS_COMPLEX) == 1);
+    CHECK(librvk_get_param_bool(handle, LIBRVK_PARAM_TAG_IS_REPEATABLE) == 1);
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_TAG_TYPE) == 0.0);
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_TAG_IS_COMPLEX, text, 256) == 2);
+    CHECK_TEXT(text, L"1");
+    librvk_get_param_datetime(handle, LIBRVK_PARAM_TAG_IS_COMPLEX, &year, &month, &day, &hour, &minute, &second);
+    CHECK(year == 1970 && month == 1 && day == 1 && hour == 0 && minute == 0 && second == 1);
+    librvk_get_param_datetime(handle, LIBRVK_PARAM_TEXT, &year, &month, &day, NULL, NULL, NULL);
+    CHECK(year == 1970 && month == 1 && day == 1);
+    wcscpy(text, L"unchanged");
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_TEXT, text, 256) == 0);
+    CHECK_TEXT(text, L"unchanged");
+
+    /* The size rule of every text getter. */
+    CHECK(librvk_set_settings(handle, L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 1}") == 0);
+    checkSizeRule("librvk_get_settings", librvk_get_settings, handle, 1);
+    checkSizeRule("librvk_get_single_setting", getSingleIpAddress, handle, 0);
+    checkSizeRule("librvk_get_param_str", getParamText, handle, 1);
+    CHECK(librvk_beep(handle) == -1);
+    checkSizeRule("librvk_error_description", librvk_error_description, handle, 1);
+    CHECK(librvk_error_recommendation(handle, NULL, 0) == 1);
+    CHECK(librvk_validate_merge_position_support(handle, text, 256) == 0 && text[0] == 0);
+
+    CHECK(librvk_reset_params(handle) == 0);
+    CHECK(librvk_error_code(handle) == 0);
+    CHECK(librvk_show_properties(handle, 0, NULL) == -1);
+    CHECK(librvk_error_code(handle) == LIBRVK_ERROR_NOT_SUPPORTED);
+    librvk_destroy(&handle);
+}
+
+/* The utilities with their worked values. */
+static void utilities(void)
+{
+    static const struct {
+        int type;
+        double sum;
+        double tax;
+    } taxes[] = {
+        {LIBRVK_TAX_VAT20, 100.00, 16.67}, {LIBRVK_TAX_VAT20, 1.23, 0.20}, {LIBRVK_TAX_VAT20, 0.03, 0.00},
+        {LIBRVK_TAX_VAT18, 118.00, 18.00}, {LIBRVK_TAX_VAT22, 1000.00, 180.33}, {LIBRVK_TAX_NO, 555.55, 0.00},
+        {LIBRVK_TAX_VAT110, 110.00, 10.00}, {LIBRVK_TAX_DEPARTMENT, 100.00, 0.00},
+    };
+    void *handle = NULL;
+    wchar_t text[2048];
+    unsigned char bytes[64];
+    size_t i;
+
+    CHECK(librvk_create(&handle) == 0);
+    for (i = 0; i < sizeof taxes / sizeof taxes[0]; ++i) {
+        librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, (unsigned)taxes[i].type);
+        librvk_set_param_double(handle, LIBRVK_PARAM_SUM, taxes[i].sum);
+        CHECK(librvk_util_calc_tax(handle) == 0);
+        CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_SUM) == taxes[i].tax);
+        CHECK(librvk_is_param_available(handle, LIBRVK_PARAM_TAX_SUM) == 0);
+    }
+    librvk_set_param_double(handle, LIBRVK_PARAM_SUM, 1.0);
+    CHECK(librvk_util_calc_tax(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NO_REQUIRED_PARAM, L"Не найден обязательный параметр (LIBRVK_PARAM_TAX_TYPE)");
+
+    librvk_set_param_int(handle, LIBRVK_PARAM_NOMENCLATURE_TYPE, LIBRVK_NT_SHOES);
+    librvk_set_param_str(handle, LIBRVK_PARAM_GTIN, L"00000000000001");
+    librvk_set_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, L"abc");
+    CHECK(librvk_util_form_nomenclature(handle) == 0);
+    CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, bytes, 64) == 11);
+    CHECK(memcmp(bytes, "DM\0\0\0\0\0\x01" "abc", 11) == 0);
+    librvk_set_param_int(handle, LIBRVK_PARAM_NOMENCLATURE_TYPE, 4);
+    CHECK(librvk_util_form_nomenclature(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_NOMENCLATURE_TYPE, L"Неверный тип кода товара");
+
+    librvk_set_param_str(handle, LIBRVK_PARAM_MAPPING_KEY, L"StopBits");
+    CHECK(librvk_util_mapping(handle) == 0);
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_MAPPING_VALUE, text, 2048) > 0);
+    CHECK_TEXT(text, L"[{\"description\":\"1 бит\",\"key\":\"0\"},{\"description\":\"2 бита\",\"key\":\"2\"}]");
+
+    bytes[0] = 0x10;
+    bytes[1] = 0x27;
+    librvk_set_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, bytes, 2);
+    librvk_set_param_int(handle, LIBRVK_PARAM_TAG_TYPE, LIBRVK_TAG_TYPE_VLN);
+    CHECK(librvk_util_convert_tag_value(handle) == 0);
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_TAG_VALUE) == 100.0);
+    CHECK(librvk_get_remote_server_info(handle) == 0);
+    librvk_destroy(&handle);
+}
+
+/* Null and foreign handles are refused; nothing is dereferenced. */
+static void refusedHandles(void)
+{
+    int foreign = 0;
+    void *handles[2] = {NULL, &foreign};
+    void *destroyed = NULL;
+    wchar_t text[16] = L"unchanged";
+    size_t i;
+
+    CHECK(librvk_create(&destroyed) == 0);
+    librvk_destroy(&destroyed);
+    for (i = 0; i < 2; ++i) {
+        void *handle = handles[i];
+        CHECK(librvk_open(handle) == -1);
+        CHECK(librvk_close(handle) == -1);
+        CHECK(librvk_is_opened(handle) == 0);
+        CHECK(librvk_error_code(handle) == 0);
+        CHECK(librvk_error_description(handle, text, 16) == 0);
+        CHECK(librvk_beep(handle) == -1);
+        CHECK(librvk_util_calc_tax(handle) == -1);
+        CHECK(librvk_set_settings(handle, L"{}") == -1);
+        CHECK(librvk_get_settings(handle, text, 16) == -1);
+        CHECK(librvk_get_single_setting(handle, L"Model", text, 16) == 0);
+        CHECK(librvk_is_param_available(handle, LIBRVK_PARAM_MODE) == -1);
+        CHECK(librvk_is_driver_locked(handle) == -1);
+        CHECK(librvk_reset_params(handle) == -1);
+        CHECK(librvk_external_device_power_on(handle) == -1);
+        CHECK(librvk_change_label(handle, L"x") == -1);
+        librvk_set_param_int(handle, LIBRVK_PARAM_TEXT, 1);
+        librvk_set_single_setting(handle, L"Model", L"1");
+        CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_MODE) == 0);
+    }
+    CHECK_TEXT(text, L"unchanged");
+}
+
+int main(void)
+{
+    makeHome();
+    lifeCycle();
+    parameters();
+    utilities();
+    refusedHandles();
+    removeHome();
+    if (failures)
+        fprintf(stderr, "%d checks failed\n", failures);
+    return failures ? 1 : 0;
+}

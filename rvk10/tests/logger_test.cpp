@@ -1,0 +1,187 @@
+// The logger: default configuration, per-handle log files and labels, the library's layout
+// conversions, dumps, re-reading the configuration and compressing rotated files.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <log4cpp/Priority.hh>
+#include <sstream>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "test_handle.h"
+#include "utils/encodings.h"
+#include "utils/log_daily_rolling_file_appender.h"
+#include "utils/log_event.h"
+#include "utils/log_pattern_layout.h"
+#include "utils/log_rolling_file_appender.h"
+#include "utils/logger.h"
+#include "utils/os_utils.h"
+#include "utils/string_utils.h"
+#include "utils/time_utils.h"
+
+using namespace Rvk10;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string logFile(const std::string &name)
+{
+    return Utils::OSUtils::documentsFilePath("suite10/logs/" + name);
+}
+
+std::string configPath()
+{
+    return Utils::Encodings::to_char(Logger::instance()->configPath(), Utils::Encodings::UTF8);
+}
+
+// Puts the default configuration back for the next test of this process.
+struct DefaultConfigurationAfterwards {
+    ~DefaultConfigurationAfterwards()
+    {
+        std::remove(configPath().c_str());
+        Logger::instance()->thread_routine();
+    }
+};
+
+}
+
+TEST(Logger, DefaultConfigurationFile)
+{
+    Logger::instance();
+    const std::string text = fileText(configPath());
+    EXPECT_EQ(text, defaultConfig());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 39);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "log4cpp.rootCategory=ERROR, file, nslog");
+    EXPECT_NE(text.find("log4cpp.appender.file.fileName=suite10/logs/rvk10.log\n"), std::string::npos);
+    EXPECT_NE(text.find("log4cpp.appender.nslog.layout.ConversionPattern=%t %-5p [%c] %m%n\n"), std::string::npos);
+    Logger::instance()->error("Thread", L"%ls", L"error of an unconfigured category");
+    Logger::instance()->info("Thread", L"%ls", L"info of an unconfigured category");
+    Logger::instance()->info("EthernetOverTransport", L"%ls", L"ofd line");
+    const std::string log = fileText(logFile("rvk10.log"));
+    EXPECT_NE(log.find("ERROR [Thread] error of an unconfigured category"), std::string::npos);
+    EXPECT_EQ(log.find("info of an unconfigured category"), std::string::npos);
+    EXPECT_NE(fileText(logFile("ofd.log")).find("[EthernetOverTransport] ofd line"), std::string::npos);
+}
+
+TEST(Logger, HandleWithIdWritesItsOwnFilesWithItsLabel)
+{
+    TestHandle named(L"A");
+    TestHandle plain;
+    ASSERT_NE(named.get(), nullptr);
+    EXPECT_EQ(librvk_change_label(named, L"cook-7"), 0);
+    EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_INFO, L"line of handle A"), 0);
+    EXPECT_EQ(librvk_log_write_ex(plain, L"FiscalPrinter", LIBRVK_LOG_INFO, L"line of no handle"), 0);
+    const std::string own = fileText(logFile("rvk10-A.log"));
+    const std::string common = fileText(logFile("rvk10.log"));
+    EXPECT_NE(own.find("INFO  [FiscalPrinter#A] line of handle A"), std::string::npos);
+    EXPECT_EQ(common.find("line of handle A"), std::string::npos);
+    EXPECT_NE(common.find("[FiscalPrinter] line of no handle"), std::string::npos);
+    EXPECT_NE(own.find("Создан объект драйвера"), std::string::npos);
+    EXPECT_TRUE(fs::exists(logFile("ofd-A.log")));
+
+    DefaultConfigurationAfterwards restore;
+    std::ofstream config(configPath(), std::ios::app);
+    config << "log4cpp.category.Labels=INFO, labels\n"
+              "log4cpp.appender.labels=FileAppender\n"
+              "log4cpp.appender.labels.fileName=suite10/logs/labels.log\n"
+              "log4cpp.appender.labels.layout=PatternLayout\n"
+              "log4cpp.appender.labels.layout.ConversionPattern=%P %L %j%n\n";
+    config.close();
+    Logger::instance()->readConfig();
+    EXPECT_EQ(librvk_log_write_ex(named, L"Labels", LIBRVK_LOG_INFO, L"two\nlines"), 0);
+    const std::string labelled = fileText(logFile("labels-A.log"));
+    EXPECT_EQ(labelled, Utils::StringUtils::format("%010d cook-7 \"two\\nlines\"\n", static_cast<int>(getpid())));
+}
+
+TEST(Logger, ReadsTheConfigurationAgainAndRecreatesIt)
+{
+    DefaultConfigurationAfterwards restore;
+    std::ofstream(configPath(), std::ios::trunc)
+        << "log4cpp.rootCategory=DEBUG, dated\n"
+           "log4cpp.appender.dated=FileAppender\n"
+           "log4cpp.appender.dated.fileName=${RVK10_HOME}/dated/app-%Y%m%d.log\n"
+           "log4cpp.appender.dated.layout=PatternLayout\n"
+           "log4cpp.appender.dated.layout.ConversionPattern=%p %c %m%n\n";
+    // A pass of the polling thread reads the file again once its modification time changed.
+    const timespec times[2] = {{0, UTIME_OMIT}, {Utils::TimeUtils::currentTime() + 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, configPath().c_str(), times, 0), 0);
+    Logger::instance()->thread_routine();
+    Logger::instance()->debug("Anything", L"%ls", L"dated line");
+    const std::tm now = Utils::TimeUtils::currentTimeTM();
+    const std::string dated = Utils::OSUtils::documentsFilePath(Utils::StringUtils::format(
+        "dated/app-%d%02d%02d.log", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday));
+    EXPECT_EQ(fileText(dated), "DEBUG Anything dated line\n");
+
+    std::remove(configPath().c_str());
+    Logger::instance()->thread_routine();
+    EXPECT_EQ(fileText(configPath()), defaultConfig());
+}
+
+TEST(Logger, LayoutConversionsAndDumps)
+{
+    Utils::Log::PatternLayout layout("%-5p|%5c|%.3m|%L|%t%n");
+    const Utils::Log::LogEvent event("Cat", "message", log4cpp::Priority::WARN, "K");
+    const std::string line = layout.format(event);
+    EXPECT_EQ(line.substr(0, 26), "WARN |  Cat|mes|K|      T:");
+    EXPECT_EQ(std::unique_ptr<Utils::Log::PatternLayout>(layout.clone())->getConversionPattern(), layout.getConversionPattern());
+    const Utils::Log::LogEvent control("Cat", std::string("a\"\\\t\x01", 5), log4cpp::Priority::INFO, "");
+    EXPECT_EQ(Utils::Log::PatternLayout("%j").format(control), "\"a\\\"\\\\\\t\\u0001\"");
+
+    EXPECT_EQ(lutHexString(nullptr, -1), L"");
+    const unsigned char bytes[] = {0x01, 0x02, 0xFF};
+    EXPECT_EQ(lutHexString(bytes, 0), L"");
+    EXPECT_EQ(lutHexString(bytes, 3), L"01 02 FF ");
+    log_dmp_error("FiscalPrinter", L"send", bytes, 3, -1);
+    log_dmp_error("FiscalPrinter", L"recv", bytes, 3, 10);
+    const std::string log = fileText(logFile("rvk10.log"));
+    EXPECT_NE(log.find("send 01 02 FF (3 bytes total)"), std::string::npos);
+    EXPECT_NE(log.find("recv 01 02 FF (3/10 bytes)"), std::string::npos);
+}
+
+TEST(Logger, RotatedFilesAreCompressed)
+{
+    const std::string daily = Utils::OSUtils::documentsFilePath("rotation/daily.log");
+    fs::create_directories(fs::path(daily).parent_path());
+    {
+        Utils::Log::DailyRollingFileAppender appender("daily", daily, 14, true, 0644, false);
+        appender.setLayout(new Utils::Log::PatternLayout("%m%n"));
+        appender.doAppend(Utils::Log::LogEvent("c", "before the roll-over", log4cpp::Priority::INFO, ""));
+        appender.rollOver();
+        appender.compressor().wait();
+        appender.doAppend(Utils::Log::LogEvent("c", "after", log4cpp::Priority::INFO, ""));
+    }
+    int compressed = 0;
+    for (const auto &entry : fs::directory_iterator(fs::path(daily).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("daily.log.", 0) == 0) {
+            EXPECT_EQ(entry.path().extension(), ".gz") << name;
+            ++compressed;
+        }
+    }
+    EXPECT_EQ(compressed, 1);
+    EXPECT_EQ(fileText(daily), "after\n");
+
+    const std::string sized = Utils::OSUtils::documentsFilePath("rotation/sized.log");
+    {
+        Utils::Log::RollingFileAppender appender("sized", sized, 10, 2, true, 0644, false);
+        appender.setLayout(new Utils::Log::PatternLayout("%m%n"));
+        for (const char *text : {"first line over ten", "second line over ten", "third line over ten"})
+            appender.doAppend(Utils::Log::LogEvent("c", text, log4cpp::Priority::INFO, ""));
+        appender.compressor().wait();
+    }
+    EXPECT_TRUE(fs::exists(sized + ".1.gz"));
+    EXPECT_TRUE(fs::exists(sized + ".2.gz"));
+    EXPECT_FALSE(fs::exists(sized + ".1"));
+}

@@ -1,0 +1,120 @@
+// Decimal numbers and the BCD and byte-order conversions.
+#include <gtest/gtest.h>
+
+#include "utils/number.h"
+#include "utils/number_utils.h"
+
+using Rvk10::Utils::Number;
+using Rvk10::Utils::NumberUtils;
+
+TEST(Number, ParsingAndText)
+{
+    bool ok = false;
+    const Number value = Number::fromString("12.50", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(value.exponent(), -2);
+    EXPECT_EQ(value.toString(), "12.5");
+    const Number bad = Number::fromString("abc", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(bad.isNull());
+    EXPECT_FALSE(bad.isZero());
+    const Number big = Number::fromString("12345678901234567890", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(big.toString(), "1.234567890123457E+19");
+    EXPECT_TRUE(Number::fromString("1E999999", &ok).kind() == Number::Infinite);
+    EXPECT_FALSE(ok);
+    const struct {
+        Number number;
+        std::string text;
+    } texts[] = {
+        {Number::fromString("0.0000001"), "1E-7"},
+        {Number(123456789), "123456789"},
+        {Number::fromString("0.000001"), "0.000001"},
+        {Number::fromString("-3"), "-3"},
+        {Number::fromString("1E+3"), "1E+3"},
+        {Number(1200), "1200"},
+        {Number::fromDouble(0.1), "0.1"},
+        {Number::fromDouble(2.675), "2.675"},
+        {Number::fromDouble(1e-7), "0"},
+        {Number::fromString("12.500").normalize(), "12.5"},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(t.number.toString(), t.text);
+}
+
+TEST(Number, Arithmetic)
+{
+    const struct {
+        Number actual;
+        std::string expected;
+        int exponent;
+    } cases[] = {
+        {Number::fromString("1.10") + Number(1), "2.1", -2},
+        {Number::fromString("1.5") * Number(2), "3", 0},
+        {Number(1) / Number(4), "0.25", -2},
+        {Number(1) / Number(3), "0.3333333333333333", -16},
+        {Number(2) / Number(3), "0.6666666666666667", -16},
+        {Number(7) % Number(3), "1", 0},
+        {Number(-7) % Number(3), "-1", 0},
+        {Number(10).pow(-2), "0.01", -2},
+        {Number(2).pow(10), "1024", 0},
+        {Number::fromString("2.5").round(0), "3", 0},
+        {Number::fromString("-2.5").round(0), "-3", 0},
+        {Number::fromString("1.005").round(2), "1.01", -2},
+        {Number::fromString("12.344").round(2), "12.34", -2},
+        {Number(12).round(2), "12", 0},
+        {Number::fromString("-0.004").round(2), "0", 0},
+        {Number::fromString("2.7").floor(), "2", 0},
+        {Number::fromString("-2.5").floor(), "-3", 0},
+        {-Number(0), "0", 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.actual.toString(), c.expected);
+        EXPECT_EQ(c.actual.exponent(), c.exponent) << c.expected;
+    }
+    EXPECT_TRUE((Number(1) / Number(0)).kind() == Number::Infinite);
+    EXPECT_TRUE((Number(0) / Number(0)).isNull());
+    Number product = Number::fromString("1.50");
+    product *= Number(2);
+    EXPECT_EQ(product.toString(), "3");
+}
+
+TEST(Number, ComparisonsAndConversions)
+{
+    const Number null = Number::fromString("x");
+    EXPECT_TRUE(Number::fromString("1.0") == Number::fromString("1.00"));
+    EXPECT_FALSE(null == null);
+    EXPECT_TRUE(null != Number(1));
+    EXPECT_TRUE(null > Number(1));
+    EXPECT_FALSE(null < Number(1));
+    EXPECT_TRUE(Number(2) > Number::fromString("1.99"));
+    EXPECT_TRUE(Number::fromString("2.5").isInteger() == false);
+    EXPECT_TRUE(Number(7).isInteger());
+    EXPECT_EQ(Number::fromString("2147483648").toInt32(), 0);
+    EXPECT_EQ(Number(-1).toUInt32(), 0u);
+    EXPECT_EQ(Number::fromString("-0.5").toInt32(), -1);
+    EXPECT_EQ(Number::fromString("1E+3").toUInt32(), 0u);
+    EXPECT_EQ(Number(12345678901ULL).toUInt64(), 12345678901ULL);
+    EXPECT_EQ(Number::fromString("9999999999999999").toInt64(), 9999999999999999LL);
+    EXPECT_EQ(Number::fromString("-9999999999999999").toInt64(), -9999999999999999LL);
+    EXPECT_EQ(Number(18446744073709551615ULL).toUInt64(), 18446744073709551615ULL);
+    EXPECT_DOUBLE_EQ(Number::fromString("123.45").toDouble(), 123.45);
+}
+
+TEST(NumberUtils, BcdAndByteOrder)
+{
+    const unsigned char bcd[] = {0x12, 0x34, 0x56};
+    EXPECT_EQ(NumberUtils::bcd_bytes_to_int(bcd, 3), 123456u);
+    unsigned char four[4];
+    NumberUtils::int_to_bcd_bytes(four, 4, 123456);
+    EXPECT_EQ(std::vector<unsigned char>(four, four + 4), (std::vector<unsigned char>{0x00, 0x12, 0x34, 0x56}));
+    const unsigned char pair[] = {0x01, 0x02};
+    EXPECT_EQ(NumberUtils::as_int(pair, 2), 258u);
+    unsigned char three[3];
+    NumberUtils::as_bytes(three, 3, 258);
+    EXPECT_EQ(std::vector<unsigned char>(three, three + 3), (std::vector<unsigned char>{0x00, 0x01, 0x02}));
+    EXPECT_EQ(NumberUtils::int_to_bcd(0), 0u);
+    EXPECT_EQ(NumberUtils::numberToUInt64(Number::fromString("12.5")), 0u);
+    EXPECT_EQ(NumberUtils::numberToUInt64(Number(1250)), 1250u);
+    EXPECT_FALSE(NumberUtils::HostBigEndian());
+}

@@ -1,0 +1,231 @@
+// Paths, time, thread links, locks, threads, cache fields and dynamic libraries.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <memory>
+#include <thread>
+
+#include "fiscal_printer/driver_policy.h"
+#include "fiscal_printer/path.h"
+#include "utils/cache_fields.h"
+#include "utils/dynamic_library.h"
+#include "utils/gui_library.h"
+#include "utils/log_registry.h"
+#include "utils/os_utils.h"
+#include "utils/routine.h"
+#include "utils/rw_lock.h"
+#include "utils/thread.h"
+#include "utils/thread_names.h"
+#include "utils/time_utils.h"
+
+using namespace Rvk10;
+using Rvk10::filesystem::path;
+
+TEST(Path, FormsAndParts)
+{
+    const path posix("/usr//lib/");
+    EXPECT_TRUE(posix.is_absolute());
+    EXPECT_EQ(posix.str(), "/usr/lib");
+    path windows;
+    windows.set("C:\\folder\\file.txt", filesystem::pathWindows);
+    EXPECT_TRUE(windows.is_absolute());
+    EXPECT_EQ(windows.components().size(), 3u);
+    EXPECT_EQ(windows.str(filesystem::pathPosix), "C:/folder/file.txt");
+    EXPECT_EQ(path("").parent_path().str(), "..");
+    EXPECT_EQ(path("/a").parent_path().str(), "/");
+    EXPECT_EQ(path("a/b.tar.gz").extension(), "gz");
+    EXPECT_EQ(path("a/b").extension(), "");
+    EXPECT_EQ(path("a/b.txt").filename(false), "b");
+    EXPECT_EQ(path("a/b.txt").filename(true), "b.txt");
+    EXPECT_EQ((path("a") / path("b/c")).str(), "a/b/c");
+    EXPECT_THROW(path("a") / path("/b"), std::runtime_error);
+    const std::string folder = Utils::OSUtils::documentsFilePath("made/deep/folder");
+    EXPECT_TRUE(filesystem::create_directories(path(folder)));
+    EXPECT_FALSE(filesystem::create_directories(path(folder)));
+}
+
+TEST(Path, CertificationMarker)
+{
+    const std::string folder = Utils::OSUtils::documentsFilePath("marker");
+    std::filesystem::create_directories(folder);
+    const auto withFile = [&](const char *name) {
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove(entry.path());
+        std::ofstream(folder + "/" + name) << "x";
+        return FiscalPrinter::DriverPolicy::hasFile(L"cert", path(folder), true);
+    };
+    EXPECT_TRUE(withFile("cert.pem"));
+    EXPECT_TRUE(withFile("cert."));
+    EXPECT_FALSE(withFile("cert"));
+    EXPECT_FALSE(withFile("Cert.pem"));
+    EXPECT_FALSE(withFile("cert.old.pem"));
+    EXPECT_TRUE(FiscalPrinter::DriverPolicy::hasFile(L"cert.old.pem", path(folder), false));
+}
+
+TEST(Time, ConversionsAndWaits)
+{
+    EXPECT_EQ(Utils::TimeUtils::timeToString(0), "01.01.70 00:00:00");
+    std::tm time{};
+    time.tm_year = 124;
+    time.tm_mon = 2;
+    time.tm_mday = 1;
+    time.tm_hour = 12;
+    const std::int64_t seconds = Utils::TimeUtils::tmToTime(&time);
+    EXPECT_EQ(seconds, 1709294400);
+    bool ok = false;
+    const std::tm back = Utils::TimeUtils::timeToTm(seconds, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(back.tm_hour, 12);
+    EXPECT_EQ(Utils::TimeUtils::timeToTm(std::int64_t(1) << 62, &ok).tm_year, 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Utils::TimeUtils::timeToString(std::int64_t(4102444800)), "01.01.00 00:00:00") << "2100 needs 64-bit times";
+    EXPECT_TRUE(Utils::TimeUtils::checkDiv(1000, 1900, 15));
+    EXPECT_FALSE(Utils::TimeUtils::checkDiv(1000, 1901, 15));
+    const std::uint64_t start = Utils::TimeUtils::tickCount();
+    EXPECT_FALSE(Utils::TimeUtils::wait(start, 0));
+    EXPECT_TRUE(Utils::TimeUtils::wait(start, 60000));
+    Utils::TimeUtils::msleep(0);
+    Utils::TimeUtils::msleep(-5);
+}
+
+TEST(ThreadLinks, NestedAndSorted)
+{
+    using namespace Utils::Log;
+    EXPECT_EQ(getCurrentThreadRegisteredId(), L"");
+    {
+        ScoppedThreadLinker outer(L"B");
+        {
+            ScoppedThreadLinker inner(L"B");
+            ScoppedThreadLinker other(L"A");
+            EXPECT_EQ(getCurrentThreadRegisteredId(), L"A");
+        }
+        EXPECT_EQ(getCurrentThreadRegisteredId(), L"B");
+        unregisterCurrentThread(L"never");
+    }
+    EXPECT_EQ(getCurrentThreadRegisteredId(), L"");
+}
+
+namespace {
+
+struct Counter : Utils::Threading::Routine {
+    std::atomic<int> passes{0};
+    std::wstring linkedId;
+    std::string name;
+    void thread_routine() override
+    {
+        if (passes++ == 0) {
+            linkedId = Utils::Log::getCurrentThreadRegisteredId();
+            name = Utils::Threading::currentThreadName();
+        }
+    }
+};
+
+}
+
+TEST(Threads, InheritTheLinkAndStopWhenAsked)
+{
+    Counter counter;
+    std::unique_ptr<Utils::Threading::Thread> thread;
+    {
+        Utils::Log::ScoppedThreadLinker linker(L"handle-7");
+        thread.reset(Utils::Threading::Thread::create(&counter, "WORK"));
+    }
+    EXPECT_TRUE(thread->isStopped());
+    thread->start(0, 1);
+    thread->stop();
+    EXPECT_EQ(counter.passes, 1);
+    EXPECT_EQ(counter.linkedId, L"handle-7");
+    EXPECT_EQ(counter.name.substr(0, 8), "   WORK:");
+    EXPECT_TRUE(thread->isStopped());
+    thread->start(60000, -1);
+    thread->stop();
+    EXPECT_EQ(counter.passes, 2) << "stop ends the wait between passes";
+}
+
+TEST(Threads, ReadersShareAndWritersWait)
+{
+    std::unique_ptr<Utils::Threading::RWLock> lock(Utils::Threading::RWLock::create());
+    std::atomic<bool> written{false};
+    std::future<void> writer;
+    {
+        Utils::Threading::ScopedRLock first(lock);
+        auto second = std::async(std::launch::async, [&] {
+            Utils::Threading::ScopedRLock reader(lock);
+            return true;
+        });
+        EXPECT_TRUE(second.get());
+        writer = std::async(std::launch::async, [&] {
+            Utils::Threading::ScopedWLock exclusive(lock);
+            written = true;
+        });
+        EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+        EXPECT_FALSE(written);
+    }
+    writer.get();
+    EXPECT_TRUE(written);
+}
+
+TEST(CacheFields, OneFieldAtATime)
+{
+    EXPECT_TRUE(Utils::getCacheField(L"device.json", "electronicReceiptsCount").isNull());
+    Utils::setCacheField(L"device.json", "electronicReceiptsCount", Json::Value(3));
+    Utils::setCacheField(L"device.json", "additionalHeader", Json::Value("строка 1\nстрока 2"));
+    Utils::setCacheField(L"device.json", "electronicReceiptsCount", Json::Value(4));
+    EXPECT_EQ(Utils::getCacheField(L"device.json", "electronicReceiptsCount").asInt(), 4);
+    EXPECT_EQ(Utils::getCacheField(L"device.json", "additionalHeader").asString(), "строка 1\nстрока 2");
+    EXPECT_TRUE(Utils::getCacheField(L"device.json", "absent").isNull());
+    const std::string file = Utils::OSUtils::cacheFile(L"device.json").str();
+    std::ifstream input(file);
+    std::string first;
+    std::getline(input, first);
+    EXPECT_EQ(first, "{");
+    std::string second;
+    std::getline(input, second);
+    EXPECT_EQ(second[0], '\t');
+    std::ofstream(file, std::ios::trunc) << "not json";
+    Utils::setCacheField(L"device.json", "receiptSizeIsUsed", Json::Value(true));
+    EXPECT_TRUE(Utils::getCacheField(L"device.json", "receiptSizeIsUsed").asBool());
+    EXPECT_TRUE(Utils::getCacheField(L"device.json", "electronicReceiptsCount").isNull());
+}
+
+namespace {
+
+class ZlibLibrary : public Utils::DynamicLibrary {
+public:
+    using Version = const char *(*)();
+    void loadMethods() override { version = loadMethod<Version>("zlibVersion"); }
+    std::vector<std::wstring> libraryNames() const override { return {L"libz.so.1"}; }
+    Version version = nullptr;
+};
+
+class MissingFunctionLibrary : public ZlibLibrary {
+public:
+    void loadMethods() override { loadMethod<Version>("no_such_function"); }
+    bool silent() const override { return true; }
+};
+
+}
+
+TEST(DynamicLibraries, LoadBindAndFail)
+{
+    ZlibLibrary zlib;
+    zlib.load(L"/nonexistent");
+    EXPECT_TRUE(zlib.isLoaded());
+    EXPECT_EQ(zlib.activeLibraryName(), L"libz.so.1");
+    EXPECT_NE(zlib.version(), nullptr);
+    zlib.unload();
+    EXPECT_FALSE(zlib.isLoaded());
+    MissingFunctionLibrary missing;
+    try {
+        missing.load(L"");
+        FAIL();
+    } catch (const Utils::NotLoadedException &e) {
+        EXPECT_EQ(e.code(), 14);
+    }
+    EXPECT_FALSE(missing.isLoaded());
+    EXPECT_THROW(Utils::GUILibrary::instance()->load(L"/nonexistent"), Utils::NotLoadedException);
+}

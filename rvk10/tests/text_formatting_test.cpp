@@ -1,0 +1,165 @@
+// The wide formatter and the string utilities.
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "utils/string_conversions.h"
+#include "utils/string_utils.h"
+#include "utils/wide_format.h"
+
+using namespace Rvk10::Utils;
+using StringUtils::format;
+
+TEST(WideFormat, Conversions)
+{
+    int counted = 0;
+    const struct {
+        std::wstring actual;
+        std::wstring expected;
+    } cases[] = {
+        {format(L"%02X", 10), L"0A"},
+        {format(L"%08X", 0x1234), L"00001234"},
+        {format(L"%04d", -5), L"-005"},
+        {format(L"%5d", 42), L"   42"},
+        {format(L"%-5d|", 42), L"42   |"},
+        {format(L"%+d", 5), L"+5"},
+        {format(L"% d", 5), L" 5"},
+        {format(L"%u", 4294967295U), L"4294967295"},
+        {format(L"%x", -1), L"ffffffff"},
+        {format(L"%lx", -1L), L"ffffffffffffffff"},
+        {format(L"%.3d", 7), L"007"},
+        {format(L"%05.3d", 7), L"007"},
+        {format(L"%-05d", 7), L"00007"},
+        {format(L"%lu", 18446744073709551615UL), L"8446744073709551615"},
+        {format(L"%ls", static_cast<const wchar_t *>(nullptr)), L"<NULL>"},
+        {format(L"%5ls", L"abc"), L"  abc"},
+        {format(L"%s", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), L"Привет"},
+        {format(L"%c", 65), L"A"},
+        {format(L"%lc", static_cast<wint_t>(0x2116)), L"\x2116"},
+        {format(L"%ls", L"\x1F600"), L"\x1F600"},
+        {format(L"%.2f", 1.05), L"1.05"},
+        {format(L"%f", 0.5), L"0.500000"},
+        {format(L"%.0f", 2.5), L"3"},
+        {format(L"%08.2f", -1.5), L"-0001.50"},
+        {format(L"%.12f", 0.25), L"0.250000000"},
+        {format(L"%e%d", 1.5, 7), L"7"},
+        {format(L"%lld", 5), L"d"},
+        {format(L"ab%ncd%d", &counted, 3), L"abcd3"},
+        {format(L"100%%"), L"100%"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.actual, c.expected);
+    EXPECT_EQ(counted, 2);
+}
+
+TEST(WideFormat, BufferRule)
+{
+    wchar_t buffer[4];
+    EXPECT_EQ(wide_snprintf(buffer, 4, L"abc"), 3);
+    EXPECT_EQ(std::wstring(buffer), L"abc");
+    EXPECT_EQ(wide_snprintf(buffer, 4, L"abcd"), 4);
+    EXPECT_EQ(std::wstring(buffer), L"abc");
+    EXPECT_EQ(wide_snprintf(buffer, 4, L"abcde"), -1);
+    EXPECT_EQ(wide_snprintf(buffer, 4, L"%ls", L"abcd"), 4);
+    EXPECT_EQ(std::wstring(buffer), L"abc");
+    EXPECT_EQ(wide_snprintf(buffer, 0, L"x"), -1);
+    EXPECT_EQ(wide_snprintf(buffer, 0, L""), 0);
+    const std::wstring long300 = format(L"%ls", std::wstring(300, L'x').c_str());
+    EXPECT_EQ(long300.size(), 300u);
+    EXPECT_EQ(format("%s-%d", "narrow", 3), "narrow-3");
+    EXPECT_EQ(format("%s", std::string(1000, 'y').c_str()).size(), 1000u);
+}
+
+TEST(StringUtils, SplitJoinTrimAlign)
+{
+    using V = std::vector<std::wstring>;
+    EXPECT_EQ(StringUtils::split(L"a,,b;", L",;", false), (V{L"a", L"b"}));
+    EXPECT_EQ(StringUtils::split(L"a,,b;", L";,", true), (V{L"a", L"", L"b", L""}));
+    EXPECT_EQ(StringUtils::split(L"", L",", true), (V{L""}));
+    EXPECT_TRUE(StringUtils::split(L"", L",", false).empty());
+    EXPECT_EQ(StringUtils::join(V{L"a", L"b", L"c"}, L", "), L"a, b, c");
+    EXPECT_EQ(StringUtils::join(V{L""}, L","), L",");
+    EXPECT_EQ(StringUtils::trim(L"  ab  ", true, true, L" "), L"ab");
+    EXPECT_EQ(StringUtils::trim(L"  ab  ", false, true, L" "), L"  ab");
+    EXPECT_EQ(StringUtils::trim(L"   ", true, false, L" "), L"");
+    EXPECT_EQ(StringUtils::align(L"abc", 8, LIBRVK_ALIGNMENT_LEFT, L'.'), L"abc.....");
+    EXPECT_EQ(StringUtils::align(L"abc", 8, LIBRVK_ALIGNMENT_RIGHT, L'.'), L".....abc");
+    EXPECT_EQ(StringUtils::align(L"abc", 8, LIBRVK_ALIGNMENT_CENTER, L'.'), L"..abc...");
+    EXPECT_EQ(StringUtils::align(L"abcdef", 4, LIBRVK_ALIGNMENT_RIGHT, L'.'), L"abcd");
+}
+
+TEST(StringUtils, SplitByLength)
+{
+    using V = std::vector<std::wstring>;
+    const struct {
+        std::wstring text;
+        int width;
+        librvk_alignment alignment;
+        librvk_text_wrap wrap;
+        V lines;
+    } cases[] = {
+        {L"ab cd ef", 5, LIBRVK_ALIGNMENT_LEFT, LIBRVK_TW_WORDS, {L"ab", L"cd ef"}},
+        {L"ab cd ef", 5, LIBRVK_ALIGNMENT_LEFT, LIBRVK_TW_CHARS, {L"ab cd", L" ef"}},
+        {L"ab cd ef", 5, LIBRVK_ALIGNMENT_LEFT, LIBRVK_TW_NONE, {L"ab cd"}},
+        {L"ab cd ef", 5, LIBRVK_ALIGNMENT_RIGHT, LIBRVK_TW_WORDS, {L"  ab", L"cd ef"}},
+        {L"abcdef", 4, LIBRVK_ALIGNMENT_LEFT, LIBRVK_TW_WORDS, {L"abcd", L"ef"}},
+        {L"x\r\ny", 4, LIBRVK_ALIGNMENT_LEFT, LIBRVK_TW_WORDS, {L"x", L"y"}},
+        {L"x\n", 4, LIBRVK_ALIGNMENT_LEFT, LIBRVK_TW_WORDS, {L"x", L""}},
+        {L"", 4, LIBRVK_ALIGNMENT_LEFT, LIBRVK_TW_WORDS, {L""}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StringUtils::splitByLength(c.text, c.width, c.alignment, c.wrap), c.lines) << c.text.size();
+}
+
+TEST(StringUtils, HexTextAndBytes)
+{
+    using B = std::vector<unsigned char>;
+    bool ok = false;
+    EXPECT_EQ(StringUtils::stringToArray(L"01 0a FF", L" ", &ok), (B{0x01, 0x0A, 0xFF}));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(StringUtils::stringToArray(L"010aFF", L"", &ok), (B{0x01, 0x0A, 0xFF}));
+    EXPECT_TRUE(StringUtils::stringToArray(L"1 2", L" ", &ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(StringUtils::stringToArray(L"010", L"", &ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(StringUtils::stringToArray(L"", L" ", &ok).empty());
+    EXPECT_TRUE(ok);
+    const unsigned char pair[] = {0x01, 0xAB};
+    EXPECT_EQ(StringUtils::arrayToString(pair, 2, L" "), L"01 AB");
+    const unsigned char bcd[] = {0x12, 0x34};
+    EXPECT_EQ(StringUtils::bcd_bytes_to_string(bcd, 2), L"1234");
+    const unsigned char raw[] = {0x41, 0x0D, 0xFF};
+    EXPECT_EQ(StringUtils::printable(raw, 3, Encodings::CP866), L"A[0Dh][FFh]");
+    EXPECT_EQ(StringUtils::printable(raw, 0, Encodings::CP866), L"");
+    EXPECT_FALSE(StringUtils::isNumber(L""));
+    EXPECT_TRUE(StringUtils::isNumber(L"0123"));
+    EXPECT_FALSE(StringUtils::isNumber(L"-1"));
+}
+
+TEST(StringUtils, VariablesConversionsAndBuffers)
+{
+    setenv("RVK10_TEST_VARIABLE", "/var", 1);
+    unsetenv("RVK10_TEST_UNSET");
+    EXPECT_EQ(StringUtils::replaceVariables(std::wstring(L"${RVK10_TEST_VARIABLE}/log")), L"/var/log");
+    EXPECT_EQ(StringUtils::replaceVariables(std::string("${RVK10_TEST_UNSET}x")), "x");
+    EXPECT_EQ(StringUtils::replaceVariables(std::wstring(L"${${}")), L"${");
+    EXPECT_EQ(StringUtils::replaceVariables(std::wstring(L"a${b")), L"a${b");
+    bool ok = false;
+    EXPECT_EQ(StringUtils::fromWString<int>(L"12", &ok), 12);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(StringUtils::fromWString<int>(L"12 ", &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(StringUtils::fromWString<int>(L"x", &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(StringUtils::toWString(static_cast<unsigned char>(7)), L"7");
+    std::wstring text = L"aXbX";
+    StringUtils::replace(text, L"X", L"XX");
+    EXPECT_EQ(text, L"aXXbXX");
+
+    wchar_t buffer[4] = {L'#', L'#', L'#', L'#'};
+    EXPECT_EQ(StringUtils::wstringToBuff(L"abc", buffer, 2), 4);
+    EXPECT_EQ(std::wstring(buffer), L"a");
+    EXPECT_EQ(StringUtils::wstringToBuff(L"abc", nullptr, 2), 4);
+    buffer[0] = L'#';
+    EXPECT_EQ(StringUtils::wstringToBuff(L"abc", buffer, 0), 4);
+    EXPECT_EQ(buffer[0], L'#');
+}

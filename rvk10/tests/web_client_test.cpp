@@ -1,0 +1,115 @@
+// The web client against an HTTP server of the test on the loopback interface.
+#include <arpa/inet.h>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "utils/exception.h"
+#include "utils/web_client.h"
+
+namespace {
+
+// Accepts one connection on 127.0.0.1 (a free port of the OS), keeps the request and answers.
+class OneShotServer {
+public:
+    explicit OneShotServer(std::string answer) : m_answer(std::move(answer))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_socket, 1);
+        m_request = std::async(std::launch::async, [this] { return serve(); });
+    }
+    ~OneShotServer() { ::close(m_socket); }
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string request() { return m_request.get(); }
+
+private:
+    std::string serve()
+    {
+        const int client = ::accept(m_socket, nullptr, nullptr);
+        if (client < 0)
+            return {};
+        std::string request;
+        char block[1024];
+        for (;;) {
+            const std::size_t headersEnd = request.find("\r\n\r\n");
+            if (headersEnd != std::string::npos) {
+                const std::size_t at = request.find("Content-Length: ");
+                const std::size_t length = at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
+                if (request.size() >= headersEnd + 4 + length)
+                    break;
+            }
+            const ssize_t n = ::recv(client, block, sizeof block, 0);
+            if (n <= 0)
+                break;
+            request.append(block, static_cast<std::size_t>(n));
+        }
+        ::send(client, m_answer.data(), m_answer.size(), 0);
+        ::close(client);
+        return request;
+    }
+
+    std::string m_answer;
+    int m_socket;
+    int m_port = 0;
+    std::future<std::string> m_request;
+};
+
+}
+
+TEST(WebClient, PostsJsonAndReadsTheAnswer)
+{
+    EXPECT_EQ(Rvk10::Web::Response().code(), -1);
+    OneShotServer server("HTTP/1.1 201 Created\r\nContent-Length: 7\r\nConnection: close\r\n\r\nanswer!");
+    std::unique_ptr<Rvk10::Web::WebClient> client(Rvk10::Web::WebClient::create());
+    ASSERT_TRUE(client->init());
+    const Rvk10::Web::Response response = client->postJson(server.host(), "/static", "{\"a\":1}", false);
+    EXPECT_EQ(response.code(), 201);
+    EXPECT_EQ(response.body(), "answer!");
+    const std::string request = server.request();
+    EXPECT_EQ(request.rfind("POST /static HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(request.find("User-Agent: Orbek KMV10/10.10.8.0\r\n"), std::string::npos);
+    EXPECT_NE(request.find("Content-Type: application/json\r\n"), std::string::npos);
+    EXPECT_NE(request.find("Content-Length: 7\r\n"), std::string::npos);
+    EXPECT_EQ(request.substr(request.size() - 7), "{\"a\":1}");
+}
+
+TEST(WebClient, CancelledOrUnreachable)
+{
+    std::unique_ptr<Rvk10::Web::WebClient> client(Rvk10::Web::WebClient::create());
+    int closedPort;
+    {
+        OneShotServer probe("");
+        closedPort = std::stoi(probe.host().substr(10));
+        std::unique_ptr<Rvk10::Web::WebClient> wake(Rvk10::Web::WebClient::create());
+        try {
+            wake->postJson(probe.host(), "/", "{}", false);
+        } catch (const Rvk10::Utils::Exception &) {
+        }
+    }
+    try {
+        client->postJson("127.0.0.1:" + std::to_string(closedPort), "/", "{}", false);
+        FAIL();
+    } catch (const Rvk10::Utils::Exception &e) {
+        EXPECT_EQ(e.code(), 2);
+    }
+    client->cancel();
+    try {
+        client->postJson("127.0.0.1:1", "/", "{}", false);
+        FAIL();
+    } catch (const Rvk10::Utils::Exception &e) {
+        EXPECT_EQ(e.code(), 2);
+        EXPECT_EQ(e.description(), L"");
+    }
+}

@@ -1,0 +1,71 @@
+#include "utils/appender_registry.h"
+
+#include <log4cpp/Appender.hh>
+#include <log4cpp/Layout.hh>
+
+#include "utils/extended_appender.h"
+#include "utils/log_daily_rolling_file_appender.h"
+#include "utils/log_file_appender.h"
+#include "utils/log_rolling_file_appender.h"
+
+namespace Rvk10::Utils::Log {
+
+AppenderRegistry::AppenderRegistry() = default;
+
+AppenderRegistry::~AppenderRegistry()
+{
+    clear();
+}
+
+void AppenderRegistry::add(log4cpp::Appender *appender)
+{
+    m_owned.emplace_back(appender);
+    m_byName[appender->getName()] = appender;
+}
+
+log4cpp::Appender *AppenderRegistry::find(const std::string &name) const
+{
+    const auto found = m_byName.find(name);
+    return found == m_byName.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> AppenderRegistry::names() const
+{
+    std::vector<std::string> result;
+    for (const auto &entry : m_byName)
+        result.push_back(entry.first);
+    return result;
+}
+
+void AppenderRegistry::cloneAppenders(const std::string &suffix)
+{
+    const std::map<std::string, log4cpp::Appender *> snapshot = m_byName;
+    for (const auto &[name, appender] : snapshot) {
+        auto *extended = dynamic_cast<ExtendedAppender *>(appender);
+        if (!extended || extended->isCloned())
+            continue;
+        log4cpp::Appender *copy;
+        if (auto *file = dynamic_cast<FileAppender *>(appender))
+            copy = file->cloneWithNewFileName(suffix, FileAppender::cloneFileName(file->fileName(), suffix));
+        else if (auto *daily = dynamic_cast<DailyRollingFileAppender *>(appender))
+            copy = daily->cloneWithNewFileName(suffix, FileAppender::cloneFileName(daily->fileName(), suffix));
+        else if (auto *rolling = dynamic_cast<RollingFileAppender *>(appender))
+            copy = rolling->cloneWithNewFileName(suffix, FileAppender::cloneFileName(rolling->fileName(), suffix));
+        else
+            copy = extended->clone(suffix);
+        if (log4cpp::Layout *layout = extended->cloneLayout())
+            copy->setLayout(layout);
+        copy->setThreshold(appender->getThreshold());
+        add(copy);
+    }
+}
+
+void AppenderRegistry::clear()
+{
+    for (auto &appender : m_owned)
+        appender->close();
+    m_byName.clear();
+    m_owned.clear();
+}
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace log4cpp {
+class Appender;
+}
+
+namespace Rvk10::Utils::Log {
+
+// The appenders of the library's log configuration and their per-handle copies. The registry
+// owns them; categories only point at them. A later appender of the same name takes over
+// the name.
+class AppenderRegistry {
+public:
+    AppenderRegistry();
+    ~AppenderRegistry();
+
+    void add(log4cpp::Appender *appender);
+    log4cpp::Appender *find(const std::string &name) const;
+    std::vector<std::string> names() const;
+    // Copies every appender that is not itself a copy, under the suffix; file appenders'
+    // copies write a file of their own (rvk10.log with suffix A: rvk10-A.log).
+    void cloneAppenders(const std::string &suffix);
+    // Closes and deletes every appender.
+    void clear();
+
+private:
+    std::vector<std::unique_ptr<log4cpp::Appender>> m_owned;
+    std::map<std::string, log4cpp::Appender *> m_byName;
+};
+
+}

@@ -1,0 +1,154 @@
+#include "utils/json_utils.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+#include <memory>
+#include <sstream>
+
+#include "utils/encodings.h"
+#include "utils/invalid_json_value_type_exception.h"
+#include "utils/json_value_not_found_exception.h"
+#include "utils/string_utils.h"
+
+namespace Rvk10::Utils::JsonUtils {
+
+namespace {
+
+using Encodings::to_char;
+using Encodings::to_wchar;
+using Encodings::UTF8;
+
+template<typename T, typename Convert>
+T readOptional(const Json::Value &object, const std::wstring &name, const Json::Value &fallback, Convert convert)
+{
+    try {
+        const std::string key = to_char(name, UTF8);
+        const Json::Value member = object.isMember(key) ? object[key] : fallback;
+        return convert(member);
+    } catch (const Json::LogicError &) {
+        throw InvalidJsonValueTypeException(name);
+    }
+}
+
+template<typename T, typename Convert>
+T readRequired(const Json::Value &object, const std::wstring &name, Convert convert)
+{
+    try {
+        const std::string key = to_char(name, UTF8);
+        if (!object.isMember(key))
+            throw JsonValueNotFoundException(name);
+        return convert(object[key]);
+    } catch (const Json::LogicError &) {
+        throw JsonValueNotFoundException(name);
+    }
+}
+
+std::wstring asWide(const Json::Value &value)
+{
+    return to_wchar(value.asString(), UTF8);
+}
+
+std::string compactText(const Json::Value &value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+}
+
+int parseInt(const Json::Value &object, const std::wstring &name, int defaultValue)
+{
+    return readOptional<int>(object, name, Json::Value(defaultValue), [](const Json::Value &v) { return v.asInt(); });
+}
+
+int parseInt(const Json::Value &object, const std::wstring &name)
+{
+    return readRequired<int>(object, name, [](const Json::Value &v) { return v.asInt(); });
+}
+
+unsigned int parseUInt(const Json::Value &object, const std::wstring &name, int defaultValue)
+{
+    return readOptional<unsigned int>(object, name, Json::Value(defaultValue), [](const Json::Value &v) { return v.asUInt(); });
+}
+
+unsigned int parseUInt(const Json::Value &object, const std::wstring &name)
+{
+    return readRequired<unsigned int>(object, name, [](const Json::Value &v) { return v.asUInt(); });
+}
+
+bool parseBoolean(const Json::Value &object, const std::wstring &name, bool defaultValue)
+{
+    return readOptional<bool>(object, name, Json::Value(defaultValue), [](const Json::Value &v) { return v.asBool(); });
+}
+
+bool parseBoolean(const Json::Value &object, const std::wstring &name)
+{
+    return readRequired<bool>(object, name, [](const Json::Value &v) { return v.asBool(); });
+}
+
+std::wstring parseString(const Json::Value &object, const std::wstring &name, const std::wstring &defaultValue)
+{
+    return readOptional<std::wstring>(object, name, Json::Value(to_char(defaultValue, UTF8)), asWide);
+}
+
+std::wstring parseString(const Json::Value &object, const std::wstring &name)
+{
+    return readRequired<std::wstring>(object, name, asWide);
+}
+
+double parseDouble(const Json::Value &object, const std::wstring &name, double defaultValue)
+{
+    return readOptional<double>(object, name, Json::Value(defaultValue), [](const Json::Value &v) { return v.asDouble(); });
+}
+
+double parseDouble(const Json::Value &object, const std::wstring &name)
+{
+    return readRequired<double>(object, name, [](const Json::Value &v) { return v.asDouble(); });
+}
+
+std::wstring makePath(const std::wstring &parent, const std::wstring &name)
+{
+    return name.empty() ? parent : StringUtils::format(L"%ls.%ls", parent.c_str(), name.c_str());
+}
+
+std::wstring jsonToStringStyled(const Json::Value &value)
+{
+    if (value.isNull())
+        return {};
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "   ";
+    builder["emitUTF8"] = true;
+    return to_wchar(Json::writeString(builder, value) + "\n", UTF8);
+}
+
+std::wstring jsonToStringFast(const Json::Value &value)
+{
+    if (value.isNull())
+        return {};
+    std::string text = compactText(value);
+    StringUtils::replace(text, "\n", "");
+    return to_wchar(text, UTF8);
+}
+
+std::string jsonToCStringFast(const Json::Value &value)
+{
+    if (value.isNull())
+        return {};
+    return compactText(value) + "\n";
+}
+
+bool parse(const std::string &text, Json::Value &root, std::string *errors)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string messages;
+    const bool ok = reader->parse(text.data(), text.data() + text.size(), &root, &messages);
+    if (errors)
+        *errors = messages;
+    return ok;
+}
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <log4cpp/Priority.hh>
+#include <string>
+#include <vector>
+
+namespace log4cpp {
+class Appender;
+class LoggingEvent;
+}
+
+namespace Rvk10::Utils::Log {
+
+// One log category of the library: a name, a parent that can be chosen and changed (the
+// per-handle categories hang under their handle's own root), a level, additivity, the
+// appenders it writes to (not owned) and the label its events carry.
+class LogCategory {
+public:
+    LogCategory(const std::string &name, LogCategory *parent);
+
+    const std::string &name() const { return m_name; }
+    LogCategory *parent() const { return m_parent; }
+    void setParent(LogCategory *parent) { m_parent = parent; }
+    log4cpp::Priority::Value priority() const { return m_priority; }
+    void setPriority(log4cpp::Priority::Value priority) { m_priority = priority; }
+    log4cpp::Priority::Value chainedPriority() const;
+    bool isPriorityEnabled(log4cpp::Priority::Value priority) const { return chainedPriority() >= priority; }
+    bool additivity() const { return m_additivity; }
+    void setAdditivity(bool additivity) { m_additivity = additivity; }
+    const std::string &label() const { return m_label; }
+    void setLabel(const std::string &label) { m_label = label; }
+
+    void addAppender(log4cpp::Appender *appender);
+    void removeAllAppenders() { m_appenders.clear(); }
+    const std::vector<log4cpp::Appender *> &appenders() const { return m_appenders; }
+    // Hands the event to this category's appenders and, while additivity is on, to the
+    // parents' appenders.
+    void callAppenders(const log4cpp::LoggingEvent &event) const;
+
+private:
+    std::string m_name;
+    LogCategory *m_parent;
+    log4cpp::Priority::Value m_priority = log4cpp::Priority::NOTSET;
+    bool m_additivity = true;
+    std::string m_label;
+    std::vector<log4cpp::Appender *> m_appenders;
+};
+
+}

@@ -1,0 +1,41 @@
+#include "utils/log_event.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "utils/string_utils.h"
+#include "utils/thread_names.h"
+
+namespace Rvk10::Utils::Log {
+
+namespace {
+thread_local const LogEvent *currentLogEvent = nullptr;
+}
+
+LogEvent::LogEvent(const std::string &category, const std::string &message, log4cpp::Priority::Value priority,
+                   const std::string &labelText)
+    : log4cpp::LoggingEvent(category, message, std::string(), priority),
+      threadLabel(Threading::currentThreadName()),
+      processId(StringUtils::format("%010d", static_cast<int>(::getpid()))),
+      label(labelText)
+{
+    timeval now {};
+    ::gettimeofday(&now, nullptr);
+    seconds = static_cast<std::int64_t>(now.tv_sec);
+    microseconds = static_cast<int>(now.tv_usec);
+    currentLogEvent = this;
+}
+
+LogEvent::~LogEvent()
+{
+    if (currentLogEvent == this)
+        currentLogEvent = nullptr;
+}
+
+const LogEvent *LogEvent::extensionOf(const log4cpp::LoggingEvent &event)
+{
+    return currentLogEvent && static_cast<const log4cpp::LoggingEvent *>(currentLogEvent) == &event ? currentLogEvent
+                                                                                                   : nullptr;
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "utils/appender_registry.h"
+#include "utils/log_category.h"
+
+namespace Rvk10::Utils::Log {
+
+// The library's categories (the root has the empty name) and appenders.
+class LogHierarchy {
+public:
+    LogHierarchy();
+
+    LogCategory &root() { return *m_root; }
+    // The category of that name, created on first use under its nearest dotted ancestor or
+    // the root.
+    LogCategory &getInstance(const std::string &name);
+    LogCategory *exists(const std::string &name) const;
+    // Every category, ordered by name (the root first).
+    std::vector<LogCategory *> categories() const;
+    AppenderRegistry &appenders() { return m_appenders; }
+    // Removes the appenders from every category and deletes them; categories survive.
+    void reset();
+
+private:
+    std::unique_ptr<LogCategory> m_root;
+    std::map<std::string, std::unique_ptr<LogCategory>> m_categories;
+    AppenderRegistry m_appenders;
+};
+
+}

@@ -1,0 +1,228 @@
+#include "utils/log_pattern_layout.h"
+
+#include <cstdio>
+#include <ctime>
+#include <log4cpp/LoggingEvent.hh>
+#include <log4cpp/Priority.hh>
+#include <sstream>
+
+#include "utils/log_event.h"
+#include "utils/string_utils.h"
+#include "utils/thread_names.h"
+
+namespace Rvk10::Utils::Log {
+
+const char *const PatternLayout::BASIC_PATTERN = "%R %p %c %x: %m%n";
+const char *const PatternLayout::SIMPLE_PATTERN = "%p - %m%n";
+const char *const PatternLayout::PASS_THROUGH_PATTERN = "%m";
+
+struct PatternLayout::Component {
+    char conversion = 0;       // 0: literal text
+    std::string text;          // literal text, or the option between braces
+    bool leftAlign = false;
+    int minWidth = 0;
+    int maxWidth = -1;
+};
+
+namespace {
+
+std::string jsonLiteral(const std::string &message)
+{
+    std::string result = "\"";
+    for (char c : message) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': result += "\\\""; break;
+        case '\\': result += "\\\\"; break;
+        case '\b': result += "\\b"; break;
+        case '\f': result += "\\f"; break;
+        case '\n': result += "\\n"; break;
+        case '\r': result += "\\r"; break;
+        case '\t': result += "\\t"; break;
+        default:
+            if (u < 0x20)
+                result += StringUtils::format("\\u%04X", static_cast<unsigned>(u));
+            else
+                result.push_back(c);
+        }
+    }
+    result.push_back('"');
+    return result;
+}
+
+std::string formatDate(const std::string &option, std::int64_t seconds, int microseconds)
+{
+    std::string pattern = option;
+    if (pattern.empty() || pattern == "ISO8601")
+        pattern = "%Y-%m-%d %H:%M:%S,%l";
+    else if (pattern == "ABSOLUTE")
+        pattern = "%H:%M:%S,%l";
+    else if (pattern == "DATE")
+        pattern = "%d %b %Y %H:%M:%S,%l";
+    StringUtils::replace(pattern, "%l", StringUtils::format("%03d", microseconds / 1000));
+    const auto t = static_cast<time_t>(seconds);
+    std::tm local {};
+    ::localtime_r(&t, &local);
+    char text[256];
+    const std::size_t length = std::strftime(text, sizeof text, pattern.c_str(), &local);
+    return std::string(text, length);
+}
+
+std::string categoryText(const std::string &name, const std::string &option)
+{
+    if (option.empty())
+        return name;
+    const int keep = std::atoi(option.c_str());
+    if (keep <= 0)
+        return name;
+    std::size_t position = name.size();
+    for (int i = 0; i < keep; ++i) {
+        const std::size_t dot = name.rfind('.', position == 0 ? 0 : position - 1);
+        if (dot == std::string::npos || position == 0)
+            return name;
+        position = dot;
+    }
+    return name.substr(position + 1);
+}
+
+}
+
+PatternLayout::PatternLayout() : PatternLayout(BASIC_PATTERN) {}
+
+PatternLayout::PatternLayout(const std::string &pattern)
+{
+    setConversionPattern(pattern);
+}
+
+PatternLayout::~PatternLayout() = default;
+
+PatternLayout *PatternLayout::clone() const
+{
+    return new PatternLayout(m_pattern);
+}
+
+void PatternLayout::clearConversionPattern()
+{
+    m_components.clear();
+    m_pattern.clear();
+}
+
+void PatternLayout::setConversionPattern(const std::string &pattern)
+{
+    clearConversionPattern();
+    m_pattern = pattern;
+    std::string literal;
+    auto flush = [&] {
+        if (!literal.empty()) {
+            auto component = std::make_unique<Component>();
+            component->text = literal;
+            m_components.push_back(std::move(component));
+            literal.clear();
+        }
+    };
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+            literal.push_back(pattern[i]);
+            continue;
+        }
+        auto component = std::make_unique<Component>();
+        ++i;
+        if (pattern[i] == '-') {
+            component->leftAlign = true;
+            ++i;
+        }
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+            component->minWidth = component->minWidth * 10 + (pattern[i++] - '0');
+        if (i < pattern.size() && pattern[i] == '.') {
+            component->maxWidth = 0;
+            ++i;
+            while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+                component->maxWidth = component->maxWidth * 10 + (pattern[i++] - '0');
+        }
+        if (i >= pattern.size())
+            break;
+        const char conversion = pattern[i];
+        if (conversion == '%') {
+            literal.push_back('%');
+            continue;
+        }
+        component->conversion = conversion;
+        if (i + 1 < pattern.size() && pattern[i + 1] == '{') {
+            const std::size_t close = pattern.find('}', i + 2);
+            if (close != std::string::npos) {
+                component->text = pattern.substr(i + 2, close - i - 2);
+                i = close;
+            }
+        }
+        flush();
+        m_components.push_back(std::move(component));
+    }
+    flush();
+}
+
+std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
+{
+    const LogEvent *extended = LogEvent::extensionOf(event);
+    std::string result;
+    for (const auto &component : m_components) {
+        std::string value;
+        switch (component->conversion) {
+        case 0:
+            result += component->text;
+            continue;
+        case 'c':
+            value = categoryText(event.categoryName, component->text);
+            break;
+        case 'd':
+            value = extended ? formatDate(component->text, extended->seconds, extended->microseconds)
+                             : formatDate(component->text, event.timeStamp.getSeconds(), event.timeStamp.getMicroSeconds());
+            break;
+        case 'm':
+            value = event.message;
+            break;
+        case 'j':
+            value = jsonLiteral(event.message);
+            break;
+        case 'n':
+            value = "\n";
+            break;
+        case 'p':
+            value = log4cpp::Priority::getPriorityName(event.priority);
+            break;
+        case 'r':
+            value = std::to_string((event.timeStamp.getSeconds() - log4cpp::TimeStamp::getStartTime().getSeconds()) * 1000LL
+                                   + (event.timeStamp.getMilliSeconds() - log4cpp::TimeStamp::getStartTime().getMilliSeconds()));
+            break;
+        case 'R':
+            value = std::to_string(extended ? extended->seconds : event.timeStamp.getSeconds());
+            break;
+        case 't':
+            value = extended ? extended->threadLabel : Threading::currentThreadName();
+            break;
+        case 'u':
+            value = std::to_string(static_cast<long long>(std::clock()));
+            break;
+        case 'x':
+            value = event.ndc;
+            break;
+        case 'L':
+            value = extended ? extended->label : std::string();
+            break;
+        case 'P':
+            value = extended ? extended->processId : std::string();
+            break;
+        default:
+            continue;
+        }
+        if (component->maxWidth >= 0 && value.size() > static_cast<std::size_t>(component->maxWidth))
+            value.resize(static_cast<std::size_t>(component->maxWidth));
+        if (value.size() < static_cast<std::size_t>(component->minWidth)) {
+            const std::string fill(static_cast<std::size_t>(component->minWidth) - value.size(), ' ');
+            value = component->leftAlign ? value + fill : fill + value;
+        }
+        result += value;
+    }
+    return result;
+}
+
+}

@@ -1,0 +1,70 @@
+#include "utils/log_registry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "utils/os_utils.h"
+
+namespace Rvk10::Utils::Log {
+
+namespace {
+
+struct ThreadLinks {
+    std::mutex mutex;
+    std::map<std::wstring, std::vector<std::int64_t>> threads;
+};
+
+// Lives until process exit: threads still running at exit may look it up.
+ThreadLinks &threadLinks()
+{
+    static ThreadLinks *links = new ThreadLinks();
+    return *links;
+}
+
+}
+
+void registerCurrentThread(const std::wstring &id)
+{
+    auto &links = threadLinks();
+    std::lock_guard<std::mutex> lock(links.mutex);
+    links.threads[id].push_back(OSUtils::getCurrentTID());
+}
+
+void unregisterCurrentThread(const std::wstring &id)
+{
+    auto &links = threadLinks();
+    std::lock_guard<std::mutex> lock(links.mutex);
+    const auto entry = links.threads.find(id);
+    if (entry == links.threads.end())
+        return;
+    auto &list = entry->second;
+    const auto found = std::find(list.begin(), list.end(), OSUtils::getCurrentTID());
+    if (found != list.end())
+        list.erase(found);
+}
+
+std::wstring getCurrentThreadRegisteredId()
+{
+    auto &links = threadLinks();
+    const std::int64_t thread = OSUtils::getCurrentTID();
+    std::lock_guard<std::mutex> lock(links.mutex);
+    for (const auto &[id, list] : links.threads)
+        if (std::find(list.begin(), list.end(), thread) != list.end())
+            return id;
+    return {};
+}
+
+ScoppedThreadLinker::ScoppedThreadLinker(const std::wstring &id) : m_id(id)
+{
+    registerCurrentThread(m_id);
+}
+
+ScoppedThreadLinker::~ScoppedThreadLinker()
+{
+    unregisterCurrentThread(m_id);
+}
+
+}

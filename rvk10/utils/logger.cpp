@@ -1,0 +1,365 @@
+#include "utils/logger.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "fiscal_printer/handles.h"
+#include "fiscal_printer/path.h"
+#include "utils/encodings.h"
+#include "utils/log_category.h"
+#include "utils/log_event.h"
+#include "utils/log_hierarchy.h"
+#include "utils/log_property_configurator.h"
+#include "utils/log_registry.h"
+#include "utils/mutex.h"
+#include "utils/os_utils.h"
+#include "utils/string_utils.h"
+#include "utils/thread.h"
+#include "utils/time_utils.h"
+
+namespace Rvk10 {
+
+using Utils::Encodings::to_char;
+using Utils::Encodings::to_wchar;
+using Utils::Encodings::UTF8;
+
+struct Logger::Private {
+    std::unique_ptr<Utils::Threading::Mutex> logMutex{Utils::Threading::Mutex::create()};
+    std::mutex startStopMutex;
+    std::wstring configPath;
+    std::map<std::wstring, std::wstring> labels;
+    std::int64_t configTime = 0;
+    std::unique_ptr<Utils::Threading::Thread> pollThread;
+    bool polling = false;
+    Utils::Log::LogHierarchy hierarchy;
+};
+
+namespace {
+
+const std::string logPattern = "%d{%Y.%m.%d %H:%M:%S.%l} %t %-5p [%c] %m%n";
+
+log4cpp::Priority::Value priorityOf(Logger::Level level)
+{
+    switch (level) {
+    case Logger::Debug: return log4cpp::Priority::DEBUG;
+    case Logger::Info: return log4cpp::Priority::INFO;
+    case Logger::Warn: return log4cpp::Priority::WARN;
+    default: return log4cpp::Priority::ERROR;
+    }
+}
+
+// The date placeholders of a ".fileName" line: %Y, %m and %d of the moment of reading.
+std::string withDate(std::string line)
+{
+    const std::tm now = Utils::TimeUtils::currentTimeTM();
+    Utils::StringUtils::replace(line, "%Y", Utils::StringUtils::format("%d", now.tm_year + 1900));
+    Utils::StringUtils::replace(line, "%m", Utils::StringUtils::format("%02d", now.tm_mon + 1));
+    Utils::StringUtils::replace(line, "%d", Utils::StringUtils::format("%02d", now.tm_mday));
+    return line;
+}
+
+void stopLoggerAtExit()
+{
+    Logger::instance()->stop();
+}
+
+void logDump(Logger::Level level, const std::string &category, const std::wstring &title, const void *data, int size,
+             int total)
+{
+    std::wstring text = title + L" " + lutHexString(static_cast<const unsigned char *>(data), size);
+    text += total < 0 ? Utils::StringUtils::format(L"(%d bytes total)", size)
+                      : Utils::StringUtils::format(L"(%d/%d bytes)", size, total);
+    switch (level) {
+    case Logger::Debug: Logger::instance()->debug(category, L"%ls", text.c_str()); break;
+    case Logger::Info: Logger::instance()->info(category, L"%ls", text.c_str()); break;
+    case Logger::Warn: Logger::instance()->warn(category, L"%ls", text.c_str()); break;
+    default: Logger::instance()->error(category, L"%ls", text.c_str()); break;
+    }
+}
+
+}
+
+std::string defaultConfig()
+{
+    const std::string logs = Utils::OSUtils::logDirectory().str();
+    const std::string layout = "log4cpp.appender.%s.layout=PatternLayout\n";
+    std::string text;
+    text += "log4cpp.rootCategory=ERROR, file, nslog\n";
+    text += "log4cpp.category.FiscalPrinter=INFO, file, nslog\n";
+    text += "log4cpp.category.Transport=INFO, file, nslog\n";
+    text += "log4cpp.category.EthernetOverTransport=INFO, ofd, nslog\n";
+    text += "log4cpp.category.DeviceDebug=INFO, device_debug, nslog\n";
+    text += "log4cpp.category.1C=INFO, file1C, nslog\n";
+    text += "\n";
+    text += "log4cpp.appender.console=ConsoleAppender\n";
+    text += "log4cpp.appender.console.layout=PatternLayout\n";
+    text += "log4cpp.appender.console.layout.ConversionPattern=" + logPattern + "\n";
+    text += "\n";
+    text += "log4cpp.appender.nslog=NSLogAppender\n";
+    text += "log4cpp.appender.nslog.layout=PatternLayout\n";
+    text += "log4cpp.appender.nslog.layout.ConversionPattern=%t %-5p [%c] %m%n\n";
+    const std::pair<const char *, const char *> files[] = {
+        {"file", "rvk10.log"}, {"ofd", "ofd.log"}, {"device_debug", "device_debug.log"}, {"file1C", "rvk1C.log"}};
+    for (const auto &[name, file] : files) {
+        const std::string prefix = std::string("log4cpp.appender.") + name;
+        text += "\n";
+        text += prefix + "=DailyRollingFileAppender\n";
+        text += prefix + ".fileName=" + (filesystem::path(logs) / filesystem::path(file)).str() + "\n";
+        text += prefix + ".maxDaysKeep=14\n";
+        text += prefix + ".layout=PatternLayout\n";
+        text += prefix + ".layout.ConversionPattern=" + logPattern + "\n";
+    }
+    text += "\n";
+    return text;
+}
+
+std::wstring lutHexString(const unsigned char *data, int length)
+{
+    std::wstring text;
+    if (length <= 0 || !data)
+        return text;
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    text.reserve(static_cast<std::size_t>(length) * 3);
+    for (int i = 0; i < length; ++i) {
+        text.push_back(digits[data[i] >> 4]);
+        text.push_back(digits[data[i] & 0x0F]);
+        text.push_back(L' ');
+    }
+    return text;
+}
+
+void log_dmp_info(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+{
+    logDump(Logger::Info, category, title, data, size, total);
+}
+
+void log_dmp_debug(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+{
+    logDump(Logger::Debug, category, title, data, size, total);
+}
+
+void log_dmp_warn(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+{
+    logDump(Logger::Warn, category, title, data, size, total);
+}
+
+void log_dmp_error(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+{
+    logDump(Logger::Error, category, title, data, size, total);
+}
+
+Logger *Logger::instance()
+{
+    // Made once and never destroyed: threads may still log while the process ends.
+    static Logger *logger = [] {
+        auto *created = new Logger();
+        std::atexit(stopLoggerAtExit);
+        return created;
+    }();
+    return logger;
+}
+
+Logger::Logger() : d(std::make_unique<Private>())
+{
+    reconfigure();
+    d->pollThread.reset(Utils::Threading::Thread::create(this, "LOGPOLL"));
+}
+
+Logger::~Logger()
+{
+    stop();
+}
+
+void Logger::start()
+{
+    std::lock_guard<std::mutex> lock(d->startStopMutex);
+    if (d->polling)
+        return;
+    d->pollThread->start(5000, -1);
+    d->polling = true;
+}
+
+void Logger::stop()
+{
+    std::lock_guard<std::mutex> lock(d->startStopMutex);
+    if (!d->polling)
+        return;
+    d->pollThread->stop();
+    d->polling = false;
+}
+
+bool Logger::isPolling() const
+{
+    std::lock_guard<std::mutex> lock(d->startStopMutex);
+    return d->polling;
+}
+
+std::wstring Logger::configPath() const
+{
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    return d->configPath;
+}
+
+void Logger::reconfigure()
+{
+    {
+        Utils::Threading::ScopedMutex guard(d->logMutex);
+        d->configPath = to_wchar(Utils::OSUtils::configFile().str(), UTF8);
+        d->configTime = 0;
+    }
+    readConfig();
+}
+
+void Logger::readConfig()
+{
+    // The live handles' identifiers are taken before the log mutex: a handle being created
+    // holds the registry while it logs, so the registry is never asked under the log mutex.
+    const std::vector<std::wstring> ids = handles()->getAllIds();
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    const std::string path = to_char(d->configPath, UTF8);
+    std::string text;
+    std::ifstream input(path, std::ios::binary);
+    if (!input) {
+        std::ofstream output(path, std::ios::binary | std::ios::trunc);
+        output << defaultConfig();
+        output.close();
+        std::ifstream created(path, std::ios::binary);
+        std::ostringstream content;
+        content << created.rdbuf();
+        text = content.str();
+    } else {
+        std::string line;
+        while (std::getline(input, line)) {
+            if (line.find(".fileName") != std::string::npos) {
+                line = withDate(line);
+                const std::vector<std::string> parts = Utils::StringUtils::split(line, "=", false);
+                if (parts.size() == 2) {
+                    const std::wstring value = Utils::StringUtils::replaceVariables(
+                        Utils::StringUtils::trim(to_wchar(parts[1], UTF8), true, true, L" "));
+                    const filesystem::path file(Utils::OSUtils::documentsFilePath(to_char(value, UTF8)));
+                    filesystem::create_directories(file.parent_path());
+                }
+            }
+            text += line + "\n";
+        }
+    }
+    d->hierarchy.reset();
+    try {
+        Utils::Log::PropertyConfigurator::configure(text, d->hierarchy);
+    } catch (const std::exception &) {
+        // The configuration is used as far as it got; the next change is read again.
+    }
+    for (Utils::Log::LogCategory *category : d->hierarchy.categories())
+        if (!category->name().empty())
+            category->setAdditivity(false);
+    d->configTime = Utils::OSUtils::getFileLastWriteTime(d->configPath);
+    for (const std::wstring &id : ids)
+        initNamedObjectLogger(id);
+}
+
+void Logger::thread_routine()
+{
+    std::wstring path;
+    std::int64_t stamp;
+    {
+        Utils::Threading::ScopedMutex guard(d->logMutex);
+        path = d->configPath;
+        stamp = d->configTime;
+    }
+    const std::int64_t modified = Utils::OSUtils::getFileLastWriteTime(path);
+    if (modified == 0 || modified != stamp)
+        readConfig();
+}
+
+Utils::Log::LogCategory &Logger::category(const std::string &name)
+{
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    const std::string id = to_char(Utils::Log::getCurrentThreadRegisteredId(), UTF8);
+    if (id.empty())
+        return d->hierarchy.getInstance(name);
+    const std::string fullName = name + "#" + id;
+    const bool existed = d->hierarchy.exists(fullName) != nullptr;
+    Utils::Log::LogCategory &result = d->hierarchy.getInstance(fullName);
+    if (!existed && result.parent())
+        result.setParent(&d->hierarchy.getInstance(result.parent()->name() + "#" + id));
+    return result;
+}
+
+void Logger::initNamedObjectLogger(const std::wstring &id)
+{
+    if (id.empty())
+        return;
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    const std::string suffix = to_char(id, UTF8);
+    const std::vector<Utils::Log::LogCategory *> listed = d->hierarchy.categories();
+    Utils::Log::LogCategory *handleRoot = &d->hierarchy.root();
+    d->hierarchy.appenders().cloneAppenders(suffix);
+    for (Utils::Log::LogCategory *source : listed) {
+        if (source->name().find('#') != std::string::npos)
+            continue;
+        const bool isRoot = source == &d->hierarchy.root();
+        Utils::Log::LogCategory &copy = d->hierarchy.getInstance(source->name() + "#" + suffix);
+        if (!copy.appenders().empty()) {
+            if (isRoot)
+                handleRoot = &copy;
+            continue;
+        }
+        if (isRoot) {
+            copy.setParent(nullptr);
+            handleRoot = &copy;
+        } else {
+            copy.setParent(handleRoot);
+            copy.setAdditivity(false);
+        }
+        copy.setPriority(source->priority());
+        for (log4cpp::Appender *appender : source->appenders())
+            copy.addAppender(d->hierarchy.appenders().find(appender->getName() + "#" + suffix));
+    }
+}
+
+void Logger::setCurrentLabel(const wchar_t *label)
+{
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    d->labels[Utils::Log::getCurrentThreadRegisteredId()] = label ? label : L"";
+}
+
+void Logger::log(Level level, const std::string &categoryName, const wchar_t *format, va_list args)
+{
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    Utils::Log::LogCategory &target = category(categoryName);
+    const log4cpp::Priority::Value priority = priorityOf(level);
+    if (!target.isPriorityEnabled(priority))
+        return;
+    const std::wstring message = Utils::StringUtils::_format(format, args);
+    const auto label = d->labels.find(Utils::Log::getCurrentThreadRegisteredId());
+    target.setLabel(label == d->labels.end() ? std::string() : to_char(label->second, UTF8));
+    const Utils::Log::LogEvent event(target.name(), to_char(message, UTF8), priority, target.label());
+    target.callAppenders(event);
+}
+
+#define RVK10_LOGGER_LEVEL(method, level)                                                                              \
+    void Logger::method(const std::string &categoryName, const wchar_t *format, ...)                                  \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        log(level, categoryName, format, args);                                                                        \
+        va_end(args);                                                                                                  \
+    }
+
+RVK10_LOGGER_LEVEL(debug, Debug)
+RVK10_LOGGER_LEVEL(info, Info)
+RVK10_LOGGER_LEVEL(warn, Warn)
+RVK10_LOGGER_LEVEL(error, Error)
+
+#undef RVK10_LOGGER_LEVEL
+
+Utils::Log::LogCategory &getCategory(const std::string &name)
+{
+    return Logger::instance()->category(name);
+}
+
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdarg>
+#include <memory>
+#include <string>
+
+#include "utils/routine.h"
+
+namespace Rvk10 {
+
+namespace Utils::Log {
+class LogCategory;
+}
+
+// The driver library's logging front end. Categories and appenders come from the property
+// file "rvk10_log.properties" in the driver's folder (created with the default content when
+// missing, read again whenever it changes); a handle created with an identifier gets copies
+// of every category and appender (FiscalPrinter#A writing rvk10-A.log), and a thread linked
+// to a handle identifier logs into that handle's copies with the handle's label.
+class Logger : public Utils::Threading::Routine {
+public:
+    enum Level { Debug, Info, Warn, Error };
+
+    static Logger *instance();
+    ~Logger() override;
+
+    void start();
+    void stop();
+    bool isPolling() const;
+
+    void debug(const std::string &category, const wchar_t *format, ...);
+    void info(const std::string &category, const wchar_t *format, ...);
+    void warn(const std::string &category, const wchar_t *format, ...);
+    void error(const std::string &category, const wchar_t *format, ...);
+    void log(Level level, const std::string &category, const wchar_t *format, va_list args);
+
+    void initNamedObjectLogger(const std::wstring &id);
+    void setCurrentLabel(const wchar_t *label);
+    void reconfigure();
+    void readConfig();
+    void thread_routine() override;
+
+    std::wstring configPath() const;
+    // The category the calling thread must use for a name (the handle's copy when the thread
+    // is linked to a handle identifier).
+    Utils::Log::LogCategory &category(const std::string &name);
+
+private:
+    Logger();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+Utils::Log::LogCategory &getCategory(const std::string &name);
+std::string defaultConfig();
+std::wstring lutHexString(const unsigned char *data, int length);
+
+void log_dmp_info(const std::string &category, const std::wstring &title, const void *data, int size, int total);
+void log_dmp_debug(const std::string &category, const std::wstring &title, const void *data, int size, int total);
+void log_dmp_warn(const std::string &category, const std::wstring &title, const void *data, int size, int total);
+void log_dmp_error(const std::string &category, const std::wstring &title, const void *data, int size, int total);
+
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "utils/number.h"
+
+namespace Rvk10::Utils {
+
+// Byte-order and packed-BCD conversions of the device protocols (big-endian: the first byte
+// is the most significant).
+class NumberUtils {
+public:
+    static bool HostBigEndian();
+    static unsigned long long as_int(const unsigned char *data, int count);
+    static void as_bytes(unsigned char *data, int count, unsigned long long value);
+    static unsigned long long bcd_to_int(unsigned long long packed);
+    static unsigned long long int_to_bcd(unsigned long long value);
+    static void int_to_bcd_bytes(unsigned char *data, int count, unsigned long long value);
+    static unsigned long long bcd_bytes_to_int(const unsigned char *data, int count);
+    static Number bcd_bytes_to_number(const unsigned char *data, int count);
+    static unsigned long long numberToUInt64(const Number &number);
+};
+
+}

@@ -1,0 +1,55 @@
+#include "utils/thread_names.h"
+
+#include <map>
+#include <memory>
+
+#include "utils/os_utils.h"
+#include "utils/rw_lock.h"
+#include "utils/string_utils.h"
+
+namespace Rvk10::Utils::Threading {
+
+namespace {
+
+struct ThreadNameRegistry {
+    std::unique_ptr<RWLock> lock{RWLock::create()};
+    std::map<std::int64_t, std::string> names;
+};
+
+ThreadNameRegistry &threadNameRegistry()
+{
+    static ThreadNameRegistry *registry = new ThreadNameRegistry();
+    return *registry;
+}
+
+}
+
+void setCurrentThreadName(const std::string &name)
+{
+    auto &registry = threadNameRegistry();
+    ScopedWLock guard(registry.lock);
+    registry.names[OSUtils::getCurrentTID()] = name;
+}
+
+void unregisterCurrentThreadName()
+{
+    auto &registry = threadNameRegistry();
+    ScopedWLock guard(registry.lock);
+    registry.names.erase(OSUtils::getCurrentTID());
+}
+
+std::string currentThreadName()
+{
+    auto &registry = threadNameRegistry();
+    const std::int64_t id = OSUtils::getCurrentTID();
+    std::string name = "T";
+    {
+        ScopedRLock guard(registry.lock);
+        const auto found = registry.names.find(id);
+        if (found != registry.names.end())
+            name = found->second;
+    }
+    return StringUtils::format("%7s:%08X", name.c_str(), static_cast<unsigned>(id));
+}
+
+}

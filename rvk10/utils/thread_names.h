@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace Rvk10::Utils::Threading {
+
+// The process-wide registry of thread names shown in log lines.
+void setCurrentThreadName(const std::string &name);
+void unregisterCurrentThreadName();
+// The calling thread's name (or "T") right-aligned in seven characters, ":" and its
+// identifier as eight upper-case hexadecimal digits.
+std::string currentThreadName();
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace Rvk10::Utils::TimeUtils {
+
+// Times are signed 64-bit seconds since 1970 read as UTC; ticks are milliseconds of the
+// wall clock.
+std::uint64_t tickCount();
+void msleep(int milliseconds);
+bool wait(std::uint64_t start, std::uint64_t timeout);
+std::int64_t tmToTime(std::tm *time);
+std::tm timeToTm(std::int64_t time, bool *ok = nullptr);
+int tzOffset(bool useMktime);
+std::int64_t currentTime();
+std::tm currentTimeTM();
+std::tm currentUTCTimeTM();
+std::string timeToString(std::int64_t time);
+bool checkDiv(std::int64_t a, std::int64_t b, int minutes);
+
+}
