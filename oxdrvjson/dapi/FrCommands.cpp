@@ -256,6 +256,17 @@ Bytes tlvBytes(const Args& a, json::object& fields)
     return out;
 }
 
+struct Cell {
+    std::uint8_t table;
+    std::uint16_t row;
+    std::uint8_t field;
+};
+
+Cell cellOf(const Args& a)
+{
+    return {a.byte("table"), a.word("row"), a.byte("field")};
+}
+
 using Handler = std::function<void(Call&)>;
 
 const std::unordered_map<std::string_view, Handler>& handlers()
@@ -508,8 +519,7 @@ const std::unordered_map<std::string_view, Handler>& handlers()
          }},
         {"read_table", [](Call& c) {
              const Tables& tables = c.device.tables();
-             const auto t = c.args.byte("table"), f = c.args.byte("field");
-             const auto r = c.args.word("row");
+             const auto [t, r, f] = cellOf(c.args);
              const FiscalPrinterTableField& field = tables.tableField(t, f);
              c.fields["name"] = field.name;
              c.fields["isNumber"] = field.isNumber();
@@ -520,8 +530,7 @@ const std::unordered_map<std::string_view, Handler>& handlers()
          }},
         {"write_table", [](Call& c) {
              const Tables& tables = c.device.tables();
-             const auto t = c.args.byte("table"), f = c.args.byte("field");
-             const auto r = c.args.word("row");
+             const auto [t, r, f] = cellOf(c.args);
              if (c.args.has("number"))
                  tables.setTableFieldValue(t, r, f, static_cast<std::uint64_t>(c.args.integer("number", 0, INT64_MAX)),
                                            DeviceContext::ExecModeAdmin);

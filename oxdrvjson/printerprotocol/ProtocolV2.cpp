@@ -143,22 +143,35 @@ int ProtocolV2::exchange(const BaseCommand& command, ExecuteUtil& util)
     }
 }
 
+std::int64_t ProtocolV2::attemptTime(std::int64_t budget)
+{
+    return std::max<std::int64_t>(100, budget / 3);
+}
+
 int ProtocolV2::readAnswer(long long expectedId, ExecuteUtil& util)
 {
     const TimeoutUtil& budget = util.timeout;
+    // A lost request or answer must not take the whole budget: each attempt
+    // waits a part of it, so that the packet can go out again.
+    const TimeoutUtil attempt(attemptTime(budget.budget));
+    const auto limitLink = [&] {
+        const std::int64_t wait = std::max<std::int64_t>(0, std::min(attempt.remaining(), budget.remaining()));
+        link_->setTimeout(std::chrono::milliseconds(wait));
+    };
     ByteStream& stream = util.stream;
     std::uint8_t* decoded = stream.data();
     const std::size_t capacity = stream.target->size();
 
     // Marker search, one byte at a time.
     for (;;) {
+        limitLink();
         char b = 0;
         const long long r = link_->read(&b, 1);
         if (r < 0)
             return -1;
         if (r == 1 && static_cast<std::uint8_t>(b) == MARKER)
             break;
-        if (budget.spent() || !link_->opened())
+        if (budget.spent() || attempt.spent() || !link_->opened())
             return -1;
     }
     if (budget.spent())
@@ -169,6 +182,7 @@ int ProtocolV2::readAnswer(long long expectedId, ExecuteUtil& util)
     std::size_t rawLen = 0; // raw bytes held back: an escape that ends a read
     while (have < want) {
         const bool header = have < 5;
+        link_->setTimeout(std::chrono::milliseconds(std::max<std::int64_t>(0, budget.remaining())));
         const long long r = link_->read(reinterpret_cast<char*>(raw_.data()) + rawLen, raw_.size() - rawLen);
         if (r < 0) {
             if (header)

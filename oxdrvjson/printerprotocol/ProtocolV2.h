@@ -24,6 +24,10 @@ public:
 
     std::uint16_t nextPacketId() const { return nextId_; }
 
+    // How long one attempt waits for its answer before the packet goes out
+    // again: a third of the command's budget, at least 100 ms.
+    static std::int64_t attemptTime(std::int64_t budget);
+
 protected:
     bool doConnect() override;
     int exchange(const BaseCommand& command, ExecuteUtil& util) override;

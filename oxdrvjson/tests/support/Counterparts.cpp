@@ -43,11 +43,11 @@ Emulator::Emulator(const std::string& transport, std::vector<std::string> extra)
 
 std::string Emulator::uri(const std::string& framing, const std::string& query) const
 {
-    std::string q = "timeout=3000";
+    std::string q = query.find("timeout=") == std::string::npos ? "timeout=3000" : "";
     if (framing == "v2")
-        q += "&protocol=v2";
+        q += std::string(q.empty() ? "" : "&") + "protocol=v2";
     if (!query.empty())
-        q += "&" + query;
+        q += std::string(q.empty() ? "" : "&") + query;
     if (transport == "pty")
         return "serial://" + process->value("PTY") + "?baudrate=115200&" + q;
     const std::string port = process->value("LISTENING");
