@@ -610,7 +610,8 @@ std::string runCommand(dapi_fr_context& context, std::string_view request)
         if (name == "check_marking_code_online") {
             int code = 0;
             json::object fields = checkOnline(context, args, code);
-            return answer(code, fields.at("reasonText").as_string().c_str(), std::move(fields));
+            const std::string message(fields.at("reasonText").as_string());
+            return answer(code, message, std::move(fields));
         }
         const auto found = handlers().find(name);
         if (found == handlers().end())

@@ -14,6 +14,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +26,39 @@ namespace oxtools {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// OpenSSL writes to the socket with plain send(): a peer that went away would
+// raise SIGPIPE and end the host process. The signal is blocked in this
+// thread while OpenSSL runs, and one it raised is taken back.
+class SigpipeGuard {
+public:
+    SigpipeGuard()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &saved_);
+    }
+    ~SigpipeGuard()
+    {
+        if (!pendingBefore_) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec zero{0, 0};
+            while (sigtimedwait(&pipe, nullptr, &zero) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+
+private:
+    sigset_t saved_{};
+    bool pendingBefore_ = false;
+};
 
 int remainingMs(Clock::time_point deadline)
 {
@@ -149,6 +184,7 @@ bool SslSocketIO::waitFor(int sslError, Clock::time_point deadline)
 
 bool SslSocketIO::doOpen()
 {
+    const SigpipeGuard noSigpipe;
     if (connected_) {
         logger_->warn("already connected!?");
         return true;
@@ -229,6 +265,7 @@ void SslSocketIO::doClose()
 
 long long SslSocketIO::doWrite(const char* data, std::size_t size)
 {
+    const SigpipeGuard noSigpipe;
     if (!ssl_)
         return -1;
     const auto deadline = Clock::now() + timeout();
@@ -247,6 +284,7 @@ long long SslSocketIO::doWrite(const char* data, std::size_t size)
 
 long long SslSocketIO::doRead(char* data, std::size_t size)
 {
+    const SigpipeGuard noSigpipe;
     if (!ssl_)
         return -1;
     const auto deadline = Clock::now() + timeout();

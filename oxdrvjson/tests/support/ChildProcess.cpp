@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace oxtest {
 namespace {
@@ -29,21 +27,25 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const int rc = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // The counterpart ends with the test, also when the test is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
     ::close(pipeFds[1]);
     out_ = pipeFds[0];
-    if (rc != 0) {
-        pid_ = -1;
+    if (pid_ < 0)
         return;
-    }
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     std::string line;
     std::size_t found = 0;
