@@ -6,6 +6,12 @@
 #include <boost/asio/write.hpp>
 #include <spdlog/logger.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 namespace oxtools {
 namespace {
 
@@ -114,17 +120,79 @@ long long ASIOLayer<Stream>::doAsioWrite(const Buffers& buffers, std::size_t& tr
 }
 
 template <class Stream>
+long long ASIOLayer<Stream>::failure(int error, bool read)
+{
+    const boost::system::error_code ec = error == 0 ? boost::system::error_code(boost::asio::error::eof)
+                                                    : boost::system::error_code(error, boost::system::system_category());
+    return finish(ec, 0, read);
+}
+
+// Waits until the descriptor is ready for `events` or the time-out passes.
+static int waitReady(int fd, short events, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (r >= 0 || errno != EINTR)
+            return r < 0 ? -errno : r;
+    }
+}
+
+template <class Stream>
+long long ASIOLayer<Stream>::directRead(char* data, std::size_t size)
+{
+    const int fd = stream_.native_handle();
+    if (!stream_.is_open())
+        return failure(EBADF, true);
+    const int ready = waitReady(fd, POLLIN, timeout());
+    if (ready < 0)
+        return failure(-ready, true);
+    if (ready == 0)
+        return 0;
+    const ssize_t n = isSocket() ? ::recv(fd, data, size, MSG_DONTWAIT) : ::read(fd, data, size);
+    if (n > 0)
+        return n;
+    if (n == 0 && size > 0)
+        return failure(0, true); // the peer closed the connection
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return 0;
+    return failure(n < 0 ? errno : 0, true);
+}
+
+template <class Stream>
+long long ASIOLayer<Stream>::directWrite(const char* data, std::size_t size)
+{
+    const int fd = stream_.native_handle();
+    if (!stream_.is_open())
+        return failure(EBADF, false);
+    for (bool waited = false;; waited = true) {
+        const ssize_t n = isSocket() ? ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, data, size);
+        if (n >= 0)
+            return n;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return failure(errno, false);
+        if (waited)
+            return 0;
+        const int ready = waitReady(fd, POLLOUT, timeout());
+        if (ready < 0)
+            return failure(-ready, false);
+        if (ready == 0)
+            return 0;
+    }
+}
+
+template <class Stream>
 long long ASIOLayer<Stream>::doWrite(const char* data, std::size_t size)
 {
-    std::size_t t = 0;
-    return doAsioWrite(boost::asio::buffer(data, size), t, false);
+    return directWrite(data, size);
 }
 
 template <class Stream>
 long long ASIOLayer<Stream>::doRead(char* data, std::size_t size)
 {
-    std::size_t t = 0;
-    return doAsioRead(boost::asio::buffer(data, size), t, false);
+    return directRead(data, size);
 }
 
 template <class Stream>

@@ -39,6 +39,17 @@ protected:
 
     // Bytes waiting to be read (FIONREAD, or the socket's available()).
     virtual std::size_t pendingInput(boost::system::error_code& ec) = 0;
+    // Sockets take send() without SIGPIPE; serial lines write().
+    virtual bool isSocket() const = 0;
+
+    // A single read or write waits for the descriptor with poll() and then
+    // moves the bytes at once: the same results as the asynchronous
+    // operations (what arrived by the time-out; 0 for a write that could not
+    // start), in fewer system calls. The descriptor is non-blocking.
+    long long directRead(char* data, std::size_t size);
+    long long directWrite(const char* data, std::size_t size);
+    // Logs a link failure (0: the peer closed the connection), closes the layer, -1.
+    long long failure(int error, bool read);
 
     boost::asio::io_context context_{1};
     Stream stream_;

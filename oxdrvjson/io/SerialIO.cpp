@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 
 #include <ostream>
@@ -115,6 +116,8 @@ bool SerialIO::doOpen()
         if (dataBits_ < 5 || dataBits_ > 8)
             throw std::out_of_range("invalid character_size value");
         stream_.set_option(base::character_size(static_cast<unsigned>(dataBits_)));
+        const int fd = stream_.native_handle();
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         return true;
     } catch (const std::exception& e) {
         logger_->error("{}", e.what());
@@ -136,7 +139,7 @@ void SerialIO::doClose()
 
 long long SerialIO::doRead(char* data, std::size_t size)
 {
-    return ASIOLayer::doRead(data, size);
+    return directRead(data, size);
 }
 
 std::size_t SerialIO::pendingInput(boost::system::error_code& ec)

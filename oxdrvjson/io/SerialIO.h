@@ -34,6 +34,7 @@ protected:
     void doClose() override;
     long long doRead(char* data, std::size_t size) override;
     std::size_t pendingInput(boost::system::error_code& ec) override;
+    bool isSocket() const override { return false; }
 
 private:
     std::string path_;

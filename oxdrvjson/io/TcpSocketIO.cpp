@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include <sys/socket.h>
+
 namespace oxtools {
 namespace {
 
@@ -38,6 +40,7 @@ TcpSocketIO::TcpSocketIO(int fd) : ASIOLayer(getLog(loggerName(this)), !(LOG_FLA
     if (stream_.is_open()) {
         nodelay(true);
         keepalive(true);
+        prepareTransfers();
         // An adopted connection is usable at once: the layer counts as open.
         open();
     }
@@ -98,6 +101,7 @@ bool TcpSocketIO::doOpen()
     if (!result) {
         nodelay(true);
         keepalive(true);
+        prepareTransfers();
         return true;
     }
     boost::system::error_code closeError;
@@ -111,9 +115,10 @@ void TcpSocketIO::doClose()
 {
     try {
         stream_.shutdown(boost::asio::socket_base::shutdown_send);
+        // Data already waiting is taken and dropped, without waiting for more.
         std::array<char, 256> scratch{};
-        stream_.async_read_some(boost::asio::buffer(scratch), [](const boost::system::error_code&, std::size_t) {});
-        run(std::chrono::nanoseconds(0));
+        while (::recv(stream_.native_handle(), scratch.data(), scratch.size(), MSG_DONTWAIT) > 0) {
+        }
         stream_.shutdown(boost::asio::socket_base::shutdown_receive);
     } catch (const boost::system::system_error& e) {
         logger_->error("{}", e.what());
@@ -127,6 +132,12 @@ void TcpSocketIO::doClose()
 std::size_t TcpSocketIO::pendingInput(boost::system::error_code& ec)
 {
     return stream_.available(ec);
+}
+
+void TcpSocketIO::prepareTransfers()
+{
+    boost::system::error_code ignored;
+    stream_.non_blocking(true, ignored);
 }
 
 } // namespace oxtools

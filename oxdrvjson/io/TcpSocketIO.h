@@ -24,8 +24,11 @@ protected:
     bool doOpen() override;
     void doClose() override;
     std::size_t pendingInput(boost::system::error_code& ec) override;
+    bool isSocket() const override { return true; }
 
 private:
+    // Non-blocking descriptor: transfers wait with poll().
+    void prepareTransfers();
     std::string host_;
     std::uint16_t port_ = 0;
 };

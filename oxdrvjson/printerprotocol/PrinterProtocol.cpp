@@ -163,10 +163,27 @@ bool PrinterProtocol::runExchange(const BaseCommand& command, ExecuteUtil& util)
     return result == 0;
 }
 
-PrinterProtocol::ExecuteUtil::ExecuteUtil(const BaseCommand& command, PrinterProtocol& protocol, BaseResponse& answer,
-                                          std::size_t capacity, std::int64_t budgetMs)
-    : command(command), protocol(protocol), answer(answer), timeout(budgetMs), stream(capacity)
+std::vector<std::uint8_t> PrinterProtocol::takeBuffer()
 {
+    if (spareBuffers_.empty())
+        return std::vector<std::uint8_t>(answerCapacity_, 0);
+    std::vector<std::uint8_t> buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    buffer.resize(answerCapacity_);
+    return buffer;
+}
+
+void PrinterProtocol::giveBack(std::vector<std::uint8_t>&& buffer)
+{
+    if (spareBuffers_.size() < 4)
+        spareBuffers_.push_back(std::move(buffer));
+}
+
+PrinterProtocol::ExecuteUtil::ExecuteUtil(const BaseCommand& command, PrinterProtocol& protocol, BaseResponse& answer,
+                                          std::int64_t budgetMs)
+    : command(command), protocol(protocol), answer(answer), timeout(budgetMs), storage_(protocol.takeBuffer())
+{
+    stream.target = &storage_;
 }
 
 PrinterProtocol::ExecuteUtil::~ExecuteUtil()
@@ -176,6 +193,7 @@ PrinterProtocol::ExecuteUtil::~ExecuteUtil()
     } catch (...) {
         // Logging must never turn a finished command into a failure.
     }
+    protocol.giveBack(std::move(storage_));
 }
 
 void PrinterProtocol::logCommand(const ExecuteUtil& util)

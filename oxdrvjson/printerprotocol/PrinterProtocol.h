@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace spdlog {
 class logger;
@@ -40,8 +41,7 @@ public:
     // destructor writes the per-command log line and statistics.
     class ExecuteUtil {
     public:
-        ExecuteUtil(const BaseCommand& command, PrinterProtocol& protocol, BaseResponse& answer, std::size_t capacity,
-                    std::int64_t budgetMs);
+        ExecuteUtil(const BaseCommand& command, PrinterProtocol& protocol, BaseResponse& answer, std::int64_t budgetMs);
         ~ExecuteUtil();
         ExecuteUtil(const ExecuteUtil&) = delete;
         ExecuteUtil& operator=(const ExecuteUtil&) = delete;
@@ -51,6 +51,9 @@ public:
         BaseResponse& answer;
         TimeoutUtil timeout;
         ByteStream stream;
+
+    private:
+        std::vector<std::uint8_t> storage_;
     };
 
     struct Statistics {
@@ -83,7 +86,7 @@ public:
         Fields answer;
         answer.resultCode = -1;
         answer.commandCode = command.code;
-        ExecuteUtil util(command, *this, answer, answerCapacity_, commandBudget(command.code));
+        ExecuteUtil util(command, *this, answer, commandBudget(command.code));
         if (runExchange(command, util)) {
             Fields fresh;
             fresh.resultCode = -1;
@@ -134,6 +137,10 @@ private:
     bool runExchange(const BaseCommand& command, ExecuteUtil& util);
     void takeLinkLogs();
     void logCommand(const ExecuteUtil& util);
+    // Answer buffers of the answer capacity, kept for the next command
+    // instead of being allocated and zero-filled for each one.
+    std::vector<std::uint8_t> takeBuffer();
+    void giveBack(std::vector<std::uint8_t>&& buffer);
 
     bool connected_ = false;
     std::string lastWritten_;
@@ -142,6 +149,7 @@ private:
     std::size_t answerCapacity_;
     std::int64_t timeout_ = kDefaultTimeout;
     std::unordered_map<std::uint16_t, std::int64_t> commandTimeouts_;
+    std::vector<std::vector<std::uint8_t>> spareBuffers_;
 };
 
 } // namespace oxdrv

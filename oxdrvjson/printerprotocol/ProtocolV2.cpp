@@ -3,6 +3,8 @@
 #include "log/Log.h"
 
 #include <fmt/format.h>
+#include <algorithm>
+#include <cstring>
 #include <spdlog/logger.h>
 
 namespace oxdrv {
@@ -82,7 +84,7 @@ bool ProtocolV2::syncPacket()
     setTimeout(budget);
     const BaseCommand sync(0);
     BaseResponse answer;
-    ExecuteUtil util(sync, *this, answer, answerCapacity(), budget);
+    ExecuteUtil util(sync, *this, answer, budget);
     static const std::vector<std::uint8_t> kSync = {MARKER, 0x00, 0x00, 0x0F, 0x1D};
     if (!writePacket(kSync, util.timeout)) {
         answer.resultCode = -1;
@@ -162,34 +164,44 @@ int ProtocolV2::readAnswer(long long expectedId, ExecuteUtil& util)
     std::uint8_t* decoded = stream.data();
     const std::size_t capacity = stream.target->size();
 
-    // Marker search, one byte at a time.
+    // Marker search: bytes before the marker are noise and are dropped;
+    // what follows the marker in the same read is the start of the frame.
+    std::size_t rawLen = 0;
     for (;;) {
         limitLink();
-        char b = 0;
-        const long long r = link_->read(&b, 1);
+        const long long r = link_->read(reinterpret_cast<char*>(raw_.data()), raw_.size());
         if (r < 0)
             return -1;
-        if (r == 1 && static_cast<std::uint8_t>(b) == MARKER)
+        const auto* begin = raw_.data();
+        const auto* end = begin + r;
+        const auto* marker = std::find(begin, end, MARKER);
+        if (marker != end) {
+            rawLen = static_cast<std::size_t>(end - marker - 1);
+            std::memmove(raw_.data(), marker + 1, rawLen);
             break;
+        }
         if (budget.spent() || attempt.spent() || !link_->opened())
             return -1;
     }
-    if (budget.spent())
-        return -1;
     decoded[0] = MARKER;
     std::size_t have = 1;
-    std::size_t want = 5;  // marker, LEN and identifier until LEN is known
-    std::size_t rawLen = 0; // raw bytes held back: an escape that ends a read
+    std::size_t want = 5; // marker, LEN and identifier until LEN is known
+    // rawLen: raw bytes not decoded yet (the rest of the marker's read, or an
+    // escape that ended the previous read).
+    bool fresh = rawLen > 0;
     while (have < want) {
         const bool header = have < 5;
-        link_->setTimeout(std::chrono::milliseconds(std::max<std::int64_t>(0, budget.remaining())));
-        const long long r = link_->read(reinterpret_cast<char*>(raw_.data()) + rawLen, raw_.size() - rawLen);
-        if (r < 0) {
-            if (header)
-                return -1;
-            break;
+        if (!fresh) {
+            link_->setTimeout(std::chrono::milliseconds(std::max<std::int64_t>(0, budget.remaining())));
+            const long long r = link_->read(reinterpret_cast<char*>(raw_.data()) + rawLen, raw_.size() - rawLen);
+            if (r < 0) {
+                if (header)
+                    return -1;
+                break;
+            }
+            rawLen += static_cast<std::size_t>(r);
         }
-        rawLen += static_cast<std::size_t>(r);
+        fresh = false;
         const std::size_t chunkStart = have;
         std::size_t i = 0;
         bool bad = false;
