@@ -4,10 +4,8 @@
 // run. Logging is off, as in production with OXDRV_LOG_FLAGS=0.
 #include "printerprotocol/HaldenFiscalPrinter.h"
 #include "support/ChildProcess.h"
+#include "support/Loopback.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,27 +41,6 @@ bool exact(int fd, void* data, std::size_t size, bool write)
     return true;
 }
 
-// Two connected TCP sockets on 127.0.0.1.
-std::pair<int, int> loopbackPair()
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    const int server = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
-    const int on = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return {client, server};
-}
-
 // The floor: a peer thread that takes each request and sends the answer's
 // bytes back over a loopback socket pair made once.
 class EchoPair {
@@ -71,7 +48,7 @@ public:
     EchoPair(std::size_t requestSize, std::size_t answerSize, int rounds)
         : requestSize_(requestSize), answerSize_(answerSize), request_(requestSize, 0x22), answer_(answerSize)
     {
-        std::tie(client_, server_) = loopbackPair();
+        std::tie(client_, server_) = oxtest::loopbackPair();
         peer_ = std::thread([this, rounds] {
             std::vector<char> request(requestSize_), answer(answerSize_, 0x11);
             for (int i = 0; i < rounds; ++i)

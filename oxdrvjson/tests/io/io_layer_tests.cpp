@@ -9,6 +9,7 @@
 #include "printerprotocol/ProtocolV1.h"
 #include "printerprotocol/ProtocolV2.h"
 #include "support/LogCapture.h"
+#include "support/Loopback.h"
 #include "support/ScriptedLink.h"
 
 #include <gtest/gtest.h>
@@ -149,18 +150,7 @@ namespace {
 
 // A listening socket on 127.0.0.1 with a port from the system.
 struct Listener {
-    Listener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
+    Listener() { fd = oxtest::loopbackListener(port); }
     ~Listener()
     {
         if (peer >= 0)
