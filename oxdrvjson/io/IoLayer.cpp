@@ -193,30 +193,29 @@ long long IoLayer::read(char* data, std::size_t size)
         return -1;
     }
     const long long r = doRead(data, size);
-    if (r >= 0 && r <= static_cast<long long>(kMaxLogText)) {
-        std::string text;
-        text.reserve(static_cast<std::size_t>(r) * 2);
+    const auto hexOf = [&](bool spaced) {
         static const char* digits = "0123456789ABCDEF";
-        for (long long i = 0; i < r; ++i) {
-            const auto b = static_cast<unsigned char>(data[i]);
-            text.push_back(digits[b >> 4]);
-            text.push_back(digits[b & 0x0F]);
-        }
-        if (readLog.size() + text.size() <= kMaxLogText)
-            readLog += text;
-    }
-    dump_.logReadOp(r, size, [&] {
         std::string out;
-        static const char* digits = "0123456789ABCDEF";
+        out.reserve(static_cast<std::size_t>(std::max<long long>(r, 0)) * 3);
         for (long long i = 0; i < r; ++i) {
-            if (i)
+            if (spaced && i)
                 out.push_back(' ');
+            if (maskReads_) {
+                out += "**";
+                continue;
+            }
             const auto b = static_cast<unsigned char>(data[i]);
             out.push_back(digits[b >> 4]);
             out.push_back(digits[b & 0x0F]);
         }
         return out;
-    });
+    };
+    if (r >= 0 && r <= static_cast<long long>(kMaxLogText)) {
+        const std::string text = hexOf(false);
+        if (readLog.size() + text.size() <= kMaxLogText)
+            readLog += text;
+    }
+    dump_.logReadOp(r, size, [&] { return hexOf(true); });
     return r;
 }
 

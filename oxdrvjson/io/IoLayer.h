@@ -80,6 +80,8 @@ public:
     // now on, in the write log and the dump lines (password bytes of a frame).
     void maskWrite(std::size_t offset, std::size_t length);
     void clearWriteMask();
+    // Hides every byte read while set (answers that carry passwords).
+    void maskReads(bool on) { maskReads_ = on; }
 
     static std::unique_ptr<IoLayer> createFromURI(const std::string& uri);
 
@@ -113,6 +115,7 @@ private:
     std::size_t maskOffset_ = 0;
     std::size_t maskLength_ = 0;
     std::size_t maskedSoFar_ = 0;
+    bool maskReads_ = false;
 };
 
 } // namespace oxtools

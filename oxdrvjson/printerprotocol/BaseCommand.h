@@ -20,6 +20,9 @@ public:
     // Where the command body holds a secret (the password): offset and
     // length, or false when it holds none. Frames are logged with it masked.
     virtual bool secretRange(std::size_t& offset, std::size_t& length) const;
+    // Whether the answer carries a secret (passwords): its bytes are then
+    // hidden in the read log and the dump lines.
+    virtual bool answerIsSecret() const { return false; }
 
     // Reads the answer header and the answer type's own fields.
     template <class Command>

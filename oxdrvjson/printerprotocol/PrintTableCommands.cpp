@@ -175,6 +175,14 @@ void WriteTableCommand::doFillStream(ByteStream& stream, const ExecutionContext*
         writeString(stream, stringValue, fieldSize, fieldSize);
 }
 
+bool WriteTableCommand::secretRange(std::size_t& offset, std::size_t& length) const
+{
+    PasswordCommand::secretRange(offset, length);
+    if (table == kPasswordTable && field == kPasswordField)
+        length += 4 + fieldSize; // table, row, field, then the value
+    return true;
+}
+
 bool TableStructureCommand::Fields::fillFields(ByteStream& answer, std::uint16_t expectedCode, Fields& out)
 {
     if (!BaseResponse::fillFields(answer, expectedCode, out))

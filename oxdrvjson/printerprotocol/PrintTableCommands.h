@@ -143,6 +143,10 @@ public:
     std::uint8_t flags;
 };
 
+// The users' table: field 1 of each row is the user's password.
+constexpr std::uint8_t kPasswordTable = 2;
+constexpr std::uint8_t kPasswordField = 1;
+
 class ReadTableCommand : public PasswordCommand {
 public:
     struct Fields : BaseResponse {
@@ -158,6 +162,7 @@ public:
     }
     void doFillStream(ByteStream& stream, const ExecutionContext* context) const override;
     void parseResults(ByteStream& answer, Fields& out) const;
+    bool answerIsSecret() const override { return table == kPasswordTable && field == kPasswordField; }
     std::uint8_t table;
     std::uint16_t row;
     std::uint8_t field;
@@ -183,6 +188,8 @@ public:
     {
     }
     void doFillStream(ByteStream& stream, const ExecutionContext* context) const override;
+    // A write of a user's password hides the value as well as the command's password.
+    bool secretRange(std::size_t& offset, std::size_t& length) const override;
     std::uint8_t isNumber;
     std::uint8_t table;
     std::uint16_t row;

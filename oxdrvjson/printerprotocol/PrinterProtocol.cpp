@@ -139,6 +139,11 @@ bool PrinterProtocol::runExchange(const BaseCommand& command, ExecuteUtil& util)
         return false;
     link_->writeLog.clear();
     link_->readLog.clear();
+    link_->maskReads(command.answerIsSecret());
+    struct Unmask {
+        oxtools::IoLayer& link;
+        ~Unmask() { link.maskReads(false); }
+    } unmask{*link_};
     int result;
     try {
         result = exchange(command, util);

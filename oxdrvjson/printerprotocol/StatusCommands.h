@@ -89,6 +89,8 @@ class GetDeviceModelWideCommand : public TemplateBaseCommand<0xF7, GetDeviceMode
 public:
     explicit GetDeviceModelWideCommand(std::uint8_t requestType = 1) : requestType(requestType) {}
     void doFillStream(ByteStream& stream, const ExecutionContext* context) const override;
+    // The answer holds the model's default passwords.
+    bool answerIsSecret() const override { return true; }
     std::uint8_t requestType;
 };
 

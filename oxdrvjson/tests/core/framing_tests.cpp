@@ -412,3 +412,20 @@ TEST(FramingV2, PasswordBytesAreMaskedAlsoWhenStuffed)
     EXPECT_EQ(f.protocol->lastWrittenBytes().substr(0, 22), "8F0700010010**********");
     EXPECT_FALSE(oxtest::LogCapture::contains("1E 9F 81"));
 }
+
+TEST(FramingV2, PasswordsInTableWritesAndModelAnswersAreMasked)
+{
+    Fixture<ProtocolV2> f;
+    f.link->responder = scriptedDevice({{hex("8F 00 00 0F 1D"), v2Frame(0, {})}});
+    ASSERT_TRUE(f.protocol->connect());
+    f.link->feed(v2Frame(1, hex("1E 00")));
+    // A user's password written into the users' table: table 2, field 1.
+    EXPECT_EQ(f.protocol->execute(WriteTableCommand(30, 2, 1, 1, 4321u, 4u)).resultCode, 0);
+    EXPECT_EQ(f.protocol->lastWrittenBytes().find("E1100000"), std::string::npos);
+    EXPECT_NE(f.protocol->lastWrittenBytes().find("1E********"), std::string::npos);
+    Bytes params = hex("F7 00");
+    params.resize(2 + 31, 0x07);
+    f.link->feed(v2Frame(2, params));
+    EXPECT_EQ(f.protocol->execute(GetDeviceModelWideCommand(1)).resultCode, 0);
+    EXPECT_EQ(f.protocol->lastReadBytes().find_first_not_of('*'), std::string::npos);
+}
