@@ -149,7 +149,10 @@ void IoLayer::advanceMask(long long written)
         maskedSoFar_ += static_cast<std::size_t>(written);
 }
 
-std::string IoLayer::writtenHex(const char* data, std::size_t size, bool spaced) const
+// Two uppercase hexadecimal digits per byte ("**" for a hidden byte),
+// separated by a space when asked.
+template <class Hidden>
+static std::string hexText(const char* data, std::size_t size, bool spaced, Hidden hidden)
 {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
@@ -157,8 +160,7 @@ std::string IoLayer::writtenHex(const char* data, std::size_t size, bool spaced)
     for (std::size_t i = 0; i < size; ++i) {
         if (spaced && i)
             out.push_back(' ');
-        const std::size_t position = maskedSoFar_ + i;
-        if (maskLength_ > 0 && position >= maskOffset_ && position < maskOffset_ + maskLength_) {
+        if (hidden(i)) {
             out += "**";
             continue;
         }
@@ -167,6 +169,14 @@ std::string IoLayer::writtenHex(const char* data, std::size_t size, bool spaced)
         out.push_back(digits[b & 0x0F]);
     }
     return out;
+}
+
+std::string IoLayer::writtenHex(const char* data, std::size_t size, bool spaced) const
+{
+    return hexText(data, size, spaced, [this](std::size_t i) {
+        const std::size_t position = maskedSoFar_ + i;
+        return maskLength_ > 0 && position >= maskOffset_ && position < maskOffset_ + maskLength_;
+    });
 }
 
 long long IoLayer::write(const char* data, std::size_t size)
@@ -194,21 +204,8 @@ long long IoLayer::read(char* data, std::size_t size)
     }
     const long long r = doRead(data, size);
     const auto hexOf = [&](bool spaced) {
-        static const char* digits = "0123456789ABCDEF";
-        std::string out;
-        out.reserve(static_cast<std::size_t>(std::max<long long>(r, 0)) * 3);
-        for (long long i = 0; i < r; ++i) {
-            if (spaced && i)
-                out.push_back(' ');
-            if (maskReads_) {
-                out += "**";
-                continue;
-            }
-            const auto b = static_cast<unsigned char>(data[i]);
-            out.push_back(digits[b >> 4]);
-            out.push_back(digits[b & 0x0F]);
-        }
-        return out;
+        return hexText(data, static_cast<std::size_t>(std::max<long long>(r, 0)), spaced,
+                       [this](std::size_t) { return maskReads_; });
     };
     if (r >= 0 && r <= static_cast<long long>(kMaxLogText)) {
         const std::string text = hexOf(false);
