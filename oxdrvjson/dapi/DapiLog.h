@@ -1,0 +1,29 @@
+#pragma once
+// The one way the dapi interface writes a message: formatted only when the
+// host gave a callback, delivered synchronously in the calling thread.
+
+#include "dapi/dapi.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace oxdrv::dapi::log {
+
+template <class... Args>
+void write(void* user, dapi_log_callback callback, dapi_log_message_level level, fmt::format_string<Args...> format,
+           Args&&... args)
+{
+    if (!callback)
+        return;
+    const std::string text = fmt::format(format, std::forward<Args>(args)...);
+    callback(user, static_cast<int>(level), text.data(), text.size());
+}
+
+// The text of a JSON configuration with the values of the named keys
+// replaced by "***"; every other character is kept.
+std::string maskJsonValues(std::string_view json, const std::vector<std::string_view>& keys);
+
+} // namespace oxdrv::dapi::log

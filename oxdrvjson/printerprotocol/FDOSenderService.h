@@ -1,0 +1,72 @@
+#pragma once
+// The EoD service: reads the message the fiscal storage wants to send to the
+// fiscal data operator, relays it over TCP to the operator's server, and
+// writes the server's answer back into the fiscal storage, on a thread of its
+// own, once per period.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace spdlog {
+class logger;
+}
+
+namespace oxdrv {
+
+class HaldenFiscalPrinter;
+
+struct FDOConfig {
+    std::string host = "localhost";
+    std::uint16_t port = 8080;
+    std::chrono::milliseconds timeout{100};
+    bool valid = false;
+    std::uint32_t password = 0;
+};
+
+class FDOSenderService {
+public:
+    static constexpr std::size_t kHeaderSize = 30;
+    static constexpr std::int64_t kDefaultExchangeTimeout = 30000;
+
+    FDOSenderService(HaldenFiscalPrinter& context, FDOConfig config, std::int64_t periodSeconds);
+    ~FDOSenderService();
+    FDOSenderService(const FDOSenderService&) = delete;
+    FDOSenderService& operator=(const FDOSenderService&) = delete;
+
+    bool enable();
+    void stop();
+    bool running() const { return running_; }
+    FDOConfig deviceConfig();
+    int exchange();
+
+    const FDOConfig& config() const { return config_; }
+    void setConfig(const FDOConfig& config) { config_ = config; }
+    std::int64_t period() const { return period_.count(); }
+    void setPeriod(std::int64_t seconds) { period_ = std::chrono::seconds(seconds); }
+    // The wait between exchanges; tests shorten it below a second.
+    void setPeriod(std::chrono::milliseconds period) { period_ = period; }
+
+private:
+    void run();
+    // Waits one period; true when a stop ended the wait.
+    bool waitPeriod();
+    std::vector<std::uint8_t> readPendingData();
+
+    HaldenFiscalPrinter& context_;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    FDOConfig config_;
+    std::chrono::milliseconds period_;
+    std::shared_ptr<spdlog::logger> logger_;
+    std::condition_variable wake_;
+    std::mutex mutex_;
+};
+
+} // namespace oxdrv

@@ -1,0 +1,267 @@
+#include "printerprotocol/ProtocolV2.h"
+
+#include "log/Log.h"
+
+#include <fmt/format.h>
+#include <algorithm>
+#include <cstring>
+#include <spdlog/logger.h>
+
+namespace oxdrv {
+ProtocolV2::ProtocolV2(std::unique_ptr<oxtools::IoLayer> link)
+    : PrinterProtocol(std::move(link), oxtools::getLog(fmt::format("ProtocolV2_{}", static_cast<const void*>(this))),
+                      kAnswerCapacity, ExecutionContext::FramingV2),
+      raw_(kAnswerCapacity)
+{
+}
+
+ProtocolV2::~ProtocolV2()
+{
+    try {
+        disconnect();
+    } catch (...) {
+    }
+}
+
+std::uint16_t ProtocolV2::crc16(const std::uint8_t* data, std::size_t size)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<std::uint16_t>(data[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+void ProtocolV2::push_backStuffed(std::vector<std::uint8_t>& out, std::uint8_t byte)
+{
+    if (byte == MARKER) {
+        out.push_back(ESCAPE);
+        out.push_back(ESCAPED_MARKER);
+    } else if (byte == ESCAPE) {
+        out.push_back(ESCAPE);
+        out.push_back(ESCAPED_ESCAPE);
+    } else {
+        out.push_back(byte);
+    }
+}
+
+bool ProtocolV2::writePacket(const std::vector<std::uint8_t>& packet, const TimeoutUtil& budget)
+{
+    std::size_t sent = 0;
+    while (sent < packet.size()) {
+        if (budget.spent())
+            return false;
+        const long long w = link_->write(reinterpret_cast<const char*>(packet.data()) + sent, packet.size() - sent);
+        if (w < 0)
+            return false;
+        sent += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool ProtocolV2::doConnect()
+{
+    const TimeoutUtil budget(timeout());
+    link_->setTimeout(std::chrono::milliseconds(timeout()));
+    if (!link_->open())
+        return false;
+    while (!budget.spent()) {
+        if (!link_->opened())
+            return false;
+        if (syncPacket())
+            return true;
+        link_->clear();
+    }
+    logger_->error("can't synchronize packets in {}ms. stopping...", budget.elapsed());
+    return false;
+}
+
+bool ProtocolV2::syncPacket()
+{
+    const std::int64_t budget = commandBudget(0);
+    setTimeout(budget);
+    const BaseCommand sync(0);
+    BaseResponse answer;
+    ExecuteUtil util(sync, *this, answer, budget);
+    static const std::vector<std::uint8_t> kSync = {MARKER, 0x00, 0x00, 0x0F, 0x1D};
+    if (!writePacket(kSync, util.timeout)) {
+        answer.resultCode = -1;
+        return false;
+    }
+    int result;
+    try {
+        result = readAnswer(-1, util);
+    } catch (const oxdrv::Exception& e) {
+        // A cut answer to the synchronisation is one failed attempt.
+        result = e.code();
+    }
+    answer.resultCode = result;
+    return result == 0;
+}
+
+int ProtocolV2::exchange(const BaseCommand& command, ExecuteUtil& util)
+{
+    if (!command.doCheckOwnArguments(&context_))
+        return errc::DeviceBadParameters;
+    ByteStream encoded;
+    encoded << std::uint16_t{0} << std::uint16_t{0};
+    command.doFillStream(encoded, &context_);
+    const std::uint16_t length = static_cast<std::uint16_t>(encoded.endPos - 2);
+    const std::uint16_t id = nextId_;
+    std::uint8_t* bytes = encoded.data();
+    bytes[0] = static_cast<std::uint8_t>(length & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(length >> 8);
+    bytes[2] = static_cast<std::uint8_t>(id & 0xFF);
+    bytes[3] = static_cast<std::uint8_t>(id >> 8);
+    const std::uint16_t crc = crc16(bytes, encoded.endPos);
+
+    std::size_t secretOffset = 0, secretLength = 0;
+    const bool secret = command.secretRange(secretOffset, secretLength);
+    std::vector<std::uint8_t> packet;
+    packet.reserve(encoded.endPos * 2 + 5);
+    packet.push_back(MARKER);
+    std::size_t maskStart = 0, maskEnd = 0;
+    for (std::size_t i = 0; i < encoded.endPos; ++i) {
+        if (secret && i == 4 + secretOffset)
+            maskStart = packet.size();
+        push_backStuffed(packet, bytes[i]);
+        if (secret && i + 1 == 4 + secretOffset + secretLength)
+            maskEnd = packet.size();
+    }
+    push_backStuffed(packet, static_cast<std::uint8_t>(crc & 0xFF));
+    push_backStuffed(packet, static_cast<std::uint8_t>(crc >> 8));
+
+    for (;;) {
+        if (secret)
+            link_->maskWrite(maskStart, maskEnd - maskStart);
+        const bool written = writePacket(packet, util.timeout);
+        link_->clearWriteMask();
+        if (!written)
+            return -1;
+        if (readAnswer(id, util) == 0)
+            return 0;
+    }
+}
+
+std::int64_t ProtocolV2::attemptTime(std::int64_t budget)
+{
+    return std::max<std::int64_t>(100, budget / 3);
+}
+
+int ProtocolV2::readAnswer(long long expectedId, ExecuteUtil& util)
+{
+    const TimeoutUtil& budget = util.timeout;
+    // A lost request or answer must not take the whole budget: each attempt
+    // waits a part of it, so that the packet can go out again.
+    const TimeoutUtil attempt(attemptTime(budget.budget));
+    const auto limitLink = [&] {
+        const std::int64_t wait = std::max<std::int64_t>(0, std::min(attempt.remaining(), budget.remaining()));
+        link_->setTimeout(std::chrono::milliseconds(wait));
+    };
+    ByteStream& stream = util.stream;
+    std::uint8_t* decoded = stream.data();
+    const std::size_t capacity = stream.target->size();
+
+    // Marker search: bytes before the marker are noise and are dropped;
+    // what follows the marker in the same read is the start of the frame.
+    std::size_t rawLen = 0;
+    for (;;) {
+        limitLink();
+        const long long r = link_->read(reinterpret_cast<char*>(raw_.data()), raw_.size());
+        if (r < 0)
+            return -1;
+        const auto* begin = raw_.data();
+        const auto* end = begin + r;
+        const auto* marker = std::find(begin, end, MARKER);
+        if (marker != end) {
+            rawLen = static_cast<std::size_t>(end - marker - 1);
+            std::memmove(raw_.data(), marker + 1, rawLen);
+            break;
+        }
+        if (budget.spent() || attempt.spent() || !link_->opened())
+            return -1;
+    }
+    decoded[0] = MARKER;
+    std::size_t have = 1;
+    std::size_t want = 5; // marker, LEN and identifier until LEN is known
+    // rawLen: raw bytes not decoded yet (the rest of the marker's read, or an
+    // escape that ended the previous read).
+    bool fresh = rawLen > 0;
+    while (have < want) {
+        const bool header = have < 5;
+        if (!fresh) {
+            link_->setTimeout(std::chrono::milliseconds(std::max<std::int64_t>(0, budget.remaining())));
+            const long long r = link_->read(reinterpret_cast<char*>(raw_.data()) + rawLen, raw_.size() - rawLen);
+            if (r < 0) {
+                if (header)
+                    return -1;
+                break;
+            }
+            rawLen += static_cast<std::size_t>(r);
+        }
+        fresh = false;
+        const std::size_t chunkStart = have;
+        std::size_t i = 0;
+        bool bad = false;
+        while (i < rawLen && have < want) {
+            std::uint8_t b = raw_[i];
+            if (b == MARKER) {
+                bad = true;
+                break;
+            }
+            if (b == ESCAPE) {
+                if (i + 1 == rawLen)
+                    break; // continued by the next read
+                const std::uint8_t next = raw_[i + 1];
+                if (next != ESCAPED_MARKER && next != ESCAPED_ESCAPE) {
+                    bad = true;
+                    break;
+                }
+                b = next == ESCAPED_MARKER ? MARKER : ESCAPE;
+                i += 2;
+            } else {
+                ++i;
+            }
+            if (have == capacity)
+                break;
+            decoded[have++] = b;
+            if (have == 3)
+                want = 5 + static_cast<std::size_t>(decoded[1] | (decoded[2] << 8));
+        }
+        if (bad) {
+            // A marker or a bad escape: the header attempt fails; a body
+            // chunk is dropped as a whole and reading goes on.
+            if (chunkStart < 5)
+                return -1;
+            have = chunkStart;
+            rawLen = 0;
+        } else if (i < rawLen && have < want) {
+            raw_[0] = raw_[i];
+            rawLen = 1;
+        } else {
+            rawLen = 0; // bytes after the frame are not part of this answer
+        }
+        if (have < want && budget.spent()) {
+            if (have < 5)
+                return -1;
+            break;
+        }
+    }
+    const std::size_t length = have >= 3 ? static_cast<std::size_t>(decoded[1] | (decoded[2] << 8)) : 0;
+    if (have < 5 || have == length + 3 || have == length + 4)
+        ByteStream::throwSizeError();
+    if (have < length + 3)
+        ByteStream::throwPositionError();
+    const std::uint16_t crc = static_cast<std::uint16_t>(decoded[3 + length] | (decoded[4 + length] << 8));
+    if (crc16(decoded + 1, length + 2) != crc)
+        return -1;
+    const std::uint16_t id = static_cast<std::uint16_t>(decoded[3] | (decoded[4] << 8));
+    stream.endPos = 3 + length;
+    stream.outputPos = 5;
+    nextId_ = static_cast<std::uint16_t>(id + 1);
+    return expectedId == -1 || expectedId == id ? 0 : -1;
+}
+
+} // namespace oxdrv

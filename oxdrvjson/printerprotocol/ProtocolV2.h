@@ -1,0 +1,43 @@
+#pragma once
+// Framing version 2: marker 0x8F, 16-bit length, 16-bit packet identifier,
+// CRC-16/CCITT-FALSE, byte stuffing of 0x8F and 0x9F. A lost or damaged
+// answer is handled by sending the same packet again.
+
+#include "printerprotocol/PrinterProtocol.h"
+
+#include <vector>
+
+namespace oxdrv {
+
+class ProtocolV2 : public PrinterProtocol {
+public:
+    static constexpr std::uint8_t MARKER = 0x8F, ESCAPE = 0x9F, ESCAPED_MARKER = 0x81, ESCAPED_ESCAPE = 0x83;
+    static constexpr std::size_t kAnswerCapacity = 131078;
+
+    explicit ProtocolV2(std::unique_ptr<oxtools::IoLayer> link);
+    ~ProtocolV2() override;
+
+    bool syncPacket();
+    int readAnswer(long long expectedId, ExecuteUtil& util);
+    static void push_backStuffed(std::vector<std::uint8_t>& out, std::uint8_t byte);
+    static std::uint16_t crc16(const std::uint8_t* data, std::size_t size);
+
+    std::uint16_t nextPacketId() const { return nextId_; }
+
+    // How long one attempt waits for its answer before the packet goes out
+    // again: a third of the command's budget, at least 100 ms.
+    static std::int64_t attemptTime(std::int64_t budget);
+
+protected:
+    bool doConnect() override;
+    int exchange(const BaseCommand& command, ExecuteUtil& util) override;
+
+private:
+    // Writes a whole packet within the budget; false on a link error or when the budget is spent.
+    bool writePacket(const std::vector<std::uint8_t>& packet, const TimeoutUtil& budget);
+
+    std::uint16_t nextId_ = 1;
+    std::vector<std::uint8_t> raw_;
+};
+
+} // namespace oxdrv

@@ -1,0 +1,105 @@
+// The sender to the fiscal data operator between the register emulator and
+// the operator stand-in: documents waiting in the fiscal storage reach the
+// operator, its answers go back into the storage, a refused connection is
+// tried again after the period.
+#include "printerprotocol/HaldenFiscalPrinter.h"
+#include "support/Counterparts.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace oxdrv;
+using oxtest::Emulator;
+using oxtest::OfdStandin;
+
+namespace {
+
+std::string value(oxtest::LineControl& control, const std::string& command, const std::string& key)
+{
+    for (const auto& line : control.send(command))
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+// Waits (as a safety net, at most 20 s) until the condition holds.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+std::unique_ptr<HaldenFiscalPrinter> connectedDevice(Emulator& emulator)
+{
+    auto device = HaldenFiscalPrinter::instanceFromURI(emulator.uri("v2"));
+    device->updatePassword();
+    device->setAutoReconnect(true);
+    EXPECT_TRUE(device->executor().protocol().connect());
+    return device;
+}
+
+} // namespace
+
+TEST(FdoSender, DeliversWaitingDocumentsAndRetriesAfterARefusal)
+{
+    OfdStandin operatorServer({"--refuse-first", "1"});
+    Emulator emulator("tcp", {"--ofd-host", "127.0.0.1", "--ofd-port", std::to_string(operatorServer.port)});
+    emulator.control->send("set ofd-pending 2");
+    auto device = connectedDevice(emulator);
+
+    // The operator's address and time-out come from the register's table.
+    const FDOConfig config = device->sender().deviceConfig();
+    EXPECT_EQ(config.host, "127.0.0.1");
+    EXPECT_EQ(config.port, operatorServer.port);
+    EXPECT_EQ(config.timeout, std::chrono::milliseconds(5000));
+
+    device->sender().setPeriod(std::chrono::milliseconds(50));
+    ASSERT_TRUE(device->sender().enable());
+    const bool delivered = eventually([&] { return value(*emulator.control, "state", "ofd_pending") == "0"; });
+    device->stopEodService();
+    EXPECT_TRUE(delivered) << emulator.control->joined("ofd");
+    EXPECT_EQ(value(*operatorServer.control, "stats", "refused"), "1");
+    bool answered = false;
+    for (const auto& line : operatorServer.control->send("requests"))
+        answered = answered || line.find("\"result\": \"answered\"") != std::string::npos ||
+                   line.find("\"result\":\"answered\"") != std::string::npos;
+    EXPECT_TRUE(answered) << operatorServer.control->joined("requests");
+}
+
+TEST(FdoSender, NothingWaitingMeansNoConnection)
+{
+    OfdStandin operatorServer;
+    Emulator emulator("tcp", {"--ofd-host", "127.0.0.1", "--ofd-port", std::to_string(operatorServer.port)});
+    auto device = connectedDevice(emulator);
+    device->setEodServiceConfig(device->sender().deviceConfig());
+    oxtest::LogCapture::clear();
+    EXPECT_EQ(device->sender().exchange(), 0);
+    EXPECT_TRUE(oxtest::LogCapture::contains("no data to send"));
+    EXPECT_EQ(value(*operatorServer.control, "stats", "connections"), "0");
+}
+
+TEST(FdoSender, ShortAnswerIsNotWrittenBack)
+{
+    OfdStandin operatorServer;
+    Emulator emulator("tcp", {"--ofd-host", "127.0.0.1", "--ofd-port", std::to_string(operatorServer.port)});
+    emulator.control->send("set ofd-pending 1");
+    auto device = connectedDevice(emulator);
+    FDOConfig config = device->sender().deviceConfig();
+    config.timeout = std::chrono::milliseconds(1000);
+    device->setEodServiceConfig(config);
+    operatorServer.control->send("mode short 5");
+    oxtest::LogCapture::clear();
+    EXPECT_EQ(device->sender().exchange(), -1);
+    EXPECT_TRUE(oxtest::LogCapture::contains("FDO sent less data, then declared in header"));
+    EXPECT_EQ(value(*emulator.control, "state", "ofd_pending"), "1");
+    operatorServer.control->send("mode normal");
+    EXPECT_EQ(device->sender().exchange(), 0);
+    EXPECT_EQ(value(*emulator.control, "state", "ofd_pending"), "0");
+}
