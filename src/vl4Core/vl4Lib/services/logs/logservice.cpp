@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 
 namespace {
 
@@ -76,9 +77,20 @@ void LogService::upload()
     if (m_uploading || !m_api)
         return;
     m_uploading = true;
-    m_writer.read(BatchLines).then(this, [this](const QList<LogRow>& rows) {
-        if (rows.isEmpty()) {
-            m_uploading = false;
+    // The steps continue on this thread in a context object of their own that
+    // lives until the upload ends: the service (and the client) may be gone
+    // by the time the store or the cloud answers.
+    auto* context = new QObject;
+    const QPointer<LogService> self(this);
+    const QPointer<VLAPI> api(m_api);
+    const auto finish = [self, context] {
+        if (self)
+            self->m_uploading = false;
+        context->deleteLater();
+    };
+    m_writer.read(BatchLines).then(context, [self, api, context, finish](const QList<LogRow>& rows) {
+        if (!self || !api || rows.isEmpty()) {
+            finish();
             return;
         }
         QJsonArray lines;
@@ -88,29 +100,33 @@ void LogService::upload()
             ids << row.id;
             lines.append(lineObject(row));
         }
-        m_api->requestSendLogs(lines)
-            .then(this,
-                  [this, ids](const QJsonObject&) {
-                      m_failedPushCount.store(0);
-                      return m_writer.synced(ids);
+        api->requestSendLogs(lines)
+            .then(context,
+                  [self, ids](const QJsonObject&) {
+                      if (!self)
+                          return QtFuture::makeReadyFuture();
+                      self->m_failedPushCount.store(0);
+                      return self->m_writer.synced(ids);
                   })
             .unwrap()
-            .then(this,
-                  [this] {
+            .then(context,
+                  [finish] {
                       VL_LOG_AS(LogFile, 0, "[LOGS] op=sent status=ok");
-                      m_uploading = false;
+                      finish();
                   })
-            .onFailed(this,
-                      [this](const AppException& e) {
-                          uploadFailed(e.message(), e.description());
-                          m_uploading = false;
+            .onFailed(context,
+                      [self, finish](const AppException& e) {
+                          if (self)
+                              self->uploadFailed(e.message(), e.description());
+                          finish();
                       })
-            .onFailed(this,
-                      [this] {
-                          uploadFailed(AppException().message(), AppException().description());
-                          m_uploading = false;
+            .onFailed(context,
+                      [self, finish] {
+                          if (self)
+                              self->uploadFailed(AppException().message(), AppException().description());
+                          finish();
                       })
-            .onCanceled(this, [this] { m_uploading = false; });
+            .onCanceled(context, finish);
     });
 }
 

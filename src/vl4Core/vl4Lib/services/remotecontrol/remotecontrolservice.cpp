@@ -179,16 +179,24 @@ void RemoteControlService::captureAndSendScreen(int quality)
         m_pacer.onFrameDropped();
         return;
     }
+    const QByteArray jpeg = encodeFrame(std::move(image), quality);
+    if (jpeg.isEmpty()) {
+        m_pacer.onFrameDropped();
+        return;
+    }
+    m_strategy->sendImage(jpeg);
+}
+
+QByteArray RemoteControlService::encodeFrame(QImage image, int quality)
+{
     if (image.width() > MaxFrameWidth)
         image = image.scaledToWidth(MaxFrameWidth, Qt::FastTransformation);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPG", quality)) {
-        m_pacer.onFrameDropped();
-        return;
-    }
-    m_strategy->sendImage(jpeg);
+    if (!image.save(&buffer, "JPG", quality))
+        return QByteArray();
+    return jpeg;
 }
 
 void RemoteControlService::sendEvent(QEvent* event)

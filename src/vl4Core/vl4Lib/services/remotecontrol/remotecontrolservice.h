@@ -60,6 +60,11 @@ public:
     void setTargetWindow(QQuickWindow* window);
     void setFrameGrabber(FrameGrabber grabber);
 
+    // A frame as it is sent: at most MaxFrameWidth wide (wider pictures are
+    // scaled down with the fast filter, keeping their proportions), JPEG at
+    // the quality; empty when the picture cannot be encoded.
+    static QByteArray encodeFrame(QImage image, int quality);
+
 signals:
     void isConnectedChanged();
     void remoteMouseMove(QPoint p);
