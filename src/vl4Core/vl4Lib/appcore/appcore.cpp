@@ -1,6 +1,7 @@
 #include "appcore/appcore.h"
 
 #include "appcore/quitsequence.h"
+#include "appcore/remoteflowrights.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ AppCore::AppCore(QObject* parent)
     FlowResult::registerMetaTypes();
 
     raiseThreadPool(QThreadPool::globalInstance());
-    ILogService::registerSink(&logService);
+    ILogService::setInstance(&logService);
 
     dbService.run();
     envService.run();
@@ -216,7 +217,9 @@ QFuture<FlowResult> AppCore::dispatch(QString name, QJsonObject args)
 
 void AppCore::remoteDispatch(QString name, QJsonObject args, QJSValue cb)
 {
-    remoteDispatcher.remoteDispatch(name, args, [cb](const QString& message, const QString& description) mutable {
+    // The terminal that runs the flow acts for the user signed in here.
+    const QJsonObject stamped = RemoteFlowRights::stamp(args, env.currentUser.value());
+    remoteDispatcher.remoteDispatch(name, stamped, [cb](const QString& message, const QString& description) mutable {
         if (cb.isCallable())
             cb.call({QJSValue(message), QJSValue(description)});
         cb = QJSValue();

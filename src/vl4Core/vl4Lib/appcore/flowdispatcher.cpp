@@ -1,11 +1,14 @@
 #include "appcore/flowdispatcher.h"
 
+#include "appcore/appenv.h"
 #include "appcore/flowargsmask.h"
 #include "appcore/remoteflowallowlist.h"
+#include "appcore/remoteflowrights.h"
 #include "exceptions/appexception.h"
 #include "exceptions/textexception.h"
 #include "flows/flowfactory.h"
 #include "flows/iflow.h"
+#include "services/useraccess/useraccessservice.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -139,11 +142,13 @@ struct CallbackRun
 
 FlowDispatcher::FlowDispatcher(AppEnv* env, const AppServices* services) : m_env(env), m_services(services) {}
 
-QFuture<FlowResult> FlowDispatcher::dispatch(const QString& name, const QJsonObject& args)
+QFuture<FlowResult> FlowDispatcher::dispatch(const QString& name, const QJsonObject& args, const User& actingUser)
 {
     VL_LOG_DEBUG("[FLOW] name=", name, " args=", FlowArgsMask::logText(name, args));
     auto run = std::make_shared<FutureRun>();
     run->flow.reset(FlowFactory::create(name, m_env, *m_services, args));
+    if (actingUser.isValid())
+        run->flow->setActingUser(actingUser);
     run->name = name;
     QFuture<FlowResult> result = run->promise.future();
     run->promise.start();
@@ -176,16 +181,45 @@ void FlowDispatcher::runRemoteDispatch(const QString& flowName, const QJsonObjec
     VL_LOG_DEBUG("[FLOW][REMOTE][RUN] name=", flowName, " status=run args=", FlowArgsMask::masked(flowName, args));
     if (!RemoteFlowAllowList::isAllowed(flowName)) {
         VL_LOG_WARNING("[FLOW][REMOTE][RUN] name=", flowName, " status=error reason=not-allowed");
-        if (promise) {
-            promise->setException(TextException(
-                QCoreApplication::translate("AppCore", "Действие недоступно с другого устройства"),
-                QCoreApplication::translate("AppCore", "Действие «%1» выполняется только на этом терминале")
-                    .arg(flowName)));
-            promise->finish();
-        }
+        refuse(promise, QCoreApplication::translate("AppCore", "Действие недоступно с другого устройства"),
+               QCoreApplication::translate("AppCore", "Действие «%1» выполняется только на этом терминале")
+                   .arg(flowName));
         return;
     }
-    dispatchInto(flowName, args, promise);
+
+    // The flow acts for the user the asking device signed in, never for the
+    // user signed in here.
+    QJsonObject flowArgs = args;
+    const int userId = RemoteFlowRights::take(flowArgs);
+    const User user = (userId > 0 && m_env) ? m_env->userModel.getById(userId) : User();
+    if (!user.isValid() || !user.is_active || user.deleted_at != 0) {
+        VL_LOG_WARNING("[FLOW][REMOTE][RUN] name=", flowName, " status=error reason=unknown-user user_id=", userId);
+        refuse(promise, QCoreApplication::translate("AppCore", "Пользователь не найден"),
+               QCoreApplication::translate("AppCore", "Войдите на устройстве заново"));
+        return;
+    }
+    const QString operation = RemoteFlowRights::requiredOperation(flowName, flowArgs);
+    if (!operation.isEmpty()) {
+        UserAccessService* access = m_services ? m_services->userAccessService : nullptr;
+        const bool granted =
+            access && access->decideFor(user, operation) == UserAccessService::Decision::Granted;
+        if (!granted) {
+            VL_LOG_WARNING("[FLOW][REMOTE][RUN] name=", flowName, " status=error reason=no-right operation=",
+                           operation, " user_id=", userId);
+            refuse(promise, UserAccessService::refusedText(),
+                   QCoreApplication::translate("AppCore", "У пользователя нет права на это действие"));
+            return;
+        }
+    }
+    dispatchInto(flowName, flowArgs, promise, user);
+}
+
+void FlowDispatcher::refuse(const FlowResultPromise& promise, const QString& message, const QString& description)
+{
+    if (!promise)
+        return;
+    promise->setException(TextException(message, description));
+    promise->finish();
 }
 
 void FlowDispatcher::addReceiptItem(const FlowResultPromise& promise, const QJsonObject& data)
@@ -195,11 +229,12 @@ void FlowDispatcher::addReceiptItem(const FlowResultPromise& promise, const QJso
     dispatchInto(QStringLiteral("create_receipt_item"), data, promise);
 }
 
-void FlowDispatcher::dispatchInto(const QString& name, const QJsonObject& args, const FlowResultPromise& promise)
+void FlowDispatcher::dispatchInto(const QString& name, const QJsonObject& args, const FlowResultPromise& promise,
+                                  const User& actingUser)
 {
     if (!promise)
         return;
-    dispatch(name, args)
+    dispatch(name, args, actingUser)
         .then([promise](QFuture<FlowResult> finished) {
             try {
                 finished.waitForFinished();

@@ -2,6 +2,7 @@
 
 #include "appcore/appservices.h"
 #include "appcore/flowresult.h"
+#include "entities/user.h"
 
 #include <QFuture>
 #include <QJSValue>
@@ -23,7 +24,9 @@ public:
     // description. A flow whose future fails passes its exception on; a
     // cancelled flow cancels the returned future. Continues in the thread that
     // finishes the flow.
-    QFuture<FlowResult> dispatch(const QString& name, const QJsonObject& args);
+    // The flow acts for `actingUser` when it is valid (a flow run for another
+    // device), else for the signed-in user.
+    QFuture<FlowResult> dispatch(const QString& name, const QJsonObject& args, const User& actingUser = User());
 
     // The form the screens use: calls `callback` on the GUI thread with the
     // values of the result list as its arguments. A flow whose future fails or
@@ -31,7 +34,10 @@ public:
     void dispatch(const QString& name, const QJsonObject& args, const QJSValue& callback);
 
     // A flow asked for by another device: only flows of the remote allow-list
-    // run; the promise gets the FlowResult, or the failure as an exception.
+    // run, only for the user that device signed in (named in the arguments,
+    // RemoteFlowRights) and only within that user's rights; the flow then acts
+    // for that user. The promise gets the FlowResult, or the failure or
+    // refusal as an exception: it is always answered.
     void runRemoteDispatch(const QString& flowName, const QJsonObject& args, const FlowResultPromise& promise);
 
     // The code-check service's request to add a receipt item: starts the
@@ -41,9 +47,11 @@ public:
     // Runs the flow through the future form and settles the promise from its
     // outcome: the FlowResult, or the failure as an exception (never left
     // unanswered).
-    void dispatchInto(const QString& name, const QJsonObject& args, const FlowResultPromise& promise);
+    void dispatchInto(const QString& name, const QJsonObject& args, const FlowResultPromise& promise,
+                      const User& actingUser = User());
 
 private:
+    static void refuse(const FlowResultPromise& promise, const QString& message, const QString& description);
 
     AppEnv* m_env;
     const AppServices* m_services;

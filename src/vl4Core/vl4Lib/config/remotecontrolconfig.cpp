@@ -28,7 +28,9 @@ QJsonObject RemoteControlConfig::toJson() const
     return {
         {QStringLiteral("enabled"), enabled},
         {QStringLiteral("host"), host},
-        {QStringLiteral("apiToken"), apiToken},
+        // The same key the section is read from, so that a stored section
+        // keeps its token.
+        {QStringLiteral("token"), apiToken},
         {QStringLiteral("udp_port"), udp_port},
         {QStringLiteral("type_connection"), type_connection},
     };

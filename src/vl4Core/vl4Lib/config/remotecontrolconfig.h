@@ -21,7 +21,7 @@ public:
 
     bool enabled = true;
     QString host;
-    // Stored under "token".
+    // Read and written under "token".
     QString apiToken;
     int udp_port = 5000;
     QString type_connection = QStringLiteral("udp");

@@ -4,6 +4,7 @@
 #include "exceptions/textexception.h"
 #include "flows/flowtexts.h"
 #include "repos/logicservice.h"
+#include "utils/actinguserscope.h"
 
 #include <QDateTime>
 #include <QMetaProperty>
@@ -23,6 +24,7 @@ FlowFrame::FlowFrame(AppEnv* env, const AppServices& services, const QJsonObject
 QFuture<QList<QJSValue>> FlowFrame::runInTransaction(TransactionBody body)
 {
     return QtConcurrent::run(QThreadPool::globalInstance(), [this, body = std::move(body)]() -> QList<QJSValue> {
+        const ActingUserScope acting(actingUserId());
         try {
             FlowTransaction tx(env);
             QList<QJSValue> result = body(tx);
@@ -37,6 +39,7 @@ QFuture<QList<QJSValue>> FlowFrame::runInTransaction(TransactionBody body)
 QFuture<QList<QJSValue>> FlowFrame::runOnPool(PlainBody body)
 {
     return QtConcurrent::run(QThreadPool::globalInstance(), [this, body = std::move(body)]() -> QList<QJSValue> {
+        const ActingUserScope acting(actingUserId());
         try {
             return body();
         } catch (const AppException& error) {
@@ -76,7 +79,7 @@ QString FlowFrame::orderUuidOfItem(const ReceiptItem& item) const
 
 int FlowFrame::currentUserId() const
 {
-    return env ? env->currentUser.value().id : 0;
+    return currentUser().id;
 }
 
 qint64 FlowFrame::now()

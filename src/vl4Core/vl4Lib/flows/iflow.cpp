@@ -1,5 +1,7 @@
 #include "flows/iflow.h"
 
+#include "appcore/appenv.h"
+
 IFlow::IFlow(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name)
     : env(env),
       params(params),
@@ -18,3 +20,10 @@ IFlow::IFlow(AppEnv* env, const AppServices& services, const QJsonObject& params
 }
 
 IFlow::~IFlow() = default;
+
+User IFlow::currentUser() const
+{
+    if (m_actingUser.isValid())
+        return m_actingUser;
+    return env ? env->currentUser.value() : User();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/appservices.h"
+#include "entities/user.h"
 #include "flows/staticregistry.h"
 
 #include <QFuture>
@@ -30,7 +31,17 @@ public:
 
     virtual QFuture<QList<QJSValue>> run() = 0;
 
+    // Makes the flow act for `user` instead of the terminal's signed-in user
+    // (a flow run for another device); call before run().
+    void setActingUser(const User& user) { m_actingUser = user; }
+
 protected:
+    // The user the flow acts for: the one set by setActingUser, else the
+    // signed-in user.
+    User currentUser() const;
+    // The acting user's id when one was set, else 0.
+    int actingUserId() const { return m_actingUser.isValid() ? m_actingUser.id : 0; }
+
     AppEnv* env;
     QJsonObject params;
     UserAccessService* userAccessService;
@@ -44,6 +55,9 @@ protected:
     DocsInBoxEgaisService* docsInBoxEgaisService;
     DocsInBoxMarkingService* docsInBoxMarkingService;
     QString name;
+
+private:
+    User m_actingUser;
 };
 
 // Builds a new flow (owned by the caller) from the environment, the services

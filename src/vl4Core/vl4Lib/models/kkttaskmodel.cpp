@@ -39,7 +39,8 @@ KktTaskModel::KktTaskModel(QObject* parent)
 VoidFuture KktTaskModel::removeOldEntity(int day)
 {
     return runLogged(
-        QStringLiteral(" DELETE FROM kkt_task  WHERE (updated_at < strftime('%s', 'now', '-' || ? || ' day'))"), {day},
+        QStringLiteral(" DELETE FROM kkt_task  WHERE (updated_at < strftime('%s', 'now', '-' || ? || ' day'))"
+                       " AND IFNULL(is_completed, 0) <> 0"), {day},
         definition().tag, definition().file);
 }
 

@@ -13,7 +13,8 @@ class KktTaskModel : public RecordListModel<KktTask>
 public:
     explicit KktTaskModel(QObject* parent = nullptr);
 
-    // Deletes the tasks changed more than `day` days ago.
+    // Deletes the completed tasks changed more than `day` days ago; a task
+    // that has not run (or not yet succeeded) stays.
     VoidFuture removeOldEntity(int day = 0) override;
 
     // A copy of the first loaded task with that uuid (exact), or an empty one; any thread.

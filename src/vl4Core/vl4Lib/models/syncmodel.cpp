@@ -6,6 +6,7 @@
 #include "entities/user.h"
 #include "exceptions/appexception.h"
 #include "repos/syncrepo.h"
+#include "utils/actinguserscope.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -56,7 +57,9 @@ Sync SyncModel::makeRow(const QString& entityUuid, const QString& name, const QJ
     row.name = name;
     row.body = body;
     row.is_sync = false;
-    row.updated_by = m_currentUser ? m_currentUser->value().id : 0;
+    // A flow run for another device stamps the user that device signed in.
+    const int acting = ActingUserScope::current();
+    row.updated_by = acting ? acting : (m_currentUser ? m_currentUser->value().id : 0);
     row.updated_at = QDateTime::currentSecsSinceEpoch();
     return row;
 }

@@ -25,6 +25,29 @@ QString cutoff(int days)
     return QStringLiteral("CAST(%1 AS INTEGER)").arg(textCutoff(days));
 }
 
+// The uuids with a change still waiting for the cloud in either outbox.
+const QString Unsent = QStringLiteral("SELECT entity_uuid FROM sync WHERE is_sync = 0"
+                                      " UNION SELECT entity_uuid FROM http_sync WHERE is_sync = 0");
+
+// A receipt is kept, with its items, payments and fiscal rows, while any of
+// them has a change that has not been sent: the condition that the receipt
+// named by `column` has none.
+QString receiptSent(const char* column)
+{
+    return QStringLiteral("%1 NOT IN (%2"
+                          " UNION SELECT receipt_uuid FROM receipt_item WHERE uuid IN (%2)"
+                          " UNION SELECT receipt_uuid FROM receipt_payment WHERE uuid IN (%2)"
+                          " UNION SELECT receipt_uuid FROM receipt_fiscal WHERE uuid IN (%2))")
+        .arg(QLatin1String(column), Unsent);
+}
+
+// The same for a row of a receipt: neither it nor its receipt has a change
+// waiting.
+QString childSent()
+{
+    return receiptSent("receipt_uuid") + QStringLiteral(" AND uuid NOT IN (%1)").arg(Unsent);
+}
+
 QFuture<void> run(const QString& sql)
 {
     return AsyncSQLQuery::exec(sql).then(QtFuture::Launch::Sync, [](QSqlQuery) {});
@@ -70,10 +93,11 @@ QFuture<void> RotationRepo::removeOldReceipts(int days)
 {
     const QString before = cutoff(days);
     const QString sql = QStringLiteral("DELETE FROM receipt WHERE"
-                                       " (order_uuid NOT IN (SELECT uuid FROM `order`)"
-                                       "  AND IFNULL(created_at, updated_at) < %1)"
-                                       " OR (created_at < %1 AND deleted_at IS NOT NULL);")
-                            .arg(before);
+                                       " ((order_uuid NOT IN (SELECT uuid FROM `order`)"
+                                       "   AND IFNULL(created_at, updated_at) < %1)"
+                                       "  OR (created_at < %1 AND deleted_at IS NOT NULL))"
+                                       " AND %2;")
+                            .arg(before, receiptSent("uuid"));
     return logged(run(sql), "removeOldReceipts");
 }
 
@@ -81,18 +105,19 @@ QFuture<void> RotationRepo::removeOldReceiptItems(int days)
 {
     const QString before = cutoff(days);
     const QString sql = QStringLiteral("DELETE FROM receipt_item WHERE"
-                                       " (receipt_uuid NOT IN (SELECT uuid FROM receipt)"
-                                       "  AND IFNULL(created_at, updated_at) < %1)"
-                                       " OR (deleted_at IS NOT NULL AND deleted_at < %1);")
-                            .arg(before);
+                                       " ((receipt_uuid NOT IN (SELECT uuid FROM receipt)"
+                                       "   AND IFNULL(created_at, updated_at) < %1)"
+                                       "  OR (deleted_at IS NOT NULL AND deleted_at < %1))"
+                                       " AND %2;")
+                            .arg(before, childSent());
     return logged(run(sql), "removeOldReceiptItems");
 }
 
 QFuture<void> RotationRepo::removeOldReceiptPayments(int days)
 {
     const QString sql = QStringLiteral("DELETE FROM receipt_payment WHERE receipt_uuid NOT IN (SELECT uuid FROM receipt)"
-                                       " AND IFNULL(created_at, updated_at) < %1;")
-                            .arg(cutoff(days));
+                                       " AND IFNULL(created_at, updated_at) < %1 AND %2;")
+                            .arg(cutoff(days), childSent());
     return logged(run(sql), "removeOldReceiptPayments");
 }
 
@@ -100,8 +125,8 @@ QFuture<void> RotationRepo::removeOldReceiptFiscals(int days)
 {
     const QString sql = QStringLiteral("DELETE FROM receipt_fiscal WHERE receipt_uuid IS NOT NULL AND receipt_uuid <> ''"
                                        " AND receipt_uuid NOT IN (SELECT uuid FROM receipt)"
-                                       " AND IFNULL(created_at, updated_at) < %1;")
-                            .arg(cutoff(days));
+                                       " AND IFNULL(created_at, updated_at) < %1 AND %2;")
+                            .arg(cutoff(days), childSent());
     return logged(run(sql), "removeOldReceiptFiscals");
 }
 

@@ -18,6 +18,9 @@
 // level and finish without error, so that the rotation pass goes on;
 // removeOldKegActions, removeOldKegs and removeOldTaps leave their failure in
 // the future.
+//
+// A receipt, and its items, payments and fiscal rows, stay while any of them
+// has a change in the outbox (sync or http_sync) that has not been sent.
 class RotationRepo
 {
 public:

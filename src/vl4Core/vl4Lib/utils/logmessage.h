@@ -64,4 +64,7 @@ QString logText(const Parts&... parts)
 #define VL_LOG_INFO(...) VL_LOG(1, __VA_ARGS__)
 #define VL_LOG_WARNING(...) VL_LOG(2, __VA_ARGS__)
 #define VL_LOG_CRITICAL(...) VL_LOG(3, __VA_ARGS__)
+// logMessage under a file name of the caller's choice (the services that log
+// their source file's name without its extension).
+#define VL_LOG_AS(file, level, ...) ::logMessage(::vl::logText(__VA_ARGS__), (file), __func__, __LINE__, (level))
 #define VL_TRACE_CALL() LogCallTracer vlCallTracer_(::vl::fileName(__FILE__), __func__, __LINE__)

@@ -1,6 +1,23 @@
 #include "services/updateterminal/updateterminalservice.h"
 
-UpdateTerminalService::UpdateTerminalService(AppEnv* env, QObject* parent) : IService(parent), m_env(env) {}
+#include <QFile>
+
+namespace {
+
+QString readScript()
+{
+    QFile file(QStringLiteral(":/updateterminal/update-terminal.ps1"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+UpdateTerminalService::UpdateTerminalService(AppEnv* env, QObject* parent)
+    : IService(parent), m_env(env), m_script(readScript())
+{
+}
 
 void UpdateTerminalService::run() {}
 

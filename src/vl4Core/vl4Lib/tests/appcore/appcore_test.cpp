@@ -100,7 +100,7 @@ TEST_F(AppCoreTest, ConstructionRaisesThePoolAndFillsTheBundle)
         &core->logicService,        &core->docsInBoxEgaisService, &core->docsInBoxMarkingService,
         &core->orderScreenAppService, &core->updateTerminalService, &core->localSyncDBService};
     EXPECT_EQ(list, expected);
-    EXPECT_EQ(ILogService::sink(), &core->logService);
+    EXPECT_EQ(ILogService::instance(), &core->logService);
 }
 
 TEST_F(AppCoreTest, NoticesOfTheBundleAreRelayedAndPushesFiltered)

@@ -87,7 +87,7 @@ TEST(ConfigSections, NamesAndDefaultViews)
     commonDefaults.insert(QStringLiteral("support_phone"), phone);
     const QJsonObject remoteDefaults{{QStringLiteral("enabled"), true},
                                      {QStringLiteral("host"), remoteHost},
-                                     {QStringLiteral("apiToken"), QString()},
+                                     {QStringLiteral("token"), QString()},
                                      {QStringLiteral("udp_port"), 5000},
                                      {QStringLiteral("type_connection"), QStringLiteral("udp")}};
     const QList<Case> defaults = {
@@ -159,7 +159,7 @@ TEST(ConfigSections, StoredFormsAreReadIntoTheView)
     const QJsonObject remote = parse(
         R"({"enabled":false,"host":"http://127.0.0.1:3001","token":"t0k","udp_port":5001,"type_connection":"websocket"})");
     const QJsonObject remoteView = parse(
-        R"({"enabled":false,"host":"http://127.0.0.1:3001","apiToken":"t0k","udp_port":5001,"type_connection":"websocket"})");
+        R"({"enabled":false,"host":"http://127.0.0.1:3001","token":"t0k","udp_port":5001,"type_connection":"websocket"})");
 
     const QJsonObject common = parse(R"({"client_id":11,"domain_id":12,"partner_email":"a@b.c","partner_name":"P",
         "partner_phone":"1","receipt_image_base64":"x","support_phone":"2","logo":"l",

@@ -1,0 +1,167 @@
+// log-store-write: 100,000 log lines through the log store (LogWriter::write
+// until flush() reports every line committed: queueing, masking, the batched
+// inserts on a pool thread), beside the floor of the same rows inserted
+// straight through SQLite's C interface in one transaction with one prepared
+// statement. Both write a fresh logs.db of the same schema and pragmas; each
+// side runs five times and its median counts.
+#include "benchfixture.h"
+
+#include "services/logs/initlogmigration.h"
+#include "services/logs/logwriter.h"
+
+#include <QFileInfo>
+
+#include <vector>
+
+namespace {
+
+constexpr int Lines = 100000;
+constexpr int Runs = 5;
+constexpr double Goal = 2.0;
+
+using bench::fail;
+
+struct Line
+{
+    QString message;
+    QString file;
+    QString function;
+    int line;
+    int level;
+};
+
+// Lines as the terminal logs them; one in a hundred carries a secret.
+std::vector<Line> makeLines()
+{
+    std::vector<Line> lines;
+    lines.reserve(Lines);
+    for (int i = 0; i < Lines; ++i) {
+        QString message;
+        switch (i % 4) {
+        case 0:
+            message = QStringLiteral("[FLOW] name=receipt_item_status args={\"status\":\"ready\",\"uuid\":\"%1\"}")
+                          .arg(bench::newUuid());
+            break;
+        case 1: message = QStringLiteral("[FLOW_RESULT] name=receipt_item_status status=ok"); break;
+        case 2: message = QStringLiteral("[SYNC] op=push status=ok rows=%1 ms=%2").arg(i % 50).arg(i % 700); break;
+        default:
+            message = QStringLiteral("[MODEL][RECEIPTITEM] op=reload status=ok rows=%1").arg(i % 300);
+            break;
+        }
+        if (i % 100 == 7)
+            message = QStringLiteral("[FLOW] name=auth_pin_code args={\"pin\":\"%1\"}").arg(1000 + i % 9000);
+        lines.push_back({message, QStringLiteral("flowdispatcher.cpp"), QStringLiteral("dispatch"), 100 + i % 400,
+                         i % 3});
+    }
+    return lines;
+}
+
+// A fresh logs.db with the store's schema, in WAL mode.
+QString makeStore(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/logs.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
+        db.setDatabaseName(path);
+        if (!DbConnectionManager::openConfigured(db) || !InitLogMigration().up(db))
+            fail(QStringLiteral("log store schema"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("schema"));
+    return path;
+}
+
+double storeRun(const QString& folder, const std::vector<Line>& lines)
+{
+    LogWriter writer;
+    writer.setLocation(folder);
+    writer.start();
+    QElapsedTimer timer;
+    timer.start();
+    for (const Line& line : lines)
+        writer.write(line.message, line.file, line.function, line.line, line.level);
+    writer.flush().waitForFinished();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (writer.droppedCount() != 0)
+        fail(QStringLiteral("the store dropped lines"));
+    return ms;
+}
+
+double floorRun(const bench::Sqlite& sqlite, const QString& folder, const std::vector<Line>& lines)
+{
+    sqlite3* db = sqlite.openStore(makeStore(folder));
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* statement = nullptr;
+    const char* sql = "INSERT INTO logs (timestamp, level, message, file, line, function, is_sync)"
+                      " VALUES (?, ?, ?, ?, ?, ?, 0)";
+    if (sqlite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite.prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite.errmsg(db)));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const Line& line : lines) {
+        sqlite.bind_int64(statement, 1, now);
+        sqlite.bind_int64(statement, 2, line.level);
+        sqlite.bind_text16(statement, 3, line.message.utf16(), int(line.message.size() * 2), SQLITE_STATIC);
+        sqlite.bind_text16(statement, 4, line.file.utf16(), int(line.file.size() * 2), SQLITE_STATIC);
+        sqlite.bind_int64(statement, 5, line.line);
+        sqlite.bind_text16(statement, 6, line.function.utf16(), int(line.function.size() * 2), SQLITE_STATIC);
+        if (sqlite.step(statement) != SQLITE_DONE)
+            fail(QString::fromUtf8(sqlite.errmsg(db)));
+        sqlite.reset(statement);
+    }
+    sqlite.finalize(statement);
+    if (sqlite.exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite.errmsg(db)));
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sqlite.close(db);
+    return ms;
+}
+
+qint64 countRows(const QString& path, const char* where)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+    db.setDatabaseName(path);
+    db.open();
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("SELECT COUNT(*) FROM logs %1").arg(QLatin1String(where)));
+    const qint64 rows = query.next() ? query.value(0).toLongLong() : -1;
+    query.finish();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("count"));
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QCoreApplication app(argc, argv);
+    logMessageHook.store(&bench::quietLog); // the log lines would only blur the figures
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    const bench::Sqlite sqlite;
+    const std::vector<Line> lines = makeLines();
+
+    std::vector<double> store;
+    std::vector<double> floor;
+    for (int run = 0; run < Runs; ++run) {
+        const QString storeFolder = dir.filePath(QStringLiteral("store-%1").arg(run));
+        const QString floorFolder = dir.filePath(QStringLiteral("floor-%1").arg(run));
+        QDir().mkpath(floorFolder);
+        store.push_back(storeRun(storeFolder, lines));
+        floor.push_back(floorRun(sqlite, floorFolder, lines));
+        std::printf("run %d: log store %.1f ms, sqlite3 %.1f ms\n", run + 1, store.back(), floor.back());
+    }
+    const QString first = dir.filePath(QStringLiteral("store-0/logs.db"));
+    if (countRows(first, "") != Lines || countRows(dir.filePath(QStringLiteral("floor-0/logs.db")), "") != Lines)
+        fail(QStringLiteral("a store does not hold every line"));
+    if (countRows(first, "WHERE message LIKE '%\"pin\":\"***\"%'") != Lines / 100)
+        fail(QStringLiteral("the secrets were not masked"));
+
+    bench::report("log-store-write", store, floor, Goal);
+    return 0;
+}
