@@ -14,6 +14,7 @@
 #include "entities/shifttransaction.h"
 #include "exceptions/appexception.h"
 #include "exceptions/dbexception.h"
+#include "exceptions/textexception.h"
 #include "repos/entityrepo.h"
 #include "repos/logicservice.h"
 #include "repos/writetransaction.h"
@@ -64,8 +65,12 @@ QString uuidOf(const QJsonObject& row)
     return row.value(QLatin1String("uuid")).toString();
 }
 
+// Set by a table whose write failed during the batch running on this thread.
+thread_local bool batchFailed = false;
+
 void logFailure(const char* operation, const AppException& error)
 {
+    batchFailed = true;
     logMessage(vl::logText("[SYNCDB] op=", operation, " status=error msg=", error.message(), " desc=",
                            error.description()),
                SourceFile, operation, __LINE__, 2);
@@ -101,6 +106,32 @@ void writeRecords(const QList<T>& records, const char* operation)
 }
 
 } // namespace
+
+// The writer of each synchronised table.
+const QHash<QString, EntitiesUpdater::Operation>& EntitiesUpdater::operations()
+{
+    static const QHash<QString, Operation> writers{
+        {Client::staticTableName, &EntitiesUpdater::updateClient},
+        {Keg::staticTableName, &EntitiesUpdater::updateKeg},
+        {KegAction::staticTableName, &EntitiesUpdater::updateKegAction},
+        {Order::staticTableName, &EntitiesUpdater::updateOrder},
+        {Receipt::staticTableName, &EntitiesUpdater::updateReceipt},
+        {ReceiptItem::staticTableName, &EntitiesUpdater::updateReceiptItem},
+        {ReceiptItemRecipeChange::staticTableName, &EntitiesUpdater::updateReceiptItemRecipeChange},
+        {ReceiptItemStatusAt::staticTableName, &EntitiesUpdater::updateReceiptItemStatusAt},
+        {ReceiptPayment::staticTableName, &EntitiesUpdater::updateReceiptPayment},
+        {Shift::staticTableName, &EntitiesUpdater::updateShift},
+        {ShiftTransaction::staticTableName, &EntitiesUpdater::updateShiftTransactions},
+    };
+    return writers;
+}
+
+QStringList EntitiesUpdater::syncedTables()
+{
+    QStringList tables = operations().keys();
+    tables.sort();
+    return tables;
+}
 
 EntitiesUpdater::EntitiesUpdater(AppEnv* env, LogicService* logic, QObject* parent)
     : QObject(parent), env(env), logic(logic)
@@ -177,28 +208,16 @@ void EntitiesUpdater::announce(const QString& table)
 
 void EntitiesUpdater::runBatch(const QJsonObject& changes)
 {
-    using Operation = void (EntitiesUpdater::*)(const QJsonArray&);
-    static const QHash<QString, Operation> operations{
-        {Client::staticTableName, &EntitiesUpdater::updateClient},
-        {Keg::staticTableName, &EntitiesUpdater::updateKeg},
-        {KegAction::staticTableName, &EntitiesUpdater::updateKegAction},
-        {Order::staticTableName, &EntitiesUpdater::updateOrder},
-        {Receipt::staticTableName, &EntitiesUpdater::updateReceipt},
-        {ReceiptItem::staticTableName, &EntitiesUpdater::updateReceiptItem},
-        {ReceiptItemRecipeChange::staticTableName, &EntitiesUpdater::updateReceiptItemRecipeChange},
-        {ReceiptItemStatusAt::staticTableName, &EntitiesUpdater::updateReceiptItemStatusAt},
-        {ReceiptPayment::staticTableName, &EntitiesUpdater::updateReceiptPayment},
-        {Shift::staticTableName, &EntitiesUpdater::updateShift},
-        {ShiftTransaction::staticTableName, &EntitiesUpdater::updateShiftTransactions},
-    };
+    const QHash<QString, Operation>& writers = operations();
+    batchFailed = false;
 
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
         const QJsonArray rows = it.value().toArray();
         if (rows.isEmpty())
             continue;
         const QString table = it.key();
-        const auto operation = operations.constFind(table);
-        if (operation == operations.constEnd())
+        const auto operation = writers.constFind(table);
+        if (operation == writers.constEnd())
             continue;
         if (table == Shift::staticTableName) {
             const Shift before = env->generalShift.value();
@@ -217,6 +236,11 @@ void EntitiesUpdater::runBatch(const QJsonObject& changes)
         } else {
             (this->*operation.value())(rows);
         }
+    }
+    if (batchFailed) {
+        batchFailed = false;
+        throw TextException(QStringLiteral("Не удалось записать изменения"),
+                            QStringLiteral("The local store refused a table of the batch"));
     }
     emit needBackSync(changes);
 }

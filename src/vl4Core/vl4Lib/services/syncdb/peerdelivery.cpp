@@ -1,0 +1,224 @@
+#include "services/syncdb/peerdelivery.h"
+
+#include "exceptions/appexception.h"
+#include "services/syncdb/peerdeliveryrepo.h"
+#include "services/syncdb/shared/entitiesupdater.h"
+#include "utils/dbconnectionmanager.h"
+#include "utils/logmessage.h"
+
+#include <QJsonArray>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUuid>
+#include <QtConcurrent>
+
+namespace {
+
+QSqlDatabase storeConnection()
+{
+    DbConnectionManager* manager = DbConnectionManager::instance();
+    if (!manager)
+        throw AppException();
+    return manager->database();
+}
+
+} // namespace
+
+PeerDelivery::PeerDelivery(Send send, QObject* parent) : QObject(parent), send(std::move(send)) {}
+
+PeerDelivery::~PeerDelivery()
+{
+    // Marks written on the pool land before the object goes.
+    for (QFuture<void>& write : writes)
+        write.waitForFinished();
+}
+
+QJsonObject PeerDelivery::dataOf(const QList<Sync>& rows)
+{
+    QJsonObject data;
+    for (const Sync& row : rows) {
+        QJsonObject body = row.body;
+        body.insert(QStringLiteral("updated_by"), row.updated_by);
+        QJsonArray records = data.value(row.name).toArray();
+        records.append(body);
+        data.insert(row.name, records);
+    }
+    return data;
+}
+
+PeerDelivery::Target& PeerDelivery::target(const QString& receiver)
+{
+    auto it = targets.find(receiver);
+    if (it == targets.end()) {
+        it = targets.insert(receiver, Target());
+        QTimer* retry = new QTimer(this);
+        retry->setSingleShot(true);
+        connect(retry, &QTimer::timeout, this, [this, receiver] { pump(receiver); });
+        it->retry = retry;
+    }
+    return *it;
+}
+
+int PeerDelivery::awaitingCount() const
+{
+    int count = 0;
+    for (const Target& t : targets)
+        count += t.awaiting ? 1 : 0;
+    return count;
+}
+
+void PeerDelivery::receiverUp(const QString& receiver)
+{
+    Target& t = target(receiver);
+    t.up = true;
+    t.awaiting = false;
+    pump(receiver);
+}
+
+void PeerDelivery::receiverDown(const QString& receiver)
+{
+    const auto it = targets.find(receiver);
+    if (it == targets.end())
+        return;
+    it->up = false;
+    it->awaiting = false;
+    it->retry->stop();
+}
+
+void PeerDelivery::clear()
+{
+    for (Target& t : targets)
+        delete t.retry;
+    targets.clear();
+}
+
+void PeerDelivery::kick()
+{
+    const QStringList names = targets.keys();
+    for (const QString& receiver : names)
+        pump(receiver);
+}
+
+void PeerDelivery::sendHeld(const QString& receiver, Target& t)
+{
+    if (send && send(receiver, t.batchId, t.data)) {
+        t.awaiting = true;
+        emit batchSent(receiver, t.batchId, t.data);
+    }
+}
+
+void PeerDelivery::pump(const QString& receiver)
+{
+    const auto it = targets.find(receiver);
+    if (it == targets.end())
+        return;
+    Target& t = *it;
+    if (!t.up || t.awaiting || t.retry->isActive())
+        return;
+
+    if (t.mark < 0) {
+        if (t.loading)
+            return;
+        t.loading = true;
+        const quint64 generation = ++t.generation;
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [receiver] { return PeerDeliveryRepo::mark(storeConnection(), receiver); })
+            .then(this,
+                  [this, receiver, generation](qint64 mark) {
+                      const auto found = targets.find(receiver);
+                      if (found == targets.end() || found->generation != generation)
+                          return;
+                      found->loading = false;
+                      found->mark = mark;
+                      pump(receiver);
+                  })
+            .onFailed(this, [this, receiver, generation](const AppException& error) {
+                VL_LOG_CRITICAL("[SYNCDB] op=deliver status=error receiver=", receiver, " msg=", error.message(),
+                                " desc=", error.description());
+                const auto found = targets.find(receiver);
+                if (found == targets.end() || found->generation != generation)
+                    return;
+                found->loading = false;
+                found->retry->start(retryMs);
+            });
+        return;
+    }
+
+    if (!t.batchId.isEmpty()) {
+        sendHeld(receiver, t);
+        return;
+    }
+    if (t.reading) {
+        t.dirty = true;
+        return;
+    }
+    t.reading = true;
+    t.dirty = false;
+    const quint64 generation = ++t.generation;
+    const qint64 after = t.mark;
+    const int limit = batchRows;
+    QtConcurrent::run(QThreadPool::globalInstance(),
+                      [after, limit] {
+                          static const QStringList tables = EntitiesUpdater::syncedTables();
+                          return PeerDeliveryRepo::rowsAfter(storeConnection(), after, tables, limit);
+                      })
+        .then(this,
+              [this, receiver, generation](const QList<Sync>& rows) {
+                  const auto found = targets.find(receiver);
+                  if (found == targets.end() || found->generation != generation)
+                      return;
+                  Target& t = *found;
+                  t.reading = false;
+                  if (rows.isEmpty()) {
+                      if (t.dirty)
+                          pump(receiver);
+                      return;
+                  }
+                  t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                  t.data = dataOf(rows);
+                  t.lastId = rows.last().id;
+                  if (t.up)
+                      sendHeld(receiver, t);
+              })
+        .onFailed(this, [this, receiver, generation](const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=deliver status=error receiver=", receiver, " msg=", error.message(),
+                            " desc=", error.description());
+            const auto found = targets.find(receiver);
+            if (found == targets.end() || found->generation != generation)
+                return;
+            found->reading = false;
+            found->retry->start(retryMs);
+        });
+}
+
+void PeerDelivery::answered(const QString& receiver, const QString& batchId, bool ok, bool refused)
+{
+    const auto it = targets.find(receiver);
+    if (it == targets.end() || batchId.isEmpty() || it->batchId != batchId)
+        return;
+    Target& t = *it;
+    t.awaiting = false;
+    if (!ok && !refused) {
+        VL_LOG_WARNING("[SYNCDB] op=deliver status=retry receiver=", receiver, " batch=", batchId);
+        t.retry->start(retryMs);
+        return;
+    }
+    if (refused)
+        VL_LOG_CRITICAL("[SYNCDB] op=deliver status=refused receiver=", receiver, " batch=", batchId,
+                        " last-id=", t.lastId);
+    const qint64 lastId = t.lastId;
+    t.mark = qMax(t.mark, lastId);
+    t.batchId.clear();
+    t.data = QJsonObject();
+    writes.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
+    writes << QtConcurrent::run(QThreadPool::globalInstance(), [receiver, lastId] {
+        try {
+            PeerDeliveryRepo::advance(storeConnection(), receiver, lastId);
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=deliver status=error receiver=", receiver, " msg=", error.message(),
+                            " desc=", error.description());
+        }
+    });
+    emit delivered(receiver, lastId);
+    pump(receiver);
+}
