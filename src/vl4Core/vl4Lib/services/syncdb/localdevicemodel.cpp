@@ -122,20 +122,26 @@ void LocalDeviceModel::onHeartbitDevice(const LocalDevice& device)
         LocalDevice& other = devices[i];
         if (i == row || other.uuid != copy.uuid)
             continue;
-        if (configuredIds.contains(other.terminalUserId)) {
-            other.online = false;
-            other.uuid.clear();
-            other.isMaster = false;
-            const QModelIndex changed = index(i);
-            emit dataChanged(changed, changed);
-        } else {
-            beginRemoveRows(QModelIndex(), i, i);
-            devices.removeAt(i);
-            endRemoveRows();
-            if (i < row)
-                --row;
-        }
+        if (!markGone(i) && i < row)
+            --row;
     }
+}
+
+bool LocalDeviceModel::markGone(int row)
+{
+    LocalDevice& device = devices[row];
+    if (configuredIds.contains(device.terminalUserId)) {
+        device.online = false;
+        device.uuid.clear();
+        device.isMaster = false;
+        const QModelIndex changed = index(row);
+        emit dataChanged(changed, changed);
+        return true;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    devices.removeAt(row);
+    endRemoveRows();
+    return false;
 }
 
 void LocalDeviceModel::onDeviceDisconnected(const QString& uuid)
@@ -143,20 +149,9 @@ void LocalDeviceModel::onDeviceDisconnected(const QString& uuid)
     if (uuid.isEmpty())
         return;
     for (int i = 0; i < devices.size(); ++i) {
-        LocalDevice& device = devices[i];
-        if (device.uuid != uuid)
+        if (devices.at(i).uuid != uuid)
             continue;
-        if (configuredIds.contains(device.terminalUserId)) {
-            device.online = false;
-            device.uuid.clear();
-            device.isMaster = false;
-            const QModelIndex changed = index(i);
-            emit dataChanged(changed, changed);
-        } else {
-            beginRemoveRows(QModelIndex(), i, i);
-            devices.removeAt(i);
-            endRemoveRows();
-        }
+        markGone(i);
         return;
     }
 }

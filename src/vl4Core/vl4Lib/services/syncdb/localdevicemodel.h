@@ -45,6 +45,10 @@ public slots:
     void setAllOffline();
 
 private:
+    // A device that left: a configured one stays as offline (true), any other
+    // row is removed (false).
+    bool markGone(int row);
+
     QList<LocalDevice> devices;
     QSet<int> configuredIds;
 };

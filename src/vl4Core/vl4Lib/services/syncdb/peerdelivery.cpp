@@ -3,7 +3,6 @@
 #include "exceptions/appexception.h"
 #include "services/syncdb/peerdeliveryrepo.h"
 #include "services/syncdb/shared/entitiesupdater.h"
-#include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
 
 #include <QJsonArray>
@@ -12,17 +11,6 @@
 #include <QUuid>
 #include <QtConcurrent>
 
-namespace {
-
-QSqlDatabase storeConnection()
-{
-    DbConnectionManager* manager = DbConnectionManager::instance();
-    if (!manager)
-        throw AppException();
-    return manager->database();
-}
-
-} // namespace
 
 PeerDelivery::PeerDelivery(Send send, QObject* parent) : QObject(parent), send(std::move(send)) {}
 
@@ -122,7 +110,7 @@ void PeerDelivery::pump(const QString& receiver)
         t.loading = true;
         const quint64 generation = ++t.generation;
         QtConcurrent::run(QThreadPool::globalInstance(),
-                          [receiver] { return PeerDeliveryRepo::mark(storeConnection(), receiver); })
+                          [receiver] { return PeerDeliveryRepo::mark(receiver); })
             .then(this,
                   [this, receiver, generation](qint64 mark) {
                       const auto found = targets.find(receiver);
@@ -133,13 +121,7 @@ void PeerDelivery::pump(const QString& receiver)
                       pump(receiver);
                   })
             .onFailed(this, [this, receiver, generation](const AppException& error) {
-                VL_LOG_CRITICAL("[SYNCDB] op=deliver status=error receiver=", receiver, " msg=", error.message(),
-                                " desc=", error.description());
-                const auto found = targets.find(receiver);
-                if (found == targets.end() || found->generation != generation)
-                    return;
-                found->loading = false;
-                found->retry->start(retryMs);
+                storeFailed(receiver, generation, error);
             });
         return;
     }
@@ -160,7 +142,7 @@ void PeerDelivery::pump(const QString& receiver)
     QtConcurrent::run(QThreadPool::globalInstance(),
                       [after, limit] {
                           static const QStringList tables = EntitiesUpdater::syncedTables();
-                          return PeerDeliveryRepo::rowsAfter(storeConnection(), after, tables, limit);
+                          return PeerDeliveryRepo::rowsAfter(after, tables, limit);
                       })
         .then(this,
               [this, receiver, generation](const QList<Sync>& rows) {
@@ -181,14 +163,20 @@ void PeerDelivery::pump(const QString& receiver)
                       sendHeld(receiver, t);
               })
         .onFailed(this, [this, receiver, generation](const AppException& error) {
-            VL_LOG_CRITICAL("[SYNCDB] op=deliver status=error receiver=", receiver, " msg=", error.message(),
-                            " desc=", error.description());
-            const auto found = targets.find(receiver);
-            if (found == targets.end() || found->generation != generation)
-                return;
-            found->reading = false;
-            found->retry->start(retryMs);
+            storeFailed(receiver, generation, error);
         });
+}
+
+void PeerDelivery::storeFailed(const QString& receiver, quint64 generation, const AppException& error)
+{
+    VL_LOG_CRITICAL("[SYNCDB] op=deliver status=error receiver=", receiver, " msg=", error.message(),
+                    " desc=", error.description());
+    const auto found = targets.find(receiver);
+    if (found == targets.end() || found->generation != generation)
+        return;
+    found->loading = false;
+    found->reading = false;
+    found->retry->start(retryMs);
 }
 
 void PeerDelivery::answered(const QString& receiver, const QString& batchId, bool ok, bool refused)
@@ -213,7 +201,7 @@ void PeerDelivery::answered(const QString& receiver, const QString& batchId, boo
     writes.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
     writes << QtConcurrent::run(QThreadPool::globalInstance(), [receiver, lastId] {
         try {
-            PeerDeliveryRepo::advance(storeConnection(), receiver, lastId);
+            PeerDeliveryRepo::advance(receiver, lastId);
         } catch (const AppException& error) {
             VL_LOG_CRITICAL("[SYNCDB] op=deliver status=error receiver=", receiver, " msg=", error.message(),
                             " desc=", error.description());

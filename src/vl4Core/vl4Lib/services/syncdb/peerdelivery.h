@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class AppException;
 class QTimer;
 
 // Carries the rows of the sync outbox to the other devices of the venue, so
@@ -84,6 +85,8 @@ private:
     };
 
     void pump(const QString& receiver);
+    // Reading the store for the receiver failed: it is tried again later.
+    void storeFailed(const QString& receiver, quint64 generation, const AppException& error);
     void sendHeld(const QString& receiver, Target& target);
     Target& target(const QString& receiver);
 

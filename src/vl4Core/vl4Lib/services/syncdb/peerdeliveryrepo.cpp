@@ -1,59 +1,42 @@
 #include "services/syncdb/peerdeliveryrepo.h"
 
-#include "exceptions/dbexception.h"
+#include "api/asyncsqlquery.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
-namespace {
-
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw DBException(query.lastError());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DBException(query.lastError());
-    return query;
-}
-
-} // namespace
-
 const QString PeerDeliveryRepo::Table = QStringLiteral("local_sync_delivery");
 
-void PeerDeliveryRepo::ensureTable(const QSqlDatabase& db)
+void PeerDeliveryRepo::ensureTable()
 {
-    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_delivery ("
-                           "receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL)"));
+    AsyncSQLQuery::execHere(QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_delivery ("
+                                           "receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL)"));
 }
 
-qint64 PeerDeliveryRepo::mark(const QSqlDatabase& db, const QString& receiver)
+qint64 PeerDeliveryRepo::mark(const QString& receiver)
 {
-    ensureTable(db);
-    QSqlQuery stored = run(db, QStringLiteral("SELECT last_id FROM local_sync_delivery WHERE receiver = ?"), {receiver});
+    ensureTable();
+    QSqlQuery stored =
+        AsyncSQLQuery::execHere(QStringLiteral("SELECT last_id FROM local_sync_delivery WHERE receiver = ?"), {receiver});
     if (stored.next())
         return stored.value(0).toLongLong();
-    QSqlQuery start = run(db, QStringLiteral("SELECT COALESCE((SELECT MIN(id) FROM sync WHERE is_sync = 0) - 1, "
-                                             "(SELECT MAX(id) FROM sync), 0)"));
+    QSqlQuery start = AsyncSQLQuery::execHere(QStringLiteral(
+        "SELECT COALESCE((SELECT MIN(id) FROM sync WHERE is_sync = 0) - 1, (SELECT MAX(id) FROM sync), 0)"));
     const qint64 first = start.next() ? start.value(0).toLongLong() : 0;
-    run(db, QStringLiteral("INSERT OR IGNORE INTO local_sync_delivery (receiver, last_id) VALUES (?, ?)"),
-        {receiver, first});
+    AsyncSQLQuery::execHere(
+        QStringLiteral("INSERT OR IGNORE INTO local_sync_delivery (receiver, last_id) VALUES (?, ?)"), {receiver, first});
     return first;
 }
 
-void PeerDeliveryRepo::advance(const QSqlDatabase& db, const QString& receiver, qint64 lastId)
+void PeerDeliveryRepo::advance(const QString& receiver, qint64 lastId)
 {
-    ensureTable(db);
-    run(db,
-        QStringLiteral("INSERT INTO local_sync_delivery (receiver, last_id) VALUES (?, ?) "
-                       "ON CONFLICT(receiver) DO UPDATE SET last_id = MAX(last_id, excluded.last_id)"),
-        {receiver, lastId});
+    ensureTable();
+    AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO local_sync_delivery (receiver, last_id) VALUES (?, ?) "
+                                           "ON CONFLICT(receiver) DO UPDATE SET last_id = MAX(last_id, excluded.last_id)"),
+                            {receiver, lastId});
 }
 
-QList<Sync> PeerDeliveryRepo::rowsAfter(const QSqlDatabase& db, qint64 afterId, const QStringList& tables, int limit)
+QList<Sync> PeerDeliveryRepo::rowsAfter(qint64 afterId, const QStringList& tables, int limit)
 {
     if (tables.isEmpty())
         return {};
@@ -63,10 +46,10 @@ QList<Sync> PeerDeliveryRepo::rowsAfter(const QSqlDatabase& db, qint64 afterId, 
     for (const QString& table : tables)
         values << table;
     values << limit;
-    QSqlQuery query = run(db,
-                          QStringLiteral("SELECT * FROM sync WHERE id > ? AND name IN (%1) ORDER BY id LIMIT ?")
-                              .arg(marks.join(QStringLiteral(", "))),
-                          values);
+    QSqlQuery query = AsyncSQLQuery::execHere(
+        QStringLiteral("SELECT * FROM sync WHERE id > ? AND name IN (%1) ORDER BY id LIMIT ?")
+            .arg(marks.join(QStringLiteral(", "))),
+        values);
     QList<Sync> rows;
     while (query.next()) {
         Sync row;

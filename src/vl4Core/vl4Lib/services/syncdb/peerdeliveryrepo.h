@@ -3,7 +3,6 @@
 #include "entities/sync.h"
 
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -14,19 +13,20 @@
 // been acknowledged by it. The table is made on first use (the local sync's
 // own bookkeeping, dropped with the store and made again).
 //
-// Every function runs at once on the given connection and throws DBException.
+// Every function runs at once on the calling thread's connection of the store
+// and throws DBException.
 class PeerDeliveryRepo
 {
 public:
     static const QString Table;
 
-    static void ensureTable(const QSqlDatabase& db);
+    static void ensureTable();
     // The receiver's mark. A receiver never seen before starts just before the
     // oldest row the cloud has not taken yet (or after the newest row when the
     // cloud has them all): what it cannot get from the cloud, it gets from here.
-    static qint64 mark(const QSqlDatabase& db, const QString& receiver);
+    static qint64 mark(const QString& receiver);
     // Moves the receiver's mark forward to `lastId` (never back).
-    static void advance(const QSqlDatabase& db, const QString& receiver, qint64 lastId);
+    static void advance(const QString& receiver, qint64 lastId);
     // Up to `limit` outbox rows after `afterId` of the given tables, in id order.
-    static QList<Sync> rowsAfter(const QSqlDatabase& db, qint64 afterId, const QStringList& tables, int limit);
+    static QList<Sync> rowsAfter(qint64 afterId, const QStringList& tables, int limit);
 };

@@ -206,13 +206,23 @@ void WebSocketPeer::onNewConnection()
     }
 }
 
+std::optional<WebSocketPeer::Handshake> WebSocketPeer::pendingHandshake(QObject* from, const QString& message,
+                                                                      QWebSocket** socket) const
+{
+    *socket = qobject_cast<QWebSocket*>(from);
+    if (!*socket || !pendingSockets.contains(*socket))
+        return std::nullopt;
+    std::optional<Handshake> handshake = readHandshake(message);
+    if (!handshake || handshake->from == selfId)
+        return std::nullopt;
+    return handshake;
+}
+
 void WebSocketPeer::onHandshakeReceived(QString message)
 {
-    auto* socket = qobject_cast<QWebSocket*>(sender());
-    if (!socket || !pendingSockets.contains(socket))
-        return;
-    const std::optional<Handshake> handshake = readHandshake(message);
-    if (!handshake || handshake->from == selfId)
+    QWebSocket* socket = nullptr;
+    const std::optional<Handshake> handshake = pendingHandshake(sender(), message, &socket);
+    if (!handshake)
         return;
     if (handshake->role == RoleClient) {
         pendingSockets.remove(socket);
@@ -262,11 +272,9 @@ void WebSocketPeer::onOutgoingConnected()
 
 void WebSocketPeer::onOutgoingHandshakeReceived(QString message)
 {
-    auto* socket = qobject_cast<QWebSocket*>(sender());
-    if (!socket || !pendingSockets.contains(socket))
-        return;
-    const std::optional<Handshake> handshake = readHandshake(message);
-    if (!handshake || handshake->from == selfId)
+    QWebSocket* socket = nullptr;
+    const std::optional<Handshake> handshake = pendingHandshake(sender(), message, &socket);
+    if (!handshake)
         return;
     Handshake answer = *handshake;
     if (answer.port == 0)

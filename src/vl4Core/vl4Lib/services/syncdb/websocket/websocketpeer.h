@@ -119,6 +119,8 @@ private:
     };
 
     static std::optional<Handshake> readHandshake(const QString& message);
+    // The handshake a socket that awaits one received; nothing for any other text.
+    std::optional<Handshake> pendingHandshake(QObject* from, const QString& message, QWebSocket** socket) const;
     void registerPeer(QWebSocket* socket, const Handshake& handshake, bool outgoing);
     void registerClient(QWebSocket* socket, const Handshake& handshake);
     void sendHandshake(QWebSocket* socket);

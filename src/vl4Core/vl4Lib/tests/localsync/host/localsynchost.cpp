@@ -111,7 +111,8 @@ void useLoopbackOnly()
 constexpr int UserId = 7;
 constexpr qint64 SeedTime = 1700000000;
 
-void seed(int items)
+// The open general shift every host starts with.
+Shift seedShift()
 {
     Shift shift;
     shift.uuid = QStringLiteral("shift-0001");
@@ -119,6 +120,12 @@ void seed(int items)
     shift.number = 1;
     shift.created_at = SeedTime;
     shift.updated_at = SeedTime;
+    return shift;
+}
+
+void seed(int items)
+{
+    const Shift shift = seedShift();
     EntityRepo::insert(shift).waitForFinished();
 
     QList<Order> orders;
@@ -282,13 +289,7 @@ int main(int argc, char** argv)
     user.id = UserId;
     user.firstname = QStringLiteral("Anna");
     env.currentUser.setValue(user);
-    Shift shift;
-    shift.uuid = QStringLiteral("shift-0001");
-    shift.type = Shift::GENERAL_TYPE;
-    shift.number = 1;
-    shift.created_at = SeedTime;
-    shift.updated_at = SeedTime;
-    env.generalShift.setValue(shift);
+    env.generalShift.setValue(seedShift());
 
     TermianlConfig terminal = env.terminalConfig.value();
     terminal.user_id = intOption(args, QStringLiteral("--terminal-user-id"), -1);
