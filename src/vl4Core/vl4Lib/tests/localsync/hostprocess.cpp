@@ -14,7 +14,8 @@
 #include <QUdpSocket>
 #include <QUuid>
 
-#include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -261,14 +262,19 @@ MosquittoBroker::MosquittoBroker(const QString& user, const QString& password)
     m_port = freeTcpPort();
     QFile config(m_dir.filePath(QStringLiteral("mosquitto.conf")));
     config.open(QIODevice::WriteOnly);
-    config.write(QStringLiteral("listener %1 127.0.0.1\n"
+    // Started as root, the broker would change to its own user, which cannot
+    // read the test's folder: it stays the test's user.
+    const passwd* self = getpwuid(geteuid());
+    config.write(QStringLiteral("user %4\n"
+                                "listener %1 127.0.0.1\n"
                                 "allow_anonymous false\n"
                                 "password_file %2\n"
                                 "persistence true\n"
                                 "persistence_location %3/\n"
                                 "log_dest stderr\n")
                      .arg(m_port)
-                     .arg(passwords.fileName(), m_dir.path())
+                     .arg(passwords.fileName(), m_dir.path(),
+                          QString::fromLocal8Bit(self ? self->pw_name : "root"))
                      .toUtf8());
 }
 
