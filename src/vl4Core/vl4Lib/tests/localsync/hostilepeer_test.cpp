@@ -183,7 +183,7 @@ TEST_F(HostilePeerTest, SecretsAreNeverHandedOutForbiddenWritesAndFlowsAreRefuse
     for (const QString& flow : {QStringLiteral("remove_db"), QStringLiteral("auth_pin_code")}) {
         QJsonObject runFlow = request("r-" + flow, "runFlow");
         runFlow.insert("flow_name", flow);
-        runFlow.insert("args", QJsonObject{{"code", "4321"}});
+        runFlow.insert("args", flow == QLatin1String("auth_pin_code") ? QJsonObject{{"code", "4321"}} : QJsonObject());
         socket.sendTextMessage(compact(runFlow));
         const QList<QJsonObject> refusal = answersTo("r-" + flow);
         ASSERT_EQ(refusal.size(), 1) << flow.toStdString();
@@ -203,7 +203,8 @@ TEST_F(HostilePeerTest, SecretsAreNeverHandedOutForbiddenWritesAndFlowsAreRefuse
     EXPECT_EQ(answersTo("r-bad").first().value("status").toString(), QStringLiteral("error"));
 
     EXPECT_EQ(storeFingerprint(), before) << "the store is unchanged";
-    EXPECT_FALSE(host->standardError().contains(QLatin1String("4321"))) << "a PIN in a request is never logged";
+    for (const QString& line : host->standardError().split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.contains(QLatin1String("4321"))) << "a PIN is never logged: " << line.toStdString();
     EXPECT_TRUE(host->running()) << "the terminal is still up";
 
     // An allowed flow from the same peer still runs and is answered to the asker.
