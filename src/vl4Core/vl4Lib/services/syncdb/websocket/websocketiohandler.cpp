@@ -7,6 +7,7 @@
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -216,36 +217,33 @@ void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
     auto promise = QSharedPointer<QPromise<FlowResult>>::create();
     QFuture<FlowResult> future = promise->future();
     promise->start();
+    // A watcher, not a continuation: it also reports a promise dropped unfinished.
+    auto* watcher = new QFutureWatcher<FlowResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, from, requestId] {
+        watcher->deleteLater();
+        QFuture<FlowResult> done = watcher->future();
+        QJsonObject answer;
+        try {
+            done.waitForFinished(); // a failure stored in the promise is thrown here
+            if (done.isCanceled() || done.resultCount() == 0) {
+                // Nobody ran the flow (the promise was dropped unfinished).
+                answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, {}, flowNotRunMessage());
+            } else {
+                const QList<QJSValue> values = done.result().values();
+                answer = FlowResult::isFailure(values)
+                    ? messageBuilder.response(CmdRunFlow, from, requestId, {}, false, FlowResult::description(values),
+                                              FlowResult::message(values))
+                    : messageBuilder.response(CmdRunFlow, from, requestId, {}, true, {}, {});
+            }
+        } catch (const AppException& error) {
+            answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, error.description(),
+                                             error.message());
+        } catch (...) {
+            answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, {}, flowNotRunMessage());
+        }
+        answerFlow(key, from, answer);
+    });
+    watcher->setFuture(future);
+    // The answers above are in place before anybody can finish the promise.
     emit runFlow(flowName, args.toObject(), promise);
-    promise.reset();
-
-    future
-        .then(this,
-              [this, key, from, requestId](const FlowResult& result) {
-                  const QList<QJSValue>& values = result.values();
-                  if (FlowResult::isFailure(values))
-                      answerFlow(key, from,
-                                 messageBuilder.response(CmdRunFlow, from, requestId, {}, false,
-                                                         FlowResult::description(values),
-                                                         FlowResult::message(values)));
-                  else
-                      answerFlow(key, from, messageBuilder.response(CmdRunFlow, from, requestId, {}, true, {}, {}));
-              })
-        .onFailed(this,
-                  [this, key, from, requestId](const AppException& error) {
-                      answerFlow(key, from,
-                                 messageBuilder.response(CmdRunFlow, from, requestId, {}, false, error.description(),
-                                                         error.message()));
-                  })
-        .onFailed(this,
-                  [this, key, from, requestId] {
-                      answerFlow(key, from,
-                                 messageBuilder.response(CmdRunFlow, from, requestId, {}, false, {},
-                                                         flowNotRunMessage()));
-                  })
-        .onCanceled(this, [this, key, from, requestId] {
-            // Nobody ran the flow (the promise was dropped unfinished).
-            answerFlow(key, from,
-                       messageBuilder.response(CmdRunFlow, from, requestId, {}, false, {}, flowNotRunMessage()));
-        });
 }
