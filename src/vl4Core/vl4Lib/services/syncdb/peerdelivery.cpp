@@ -3,6 +3,7 @@
 #include "exceptions/appexception.h"
 #include "services/syncdb/peerdeliveryrepo.h"
 #include "services/syncdb/shared/entitiesupdater.h"
+#include "services/syncdb/whenfinished.h"
 #include "utils/logmessage.h"
 
 #include <QJsonArray>
@@ -109,20 +110,24 @@ void PeerDelivery::pump(const QString& receiver)
             return;
         t.loading = true;
         const quint64 generation = ++t.generation;
-        QtConcurrent::run(QThreadPool::globalInstance(),
-                          [receiver] { return PeerDeliveryRepo::mark(receiver); })
-            .then(this,
-                  [this, receiver, generation](qint64 mark) {
-                      const auto found = targets.find(receiver);
-                      if (found == targets.end() || found->generation != generation)
-                          return;
-                      found->loading = false;
-                      found->mark = mark;
-                      pump(receiver);
-                  })
-            .onFailed(this, [this, receiver, generation](const AppException& error) {
-                storeFailed(receiver, generation, error);
-            });
+        whenFinished(this,
+                     QtConcurrent::run(QThreadPool::globalInstance(),
+                                       [receiver] { return PeerDeliveryRepo::mark(receiver); }),
+                     [this, receiver, generation](QFuture<qint64> done) {
+                         qint64 mark = 0;
+                         try {
+                             mark = done.result();
+                         } catch (const AppException& error) {
+                             storeFailed(receiver, generation, error);
+                             return;
+                         }
+                         const auto found = targets.find(receiver);
+                         if (found == targets.end() || found->generation != generation)
+                             return;
+                         found->loading = false;
+                         found->mark = mark;
+                         pump(receiver);
+                     });
         return;
     }
 
@@ -139,32 +144,34 @@ void PeerDelivery::pump(const QString& receiver)
     const quint64 generation = ++t.generation;
     const qint64 after = t.mark;
     const int limit = batchRows;
-    QtConcurrent::run(QThreadPool::globalInstance(),
-                      [after, limit] {
-                          static const QStringList tables = EntitiesUpdater::syncedTables();
-                          return PeerDeliveryRepo::rowsAfter(after, tables, limit);
-                      })
-        .then(this,
-              [this, receiver, generation](const QList<Sync>& rows) {
-                  const auto found = targets.find(receiver);
-                  if (found == targets.end() || found->generation != generation)
-                      return;
-                  Target& t = *found;
-                  t.reading = false;
-                  if (rows.isEmpty()) {
-                      if (t.dirty)
-                          pump(receiver);
-                      return;
-                  }
-                  t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                  t.data = dataOf(rows);
-                  t.lastId = rows.last().id;
-                  if (t.up)
-                      sendHeld(receiver, t);
-              })
-        .onFailed(this, [this, receiver, generation](const AppException& error) {
+    const QFuture<QList<Sync>> read = QtConcurrent::run(QThreadPool::globalInstance(), [after, limit] {
+        static const QStringList tables = EntitiesUpdater::syncedTables();
+        return PeerDeliveryRepo::rowsAfter(after, tables, limit);
+    });
+    whenFinished(this, read, [this, receiver, generation](QFuture<QList<Sync>> done) {
+        QList<Sync> rows;
+        try {
+            rows = done.result();
+        } catch (const AppException& error) {
             storeFailed(receiver, generation, error);
-        });
+            return;
+        }
+        const auto found = targets.find(receiver);
+        if (found == targets.end() || found->generation != generation)
+            return;
+        Target& t = *found;
+        t.reading = false;
+        if (rows.isEmpty()) {
+            if (t.dirty)
+                pump(receiver);
+            return;
+        }
+        t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        t.data = dataOf(rows);
+        t.lastId = rows.last().id;
+        if (t.up)
+            sendHeld(receiver, t);
+    });
 }
 
 void PeerDelivery::storeFailed(const QString& receiver, quint64 generation, const AppException& error)

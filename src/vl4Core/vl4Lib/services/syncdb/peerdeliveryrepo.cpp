@@ -20,9 +20,13 @@ qint64 PeerDeliveryRepo::mark(const QString& receiver)
         AsyncSQLQuery::execHere(QStringLiteral("SELECT last_id FROM local_sync_delivery WHERE receiver = ?"), {receiver});
     if (stored.next())
         return stored.value(0).toLongLong();
+    // Each read ends before the write: an open read would keep a snapshot that
+    // cannot become a write once another connection has written.
+    stored.finish();
     QSqlQuery start = AsyncSQLQuery::execHere(QStringLiteral(
         "SELECT COALESCE((SELECT MIN(id) FROM sync WHERE is_sync = 0) - 1, (SELECT MAX(id) FROM sync), 0)"));
     const qint64 first = start.next() ? start.value(0).toLongLong() : 0;
+    start.finish();
     AsyncSQLQuery::execHere(
         QStringLiteral("INSERT OR IGNORE INTO local_sync_delivery (receiver, last_id) VALUES (?, ?)"), {receiver, first});
     return first;

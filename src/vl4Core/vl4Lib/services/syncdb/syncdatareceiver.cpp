@@ -1,6 +1,7 @@
 #include "services/syncdb/syncdatareceiver.h"
 
 #include "exceptions/appexception.h"
+#include "services/syncdb/whenfinished.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -153,38 +154,31 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
     QFuture<Outcome> result = promise->future();
     promise->start();
     remember(messageId, result);
-    entitiesUpdater.update(fresh)
-        .then(this,
-              [this, promise, prints, count, messageId] {
-                  for (const QByteArray& print : prints)
-                      knownRecords.insert(print);
-                  m_appliedRecords += count;
-                  Outcome outcome;
-                  outcome.applied = count;
-                  promise->addResult(outcome);
-                  promise->finish();
-                  emit applied(messageId, count);
-              })
-        .onFailed(this,
-                  [this, promise, messageId](const AppException& error) {
-                      VL_LOG_CRITICAL("[SYNCDB] op=sync status=error message=", messageId, " msg=", error.message(),
-                                      " desc=", error.description());
-                      // A failed batch may be sent again and must then be written.
-                      outcomes.remove(messageId);
-                      Outcome outcome;
-                      outcome.ok = false;
-                      outcome.message = error.message();
-                      outcome.description = error.description();
-                      promise->addResult(outcome);
-                      promise->finish();
-                  })
-        .onFailed(this, [this, promise, messageId] {
+    whenFinished(this, entitiesUpdater.update(fresh), [this, promise, prints, count, messageId](QFuture<void> done) {
+        Outcome outcome;
+        try {
+            done.waitForFinished();
+            for (const QByteArray& print : prints)
+                knownRecords.insert(print);
+            m_appliedRecords += count;
+            outcome.applied = count;
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=sync status=error message=", messageId, " msg=", error.message(),
+                            " desc=", error.description());
+            // A failed batch may be sent again and must then be written.
             outcomes.remove(messageId);
-            Outcome outcome;
+            outcome.ok = false;
+            outcome.message = error.message();
+            outcome.description = error.description();
+        } catch (...) {
+            outcomes.remove(messageId);
             outcome.ok = false;
             outcome.message = QCoreApplication::translate("SyncDataReceiver", "Не удалось записать изменения");
-            promise->addResult(outcome);
-            promise->finish();
-        });
+        }
+        promise->addResult(outcome);
+        promise->finish();
+        if (outcome.ok)
+            emit applied(messageId, outcome.applied);
+    });
     return result;
 }

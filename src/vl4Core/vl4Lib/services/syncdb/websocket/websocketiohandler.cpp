@@ -2,12 +2,12 @@
 
 #include "exceptions/appexception.h"
 #include "services/syncdb/initdbsnapshot.h"
+#include "services/syncdb/whenfinished.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -120,23 +120,23 @@ void WebSocketIOHandler::onInitDbRequested(QJsonObject request)
         emit sendJson(messageBuilder.response(CmdInitDb, from, requestId, {}, true, {}, {}), from);
         return;
     }
-    QtConcurrent::run(QThreadPool::globalInstance(),
-                      [served] {
-                          DbConnectionManager* manager = DbConnectionManager::instance();
-                          if (!manager)
-                              throw AppException();
-                          return InitDbSnapshot::read(manager->database(), served);
-                      })
-        .then(this,
-              [this, from, requestId](const QJsonObject& result) {
-                  emit sendJson(messageBuilder.response(CmdInitDb, from, requestId, result, true, {}, {}), from);
-              })
-        .onFailed(this, [this, from, requestId](const AppException& error) {
+    const QFuture<QJsonObject> read = QtConcurrent::run(QThreadPool::globalInstance(), [served] {
+        DbConnectionManager* manager = DbConnectionManager::instance();
+        if (!manager)
+            throw AppException();
+        return InitDbSnapshot::read(manager->database(), served);
+    });
+    whenFinished(this, read, [this, from, requestId](QFuture<QJsonObject> done) {
+        try {
+            const QJsonObject result = done.result();
+            emit sendJson(messageBuilder.response(CmdInitDb, from, requestId, result, true, {}, {}), from);
+        } catch (const AppException& error) {
             VL_LOG_CRITICAL("[SYNCDB] op=initDB status=error request_id=", requestId, " db-error=",
                             error.description());
             emit sendJson(messageBuilder.errorResponse(CmdInitDb, from, requestId, Failed, error.description(), {}),
                           from);
-        });
+        }
+    });
 }
 
 void WebSocketIOHandler::onInitDbResponse(QJsonObject payload)
@@ -171,16 +171,18 @@ void WebSocketIOHandler::onSyncRequested(QJsonObject request)
         refuse(CmdSync, from, requestId, QStringLiteral("malformed request"));
         return;
     }
-    receiver.receive(requestId, payload.toObject().value(DataKey))
-        .then(this, [this, from, requestId](const SyncDataReceiver::Outcome& outcome) {
-            if (outcome.ok)
-                emit sendJson(messageBuilder.response(CmdSync, from, requestId, {}, true, {}, {}), from);
-            else
-                emit sendJson(messageBuilder.errorResponse(CmdSync, from, requestId,
-                                                           outcome.refused ? Refused : Failed, outcome.description,
-                                                           outcome.message),
-                              from);
-        });
+    whenFinished(this, receiver.receive(requestId, payload.toObject().value(DataKey)),
+                 [this, from, requestId](QFuture<SyncDataReceiver::Outcome> done) {
+                     const SyncDataReceiver::Outcome outcome =
+                         done.resultCount() > 0 ? done.result() : SyncDataReceiver::Outcome{false, false, {}, {}, 0};
+                     if (outcome.ok)
+                         emit sendJson(messageBuilder.response(CmdSync, from, requestId, {}, true, {}, {}), from);
+                     else
+                         emit sendJson(messageBuilder.errorResponse(CmdSync, from, requestId,
+                                                                    outcome.refused ? Refused : Failed,
+                                                                    outcome.description, outcome.message),
+                                       from);
+                 });
 }
 
 void WebSocketIOHandler::answerFlow(const QString& key, const QString& to, const QJsonObject& answer)
@@ -215,18 +217,13 @@ void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
     flowAnswerOrder.enqueue(key);
 
     auto promise = QSharedPointer<QPromise<FlowResult>>::create();
-    QFuture<FlowResult> future = promise->future();
     promise->start();
-    // A watcher, not a continuation: it also reports a promise dropped unfinished.
-    auto* watcher = new QFutureWatcher<FlowResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, from, requestId] {
-        watcher->deleteLater();
-        QFuture<FlowResult> done = watcher->future();
+    // Also answers a promise that is dropped unfinished (cancelled).
+    whenFinished(this, promise->future(), [this, key, from, requestId](QFuture<FlowResult> done) {
         QJsonObject answer;
         try {
             done.waitForFinished(); // a failure stored in the promise is thrown here
             if (done.isCanceled() || done.resultCount() == 0) {
-                // Nobody ran the flow (the promise was dropped unfinished).
                 answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, {}, flowNotRunMessage());
             } else {
                 const QList<QJSValue> values = done.result().values();
@@ -243,7 +240,5 @@ void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
         }
         answerFlow(key, from, answer);
     });
-    watcher->setFuture(future);
-    // The answers above are in place before anybody can finish the promise.
     emit runFlow(flowName, args.toObject(), promise);
 }
