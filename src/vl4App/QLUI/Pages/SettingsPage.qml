@@ -29,6 +29,8 @@ IPage {
             return _themePanel
         case "open_language":
             return _languagePanel
+        case "open_mqtt":
+            return _devicesPanel
         default:
             return null
         }
@@ -99,6 +101,16 @@ IPage {
                 if (root.pageObject)
                     root.pageObject.setTheme(theme)
             }
+        }
+    }
+
+    Component {
+        id: _devicesPanel
+
+        MqttDeviceWidget {
+            objectName: "devicesPanel"
+            model: root.core && root.core.localSyncDBService && root.core.localSyncDBService.deviceModel
+                   ? root.core.localSyncDBService.deviceModel : null
         }
     }
 
