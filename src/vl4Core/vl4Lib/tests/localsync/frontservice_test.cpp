@@ -16,6 +16,7 @@
 
 #include <QJsonDocument>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 using namespace localsynctest;
 
@@ -253,4 +254,42 @@ TEST(WaiterClient, AFlowSentBeforeTheLinkDroppedRunsOnceAndItsAnswerReachesTheWa
     EXPECT_EQ(results.first().value("status").toString(), QStringLiteral("ok"));
     EXPECT_EQ(ran.size(), 1);
     client.stop();
+}
+
+TEST_F(FrontServiceTest, ALostPeerIsCalledBackOnThePortItAnnounced)
+{
+    TermianlConfig terminal = env.terminalConfig.value();
+    terminal.user_id = 5;
+    env.terminalConfig.setValue(terminal);
+    setType(QStringLiteral("websocket"));
+    service.run();
+    auto* peer = qobject_cast<WebSocketPeer*>(service.currentTransport());
+    ASSERT_NE(peer, nullptr);
+
+    // The other terminal's own server, on the port its handshake announces.
+    QWebSocketServer otherServer(QStringLiteral("Other"), QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(otherServer.listen(QHostAddress::LocalHost, 0));
+    QList<QJsonObject> calledBack;
+    QObject::connect(&otherServer, &QWebSocketServer::newConnection, [&] {
+        QWebSocket* socket = otherServer.nextPendingConnection();
+        QObject::connect(socket, &QWebSocket::textMessageReceived, [&calledBack](const QString& text) {
+            calledBack << QJsonDocument::fromJson(text.toUtf8()).object();
+        });
+    });
+
+    QWebSocket other;
+    other.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(peer->listeningPort())));
+    ASSERT_TRUE(waitFor([&] { return other.state() == QAbstractSocket::ConnectedState; }));
+    other.sendTextMessage(LocalSyncWsMessage::serialize({{"type", "handshake"}, {"from", "kt-LOW"}, {"role", "peer"},
+                                                         {"terminal_user_id", 1}, {"long_name", "kitchen"},
+                                                         {"port", int(otherServer.serverPort())}}));
+    ASSERT_TRUE(waitFor([&] { return service.isConnect() && !service.isMaster(); }));
+
+    // The connection drops: this terminal (not master) calls the other back
+    // on the port the other announced, not on its own.
+    other.abort();
+    ASSERT_TRUE(waitFor([&] { return !calledBack.isEmpty(); }));
+    EXPECT_EQ(calledBack.first().value("type").toString(), QStringLiteral("handshake"));
+    EXPECT_EQ(calledBack.first().value("from").toString(), QStringLiteral("kt-FRONT"));
+    EXPECT_EQ(calledBack.first().value("port").toInt(), int(peer->listeningPort()));
 }

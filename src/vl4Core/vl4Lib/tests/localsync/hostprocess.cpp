@@ -199,7 +199,8 @@ NetNamespace::NetNamespace()
     QByteArray out;
     while (!out.contains("ready")) {
         if (m_holder.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            m_failure = QStringLiteral("unshare -rn is not permitted here: ")
+            m_failure = QStringLiteral("the namespace could not be made (unshare -rn and ip must be available "
+                                       "and permitted): ")
                 + QString::fromUtf8(m_holder.readAllStandardError()).trimmed();
             return;
         }
