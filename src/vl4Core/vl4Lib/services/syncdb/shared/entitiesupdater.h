@@ -27,10 +27,12 @@ class LogicService;
 // `updated_at`, the received fields are merged over it (a row not stored is
 // taken as received). Shifts follow rules of their own (the environment's
 // current general shift) and also move the environment's general and
-// personal shift; they too keep the newer `updated_at`. Each table is read
-// and written inside one write transaction, so two batches touching the same
-// rows cannot interleave between the read and the write; a row the store
-// refuses is skipped with a log line. The whole batch is then handed on
+// personal shift; they too keep the newer `updated_at`. A batch is read and
+// written inside one write transaction (one commit), each table in a
+// savepoint of it, so two batches touching the same rows cannot interleave
+// between the read and the write and a table the store fails is undone alone;
+// a row the store refuses is skipped with a log line. Announcements,
+// environment updates and signals follow the commit. The whole batch is then handed on
 // through needBackSync. When the store fails a table (not a single row), the
 // other tables are still written, needBackSync is not emitted and the future
 // of update() carries the failure (a TextException), so that the sender can
