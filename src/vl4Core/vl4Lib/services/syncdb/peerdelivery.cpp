@@ -56,6 +56,13 @@ int PeerDelivery::awaitingCount() const
     return count;
 }
 
+bool PeerDelivery::isCaughtUp(const QString& receiver) const
+{
+    const auto it = targets.constFind(receiver);
+    return it != targets.constEnd() && it->mark >= 0 && it->caughtUp && !it->awaiting && !it->reading
+        && !it->loading && it->batchId.isEmpty();
+}
+
 void PeerDelivery::receiverUp(const QString& receiver)
 {
     Target& t = target(receiver);
@@ -86,6 +93,33 @@ void PeerDelivery::kick()
     const QStringList names = targets.keys();
     for (const QString& receiver : names)
         pump(receiver);
+}
+
+void PeerDelivery::offer(const QList<Sync>& rows)
+{
+    static const QStringList tables = EntitiesUpdater::syncedTables();
+    QList<Sync> shared;
+    for (const Sync& row : rows) {
+        if (tables.contains(row.name) && !row.uuid.isEmpty())
+            shared << row;
+    }
+    const QStringList names = targets.keys();
+    for (const QString& receiver : names) {
+        Target& t = targets[receiver];
+        if (!t.up || !isCaughtUp(receiver) || t.retry->isActive() || shared.isEmpty()) {
+            pump(receiver);
+            continue;
+        }
+        // Nothing older waits for this receiver: the new rows go at once; which
+        // outbox ids they have is found out once they are answered.
+        t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        t.data = dataOf(shared);
+        t.lastId = -1;
+        t.batchUuids.clear();
+        for (const Sync& row : std::as_const(shared))
+            t.batchUuids.insert(row.uuid);
+        sendHeld(receiver, t);
+    }
 }
 
 void PeerDelivery::sendHeld(const QString& receiver, Target& t)
@@ -161,6 +195,7 @@ void PeerDelivery::pump(const QString& receiver)
             return;
         Target& t = *found;
         t.reading = false;
+        t.caughtUp = rows.size() < batchRows;
         if (rows.isEmpty()) {
             if (t.dirty)
                 pump(receiver);
@@ -169,6 +204,7 @@ void PeerDelivery::pump(const QString& receiver)
         t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         t.data = dataOf(rows);
         t.lastId = rows.last().id;
+        t.batchUuids.clear();
         if (t.up)
             sendHeld(receiver, t);
     });
@@ -201,10 +237,54 @@ void PeerDelivery::answered(const QString& receiver, const QString& batchId, boo
     if (refused)
         VL_LOG_CRITICAL("[SYNCDB] op=deliver status=refused receiver=", receiver, " batch=", batchId,
                         " last-id=", t.lastId);
-    const qint64 lastId = t.lastId;
+    if (t.lastId >= 0) {
+        delivered(receiver, t.lastId);
+        return;
+    }
+    // A batch sent straight from the outbox's announcement: the mark moves over
+    // the leading rows after it that the batch carried, and stops at the first
+    // row it did not carry (that one follows in the next batch).
+    t.reading = true;
+    const quint64 generation = ++t.generation;
+    const qint64 after = t.mark;
+    const int limit = batchRows;
+    const QFuture<QList<Sync>> read = QtConcurrent::run(QThreadPool::globalInstance(), [after, limit] {
+        static const QStringList tables = EntitiesUpdater::syncedTables();
+        return PeerDeliveryRepo::rowsAfter(after, tables, limit);
+    });
+    whenFinished(this, read, [this, receiver, generation](QFuture<QList<Sync>> done) {
+        QList<Sync> rows;
+        try {
+            rows = done.result();
+        } catch (const AppException& error) {
+            storeFailed(receiver, generation, error);
+            return;
+        }
+        const auto found = targets.find(receiver);
+        if (found == targets.end() || found->generation != generation)
+            return;
+        Target& t = *found;
+        t.reading = false;
+        qint64 lastId = t.mark;
+        qsizetype carried = 0;
+        for (const Sync& row : std::as_const(rows)) {
+            if (!t.batchUuids.contains(row.uuid))
+                break;
+            lastId = row.id;
+            ++carried;
+        }
+        t.caughtUp = carried == rows.size() && rows.size() < batchRows;
+        delivered(receiver, lastId);
+    });
+}
+
+void PeerDelivery::delivered(const QString& receiver, qint64 lastId)
+{
+    Target& t = targets[receiver];
     t.mark = qMax(t.mark, lastId);
     t.batchId.clear();
     t.data = QJsonObject();
+    t.batchUuids.clear();
     writes.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
     writes << QtConcurrent::run(QThreadPool::globalInstance(), [receiver, lastId] {
         try {
@@ -214,6 +294,6 @@ void PeerDelivery::answered(const QString& receiver, const QString& batchId, boo
                             " desc=", error.description());
         }
     });
-    emit delivered(receiver, lastId);
+    emit batchDelivered(receiver, t.mark);
     pump(receiver);
 }

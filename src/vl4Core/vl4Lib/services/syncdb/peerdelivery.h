@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -51,11 +52,18 @@ public:
     void clear();
     // New rows in the outbox: every reachable receiver gets them.
     void kick();
+    // New rows in the outbox, as announced: a receiver that lacks nothing
+    // older gets them at once, without reading the outbox first; the others
+    // as kick() does.
+    void offer(const QList<Sync>& rows);
     // The receiver's answer to a batch. `refused`: it will never take it.
     void answered(const QString& receiver, const QString& batchId, bool ok, bool refused);
 
     // Batches sent and not yet answered (all receivers).
     int awaitingCount() const;
+    // The receiver has every row of the outbox as far as it was last read,
+    // and nothing is on its way to it or being read for it.
+    bool isCaughtUp(const QString& receiver) const;
     QStringList receivers() const { return targets.keys(); }
 
     // The data object of rows: table name -> array of the rows' bodies, each
@@ -66,7 +74,7 @@ signals:
     // A batch went out (first time or again).
     void batchSent(QString receiver, QString batchId, QJsonObject data);
     // The receiver acknowledged every row up to `lastId`.
-    void delivered(QString receiver, qint64 lastId);
+    void batchDelivered(QString receiver, qint64 lastId);
 
 private:
     struct Target
@@ -79,12 +87,16 @@ private:
         bool awaiting = false;
         QString batchId;
         QJsonObject data;
-        qint64 lastId = 0;
+        qint64 lastId = 0;     // -1: a batch of announced rows, ids not known yet
+        QSet<QString> batchUuids; // the outbox rows of such a batch
+        bool caughtUp = false;    // the last read reached the end of the outbox
         QTimer* retry = nullptr;
         quint64 generation = 0;
     };
 
     void pump(const QString& receiver);
+    // The receiver holds every row up to `lastId`: the mark moves on.
+    void delivered(const QString& receiver, qint64 lastId);
     // Reading the store for the receiver failed: it is tried again later.
     void storeFailed(const QString& receiver, quint64 generation, const AppException& error);
     void sendHeld(const QString& receiver, Target& target);

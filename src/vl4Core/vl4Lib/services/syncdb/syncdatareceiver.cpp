@@ -122,12 +122,32 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
         return QtFuture::makeReadyFuture(outcome);
     }
 
+    // Batches are written one after the other, in the order they came: a
+    // record is compared with everything written before it.
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> result = promise->future();
+    promise->start();
+    remember(messageId, result);
+    queue.enqueue(Job{messageId, data.toObject(), promise});
+    if (!writing)
+        writeNext();
+    return result;
+}
+
+void SyncDataReceiver::writeNext()
+{
+    if (queue.isEmpty()) {
+        writing = false;
+        return;
+    }
+    writing = true;
+    const Job job = queue.dequeue();
+
     // Pass over the records this device already has in exactly this form.
     QJsonObject fresh;
     QList<QByteArray> prints;
     int count = 0;
-    const QJsonObject tables = data.toObject();
-    for (auto it = tables.constBegin(); it != tables.constEnd(); ++it) {
+    for (auto it = job.data.constBegin(); it != job.data.constEnd(); ++it) {
         QJsonArray records;
         for (const QJsonValue& value : it.value().toArray()) {
             const QByteArray print = fingerprint(it.key(), value.toObject());
@@ -142,18 +162,16 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
         }
     }
 
+    const QString messageId = job.messageId;
+    const std::shared_ptr<QPromise<Outcome>> promise = job.promise;
     if (fresh.isEmpty()) {
-        Outcome outcome;
-        const QFuture<Outcome> ready = QtFuture::makeReadyFuture(outcome);
-        remember(messageId, ready);
+        promise->addResult(Outcome());
+        promise->finish();
         emit applied(messageId, 0);
-        return ready;
+        writeNext();
+        return;
     }
 
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    QFuture<Outcome> result = promise->future();
-    promise->start();
-    remember(messageId, result);
     whenFinished(this, entitiesUpdater.update(fresh), [this, promise, prints, count, messageId](QFuture<void> done) {
         Outcome outcome;
         try {
@@ -179,6 +197,6 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
         promise->finish();
         if (outcome.ok)
             emit applied(messageId, outcome.applied);
+        writeNext();
     });
-    return result;
 }

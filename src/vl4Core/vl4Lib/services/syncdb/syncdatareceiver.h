@@ -8,9 +8,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QPromise>
 #include <QQueue>
 #include <QSet>
 #include <QString>
+
+#include <memory>
 
 class AppEnv;
 class LogicService;
@@ -27,7 +30,8 @@ class LogicService;
 // - a record this device already sent or applied in exactly this form (an
 //   echo through the master or the broker) is passed over;
 // - the outcome is known only once the store has written the batch: a store
-//   failure is a failure, so that the sender keeps the rows and tries again.
+//   failure is a failure, so that the sender keeps the rows and tries again;
+// - batches are written one at a time, in the order they came.
 // Lives on the thread of its owner; the writes run on the global pool.
 class SyncDataReceiver : public QObject
 {
@@ -71,13 +75,23 @@ signals:
     void applied(QString messageId, int records);
 
 private:
+    struct Job
+    {
+        QString messageId;
+        QJsonObject data;
+        std::shared_ptr<QPromise<Outcome>> promise;
+    };
+
     static QByteArray fingerprint(const QString& table, const QJsonObject& record);
+    void writeNext();
     void remember(const QString& messageId, const QFuture<Outcome>& outcome);
 
     EntitiesUpdater entitiesUpdater;
     BoundedIdSet knownRecords;
     QHash<QString, QFuture<Outcome>> outcomes;
     QQueue<QString> outcomeOrder;
+    QQueue<Job> queue; // batches waiting for the one being written
+    bool writing = false;
     int m_appliedRecords = 0;
     bool masterMode = false;
 };

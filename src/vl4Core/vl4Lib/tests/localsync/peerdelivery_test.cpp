@@ -153,6 +153,40 @@ TEST_F(PeerDeliveryTest, UnansweredBatchesGoAgainUnderTheirIdAndFailuresAreRetri
     EXPECT_EQ(uuidsOf(sent.at(4).data, "receipt_item"), QStringList{"c"});
 }
 
+TEST_F(PeerDeliveryTest, AnnouncedRowsGoAtOnceAndTheMarkStopsBeforeARowTheyDidNotCarry)
+{
+    outboxRow("receipt_item", "a");
+    delivery.receiverUp("kt-P");
+    ASSERT_TRUE(waitForSent(1));
+    delivery.answered("kt-P", sent.at(0).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P"); }));
+
+    // A flow's rows, announced: sent from the announcement, the outbox unread.
+    Sync announced;
+    announced.uuid = "row-b";
+    announced.name = "receipt_item";
+    announced.body = {{"uuid", "b"}};
+    announced.updated_by = 7;
+    Sync notShared = announced;
+    notShared.uuid = "row-k";
+    notShared.name = "kkt_task";
+    outboxRow("order", "gap");        // a row written without an announcement
+    outboxRow("receipt_item", "b");   // the announced row, after it
+    delivery.offer({announced, notShared});
+    ASSERT_TRUE(waitForSent(2));
+    EXPECT_EQ(uuidsOf(sent.at(1).data, "receipt_item"), QStringList{"b"});
+    EXPECT_FALSE(sent.at(1).data.contains("kkt_task"));
+
+    // Answered: the mark stays before the row the batch did not carry, which follows.
+    delivery.answered("kt-P", sent.at(1).batchId, true, false);
+    ASSERT_TRUE(waitForSent(3));
+    EXPECT_EQ(uuidsOf(sent.at(2).data, "order"), QStringList{"gap"});
+    delivery.answered("kt-P", sent.at(2).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] {
+        return store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = 'kt-P'").toLongLong() == 3;
+    }));
+}
+
 TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
 {
     Sync first;

@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
+#include <utility>
+
 MqttSyncDBService::MqttSyncDBService(AppEnv* env, LogicService* logic, QObject* parent)
     : ILocalSyncDbService(parent),
       env(env),
@@ -139,7 +141,7 @@ void MqttSyncDBService::heartbeatTimeout()
 
 void MqttSyncDBService::publish(QList<Sync> syncs)
 {
-    Q_UNUSED(syncs)
+    pendingRows += syncs;
     debounceTimer.start();
 }
 
@@ -148,12 +150,12 @@ void MqttSyncDBService::manualPublish(QList<Sync> syncList)
     if (syncList.isEmpty())
         return;
     debounceTimer.stop();
-    delivery.kick();
+    delivery.offer(std::exchange(pendingRows, {}) + syncList);
 }
 
 void MqttSyncDBService::debouncePublish()
 {
-    delivery.kick();
+    delivery.offer(std::exchange(pendingRows, {}));
 }
 
 bool MqttSyncDBService::sendBatch(const QString& batchId, const QJsonObject& data)

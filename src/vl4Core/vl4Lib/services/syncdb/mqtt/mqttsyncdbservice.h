@@ -95,6 +95,7 @@ private:
     QTimer reconnectTimer;
     QTimer heartbeatTimer;
     QTimer debounceTimer;
+    QList<Sync> pendingRows; // announced outbox rows waiting for the debounce
     SyncDataReceiver receiver;
     PeerDelivery delivery;
     QHash<int, QString> sentBatches; // message id -> batch id, until the broker acknowledges

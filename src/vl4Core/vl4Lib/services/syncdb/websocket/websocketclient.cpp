@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <utility>
+
 using namespace LocalSyncWsMessage;
 
 WebSocketClient::WebSocketClient(AppEnv* env, LogicService* logic, QObject* parent)
@@ -171,13 +173,13 @@ void WebSocketClient::heartbeatTimeout()
 
 void WebSocketClient::publish(QList<Sync> syncs)
 {
-    Q_UNUSED(syncs)
+    pendingRows += syncs;
     debounceTimer.start();
 }
 
 void WebSocketClient::debouncePublish()
 {
-    delivery.kick();
+    delivery.offer(std::exchange(pendingRows, {}));
 }
 
 QString WebSocketClient::sendRunFlow(const QString& flowName, const QJsonObject& args)

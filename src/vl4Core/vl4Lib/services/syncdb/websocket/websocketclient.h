@@ -78,6 +78,7 @@ private:
     WebSocketMessageBuilder messageBuilder;
     PeerDelivery delivery;
     QTimer debounceTimer;
+    QList<Sync> pendingRows; // announced outbox rows waiting for the debounce
     QWebSocket socket;
     QTimer heartbeatTimer;
     QTimer reconnectTimer;

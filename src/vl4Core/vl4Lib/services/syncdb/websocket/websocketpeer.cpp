@@ -9,6 +9,8 @@
 #include "utils/networkutils.h"
 
 #include <QDateTime>
+
+#include <utility>
 #include <QHostAddress>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -506,13 +508,13 @@ void WebSocketPeer::onAnswered(QString requestId, QString from, bool ok, bool re
 
 void WebSocketPeer::publish(QList<Sync> syncs)
 {
-    Q_UNUSED(syncs)
+    pendingRows += syncs;
     debounceTimer.start(timings.debounceMs);
 }
 
 void WebSocketPeer::debouncePublish()
 {
-    delivery.kick();
+    delivery.offer(std::exchange(pendingRows, {}));
 }
 
 void WebSocketPeer::onPeerDisconnected()

@@ -144,6 +144,7 @@ private:
     QHash<QString, ReconnectTarget> reconnectTargets;
     QTimer reconnectTimer;
     QTimer debounceTimer;
+    QList<Sync> pendingRows; // announced outbox rows waiting for the debounce
     QWebSocketServer* server = nullptr;
     WebSocketBeacon* beacon = nullptr;
     QHash<QString, PeerInfo> peers;

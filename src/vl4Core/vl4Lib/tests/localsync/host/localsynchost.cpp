@@ -346,7 +346,7 @@ int main(int argc, char** argv)
         emitEvent({{"event", "applied"}, {"message", message}, {"records", records},
                    {"total", receiver->appliedRecords()}});
     });
-    QObject::connect(delivery, &PeerDelivery::delivered, [](const QString& to, qint64 lastId) {
+    QObject::connect(delivery, &PeerDelivery::batchDelivered, [](const QString& to, qint64 lastId) {
         emitEvent({{"event", "delivered"}, {"receiver", to}, {"last_id", double(lastId)}});
     });
     const auto reportPeers = [peer] {
