@@ -1,6 +1,7 @@
 #include "services/syncdb/localsyncdbservice.h"
 
 #include "appcore/appenv.h"
+#include "config/deploymentdefaults.h"
 #include "services/syncdb/mqtt/mqttsyncdbservice.h"
 #include "services/syncdb/websocket/websocketpeer.h"
 #include "utils/logmessage.h"
@@ -68,13 +69,16 @@ void LocalSyncDBService::run()
         env->uuid.setValue(vendorDeviceId());
         VL_LOG_WARNING("[SYNCDB] op=run status=warning msg=empty-device-uuid-replaced");
     }
+    LocalSyncTimings used = timings;
+    if (DeploymentDefaults::localSyncNetwork() == QLatin1String("loopback"))
+        used.keepToLoopback();
     if (kind == QLatin1String("mqtt")) {
         auto* mqtt = new MqttSyncDBService(env, logic, this);
-        mqtt->setTimings(timings);
+        mqtt->setTimings(used);
         transport = mqtt;
     } else {
         auto* peer = new WebSocketPeer(env, logic, this);
-        peer->setTimings(timings);
+        peer->setTimings(used);
         transport = peer;
         connect(peer, &ILocalSyncDbService::runFlow, this, &ILocalSyncDbService::runFlow);
         connect(peer, &ILocalSyncDbService::flowResult, this, &ILocalSyncDbService::flowResult);

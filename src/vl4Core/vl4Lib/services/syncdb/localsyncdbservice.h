@@ -14,6 +14,9 @@ class LogicService;
 // the list of the venue's devices (the configured terminals and every device
 // the transport hears from).
 //
+// With the deployment setting "local sync network" at "loopback" the transport
+// keeps to this machine (DeploymentDefaults::localSyncNetwork).
+//
 // run() starts a transport when there is none (later calls do nothing);
 // stop() stops it and lets it go, so that the next run() — after the next
 // sign-in, also after the database was removed — starts the local sync again.

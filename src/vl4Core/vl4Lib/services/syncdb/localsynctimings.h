@@ -1,7 +1,12 @@
 #pragma once
 
+#include "utils/networkutils.h"
+
 #include <QHostAddress>
+#include <QList>
 #include <QtGlobal>
+
+#include <functional>
 
 // The intervals, ports and addresses of the local sync. The defaults are the
 // terminal's own; tests and benchmarks shorten the intervals and keep every
@@ -28,4 +33,33 @@ struct LocalSyncTimings
     QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
     // A device heard nothing from for this many heartbeats is shown offline.
     int heartbeatsBeforeOffline = 3;
+    // The interfaces discovery announces on and accepts senders from; empty:
+    // the device's own (networkInterfaces()).
+    std::function<QList<NetworkInterfaceInfo>()> interfaces;
+
+    QList<NetworkInterfaceInfo> discoveryInterfaces() const
+    {
+        return interfaces ? interfaces() : networkInterfaces();
+    }
+
+    // This machine only: the server listens on 127.0.0.1 and discovery uses
+    // the loopback interface with its broadcast address 127.255.255.255.
+    void keepToLoopback()
+    {
+        listenAddress = QHostAddress(QHostAddress::LocalHost);
+        interfaces = [] { return QList<NetworkInterfaceInfo>{loopbackInterface()}; };
+    }
+
+    static NetworkInterfaceInfo loopbackInterface()
+    {
+        NetworkInterfaceInfo info;
+        info.name = QStringLiteral("lo");
+        info.up = true;
+        QNetworkAddressEntry entry;
+        entry.setIp(QHostAddress(QStringLiteral("127.0.0.1")));
+        entry.setNetmask(QHostAddress(QStringLiteral("255.0.0.0")));
+        entry.setBroadcast(QHostAddress(QStringLiteral("127.255.255.255")));
+        info.entries << entry;
+        return info;
+    }
 };

@@ -29,7 +29,7 @@ LocalSyncTimings loopbackTimings()
     timings.reconnectMs = 50;
     timings.deliveryRetryMs = 50;
     timings.connectTimeoutMs = 5000;
-    timings.listenAddress = QHostAddress(QHostAddress::LocalHost);
+    timings.keepToLoopback();
     timings.discoveryPort = freeUdpPort();
     return timings;
 }

@@ -46,8 +46,12 @@ HostProcess::~HostProcess()
 bool HostProcess::start(qint64 namespacePid, const QProcessEnvironment& environment)
 {
     m_process = std::make_unique<QProcess>();
-    if (!environment.isEmpty())
-        m_process->setProcessEnvironment(environment);
+    QProcessEnvironment variables = environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment;
+    // Inside the test's own namespace the terminal uses its interfaces as in
+    // a venue; outside it keeps to loopback (the test environment says so).
+    if (namespacePid > 0)
+        variables.remove(QStringLiteral("VL_LOCAL_SYNC_NETWORK"));
+    m_process->setProcessEnvironment(variables);
     QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this] { readOutput(); });
     QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(), [this] {
         m_stderr += QString::fromUtf8(m_process->readAllStandardError());

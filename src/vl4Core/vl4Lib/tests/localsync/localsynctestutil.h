@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
+#include "services/syncdb/localsynctimings.h"
 #include "tempstore.h"
 #include "utils/networkutils.h"
 
@@ -59,15 +60,7 @@ struct Edition
 // broadcast address, so that nothing leaves the machine.
 inline NetworkInterfaceInfo loopbackInterface()
 {
-    NetworkInterfaceInfo info;
-    info.name = QStringLiteral("lo-test");
-    info.up = true;
-    QNetworkAddressEntry entry;
-    entry.setIp(QHostAddress(QStringLiteral("127.0.0.1")));
-    entry.setNetmask(QHostAddress(QStringLiteral("255.0.0.0")));
-    entry.setBroadcast(QHostAddress(QStringLiteral("127.255.255.255")));
-    info.entries << entry;
-    return info;
+    return LocalSyncTimings::loopbackInterface();
 }
 
 // Installs an interface list for the life of the object.

@@ -124,20 +124,25 @@ TEST(DiscoveryBeacon, DatagramsAndTheSendersThatAreFollowed)
     entry.setIp(QHostAddress(QStringLiteral("192.168.1.7")));
     entry.setNetmask(QHostAddress(QStringLiteral("255.255.255.0")));
     lan.entries << entry;
-    const InterfacesScope scope({lan});
-    EXPECT_TRUE(WebSocketBeacon::isReachableSender("192.168.1.20"));
-    EXPECT_TRUE(WebSocketBeacon::isReachableSender("127.0.0.1"));
-    EXPECT_FALSE(WebSocketBeacon::isReachableSender("192.168.2.20")) << "another subnet is not followed";
-    EXPECT_FALSE(WebSocketBeacon::isReachableSender("8.8.8.8"));
-    EXPECT_FALSE(WebSocketBeacon::isReachableSender("not an address"));
+    const QList<NetworkInterfaceInfo> interfaces{lan};
+    EXPECT_TRUE(WebSocketBeacon::isReachableSender("192.168.1.20", interfaces));
+    EXPECT_TRUE(WebSocketBeacon::isReachableSender("127.0.0.1", interfaces));
+    EXPECT_FALSE(WebSocketBeacon::isReachableSender("192.168.2.20", interfaces)) << "another subnet is not followed";
+    EXPECT_FALSE(WebSocketBeacon::isReachableSender("8.8.8.8", interfaces));
+    EXPECT_FALSE(WebSocketBeacon::isReachableSender("not an address", interfaces));
+    EXPECT_FALSE(WebSocketBeacon::isReachableSender("192.168.1.20", {LocalSyncTimings::loopbackInterface()}))
+        << "kept to loopback, a LAN sender is not followed";
 }
 
 TEST(DiscoveryBeacon, TwoBeaconsOnLoopbackHearEachOtherAndNotThemselves)
 {
-    const InterfacesScope scope({loopbackInterface()});
     const quint16 discovery = freeUdpPort();
+    LocalSyncTimings loopback;
+    loopback.keepToLoopback();
     WebSocketBeacon first(discovery, 3100);
     WebSocketBeacon second(discovery, 3101);
+    first.setInterfaceSource(loopback.interfaces);
+    second.setInterfaceSource(loopback.interfaces);
     QList<QPair<QString, int>> heardByFirst;
     QList<QPair<QString, int>> heardBySecond;
     QObject::connect(&first, &WebSocketBeacon::peerDiscovered,

@@ -39,20 +39,25 @@ quint16 WebSocketBeacon::portOf(const QByteArray& datagram)
     return (ok && port > 0 && port <= 65535) ? quint16(port) : 0;
 }
 
-bool WebSocketBeacon::isReachableSender(const QString& host)
+bool WebSocketBeacon::isReachableSender(const QString& host, const QList<NetworkInterfaceInfo>& interfaces)
 {
     QHostAddress address;
     if (!address.setAddress(host) || !isIpv4(address))
         return false;
     if (address.isLoopback())
         return true;
-    return !findHostInLocalSubnet({host}).isEmpty();
+    return !findHostInSubnets({host}, interfaces).isEmpty();
+}
+
+QList<NetworkInterfaceInfo> WebSocketBeacon::interfaces() const
+{
+    return interfaceSource ? interfaceSource() : networkInterfaces();
 }
 
 void WebSocketBeacon::collectLocalAddresses()
 {
     localAddresses.clear();
-    for (const NetworkInterfaceInfo& info : networkInterfaces()) {
+    for (const NetworkInterfaceInfo& info : interfaces()) {
         for (const QNetworkAddressEntry& entry : info.entries) {
             if (isIpv4(entry.ip()))
                 localAddresses << entry.ip().toString();
@@ -84,7 +89,7 @@ void WebSocketBeacon::announce()
     if (!socket)
         return;
     const QByteArray datagram = Prefix + QByteArray::number(wsPort);
-    for (const NetworkInterfaceInfo& info : networkInterfaces()) {
+    for (const NetworkInterfaceInfo& info : interfaces()) {
         if (!info.up || info.loopback)
             continue;
         for (const QNetworkAddressEntry& entry : info.entries) {
@@ -111,7 +116,7 @@ void WebSocketBeacon::onDatagramReceived()
         const QString host = sender.toString();
         if (port == wsPort && localAddresses.contains(host))
             continue; // this beacon's own announcement
-        if (!isReachableSender(host)) {
+        if (!isReachableSender(host, interfaces())) {
             VL_LOG_WARNING("[SYNCDB] op=discover status=ignored reason=foreign-subnet host=", host);
             continue;
         }

@@ -111,7 +111,7 @@ void WebSocketPeer::run()
         (env->shortAppName.value() == QLatin1String("tr") && terminal.is_master) ? 0 : terminal.user_id;
 
     ownAddresses.clear();
-    for (const NetworkInterfaceInfo& info : networkInterfaces()) {
+    for (const NetworkInterfaceInfo& info : timings.discoveryInterfaces()) {
         for (const QNetworkAddressEntry& entry : info.entries) {
             if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
                 ownAddresses << entry.ip().toString();
@@ -126,6 +126,7 @@ void WebSocketPeer::run()
             VL_LOG_DEBUG("[SYNC][WEBSOCKET] status=listening port=", port);
             connect(server, &QWebSocketServer::newConnection, this, &WebSocketPeer::onNewConnection);
             beacon = new WebSocketBeacon(timings.discoveryPort, port, this);
+            beacon->setInterfaceSource(timings.interfaces);
             connect(beacon, &WebSocketBeacon::peerDiscovered, this, &WebSocketPeer::onPeerDiscovered);
             beacon->start();
             pingTimer.start(timings.peerPingMs);

@@ -23,9 +23,10 @@
 // Options: --store DIR (settings and store), --uuid ID, --terminal-user-id N,
 // --terminal-name NAME, --not-master (the "terminal" section's is_master
 // false), --transport websocket|mqtt, --ws-port N, --listen ADDRESS,
-// --discovery-port N, --loopback-only (the interface list is loopback alone,
-// with a loopback broadcast), --debounce-ms, --heartbeat-ms, --ping-ms,
-// --reconnect-ms, --retry-ms, --mqtt-reconnect-ms, --mqtt-host, --mqtt-port,
+// --discovery-port N, --loopback-only (the local sync keeps to this machine:
+// the deployment setting VL_LOCAL_SYNC_NETWORK=loopback), --debounce-ms,
+// --heartbeat-ms, --ping-ms, --reconnect-ms, --retry-ms, --mqtt-reconnect-ms,
+// --mqtt-host, --mqtt-port,
 // --mqtt-login (the password is taken from VL_MQTT_PASSWORD, never from the
 // command line), --domain, --point-id, --seed-items N (N orders with one
 // pending item each, the same on every host: "item-0000", ...).
@@ -40,7 +41,6 @@
 #include "repos/entityrepo.h"
 #include "services/syncdb/mqtt/mqttsyncdbservice.h"
 #include "services/syncdb/websocket/websocketpeer.h"
-#include "utils/networkutils.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -88,24 +88,6 @@ void emitEvent(QJsonObject event)
     const QByteArray line = QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
-}
-
-// The loopback interface with a broadcast address, so that beacons of several
-// programs on one machine reach each other without leaving it.
-void useLoopbackOnly()
-{
-    setNetworkInterfaceSource([] {
-        NetworkInterfaceInfo info;
-        info.name = QStringLiteral("lo-test");
-        info.up = true;
-        info.loopback = false;
-        QNetworkAddressEntry entry;
-        entry.setIp(QHostAddress(QStringLiteral("127.0.0.1")));
-        entry.setNetmask(QHostAddress(QStringLiteral("255.0.0.0")));
-        entry.setBroadcast(QHostAddress(QStringLiteral("127.255.255.255")));
-        info.entries << entry;
-        return QList<NetworkInterfaceInfo>{info};
-    });
 }
 
 constexpr int UserId = 7;
@@ -266,6 +248,9 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // This machine only, through the terminal's own deployment setting.
+    if (args.contains(QStringLiteral("--loopback-only")))
+        qputenv("VL_LOCAL_SYNC_NETWORK", "loopback");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora Kitchen"));
@@ -274,8 +259,6 @@ int main(int argc, char** argv)
     app.setProperty("SHORT_APP_NAME", QStringLiteral("kt"));
     app.setProperty("LONG_APP_NAME", QStringLiteral("kitchen"));
 
-    if (args.contains(QStringLiteral("--loopback-only")))
-        useLoopbackOnly();
     if (args.contains(QStringLiteral("--floor")))
         return runFloor(args);
 
