@@ -10,19 +10,16 @@
 // local-sync-fanout: one change to 8 peers, until all 8 have answered,
 // beside 8 times the floor.
 
+#include "hostprocess.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QUdpSocket>
 #include <QUuid>
 #include <QWebSocket>
 
@@ -40,20 +37,6 @@ namespace {
     std::exit(1);
 }
 
-quint16 freeTcpPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket socket;
-    socket.bind(QHostAddress::LocalHost, 0);
-    return socket.localPort();
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -61,65 +44,23 @@ double median(std::vector<double> values)
     return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
 }
 
-// One headless terminal and the events it prints.
-class Host
+QList<QJsonObject> ofKind(const HostProcess& host, const char* kind, int from = 0)
 {
-public:
-    Host(const QString& store, const QStringList& arguments)
-    {
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { read(); });
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(QStringLiteral(VL_LOCALSYNC_HOST), QStringList{"--store", store} + arguments);
-        if (!process.waitForStarted(30000) || !waitFor([this] { return !ofKind("ready").isEmpty(); }))
-            fail("a host did not start");
+    QList<QJsonObject> found;
+    for (qsizetype i = from; i < host.events().size(); ++i) {
+        if (host.events().at(i).value("event").toString() == QLatin1String(kind))
+            found << host.events().at(i);
     }
-    ~Host()
-    {
-        process.write("quit\n");
-        if (!process.waitForFinished(30000))
-            process.kill();
-    }
+    return found;
+}
 
-    template <class Condition>
-    bool waitFor(Condition condition, int ms = 60000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            read();
-        }
-        return true;
-    }
-
-    QList<QJsonObject> ofKind(const char* kind, int from = 0) const
-    {
-        QList<QJsonObject> found;
-        for (int i = from; i < events.size(); ++i) {
-            if (events.at(i).value("event").toString() == QLatin1String(kind))
-                found << events.at(i);
-        }
-        return found;
-    }
-
-    void read()
-    {
-        buffer += process.readAllStandardOutput();
-        qsizetype end;
-        while ((end = buffer.indexOf('\n')) >= 0) {
-            const QJsonDocument document = QJsonDocument::fromJson(buffer.left(end));
-            buffer.remove(0, end + 1);
-            if (document.isObject())
-                events << document.object();
-        }
-    }
-
-    QProcess process;
-    QByteArray buffer;
-    QList<QJsonObject> events;
-};
+std::unique_ptr<HostProcess> startHost(const QString& store, const QStringList& arguments)
+{
+    auto host = std::make_unique<HostProcess>(store, arguments);
+    if (!host->start())
+        fail("a host did not start: " + host->standardError().right(2000));
+    return host;
+}
 
 QStringList terminalArguments(int userId, quint16 discovery, int items)
 {
@@ -131,18 +72,18 @@ QStringList terminalArguments(int userId, quint16 discovery, int items)
 
 // Runs one status change on `sender`; the milliseconds from its commit until
 // `receivers` terminals have answered that they stored it.
-double changeUntilStored(Host& sender, int item, int receivers)
+double changeUntilStored(HostProcess& sender, int item, int receivers)
 {
-    const int from = int(sender.events.size());
-    sender.process.write(QStringLiteral("status item-%1\n").arg(item, 4, 10, QLatin1Char('0')).toUtf8());
+    const int from = sender.eventCount();
+    sender.send(QStringLiteral("status item-%1").arg(item, 4, 10, QLatin1Char('0')));
     QSet<QString> answered;
     double committed = -1;
     double stored = -1;
-    const bool done = sender.waitFor([&] {
-        const QList<QJsonObject> flows = sender.ofKind("flow", from);
+    const bool done = sender.waitForEvent([&](const QJsonObject&) {
+        const QList<QJsonObject> flows = ofKind(sender, "flow", from);
         if (!flows.isEmpty())
             committed = flows.first().value("t").toDouble();
-        for (const QJsonObject& delivered : sender.ofKind("delivered", from)) {
+        for (const QJsonObject& delivered : ofKind(sender, "delivered", from)) {
             const QString receiver = delivered.value("receiver").toString();
             if (!answered.contains(receiver)) {
                 answered.insert(receiver);
@@ -150,10 +91,10 @@ double changeUntilStored(Host& sender, int item, int receivers)
             }
         }
         return committed >= 0 && answered.size() >= receivers;
-    });
+    }, 60000, from);
     if (!done)
         fail("a change did not reach every peer");
-    if (!sender.ofKind("flow", from).first().value("ok").toBool())
+    if (!ofKind(sender, "flow", from).first().value("ok").toBool())
         fail("the status flow failed");
     return (stored - committed) / 1000.0;
 }
@@ -214,12 +155,12 @@ int main(int argc, char** argv)
     const int items = Warmup + Runs + Warmup + FanoutRuns;
 
     // The floor's bare server.
-    Host floorHost(dir.filePath("floor"), {"--floor", "--listen", "127.0.0.1"});
+    const std::unique_ptr<HostProcess> floorHost = startHost(dir.filePath("floor"), {"--floor", "--listen", "127.0.0.1"});
     QWebSocket floorSocket;
     QList<QString> floorAnswers;
     QObject::connect(&floorSocket, &QWebSocket::textMessageReceived,
                      [&](const QString& text) { floorAnswers << text; });
-    floorSocket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(floorHost.ofKind("ready").first().value("port").toInt())));
+    floorSocket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(floorHost->readyEvent().value("port").toInt())));
     QDeadlineTimer connectDeadline(30000);
     while (floorSocket.state() != QAbstractSocket::ConnectedState) {
         if (connectDeadline.hasExpired())
@@ -229,12 +170,15 @@ int main(int argc, char** argv)
 
     // Two terminals: the sender (election id 1) and one peer.
     const quint16 discovery = freeUdpPort();
-    std::unique_ptr<Host> peer = std::make_unique<Host>(dir.filePath("peer"), terminalArguments(2, discovery, items));
-    Host sender(dir.filePath("sender"), terminalArguments(1, discovery, items));
-    if (!sender.waitFor([&] {
-            const QList<QJsonObject> peers = sender.ofKind("peers");
-            return !peers.isEmpty() && peers.last().value("count").toInt() == 1;
-        }))
+    std::unique_ptr<HostProcess> peer = startHost(dir.filePath("peer"), terminalArguments(2, discovery, items));
+    const std::unique_ptr<HostProcess> senderHost = startHost(dir.filePath("sender"), terminalArguments(1, discovery, items));
+    HostProcess& sender = *senderHost;
+    const auto peersSeen = [&sender](int count) {
+        return sender.waitForEvent(
+            [&sender, count](const QJsonObject&) { return sender.lastEvent("peers").value("count").toInt() == count; },
+            60000);
+    };
+    if (!peersSeen(1))
         fail("the terminals did not find each other");
 
     std::vector<double> latency;
@@ -254,14 +198,10 @@ int main(int argc, char** argv)
                 *std::max_element(latency.begin(), latency.end()), floorMedian);
 
     // Fan-out: seven more peers join.
-    std::vector<std::unique_ptr<Host>> more;
+    std::vector<std::unique_ptr<HostProcess>> more;
     for (int n = 3; n <= FanoutPeers + 1; ++n)
-        more.push_back(std::make_unique<Host>(dir.filePath(QStringLiteral("peer%1").arg(n)),
-                                              terminalArguments(n, discovery, items)));
-    if (!sender.waitFor([&] {
-            const QList<QJsonObject> peers = sender.ofKind("peers");
-            return !peers.isEmpty() && peers.last().value("count").toInt() == FanoutPeers;
-        }))
+        more.push_back(startHost(dir.filePath(QStringLiteral("peer%1").arg(n)), terminalArguments(n, discovery, items)));
+    if (!peersSeen(FanoutPeers))
         fail("the sender did not find all eight peers");
     std::vector<double> fanout;
     std::vector<double> fanoutFloor;
@@ -280,7 +220,10 @@ int main(int argc, char** argv)
     line("local-sync-fanout", median(fanout), median(fanoutFloor), Goal);
     line("local-sync-latency", median(latency), floorMedian, Goal);
     floorSocket.close();
-    more.clear();
-    peer.reset();
+    for (auto& host : more)
+        host->quit();
+    peer->quit();
+    sender.quit();
+    floorHost->quit();
     return 0;
 }

@@ -173,28 +173,8 @@ void PeerDelivery::pump(const QString& receiver)
         t.dirty = true;
         return;
     }
-    t.reading = true;
     t.dirty = false;
-    const quint64 generation = ++t.generation;
-    const qint64 after = t.mark;
-    const int limit = batchRows;
-    const QFuture<QList<Sync>> read = QtConcurrent::run(QThreadPool::globalInstance(), [after, limit] {
-        static const QStringList tables = EntitiesUpdater::syncedTables();
-        return PeerDeliveryRepo::rowsAfter(after, tables, limit);
-    });
-    whenFinished(this, read, [this, receiver, generation](QFuture<QList<Sync>> done) {
-        QList<Sync> rows;
-        try {
-            rows = done.result();
-        } catch (const AppException& error) {
-            storeFailed(receiver, generation, error);
-            return;
-        }
-        const auto found = targets.find(receiver);
-        if (found == targets.end() || found->generation != generation)
-            return;
-        Target& t = *found;
-        t.reading = false;
+    readAfterMark(receiver, [this, receiver](Target& t, const QList<Sync>& rows) {
         t.caughtUp = rows.size() < batchRows;
         if (rows.isEmpty()) {
             if (t.dirty)
@@ -207,6 +187,33 @@ void PeerDelivery::pump(const QString& receiver)
         t.batchUuids.clear();
         if (t.up)
             sendHeld(receiver, t);
+    });
+}
+
+void PeerDelivery::readAfterMark(const QString& receiver, const std::function<void(Target&, const QList<Sync>&)>& then)
+{
+    Target& t = targets[receiver];
+    t.reading = true;
+    const quint64 generation = ++t.generation;
+    const qint64 after = t.mark;
+    const int limit = batchRows;
+    const QFuture<QList<Sync>> read = QtConcurrent::run(QThreadPool::globalInstance(), [after, limit] {
+        static const QStringList tables = EntitiesUpdater::syncedTables();
+        return PeerDeliveryRepo::rowsAfter(after, tables, limit);
+    });
+    whenFinished(this, read, [this, receiver, generation, then](QFuture<QList<Sync>> done) {
+        QList<Sync> rows;
+        try {
+            rows = done.result();
+        } catch (const AppException& error) {
+            storeFailed(receiver, generation, error);
+            return;
+        }
+        const auto found = targets.find(receiver);
+        if (found == targets.end() || found->generation != generation)
+            return;
+        found->reading = false;
+        then(*found, rows);
     });
 }
 
@@ -244,30 +251,10 @@ void PeerDelivery::answered(const QString& receiver, const QString& batchId, boo
     // A batch sent straight from the outbox's announcement: the mark moves over
     // the leading rows after it that the batch carried, and stops at the first
     // row it did not carry (that one follows in the next batch).
-    t.reading = true;
-    const quint64 generation = ++t.generation;
-    const qint64 after = t.mark;
-    const int limit = batchRows;
-    const QFuture<QList<Sync>> read = QtConcurrent::run(QThreadPool::globalInstance(), [after, limit] {
-        static const QStringList tables = EntitiesUpdater::syncedTables();
-        return PeerDeliveryRepo::rowsAfter(after, tables, limit);
-    });
-    whenFinished(this, read, [this, receiver, generation](QFuture<QList<Sync>> done) {
-        QList<Sync> rows;
-        try {
-            rows = done.result();
-        } catch (const AppException& error) {
-            storeFailed(receiver, generation, error);
-            return;
-        }
-        const auto found = targets.find(receiver);
-        if (found == targets.end() || found->generation != generation)
-            return;
-        Target& t = *found;
-        t.reading = false;
+    readAfterMark(receiver, [this, receiver](Target& t, const QList<Sync>& rows) {
         qint64 lastId = t.mark;
         qsizetype carried = 0;
-        for (const Sync& row : std::as_const(rows)) {
+        for (const Sync& row : rows) {
             if (!t.batchUuids.contains(row.uuid))
                 break;
             lastId = row.id;

@@ -95,6 +95,9 @@ private:
     };
 
     void pump(const QString& receiver);
+    // Reads the outbox rows after the receiver's mark on the pool and hands
+    // them, with the receiver's state, to `then` on this object's thread.
+    void readAfterMark(const QString& receiver, const std::function<void(Target&, const QList<Sync>&)>& then);
     // The receiver holds every row up to `lastId`: the mark moves on.
     void delivered(const QString& receiver, qint64 lastId);
     // Reading the store for the receiver failed: it is tried again later.

@@ -5,6 +5,7 @@
 // the terminal's store is unchanged; a legitimate request still works.
 
 #include "hostprocess.h"
+#include "localsynctestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <QWebSocket>
 
 #include <memory>
+
+using localsynctest::waitFor;
 
 namespace {
 
@@ -65,18 +68,6 @@ protected:
         socket.close();
         if (host)
             host->quit();
-    }
-
-    template <class Condition>
-    static bool waitFor(Condition condition, int ms = 30000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
     }
 
     // The answers to one request id, once `count` of them have come.

@@ -16,7 +16,7 @@ namespace localsynctest {
 
 // Turns the event loop until the condition holds or the time is up.
 template <class Condition>
-bool waitFor(Condition condition, int ms = 15000)
+bool waitFor(Condition condition, int ms = 30000)
 {
     QDeadlineTimer deadline(ms);
     while (!condition()) {

@@ -5,6 +5,7 @@
 // applied twice.
 
 #include "hostprocess.h"
+#include "localsynctestutil.h"
 #include "services/syncdb/mqtt/mqttclient.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+using localsynctest::waitFor;
 
 namespace {
 
@@ -33,18 +36,6 @@ struct Heard
 bool connectedNow(const HostProcess& host, int from)
 {
     return host.lastEvent(QStringLiteral("connected"), from).value("value").toBool();
-}
-
-template <class Condition>
-bool waitFor(Condition condition, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 } // namespace
