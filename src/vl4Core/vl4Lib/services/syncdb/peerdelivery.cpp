@@ -144,24 +144,14 @@ void PeerDelivery::pump(const QString& receiver)
             return;
         t.loading = true;
         const quint64 generation = ++t.generation;
-        whenFinished(this,
-                     QtConcurrent::run(QThreadPool::globalInstance(),
-                                       [receiver] { return PeerDeliveryRepo::mark(receiver); }),
-                     [this, receiver, generation](QFuture<qint64> done) {
-                         qint64 mark = 0;
-                         try {
-                             mark = done.result();
-                         } catch (const AppException& error) {
-                             storeFailed(receiver, generation, error);
-                             return;
-                         }
-                         const auto found = targets.find(receiver);
-                         if (found == targets.end() || found->generation != generation)
-                             return;
-                         found->loading = false;
-                         found->mark = mark;
-                         pump(receiver);
-                     });
+        fromStore<qint64>(receiver, generation,
+                          QtConcurrent::run(QThreadPool::globalInstance(),
+                                            [receiver] { return PeerDeliveryRepo::mark(receiver); }),
+                          [this, receiver](Target& t, const qint64& mark) {
+                              t.loading = false;
+                              t.mark = mark;
+                              pump(receiver);
+                          });
         return;
     }
 
@@ -201,10 +191,20 @@ void PeerDelivery::readAfterMark(const QString& receiver, const std::function<vo
         static const QStringList tables = EntitiesUpdater::syncedTables();
         return PeerDeliveryRepo::rowsAfter(after, tables, limit);
     });
-    whenFinished(this, read, [this, receiver, generation, then](QFuture<QList<Sync>> done) {
-        QList<Sync> rows;
+    fromStore<QList<Sync>>(receiver, generation, read, [then](Target& t, const QList<Sync>& rows) {
+        t.reading = false;
+        then(t, rows);
+    });
+}
+
+template <class T>
+void PeerDelivery::fromStore(const QString& receiver, quint64 generation, const QFuture<T>& work,
+                             std::function<void(Target&, const T&)> then)
+{
+    whenFinished(this, work, [this, receiver, generation, then = std::move(then)](QFuture<T> done) {
+        T value{};
         try {
-            rows = done.result();
+            value = done.result();
         } catch (const AppException& error) {
             storeFailed(receiver, generation, error);
             return;
@@ -212,8 +212,7 @@ void PeerDelivery::readAfterMark(const QString& receiver, const std::function<vo
         const auto found = targets.find(receiver);
         if (found == targets.end() || found->generation != generation)
             return;
-        found->reading = false;
-        then(*found, rows);
+        then(*found, value);
     });
 }
 

@@ -98,6 +98,11 @@ private:
     // Reads the outbox rows after the receiver's mark on the pool and hands
     // them, with the receiver's state, to `then` on this object's thread.
     void readAfterMark(const QString& receiver, const std::function<void(Target&, const QList<Sync>&)>& then);
+    // Hands the result of work on the store to `then` with the receiver's state,
+    // unless the receiver has moved on meanwhile; a failure is storeFailed.
+    template <class T>
+    void fromStore(const QString& receiver, quint64 generation, const QFuture<T>& work,
+                   std::function<void(Target&, const T&)> then);
     // The receiver holds every row up to `lastId`: the mark moves on.
     void delivered(const QString& receiver, qint64 lastId);
     // Reading the store for the receiver failed: it is tried again later.
