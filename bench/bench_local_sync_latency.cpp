@@ -57,8 +57,9 @@ QList<QJsonObject> ofKind(const HostProcess& host, const char* kind, int from = 
 std::unique_ptr<HostProcess> startHost(const QString& store, const QStringList& arguments)
 {
     auto host = std::make_unique<HostProcess>(store, arguments);
+    host->setKeepStandardError(false); // reading the hosts' logs would slow this process's own floor
     if (!host->start())
-        fail("a host did not start: " + host->standardError().right(2000));
+        fail("a host did not start");
     return host;
 }
 
@@ -193,9 +194,11 @@ int main(int argc, char** argv)
         }
     }
     const double floorMedian = median(floor);
-    std::printf("local-sync-latency: %d runs, median %.3f ms (min %.3f, max %.3f), floor median %.3f ms\n", Runs,
-                median(latency), *std::min_element(latency.begin(), latency.end()),
-                *std::max_element(latency.begin(), latency.end()), floorMedian);
+    std::printf("local-sync-latency: %d runs, median %.3f ms (min %.3f, max %.3f), floor median %.3f ms (min %.3f, "
+                "max %.3f)\n",
+                Runs, median(latency), *std::min_element(latency.begin(), latency.end()),
+                *std::max_element(latency.begin(), latency.end()), floorMedian,
+                *std::min_element(floor.begin(), floor.end()), *std::max_element(floor.begin(), floor.end()));
 
     // Fan-out: seven more peers join.
     std::vector<std::unique_ptr<HostProcess>> more;

@@ -53,11 +53,15 @@ bool HostProcess::start(qint64 namespacePid, const QProcessEnvironment& environm
         variables.remove(QStringLiteral("VL_LOCAL_SYNC_NETWORK"));
     m_process->setProcessEnvironment(variables);
     QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this] { readOutput(); });
-    QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(), [this] {
-        m_stderr += QString::fromUtf8(m_process->readAllStandardError());
-        if (m_stderr.size() > 200000)
-            m_stderr = m_stderr.right(100000);
-    });
+    if (m_keepStandardError) {
+        QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(), [this] {
+            m_stderr += m_process->readAllStandardError();
+            if (m_stderr.size() > 4 * 1024 * 1024)
+                m_stderr.remove(0, m_stderr.size() / 2);
+        });
+    } else {
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+    }
     const QStringList own = QStringList{QStringLiteral("--store"), m_storeDir} + m_arguments;
     if (namespacePid > 0) {
         m_process->start(QStringLiteral("nsenter"),

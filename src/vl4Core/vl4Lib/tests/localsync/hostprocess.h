@@ -52,7 +52,9 @@ public:
     // Waits until the query gives `expected`.
     bool waitForValue(const QString& sql, const QVariantList& values, const QVariant& expected,
                       int timeoutMs = 30000) const;
-    QString standardError() const { return m_stderr; }
+    // The host's log (standard error), kept unless turned off before start().
+    QString standardError() const { return QString::fromUtf8(m_stderr); }
+    void setKeepStandardError(bool keep) { m_keepStandardError = keep; }
     QJsonObject readyEvent() const { return m_ready; }
 
 private:
@@ -64,7 +66,8 @@ private:
     QByteArray m_buffer;
     QList<QJsonObject> m_events;
     QJsonObject m_ready;
-    QString m_stderr;
+    QByteArray m_stderr;
+    bool m_keepStandardError = true;
 };
 
 // A network namespace of the test's own (unshare -rn): loopback up and one
