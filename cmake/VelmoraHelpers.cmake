@@ -8,7 +8,9 @@ endfunction()
 # vl_add_gtest(<name> SOURCES ... LIBS ...)
 # One GoogleTest executable whose cases are registered with CTest one by one.
 # The executable runs with QT_QPA_PLATFORM=offscreen and a private HOME and
-# XDG folders under the build tree, so that tests never touch the user's data.
+# XDG folders under the build tree, so that tests never touch the user's data,
+# and with the local sync kept to loopback (VL_LOCAL_SYNC_NETWORK), so that no
+# terminal a test starts announces itself on the machine's networks.
 function(vl_add_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -19,7 +21,7 @@ function(vl_add_gtest name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES
             LABELS "${ARG_LABELS}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;VL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_LOCAL_SYNC_NETWORK=loopback;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;VL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
 # vl_driver_target(<target>)

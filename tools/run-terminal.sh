@@ -90,6 +90,8 @@ http://127.0.0.1:$port/terminal/... . PIN codes: 1111 Анна (manager),
 EOF
 
 args=(--host "$host" --use-http --uuid "$uuid" "$@")
+# The terminal's local sync keeps to this machine: no announcement on its networks.
+export VL_LOCAL_SYNC_NETWORK=loopback
 
 # --- with a display: the terminal in the foreground ---------------------------
 if [ -n "${DISPLAY:-}" ] && [ -z "${VL_FORCE_XVFB:-}" ]; then

@@ -140,12 +140,14 @@ Popup {
                         height: DpiSettings.scaling(20)
                         spacing: DpiSettings.scaling(4)
 
+                        // Green while the device is connected, red once it has gone.
                         Rectangle {
+                            objectName: "deviceDot"
                             y: 6
                             width: DpiSettings.scaling(8)
                             height: DpiSettings.scaling(8)
                             radius: DpiSettings.scaling(4)
-                            color: Theme.colorGreen
+                            color: _device.model.online === false ? Theme.colorRed : Theme.colorGreen
                         }
 
                         Label {

@@ -31,8 +31,9 @@ IPage {
             return _languagePanel
         case "open_terminal":
         case "open_printer":
-        case "open_mqtt":
             return _notYetPanel
+        case "open_mqtt":
+            return _devicesPanel
         default:
             return null
         }
@@ -46,8 +47,6 @@ IPage {
             return qsTr("Настройка кассовой техники пока недоступна на этом терминале")
         case "open_printer":
             return qsTr("Настройка принтеров пока недоступна на этом терминале")
-        case "open_mqtt":
-            return qsTr("Подключение к MQTT пока недоступно на этом терминале")
         default:
             return ""
         }
@@ -118,6 +117,16 @@ IPage {
                 if (root.pageObject)
                     root.pageObject.setTheme(theme)
             }
+        }
+    }
+
+    Component {
+        id: _devicesPanel
+
+        MqttDeviceWidget {
+            objectName: "devicesPanel"
+            model: root.core && root.core.localSyncDBService && root.core.localSyncDBService.deviceModel
+                   ? root.core.localSyncDBService.deviceModel : null
         }
     }
 

@@ -315,7 +315,7 @@ TestCase {
     // Entries whose settings are not offered yet say so in one line.
     function test_settingsEntriesWithoutPanelSayWhatIsMissing() {
         const page = createTemporaryObject(settingsPageComponent, testCase)
-        for (const action of ["open_terminal", "open_printer", "open_mqtt"]) {
+        for (const action of ["open_terminal", "open_printer"]) {
             mouseClick(findChild(page.settingsList, "setting_" + action))
             const panel = page.panel.item
             verify(panel !== null, action)

@@ -18,6 +18,7 @@ const Setting RemoteSupportHost{"VL_REMOTE_SUPPORT_HOST", "deployment/remote_sup
 const Setting RemoteSupportToken{"VL_REMOTE_SUPPORT_TOKEN", "deployment/remote_support_token", ""};
 const Setting MqttHost{"VL_MQTT_HOST", "deployment/mqtt_host", "127.0.0.1"};
 const Setting MqttPassword{"VL_MQTT_PASSWORD", "deployment/mqtt_password", "Pwlqzex7"};
+const Setting LocalSyncNetwork{"VL_LOCAL_SYNC_NETWORK", "deployment/local_sync_network", "lan"};
 
 QMutex cacheMutex;
 QHash<QString, QString> cache;
@@ -65,6 +66,11 @@ QString DeploymentDefaults::mqttHost()
 QString DeploymentDefaults::mqttPassword()
 {
     return lookUp(MqttPassword);
+}
+
+QString DeploymentDefaults::localSyncNetwork()
+{
+    return lookUp(LocalSyncNetwork);
 }
 
 void DeploymentDefaults::invalidate()

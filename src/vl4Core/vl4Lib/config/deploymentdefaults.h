@@ -17,6 +17,7 @@
 // | remote-support token | VL_REMOTE_SUPPORT_TOKEN    | deployment/remote_support_token  | empty (none built in)   |
 // | MQTT broker host     | VL_MQTT_HOST               | deployment/mqtt_host             | "127.0.0.1"             |
 // | MQTT broker password | VL_MQTT_PASSWORD           | deployment/mqtt_password         | "Pwlqzex7"              |
+// | local sync network   | VL_LOCAL_SYNC_NETWORK      | deployment/local_sync_network    | "lan"                   |
 //
 // The token and the password are secrets: never log them.
 class DeploymentDefaults
@@ -27,6 +28,10 @@ public:
     static QString remoteSupportToken();
     static QString mqttHost();
     static QString mqttPassword();
+    // Where the terminals find each other: "lan" (the terminal's own network
+    // interfaces) or "loopback" (this machine only: for test and
+    // demonstration runs, which must not reach any other device).
+    static QString localSyncNetwork();
 
     // Forgets the values read so far (after a deployment setting changed).
     static void invalidate();

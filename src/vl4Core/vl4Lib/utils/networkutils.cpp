@@ -96,7 +96,11 @@ QStringList localIpv4Addresses()
 
 QString findHostInLocalSubnet(const QStringList& candidates)
 {
-    const QList<NetworkInterfaceInfo> interfaces = networkInterfaces();
+    return findHostInSubnets(candidates, networkInterfaces());
+}
+
+QString findHostInSubnets(const QStringList& candidates, const QList<NetworkInterfaceInfo>& interfaces)
+{
     for (const QString& candidate : candidates) {
         QHostAddress parsed;
         if (!parsed.setAddress(candidate))

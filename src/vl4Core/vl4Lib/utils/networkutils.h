@@ -40,3 +40,5 @@ QStringList localIpv4Addresses();
 // addresses (interfaces up and not loopback), unchanged; a null text when none
 // does. Candidates that do not parse as addresses are skipped.
 QString findHostInLocalSubnet(const QStringList& candidates);
+// The same over a given interface list.
+QString findHostInSubnets(const QStringList& candidates, const QList<NetworkInterfaceInfo>& interfaces);

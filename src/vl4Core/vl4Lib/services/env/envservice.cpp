@@ -4,6 +4,7 @@
 #include "appcore/appenv.h"
 #include "config/commonconfig.h"
 #include "config/configreader.h"
+#include "config/deploymentdefaults.h"
 #include "config/deliveryconfig.h"
 #include "config/pointconfig.h"
 #include "config/pointterminalconfig.h"
@@ -196,6 +197,15 @@ void ENVService::applyRow(const QString& key, const QVariant& value)
     }
 }
 
+namespace {
+
+bool isSwitch(const QString& word)
+{
+    return word.startsWith(QLatin1Char('-'));
+}
+
+} // namespace
+
 void ENVService::applySwitches()
 {
     const QStringList args = arguments();
@@ -212,7 +222,12 @@ void ENVService::applySwitches()
             env->ignoreSslError.setValue(true);
         } else if ((argument == QLatin1String("--host") || argument == QLatin1String("-h")) && following >= 1) {
             env->host.setValue(args.at(++i));
-        } else if (argument == QLatin1String("--mqtt") && following >= 4) {
+        } else if (argument == QLatin1String("--mqtt") && following >= 3 && !isSwitch(args.at(i + 1))
+                   && !isSwitch(args.at(i + 2)) && !isSwitch(args.at(i + 3))) {
+            // Host, port and login. The password is a setting (the stored
+            // section, else the deployment's), never a word of the command
+            // line, where every user of the machine can read it: a fourth
+            // word is passed over, unread and unlogged.
             MqttConfig mqtt = env->mqttConfig.value();
             mqtt.enabled = true;
             mqtt.host = args.at(i + 1);
@@ -220,9 +235,14 @@ void ENVService::applySwitches()
             const int port = args.at(i + 2).toInt(&ok, 10);
             mqtt.port = ok ? port : 0;
             mqtt.login = args.at(i + 3);
-            mqtt.password = args.at(i + 4);
+            if (mqtt.password.isEmpty())
+                mqtt.password = DeploymentDefaults::mqttPassword();
             env->mqttConfig.setValue(mqtt);
-            i += 4;
+            i += 3;
+            if (i + 1 < args.size() && !isSwitch(args.at(i + 1))) {
+                ++i;
+                VL_LOG_WARNING("[ENV] op=switch name=--mqtt status=warning msg=password-on-command-line-ignored");
+            }
         } else if (argument == QLatin1String("--uuid") && following >= 1) {
             env->uuid.setValue(args.at(++i));
         }

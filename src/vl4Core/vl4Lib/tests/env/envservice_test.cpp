@@ -1,4 +1,5 @@
 #include "appcore/appenv.h"
+#include "config/deploymentdefaults.h"
 #include "entities/order.h"
 #include "entities/shift.h"
 #include "logcapture.h"
@@ -139,12 +140,16 @@ TEST_F(EnvServiceTest, SwitchesOfTheFirstRun)
              EXPECT_EQ(mqtt.host, QStringLiteral("127.0.0.1"));
              EXPECT_EQ(mqtt.port, 0);
              EXPECT_EQ(mqtt.login, QStringLiteral("user"));
-             EXPECT_EQ(mqtt.password, QStringLiteral("secret"));
+             EXPECT_NE(mqtt.password, QStringLiteral("secret")) << "a password on the command line is not taken";
+             EXPECT_EQ(mqtt.password, DeploymentDefaults::mqttPassword()) << "the password is the setting";
              EXPECT_EQ(mqtt.offline_check_timeout, 30000) << "other members unchanged";
-             EXPECT_TRUE(e.isFullscreen.value());
+             EXPECT_TRUE(e.isFullscreen.value()) << "the word after the login is passed over, not the switch";
          }},
-        {"mqtt with a port", {"--mqtt", "127.0.0.1", "1884", "u", "p"},
-         [](AppEnv& e) { EXPECT_EQ(e.mqttConfig.value().port, 1884); }},
+        {"mqtt with a port", {"--mqtt", "127.0.0.1", "1884", "u"},
+         [](AppEnv& e) {
+             EXPECT_EQ(e.mqttConfig.value().port, 1884);
+             EXPECT_EQ(e.mqttConfig.value().login, QStringLiteral("u"));
+         }},
         {"uuid given", {"--uuid", "TERMINAL-1"},
          [](AppEnv& e) { EXPECT_EQ(e.uuid.value(), QStringLiteral("TERMINAL-1")); }},
         {"uuid last: the vendor id", {"--uuid"},
@@ -157,6 +162,7 @@ TEST_F(EnvServiceTest, SwitchesOfTheFirstRun)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        LogCapture log;
         AppEnv fresh;
         ENVService envService(&fresh);
         envService.setVendorIdProvider([] { return QStringLiteral("VENDOR-ID"); });
@@ -164,6 +170,7 @@ TEST_F(EnvServiceTest, SwitchesOfTheFirstRun)
         envService.run();
         EXPECT_FALSE(envService.isFirstRun());
         c.check(fresh);
+        EXPECT_FALSE(log.contains(QStringLiteral("secret"))) << "no word of the command line's password is logged";
         // Let the outbox recount that run() started finish before its model goes.
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();

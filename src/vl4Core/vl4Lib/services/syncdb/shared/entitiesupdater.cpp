@@ -14,15 +14,19 @@
 #include "entities/shifttransaction.h"
 #include "exceptions/appexception.h"
 #include "exceptions/dbexception.h"
+#include "exceptions/textexception.h"
 #include "repos/entityrepo.h"
 #include "repos/logicservice.h"
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/tablesupdater.h"
+#include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
 
 #include <QHash>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -64,8 +68,64 @@ QString uuidOf(const QJsonObject& row)
     return row.value(QLatin1String("uuid")).toString();
 }
 
+// Set by a table whose write failed during the batch running on this thread.
+thread_local bool batchFailed = false;
+
+// What the batch running on this thread does once its transaction has
+// committed (announcements, environment updates, signals): nobody hears of a
+// change before it can be read. Null outside a batch.
+thread_local QList<std::function<void()>>* afterCommit = nullptr;
+
+void whenCommitted(std::function<void()> action)
+{
+    if (afterCommit)
+        afterCommit->append(std::move(action));
+    else
+        action();
+}
+
+// One table of a batch: a savepoint inside the batch's write transaction, so
+// that a table the store refuses is undone alone and the batch commits once.
+class TableSavepoint
+{
+public:
+    TableSavepoint() : m_db(DbConnectionManager::instance()->database())
+    {
+        exec(QStringLiteral("SAVEPOINT entities_table"));
+        m_active = true;
+    }
+    ~TableSavepoint()
+    {
+        if (!m_active)
+            return;
+        QSqlQuery query(m_db);
+        query.exec(QStringLiteral("ROLLBACK TO entities_table"));
+        query.exec(QStringLiteral("RELEASE entities_table"));
+    }
+    TableSavepoint(const TableSavepoint&) = delete;
+    TableSavepoint& operator=(const TableSavepoint&) = delete;
+
+    void commit()
+    {
+        exec(QStringLiteral("RELEASE entities_table"));
+        m_active = false;
+    }
+
+private:
+    void exec(const QString& sql)
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(sql))
+            throw DBException(query.lastError());
+    }
+
+    QSqlDatabase m_db;
+    bool m_active = false;
+};
+
 void logFailure(const char* operation, const AppException& error)
 {
+    batchFailed = true;
     logMessage(vl::logText("[SYNCDB] op=", operation, " status=error msg=", error.message(), " desc=",
                            error.description()),
                SourceFile, operation, __LINE__, 2);
@@ -101,6 +161,32 @@ void writeRecords(const QList<T>& records, const char* operation)
 }
 
 } // namespace
+
+// The writer of each synchronised table.
+const QHash<QString, EntitiesUpdater::Operation>& EntitiesUpdater::operations()
+{
+    static const QHash<QString, Operation> writers{
+        {Client::staticTableName, &EntitiesUpdater::updateClient},
+        {Keg::staticTableName, &EntitiesUpdater::updateKeg},
+        {KegAction::staticTableName, &EntitiesUpdater::updateKegAction},
+        {Order::staticTableName, &EntitiesUpdater::updateOrder},
+        {Receipt::staticTableName, &EntitiesUpdater::updateReceipt},
+        {ReceiptItem::staticTableName, &EntitiesUpdater::updateReceiptItem},
+        {ReceiptItemRecipeChange::staticTableName, &EntitiesUpdater::updateReceiptItemRecipeChange},
+        {ReceiptItemStatusAt::staticTableName, &EntitiesUpdater::updateReceiptItemStatusAt},
+        {ReceiptPayment::staticTableName, &EntitiesUpdater::updateReceiptPayment},
+        {Shift::staticTableName, &EntitiesUpdater::updateShift},
+        {ShiftTransaction::staticTableName, &EntitiesUpdater::updateShiftTransactions},
+    };
+    return writers;
+}
+
+QStringList EntitiesUpdater::syncedTables()
+{
+    QStringList tables = operations().keys();
+    tables.sort();
+    return tables;
+}
 
 EntitiesUpdater::EntitiesUpdater(AppEnv* env, LogicService* logic, QObject* parent)
     : QObject(parent), env(env), logic(logic)
@@ -171,52 +257,62 @@ void EntitiesUpdater::announce(const QString& table)
     AppEnv* target = env;
     if (!target)
         return;
-    QMetaObject::invokeMethod(
-        target, [target, table] { emit target->tablesChanged(TableSet{table}); }, Qt::QueuedConnection);
+    whenCommitted([target, table] {
+        QMetaObject::invokeMethod(
+            target, [target, table] { emit target->tablesChanged(TableSet{table}); }, Qt::QueuedConnection);
+    });
 }
 
 void EntitiesUpdater::runBatch(const QJsonObject& changes)
 {
-    using Operation = void (EntitiesUpdater::*)(const QJsonArray&);
-    static const QHash<QString, Operation> operations{
-        {Client::staticTableName, &EntitiesUpdater::updateClient},
-        {Keg::staticTableName, &EntitiesUpdater::updateKeg},
-        {KegAction::staticTableName, &EntitiesUpdater::updateKegAction},
-        {Order::staticTableName, &EntitiesUpdater::updateOrder},
-        {Receipt::staticTableName, &EntitiesUpdater::updateReceipt},
-        {ReceiptItem::staticTableName, &EntitiesUpdater::updateReceiptItem},
-        {ReceiptItemRecipeChange::staticTableName, &EntitiesUpdater::updateReceiptItemRecipeChange},
-        {ReceiptItemStatusAt::staticTableName, &EntitiesUpdater::updateReceiptItemStatusAt},
-        {ReceiptPayment::staticTableName, &EntitiesUpdater::updateReceiptPayment},
-        {Shift::staticTableName, &EntitiesUpdater::updateShift},
-        {ShiftTransaction::staticTableName, &EntitiesUpdater::updateShiftTransactions},
-    };
+    const QHash<QString, Operation>& writers = operations();
+    batchFailed = false;
+    QList<std::function<void()>> committed;
+    afterCommit = &committed;
+    struct Reset
+    {
+        ~Reset() { afterCommit = nullptr; }
+    } reset;
 
+    // One write transaction for the whole batch (one commit); each table is a
+    // savepoint inside it.
+    WriteTransaction batch;
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
         const QJsonArray rows = it.value().toArray();
         if (rows.isEmpty())
             continue;
         const QString table = it.key();
-        const auto operation = operations.constFind(table);
-        if (operation == operations.constEnd())
+        const auto operation = writers.constFind(table);
+        if (operation == writers.constEnd())
             continue;
         if (table == Shift::staticTableName) {
-            const Shift before = env->generalShift.value();
+            const bool wasOpen = env->generalShift.value().isOpen();
             updateShift(rows);
-            const Shift after = env->generalShift.value();
-            if (before.isOpen() != after.isOpen()) {
-                if (after.isOpen())
-                    emit generalShiftOpen();
-                else
-                    emit generealShiftClose();
-            }
-            emit updateEnvEntity(table);
+            whenCommitted([this, wasOpen, table] {
+                const bool isOpen = env->generalShift.value().isOpen();
+                if (wasOpen != isOpen) {
+                    if (isOpen)
+                        emit generalShiftOpen();
+                    else
+                        emit generealShiftClose();
+                }
+                emit updateEnvEntity(table);
+            });
         } else if (table == Order::staticTableName) {
             updateOrder(rows);
-            emit updateEnvEntity(table);
+            whenCommitted([this, table] { emit updateEnvEntity(table); });
         } else {
             (this->*operation.value())(rows);
         }
+    }
+    batch.commit();
+    afterCommit = nullptr;
+    for (const std::function<void()>& action : std::as_const(committed))
+        action();
+    if (batchFailed) {
+        batchFailed = false;
+        throw TextException(QStringLiteral("Не удалось записать изменения"),
+                            QStringLiteral("The local store refused a table of the batch"));
     }
     emit needBackSync(changes);
 }
@@ -228,7 +324,7 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
                                      const std::function<void()>& beforeWrite)
 {
     try {
-        WriteTransaction transaction;
+        TableSavepoint transaction;
         QList<T> records;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
@@ -321,7 +417,7 @@ void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
 {
     const char* const operation = "updateShiftTransactions";
     try {
-        WriteTransaction transaction;
+        TableSavepoint transaction;
         QList<ShiftTransaction> records;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
@@ -342,7 +438,7 @@ void EntitiesUpdater::updateReceiptItemRecipeChange(const QJsonArray& rows)
 {
     const char* const operation = "updateReceiptItemRecipeChange";
     try {
-        WriteTransaction transaction;
+        TableSavepoint transaction;
         QList<ReceiptItemRecipeChange> records;
         for (const QJsonValue& element : rows) {
             const QJsonObject row = element.toObject();
@@ -380,7 +476,7 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
 {
     const char* const operation = "updateShift";
     try {
-        WriteTransaction transaction;
+        TableSavepoint transaction;
         QList<Shift> records;
         for (const QJsonValue& element : rows) {
             const QJsonObject row = element.toObject();
@@ -420,14 +516,16 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
             await(env->shiftModel.insert(records));
         transaction.commit();
 
-        for (const Shift& record : std::as_const(records)) {
-            if (record.type == Shift::GENERAL_TYPE) {
-                env->generalShift.setValue(record);
-            } else if (record.type == Shift::PERSONAL_TYPE) {
-                if (!env->personalShift.value().uuid.isEmpty())
-                    env->personalShift.setValue(record);
+        whenCommitted([this, records] {
+            for (const Shift& record : records) {
+                if (record.type == Shift::GENERAL_TYPE) {
+                    env->generalShift.setValue(record);
+                } else if (record.type == Shift::PERSONAL_TYPE) {
+                    if (!env->personalShift.value().uuid.isEmpty())
+                        env->personalShift.setValue(record);
+                }
             }
-        }
+        });
     } catch (const AppException& error) {
         logFailure(operation, error);
     }

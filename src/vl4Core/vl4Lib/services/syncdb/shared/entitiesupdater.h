@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QFuture>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,11 +27,16 @@ class LogicService;
 // `updated_at`, the received fields are merged over it (a row not stored is
 // taken as received). Shifts follow rules of their own (the environment's
 // current general shift) and also move the environment's general and
-// personal shift; they too keep the newer `updated_at`. Each table is read
-// and written inside one write transaction, so two batches touching the same
-// rows cannot interleave between the read and the write; a row the store
-// refuses is skipped with a log line. The whole batch is then handed on
-// through needBackSync.
+// personal shift; they too keep the newer `updated_at`. A batch is read and
+// written inside one write transaction (one commit), each table in a
+// savepoint of it, so two batches touching the same rows cannot interleave
+// between the read and the write and a table the store fails is undone alone;
+// a row the store refuses is skipped with a log line. Announcements,
+// environment updates and signals follow the commit. The whole batch is then handed on
+// through needBackSync. When the store fails a table (not a single row), the
+// other tables are still written, needBackSync is not emitted and the future
+// of update() carries the failure (a TextException), so that the sender can
+// be told and send the batch again.
 //
 // Threads: update() returns at once; the batch runs on the global pool. The
 // object must outlive its batches (its destructor waits for them; a batch
@@ -42,6 +49,9 @@ public:
     ~EntitiesUpdater() override;
 
     QFuture<void> update(const QJsonObject& changes);
+
+    // The tables a batch may change (the synchronised tables), in name order.
+    static QStringList syncedTables();
 
     // Collapses rows sharing a "uuid": the later row's keys win, keys only the
     // earlier row has stay. One row per distinct uuid, in first-seen order.
@@ -57,6 +67,9 @@ signals:
     void updateEnvEntity(QString table);
 
 private:
+    using Operation = void (EntitiesUpdater::*)(const QJsonArray&);
+    static const QHash<QString, Operation>& operations();
+
     void runBatch(const QJsonObject& changes);
 
     void updateClient(const QJsonArray& rows);

@@ -1,0 +1,232 @@
+// local-sync-latency: a status flow committed on one terminal until the
+// change is stored on another, over the WebSocket transport (publish
+// debounce 0). Both terminals are separate processes (the headless host) on
+// loopback, each with its own store; the time runs from the flow's commit on
+// the first to the moment the first holds the second's answer that the batch
+// is stored. Beside it, the floor: the same message over a bare Qt WebSocket
+// pair on loopback to a process that writes it with a direct sqlite3 insert
+// and answers, measured the same way.
+//
+// local-sync-fanout: one change to 8 peers, until all 8 have answered,
+// beside 8 times the floor.
+
+#include "hostprocess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const QString& what)
+{
+    std::fprintf(stderr, "bench: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
+}
+
+QList<QJsonObject> ofKind(const HostProcess& host, const char* kind, int from = 0)
+{
+    QList<QJsonObject> found;
+    for (qsizetype i = from; i < host.events().size(); ++i) {
+        if (host.events().at(i).value("event").toString() == QLatin1String(kind))
+            found << host.events().at(i);
+    }
+    return found;
+}
+
+std::unique_ptr<HostProcess> startHost(const QString& store, const QStringList& arguments)
+{
+    auto host = std::make_unique<HostProcess>(store, arguments);
+    host->setKeepStandardError(false); // reading the hosts' logs would slow this process's own floor
+    if (!host->start())
+        fail("a host did not start");
+    return host;
+}
+
+QStringList terminalArguments(int userId, quint16 discovery, int items)
+{
+    return {"--uuid", QStringLiteral("BENCH-%1").arg(userId), "--terminal-user-id", QString::number(userId),
+            "--ws-port", QString::number(freeTcpPort()), "--listen", "127.0.0.1", "--loopback-only",
+            "--discovery-port", QString::number(discovery), "--seed-items", QString::number(items),
+            "--debounce-ms", "0"};
+}
+
+// Runs one status change on `sender`; the milliseconds from its commit until
+// `receivers` terminals have answered that they stored it.
+double changeUntilStored(HostProcess& sender, int item, int receivers)
+{
+    const int from = sender.eventCount();
+    sender.send(QStringLiteral("status item-%1").arg(item, 4, 10, QLatin1Char('0')));
+    QSet<QString> answered;
+    double committed = -1;
+    double stored = -1;
+    const bool done = sender.waitForEvent([&](const QJsonObject&) {
+        const QList<QJsonObject> flows = ofKind(sender, "flow", from);
+        if (!flows.isEmpty())
+            committed = flows.first().value("t").toDouble();
+        for (const QJsonObject& delivered : ofKind(sender, "delivered", from)) {
+            const QString receiver = delivered.value("receiver").toString();
+            if (!answered.contains(receiver)) {
+                answered.insert(receiver);
+                stored = std::max(stored, delivered.value("t").toDouble());
+            }
+        }
+        return committed >= 0 && answered.size() >= receivers;
+    }, 60000, from);
+    if (!done)
+        fail("a change did not reach every peer");
+    if (!ofKind(sender, "flow", from).first().value("ok").toBool())
+        fail("the status flow failed");
+    return (stored - committed) / 1000.0;
+}
+
+// The floor: the same request over a bare WebSocket pair, written by a direct
+// sqlite3 insert on the other side; the milliseconds until its answer.
+double floorRoundTrip(QWebSocket& socket, const QString& text, QList<QString>& answers)
+{
+    answers.clear();
+    QElapsedTimer timer;
+    timer.start();
+    socket.sendTextMessage(text);
+    QDeadlineTimer deadline(60000);
+    while (answers.isEmpty()) {
+        if (deadline.hasExpired())
+            fail("the floor did not answer");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+QString floorRequest(int item)
+{
+    const QString uuid = QStringLiteral("floor-item-%1").arg(item);
+    const QJsonObject data{
+        {"receipt_item", QJsonArray{QJsonObject{{"uuid", uuid}, {"status", "preparing"},
+                                                {"updated_at", 1800000000 + item}, {"updated_by", 7}}}},
+        {"receipt_item_status_at",
+         QJsonArray{QJsonObject{{"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                {"receipt_item_uuid", uuid}, {"preparing_at", 1800000000 + item},
+                                {"created_by", 7}, {"created_at", 1800000000 + item}, {"updated_by", 7}}}}};
+    const QJsonObject request{{"type", "request"}, {"request_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                              {"from", "kt-FLOOR"}, {"cmd", "sync"}, {"payload", QJsonObject{{"data", data}}}};
+    return QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+void line(const char* name, double value, double floor, double goal)
+{
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", name, value, floor,
+                floor > 0 ? value / floor : 0.0, goal);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail("no temporary folder");
+
+    constexpr int Warmup = 10;
+    constexpr int Runs = 100;
+    constexpr int FanoutRuns = 40;
+    constexpr int FanoutPeers = 8;
+    constexpr double Goal = 3;
+    const int items = Warmup + Runs + Warmup + FanoutRuns;
+
+    // The floor's bare server.
+    const std::unique_ptr<HostProcess> floorHost = startHost(dir.filePath("floor"), {"--floor", "--listen", "127.0.0.1"});
+    QWebSocket floorSocket;
+    QList<QString> floorAnswers;
+    QObject::connect(&floorSocket, &QWebSocket::textMessageReceived,
+                     [&](const QString& text) { floorAnswers << text; });
+    floorSocket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(floorHost->readyEvent().value("port").toInt())));
+    QDeadlineTimer connectDeadline(30000);
+    while (floorSocket.state() != QAbstractSocket::ConnectedState) {
+        if (connectDeadline.hasExpired())
+            fail("the floor did not accept the connection");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // Two terminals: the sender (election id 1) and one peer.
+    const quint16 discovery = freeUdpPort();
+    std::unique_ptr<HostProcess> peer = startHost(dir.filePath("peer"), terminalArguments(2, discovery, items));
+    const std::unique_ptr<HostProcess> senderHost = startHost(dir.filePath("sender"), terminalArguments(1, discovery, items));
+    HostProcess& sender = *senderHost;
+    const auto peersSeen = [&sender](int count) {
+        return sender.waitForEvent(
+            [&sender, count](const QJsonObject&) { return sender.lastEvent("peers").value("count").toInt() == count; },
+            60000);
+    };
+    if (!peersSeen(1))
+        fail("the terminals did not find each other");
+
+    std::vector<double> latency;
+    std::vector<double> floor;
+    int item = 0;
+    for (int i = 0; i < Warmup + Runs; ++i, ++item) {
+        const double ms = changeUntilStored(sender, item, 1);
+        const double floorMs = floorRoundTrip(floorSocket, floorRequest(item), floorAnswers);
+        if (i >= Warmup) {
+            latency.push_back(ms);
+            floor.push_back(floorMs);
+        }
+    }
+    const double floorMedian = median(floor);
+    std::printf("local-sync-latency: %d runs, median %.3f ms (min %.3f, max %.3f), floor median %.3f ms (min %.3f, "
+                "max %.3f)\n",
+                Runs, median(latency), *std::min_element(latency.begin(), latency.end()),
+                *std::max_element(latency.begin(), latency.end()), floorMedian,
+                *std::min_element(floor.begin(), floor.end()), *std::max_element(floor.begin(), floor.end()));
+
+    // Fan-out: seven more peers join.
+    std::vector<std::unique_ptr<HostProcess>> more;
+    for (int n = 3; n <= FanoutPeers + 1; ++n)
+        more.push_back(startHost(dir.filePath(QStringLiteral("peer%1").arg(n)), terminalArguments(n, discovery, items)));
+    if (!peersSeen(FanoutPeers))
+        fail("the sender did not find all eight peers");
+    std::vector<double> fanout;
+    std::vector<double> fanoutFloor;
+    for (int i = 0; i < Warmup + FanoutRuns; ++i, ++item) {
+        const double ms = changeUntilStored(sender, item, FanoutPeers);
+        const double floorMs = floorRoundTrip(floorSocket, floorRequest(item), floorAnswers);
+        if (i >= Warmup) {
+            fanout.push_back(ms);
+            fanoutFloor.push_back(floorMs * FanoutPeers);
+        }
+    }
+    std::printf("local-sync-fanout: %d runs to %d peers, median %.3f ms (min %.3f, max %.3f), floor x %d median "
+                "%.3f ms\n",
+                FanoutRuns, FanoutPeers, median(fanout), *std::min_element(fanout.begin(), fanout.end()),
+                *std::max_element(fanout.begin(), fanout.end()), FanoutPeers, median(fanoutFloor));
+    line("local-sync-fanout", median(fanout), median(fanoutFloor), Goal);
+    line("local-sync-latency", median(latency), floorMedian, Goal);
+    floorSocket.close();
+    for (auto& host : more)
+        host->quit();
+    peer->quit();
+    sender.quit();
+    floorHost->quit();
+    return 0;
+}

@@ -1,0 +1,86 @@
+#include "services/syncdb/mqtt/localsyncmqttmessage.h"
+
+#include <QJsonDocument>
+
+namespace LocalSyncMqttMessage {
+
+namespace {
+
+QByteArray compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QString textOf(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? value.toString() : QString();
+}
+
+} // namespace
+
+QString baseTopic(const QString& domain, int pointId)
+{
+    return QStringLiteral("%1/point/%2").arg(domain).arg(pointId);
+}
+
+QString subscription(const QString& base)
+{
+    return base + QStringLiteral("/#");
+}
+
+QString heartbeatTopic(const QString& base)
+{
+    return base + QStringLiteral("/heartbeat");
+}
+
+QString confirmTopic(const QString& base)
+{
+    return base + QStringLiteral("/confirm");
+}
+
+QByteArray data(const QJsonObject& content, const QString& from, const QString& messageUuid)
+{
+    return compact({{QStringLiteral("content"), content},
+                    {QStringLiteral("from"), from},
+                    {QStringLiteral("message_uuid"), messageUuid}});
+}
+
+QByteArray heartbeat(const QString& from, const QString& uuid, const QString& name, int terminalUserId,
+                     bool isMaster)
+{
+    return compact({{QStringLiteral("from"), from},
+                    {QStringLiteral("type"), QStringLiteral("terminal")},
+                    {QStringLiteral("uuid"), uuid},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("terminal_user_id"), terminalUserId},
+                    {QStringLiteral("is_master"), isMaster}});
+}
+
+QByteArray confirmation(const QString& messageUuid)
+{
+    return compact({{QStringLiteral("message_uuid"), messageUuid}});
+}
+
+QJsonObject read(const QByteArray& payload)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+LocalDevice readHeartbeat(const QJsonObject& heartbeat, qint64 now)
+{
+    LocalDevice device;
+    device.name = textOf(heartbeat, "name");
+    device.uuid = textOf(heartbeat, "uuid");
+    device.type = textOf(heartbeat, "type");
+    const QJsonValue master = heartbeat.value(QLatin1String("is_master"));
+    device.isMaster = master.isBool() && master.toBool();
+    const QJsonValue id = heartbeat.value(QLatin1String("terminal_user_id"));
+    device.terminalUserId = id.isDouble() ? id.toInt(-1) : -1;
+    device.lastHeartbeat = now;
+    device.online = true;
+    return device;
+}
+
+} // namespace LocalSyncMqttMessage

@@ -1,0 +1,265 @@
+#include "services/syncdb/mqtt/mqttsyncdbservice.h"
+
+#include "appcore/appenv.h"
+#include "services/syncdb/masterelection.h"
+#include "services/syncdb/mqtt/localsyncmqttmessage.h"
+#include "utils/logmessage.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
+#include <utility>
+
+MqttSyncDBService::MqttSyncDBService(AppEnv* env, LogicService* logic, QObject* parent)
+    : ILocalSyncDbService(parent),
+      env(env),
+      ids(env),
+      receiver(env, logic),
+      delivery([this](const QString&, const QString& batchId, const QJsonObject& data) {
+          return sendBatch(batchId, data);
+      })
+{
+    debounceTimer.setSingleShot(true);
+    connect(&client, &MqttClient::stateChanged, this, &MqttSyncDBService::mqttStateChanged);
+    connect(&client, &MqttClient::messageReceived, this, &MqttSyncDBService::messageReceived);
+    connect(&client, &MqttClient::messageSent, this, &MqttSyncDBService::onMessageSent);
+    connect(&reconnectTimer, &QTimer::timeout, this, &MqttSyncDBService::tryConnectMqtt);
+    connect(&heartbeatTimer, &QTimer::timeout, this, &MqttSyncDBService::heartbeatTimeout);
+    connect(&debounceTimer, &QTimer::timeout, this, &MqttSyncDBService::debouncePublish);
+    connect(&receiver, &SyncDataReceiver::generalShiftOpen, this, &MqttSyncDBService::generalShiftOpen);
+    connect(&receiver, &SyncDataReceiver::generealShiftClose, this, &MqttSyncDBService::generealShiftClose);
+    connect(&receiver, &SyncDataReceiver::updateEnvEntity, this, &MqttSyncDBService::updateEnvEntity);
+    connect(&receiver, &SyncDataReceiver::needBackSync, this, &MqttSyncDBService::needBackSync);
+    connect(&env->mqttConfig, &PrivateEnvVariable::changed, this, &MqttSyncDBService::restart);
+    setTimings(timings);
+}
+
+MqttSyncDBService::~MqttSyncDBService()
+{
+    stop();
+}
+
+void MqttSyncDBService::setTimings(const LocalSyncTimings& value)
+{
+    timings = value;
+    heartbeatTimer.setInterval(timings.heartbeatMs);
+    debounceTimer.setInterval(timings.debounceMs);
+    delivery.setRetryInterval(timings.deliveryRetryMs);
+}
+
+int MqttSyncDBService::reconnectInterval() const
+{
+    return timings.mqttReconnectMs >= 0 ? timings.mqttReconnectMs : env->mqttConfig.value().offline_check_timeout;
+}
+
+bool MqttSyncDBService::isConnect()
+{
+    return client.state() == MqttClient::Connected;
+}
+
+void MqttSyncDBService::run()
+{
+    const MqttConfig config = env->mqttConfig.value();
+    if (!config.enabled) {
+        stop();
+        return;
+    }
+    if (isConnect())
+        return;
+    if (!running) {
+        running = true;
+        connect(&env->syncModel, &SyncModel::inserted, this, &MqttSyncDBService::publish, Qt::UniqueConnection);
+    }
+    baseTopic = LocalSyncMqttMessage::baseTopic(env->domain.value(), env->pointConfig.value().id);
+    client.setHostname(config.host);
+    client.setPort(quint16(config.port));
+    client.setUsername(config.login);
+    client.setPassword(config.password);
+    client.setClientId(ids.senderId());
+    client.setCleanSession(false);
+    recalculateMaster();
+    client.connectToHost();
+}
+
+void MqttSyncDBService::stop()
+{
+    running = false;
+    reconnectTimer.stop();
+    heartbeatTimer.stop();
+    debounceTimer.stop();
+    disconnect(&env->syncModel, &SyncModel::inserted, this, &MqttSyncDBService::publish);
+    delivery.receiverDown(BrokerReceiver);
+    client.disconnectFromHost();
+}
+
+void MqttSyncDBService::restart()
+{
+    if (env->mqttConfig.value().enabled)
+        run();
+    else
+        stop();
+}
+
+void MqttSyncDBService::mqttStateChanged()
+{
+    VL_LOG_DEBUG("[MQTT] op=stateChanged state=", qPrintable(MqttClient::stateName(client.state())));
+    if (client.state() == MqttClient::Connected) {
+        reconnectTimer.stop();
+        heartbeatTimer.start();
+        client.subscribe(LocalSyncMqttMessage::subscription(baseTopic), qos);
+        heartbeatTimeout();
+        delivery.receiverUp(BrokerReceiver);
+    } else if (client.state() == MqttClient::Disconnected) {
+        heartbeatTimer.stop();
+        sentBatches.clear();
+        delivery.receiverDown(BrokerReceiver);
+        if (running && env->mqttConfig.value().enabled && !reconnectTimer.isActive())
+            reconnectTimer.start(reconnectInterval());
+    }
+    emit connectedChanged();
+}
+
+void MqttSyncDBService::tryConnectMqtt()
+{
+    if (running && env->mqttConfig.value().enabled)
+        client.connectToHost();
+    else
+        reconnectTimer.stop();
+}
+
+void MqttSyncDBService::heartbeatTimeout()
+{
+    expireDevices();
+    if (!isConnect())
+        return;
+    const TermianlConfig terminal = env->terminalConfig.value();
+    client.publish(LocalSyncMqttMessage::heartbeatTopic(baseTopic),
+                   LocalSyncMqttMessage::heartbeat(ids.senderId(), env->uuid.value(), terminal.terminalName,
+                                                   terminal.user_id, terminal.is_master),
+                   qos, false);
+}
+
+void MqttSyncDBService::publish(QList<Sync> syncs)
+{
+    pendingRows += syncs;
+    debounceTimer.start();
+}
+
+void MqttSyncDBService::manualPublish(QList<Sync> syncList)
+{
+    if (syncList.isEmpty())
+        return;
+    debounceTimer.stop();
+    delivery.offer(std::exchange(pendingRows, {}) + syncList);
+}
+
+void MqttSyncDBService::debouncePublish()
+{
+    delivery.offer(std::exchange(pendingRows, {}));
+}
+
+bool MqttSyncDBService::sendBatch(const QString& batchId, const QJsonObject& data)
+{
+    if (!isConnect())
+        return false;
+    receiver.rememberSent(data);
+    const int id = client.publish(baseTopic, LocalSyncMqttMessage::data(data, ids.senderId(), batchId), qos, false);
+    if (id < 0)
+        return false;
+    sentBatches.insert(id, batchId);
+    return true;
+}
+
+void MqttSyncDBService::onMessageSent(int id)
+{
+    const QString batchId = sentBatches.take(id);
+    if (!batchId.isEmpty())
+        delivery.answered(BrokerReceiver, batchId, true, false);
+}
+
+void MqttSyncDBService::messageReceived(QByteArray message, QString topic)
+{
+    const QJsonObject payload = LocalSyncMqttMessage::read(message);
+    const QString from = payload.value(QLatin1String("from")).toString();
+    if (from == ids.senderId())
+        return;
+    if (topic == LocalSyncMqttMessage::confirmTopic(baseTopic))
+        return;
+    if (topic == LocalSyncMqttMessage::heartbeatTopic(baseTopic)) {
+        if (from.isEmpty())
+            return;
+        Heard& entry = heard[from];
+        entry.from = from;
+        entry.device = LocalSyncMqttMessage::readHeartbeat(payload, QDateTime::currentSecsSinceEpoch());
+        entry.eligible = entry.device.isMaster;
+        entry.since.start();
+        recalculateMaster();
+        LocalDevice shown = entry.device;
+        shown.isMaster = from == electedId;
+        emit heartbitDevice(shown);
+        return;
+    }
+    if (topic != baseTopic)
+        return;
+    QString messageId = payload.value(QLatin1String("message_uuid")).toString();
+    if (isMaster)
+        client.publish(LocalSyncMqttMessage::confirmTopic(baseTopic), LocalSyncMqttMessage::confirmation(messageId),
+                       qos, false);
+    if (messageId.isEmpty())
+        messageId = QString::fromLatin1(QCryptographicHash::hash(message, QCryptographicHash::Md5).toHex());
+    const QJsonValue content = payload.value(QLatin1String("content"));
+    if (content.isObject() && content.toObject().isEmpty())
+        return;
+    receiver.receive(messageId, content);
+}
+
+void MqttSyncDBService::expireDevices()
+{
+    const qint64 limit = qint64(timings.heartbeatsBeforeOffline) * timings.heartbeatMs;
+    QStringList gone;
+    for (auto it = heard.constBegin(); it != heard.constEnd(); ++it) {
+        if (it->since.elapsed() > limit)
+            gone << it.key();
+    }
+    for (const QString& from : std::as_const(gone)) {
+        const QString uuid = heard.value(from).device.uuid;
+        heard.remove(from);
+        emit deviceDisconnected(uuid);
+    }
+    if (!gone.isEmpty())
+        recalculateMaster();
+}
+
+void MqttSyncDBService::recalculateMaster()
+{
+    const TermianlConfig terminal = env->terminalConfig.value();
+    const QString self = ids.senderId();
+    QList<MasterElection::Candidate> others;
+    for (const Heard& entry : std::as_const(heard)) {
+        if (entry.eligible)
+            others << MasterElection::Candidate{entry.from, entry.device.terminalUserId};
+    }
+    QString winner;
+    if (terminal.is_master)
+        winner = MasterElection::winner({self, terminal.user_id}, others).id;
+    else if (!others.isEmpty())
+        winner = MasterElection::winner(others.first(), others).id;
+    const QString previous = electedId;
+    electedId = winner;
+    const bool nowMaster = winner == self;
+    if (nowMaster != isMaster) {
+        isMaster = nowMaster;
+        VL_LOG_DEBUG("[MQTT] op=master_changed is_master=", isMaster ? "true" : "false");
+        receiver.setMasterMode(isMaster);
+        emit masterChanged(isMaster);
+    }
+    if (previous == electedId)
+        return;
+    for (const Heard& entry : std::as_const(heard)) {
+        if (entry.from == previous || entry.from == electedId) {
+            LocalDevice shown = entry.device;
+            shown.isMaster = entry.from == electedId;
+            emit heartbitDevice(shown);
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "entities/sync.h"
+#include "services/syncdb/ilocalsyncdbservice.h"
+#include "services/syncdb/localsynctimings.h"
+#include "services/syncdb/mqtt/mqttclient.h"
+#include "services/syncdb/peerdelivery.h"
+#include "services/syncdb/syncdatareceiver.h"
+#include "services/syncdb/websocket/websocketmessagebuilder.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
+
+class AppEnv;
+class LogicService;
+
+// The MQTT transport of the local sync: every terminal of the venue connects to
+// the broker of "mqtt-config" (login and password from the section, never
+// logged) and shares the topics of its point under its cloud domain:
+// subscription "<domain>/point/<point id>/#" with QoS 1; data messages on the
+// point's topic, heartbeats every heartbeat interval on ".../heartbeat", the
+// master's confirmations on ".../confirm"; QoS 1, no retain.
+//
+// Nothing is dropped: the outbox rows of the synchronised tables go to the
+// broker through PeerDelivery (receiver "broker"): a batch counts as sent once
+// the broker has acknowledged it; rows written while the broker is away go
+// out when it is back, a batch that was not acknowledged goes again under the
+// same message id. The session is kept at the broker (client id = sender id,
+// no clean session), so the broker holds the messages of a terminal that is
+// away. Received data goes through SyncDataReceiver: a message id seen before
+// and a record already held are not applied again.
+//
+// Master: among the terminals heard (heartbeats within the last few
+// intervals) whose "terminal" section says "is_master", one is elected by
+// MasterElection; only it confirms data and hands received records to the
+// cloud sync.
+class MqttSyncDBService : public ILocalSyncDbService
+{
+    Q_OBJECT
+public:
+    static inline const QString BrokerReceiver = QStringLiteral("broker");
+
+    MqttSyncDBService(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
+    ~MqttSyncDBService() override;
+
+    void setTimings(const LocalSyncTimings& timings);
+    bool isConnect() override;
+    bool master() const { return isMaster; }
+    QString topic() const { return baseTopic; }
+    MqttClient& mqttClient() { return client; }
+    SyncDataReceiver& dataReceiver() { return receiver; }
+    PeerDelivery& outbox() { return delivery; }
+
+signals:
+    void generalShiftOpen();
+    void generealShiftClose();
+
+public slots:
+    void run() override;
+    void stop() override;
+    // Sends what the outbox holds now, without waiting for the debounce.
+    void manualPublish(QList<Sync> syncList);
+
+private slots:
+    void publish(QList<Sync> syncs);
+    void debouncePublish();
+    void messageReceived(QByteArray message, QString topic);
+    void tryConnectMqtt();
+    void mqttStateChanged();
+    void heartbeatTimeout();
+    void restart();
+    void onMessageSent(int id);
+
+private:
+    struct Heard
+    {
+        LocalDevice device;
+        QString from;
+        bool eligible = false; // its "terminal" section says "is_master"
+        QElapsedTimer since;
+    };
+
+    bool sendBatch(const QString& batchId, const QJsonObject& data);
+    void recalculateMaster();
+    void expireDevices();
+    int reconnectInterval() const;
+
+    AppEnv* env;
+    LocalSyncTimings timings;
+    WebSocketMessageBuilder ids;
+    MqttClient client;
+    QString baseTopic;
+    quint8 qos = 1;
+    QTimer reconnectTimer;
+    QTimer heartbeatTimer;
+    QTimer debounceTimer;
+    QList<Sync> pendingRows; // announced outbox rows waiting for the debounce
+    SyncDataReceiver receiver;
+    PeerDelivery delivery;
+    QHash<int, QString> sentBatches; // message id -> batch id, until the broker acknowledges
+    QHash<QString, Heard> heard;     // by sender id
+    QString electedId;
+    bool isMaster = false;
+    bool running = false;
+};

@@ -1,0 +1,285 @@
+#include "services/syncdb/peerdelivery.h"
+
+#include "exceptions/appexception.h"
+#include "services/syncdb/peerdeliveryrepo.h"
+#include "services/syncdb/shared/entitiesupdater.h"
+#include "services/syncdb/whenfinished.h"
+#include "utils/logmessage.h"
+
+#include <QJsonArray>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUuid>
+#include <QtConcurrent>
+
+
+PeerDelivery::PeerDelivery(Send send, QObject* parent) : QObject(parent), send(std::move(send)) {}
+
+PeerDelivery::~PeerDelivery()
+{
+    // Marks written on the pool land before the object goes.
+    for (QFuture<void>& write : writes)
+        write.waitForFinished();
+}
+
+QJsonObject PeerDelivery::dataOf(const QList<Sync>& rows)
+{
+    QJsonObject data;
+    for (const Sync& row : rows) {
+        QJsonObject body = row.body;
+        body.insert(QStringLiteral("updated_by"), row.updated_by);
+        QJsonArray records = data.value(row.name).toArray();
+        records.append(body);
+        data.insert(row.name, records);
+    }
+    return data;
+}
+
+PeerDelivery::Target& PeerDelivery::target(const QString& receiver)
+{
+    auto it = targets.find(receiver);
+    if (it == targets.end()) {
+        it = targets.insert(receiver, Target());
+        QTimer* retry = new QTimer(this);
+        retry->setSingleShot(true);
+        connect(retry, &QTimer::timeout, this, [this, receiver] { pump(receiver); });
+        it->retry = retry;
+    }
+    return *it;
+}
+
+int PeerDelivery::awaitingCount() const
+{
+    int count = 0;
+    for (const Target& t : targets)
+        count += t.awaiting ? 1 : 0;
+    return count;
+}
+
+bool PeerDelivery::isCaughtUp(const QString& receiver) const
+{
+    const auto it = targets.constFind(receiver);
+    return it != targets.constEnd() && it->mark >= 0 && it->caughtUp && !it->awaiting && !it->reading
+        && !it->loading && it->batchId.isEmpty();
+}
+
+void PeerDelivery::receiverUp(const QString& receiver)
+{
+    Target& t = target(receiver);
+    t.up = true;
+    t.awaiting = false;
+    pump(receiver);
+}
+
+void PeerDelivery::receiverDown(const QString& receiver)
+{
+    const auto it = targets.find(receiver);
+    if (it == targets.end())
+        return;
+    it->up = false;
+    it->awaiting = false;
+    it->retry->stop();
+}
+
+void PeerDelivery::clear()
+{
+    for (Target& t : targets)
+        delete t.retry;
+    targets.clear();
+}
+
+void PeerDelivery::kick()
+{
+    const QStringList names = targets.keys();
+    for (const QString& receiver : names)
+        pump(receiver);
+}
+
+void PeerDelivery::offer(const QList<Sync>& rows)
+{
+    static const QStringList tables = EntitiesUpdater::syncedTables();
+    QList<Sync> shared;
+    for (const Sync& row : rows) {
+        if (tables.contains(row.name) && !row.uuid.isEmpty())
+            shared << row;
+    }
+    const QStringList names = targets.keys();
+    for (const QString& receiver : names) {
+        Target& t = targets[receiver];
+        if (!t.up || !isCaughtUp(receiver) || t.retry->isActive() || shared.isEmpty()) {
+            pump(receiver);
+            continue;
+        }
+        // Nothing older waits for this receiver: the new rows go at once; which
+        // outbox ids they have is found out once they are answered.
+        t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        t.data = dataOf(shared);
+        t.lastId = -1;
+        t.batchUuids.clear();
+        for (const Sync& row : std::as_const(shared))
+            t.batchUuids.insert(row.uuid);
+        sendHeld(receiver, t);
+    }
+}
+
+void PeerDelivery::sendHeld(const QString& receiver, Target& t)
+{
+    if (send && send(receiver, t.batchId, t.data)) {
+        t.awaiting = true;
+        emit batchSent(receiver, t.batchId, t.data);
+    }
+}
+
+void PeerDelivery::pump(const QString& receiver)
+{
+    const auto it = targets.find(receiver);
+    if (it == targets.end())
+        return;
+    Target& t = *it;
+    if (!t.up || t.awaiting || t.retry->isActive())
+        return;
+
+    if (t.mark < 0) {
+        if (t.loading)
+            return;
+        t.loading = true;
+        const quint64 generation = ++t.generation;
+        fromStore<qint64>(receiver, generation,
+                          QtConcurrent::run(QThreadPool::globalInstance(),
+                                            [receiver] { return PeerDeliveryRepo::mark(receiver); }),
+                          [this, receiver](Target& t, const qint64& mark) {
+                              t.loading = false;
+                              t.mark = mark;
+                              pump(receiver);
+                          });
+        return;
+    }
+
+    if (!t.batchId.isEmpty()) {
+        sendHeld(receiver, t);
+        return;
+    }
+    if (t.reading) {
+        t.dirty = true;
+        return;
+    }
+    t.dirty = false;
+    readAfterMark(receiver, [this, receiver](Target& t, const QList<Sync>& rows) {
+        t.caughtUp = rows.size() < batchRows;
+        if (rows.isEmpty()) {
+            if (t.dirty)
+                pump(receiver);
+            return;
+        }
+        t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        t.data = dataOf(rows);
+        t.lastId = rows.last().id;
+        t.batchUuids.clear();
+        if (t.up)
+            sendHeld(receiver, t);
+    });
+}
+
+void PeerDelivery::readAfterMark(const QString& receiver, const std::function<void(Target&, const QList<Sync>&)>& then)
+{
+    Target& t = targets[receiver];
+    t.reading = true;
+    const quint64 generation = ++t.generation;
+    const qint64 after = t.mark;
+    const int limit = batchRows;
+    const QFuture<QList<Sync>> read = QtConcurrent::run(QThreadPool::globalInstance(), [after, limit] {
+        static const QStringList tables = EntitiesUpdater::syncedTables();
+        return PeerDeliveryRepo::rowsAfter(after, tables, limit);
+    });
+    fromStore<QList<Sync>>(receiver, generation, read, [then](Target& t, const QList<Sync>& rows) {
+        t.reading = false;
+        then(t, rows);
+    });
+}
+
+template <class T>
+void PeerDelivery::fromStore(const QString& receiver, quint64 generation, const QFuture<T>& work,
+                             std::function<void(Target&, const T&)> then)
+{
+    whenFinished(this, work, [this, receiver, generation, then = std::move(then)](QFuture<T> done) {
+        T value{};
+        try {
+            value = done.result();
+        } catch (const AppException& error) {
+            storeFailed(receiver, generation, error);
+            return;
+        }
+        const auto found = targets.find(receiver);
+        if (found == targets.end() || found->generation != generation)
+            return;
+        then(*found, value);
+    });
+}
+
+void PeerDelivery::storeFailed(const QString& receiver, quint64 generation, const AppException& error)
+{
+    VL_LOG_CRITICAL("[SYNCDB] op=deliver status=error receiver=", receiver, " msg=", error.message(),
+                    " desc=", error.description());
+    const auto found = targets.find(receiver);
+    if (found == targets.end() || found->generation != generation)
+        return;
+    found->loading = false;
+    found->reading = false;
+    found->retry->start(retryMs);
+}
+
+void PeerDelivery::answered(const QString& receiver, const QString& batchId, bool ok, bool refused)
+{
+    const auto it = targets.find(receiver);
+    if (it == targets.end() || batchId.isEmpty() || it->batchId != batchId)
+        return;
+    Target& t = *it;
+    t.awaiting = false;
+    if (!ok && !refused) {
+        VL_LOG_WARNING("[SYNCDB] op=deliver status=retry receiver=", receiver, " batch=", batchId);
+        t.retry->start(retryMs);
+        return;
+    }
+    if (refused)
+        VL_LOG_CRITICAL("[SYNCDB] op=deliver status=refused receiver=", receiver, " batch=", batchId,
+                        " last-id=", t.lastId);
+    if (t.lastId >= 0) {
+        delivered(receiver, t.lastId);
+        return;
+    }
+    // A batch sent straight from the outbox's announcement: the mark moves over
+    // the leading rows after it that the batch carried, and stops at the first
+    // row it did not carry (that one follows in the next batch).
+    readAfterMark(receiver, [this, receiver](Target& t, const QList<Sync>& rows) {
+        qint64 lastId = t.mark;
+        qsizetype carried = 0;
+        for (const Sync& row : rows) {
+            if (!t.batchUuids.contains(row.uuid))
+                break;
+            lastId = row.id;
+            ++carried;
+        }
+        t.caughtUp = carried == rows.size() && rows.size() < batchRows;
+        delivered(receiver, lastId);
+    });
+}
+
+void PeerDelivery::delivered(const QString& receiver, qint64 lastId)
+{
+    Target& t = targets[receiver];
+    t.mark = qMax(t.mark, lastId);
+    t.batchId.clear();
+    t.data = QJsonObject();
+    t.batchUuids.clear();
+    writes.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
+    writes << QtConcurrent::run(QThreadPool::globalInstance(), [receiver, lastId] {
+        try {
+            PeerDeliveryRepo::advance(receiver, lastId);
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=deliver status=error receiver=", receiver, " msg=", error.message(),
+                            " desc=", error.description());
+        }
+    });
+    emit batchDelivered(receiver, t.mark);
+    pump(receiver);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "entities/sync.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class AppException;
+class QTimer;
+
+// Carries the rows of the sync outbox to the other devices of the venue, so
+// that nothing is dropped: for every receiver (a peer terminal, the broker,
+// the host terminal) the rows after its acknowledged mark are sent in id
+// order, one batch at a time, and the mark moves on only when the receiver
+// answers that it stored the batch (PeerDeliveryRepo). Rows written while a
+// receiver is away go out when it is back; a batch that was not answered is
+// sent again under the same id, so the receiver can tell it from new data; a
+// batch the receiver could not store is sent again after the retry interval;
+// a batch the receiver refuses for good is logged and passed over.
+//
+// Only rows of the synchronised tables travel (the others are the cloud's).
+// Lives on its owner's thread; the outbox is read and the marks are written
+// on the global pool.
+class PeerDelivery : public QObject
+{
+    Q_OBJECT
+public:
+    // Sends one batch to a receiver; false when it cannot be sent now.
+    using Send = std::function<bool(const QString& receiver, const QString& batchId, const QJsonObject& data)>;
+
+    static constexpr int DefaultBatchRows = 500;
+
+    explicit PeerDelivery(Send send, QObject* parent = nullptr);
+    ~PeerDelivery() override;
+
+    void setRetryInterval(int milliseconds) { retryMs = milliseconds; }
+    void setBatchRows(int rows) { batchRows = rows > 0 ? rows : 1; }
+
+    // The receiver can be reached: sends what it lacks.
+    void receiverUp(const QString& receiver);
+    // The receiver went away: its unanswered batch waits for its return.
+    void receiverDown(const QString& receiver);
+    // Forgets every receiver (the marks stay stored).
+    void clear();
+    // New rows in the outbox: every reachable receiver gets them.
+    void kick();
+    // New rows in the outbox, as announced: a receiver that lacks nothing
+    // older gets them at once, without reading the outbox first; the others
+    // as kick() does.
+    void offer(const QList<Sync>& rows);
+    // The receiver's answer to a batch. `refused`: it will never take it.
+    void answered(const QString& receiver, const QString& batchId, bool ok, bool refused);
+
+    // Batches sent and not yet answered (all receivers).
+    int awaitingCount() const;
+    // The receiver has every row of the outbox as far as it was last read,
+    // and nothing is on its way to it or being read for it.
+    bool isCaughtUp(const QString& receiver) const;
+    QStringList receivers() const { return targets.keys(); }
+
+    // The data object of rows: table name -> array of the rows' bodies, each
+    // with "updated_by" set to the row's `updated_by`, in row order.
+    static QJsonObject dataOf(const QList<Sync>& rows);
+
+signals:
+    // A batch went out (first time or again).
+    void batchSent(QString receiver, QString batchId, QJsonObject data);
+    // The receiver acknowledged every row up to `lastId`.
+    void batchDelivered(QString receiver, qint64 lastId);
+
+private:
+    struct Target
+    {
+        bool up = false;
+        qint64 mark = -1; // -1: not read yet
+        bool loading = false;
+        bool reading = false;
+        bool dirty = false; // rows arrived while reading
+        bool awaiting = false;
+        QString batchId;
+        QJsonObject data;
+        qint64 lastId = 0;     // -1: a batch of announced rows, ids not known yet
+        QSet<QString> batchUuids; // the outbox rows of such a batch
+        bool caughtUp = false;    // the last read reached the end of the outbox
+        QTimer* retry = nullptr;
+        quint64 generation = 0;
+    };
+
+    void pump(const QString& receiver);
+    // Reads the outbox rows after the receiver's mark on the pool and hands
+    // them, with the receiver's state, to `then` on this object's thread.
+    void readAfterMark(const QString& receiver, const std::function<void(Target&, const QList<Sync>&)>& then);
+    // Hands the result of work on the store to `then` with the receiver's state,
+    // unless the receiver has moved on meanwhile; a failure is storeFailed.
+    template <class T>
+    void fromStore(const QString& receiver, quint64 generation, const QFuture<T>& work,
+                   std::function<void(Target&, const T&)> then);
+    // The receiver holds every row up to `lastId`: the mark moves on.
+    void delivered(const QString& receiver, qint64 lastId);
+    // Reading the store for the receiver failed: it is tried again later.
+    void storeFailed(const QString& receiver, quint64 generation, const AppException& error);
+    void sendHeld(const QString& receiver, Target& target);
+    Target& target(const QString& receiver);
+
+    Send send;
+    int retryMs = 5000;
+    int batchRows = DefaultBatchRows;
+    QHash<QString, Target> targets;
+    QList<QFuture<void>> writes;
+};

@@ -1,0 +1,202 @@
+#include "services/syncdb/syncdatareceiver.h"
+
+#include "exceptions/appexception.h"
+#include "services/syncdb/whenfinished.h"
+#include "utils/logmessage.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPromise>
+
+#include <memory>
+
+namespace {
+
+// Batches whose outcome is kept for a repeat, and record forms remembered.
+constexpr int KeptOutcomes = 4096;
+constexpr int KnownRecords = 50000;
+
+QString refusedMessage()
+{
+    return QCoreApplication::translate("SyncDataReceiver", "Данные не приняты");
+}
+
+} // namespace
+
+SyncDataReceiver::SyncDataReceiver(AppEnv* env, LogicService* logic, QObject* parent)
+    : QObject(parent), entitiesUpdater(env, logic), knownRecords(KnownRecords)
+{
+    connect(&entitiesUpdater, &EntitiesUpdater::updateEnvEntity, this, &SyncDataReceiver::updateEnvEntity);
+    connect(&entitiesUpdater, &EntitiesUpdater::generalShiftOpen, this, &SyncDataReceiver::generalShiftOpen);
+    connect(&entitiesUpdater, &EntitiesUpdater::generealShiftClose, this, &SyncDataReceiver::generealShiftClose);
+}
+
+void SyncDataReceiver::setMasterMode(bool on)
+{
+    if (on == masterMode)
+        return;
+    masterMode = on;
+    if (on)
+        connect(&entitiesUpdater, &EntitiesUpdater::needBackSync, this, &SyncDataReceiver::needBackSync,
+                Qt::UniqueConnection);
+    else
+        disconnect(&entitiesUpdater, &EntitiesUpdater::needBackSync, this, &SyncDataReceiver::needBackSync);
+}
+
+QString SyncDataReceiver::refusalOf(const QJsonValue& data)
+{
+    if (data.isUndefined() || data.isNull())
+        return {};
+    if (!data.isObject())
+        return QStringLiteral("the data is not an object");
+    static const QStringList synced = EntitiesUpdater::syncedTables();
+    const QJsonObject tables = data.toObject();
+    QStringList refusedTables;
+    for (auto it = tables.constBegin(); it != tables.constEnd(); ++it) {
+        if (!synced.contains(it.key())) {
+            refusedTables << it.key();
+            continue;
+        }
+        if (!it.value().isArray())
+            return QStringLiteral("the records of %1 are not an array").arg(it.key());
+        for (const QJsonValue& record : it.value().toArray()) {
+            if (!record.isObject())
+                return QStringLiteral("a record of %1 is not an object").arg(it.key());
+        }
+    }
+    if (!refusedTables.isEmpty())
+        return QStringLiteral("tables not taken from another device: %1").arg(refusedTables.join(QStringLiteral(", ")));
+    return {};
+}
+
+QByteArray SyncDataReceiver::fingerprint(const QString& table, const QJsonObject& record)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(table.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    return hash.result();
+}
+
+void SyncDataReceiver::rememberSent(const QJsonObject& data)
+{
+    for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+        for (const QJsonValue& record : it.value().toArray())
+            knownRecords.insert(fingerprint(it.key(), record.toObject()));
+    }
+}
+
+bool SyncDataReceiver::seen(const QString& messageId) const
+{
+    return !messageId.isEmpty() && outcomes.contains(messageId);
+}
+
+void SyncDataReceiver::remember(const QString& messageId, const QFuture<Outcome>& outcome)
+{
+    if (messageId.isEmpty())
+        return;
+    while (outcomeOrder.size() >= KeptOutcomes)
+        outcomes.remove(outcomeOrder.dequeue());
+    outcomes.insert(messageId, outcome);
+    outcomeOrder.enqueue(messageId);
+}
+
+QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& messageId, const QJsonValue& data)
+{
+    if (seen(messageId)) {
+        VL_LOG_DEBUG("[SYNCDB] op=sync status=duplicate message=", messageId);
+        return outcomes.value(messageId);
+    }
+
+    const QString refusal = refusalOf(data);
+    if (!refusal.isEmpty()) {
+        VL_LOG_WARNING("[SYNCDB] op=sync status=refused message=", messageId, " reason=", refusal);
+        Outcome outcome;
+        outcome.ok = false;
+        outcome.refused = true;
+        outcome.message = refusedMessage();
+        outcome.description = refusal;
+        // A refusal is not remembered: the same id with other content is judged anew.
+        return QtFuture::makeReadyFuture(outcome);
+    }
+
+    // Batches are written one after the other, in the order they came: a
+    // record is compared with everything written before it.
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> result = promise->future();
+    promise->start();
+    remember(messageId, result);
+    queue.enqueue(Job{messageId, data.toObject(), promise});
+    if (!writing)
+        writeNext();
+    return result;
+}
+
+void SyncDataReceiver::writeNext()
+{
+    if (queue.isEmpty()) {
+        writing = false;
+        return;
+    }
+    writing = true;
+    const Job job = queue.dequeue();
+
+    // Pass over the records this device already has in exactly this form.
+    QJsonObject fresh;
+    QList<QByteArray> prints;
+    int count = 0;
+    for (auto it = job.data.constBegin(); it != job.data.constEnd(); ++it) {
+        QJsonArray records;
+        for (const QJsonValue& value : it.value().toArray()) {
+            const QByteArray print = fingerprint(it.key(), value.toObject());
+            if (knownRecords.contains(print) || prints.contains(print))
+                continue;
+            prints << print;
+            records.append(value);
+        }
+        if (!records.isEmpty()) {
+            fresh.insert(it.key(), records);
+            count += int(records.size());
+        }
+    }
+
+    const QString messageId = job.messageId;
+    const std::shared_ptr<QPromise<Outcome>> promise = job.promise;
+    if (fresh.isEmpty()) {
+        promise->addResult(Outcome());
+        promise->finish();
+        emit applied(messageId, 0);
+        writeNext();
+        return;
+    }
+
+    whenFinished(this, entitiesUpdater.update(fresh), [this, promise, prints, count, messageId](QFuture<void> done) {
+        Outcome outcome;
+        try {
+            done.waitForFinished();
+            for (const QByteArray& print : prints)
+                knownRecords.insert(print);
+            m_appliedRecords += count;
+            outcome.applied = count;
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=sync status=error message=", messageId, " msg=", error.message(),
+                            " desc=", error.description());
+            // A failed batch may be sent again and must then be written.
+            outcomes.remove(messageId);
+            outcome.ok = false;
+            outcome.message = error.message();
+            outcome.description = error.description();
+        } catch (...) {
+            outcomes.remove(messageId);
+            outcome.ok = false;
+            outcome.message = QCoreApplication::translate("SyncDataReceiver", "Не удалось записать изменения");
+        }
+        promise->addResult(outcome);
+        promise->finish();
+        if (outcome.ok)
+            emit applied(messageId, outcome.applied);
+        writeNext();
+    });
+}

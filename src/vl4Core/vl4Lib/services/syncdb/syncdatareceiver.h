@@ -1,0 +1,97 @@
+#pragma once
+
+#include "services/syncdb/boundedidset.h"
+#include "services/syncdb/shared/entitiesupdater.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QPromise>
+#include <QQueue>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class AppEnv;
+class LogicService;
+
+// Takes the changed records another device of the venue sent ("sync" data
+// over WebSocket, data messages over MQTT) into the local store, through the
+// entities updater. One place decides what is taken:
+// - the data must be an object of table name -> array of record objects, and
+//   every table must be one of the synchronised tables (never `config`,
+//   `sync`, `http_sync`, `migrations` or anything else): otherwise the whole
+//   batch is refused and nothing is written;
+// - a batch whose message id was seen before is not applied again; it gets
+//   the outcome of the first (so relays and resent batches change nothing);
+// - a record this device already sent or applied in exactly this form (an
+//   echo through the master or the broker) is passed over;
+// - the outcome is known only once the store has written the batch: a store
+//   failure is a failure, so that the sender keeps the rows and tries again;
+// - batches are written one at a time, in the order they came.
+// Lives on the thread of its owner; the writes run on the global pool.
+class SyncDataReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    struct Outcome
+    {
+        bool ok = true;
+        bool refused = false; // the batch will never be taken: do not send it again
+        QString message;
+        QString description;
+        int applied = 0; // records handed to the store
+    };
+
+    SyncDataReceiver(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
+
+    // Applies one received batch under its message id. `data` may be absent
+    // (undefined), which is an empty batch.
+    QFuture<Outcome> receive(const QString& messageId, const QJsonValue& data);
+    // Whether a batch with this id was received before.
+    bool seen(const QString& messageId) const;
+    // The records of a batch this device sends: their echo is not applied.
+    void rememberSent(const QJsonObject& data);
+
+    // Turns the master's hand-over of received records to the cloud sync on or off.
+    void setMasterMode(bool on);
+
+    // What a batch must look like; the refusal's description, or an empty text.
+    static QString refusalOf(const QJsonValue& data);
+
+    EntitiesUpdater& updater() { return entitiesUpdater; }
+    // Records handed to the store since construction (for tests and the host).
+    int appliedRecords() const { return m_appliedRecords; }
+
+signals:
+    void needBackSync(QJsonObject body);
+    void updateEnvEntity(QString table);
+    void generalShiftOpen();
+    void generealShiftClose();
+    // A batch was written (after its records were handed to the store).
+    void applied(QString messageId, int records);
+
+private:
+    struct Job
+    {
+        QString messageId;
+        QJsonObject data;
+        std::shared_ptr<QPromise<Outcome>> promise;
+    };
+
+    static QByteArray fingerprint(const QString& table, const QJsonObject& record);
+    void writeNext();
+    void remember(const QString& messageId, const QFuture<Outcome>& outcome);
+
+    EntitiesUpdater entitiesUpdater;
+    BoundedIdSet knownRecords;
+    QHash<QString, QFuture<Outcome>> outcomes;
+    QQueue<QString> outcomeOrder;
+    QQueue<Job> queue; // batches waiting for the one being written
+    bool writing = false;
+    int m_appliedRecords = 0;
+    bool masterMode = false;
+};

@@ -1,0 +1,244 @@
+#include "services/syncdb/websocket/websocketiohandler.h"
+
+#include "exceptions/appexception.h"
+#include "services/syncdb/initdbsnapshot.h"
+#include "services/syncdb/whenfinished.h"
+#include "services/syncdb/websocket/localsyncwsmessage.h"
+#include "utils/dbconnectionmanager.h"
+#include "utils/logmessage.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+using namespace LocalSyncWsMessage;
+
+namespace {
+
+constexpr int KeptFlowAnswers = 512;
+
+QString refusedMessage()
+{
+    return QCoreApplication::translate("WebSocketIOHandler", "Запрос не принят");
+}
+
+QString unavailableTableMessage()
+{
+    return QCoreApplication::translate("WebSocketIOHandler", "Таблица недоступна");
+}
+
+QString flowNotRunMessage()
+{
+    return QCoreApplication::translate("WebSocketIOHandler", "Действие не выполнено");
+}
+
+} // namespace
+
+WebSocketIOHandler::WebSocketIOHandler(AppEnv* env, LogicService* logic, QObject* parent)
+    : QObject(parent), env(env), messageBuilder(env), receiver(env, logic)
+{
+    connect(this, &WebSocketIOHandler::initDbRequested, this, &WebSocketIOHandler::onInitDbRequested);
+    connect(this, &WebSocketIOHandler::initDbResponse, this, &WebSocketIOHandler::onInitDbResponse);
+    connect(this, &WebSocketIOHandler::syncRequested, this, &WebSocketIOHandler::onSyncRequested);
+    connect(this, &WebSocketIOHandler::proccessFlow, this, &WebSocketIOHandler::onRunFlowRequested);
+    connect(&receiver, &SyncDataReceiver::updateEnvEntity, this, &WebSocketIOHandler::updateEnvEntity);
+    connect(&receiver, &SyncDataReceiver::needBackSync, this, &WebSocketIOHandler::needBackSync);
+}
+
+void WebSocketIOHandler::setMasterMode(bool on)
+{
+    master = on;
+    receiver.setMasterMode(on);
+}
+
+QFuture<void> WebSocketIOHandler::handleIncoming(const QString& message)
+{
+    const std::optional<QJsonObject> parsed = parse(message);
+    if (!parsed)
+        return QtFuture::makeReadyFuture();
+    const QJsonObject& obj = *parsed;
+    const QString from = text(obj, FromKey);
+    if (from == messageBuilder.senderId())
+        return QtFuture::makeReadyFuture();
+    const QString type = text(obj, TypeKey);
+    const QString cmd = text(obj, CmdKey);
+    if (type == Request) {
+        if (cmd == CmdInitDb)
+            emit initDbRequested(obj);
+        else if (cmd == CmdSync)
+            emit syncRequested(obj);
+        else if (cmd == CmdRunFlow)
+            emit proccessFlow(obj);
+    } else if (type == Response) {
+        const QString requestId = text(obj, RequestIdKey);
+        const bool ok = text(obj, StatusKey) == Ok;
+        emit responseReceived(requestId, ok);
+        emit answered(requestId, from, ok, !ok && text(obj, ErrorCodeKey) == Refused);
+        if (cmd == CmdInitDb)
+            emit initDbResponse(obj.value(PayloadKey).toObject());
+        else if (cmd == CmdSync)
+            emit syncFinished();
+        else if (cmd == CmdRunFlow)
+            emit flowResult(obj);
+    }
+    return QtFuture::makeReadyFuture();
+}
+
+void WebSocketIOHandler::refuse(const QString& cmd, const QString& from, const QString& requestId,
+                                const QString& description)
+{
+    VL_LOG_WARNING("[SYNCDB] op=", cmd, " status=refused from=", from, " request_id=", requestId,
+                   " reason=", description);
+    emit sendJson(messageBuilder.errorResponse(cmd, from, requestId, Refused, description, refusedMessage()), from);
+}
+
+void WebSocketIOHandler::onInitDbRequested(QJsonObject request)
+{
+    const QString requestId = text(request, RequestIdKey);
+    const QString from = text(request, FromKey);
+    const QJsonValue payload = request.value(PayloadKey);
+    const QJsonValue tables = payload.toObject().value(TablesKey);
+    if (requestId.isEmpty() || (!payload.isUndefined() && !payload.isObject())
+        || (!tables.isUndefined() && !tables.isArray())) {
+        refuse(CmdInitDb, from, requestId, QStringLiteral("malformed request"));
+        return;
+    }
+    QStringList refused;
+    const QStringList served = InitDbSnapshot::servedTables(tables.toArray(), &refused);
+    if (!refused.isEmpty()) {
+        const QString description = QStringLiteral("tables not served: %1").arg(refused.join(QStringLiteral(", ")));
+        VL_LOG_WARNING("[SYNCDB] op=initDB status=refused from=", from, " request_id=", requestId,
+                       " reason=", description);
+        emit sendJson(messageBuilder.errorResponse(CmdInitDb, from, requestId, Refused, description,
+                                                   unavailableTableMessage()),
+                      from);
+        if (served.isEmpty())
+            return;
+    }
+    if (served.isEmpty()) {
+        emit sendJson(messageBuilder.response(CmdInitDb, from, requestId, {}, true, {}, {}), from);
+        return;
+    }
+    const QFuture<QJsonObject> read = QtConcurrent::run(QThreadPool::globalInstance(), [served] {
+        DbConnectionManager* manager = DbConnectionManager::instance();
+        if (!manager)
+            throw AppException();
+        return InitDbSnapshot::read(manager->database(), served);
+    });
+    whenFinished(this, read, [this, from, requestId](QFuture<QJsonObject> done) {
+        try {
+            const QJsonObject result = done.result();
+            emit sendJson(messageBuilder.response(CmdInitDb, from, requestId, result, true, {}, {}), from);
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=initDB status=error request_id=", requestId, " db-error=",
+                            error.description());
+            emit sendJson(messageBuilder.errorResponse(CmdInitDb, from, requestId, Failed, error.description(), {}),
+                          from);
+        }
+    });
+}
+
+void WebSocketIOHandler::onInitDbResponse(QJsonObject payload)
+{
+    for (auto it = payload.constBegin(); it != payload.constEnd(); ++it) {
+        const QJsonArray rows = it.value().toArray();
+        if (rows.isEmpty())
+            continue;
+        emit tableSyncing(it.key());
+        try {
+            tablesUpdater.updateTable(it.key(), rows);
+            emit tableSynced(it.key());
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=updateTable status=error table=", it.key(), " msg=", error.message(),
+                            " desc=", error.description());
+            emit writeFailed(it.key(), error.message());
+        }
+    }
+    if (firstSync) {
+        firstSync = false;
+        emit firstSyncFinished();
+    }
+    emit syncFinished();
+}
+
+void WebSocketIOHandler::onSyncRequested(QJsonObject request)
+{
+    const QString requestId = text(request, RequestIdKey);
+    const QString from = text(request, FromKey);
+    const QJsonValue payload = request.value(PayloadKey);
+    if (requestId.isEmpty() || (!payload.isUndefined() && !payload.isObject())) {
+        refuse(CmdSync, from, requestId, QStringLiteral("malformed request"));
+        return;
+    }
+    whenFinished(this, receiver.receive(requestId, payload.toObject().value(DataKey)),
+                 [this, from, requestId](QFuture<SyncDataReceiver::Outcome> done) {
+                     const SyncDataReceiver::Outcome outcome =
+                         done.resultCount() > 0 ? done.result() : SyncDataReceiver::Outcome{false, false, {}, {}, 0};
+                     if (outcome.ok)
+                         emit sendJson(messageBuilder.response(CmdSync, from, requestId, {}, true, {}, {}), from);
+                     else
+                         emit sendJson(messageBuilder.errorResponse(CmdSync, from, requestId,
+                                                                    outcome.refused ? Refused : Failed,
+                                                                    outcome.description, outcome.message),
+                                       from);
+                 });
+}
+
+void WebSocketIOHandler::answerFlow(const QString& key, const QString& to, const QJsonObject& answer)
+{
+    if (flowAnswers.contains(key))
+        flowAnswers.insert(key, answer);
+    emit sendJson(answer, to);
+}
+
+void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
+{
+    const QString requestId = text(request, RequestIdKey);
+    const QString from = text(request, FromKey);
+    const QString flowName = text(request, FlowNameKey);
+    const QJsonValue args = request.value(ArgsKey);
+    if (requestId.isEmpty() || flowName.isEmpty() || (!args.isUndefined() && !args.isObject())) {
+        refuse(CmdRunFlow, from, requestId, QStringLiteral("malformed request"));
+        return;
+    }
+
+    const QString key = from + QLatin1Char('\n') + requestId;
+    const auto known = flowAnswers.constFind(key);
+    if (known != flowAnswers.constEnd()) {
+        // Sent again (the link dropped before the answer): never run twice.
+        if (!known.value().isEmpty())
+            emit sendJson(known.value(), from);
+        return;
+    }
+    while (flowAnswerOrder.size() >= KeptFlowAnswers)
+        flowAnswers.remove(flowAnswerOrder.dequeue());
+    flowAnswers.insert(key, QJsonObject());
+    flowAnswerOrder.enqueue(key);
+
+    auto promise = QSharedPointer<QPromise<FlowResult>>::create();
+    promise->start();
+    // Also answers a promise that is dropped unfinished (cancelled).
+    whenFinished(this, promise->future(), [this, key, from, requestId](QFuture<FlowResult> done) {
+        QJsonObject answer;
+        try {
+            done.waitForFinished(); // a failure stored in the promise is thrown here
+            if (done.isCanceled() || done.resultCount() == 0) {
+                answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, {}, flowNotRunMessage());
+            } else {
+                const QList<QJSValue> values = done.result().values();
+                answer = FlowResult::isFailure(values)
+                    ? messageBuilder.response(CmdRunFlow, from, requestId, {}, false, FlowResult::description(values),
+                                              FlowResult::message(values))
+                    : messageBuilder.response(CmdRunFlow, from, requestId, {}, true, {}, {});
+            }
+        } catch (const AppException& error) {
+            answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, error.description(),
+                                             error.message());
+        } catch (...) {
+            answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, {}, flowNotRunMessage());
+        }
+        answerFlow(key, from, answer);
+    });
+    emit runFlow(flowName, args.toObject(), promise);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "appcore/flowresult.h"
+#include "services/syncdb/shared/tablesupdater.h"
+#include "services/syncdb/syncdatareceiver.h"
+#include "services/syncdb/websocket/websocketmessagebuilder.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPromise>
+#include <QQueue>
+#include <QSharedPointer>
+#include <QString>
+
+class AppEnv;
+class LogicService;
+
+// Executes the messages of the local WebSocket protocol that reach this
+// device; it has no connection of its own: the owner (the terminal peer or
+// the waiter client) hands it every received text and delivers the answers it
+// emits through sendJson(obj, to), always to the device that asked and under
+// the request id it asked with.
+// - "initDB": the tables of the snapshot list, read on the global pool and
+//   without secrets (InitDbSnapshot); names that are not served get one
+//   "error" answer (code "refused") and the other tables are still served;
+// - "sync": the data goes through SyncDataReceiver; the "ok" answer comes
+//   once the store has written it, a failure is answered "error" (code
+//   "failed"), data for tables that are not synchronised is refused (code
+//   "refused") and changes nothing; a resent request is not applied twice;
+// - "runFlow": emitted as runFlow with a promise; the outcome is answered
+//   "ok" or "error" with the flow's message and description; a flow nobody
+//   runs, or that fails otherwise, is answered with an error too. A repeated
+//   request (the same sender and request id) gets the first answer again and
+//   never runs the flow a second time;
+// - a request that is not an object of the protocol, or lacks its request id,
+//   is answered with an error (code "refused") where it can be, and changes
+//   nothing.
+class WebSocketIOHandler : public QObject
+{
+    Q_OBJECT
+public:
+    WebSocketIOHandler(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
+
+    QFuture<void> handleIncoming(const QString& message);
+    void setMasterMode(bool on);
+    bool masterMode() const { return master; }
+    // Whether a "sync" request with this id was received before.
+    bool seenSync(const QString& requestId) const { return receiver.seen(requestId); }
+    // Records of a batch this device sends: their echo is not applied.
+    void rememberSent(const QJsonObject& data) { receiver.rememberSent(data); }
+    SyncDataReceiver& dataReceiver() { return receiver; }
+    const WebSocketMessageBuilder& builder() const { return messageBuilder; }
+
+signals:
+    void sendBroadcast(QJsonObject obj);
+    void sendJson(QJsonObject obj, QString to);
+    void updateEnvEntity(QString table);
+    void firstSyncFinished();
+    void syncFinished();
+    void tableSynced(QString table);
+    void tableSyncing(QString text);
+    void needBackSync(QJsonObject body);
+    void initDbRequested(QJsonObject payload);
+    void initDbResponse(QJsonObject payload);
+    void syncRequested(QJsonObject obj);
+    void responseReceived(QString requestId, bool ok);
+    // Every response, with its sender and whether it refuses for good.
+    void answered(QString requestId, QString from, bool ok, bool refused);
+    void runFlow(QString flowName, QJsonObject args, QSharedPointer<QPromise<FlowResult>> promise);
+    void proccessFlow(QJsonObject obj);
+    void flowResult(QJsonObject obj);
+    // A table of a received snapshot could not be written.
+    void writeFailed(QString table, QString message);
+
+private slots:
+    void onInitDbRequested(QJsonObject payload);
+    void onInitDbResponse(QJsonObject payload);
+    void onSyncRequested(QJsonObject payload);
+    void onRunFlowRequested(QJsonObject obj);
+
+private:
+    void refuse(const QString& cmd, const QString& from, const QString& requestId, const QString& description);
+    void answerFlow(const QString& key, const QString& to, const QJsonObject& answer);
+
+    AppEnv* env;
+    WebSocketMessageBuilder messageBuilder;
+    SyncDataReceiver receiver;
+    TablesUpdater tablesUpdater;
+    bool firstSync = true;
+    bool master = false;
+    // Answers of flows run for other devices, by sender and request id; an
+    // entry without an answer is a flow still running.
+    QHash<QString, QJsonObject> flowAnswers;
+    QQueue<QString> flowAnswerOrder;
+};

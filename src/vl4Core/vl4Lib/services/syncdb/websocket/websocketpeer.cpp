@@ -1,0 +1,651 @@
+#include "services/syncdb/websocket/websocketpeer.h"
+
+#include "appcore/appenv.h"
+#include "services/syncdb/masterelection.h"
+#include "services/syncdb/syncdatareceiver.h"
+#include "services/syncdb/websocket/localsyncwsmessage.h"
+#include "services/syncdb/websocket/websocketbeacon.h"
+#include "utils/logmessage.h"
+#include "utils/networkutils.h"
+
+#include <QDateTime>
+
+#include <utility>
+#include <QHostAddress>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+using namespace LocalSyncWsMessage;
+
+namespace {
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+} // namespace
+
+WebSocketPeer::WebSocketPeer(AppEnv* env, LogicService* logic, QObject* parent)
+    : ILocalSyncDbService(parent),
+      env(env),
+      handler(env, logic),
+      messageBuilder(env),
+      delivery([this](const QString& receiver, const QString& batchId,
+                      const QJsonObject& data) { return sendBatch(receiver, batchId, data); })
+{
+    debounceTimer.setSingleShot(true);
+    debounceTimer.setInterval(timings.debounceMs);
+    connect(&debounceTimer, &QTimer::timeout, this, &WebSocketPeer::debouncePublish);
+
+    connect(&handler, &WebSocketIOHandler::firstSyncFinished, this, &WebSocketPeer::firstSyncFinished);
+    connect(&handler, &WebSocketIOHandler::syncFinished, this, &WebSocketPeer::syncFinished);
+    connect(&handler, &WebSocketIOHandler::tableSynced, this, &WebSocketPeer::tableSynced);
+    connect(&handler, &WebSocketIOHandler::tableSyncing, this, &WebSocketPeer::tableSyncing);
+    connect(&handler, &WebSocketIOHandler::needBackSync, this, &WebSocketPeer::needBackSync);
+    connect(&handler, &WebSocketIOHandler::updateEnvEntity, this, &WebSocketPeer::updateEnvEntity);
+    connect(&handler, &WebSocketIOHandler::runFlow, this, &WebSocketPeer::runFlow);
+    connect(&handler, &WebSocketIOHandler::flowResult, this, &WebSocketPeer::flowResult);
+    connect(&handler, &WebSocketIOHandler::sendJson, this,
+            [this](const QJsonObject& obj, const QString& to) { sendToDevice(obj, to); });
+    connect(&handler, &WebSocketIOHandler::sendBroadcast, this,
+            [this](const QJsonObject& obj) { broadcastToAll(obj); });
+    connect(&handler, &WebSocketIOHandler::answered, this, &WebSocketPeer::onAnswered);
+    handler.setMasterMode(true);
+
+    connect(&pingTimer, &QTimer::timeout, this, &WebSocketPeer::pingAllPeers);
+    connect(&reconnectTimer, &QTimer::timeout, this, &WebSocketPeer::tryReconnect);
+}
+
+WebSocketPeer::~WebSocketPeer()
+{
+    stop();
+}
+
+void WebSocketPeer::setTimings(const LocalSyncTimings& value)
+{
+    timings = value;
+    debounceTimer.setInterval(timings.debounceMs);
+    delivery.setRetryInterval(timings.deliveryRetryMs);
+}
+
+bool WebSocketPeer::isConnect()
+{
+    return !peers.isEmpty() || !clients.isEmpty();
+}
+
+QString WebSocketPeer::hostOf(const QWebSocket* socket)
+{
+    QHostAddress address = socket->peerAddress();
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        address = QHostAddress(v4);
+    return address.toString();
+}
+
+bool WebSocketPeer::isOwnAddress(const QString& host) const
+{
+    QHostAddress address;
+    if (address.setAddress(host) && address.isLoopback())
+        return true;
+    return ownAddresses.contains(host);
+}
+
+bool WebSocketPeer::sameEndpoint(const QString& hostA, quint16 portA, const QString& hostB, quint16 portB) const
+{
+    if (portA != portB || portA == 0)
+        return false;
+    return hostA == hostB || (isOwnAddress(hostA) && isOwnAddress(hostB));
+}
+
+void WebSocketPeer::run()
+{
+    if (env->shortAppName.value() == QLatin1String("wt") || running)
+        return;
+    running = true;
+    selfId = messageBuilder.senderId();
+    port = quint16(env->waiterConfig.value().port);
+    const TermianlConfig terminal = env->terminalConfig.value();
+    localTerminalUserId =
+        (env->shortAppName.value() == QLatin1String("tr") && terminal.is_master) ? 0 : terminal.user_id;
+
+    ownAddresses.clear();
+    for (const NetworkInterfaceInfo& info : timings.discoveryInterfaces()) {
+        for (const QNetworkAddressEntry& entry : info.entries) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                ownAddresses << entry.ip().toString();
+        }
+    }
+
+    connect(&env->syncModel, &SyncModel::inserted, this, &WebSocketPeer::publish, Qt::UniqueConnection);
+
+    server = new QWebSocketServer(QStringLiteral("PeerServer"), QWebSocketServer::NonSecureMode, this);
+    for (int attempt = 0; attempt < PortTries; ++attempt) {
+        if (server->listen(timings.listenAddress, port)) {
+            VL_LOG_DEBUG("[SYNC][WEBSOCKET] status=listening port=", port);
+            connect(server, &QWebSocketServer::newConnection, this, &WebSocketPeer::onNewConnection);
+            beacon = new WebSocketBeacon(timings.discoveryPort, port, this);
+            beacon->setInterfaceSource(timings.interfaces);
+            connect(beacon, &WebSocketBeacon::peerDiscovered, this, &WebSocketPeer::onPeerDiscovered);
+            beacon->start();
+            pingTimer.start(timings.peerPingMs);
+            return;
+        }
+        VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=try port=", port, " status=busy");
+        ++port;
+    }
+    VL_LOG_CRITICAL("[SYNC][WEBSOCKET] status=error atemt=", PortTries);
+    server->deleteLater();
+    server = nullptr;
+}
+
+void WebSocketPeer::stop()
+{
+    reconnectTimer.stop();
+    reconnectTargets.clear();
+    pingTimer.stop();
+    debounceTimer.stop();
+    disconnect(&env->syncModel, nullptr, this, nullptr);
+    delivery.clear();
+    running = false;
+    if (beacon) {
+        beacon->stop();
+        beacon->deleteLater();
+        beacon = nullptr;
+    }
+    if (!server)
+        return;
+    const auto closeSocket = [this](QWebSocket* socket) {
+        disconnect(socket, nullptr, this, nullptr);
+        socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+        socket->deleteLater();
+    };
+    for (const PeerInfo& peer : std::as_const(peers))
+        closeSocket(peer.socket);
+    peers.clear();
+    for (QWebSocket* socket : std::as_const(clients))
+        closeSocket(socket);
+    clients.clear();
+    for (auto it = pendingSockets.constBegin(); it != pendingSockets.constEnd(); ++it)
+        closeSocket(it.key());
+    pendingSockets.clear();
+    server->close();
+    server->deleteLater();
+    server = nullptr;
+    isMaster = true;
+    handler.setMasterMode(true);
+}
+
+std::optional<WebSocketPeer::Handshake> WebSocketPeer::readHandshake(const QString& message)
+{
+    const std::optional<QJsonObject> parsed = parse(message);
+    if (!parsed || text(*parsed, TypeKey) != LocalSyncWsMessage::Handshake)
+        return std::nullopt;
+    Handshake handshake;
+    handshake.from = text(*parsed, FromKey);
+    if (handshake.from.isEmpty())
+        return std::nullopt;
+    handshake.role = text(*parsed, RoleKey);
+    const QJsonValue id = parsed->value(TerminalUserIdKey);
+    handshake.terminalUserId = id.isDouble() ? id.toInt(-1) : -1;
+    handshake.terminalName = text(*parsed, TerminalNameKey);
+    handshake.longName = text(*parsed, LongNameKey);
+    const int announced = parsed->value(PortKey).toInt(0);
+    handshake.port = (announced > 0 && announced <= 65535) ? quint16(announced) : 0;
+    return handshake;
+}
+
+void WebSocketPeer::onNewConnection()
+{
+    while (server && server->hasPendingConnections()) {
+        QWebSocket* socket = server->nextPendingConnection();
+        if (!socket)
+            return;
+        socket->setParent(this);
+        pendingSockets.insert(socket, PendingSocket{hostOf(socket), 0, false});
+        connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketPeer::onHandshakeReceived);
+        connect(socket, &QWebSocket::disconnected, this, &WebSocketPeer::onPeerDisconnected);
+    }
+}
+
+std::optional<WebSocketPeer::Handshake> WebSocketPeer::pendingHandshake(QObject* from, const QString& message,
+                                                                      QWebSocket** socket) const
+{
+    *socket = qobject_cast<QWebSocket*>(from);
+    if (!*socket || !pendingSockets.contains(*socket))
+        return std::nullopt;
+    std::optional<Handshake> handshake = readHandshake(message);
+    if (!handshake || handshake->from == selfId)
+        return std::nullopt;
+    return handshake;
+}
+
+void WebSocketPeer::onHandshakeReceived(QString message)
+{
+    QWebSocket* socket = nullptr;
+    const std::optional<Handshake> handshake = pendingHandshake(sender(), message, &socket);
+    if (!handshake)
+        return;
+    if (handshake->role == RoleClient) {
+        pendingSockets.remove(socket);
+        registerClient(socket, *handshake);
+        return;
+    }
+    registerPeer(socket, *handshake, false);
+}
+
+void WebSocketPeer::onPeerDiscovered(QString host, ushort wsPort)
+{
+    if (!server)
+        return;
+    for (const PeerInfo& peer : std::as_const(peers)) {
+        if (sameEndpoint(peer.host, peer.port, host, wsPort))
+            return;
+    }
+    for (const PendingSocket& pending : std::as_const(pendingSockets)) {
+        if (pending.outgoing && sameEndpoint(pending.host, pending.port, host, wsPort))
+            return;
+    }
+    if (isOwnAddress(host) && wsPort == port)
+        return; // this terminal's own server
+    connectToPeer(host, wsPort);
+}
+
+void WebSocketPeer::connectToPeer(const QString& host, quint16 peerPort)
+{
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    pendingSockets.insert(socket, PendingSocket{host, peerPort, true});
+    connect(socket, &QWebSocket::connected, this, &WebSocketPeer::onOutgoingConnected);
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &WebSocketPeer::onOutgoingError);
+    connect(socket, &QWebSocket::disconnected, this, &WebSocketPeer::onPeerDisconnected);
+    socket->open(QUrl(QStringLiteral("ws://%1:%2").arg(host).arg(peerPort)));
+}
+
+void WebSocketPeer::onOutgoingConnected()
+{
+    auto* socket = qobject_cast<QWebSocket*>(sender());
+    if (!socket)
+        return;
+    disconnect(socket, &QWebSocket::textMessageReceived, nullptr, nullptr);
+    connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketPeer::onOutgoingHandshakeReceived);
+    sendHandshake(socket);
+}
+
+void WebSocketPeer::onOutgoingHandshakeReceived(QString message)
+{
+    QWebSocket* socket = nullptr;
+    const std::optional<Handshake> handshake = pendingHandshake(sender(), message, &socket);
+    if (!handshake)
+        return;
+    Handshake answer = *handshake;
+    if (answer.port == 0)
+        answer.port = pendingSockets.value(socket).port;
+    registerPeer(socket, answer, true);
+}
+
+void WebSocketPeer::onOutgoingError(QAbstractSocket::SocketError err)
+{
+    auto* socket = qobject_cast<QWebSocket*>(sender());
+    if (!socket)
+        return;
+    VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=error error=", err);
+    if (!pendingSockets.contains(socket))
+        return; // a registered peer: its disconnection is handled there
+    pendingSockets.remove(socket);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->deleteLater();
+    if (!isConnect())
+        emit connectedChanged();
+}
+
+void WebSocketPeer::sendHandshake(QWebSocket* socket)
+{
+    socket->sendTextMessage(serialize(messageBuilder.peerHandshake(localTerminalUserId, port)));
+}
+
+void WebSocketPeer::dropSocket(QWebSocket* socket)
+{
+    pendingSockets.remove(socket);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+    socket->deleteLater();
+}
+
+void WebSocketPeer::wirePeerSocket(QWebSocket* socket, const QString& id)
+{
+    disconnect(socket, &QWebSocket::textMessageReceived, nullptr, nullptr);
+    connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketPeer::onIncomingMessage, Qt::UniqueConnection);
+    connect(socket, &QWebSocket::pong, this, [this, id, socket](quint64, const QByteArray&) {
+        const auto it = peers.find(id);
+        if (it == peers.end() || it->socket != socket)
+            return;
+        it->missedPings = 0;
+        it->device.lastHeartbeat = nowSeconds();
+        emit heartbitDevice(it->device);
+    });
+}
+
+void WebSocketPeer::registerPeer(QWebSocket* socket, const Handshake& handshake, bool outgoing)
+{
+    const QString& id = handshake.from;
+    const QString host = outgoing ? pendingSockets.value(socket).host : hostOf(socket);
+    pendingSockets.remove(socket);
+
+    const auto existing = peers.find(id);
+    if (existing != peers.end()) {
+        if (existing->socket == socket)
+            return;
+        // Two connections to one peer: both ends keep the same one. Two made by
+        // the same side: the newer (the older one is stale); otherwise the one
+        // opened by the terminal whose id ranks first.
+        const QString oldInitiator = existing->outgoing ? selfId : id;
+        const QString newInitiator = outgoing ? selfId : id;
+        const bool keepNew = oldInitiator == newInitiator || newInitiator == qMin(selfId, id);
+        if (!keepNew) {
+            dropSocket(socket);
+            return;
+        }
+        if (!outgoing)
+            sendHandshake(socket);
+        QWebSocket* old = existing->socket;
+        existing->socket = socket;
+        existing->outgoing = outgoing;
+        existing->host = host;
+        if (handshake.port != 0)
+            existing->port = handshake.port;
+        existing->missedPings = 0;
+        dropSocket(old);
+        wirePeerSocket(socket, id);
+        delivery.receiverUp(id);
+        return;
+    }
+
+    reconnectTargets.remove(id);
+    PeerInfo info;
+    info.socket = socket;
+    info.terminalUserId = handshake.terminalUserId;
+    info.outgoing = outgoing;
+    info.host = host;
+    info.port = handshake.port;
+    info.device.name = handshake.terminalName;
+    info.device.uuid = id;
+    info.device.type = handshake.longName;
+    info.device.terminalUserId = handshake.terminalUserId;
+    info.device.lastHeartbeat = nowSeconds();
+    info.device.isMaster = false;
+    info.device.online = true;
+    peers.insert(id, info);
+    VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=registered type=peer id=", id, " terminalUserId=", handshake.terminalUserId,
+                 " total=", peers.size());
+    if (!outgoing)
+        sendHandshake(socket);
+    wirePeerSocket(socket, id);
+    emit heartbitDevice(info.device);
+    recalculateMaster();
+    emit connectedChanged();
+    delivery.receiverUp(id);
+}
+
+void WebSocketPeer::registerClient(QWebSocket* socket, const Handshake& handshake)
+{
+    const QString& id = handshake.from;
+    clients.insert(id, socket);
+    VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=registered type=client id=", id, " total=", clients.size());
+    LocalDevice device;
+    device.name = handshake.terminalName;
+    device.uuid = id;
+    device.type = handshake.longName;
+    device.terminalUserId = -1;
+    device.lastHeartbeat = nowSeconds();
+    device.online = true;
+    emit heartbitDevice(device);
+    disconnect(socket, &QWebSocket::textMessageReceived, nullptr, nullptr);
+    connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketPeer::onIncomingMessage, Qt::UniqueConnection);
+    disconnect(socket, &QWebSocket::disconnected, nullptr, nullptr);
+    connect(socket, &QWebSocket::disconnected, this, &WebSocketPeer::onClientDisconnected);
+    emit connectedChanged();
+    if (isMaster)
+        delivery.receiverUp(id);
+}
+
+void WebSocketPeer::onIncomingMessage(QString message)
+{
+    auto* socket = qobject_cast<QWebSocket*>(sender());
+    const std::optional<QJsonObject> parsed = parse(message);
+    if (!parsed)
+        return;
+    const QJsonObject& obj = *parsed;
+    if (text(obj, FromKey) == selfId)
+        return;
+    const QString cmd = text(obj, CmdKey);
+    if (cmd == CmdHeartbeat)
+        return;
+    const QString type = text(obj, TypeKey);
+    if (type == Response) {
+        VL_LOG_DEBUG("[SYNC][WEBSOCKET] response received, request_id=", text(obj, RequestIdKey), " cmd=", cmd);
+        const QString to = text(obj, ToKey);
+        if (to == selfId) {
+            handler.handleIncoming(serialize(obj));
+        } else {
+            const auto peer = peers.constFind(to);
+            if (peer != peers.constEnd() && peer->socket != socket)
+                peer->socket->sendTextMessage(serialize(obj));
+        }
+        return;
+    }
+    if (type != Request)
+        return;
+
+    const QString requestId = text(obj, RequestIdKey);
+    const bool relay = isMaster && cmd == CmdSync && !requestId.isEmpty() && !handler.seenSync(requestId)
+        && SyncDataReceiver::refusalOf(obj.value(PayloadKey).toObject().value(DataKey)).isEmpty();
+    handler.handleIncoming(message);
+    if (!relay)
+        return;
+    // The master passes a change on once: a client's to every peer and every
+    // other client, a peer's to the clients (the peers have it from the peer).
+    bool fromClient = false;
+    for (QWebSocket* client : std::as_const(clients))
+        fromClient = fromClient || client == socket;
+    if (fromClient) {
+        for (const PeerInfo& peer : std::as_const(peers)) {
+            if (peer.socket != socket)
+                peer.socket->sendTextMessage(message);
+        }
+    }
+    for (QWebSocket* client : std::as_const(clients)) {
+        if (client != socket)
+            client->sendTextMessage(message);
+    }
+}
+
+void WebSocketPeer::sendToDevice(const QJsonObject& obj, const QString& to)
+{
+    if (to.isEmpty())
+        return;
+    const QString text = serialize(obj);
+    const auto peer = peers.constFind(to);
+    if (peer != peers.constEnd()) {
+        peer->socket->sendTextMessage(text);
+        return;
+    }
+    const auto client = clients.constFind(to);
+    if (client != clients.constEnd())
+        client.value()->sendTextMessage(text);
+}
+
+void WebSocketPeer::broadcastToAll(const QJsonObject& obj)
+{
+    if (!isMaster)
+        return;
+    const QString text = serialize(obj);
+    for (const PeerInfo& peer : std::as_const(peers))
+        peer.socket->sendTextMessage(text);
+    for (QWebSocket* client : std::as_const(clients))
+        client->sendTextMessage(text);
+}
+
+bool WebSocketPeer::sendBatch(const QString& receiver, const QString& batchId, const QJsonObject& data)
+{
+    QWebSocket* socket = nullptr;
+    const auto peer = peers.constFind(receiver);
+    if (peer != peers.constEnd())
+        socket = peer->socket;
+    else if (isMaster)
+        socket = clients.value(receiver);
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    handler.rememberSent(data);
+    socket->sendTextMessage(serialize(messageBuilder.syncRequest(data, batchId)));
+    return true;
+}
+
+void WebSocketPeer::onAnswered(QString requestId, QString from, bool ok, bool refused)
+{
+    delivery.answered(from, requestId, ok, refused);
+}
+
+void WebSocketPeer::publish(QList<Sync> syncs)
+{
+    pendingRows += syncs;
+    debounceTimer.start(timings.debounceMs);
+}
+
+void WebSocketPeer::debouncePublish()
+{
+    delivery.offer(std::exchange(pendingRows, {}));
+}
+
+void WebSocketPeer::onPeerDisconnected()
+{
+    auto* socket = qobject_cast<QWebSocket*>(sender());
+    if (!socket)
+        return;
+    pendingSockets.remove(socket);
+    QString lostId;
+    for (auto it = peers.begin(); it != peers.end(); ++it) {
+        if (it->socket == socket) {
+            lostId = it.key();
+            break;
+        }
+    }
+    if (!lostId.isEmpty()) {
+        const PeerInfo lost = peers.value(lostId);
+        VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=disconnected type=peer id=", lostId,
+                     " terminalUserId=", lost.terminalUserId);
+        emit deviceDisconnected(lostId);
+        delivery.receiverDown(lostId);
+        if (!isMaster && running) {
+            const quint16 target = lost.port != 0 ? lost.port : port;
+            reconnectTargets.insert(lostId, ReconnectTarget{lost.host, target});
+            if (!reconnectTimer.isActive())
+                reconnectTimer.start(timings.reconnectMs);
+            VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=schedule_reconnect id=", lostId, " host=", lost.host,
+                         " port=", target);
+        }
+        peers.remove(lostId);
+    }
+    disconnect(socket, nullptr, this, nullptr);
+    socket->deleteLater();
+    recalculateMaster();
+    if (!isConnect())
+        emit connectedChanged();
+}
+
+void WebSocketPeer::onClientDisconnected()
+{
+    auto* socket = qobject_cast<QWebSocket*>(sender());
+    if (!socket)
+        return;
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+        if (it.value() == socket) {
+            const QString id = it.key();
+            VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=disconnected type=client id=", id);
+            clients.erase(it);
+            delivery.receiverDown(id);
+            emit deviceDisconnected(id);
+            break;
+        }
+    }
+    disconnect(socket, nullptr, this, nullptr);
+    socket->deleteLater();
+    if (!isConnect())
+        emit connectedChanged();
+}
+
+void WebSocketPeer::pingAllPeers()
+{
+    QList<QWebSocket*> closing;
+    for (auto it = peers.begin(); it != peers.end(); ++it) {
+        it->missedPings += 1;
+        if (it->missedPings < 3) {
+            it->socket->ping();
+        } else {
+            VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=ping id=", it.key(), " status=closing");
+            closing << it->socket;
+        }
+    }
+    for (QWebSocket* socket : std::as_const(closing))
+        socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+}
+
+void WebSocketPeer::tryReconnect()
+{
+    if (reconnectTargets.isEmpty()) {
+        reconnectTimer.stop();
+        return;
+    }
+    for (auto it = reconnectTargets.constBegin(); it != reconnectTargets.constEnd(); ++it) {
+        if (peers.contains(it.key()))
+            continue;
+        bool pending = false;
+        for (const PendingSocket& socket : std::as_const(pendingSockets))
+            pending = pending || (socket.outgoing && sameEndpoint(socket.host, socket.port, it->host, it->port));
+        if (pending)
+            continue;
+        VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=reconnect id=", it.key(), " host=", it->host, " port=", it->port);
+        connectToPeer(it->host, it->port);
+    }
+    for (const QString& id : peers.keys())
+        reconnectTargets.remove(id);
+    if (reconnectTargets.isEmpty())
+        reconnectTimer.stop();
+}
+
+void WebSocketPeer::updateClientDelivery()
+{
+    for (auto it = clients.constBegin(); it != clients.constEnd(); ++it) {
+        if (isMaster)
+            delivery.receiverUp(it.key());
+        else
+            delivery.receiverDown(it.key());
+    }
+}
+
+void WebSocketPeer::recalculateMaster()
+{
+    QList<MasterElection::Candidate> others;
+    for (auto it = peers.constBegin(); it != peers.constEnd(); ++it)
+        others << MasterElection::Candidate{it.key(), it->terminalUserId};
+    const MasterElection::Candidate winner =
+        MasterElection::winner(MasterElection::Candidate{selfId, localTerminalUserId}, others);
+    for (auto it = peers.begin(); it != peers.end(); ++it) {
+        const bool peerIsMaster = it.key() == winner.id;
+        if (it->device.isMaster == peerIsMaster)
+            continue;
+        it->device.isMaster = peerIsMaster;
+        it->device.lastHeartbeat = nowSeconds();
+        emit heartbitDevice(it->device);
+    }
+    const bool nowMaster = winner.id == selfId;
+    if (nowMaster == isMaster)
+        return;
+    isMaster = nowMaster;
+    VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=master_changed is_master=", isMaster ? "true" : "false",
+                 " localTerminalUserId=", localTerminalUserId, " winningId=", winner.terminalUserId);
+    handler.setMasterMode(isMaster);
+    emit masterChanged(isMaster);
+    updateClientDelivery();
+}

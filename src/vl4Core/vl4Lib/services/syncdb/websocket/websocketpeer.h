@@ -1,0 +1,160 @@
+#pragma once
+
+#include "entities/sync.h"
+#include "services/syncdb/ilocalsyncdbservice.h"
+#include "services/syncdb/localsynctimings.h"
+#include "services/syncdb/peerdelivery.h"
+#include "services/syncdb/websocket/websocketiohandler.h"
+#include "services/syncdb/websocket/websocketmessagebuilder.h"
+
+#include <QAbstractSocket>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTimer>
+
+class AppEnv;
+class LogicService;
+class QWebSocket;
+class QWebSocketServer;
+class WebSocketBeacon;
+
+// The WebSocket transport of the local sync: every terminal of the venue runs
+// one. It listens ("PeerServer", plain ws://) on the "waiter-config" port or,
+// when that is taken, on one of the next nine; announces the port through the
+// discovery beacon; connects to every terminal the beacon reports; exchanges
+// a handshake on every connection (role "client": a waiter device that uses
+// this terminal as its host; anything else: a peer terminal) and routes the
+// requests and answers of the protocol between the connections and its
+// request handler.
+//
+// Changes: every outbox row of the synchronised tables reaches every peer
+// (and, from the master, every client) through PeerDelivery, one debounce
+// after the last insert of a burst; a peer that was away gets what it lacks
+// when it is back. The master also passes the changes a client sends on to
+// the peers and the other clients, once per request id.
+//
+// Master: one terminal among those connected, by MasterElection over the
+// election ids (the "terminal" section's "user_id"; 0 for a point-of-sale
+// build whose section says "is_master"). Peers are checked with WebSocket
+// pings; a peer lost while this terminal is not master is reconnected on the
+// port it announced.
+class WebSocketPeer : public ILocalSyncDbService
+{
+    Q_OBJECT
+public:
+    static constexpr int PortTries = 10;
+
+    WebSocketPeer(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
+    ~WebSocketPeer() override;
+
+    // Before run().
+    void setTimings(const LocalSyncTimings& timings);
+
+    bool isConnect() override;
+
+    // The port the server listens on (0 before run() or when every port was busy).
+    quint16 listeningPort() const { return server ? port : 0; }
+    bool master() const { return isMaster; }
+    QString selfIdentity() const { return selfId; }
+    QStringList peerIds() const { return peers.keys(); }
+    QStringList clientIds() const { return clients.keys(); }
+    WebSocketIOHandler& requestHandler() { return handler; }
+    PeerDelivery& outbox() { return delivery; }
+
+signals:
+    void connectionError(QString title, QString message);
+
+public slots:
+    void run() override;
+    void stop() override;
+    // An outbox insert: the changes go out one debounce after the last one.
+    void publish(QList<Sync> syncs);
+    void debouncePublish();
+    void pingAllPeers();
+    void tryReconnect();
+
+private slots:
+    void onPeerDiscovered(QString host, ushort wsPort);
+    void onNewConnection();
+    void onHandshakeReceived(QString message);
+    void onOutgoingConnected();
+    void onOutgoingHandshakeReceived(QString message);
+    void onOutgoingError(QAbstractSocket::SocketError err);
+    void onIncomingMessage(QString message);
+    void onPeerDisconnected();
+    void onClientDisconnected();
+    void onAnswered(QString requestId, QString from, bool ok, bool refused);
+
+private:
+    struct PeerInfo
+    {
+        QWebSocket* socket = nullptr;
+        int terminalUserId = -1;
+        int missedPings = 0;
+        LocalDevice device;
+        bool outgoing = false; // this terminal opened the connection
+        QString host;          // the peer's address
+        quint16 port = 0;      // the port the peer listens on
+    };
+    struct ReconnectTarget
+    {
+        QString host;
+        quint16 port = 0;
+    };
+    struct PendingSocket
+    {
+        QString host;
+        quint16 port = 0; // the target port of an outgoing socket; 0 for an incoming one
+        bool outgoing = false;
+    };
+    struct Handshake
+    {
+        QString from;
+        QString role;
+        int terminalUserId = -1;
+        QString terminalName;
+        QString longName;
+        quint16 port = 0;
+    };
+
+    static std::optional<Handshake> readHandshake(const QString& message);
+    // The handshake a socket that awaits one received; nothing for any other text.
+    std::optional<Handshake> pendingHandshake(QObject* from, const QString& message, QWebSocket** socket) const;
+    void registerPeer(QWebSocket* socket, const Handshake& handshake, bool outgoing);
+    void registerClient(QWebSocket* socket, const Handshake& handshake);
+    void sendHandshake(QWebSocket* socket);
+    void connectToPeer(const QString& host, quint16 port);
+    void sendToDevice(const QJsonObject& obj, const QString& to);
+    void broadcastToAll(const QJsonObject& obj);
+    bool sendBatch(const QString& receiver, const QString& batchId, const QJsonObject& data);
+    void recalculateMaster();
+    void dropSocket(QWebSocket* socket);
+    void wirePeerSocket(QWebSocket* socket, const QString& id);
+    bool isOwnAddress(const QString& host) const;
+    bool sameEndpoint(const QString& hostA, quint16 portA, const QString& hostB, quint16 portB) const;
+    static QString hostOf(const QWebSocket* socket);
+    void updateClientDelivery();
+
+    AppEnv* env;
+    LocalSyncTimings timings;
+    WebSocketIOHandler handler;
+    WebSocketMessageBuilder messageBuilder;
+    PeerDelivery delivery;
+    QHash<QString, ReconnectTarget> reconnectTargets;
+    QTimer reconnectTimer;
+    QTimer debounceTimer;
+    QList<Sync> pendingRows; // announced outbox rows waiting for the debounce
+    QWebSocketServer* server = nullptr;
+    WebSocketBeacon* beacon = nullptr;
+    QHash<QString, PeerInfo> peers;
+    QHash<QWebSocket*, PendingSocket> pendingSockets;
+    QHash<QString, QWebSocket*> clients;
+    QString selfId;
+    int localTerminalUserId = -1;
+    bool isMaster = true;
+    QTimer pingTimer;
+    quint16 port = 0;
+    QStringList ownAddresses;
+    bool running = false;
+};

@@ -1,0 +1,325 @@
+#include "hostprocess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUdpSocket>
+#include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+void pump(int ms = 10)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+    QThread::msleep(1);
+}
+
+} // namespace
+
+QString HostProcess::program()
+{
+    return QStringLiteral(VL_LOCALSYNC_HOST);
+}
+
+HostProcess::HostProcess(QString storeDir, QStringList arguments)
+    : m_storeDir(std::move(storeDir)), m_arguments(std::move(arguments))
+{
+}
+
+HostProcess::~HostProcess()
+{
+    if (running())
+        kill();
+}
+
+bool HostProcess::start(qint64 namespacePid, const QProcessEnvironment& environment)
+{
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment variables = environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment;
+    // Inside the test's own namespace the terminal uses its interfaces as in
+    // a venue; outside it keeps to loopback (the test environment says so).
+    if (namespacePid > 0)
+        variables.remove(QStringLiteral("VL_LOCAL_SYNC_NETWORK"));
+    m_process->setProcessEnvironment(variables);
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this] { readOutput(); });
+    if (m_keepStandardError) {
+        QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(), [this] {
+            m_stderr += m_process->readAllStandardError();
+            if (m_stderr.size() > 4 * 1024 * 1024)
+                m_stderr.remove(0, m_stderr.size() / 2);
+        });
+    } else {
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+    }
+    const QStringList own = QStringList{QStringLiteral("--store"), m_storeDir} + m_arguments;
+    if (namespacePid > 0) {
+        m_process->start(QStringLiteral("nsenter"),
+                         QStringList{QStringLiteral("-t"), QString::number(namespacePid), QStringLiteral("-U"),
+                                     QStringLiteral("-n"), QStringLiteral("--preserve-credentials"), program()}
+                             + own);
+    } else {
+        m_process->start(program(), own);
+    }
+    if (!m_process->waitForStarted(30000))
+        return false;
+    const int from = eventCount();
+    if (!waitForEvent([](const QJsonObject& e) { return e.value("event").toString() == "ready"; }, 60000, from))
+        return false;
+    m_ready = lastEvent(QStringLiteral("ready"), from);
+    return true;
+}
+
+void HostProcess::kill()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(30000);
+    readOutput();
+}
+
+void HostProcess::quit()
+{
+    if (!running())
+        return;
+    send(QStringLiteral("quit"));
+    if (!m_process->waitForFinished(30000))
+        kill();
+    readOutput();
+}
+
+bool HostProcess::running() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+void HostProcess::send(const QString& command)
+{
+    if (!running())
+        return;
+    m_process->write((command + QLatin1Char('\n')).toUtf8());
+}
+
+void HostProcess::readOutput()
+{
+    if (!m_process)
+        return;
+    m_buffer += m_process->readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 1);
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        if (document.isObject())
+            m_events << document.object();
+    }
+}
+
+bool HostProcess::waitForEvent(const std::function<bool(const QJsonObject&)>& match, int timeoutMs, int from)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    int checked = from;
+    for (;;) {
+        readOutput();
+        for (; checked < m_events.size(); ++checked) {
+            if (match(m_events.at(checked)))
+                return true;
+        }
+        if (deadline.hasExpired() || !running())
+            return false;
+        pump();
+    }
+}
+
+QJsonObject HostProcess::lastEvent(const QString& kind, int from) const
+{
+    for (qsizetype i = m_events.size() - 1; i >= from; --i) {
+        if (m_events.at(i).value("event").toString() == kind)
+            return m_events.at(i);
+    }
+    return {};
+}
+
+QString HostProcess::storePath() const
+{
+    return QDir(m_storeDir).filePath(QStringLiteral("data/Velmora/Velmora Kitchen/point.db"));
+}
+
+QVariant HostProcess::scalar(const QString& sql, const QVariantList& values) const
+{
+    const QString name = QStringLiteral("host-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVariant result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(storePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (QFile::exists(storePath()) && db.open()) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            if (query.exec() && query.next())
+                result = query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+bool HostProcess::waitForValue(const QString& sql, const QVariantList& values, const QVariant& expected,
+                               int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (scalar(sql, values) == expected)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        for (int i = 0; i < 5; ++i)
+            pump();
+    }
+}
+
+NetNamespace::NetNamespace()
+{
+    const QString setup = QStringLiteral(
+        "ip link set lo up && ip link add vl0 type veth peer name vl1 && "
+        "ip addr add 10.77.0.1/24 brd + dev vl0 && ip link set vl0 up && ip link set vl1 up && "
+        "echo ready && exec sleep 3600");
+    m_holder.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"), setup});
+    if (!m_holder.waitForStarted(10000)) {
+        m_failure = QStringLiteral("unshare could not be started");
+        return;
+    }
+    QDeadlineTimer deadline(20000);
+    QByteArray out;
+    while (!out.contains("ready")) {
+        if (m_holder.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            m_failure = QStringLiteral("the namespace could not be made (unshare -rn and ip must be available "
+                                       "and permitted): ")
+                + QString::fromUtf8(m_holder.readAllStandardError()).trimmed();
+            return;
+        }
+        m_holder.waitForReadyRead(50);
+        out += m_holder.readAllStandardOutput();
+    }
+    m_pid = m_holder.processId();
+    // Joining it must work as well.
+    QProcess probe;
+    probe.start(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(m_pid), QStringLiteral("-U"),
+                                            QStringLiteral("-n"), QStringLiteral("--preserve-credentials"),
+                                            QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0) {
+        m_failure = QStringLiteral("nsenter into the test's namespace is not permitted here: ")
+            + QString::fromUtf8(probe.readAllStandardError()).trimmed();
+        m_pid = 0;
+    }
+}
+
+NetNamespace::~NetNamespace()
+{
+    if (m_holder.state() != QProcess::NotRunning) {
+        m_holder.kill();
+        m_holder.waitForFinished(10000);
+    }
+}
+
+quint16 freeTcpPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
+MosquittoBroker::MosquittoBroker(const QString& user, const QString& password)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mosquitto"), {"/usr/sbin", "/usr/bin"}).isEmpty()) {
+        m_failure = QStringLiteral("mosquitto is not installed");
+        return;
+    }
+    // The password file is written in the clear and hashed in place: the
+    // password never appears on a command line.
+    QFile passwords(m_dir.filePath(QStringLiteral("passwd")));
+    passwords.open(QIODevice::WriteOnly);
+    passwords.write((user + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8());
+    passwords.close();
+    QProcess hash;
+    hash.start(QStringLiteral("mosquitto_passwd"), {QStringLiteral("-U"), passwords.fileName()});
+    if (!hash.waitForFinished(20000) || hash.exitCode() != 0) {
+        m_failure = QStringLiteral("mosquitto_passwd failed: ") + QString::fromUtf8(hash.readAllStandardError());
+        return;
+    }
+    m_port = freeTcpPort();
+    QFile config(m_dir.filePath(QStringLiteral("mosquitto.conf")));
+    config.open(QIODevice::WriteOnly);
+    // Started as root, the broker would change to its own user, which cannot
+    // read the test's folder: it stays the test's user.
+    const passwd* self = getpwuid(geteuid());
+    config.write(QStringLiteral("user %4\n"
+                                "listener %1 127.0.0.1\n"
+                                "allow_anonymous false\n"
+                                "password_file %2\n"
+                                "persistence true\n"
+                                "persistence_location %3/\n"
+                                "log_dest stderr\n")
+                     .arg(m_port)
+                     .arg(passwords.fileName(), m_dir.path(),
+                          QString::fromLocal8Bit(self ? self->pw_name : "root"))
+                     .toUtf8());
+}
+
+MosquittoBroker::~MosquittoBroker()
+{
+    stop();
+}
+
+bool MosquittoBroker::start()
+{
+    if (!m_failure.isEmpty())
+        return false;
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"), {"/usr/sbin", "/usr/bin"});
+    m_process.start(program, {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf"))});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() == QProcess::NotRunning)
+            return false;
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        if (probe.waitForConnected(200))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void MosquittoBroker::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate(); // a clean end writes the persistence file
+    if (!m_process.waitForFinished(20000)) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+}

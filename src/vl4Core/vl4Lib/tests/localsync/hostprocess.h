@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+// The headless terminal (vl4-localsync-host) as a separate process with a
+// store of its own: started directly or inside a network namespace, driven
+// through its standard input, watched through the JSON events it prints, and
+// its store read through a connection of the test's own.
+class HostProcess
+{
+public:
+    // `storeDir`: the folder of the host's settings and store (kept between
+    // starts, so that a restarted host finds its store again).
+    HostProcess(QString storeDir, QStringList arguments);
+    ~HostProcess();
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    static QString program();
+
+    // Starts the host (inside the namespace of `namespacePid` when it is not
+    // 0) and waits for its "ready" event; false when it did not come.
+    bool start(qint64 namespacePid = 0, const QProcessEnvironment& environment = QProcessEnvironment());
+    // Kills the process at once (no clean shutdown).
+    void kill();
+    // Asks it to quit and waits for the end.
+    void quit();
+    bool running() const;
+
+    void send(const QString& command);
+
+    // Every event printed so far (all starts).
+    const QList<QJsonObject>& events() const { return m_events; }
+    // Waits until an event satisfies `match` (events from `from` on).
+    bool waitForEvent(const std::function<bool(const QJsonObject&)>& match, int timeoutMs = 30000, int from = 0);
+    // The last event of a kind since `from`; empty when none.
+    QJsonObject lastEvent(const QString& kind, int from = 0) const;
+    int eventCount() const { return int(m_events.size()); }
+
+    QString storePath() const;
+    // The first column of the first row of a query on the host's store.
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) const;
+    // Waits until the query gives `expected`.
+    bool waitForValue(const QString& sql, const QVariantList& values, const QVariant& expected,
+                      int timeoutMs = 30000) const;
+    // The host's log (standard error), kept unless turned off before start().
+    QString standardError() const { return QString::fromUtf8(m_stderr); }
+    void setKeepStandardError(bool keep) { m_keepStandardError = keep; }
+    QJsonObject readyEvent() const { return m_ready; }
+
+private:
+    void readOutput();
+
+    QString m_storeDir;
+    QStringList m_arguments;
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_buffer;
+    QList<QJsonObject> m_events;
+    QJsonObject m_ready;
+    QByteArray m_stderr;
+    bool m_keepStandardError = true;
+};
+
+// A network namespace of the test's own (unshare -rn): loopback up and one
+// veth pair with 10.77.0.1/24, so that broadcasts stay inside it. Processes
+// join it with nsenter.
+class NetNamespace
+{
+public:
+    NetNamespace();
+    ~NetNamespace();
+    // Empty when the namespace is up; otherwise why it could not be made.
+    QString failure() const { return m_failure; }
+    qint64 pid() const { return m_pid; }
+
+private:
+    QProcess m_holder;
+    qint64 m_pid = 0;
+    QString m_failure;
+};
+
+// A mosquitto broker on 127.0.0.1 with a password file, its configuration and
+// its persistence in a temporary folder.
+class MosquittoBroker
+{
+public:
+    MosquittoBroker(const QString& user, const QString& password);
+    ~MosquittoBroker();
+    // Starts (again, on the same port); false when it did not listen.
+    bool start();
+    void stop();
+    quint16 port() const { return m_port; }
+    QString failure() const { return m_failure; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_failure;
+};
+
+// A TCP port that was free a moment ago on 127.0.0.1.
+quint16 freeTcpPort();
+// A UDP port that was free a moment ago.
+quint16 freeUdpPort();

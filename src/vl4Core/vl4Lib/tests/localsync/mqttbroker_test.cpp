@@ -1,0 +1,195 @@
+// Two terminals, each a process with its own store, keep in step through a
+// mosquitto broker the test starts on 127.0.0.1 with a password file. An
+// observer on the point's topics checks the messages; the broker is stopped
+// and started again while changes are made: nothing is lost and nothing is
+// applied twice.
+
+#include "hostprocess.h"
+#include "localsynctestutil.h"
+#include "services/syncdb/mqtt/mqttclient.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using localsynctest::waitFor;
+
+namespace {
+
+const QString ItemStatus = QStringLiteral("SELECT status FROM receipt_item WHERE uuid = ?");
+const QString User = QStringLiteral("venue");
+const QString Password = QStringLiteral("broker-pass-41");
+
+struct Heard
+{
+    QString topic;
+    QJsonObject payload;
+};
+
+bool connectedNow(const HostProcess& host, int from)
+{
+    return host.lastEvent(QStringLiteral("connected"), from).value("value").toBool();
+}
+
+} // namespace
+
+class MqttBrokerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        broker = std::make_unique<MosquittoBroker>(User, Password);
+        if (!broker->failure().isEmpty())
+            GTEST_SKIP() << "no broker: " << broker->failure().toStdString();
+        ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
+    }
+
+    std::unique_ptr<HostProcess> terminal(int n)
+    {
+        const QStringList arguments{QStringLiteral("--transport"), QStringLiteral("mqtt"),
+                                    QStringLiteral("--uuid"), QStringLiteral("MQTT-%1").arg(n),
+                                    QStringLiteral("--terminal-user-id"), QString::number(n),
+                                    QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
+                                    QStringLiteral("--mqtt-host"), QStringLiteral("127.0.0.1"),
+                                    QStringLiteral("--mqtt-port"), QString::number(broker->port()),
+                                    QStringLiteral("--mqtt-login"), User,
+                                    QStringLiteral("--domain"), QStringLiteral("cafe"),
+                                    QStringLiteral("--point-id"), QStringLiteral("12"),
+                                    QStringLiteral("--seed-items"), QStringLiteral("4"),
+                                    QStringLiteral("--debounce-ms"), QStringLiteral("50"),
+                                    QStringLiteral("--heartbeat-ms"), QStringLiteral("200"),
+                                    QStringLiteral("--mqtt-reconnect-ms"), QStringLiteral("100"),
+                                    QStringLiteral("--retry-ms"), QStringLiteral("200")};
+        return std::make_unique<HostProcess>(dir.filePath(QStringLiteral("m%1").arg(n)), arguments);
+    }
+
+    QProcessEnvironment withPassword() const
+    {
+        // The password reaches the terminal as a setting, never on its command line.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VL_MQTT_PASSWORD"), Password);
+        return environment;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MosquittoBroker> broker;
+};
+
+TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhenItRestarts)
+{
+    // The observer: every message on the point's topics.
+    QList<Heard> heard;
+    MqttClient observer;
+    observer.setHostname(QStringLiteral("127.0.0.1"));
+    observer.setPort(broker->port());
+    observer.setUsername(User);
+    observer.setPassword(Password);
+    QObject::connect(&observer, &MqttClient::messageReceived, [&](const QByteArray& message, const QString& topic) {
+        heard << Heard{topic, QJsonDocument::fromJson(message).object()};
+    });
+    observer.connectToHost();
+    ASSERT_TRUE(waitFor([&] { return observer.state() == MqttClient::Connected; }));
+    ASSERT_TRUE(observer.subscribe(QStringLiteral("cafe/point/12/#"), 1));
+
+    auto a = terminal(1);
+    auto b = terminal(2);
+    ASSERT_TRUE(a->start(0, withPassword())) << a->standardError().right(3000).toStdString();
+    ASSERT_TRUE(b->start(0, withPassword())) << b->standardError().right(3000).toStdString();
+    ASSERT_TRUE(a->waitForEvent([&](const QJsonObject&) { return connectedNow(*a, 0); }));
+    ASSERT_TRUE(b->waitForEvent([&](const QJsonObject&) { return connectedNow(*b, 0); }));
+
+    // Heartbeats: on ".../heartbeat", with the terminal's description.
+    ASSERT_TRUE(waitFor([&] {
+        for (const Heard& h : heard) {
+            if (h.topic == QLatin1String("cafe/point/12/heartbeat")
+                && h.payload.value("from").toString() == QLatin1String("kt-MQTT-2"))
+                return true;
+        }
+        return false;
+    }));
+    for (const Heard& h : heard) {
+        if (h.topic != QLatin1String("cafe/point/12/heartbeat") || h.payload.value("from") != "kt-MQTT-2")
+            continue;
+        EXPECT_EQ(h.payload.value("type").toString(), QStringLiteral("terminal"));
+        EXPECT_EQ(h.payload.value("uuid").toString(), QStringLiteral("MQTT-2"));
+        EXPECT_EQ(h.payload.value("name").toString(), QStringLiteral("Kitchen 2"));
+        EXPECT_EQ(h.payload.value("terminal_user_id").toInt(), 2);
+        EXPECT_TRUE(h.payload.value("is_master").toBool());
+        EXPECT_EQ(h.payload.size(), 6);
+        break;
+    }
+
+    // A change on A reaches B's store: one data message on the point's topic,
+    // confirmed by the master (A has the lower election id; it confirms what B sends).
+    a->send(QStringLiteral("status item-0000"));
+    ASSERT_TRUE(b->waitForValue(ItemStatus, {QStringLiteral("item-0000")}, QStringLiteral("preparing")));
+    b->send(QStringLiteral("status item-0001"));
+    ASSERT_TRUE(a->waitForValue(ItemStatus, {QStringLiteral("item-0001")}, QStringLiteral("preparing")));
+    QJsonObject data;
+    for (const Heard& h : heard) {
+        if (h.topic == QLatin1String("cafe/point/12") && h.payload.value("from") == QLatin1String("kt-MQTT-2"))
+            data = h.payload;
+    }
+    ASSERT_FALSE(data.isEmpty()) << "B's change was published on the point's topic";
+    const QJsonObject content = data.value("content").toObject();
+    ASSERT_TRUE(content.value("receipt_item").isArray());
+    EXPECT_EQ(content.value("receipt_item").toArray().first().toObject().value("status").toString(),
+              QStringLiteral("preparing"));
+    EXPECT_TRUE(content.contains("receipt_item_status_at"));
+    const QString messageUuid = data.value("message_uuid").toString();
+    EXPECT_FALSE(messageUuid.isEmpty());
+    EXPECT_TRUE(waitFor([&] {
+        for (const Heard& h : heard) {
+            if (h.topic == QLatin1String("cafe/point/12/confirm")
+                && h.payload.value("message_uuid").toString() == messageUuid)
+                return true;
+        }
+        return false;
+    })) << "the master confirms the data it received";
+
+    // The broker goes away; A writes two changes meanwhile.
+    int fromA = a->eventCount();
+    int fromB = b->eventCount();
+    broker->stop();
+    ASSERT_TRUE(a->waitForEvent([&](const QJsonObject&) { return !connectedNow(*a, fromA); }, 30000, fromA));
+    ASSERT_TRUE(b->waitForEvent([&](const QJsonObject&) { return !connectedNow(*b, fromB); }, 30000, fromB));
+    a->send(QStringLiteral("status item-0002"));
+    a->send(QStringLiteral("status item-0001"));
+    ASSERT_TRUE(a->waitForValue(ItemStatus, {QStringLiteral("item-0002")}, QStringLiteral("preparing")));
+    ASSERT_TRUE(a->waitForValue(ItemStatus, {QStringLiteral("item-0001")}, QStringLiteral("ready")));
+
+    // The broker is back: the changes arrive, and a later change of B as well.
+    fromA = a->eventCount();
+    ASSERT_TRUE(broker->start());
+    ASSERT_TRUE(a->waitForEvent([&](const QJsonObject&) { return connectedNow(*a, fromA); }, 60000, fromA));
+    EXPECT_TRUE(b->waitForValue(ItemStatus, {QStringLiteral("item-0002")}, QStringLiteral("preparing"), 60000));
+    EXPECT_TRUE(b->waitForValue(ItemStatus, {QStringLiteral("item-0001")}, QStringLiteral("ready"), 60000));
+    b->send(QStringLiteral("status item-0003"));
+    ASSERT_TRUE(a->waitForValue(ItemStatus, {QStringLiteral("item-0003")}, QStringLiteral("preparing"), 60000));
+    a->send(QStringLiteral("status item-0003"));
+    ASSERT_TRUE(b->waitForValue(ItemStatus, {QStringLiteral("item-0003")}, QStringLiteral("ready"), 60000));
+
+    // Each foreign row applied once: A took B's two changes (two rows each), B
+    // took A's four changes (item-0000, item-0002, item-0001 ready, item-0003 ready).
+    EXPECT_TRUE(b->waitForEvent([](const QJsonObject& e) {
+        return e.value("event") == "applied" && e.value("total").toInt() >= 8;
+    }));
+    EXPECT_EQ(b->lastEvent(QStringLiteral("applied")).value("total").toInt(), 8);
+    EXPECT_TRUE(a->waitForEvent([](const QJsonObject& e) {
+        return e.value("event") == "applied" && e.value("total").toInt() >= 4;
+    }));
+    EXPECT_EQ(a->lastEvent(QStringLiteral("applied")).value("total").toInt(), 4);
+
+    // The password appears in no log line of either terminal.
+    EXPECT_FALSE(a->standardError().contains(Password));
+    EXPECT_FALSE(b->standardError().contains(Password));
+    a->quit();
+    b->quit();
+}

@@ -1,0 +1,208 @@
+// The "sent to peers" marks of the outbox: what a receiver lacks goes to it in
+// id order, one batch at a time, again under the same id when it was not
+// answered, again after a while when the receiver could not store it, and
+// the cloud's own mark is never touched.
+
+#include "appcore/appenv.h"
+#include "localsynctestutil.h"
+#include "services/syncdb/peerdelivery.h"
+#include "services/syncdb/peerdeliveryrepo.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+using namespace localsynctest;
+
+namespace {
+
+struct Sent
+{
+    QString receiver;
+    QString batchId;
+    QJsonObject data;
+};
+
+class PeerDeliveryTest : public ::testing::Test
+{
+protected:
+    PeerDeliveryTest()
+    {
+        installSchema(store);
+        delivery.setRetryInterval(50);
+    }
+
+    void outboxRow(const QString& table, const QString& uuid, bool sentToCloud = false)
+    {
+        store.exec("INSERT INTO sync (uuid, entity_uuid, name, body, is_sync, updated_by, updated_at) "
+                   "VALUES (?, ?, ?, ?, ?, 7, 100)",
+                   {"row-" + uuid, uuid, table, QStringLiteral("{\"uuid\":\"%1\"}").arg(uuid), sentToCloud ? 1 : 0});
+    }
+
+    QStringList uuidsOf(const QJsonObject& data, const QString& table) const
+    {
+        QStringList uuids;
+        for (const QJsonValue& record : data.value(table).toArray()) {
+            uuids << record.toObject().value("uuid").toString();
+            EXPECT_EQ(record.toObject().value("updated_by").toInt(), 7);
+        }
+        return uuids;
+    }
+
+    bool waitForSent(int count) { return waitFor([&] { return sent.size() >= count; }); }
+
+    Edition edition{QStringLiteral("kt")};
+    TempStore store;
+    bool reachable = true;
+    QList<Sent> sent;
+    PeerDelivery delivery{[this](const QString& receiver, const QString& batchId, const QJsonObject& data) {
+        if (!reachable)
+            return false;
+        sent << Sent{receiver, batchId, data};
+        return true;
+    }};
+};
+
+} // namespace
+
+TEST_F(PeerDeliveryTest, AReceiverGetsWhatItLacksInOrderAndTheCloudMarkStays)
+{
+    outboxRow("receipt_item", "cloud-has-it", true); // id 1: the cloud took it
+    outboxRow("receipt_item", "a");                  // id 2
+    outboxRow("kkt_task", "not-shared");             // id 3: not a synchronised table
+    outboxRow("order", "b");                         // id 4
+    delivery.setBatchRows(2);
+
+    delivery.receiverUp("kt-P");
+    ASSERT_TRUE(waitForSent(1));
+    EXPECT_EQ(sent.at(0).receiver, QStringLiteral("kt-P"));
+    EXPECT_EQ(uuidsOf(sent.at(0).data, "receipt_item"), QStringList{"a"})
+        << "a new receiver starts at the oldest row the cloud has not taken";
+    EXPECT_EQ(uuidsOf(sent.at(0).data, "order"), QStringList{"b"});
+    EXPECT_FALSE(sent.at(0).data.contains("kkt_task"));
+
+    // Nothing more goes until the batch is answered.
+    outboxRow("receipt_item", "c");
+    delivery.kick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivery.awaitingCount(), 1);
+    EXPECT_EQ(sent.size(), 1);
+
+    delivery.answered("kt-P", sent.at(0).batchId, true, false);
+    ASSERT_TRUE(waitForSent(2));
+    EXPECT_EQ(uuidsOf(sent.at(1).data, "receipt_item"), QStringList{"c"});
+    delivery.answered("kt-P", sent.at(1).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] {
+        return store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = 'kt-P'").toLongLong() == 5;
+    }));
+
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM sync WHERE is_sync = 0").toInt(), 4)
+        << "rows a peer acknowledged stay unsent for the cloud";
+
+    // Another receiver seen for the first time after everything was sent to the cloud.
+    store.exec("UPDATE sync SET is_sync = 1");
+    delivery.receiverUp("kt-NEW");
+    outboxRow("receipt_item", "d");
+    delivery.kick();
+    ASSERT_TRUE(waitFor([&] { return sent.size() >= 4; }));
+    for (int i = 2; i < sent.size(); ++i)
+        EXPECT_EQ(uuidsOf(sent.at(i).data, "receipt_item"), QStringList{"d"}) << sent.at(i).receiver.toStdString();
+}
+
+TEST_F(PeerDeliveryTest, UnansweredBatchesGoAgainUnderTheirIdAndFailuresAreRetried)
+{
+    outboxRow("receipt_item", "a");
+    delivery.receiverUp("host");
+    ASSERT_TRUE(waitForSent(1));
+    const QString first = sent.at(0).batchId;
+
+    // The link drops before the answer: the same batch, same id, when it is back.
+    delivery.receiverDown("host");
+    outboxRow("receipt_item", "b");
+    delivery.kick();
+    delivery.receiverUp("host");
+    ASSERT_TRUE(waitForSent(2));
+    EXPECT_EQ(sent.at(1).batchId, first);
+    EXPECT_EQ(uuidsOf(sent.at(1).data, "receipt_item"), QStringList{"a"});
+
+    // An answer to another batch id changes nothing.
+    delivery.answered("host", "some-other-batch", true, false);
+    delivery.answered("other", first, true, false);
+    EXPECT_EQ(delivery.awaitingCount(), 1);
+
+    // The receiver could not store it: sent again after the retry interval.
+    delivery.answered("host", first, false, false);
+    ASSERT_TRUE(waitForSent(3));
+    EXPECT_EQ(sent.at(2).batchId, first);
+
+    // Refused for good: passed over, the next rows follow.
+    delivery.answered("host", first, false, true);
+    ASSERT_TRUE(waitForSent(4));
+    EXPECT_NE(sent.at(3).batchId, first);
+    EXPECT_EQ(uuidsOf(sent.at(3).data, "receipt_item"), QStringList{"b"});
+
+    // A receiver that cannot be sent to keeps its batch for later.
+    reachable = false;
+    delivery.answered("host", sent.at(3).batchId, true, false);
+    outboxRow("receipt_item", "c");
+    delivery.kick();
+    QCoreApplication::processEvents();
+    reachable = true;
+    delivery.receiverUp("host");
+    ASSERT_TRUE(waitForSent(5));
+    EXPECT_EQ(uuidsOf(sent.at(4).data, "receipt_item"), QStringList{"c"});
+}
+
+TEST_F(PeerDeliveryTest, AnnouncedRowsGoAtOnceAndTheMarkStopsBeforeARowTheyDidNotCarry)
+{
+    outboxRow("receipt_item", "a");
+    delivery.receiverUp("kt-P");
+    ASSERT_TRUE(waitForSent(1));
+    delivery.answered("kt-P", sent.at(0).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P"); }));
+
+    // A flow's rows, announced: sent from the announcement, the outbox unread.
+    Sync announced;
+    announced.uuid = "row-b";
+    announced.name = "receipt_item";
+    announced.body = {{"uuid", "b"}};
+    announced.updated_by = 7;
+    Sync notShared = announced;
+    notShared.uuid = "row-k";
+    notShared.name = "kkt_task";
+    outboxRow("order", "gap");        // a row written without an announcement
+    outboxRow("receipt_item", "b");   // the announced row, after it
+    delivery.offer({announced, notShared});
+    ASSERT_TRUE(waitForSent(2));
+    EXPECT_EQ(uuidsOf(sent.at(1).data, "receipt_item"), QStringList{"b"});
+    EXPECT_FALSE(sent.at(1).data.contains("kkt_task"));
+
+    // Answered: the mark stays before the row the batch did not carry, which follows.
+    delivery.answered("kt-P", sent.at(1).batchId, true, false);
+    ASSERT_TRUE(waitForSent(3));
+    EXPECT_EQ(uuidsOf(sent.at(2).data, "order"), QStringList{"gap"});
+    delivery.answered("kt-P", sent.at(2).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] {
+        return store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = 'kt-P'").toLongLong() == 3;
+    }));
+}
+
+TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
+{
+    Sync first;
+    first.name = "receipt_item";
+    first.body = {{"uuid", "a"}, {"status", "ready"}};
+    first.updated_by = 7;
+    Sync second = first;
+    second.body = {{"uuid", "b"}};
+    second.updated_by = 9;
+    Sync third;
+    third.name = "order";
+    third.body = {{"uuid", "o"}};
+    const QJsonObject data = PeerDelivery::dataOf({first, third, second});
+    EXPECT_EQ(data.keys(), (QStringList{"order", "receipt_item"}));
+    const QJsonArray items = data.value("receipt_item").toArray();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).toObject(), (QJsonObject{{"uuid", "a"}, {"status", "ready"}, {"updated_by", 7}}));
+    EXPECT_EQ(items.at(1).toObject().value("updated_by").toInt(), 9);
+}

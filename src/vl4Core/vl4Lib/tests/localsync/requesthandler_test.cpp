@@ -1,0 +1,272 @@
+// What a terminal takes from another device: changes only for synchronised
+// tables, each batch and each record once, a failure reported as one; flows
+// answered to the asker under its request id, never run twice; snapshots
+// without secrets.
+
+#include "appcore/appenv.h"
+#include "exceptions/textexception.h"
+#include "localsynctestutil.h"
+#include "repos/logicservice.h"
+#include "services/syncdb/syncdatareceiver.h"
+#include "services/syncdb/websocket/localsyncwsmessage.h"
+#include "services/syncdb/websocket/websocketiohandler.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace localsynctest;
+
+namespace {
+
+QJsonObject itemChange(const QString& uuid, const QString& status, qint64 updatedAt)
+{
+    return {{"uuid", uuid}, {"status", status}, {"updated_at", updatedAt}, {"updated_by", 7}};
+}
+
+class ReceiverTest : public ::testing::Test
+{
+protected:
+    ReceiverTest()
+    {
+        installSchema(store);
+        store.exec("INSERT INTO receipt_item (uuid, receipt_uuid, status, in_work, updated_at) "
+                   "VALUES ('item-1', 'r-1', 'pending', 1, 100)");
+        store.exec("INSERT INTO config (key, value) VALUES ('terminal', '{}')");
+    }
+
+    SyncDataReceiver::Outcome receive(SyncDataReceiver& receiver, const QString& id, const QJsonValue& data)
+    {
+        const QFuture<SyncDataReceiver::Outcome> outcome = receiver.receive(id, data);
+        EXPECT_TRUE(waitForFuture(outcome));
+        return outcome.isFinished() ? outcome.result() : SyncDataReceiver::Outcome{};
+    }
+
+    QString itemStatus() const { return store.scalar("SELECT status FROM receipt_item WHERE uuid = 'item-1'").toString(); }
+
+    Edition edition{QStringLiteral("kt")};
+    TempStore store;
+    AppEnv env;
+    LogicService logic{&env};
+};
+
+} // namespace
+
+TEST_F(ReceiverTest, OnlySynchronisedTablesAreTakenAndAMalformedBatchChangesNothing)
+{
+    SyncDataReceiver receiver(&env, &logic);
+    const QJsonArray oneItem{itemChange("item-1", "ready", 200)};
+    const QList<QPair<const char*, QJsonValue>> refused{
+        {"config", QJsonObject{{"config", QJsonArray{QJsonObject{{"key", "terminal"}, {"value", "x"}}}}}},
+        {"migrations", QJsonObject{{"migrations", QJsonArray{QJsonObject{{"id", 1}}}}}},
+        {"sync", QJsonObject{{"sync", QJsonArray{QJsonObject{{"id", 1}}}}}},
+        {"http_sync", QJsonObject{{"http_sync", QJsonArray{QJsonObject{{"id", 1}}}}}},
+        {"a table beside an allowed one", QJsonObject{{"receipt_item", oneItem}, {"menu", QJsonArray{QJsonObject{}}}}},
+        {"data not an object", QJsonArray{1, 2}},
+        {"records not an array", QJsonObject{{"receipt_item", QJsonObject{}}}},
+        {"a record not an object", QJsonObject{{"receipt_item", QJsonArray{"item-1"}}}},
+    };
+    for (const auto& [what, data] : refused) {
+        const SyncDataReceiver::Outcome outcome = receive(receiver, QString::fromLatin1(what), data);
+        EXPECT_FALSE(outcome.ok) << what;
+        EXPECT_TRUE(outcome.refused) << what;
+        EXPECT_FALSE(outcome.description.isEmpty()) << what;
+    }
+    EXPECT_EQ(itemStatus(), QStringLiteral("pending"));
+    EXPECT_EQ(store.scalar("SELECT value FROM config WHERE key = 'terminal'").toString(), QStringLiteral("{}"));
+    EXPECT_EQ(receiver.appliedRecords(), 0);
+
+    EXPECT_TRUE(receive(receiver, "empty", QJsonValue()).ok) << "no data is an empty batch";
+    const SyncDataReceiver::Outcome taken = receive(receiver, "m-1", QJsonObject{{"receipt_item", oneItem}});
+    EXPECT_TRUE(taken.ok);
+    EXPECT_EQ(taken.applied, 1);
+    EXPECT_EQ(itemStatus(), QStringLiteral("ready"));
+}
+
+TEST_F(ReceiverTest, ABatchAndARecordAreAppliedOnceAndAFailureIsReportedAndRetried)
+{
+    SyncDataReceiver receiver(&env, &logic);
+    int backSyncs = 0;
+    receiver.setMasterMode(true);
+    QObject::connect(&receiver, &SyncDataReceiver::needBackSync, [&] { ++backSyncs; });
+
+    const QJsonObject batch{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 200)}}};
+    EXPECT_EQ(receive(receiver, "m-1", batch).applied, 1);
+    EXPECT_EQ(receive(receiver, "m-1", batch).applied, 1) << "the same batch again: the first outcome";
+    EXPECT_EQ(receive(receiver, "m-2", batch).applied, 0) << "the same record relayed under another id";
+    EXPECT_EQ(receiver.appliedRecords(), 1);
+    ASSERT_TRUE(waitFor([&] { return backSyncs == 1; }));
+
+    // A record this terminal sent itself comes back as an echo: not applied.
+    const QJsonObject own{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 300)}}};
+    receiver.rememberSent(own);
+    EXPECT_EQ(receive(receiver, "m-3", own).applied, 0);
+    EXPECT_EQ(itemStatus(), QStringLiteral("preparing"));
+
+    // The store fails the table: a failure, not success; the same batch is
+    // written once the store works again.
+    store.exec("ALTER TABLE receipt_item RENAME TO receipt_item_away");
+    const QJsonObject later{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 400)}}};
+    const SyncDataReceiver::Outcome failed = receive(receiver, "m-4", later);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.refused) << "the sender keeps the rows and sends them again";
+    store.exec("ALTER TABLE receipt_item_away RENAME TO receipt_item");
+    const SyncDataReceiver::Outcome retried = receive(receiver, "m-4", later);
+    EXPECT_TRUE(retried.ok);
+    EXPECT_EQ(itemStatus(), QStringLiteral("ready"));
+    EXPECT_TRUE(waitFor([&] { return backSyncs == 2; })) << "a failed batch is handed to the cloud only once written";
+}
+
+namespace {
+
+class HandlerTest : public ReceiverTest
+{
+protected:
+    HandlerTest()
+    {
+        env.uuid.setValue(QStringLiteral("SELF"));
+        QObject::connect(&handler, &WebSocketIOHandler::sendJson,
+                         [this](const QJsonObject& obj, const QString& to) { sent << qMakePair(to, obj); });
+    }
+
+    void request(const QJsonObject& message)
+    {
+        handler.handleIncoming(LocalSyncWsMessage::serialize(message));
+    }
+
+    static QJsonObject flowRequest(const QString& id, const QString& flow)
+    {
+        return {{"type", "request"}, {"request_id", id}, {"from", "wt-WAITER"}, {"cmd", "runFlow"},
+                {"flow_name", flow}, {"args", QJsonObject{{"x", 1}}}};
+    }
+
+    QList<QJsonObject> answersTo(const QString& id) const
+    {
+        QList<QJsonObject> found;
+        for (const auto& [to, obj] : sent) {
+            if (obj.value("request_id").toString() == id) {
+                EXPECT_EQ(to, obj.value("to").toString());
+                found << obj;
+            }
+        }
+        return found;
+    }
+
+    WebSocketIOHandler handler{&env, &logic};
+    QList<QPair<QString, QJsonObject>> sent;
+};
+
+} // namespace
+
+TEST_F(HandlerTest, FlowsAreAnsweredToTheAskerAndNeverRunTwice)
+{
+    QList<FlowResultPromise> promises;
+    QStringList ran;
+    QObject::connect(&handler, &WebSocketIOHandler::runFlow,
+                     [&](const QString& name, const QJsonObject&, const FlowResultPromise& promise) {
+                         ran << name;
+                         promises << promise;
+                     });
+
+    request(flowRequest("f-ok", "create_order"));
+    request(flowRequest("f-fail", "close_shift"));
+    request(flowRequest("f-throw", "open_shift"));
+    request(flowRequest("f-ok", "create_order")); // resent while running
+    ASSERT_EQ(ran, (QStringList{"create_order", "close_shift", "open_shift"}));
+
+    promises[0]->addResult(FlowResult(QList<QJSValue>{QJSValue(false)}));
+    promises[0]->finish();
+    promises[1]->addResult(FlowResult(QList<QJSValue>{QJSValue("Смена закрыта"), QJSValue("Откройте смену")}));
+    promises[1]->finish();
+    promises[2]->setException(TextException("Действие недоступно с другого устройства", "open_shift"));
+    promises[2]->finish();
+    promises.clear();
+    ASSERT_TRUE(waitFor([&] { return answersTo("f-throw").size() == 1; }));
+
+    ASSERT_EQ(answersTo("f-ok").size(), 1);
+    EXPECT_EQ(answersTo("f-ok").first().value("status").toString(), QStringLiteral("ok"));
+    EXPECT_FALSE(answersTo("f-ok").first().contains("error_message"));
+    EXPECT_EQ(answersTo("f-fail").first().value("error_message").toString(), QStringLiteral("Смена закрыта"));
+    EXPECT_EQ(answersTo("f-fail").first().value("error_description").toString(), QStringLiteral("Откройте смену"));
+    EXPECT_EQ(answersTo("f-throw").first().value("status").toString(), QStringLiteral("error"));
+    EXPECT_EQ(answersTo("f-throw").first().value("to").toString(), QStringLiteral("wt-WAITER"));
+
+    // Sent again after the answer: the same answer, no second run.
+    request(flowRequest("f-ok", "create_order"));
+    EXPECT_EQ(answersTo("f-ok").size(), 2);
+    EXPECT_EQ(ran.size(), 3);
+
+    // Nobody runs the flow: the asker still gets an error, not silence.
+    QObject::disconnect(&handler, &WebSocketIOHandler::runFlow, nullptr, nullptr);
+    request(flowRequest("f-none", "create_order"));
+    ASSERT_TRUE(waitFor([&] { return answersTo("f-none").size() == 1; }));
+    EXPECT_EQ(answersTo("f-none").first().value("status").toString(), QStringLiteral("error"));
+
+    // Malformed: refused with an answer, nothing run.
+    QJsonObject noName = flowRequest("f-bad", QString());
+    request(noName);
+    ASSERT_EQ(answersTo("f-bad").size(), 1);
+    EXPECT_EQ(answersTo("f-bad").first().value("error_code").toString(), QStringLiteral("refused"));
+
+    // Own messages and unknown commands are ignored without an answer.
+    QJsonObject own = flowRequest("f-own", "create_order");
+    own.insert("from", "kt-SELF");
+    request(own);
+    request({{"type", "request"}, {"request_id", "f-hb"}, {"from", "wt-WAITER"}, {"cmd", "heartbeat"}});
+    request({{"type", "request"}, {"request_id", "f-x"}, {"from", "wt-WAITER"}, {"cmd", "dropTables"}});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answersTo("f-own").isEmpty());
+    EXPECT_TRUE(answersTo("f-hb").isEmpty());
+    EXPECT_TRUE(answersTo("f-x").isEmpty());
+}
+
+TEST_F(HandlerTest, SnapshotsAndChangesAreAnsweredOnlyOnceTheStoreHasDoneIt)
+{
+    store.exec("INSERT INTO user_general (id, firstname, pin) VALUES (7, 'Anna', '4321')");
+    store.exec("INSERT INTO config (key, value) VALUES ('mqtt-config', '{\"password\":\"p\"}')");
+    store.exec("INSERT INTO config (key, value) VALUES ('log-config', '{\"push_lvl\":1}')");
+    store.exec("INSERT INTO config (key, value) VALUES ('print-config', '{\"wifi_password\":\"w\"}')");
+
+    request({{"type", "request"}, {"request_id", "i-1"}, {"from", "kt-PEER"}, {"cmd", "initDB"},
+             {"payload", QJsonObject{{"tables", QJsonArray{"user_general", "config", 5, "bogus"}}}}});
+    ASSERT_TRUE(waitFor([&] { return answersTo("i-1").size() == 2; }));
+    const QJsonObject refusal = answersTo("i-1").at(0);
+    EXPECT_EQ(refusal.value("status").toString(), QStringLiteral("error"));
+    EXPECT_TRUE(refusal.value("error_description").toString().contains("bogus"));
+    const QJsonObject payload = answersTo("i-1").at(1).value("payload").toObject();
+    EXPECT_EQ(payload.value("user_general").toArray().first().toObject().value("pin").toString(), QString());
+    QStringList keys;
+    for (const QJsonValue& row : payload.value("config").toArray())
+        keys << row.toObject().value("key").toString();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"log-config", "terminal"}));
+
+    request({{"type", "request"}, {"request_id", "i-2"}, {"from", "kt-PEER"}, {"cmd", "initDB"}});
+    ASSERT_EQ(answersTo("i-2").size(), 1);
+    EXPECT_FALSE(answersTo("i-2").first().contains("payload"));
+
+    // A change: answered "ok" once written, to the asker.
+    request({{"type", "request"}, {"request_id", "s-1"}, {"from", "kt-PEER"}, {"cmd", "sync"},
+             {"payload", QJsonObject{{"data", QJsonObject{{"receipt_item",
+                                                           QJsonArray{itemChange("item-1", "ready", 500)}}}}}}});
+    ASSERT_TRUE(waitFor([&] { return answersTo("s-1").size() == 1; }));
+    EXPECT_EQ(answersTo("s-1").first().value("status").toString(), QStringLiteral("ok"));
+    EXPECT_EQ(answersTo("s-1").first().value("to").toString(), QStringLiteral("kt-PEER"));
+    EXPECT_EQ(itemStatus(), QStringLiteral("ready"));
+
+    // Answers to this terminal's own requests: every one reported, with its sender.
+    QList<std::tuple<QString, QString, bool, bool>> answered;
+    QObject::connect(&handler, &WebSocketIOHandler::answered,
+                     [&](const QString& id, const QString& from, bool ok, bool refused) {
+                         answered << std::make_tuple(id, from, ok, refused);
+                     });
+    request({{"type", "response"}, {"cmd", "sync"}, {"request_id", "b-1"}, {"status", "ok"}, {"from", "kt-PEER"}});
+    request({{"type", "response"}, {"cmd", "sync"}, {"request_id", "b-2"}, {"status", "error"},
+             {"error_code", "refused"}, {"from", "kt-PEER"}});
+    request({{"type", "response"}, {"cmd", "sync"}, {"request_id", "b-3"}, {"from", "kt-PEER"}});
+    ASSERT_EQ(answered.size(), 3);
+    EXPECT_EQ(answered.at(0), std::make_tuple(QString("b-1"), QString("kt-PEER"), true, false));
+    EXPECT_EQ(answered.at(1), std::make_tuple(QString("b-2"), QString("kt-PEER"), false, true));
+    EXPECT_EQ(answered.at(2), std::make_tuple(QString("b-3"), QString("kt-PEER"), false, false));
+}
