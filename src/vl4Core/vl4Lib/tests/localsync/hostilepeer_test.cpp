@@ -201,11 +201,12 @@ TEST_F(HostilePeerTest, SecretsAreNeverHandedOutForbiddenWritesAndFlowsAreRefuse
     // An allowed flow from the same peer still runs and is answered to the asker.
     QJsonObject allowed = request("r-allowed", "runFlow");
     allowed.insert("flow_name", "receipt_item_status");
-    allowed.insert("args", QJsonObject{{"uuid", "item-0001"}});
+    // The asking device names the user it signed in; the terminal runs the flow for that user.
+    allowed.insert("args", QJsonObject{{"uuid", "item-0001"}, {"acting_user_id", 7}});
     socket.sendTextMessage(compact(allowed));
     const QList<QJsonObject> done = answersTo("r-allowed");
     ASSERT_EQ(done.size(), 1);
-    EXPECT_EQ(done.first().value("status").toString(), QStringLiteral("ok"));
+    EXPECT_EQ(done.first().value("status").toString(), QStringLiteral("ok")) << compact(done.first()).toStdString();
     EXPECT_TRUE(host->waitForValue(QStringLiteral("SELECT status FROM receipt_item WHERE uuid = 'item-0001'"), {},
                                    QStringLiteral("preparing")));
     // The same request again (a resend after a lost link): the first answer, no second run.

@@ -46,6 +46,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
@@ -267,6 +269,16 @@ int main(int argc, char** argv)
     seed(intOption(args, QStringLiteral("--seed-items"), 0));
     if (args.contains(QStringLiteral("--seed-secrets")))
         seedSecrets();
+    // The seeded users are known to the terminal before any peer asks it
+    // for a flow (a flow for another device acts for one of them).
+    {
+        QFutureWatcher<void> loaded;
+        QEventLoop loop;
+        QObject::connect(&loaded, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+        loaded.setFuture(env.userModel.update());
+        if (!loaded.isFinished())
+            loop.exec();
+    }
 
     User user;
     user.id = UserId;
