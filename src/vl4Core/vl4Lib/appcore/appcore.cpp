@@ -1,6 +1,7 @@
 #include "appcore/appcore.h"
 
 #include "appcore/quitsequence.h"
+#include "appcore/remoteflowuser.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -216,7 +217,8 @@ QFuture<FlowResult> AppCore::dispatch(QString name, QJsonObject args)
 
 void AppCore::remoteDispatch(QString name, QJsonObject args, QJSValue cb)
 {
-    remoteDispatcher.remoteDispatch(name, args, [cb](const QString& message, const QString& description) mutable {
+    // The master runs the flow for the user signed in here.
+    remoteDispatcher.remoteDispatch(name, RemoteFlowUser::stamp(args, env.currentUser.value().id), [cb](const QString& message, const QString& description) mutable {
         if (cb.isCallable())
             cb.call({QJSValue(message), QJSValue(description)});
         cb = QJSValue();

@@ -1,11 +1,14 @@
 #include "appcore/flowdispatcher.h"
 
 #include "appcore/flowargsmask.h"
+#include "appcore/appenv.h"
 #include "appcore/remoteflowallowlist.h"
+#include "appcore/remoteflowuser.h"
 #include "exceptions/appexception.h"
 #include "exceptions/textexception.h"
 #include "flows/flowfactory.h"
 #include "flows/iflow.h"
+#include "services/useraccess/userrights.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -141,9 +144,16 @@ FlowDispatcher::FlowDispatcher(AppEnv* env, const AppServices* services) : m_env
 
 QFuture<FlowResult> FlowDispatcher::dispatch(const QString& name, const QJsonObject& args)
 {
+    return dispatchFor(name, args, nullptr);
+}
+
+QFuture<FlowResult> FlowDispatcher::dispatchFor(const QString& name, const QJsonObject& args, const User* peer)
+{
     VL_LOG_DEBUG("[FLOW] name=", name, " args=", FlowArgsMask::logText(name, args));
     auto run = std::make_shared<FutureRun>();
     run->flow.reset(FlowFactory::create(name, m_env, *m_services, args));
+    if (peer)
+        run->flow->actFor(*peer);
     run->name = name;
     QFuture<FlowResult> result = run->promise.future();
     run->promise.start();
@@ -185,7 +195,54 @@ void FlowDispatcher::runRemoteDispatch(const QString& flowName, const QJsonObjec
         }
         return;
     }
-    dispatchInto(flowName, args, promise);
+
+    QJsonObject flowArgs = args;
+    const int userId = RemoteFlowUser::take(flowArgs);
+    User user;
+    QString description;
+    const QString refusal = refusalForPeer(flowName, flowArgs, userId, &user, &description);
+    if (!refusal.isEmpty()) {
+        if (promise) {
+            promise->setException(TextException(refusal, description));
+            promise->finish();
+        }
+        return;
+    }
+    VL_LOG_DEBUG("[FLOW][REMOTE][RUN] name=", flowName, " user=", user.id);
+    dispatchInto(flowName, flowArgs, promise, &user);
+}
+
+QString FlowDispatcher::refusalForPeer(const QString& flowName, const QJsonObject& args, int userId, User* user,
+                                       QString* description) const
+{
+    *user = (m_env && userId > 0) ? m_env->userModel.getById(userId) : User();
+    if (!user->isValid() || !user->is_active || user->deleted_at != 0) {
+        VL_LOG_WARNING("[FLOW][REMOTE][RUN] name=", flowName, " status=error reason=no-user user=", userId);
+        *description = QCoreApplication::translate("AppCore", "Войдите на устройстве заново");
+        return QCoreApplication::translate("AppCore", "Пользователь устройства не найден");
+    }
+    const QString operation = RemoteFlowAllowList::operationFor(flowName, args);
+    if (operation.isEmpty())
+        return QString();
+    const UserRights::Decision decision = UserRights::decide(*user, operation);
+    if (decision == UserRights::Granted)
+        return QString();
+    VL_LOG_WARNING("[FLOW][REMOTE][RUN] name=", flowName, " status=error reason=no-right user=", user->id,
+                   " operation=", operation);
+    switch (decision) {
+    case UserRights::Undefined:
+        *description = QString();
+        return QCoreApplication::translate("AppCore", "Доступ не определен");
+    case UserRights::NeedsConfirmation:
+        *description = QCoreApplication::translate("AppCore", "Действие «%1» требует подтверждения другим пользователем")
+                           .arg(flowName);
+        break;
+    default:
+        *description =
+            QCoreApplication::translate("AppCore", "У пользователя нет права на действие «%1»").arg(flowName);
+        break;
+    }
+    return QCoreApplication::translate("AppCore", "Недостаточно прав");
 }
 
 void FlowDispatcher::addReceiptItem(const FlowResultPromise& promise, const QJsonObject& data)
@@ -197,9 +254,15 @@ void FlowDispatcher::addReceiptItem(const FlowResultPromise& promise, const QJso
 
 void FlowDispatcher::dispatchInto(const QString& name, const QJsonObject& args, const FlowResultPromise& promise)
 {
+    dispatchInto(name, args, promise, nullptr);
+}
+
+void FlowDispatcher::dispatchInto(const QString& name, const QJsonObject& args, const FlowResultPromise& promise,
+                                  const User* peer)
+{
     if (!promise)
         return;
-    dispatch(name, args)
+    dispatchFor(name, args, peer)
         .then([promise](QFuture<FlowResult> finished) {
             try {
                 finished.waitForFinished();

@@ -2,6 +2,7 @@
 
 #include "appcore/appservices.h"
 #include "appcore/flowresult.h"
+#include "entities/user.h"
 
 #include <QFuture>
 #include <QJSValue>
@@ -31,7 +32,11 @@ public:
     void dispatch(const QString& name, const QJsonObject& args, const QJSValue& callback);
 
     // A flow asked for by another device: only flows of the remote allow-list
-    // run; the promise gets the FlowResult, or the failure as an exception.
+    // run, and only for the user signed in on that device (RemoteFlowUser)
+    // when that user is known here and holds the flow's right
+    // (RemoteFlowAllowList::operationFor, UserRights); the flow then acts for
+    // that user. The promise always gets an answer: the FlowResult, or the
+    // failure or refusal as an exception.
     void runRemoteDispatch(const QString& flowName, const QJsonObject& args, const FlowResultPromise& promise);
 
     // The code-check service's request to add a receipt item: starts the
@@ -44,6 +49,15 @@ public:
     void dispatchInto(const QString& name, const QJsonObject& args, const FlowResultPromise& promise);
 
 private:
+    // The future form for a flow run by this terminal's user, or (with
+    // `peer`) for another device's user.
+    QFuture<FlowResult> dispatchFor(const QString& name, const QJsonObject& args, const User* peer);
+    void dispatchInto(const QString& name, const QJsonObject& args, const FlowResultPromise& promise,
+                      const User* peer);
+    // The reason a flow asked for by another device must not run for its
+    // user; empty when it may. Sets `user` to that user.
+    QString refusalForPeer(const QString& flowName, const QJsonObject& args, int userId, User* user,
+                           QString* description) const;
 
     AppEnv* m_env;
     const AppServices* m_services;

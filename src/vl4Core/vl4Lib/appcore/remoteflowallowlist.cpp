@@ -1,78 +1,127 @@
 #include "appcore/remoteflowallowlist.h"
 
-#include <QSet>
+#include <QHash>
+#include <QList>
 
 namespace {
 
-// The allow-list, by group. Keys are matched exactly.
-const QStringList& allowedFlows()
+struct AllowedFlow
 {
-    static const QStringList list{
+    const char* key;
+    // The operation of the user rights the flow needs; "" for none,
+    // "warehouse" for the one of the document type.
+    const char* operation;
+};
+
+// The allow-list, by group. Keys are matched exactly.
+const QList<AllowedFlow>& allowedFlows()
+{
+    static const QList<AllowedFlow> list{
         // orders
-        QStringLiteral("change_parameters_order_flow"),
-        QStringLiteral("clear_order"),
-        QStringLiteral("create_order"),
-        QStringLiteral("hard_remove_order"),
-        QStringLiteral("order_status"),
-        QStringLiteral("remove_order"),
-        QStringLiteral("reset_selected_order"),
-        QStringLiteral("select_order"),
-        QStringLiteral("change_delivery_order_status_flow"),
+        {"change_parameters_order_flow", "edit_order"},
+        {"clear_order", "edit_order"},
+        {"create_order", "create_order"},
+        {"hard_remove_order", "remove_order"},
+        {"order_status", "edit_order"},
+        {"remove_order", "remove_order"},
+        {"reset_selected_order", ""},
+        {"select_order", ""},
+        {"change_delivery_order_status_flow", "edit_order"},
         // receipt items
-        QStringLiteral("create_receipt_item"),
-        QStringLiteral("down_receipt_item_qty"),
-        QStringLiteral("up_receipt_item_qty"),
-        QStringLiteral("change_free_price_item"),
-        QStringLiteral("change_receipt_item_bulk_qty"),
-        QStringLiteral("change_receipt_item_comment"),
-        QStringLiteral("change_receipt_item_in_work"),
-        QStringLiteral("change_receipt_item_recipe"),
-        QStringLiteral("receipt_item_status"),
+        {"create_receipt_item", "edit_order"},
+        {"down_receipt_item_qty", "edit_order"},
+        {"up_receipt_item_qty", "edit_order"},
+        {"change_free_price_item", "edit_order"},
+        {"change_receipt_item_bulk_qty", "edit_order"},
+        {"change_receipt_item_comment", "edit_order"},
+        {"change_receipt_item_in_work", "edit_order"},
+        {"change_receipt_item_recipe", "edit_order"},
+        {"receipt_item_status", "edit_order"},
         // discounts
-        QStringLiteral("change_free_discount_receipt_item"),
-        QStringLiteral("change_free_discount_receipt"),
-        QStringLiteral("change_discount_receipt_item"),
-        QStringLiteral("change_discount_receipt"),
-        QStringLiteral("undo_discount_item"),
-        QStringLiteral("undo_discount_receipt"),
+        {"change_free_discount_receipt_item", "edit_order"},
+        {"change_free_discount_receipt", "edit_order"},
+        {"change_discount_receipt_item", "edit_order"},
+        {"change_discount_receipt", "edit_order"},
+        {"undo_discount_item", "edit_order"},
+        {"undo_discount_receipt", "edit_order"},
         // shifts
-        QStringLiteral("open_shift"),
-        QStringLiteral("close_shift"),
-        QStringLiteral("open_personal_shift"),
-        QStringLiteral("close_personal_shift"),
-        QStringLiteral("create_shift_transaction"),
+        {"open_shift", "open_shift"},
+        {"close_shift", "close_shift"},
+        {"open_personal_shift", "open_personal_shift"},
+        {"close_personal_shift", ""},
+        {"create_shift_transaction", "create_transaction"},
         // kegs
-        QStringLiteral("attach_keg_flow"),
-        QStringLiteral("create_keg_flow"),
-        QStringLiteral("delete_keg_flow"),
-        QStringLiteral("detach_keg_flow"),
-        QStringLiteral("edit_keg_flow"),
-        QStringLiteral("spill_keg_flow"),
+        {"attach_keg_flow", ""},
+        {"create_keg_flow", ""},
+        {"delete_keg_flow", "edit_openned_keg"},
+        {"detach_keg_flow", ""},
+        {"edit_keg_flow", "edit_openned_keg"},
+        {"spill_keg_flow", "edit_openned_keg"},
         // bookings
-        QStringLiteral("booking_table_flow"),
-        QStringLiteral("delete_booking_table_flow"),
-        QStringLiteral("open_order_booking_flow"),
+        {"booking_table_flow", "create_order"},
+        {"delete_booking_table_flow", "remove_order"},
+        {"open_order_booking_flow", "create_order"},
         // printing
-        QStringLiteral("print_precheck"),
-        QStringLiteral("print_warehouse_report_flow"),
-        QStringLiteral("print_x_report"),
-        QStringLiteral("print_xreport_kkt_flow"),
+        {"print_precheck", ""},
+        {"print_warehouse_report_flow", ""},
+        {"print_x_report", ""},
+        {"print_xreport_kkt_flow", ""},
         // warehouse
-        QStringLiteral("save_warehouse_api_flow"),
-        QStringLiteral("remove_warehouse_api_flow"),
+        {"save_warehouse_api_flow", "warehouse"},
+        {"remove_warehouse_api_flow", "warehouse"},
+        // menu marks
+        {"change_favorite_menu_flow", "edit_menu"},
+        {"change_stop_list_menu_flow", "edit_menu"},
+        // clients
+        {"create_client", ""},
     };
     return list;
+}
+
+const QHash<QString, QString>& operations()
+{
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> result;
+        for (const AllowedFlow& flow : allowedFlows())
+            result.insert(QString::fromLatin1(flow.key), QString::fromLatin1(flow.operation));
+        return result;
+    }();
+    return map;
+}
+
+// The right of each warehouse document type ("tableName").
+QString warehouseOperation(const QString& resource)
+{
+    static const QHash<QString, QString> map{
+        {QStringLiteral("warehouse_invoice"), QStringLiteral("crud_invoice")},
+        {QStringLiteral("warehouse_writeoff"), QStringLiteral("crud_writeoff")},
+        {QStringLiteral("warehouse_inventory"), QStringLiteral("crud_inventory")},
+    };
+    return map.value(resource);
 }
 
 } // namespace
 
 bool RemoteFlowAllowList::isAllowed(const QString& flowName)
 {
-    static const QSet<QString> set(allowedFlows().begin(), allowedFlows().end());
-    return set.contains(flowName);
+    return operations().contains(flowName);
 }
 
 const QStringList& RemoteFlowAllowList::flows()
 {
-    return allowedFlows();
+    static const QStringList names = [] {
+        QStringList result;
+        for (const AllowedFlow& flow : allowedFlows())
+            result << QString::fromLatin1(flow.key);
+        return result;
+    }();
+    return names;
+}
+
+QString RemoteFlowAllowList::operationFor(const QString& flowName, const QJsonObject& args)
+{
+    const QString operation = operations().value(flowName);
+    if (operation == QLatin1String("warehouse"))
+        return warehouseOperation(args.value(QStringLiteral("tableName")).toString());
+    return operation;
 }

@@ -25,6 +25,8 @@ QFuture<QList<QJSValue>> FlowFrame::runInTransaction(TransactionBody body)
     return QtConcurrent::run(QThreadPool::globalInstance(), [this, body = std::move(body)]() -> QList<QJSValue> {
         try {
             FlowTransaction tx(env);
+            if (actsForPeer())
+                tx.setUpdatedBy(actingUser().id);
             QList<QJSValue> result = body(tx);
             tx.commit();
             return result;
@@ -76,7 +78,7 @@ QString FlowFrame::orderUuidOfItem(const ReceiptItem& item) const
 
 int FlowFrame::currentUserId() const
 {
-    return env ? env->currentUser.value().id : 0;
+    return actingUser().id;
 }
 
 qint64 FlowFrame::now()
@@ -107,6 +109,23 @@ int FlowFrame::intParam(const QJsonValue& value, int fallback)
         || number > std::numeric_limits<int>::max())
         return fallback;
     return int(number);
+}
+
+qint64 FlowFrame::int64Param(const QJsonValue& value, qint64 fallback)
+{
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    // 2^63 is the first double beyond the range.
+    constexpr double Limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -Limit || number >= Limit)
+        return fallback;
+    return qint64(number);
+}
+
+QString FlowFrame::textParam(const QJsonValue& value)
+{
+    return value.isString() ? value.toString() : QString();
 }
 
 double FlowFrame::doubleParam(const QJsonValue& value, double fallback)

@@ -52,6 +52,10 @@ public:
     // Runs one statement of the body (values bound); throws DBException.
     void exec(const QString& sql, const QVariantList& values = {});
 
+    // The user the outbox rows name as their author (a flow run for another
+    // device's user); by default the user signed in on this terminal.
+    void setUpdatedBy(int userId) { m_updatedBy = userId; }
+
     // Tables to announce after the commit.
     void signalTables(const QSet<QString>& tables) { m_tables.unite(tables); }
     // The outbox rows written so far.
@@ -75,6 +79,7 @@ private:
     WriteTransaction m_transaction;
     QList<Sync> m_outbox;
     QSet<QString> m_tables;
+    int m_updatedBy = -1;
     bool m_finished = false;
 };
 
@@ -85,7 +90,7 @@ void FlowTransaction::save(const QList<T>& records)
         return;
     EntityRepo::insertRowsOn(database(), EntityRepo::rowsOf(records));
     try {
-        m_outbox += m_env->syncModel.insertInTransaction(database(), records);
+        m_outbox += m_env->syncModel.insertInTransaction(database(), records, m_updatedBy);
     } catch (const AppException& error) {
         outboxFailed(error);
     }

@@ -1,5 +1,7 @@
 #include "flows/iflow.h"
 
+#include "appcore/appenv.h"
+
 IFlow::IFlow(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name)
     : env(env),
       params(params),
@@ -18,3 +20,16 @@ IFlow::IFlow(AppEnv* env, const AppServices& services, const QJsonObject& params
 }
 
 IFlow::~IFlow() = default;
+
+void IFlow::actFor(const User& user)
+{
+    m_peerUser = user;
+    m_actsForPeer = true;
+}
+
+User IFlow::actingUser() const
+{
+    if (m_actsForPeer)
+        return m_peerUser;
+    return env ? env->currentUser.value() : User();
+}

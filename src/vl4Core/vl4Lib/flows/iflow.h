@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/appservices.h"
+#include "entities/user.h"
 #include "flows/staticregistry.h"
 
 #include <QFuture>
@@ -30,7 +31,18 @@ public:
 
     virtual QFuture<QList<QJSValue>> run() = 0;
 
+    // Runs the flow for another device's signed-in user: the records it
+    // writes and their outbox rows name that user instead of the one signed
+    // in on this terminal. Called before run().
+    void actFor(const User& user);
+    // Whether the flow runs for another device's user.
+    bool actsForPeer() const { return m_actsForPeer; }
+
 protected:
+    // The user the flow acts for: the peer's user (actFor), else the user
+    // signed in on this terminal (an empty user when none is).
+    User actingUser() const;
+
     AppEnv* env;
     QJsonObject params;
     UserAccessService* userAccessService;
@@ -44,6 +56,10 @@ protected:
     DocsInBoxEgaisService* docsInBoxEgaisService;
     DocsInBoxMarkingService* docsInBoxMarkingService;
     QString name;
+
+private:
+    User m_peerUser;
+    bool m_actsForPeer = false;
 };
 
 // Builds a new flow (owned by the caller) from the environment, the services

@@ -68,11 +68,12 @@ public:
     // and returns them. Throws DBException (after logging it), so that the
     // caller rolls back. Nothing is counted or announced until the caller has
     // committed and passes the rows to announce(). Support mode: writes
-    // nothing and returns an empty list.
+    // nothing and returns an empty list. A non-negative `updatedBy` names the
+    // rows' author in place of the current user (a flow run for a peer's user).
     template <class T>
     QList<Sync> insertInTransaction(const QSqlDatabase& db, const T& record);
     template <class T>
-    QList<Sync> insertInTransaction(const QSqlDatabase& db, const QList<T>& records);
+    QList<Sync> insertInTransaction(const QSqlDatabase& db, const QList<T>& records, int updatedBy = -1);
     // Counts committed rows of insertInTransaction and emits `inserted` with them.
     void announce(const QList<Sync>& rows);
 
@@ -144,13 +145,16 @@ QList<Sync> SyncModel::insertInTransaction(const QSqlDatabase& db, const T& reco
 }
 
 template <class T>
-QList<Sync> SyncModel::insertInTransaction(const QSqlDatabase& db, const QList<T>& records)
+QList<Sync> SyncModel::insertInTransaction(const QSqlDatabase& db, const QList<T>& records, int updatedBy)
 {
     if (supportMode())
         return {};
     QList<Sync> rows;
     rows.reserve(records.size());
-    for (const T& record : records)
+    for (const T& record : records) {
         rows << rowFor(record);
+        if (updatedBy >= 0)
+            rows.last().updated_by = updatedBy;
+    }
     return storeInTransaction(db, rows);
 }

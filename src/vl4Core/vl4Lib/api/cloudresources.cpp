@@ -1,0 +1,29 @@
+#include "api/cloudresources.h"
+
+const QMap<QString, QString>& CloudResources::paths()
+{
+    static const QMap<QString, QString> map{
+        {QStringLiteral("orders"), QStringLiteral("/orders")},
+        {QStringLiteral("warehouse_inventory"), QStringLiteral("/warehouse/inventories")},
+        {QStringLiteral("warehouse_invoice"), QStringLiteral("/warehouse/invoices")},
+        {QStringLiteral("warehouse_writeoff"), QStringLiteral("/warehouse/writeoffs")},
+    };
+    return map;
+}
+
+QString CloudResources::path(const QString& name)
+{
+    return paths().value(name);
+}
+
+const QStringList& CloudResources::warehouseDocuments()
+{
+    static const QStringList names{QStringLiteral("warehouse_inventory"), QStringLiteral("warehouse_invoice"),
+                                   QStringLiteral("warehouse_writeoff")};
+    return names;
+}
+
+bool CloudResources::isWarehouseDocument(const QString& name)
+{
+    return warehouseDocuments().contains(name);
+}
