@@ -274,10 +274,10 @@ BusinessAccessResult BusinessAccessService::openPersonalShift(const QVariant& ar
     const Shift general = m_env->generalShift.value();
     if (!general.isOpen())
         return BusinessAccessResult::refuse(tr("Общая смена еще не открыта"));
-    // A user named: that user's own newest personal shift under the general
+    // A user named: that user's own open personal shift under the general
     // shift, as stored (a flow run for another device's user).
     const Shift personal = isNumber(argument)
-                               ? m_logic->shiftByUuid(general.uuid).personalByUserId(argument.toInt()).result()
+                               ? m_logic->shiftByUuid(general.uuid).openPersonalByUserId(argument.toInt()).result()
                                : m_env->personalShift.value();
     if (personal.isOpen())
         return BusinessAccessResult::refuse(tr("Личная смена уже открыта"));

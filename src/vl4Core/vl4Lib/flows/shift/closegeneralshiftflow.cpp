@@ -57,6 +57,8 @@ QFuture<QList<QJSValue>> CloseGeneralShiftFlow::run()
         Shift personal = env->personalShift.value();
         if (personal.isOpen()) {
             personal.closed_at = closeDate;
+            // The variable compares uuid and updated_at only, both unchanged here.
+            env->personalShift.setValue(Shift());
             env->personalShift.setValue(personal);
         }
         return nullResult();

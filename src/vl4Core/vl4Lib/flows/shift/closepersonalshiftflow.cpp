@@ -21,7 +21,7 @@ QFuture<QList<QJSValue>> ClosePersonalShiftFlow::run()
         if (params.contains(QStringLiteral("uuid")))
             uuid = textParam(params.value(QStringLiteral("uuid")));
         else if (actsForPeer())
-            uuid = logicService->shift(QString()).personalByUserId(currentUserId()).result().uuid;
+            uuid = logicService->shift(QString()).openPersonalByUserId(currentUserId()).result().uuid;
         else
             uuid = env->personalShift.value().uuid;
         if (uuid.isEmpty() && actsForPeer())

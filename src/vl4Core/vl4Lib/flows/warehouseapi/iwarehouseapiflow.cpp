@@ -37,7 +37,7 @@ void IWarehouseApiFlow::queue(const QString& entityUuid, const QJsonObject& body
 {
     Sync row;
     row.uuid = newUuid();
-    row.entity_uuid = entityUuid;
+    row.entity_uuid = entityUuid.isNull() ? QStringLiteral("") : entityUuid; // never NULL in the table
     row.name = tableName;
     row.body = body;
     row.is_sync = false;
