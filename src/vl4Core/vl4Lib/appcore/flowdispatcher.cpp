@@ -1,7 +1,7 @@
 #include "appcore/flowdispatcher.h"
 
-#include "appcore/flowargsmask.h"
 #include "appcore/appenv.h"
+#include "appcore/flowargsmask.h"
 #include "appcore/remoteflowallowlist.h"
 #include "appcore/remoteflowuser.h"
 #include "exceptions/appexception.h"
@@ -144,10 +144,10 @@ FlowDispatcher::FlowDispatcher(AppEnv* env, const AppServices* services) : m_env
 
 QFuture<FlowResult> FlowDispatcher::dispatch(const QString& name, const QJsonObject& args)
 {
-    return dispatchFor(name, args, nullptr);
+    return dispatch(name, args, static_cast<const User*>(nullptr));
 }
 
-QFuture<FlowResult> FlowDispatcher::dispatchFor(const QString& name, const QJsonObject& args, const User* peer)
+QFuture<FlowResult> FlowDispatcher::dispatch(const QString& name, const QJsonObject& args, const User* peer)
 {
     VL_LOG_DEBUG("[FLOW] name=", name, " args=", FlowArgsMask::logText(name, args));
     auto run = std::make_shared<FutureRun>();
@@ -262,7 +262,7 @@ void FlowDispatcher::dispatchInto(const QString& name, const QJsonObject& args, 
 {
     if (!promise)
         return;
-    dispatchFor(name, args, peer)
+    dispatch(name, args, peer)
         .then([promise](QFuture<FlowResult> finished) {
             try {
                 finished.waitForFinished();

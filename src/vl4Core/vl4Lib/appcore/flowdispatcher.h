@@ -51,7 +51,7 @@ public:
 private:
     // The future form for a flow run by this terminal's user, or (with
     // `peer`) for another device's user.
-    QFuture<FlowResult> dispatchFor(const QString& name, const QJsonObject& args, const User* peer);
+    QFuture<FlowResult> dispatch(const QString& name, const QJsonObject& args, const User* peer);
     void dispatchInto(const QString& name, const QJsonObject& args, const FlowResultPromise& promise,
                       const User* peer);
     // The reason a flow asked for by another device must not run for its
