@@ -53,6 +53,11 @@ void IShiftFlow::commitShifts(FlowTransaction& tx, const QSet<QString>& tables) 
     FlowTransaction::queueTablesChanged(env, tables);
 }
 
+QString IShiftFlow::uuidParam(const QString& given)
+{
+    return given.isEmpty() ? newUuid() : given;
+}
+
 int IShiftFlow::userIdParam() const
 {
     return params.contains(QStringLiteral("user_id")) ? intParam(params.value(QStringLiteral("user_id")))

@@ -28,6 +28,8 @@ protected:
     int numberOr(int next) const;
     // Commits, reloads the shift list and signals the tables.
     void commitShifts(FlowTransaction& tx, const QSet<QString>& tables) const;
+    // The shift uuid the arguments give ("uuid"), else a new one.
+    static QString uuidParam(const QString& given);
     // The user the arguments name ("user_id"), else the user the flow acts for.
     int userIdParam() const;
 

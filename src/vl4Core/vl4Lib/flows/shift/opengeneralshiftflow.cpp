@@ -10,7 +10,7 @@ VL_REGISTER_FLOW(OpenGeneralShiftFlow, "open_shift")
 OpenGeneralShiftFlow::OpenGeneralShiftFlow(AppEnv* env, const AppServices& services, const QJsonObject& params)
     : IShiftFlow(env, services, params, QStringLiteral("open_general_shift_flow"),
                  VL_FLOW_LOG("[FLOW][OPENGENERALSHIFT] status=error msg=")),
-      uuid(params.contains(QStringLiteral("uuid")) ? textParam(params.value(QStringLiteral("uuid"))) : newUuid()),
+      uuid(uuidParam(textParam(params.value(QStringLiteral("uuid"))))),
       openDate(int64Param(params.value(QStringLiteral("open_date")), now())),
       comment(textParam(params.value(QStringLiteral("comment")))),
       cashBalance(params.value(QStringLiteral("cash_balance_json")).toArray())

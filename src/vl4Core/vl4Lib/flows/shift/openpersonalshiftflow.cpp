@@ -12,7 +12,7 @@ OpenPersonalShiftFlow::OpenPersonalShiftFlow(AppEnv* env, const AppServices& ser
       parentUuid(params.contains(QStringLiteral("parent_uuid"))
                      ? textParam(params.value(QStringLiteral("parent_uuid")))
                      : (env ? env->generalShift.value().uuid : QString())),
-      uuid(params.contains(QStringLiteral("uuid")) ? textParam(params.value(QStringLiteral("uuid"))) : newUuid()),
+      uuid(uuidParam(textParam(params.value(QStringLiteral("uuid"))))),
       openDate(int64Param(params.value(QStringLiteral("open_date")), now()))
 {
 }
