@@ -39,7 +39,6 @@ protected:
         return scalar("SELECT uuid FROM table_booking ORDER BY rowid DESC LIMIT 1").toString();
     }
     TableBooking stored(const QString& uuid) { return logic->tableBooking(uuid).tableBooking().result(); }
-    Order order(const QString& uuid) { return logic->order(uuid).order().result(); }
     // table_uuid -> link, live and deleted ones.
     QMap<QString, TableBookingToTable> links(const QString& bookingUuid)
     {

@@ -44,51 +44,12 @@ protected:
         insert(order);
         return order;
     }
-    Receipt addReceipt(const Order& order, const QVariantMap& fields = {})
-    {
-        Receipt receipt;
-        receipt.uuid = newUuid();
-        receipt.order_uuid = order.uuid;
-        receipt.shift_uuid = order.shift_uuid;
-        receipt.type = Receipt::TYPE_FULL;
-        receipt.created_at = nowSecs() - 50;
-        receipt.updated_at = receipt.created_at;
-        apply(receipt, fields);
-        insert(receipt);
-        return receipt;
-    }
+    // An item at its menu position's price.
     ReceiptItem addItem(const Receipt& receipt, int menuId, const QVariantMap& fields = {})
     {
-        ReceiptItem item;
-        item.uuid = newUuid();
-        item.receipt_uuid = receipt.uuid;
-        item.menu_id = menuId;
-        item.quantity = 1.0;
-        item.menu_price = logic->menu(menuId).menu().result().price;
-        item.price = item.menu_price;
-        item.total = item.menu_price;
-        item.status = QStringLiteral("pending");
-        item.created_at = nowSecs() - 40;
-        item.updated_at = item.created_at;
-        apply(item, fields);
-        insert(item);
-        return item;
-    }
-    ReceiptItemRecipeChange addChange(const ReceiptItem& owner, const QVariantMap& fields)
-    {
-        ReceiptItemRecipeChange change;
-        change.uuid = newUuid();
-        change.receipt_item_uuid = owner.uuid;
-        change.created_at = nowSecs() - 30;
-        change.updated_at = change.created_at;
-        apply(change, fields);
-        insert(change);
-        return change;
+        return addItemAt(receipt, menuId, logic->menu(menuId).menu().result().price, fields);
     }
 
-    ReceiptItem item(const QString& uuid) { return logic->receiptItem(uuid).item().result(); }
-    Receipt receipt(const QString& uuid) { return logic->receipt(uuid).receipt().result(); }
-    Order order(const QString& uuid) { return logic->order(uuid).order().result(); }
     ReceiptItemRecipeChange change(const QString& uuid)
     {
         for (const ReceiptItemRecipeChange& row : logic->order(named.uuid).receiptItemRecipeChange().result()) {

@@ -1,67 +1,19 @@
 #pragma once
 
-#include "appcore/appenv.h"
-#include "appcore/appservices.h"
-#include "flows/flowfactory.h"
-#include "flows/iflow.h"
+#include "entities/shift.h"
+#include "flowstoretest.h"
 #include "logcapture.h"
-#include "repos/entityrepo.h"
-#include "repos/logicservice.h"
 #include "services/businessaccessservice.h"
-#include "services/db/migrations/cumulativemigration/cumulativemigration.h"
-#include "services/mathcore/mathcoreservice.h"
-#include "tempstore.h"
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDeadlineTimer>
-#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QMetaProperty>
-#include <QSet>
 #include <QSqlQuery>
-#include <QStringList>
-#include <QUuid>
-#include <QVariantMap>
-
-#include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '{' << texts.join(QStringLiteral(", ")).toStdString() << '}';
-}
 
 namespace waiterflows {
 
-// Turns the GUI thread's event loop until the condition holds (a safety net
-// of `ms`, never a measure).
-template <class Condition>
-bool waitUntil(Condition condition, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
-
-inline QString newUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-inline qint64 nowSecs()
-{
-    return QDateTime::currentSecsSinceEpoch();
-}
+using flowtest::newUuid;
+using flowtest::nowSecs;
+using flowtest::waitUntil;
 
 // Every right granted, for the 23 positions of the access text.
 inline const QString AllRights = QString(23, QLatin1Char('a'));
@@ -72,21 +24,15 @@ inline const QString AllRights = QString(23, QLatin1Char('a'));
 // user 7 signed in, an open general shift) and the services the flows use;
 // flows run through the factory as the dispatcher runs them, for this
 // terminal's user or for a peer's.
-class WaiterFlowsTest : public ::testing::Test
+class WaiterFlowsTest : public FlowStoreTest
 {
 protected:
-    static constexpr int UserId = 7;
-
     void SetUp() override
     {
-        CumulativeMigration schema;
-        ASSERT_TRUE(schema.up(store.db()));
-        env = std::make_unique<AppEnv>();
-        logic = std::make_unique<LogicService>(env.get());
-        math = std::make_unique<MathCoreService>(env.get(), logic.get());
+        FlowStoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
         access = std::make_unique<BusinessAccessService>(env.get(), logic.get());
-        services.logicService = logic.get();
-        services.mathCoreService = math.get();
         services.businessAccessService = access.get();
 
         addUser(UserId, waiterflows::AllRights, {{"lastname", "Иванов"}, {"firstname", "Иван"}, {"patronymic", "Иванович"},
@@ -94,99 +40,22 @@ protected:
         reloadUsers();
         env->currentUser.setValue(env->userModel.getById(UserId));
         general = openGeneralShift();
-        QObject::connect(env.get(), &AppEnv::tablesChanged, env.get(),
-                         [this](const TableSet& tables) { signalled << tables; });
+        watchTables();
     }
 
     void TearDown() override
     {
         QCoreApplication::processEvents();
         access.reset();
-        math.reset();
-        logic.reset();
-        env.reset();
+        FlowStoreTest::TearDown();
     }
 
-    // --- running flows ---------------------------------------------------------
-
-    // Runs a flow by key (for a peer's user when given) and waits for its
-    // result; the queued table signals are delivered before it returns.
-    QList<QJSValue> runFlow(const QString& key, const QJsonObject& args = {}, const User* peer = nullptr)
-    {
-        std::unique_ptr<IFlow> flow(FlowFactory::create(key, env.get(), services, args));
-        if (peer)
-            flow->setActingUser(*peer);
-        QFuture<QList<QJSValue>> future = flow->run();
-        if (!waitForFlow(future))
-            return {QJSValue(QStringLiteral("timeout"))};
-        const QList<QJSValue> result = future.result();
-        QCoreApplication::processEvents();
-        return result;
-    }
-    // The result as texts ("false" for the boolean false, "null" for null).
-    QStringList run(const QString& key, const QJsonObject& args = {}, const User* peer = nullptr)
-    {
-        QStringList texts;
-        for (const QJSValue& value : runFlow(key, args, peer))
-            texts << value.toString();
-        return texts;
-    }
     static bool waitForFlow(const QFuture<QList<QJSValue>>& future)
     {
         return waiterflows::waitUntil([&] { return future.isFinished(); });
     }
 
     // --- seeding -----------------------------------------------------------------
-
-    void exec(const QString& sql, const QVariantList& values = {}) { store.exec(sql, values); }
-    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return store.scalar(sql, values); }
-    qint64 count(const QString& table, const QString& where = QString(), const QVariantList& values = {})
-    {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`%2")
-                          .arg(table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
-                      values)
-            .toLongLong();
-    }
-
-    // One row of a table from column -> value (values bound).
-    void insertRow(const QString& table, const QVariantMap& row)
-    {
-        QStringList columns;
-        QStringList marks;
-        QVariantList values;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            columns << QStringLiteral("`%1`").arg(it.key());
-            marks << QStringLiteral("?");
-            values << it.value();
-        }
-        exec(QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
-                 .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-             values);
-    }
-    // The defaults of a row overridden by `extra`.
-    static QVariantMap with(QVariantMap row, const QVariantMap& extra)
-    {
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            row.insert(it.key(), it.value());
-        return row;
-    }
-
-    // A record as it is (an upsert by its key), on the GUI thread's connection.
-    template <class T>
-    void insert(const T& record)
-    {
-        EntityRepo::insertRowsOn(store.db(), EntityRepo::rowsOf(QList<T>{record}));
-    }
-    // Sets fields of a record by property name.
-    template <class T>
-    static void apply(T& record, const QVariantMap& fields)
-    {
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            const int index = T::staticMetaObject.indexOfProperty(it.key().toLatin1().constData());
-            ASSERT_GE(index, 0) << it.key().toStdString();
-            T::staticMetaObject.property(index).writeOnGadget(&record, it.value());
-        }
-    }
 
     void addUser(int id, const QString& rights, const QVariantMap& extra = {})
     {
@@ -272,28 +141,7 @@ protected:
         keys.sort();
         return keys.join(QLatin1Char(','));
     }
-    // The fields a flow marked, with the three every outbox body carries.
-    static QString keys(QStringList names)
-    {
-        names << QStringLiteral("uuid") << QStringLiteral("created_at") << QStringLiteral("updated_at");
-        names.sort();
-        return names.join(QLatin1Char(','));
-    }
 
-    QSet<QString> signalledTables() const
-    {
-        QSet<QString> all;
-        for (const TableSet& tables : signalled)
-            all.unite(tables);
-        return all;
-    }
-
-    TempStore store;
-    std::unique_ptr<AppEnv> env;
-    std::unique_ptr<LogicService> logic;
-    std::unique_ptr<MathCoreService> math;
     std::unique_ptr<BusinessAccessService> access;
-    AppServices services;
     Shift general;
-    QList<TableSet> signalled;
 };
