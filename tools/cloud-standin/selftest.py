@@ -306,7 +306,11 @@ class StandinTest(unittest.TestCase):
         status, headers, created = self.c.api("POST", "/v1/warehouse/writeoffs", {"items": [{"id": 1, "qty": 2}]}, auth)
         self.assertEqual((status, headers.get("content-encoding")), (201, "gzip"))
         path = f"/v1/warehouse/writeoffs/{created['id']}"
-        status, _, patched = self.c.api("PATCH", path, {"comment": "spilt"}, auth)
+        for body in ({"comment": "spilt"}, {"comment": "spilt", "uuid": "another"}):
+            status, _, obj = self.c.api("PATCH", path, body, auth)
+            self.assertEqual((status, obj["code"]), (422, 422), body)
+            self.assertIn("uuid", obj["message"])
+        status, _, patched = self.c.api("PATCH", path, {"comment": "spilt", "uuid": created["uuid"]}, auth)
         self.assertEqual((status, patched["comment"], patched["items"]), (200, "spilt", [{"id": 1, "qty": 2}]))
         self.assertEqual(self.c.call("DELETE", "/terminal" + path, None, auth)[::2], (204, b""))
         status, _, obj = self.c.api("GET", path, None, auth)

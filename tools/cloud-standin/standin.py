@@ -1472,6 +1472,9 @@ class Standin(http.server.ThreadingHTTPServer):
             return Reply(200, dict(bucket[item_id]))
         if req.method == "PATCH":
             item = bucket[item_id]
+            # A warehouse document is changed only by a body that names it by its uuid too.
+            if body.get("uuid") != item.get("uuid"):
+                raise ApiError(422, 422, "A change must carry the uuid of the document it changes")
             item.update({k: v for k, v in body.items() if k != "id"})
             item["updated_at"] = now
             return Reply(200, dict(item))

@@ -1,7 +1,7 @@
 #include "appcore/appcore.h"
 
 #include "appcore/quitsequence.h"
-#include "appcore/remoteflowrights.h"
+#include "appcore/remoteflowuser.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -218,7 +218,7 @@ QFuture<FlowResult> AppCore::dispatch(QString name, QJsonObject args)
 void AppCore::remoteDispatch(QString name, QJsonObject args, QJSValue cb)
 {
     // The terminal that runs the flow acts for the user signed in here.
-    const QJsonObject stamped = RemoteFlowRights::stamp(args, env.currentUser.value());
+    const QJsonObject stamped = RemoteFlowUser::stamp(args, env.currentUser.value().id);
     remoteDispatcher.remoteDispatch(name, stamped, [cb](const QString& message, const QString& description) mutable {
         if (cb.isCallable())
             cb.call({QJSValue(message), QJSValue(description)});

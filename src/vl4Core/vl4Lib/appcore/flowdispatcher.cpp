@@ -3,7 +3,7 @@
 #include "appcore/appenv.h"
 #include "appcore/flowargsmask.h"
 #include "appcore/remoteflowallowlist.h"
-#include "appcore/remoteflowrights.h"
+#include "appcore/remoteflowuser.h"
 #include "exceptions/appexception.h"
 #include "exceptions/textexception.h"
 #include "flows/flowfactory.h"
@@ -188,30 +188,47 @@ void FlowDispatcher::runRemoteDispatch(const QString& flowName, const QJsonObjec
     }
 
     // The flow acts for the user the asking device signed in, never for the
-    // user signed in here.
+    // user signed in here, and only within that user's rights.
     QJsonObject flowArgs = args;
-    const int userId = RemoteFlowRights::take(flowArgs);
+    const int userId = RemoteFlowUser::take(flowArgs);
     const User user = (userId > 0 && m_env) ? m_env->userModel.getById(userId) : User();
     if (!user.isValid() || !user.is_active || user.deleted_at != 0) {
         VL_LOG_WARNING("[FLOW][REMOTE][RUN] name=", flowName, " status=error reason=unknown-user user_id=", userId);
-        refuse(promise, QCoreApplication::translate("AppCore", "Пользователь не найден"),
+        refuse(promise, QCoreApplication::translate("AppCore", "Пользователь устройства не найден"),
                QCoreApplication::translate("AppCore", "Войдите на устройстве заново"));
         return;
     }
-    const QString operation = RemoteFlowRights::requiredOperation(flowName, flowArgs);
-    if (!operation.isEmpty()) {
-        UserAccessService* access = m_services ? m_services->userAccessService : nullptr;
-        const bool granted =
-            access && access->decideFor(user, operation) == UserAccessService::Decision::Granted;
-        if (!granted) {
-            VL_LOG_WARNING("[FLOW][REMOTE][RUN] name=", flowName, " status=error reason=no-right operation=",
-                           operation, " user_id=", userId);
-            refuse(promise, UserAccessService::refusedText(),
-                   QCoreApplication::translate("AppCore", "У пользователя нет права на это действие"));
-            return;
-        }
+    const QString operation = RemoteFlowAllowList::operationFor(flowName, flowArgs);
+    const UserRights::Decision decision =
+        operation.isEmpty() ? UserRights::Granted : UserRights::decide(user, operation);
+    if (decision != UserRights::Granted) {
+        VL_LOG_WARNING("[FLOW][REMOTE][RUN] name=", flowName, " status=error reason=no-right operation=", operation,
+                       " user_id=", userId);
+        refuseRight(promise, decision, flowName);
+        return;
     }
     dispatchInto(flowName, flowArgs, promise, user);
+}
+
+void FlowDispatcher::refuseRight(const FlowResultPromise& promise, UserRights::Decision decision,
+                                 const QString& flowName)
+{
+    switch (decision) {
+    case UserRights::NeedsConfirmation:
+        // Another user's PIN can only be asked for on the device itself.
+        refuse(promise, UserAccessService::refusedText(),
+               QCoreApplication::translate("AppCore", "Действие «%1» требует подтверждения другим пользователем")
+                   .arg(flowName));
+        break;
+    case UserRights::Undefined:
+        refuse(promise, UserAccessService::undefinedText(),
+               QCoreApplication::translate("AppCore", "Права пользователя на действие «%1» не заданы").arg(flowName));
+        break;
+    default:
+        refuse(promise, UserAccessService::refusedText(),
+               QCoreApplication::translate("AppCore", "У пользователя нет права на действие «%1»").arg(flowName));
+        break;
+    }
 }
 
 void FlowDispatcher::refuse(const FlowResultPromise& promise, const QString& message, const QString& description)

@@ -3,6 +3,7 @@
 #include "appcore/appservices.h"
 #include "appcore/flowresult.h"
 #include "entities/user.h"
+#include "services/useraccess/userrights.h"
 
 #include <QFuture>
 #include <QJSValue>
@@ -35,9 +36,11 @@ public:
 
     // A flow asked for by another device: only flows of the remote allow-list
     // run, only for the user that device signed in (named in the arguments,
-    // RemoteFlowRights) and only within that user's rights; the flow then acts
-    // for that user. The promise gets the FlowResult, or the failure or
-    // refusal as an exception: it is always answered.
+    // RemoteFlowUser) and only within that user's rights (the right beside the
+    // flow's allow-list entry, decided by UserRights; a right that needs
+    // another user's PIN is refused); the flow then acts for that user. The
+    // promise gets the FlowResult, or the failure or refusal as an exception:
+    // it is always answered.
     void runRemoteDispatch(const QString& flowName, const QJsonObject& args, const FlowResultPromise& promise);
 
     // The code-check service's request to add a receipt item: starts the
@@ -52,6 +55,8 @@ public:
 
 private:
     static void refuse(const FlowResultPromise& promise, const QString& message, const QString& description);
+    // The refusal of a flow whose right the user was not granted.
+    static void refuseRight(const FlowResultPromise& promise, UserRights::Decision decision, const QString& flowName);
 
     AppEnv* m_env;
     const AppServices* m_services;

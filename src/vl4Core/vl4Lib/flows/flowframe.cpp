@@ -112,6 +112,23 @@ int FlowFrame::intParam(const QJsonValue& value, int fallback)
     return int(number);
 }
 
+qint64 FlowFrame::int64Param(const QJsonValue& value, qint64 fallback)
+{
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    // 2^63 is the first double beyond the range.
+    constexpr double Limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -Limit || number >= Limit)
+        return fallback;
+    return qint64(number);
+}
+
+QString FlowFrame::textParam(const QJsonValue& value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
 double FlowFrame::doubleParam(const QJsonValue& value, double fallback)
 {
     return value.isDouble() ? value.toDouble() : fallback;

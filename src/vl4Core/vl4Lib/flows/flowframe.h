@@ -81,6 +81,7 @@ protected:
     // that order, so that the order checked is the order changed.
     QString orderUuidOfItem(const ReceiptItem& item) const;
 
+    // The id of the user the flow acts for (see IFlow::currentUser).
     int currentUserId() const;
     static qint64 now();
     static QString newUuid();
@@ -88,8 +89,12 @@ protected:
     static QStringList texts(const QJsonArray& array);
     // Reads a parameter: a JSON number with a whole value in the 32-bit range, else `fallback`.
     static int intParam(const QJsonValue& value, int fallback = 0);
+    // Reads a parameter: a JSON number with a whole value in the 64-bit range, else `fallback`.
+    static qint64 int64Param(const QJsonValue& value, qint64 fallback = 0);
     // Reads a parameter: a JSON number, else `fallback`.
     static double doubleParam(const QJsonValue& value, double fallback = 0.0);
+    // Reads a parameter: a JSON text, else the empty text.
+    static QString textParam(const QJsonValue& value);
 
     // Marks every property of a record in its change mask.
     template <class T>

@@ -58,6 +58,61 @@ inline constexpr const char* CheckPrinters = "Проверьте настрой�
 // The outbox.
 inline constexpr const char* OutboxFailed = "Не удалось сохранить изменения для синхронизации";
 
+// Discounts.
+inline constexpr const char* CannotApplyDiscountMark = "Невозможно применить скидку!";
+inline constexpr const char* CannotApplyDiscount = "Невозможно применить скидку";
+inline constexpr const char* PriceBelowMinimum = "Цена должна быть выше минимальной";
+inline constexpr const char* DiscountValueInvalid = "Неверное значение скидки";
+inline constexpr const char* CannotUndoDiscount = "Невозможно отменить скидку";
+inline constexpr const char* CannotUndoClientDiscount = "Невозможно отменить скидку клиента";
+
+// Table bookings.
+inline constexpr const char* CannotChangeBooking = "Не удалось изменить бронирование";
+inline constexpr const char* CannotDeleteBooking = "Не удалось удалить бронирование";
+inline constexpr const char* CannotConfirmBooking = "Не удалось подтвердить бронирование";
+inline constexpr const char* BookingNotFound = "Не найдено бронирование";
+inline constexpr const char* BookingOrderNotFound = "Не найден заказ";
+
+// Shifts.
+inline constexpr const char* CannotOpenShift = "Невозможно открыть смену!";
+inline constexpr const char* CannotCloseShift = "Невозможно закрыть смену";
+inline constexpr const char* CannotOpenPersonalShift = "Невозможно открыть личную смену!";
+inline constexpr const char* CannotClosePersonalShift = "Невозможно закрыть личную смену!";
+inline constexpr const char* UserNotFoundMark = "Пользователь не найден!";
+inline constexpr const char* UserNotFound = "Пользователь не найден";
+inline constexpr const char* GeneralShiftOpen = "Общая смена уже открыта";
+inline constexpr const char* GeneralShiftNotOpen = "Общая смена еще не открыта";
+inline constexpr const char* PersonalShiftNotOpen = "Личная смена еще не открыта";
+
+// Shift cash.
+inline constexpr const char* RegisterFailed = "Ошибка ККТ";
+inline constexpr const char* TransactionLeftRecorded =
+    "Операция на ККТ не выполнена, но запись о транзакции отменить не удалось: %1";
+
+// Kegs.
+inline constexpr const char* TapNotFound = "Кран не найден";
+inline constexpr const char* TapOccupied = "К крану уже подключена кега";
+inline constexpr const char* NomenclatureNotFound = "Номенклатура не найден";
+inline constexpr const char* NomenclatureNotKeg = "Номенклатура не является кегой";
+inline constexpr const char* RottedAtInvalid = "Некоректный срок годности после открытия";
+inline constexpr const char* TapNotFoundAttach = "Неудалось найти кран";
+inline constexpr const char* KegNotFoundAttach = "Неудалось найти кег";
+inline constexpr const char* KegOnTap = "Кег уже присоединина к крану %1";
+inline constexpr const char* KegNotFoundSpill = "Неудалось найти кегу";
+inline constexpr const char* SpillTooMuch = "Нельзя списать больше, чем осталось";
+inline constexpr const char* KegVolumeNegative = "Объем кеги не может стать отрицательным";
+inline constexpr const char* KegNotFoundDelete = "Не удалось найти кегу";
+
+// Clients.
+inline constexpr const char* CannotCreatePlain = "Невозможно создать";
+inline constexpr const char* ClientNotFound = "Клиент не найден";
+
+// Warehouse documents.
+inline constexpr const char* ProcessedBeforeClosing = "Дата проведения не может быть раньше разрешенной";
+inline constexpr const char* DocDateBeforeClosing = "Входящая дата не может быть раньше разрешенной";
+inline constexpr const char* UnknownDocumentType = "Неизвестный тип документа";
+inline constexpr const char* DocumentNotGiven = "Не указан документ";
+
 inline QString tr(const char* text)
 {
     return QCoreApplication::translate("QObject", text);

@@ -100,6 +100,14 @@ QFuture<Shift> ShiftLogic::personalByUserId(int userId)
                                    {ReaderQuery::text(m_uuid)});
 }
 
+QFuture<Shift> ShiftLogic::openPersonalByUserId(int userId)
+{
+    return ReaderQuery::one<Shift>(QStringLiteral("SELECT * FROM shift WHERE type = 'personal' AND user_id = ?"
+                                                  " AND parent_uuid = ? AND closed_at IS NULL AND created_at IS NOT NULL"
+                                                  " ORDER BY created_at DESC LIMIT 1"),
+                                   {userId, ReaderQuery::text(m_uuid)});
+}
+
 QFuture<Shift> ShiftLogic::lastGeneral()
 {
     return ReaderQuery::one<Shift>(

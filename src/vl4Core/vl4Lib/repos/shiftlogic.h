@@ -38,6 +38,8 @@ public:
     QFuture<int> nextGeneralShiftNumber();
     // The user's newest personal shift under this shift, open or closed.
     QFuture<Shift> personalByUserId(int userId);
+    // The user's open personal shift under this shift; an invalid Shift when none.
+    QFuture<Shift> openPersonalByUserId(int userId);
     // The newest general shift, open or closed.
     QFuture<Shift> lastGeneral();
 

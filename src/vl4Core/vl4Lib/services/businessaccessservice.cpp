@@ -120,8 +120,8 @@ BusinessAccessResult BusinessAccessService::check(int action, const QVariant& ar
     case OpenShift: return openShift();
     case CloseShift: return closeShift();
     case CreateTransaction: return createTransaction(argument);
-    case OpenPersonalShift: return openPersonalShift();
-    case ClosePersonalShift: return closePersonalShift();
+    case OpenPersonalShift: return openPersonalShift(argument);
+    case ClosePersonalShift: return closePersonalShift(argument);
     case RemoveOrder: return removeOrder(textOf(argument));
     case EditOrder: return editOrder(textOf(argument));
     case PrintedPredcheck: return printedPredcheck(textOf(argument));
@@ -129,7 +129,7 @@ BusinessAccessResult BusinessAccessService::check(int action, const QVariant& ar
     case CreateOrder: return createOrder();
     case PayOrder: return payOrder();
     case ClientData: return clientData(argument);
-    case UndoDiscountReceipt: return undoDiscountReceipt();
+    case UndoDiscountReceipt: return undoDiscountReceipt(textOf(argument));
     case UndoDiscountItem: return undoDiscountItem(textOf(argument));
     case NeedDeletedReason: return needDeletedReason(argument);
     case ApplyReadyDiscount: return applyReadyDiscount(argument);
@@ -269,18 +269,27 @@ BusinessAccessResult BusinessAccessService::createTransaction(const QVariant& ar
     return BusinessAccessResult::allow();
 }
 
-BusinessAccessResult BusinessAccessService::openPersonalShift() const
+BusinessAccessResult BusinessAccessService::openPersonalShift(const QVariant& argument) const
 {
-    if (!m_env->generalShift.value().isOpen())
+    const Shift general = m_env->generalShift.value();
+    if (!general.isOpen())
         return BusinessAccessResult::refuse(tr("Общая смена еще не открыта"));
-    if (m_env->personalShift.value().isOpen())
+    // A user named: that user's own open personal shift under the general
+    // shift, as stored (a flow run for another device's user).
+    const Shift personal = isNumber(argument)
+                               ? m_logic->shiftByUuid(general.uuid).openPersonalByUserId(argument.toInt()).result()
+                               : m_env->personalShift.value();
+    if (personal.isOpen())
         return BusinessAccessResult::refuse(tr("Личная смена уже открыта"));
     return BusinessAccessResult::allow();
 }
 
-BusinessAccessResult BusinessAccessService::closePersonalShift() const
+BusinessAccessResult BusinessAccessService::closePersonalShift(const QVariant& argument) const
 {
-    if (m_env->personalShift.value().isOpen())
+    // A shift named: that shift as stored.
+    const QString uuid = textOf(argument);
+    const Shift personal = uuid.isEmpty() ? m_env->personalShift.value() : m_logic->shiftByUuid(uuid).shift().result();
+    if (personal.isOpen())
         return BusinessAccessResult::allow();
     return BusinessAccessResult::refuse(tr("Личная смена еще не открыта"));
 }
@@ -459,9 +468,9 @@ BusinessAccessResult BusinessAccessService::clientData(const QVariant& argument)
     return BusinessAccessResult::allow();
 }
 
-BusinessAccessResult BusinessAccessService::undoDiscountReceipt() const
+BusinessAccessResult BusinessAccessService::undoDiscountReceipt(const QString& orderUuid) const
 {
-    const Order order = m_env->currentOrder.value();
+    const Order order = chooseOrder(orderUuid);
     const QList<Receipt> receipts = m_logic->order(order.uuid).receipts(Receipt::TYPE_FULL).result();
     for (const Receipt& receipt : receipts) {
         if (receipt.discount_base_sum == 0 && receipt.discount_base_percent == 0)

@@ -36,8 +36,8 @@ public:
         OpenShift = 0,           // none
         CloseShift = 1,          // none
         CreateTransaction = 2,   // JSON object {"processed_at": Unix seconds, "is_fiscal": bool}
-        OpenPersonalShift = 3,   // none
-        ClosePersonalShift = 4,  // none
+        OpenPersonalShift = 3,   // none (the environment's personal shift), or an integer: a user id
+        ClosePersonalShift = 4,  // none (the environment's personal shift), or text: a shift uuid
         RemoveOrder = 5,         // text: order uuid
         EditOrder = 6,           // text: order uuid, empty for the current order
         PrintedPredcheck = 7,    // text: order uuid, empty for the current order
@@ -45,7 +45,7 @@ public:
         CreateOrder = 9,         // none
         PayOrder = 10,           // none (the current order)
         ClientData = 11,         // JSON object: firstName, lastName, phone, email, cardNumber, bornDate, uuid
-        UndoDiscountReceipt = 12, // none (the current order)
+        UndoDiscountReceipt = 12, // text: order uuid, empty for the current order
         UndoDiscountItem = 13,   // text: receipt item uuid
         NeedDeletedReason = 14,  // map: "item_uuids" (array of uuids), "count" (integer)
         ApplyReadyDiscount = 15, // JSON object: the weekly schedule; or an integer: a discount id
@@ -92,8 +92,8 @@ private:
     BusinessAccessResult openShift() const;
     BusinessAccessResult closeShift() const;
     BusinessAccessResult createTransaction(const QVariant& argument) const;
-    BusinessAccessResult openPersonalShift() const;
-    BusinessAccessResult closePersonalShift() const;
+    BusinessAccessResult openPersonalShift(const QVariant& argument) const;
+    BusinessAccessResult closePersonalShift(const QVariant& argument) const;
     BusinessAccessResult removeOrder(const QString& uuid) const;
     BusinessAccessResult editOrder(const QString& uuid) const;
     BusinessAccessResult printedPredcheck(const QString& uuid) const;
@@ -101,7 +101,7 @@ private:
     BusinessAccessResult createOrder() const;
     BusinessAccessResult payOrder() const;
     BusinessAccessResult clientData(const QVariant& argument) const;
-    BusinessAccessResult undoDiscountReceipt() const;
+    BusinessAccessResult undoDiscountReceipt(const QString& orderUuid) const;
     BusinessAccessResult undoDiscountItem(const QString& uuid) const;
     BusinessAccessResult needDeletedReason(const QVariant& argument) const;
     BusinessAccessResult applyReadyDiscount(const QVariant& argument) const;

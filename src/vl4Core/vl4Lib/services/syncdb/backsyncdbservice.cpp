@@ -1,5 +1,6 @@
 #include "services/syncdb/backsyncdbservice.h"
 
+#include "api/cloudresources.h"
 #include "api/vlapi.h"
 #include "appcore/appenv.h"
 #include "entities/sync.h"
@@ -129,12 +130,7 @@ BackSyncDBService::BackSyncDBService(VLAPI* api, AppEnv* env, QObject* parent)
     };
     for (const char* name : pulled)
         syncTables.insert(QLatin1String(name), QLatin1String(name));
-    apiPaths = {
-        {QStringLiteral("orders"), QStringLiteral("/orders")},
-        {QStringLiteral("warehouse_inventory"), QStringLiteral("/warehouse/inventories")},
-        {QStringLiteral("warehouse_invoice"), QStringLiteral("/warehouse/invoices")},
-        {QStringLiteral("warehouse_writeoff"), QStringLiteral("/warehouse/writeoffs")},
-    };
+    apiPaths = CloudResources::paths();
 
     syncTimer.setSingleShot(true);
     connect(&syncTimer, &QTimer::timeout, this, &BackSyncDBService::update);

@@ -4,6 +4,7 @@
 #include "entities/user.h"
 #include "exceptions/textexception.h"
 #include "models/usermodel.h"
+#include "services/useraccess/userrights.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -104,31 +105,6 @@ private:
 UserAccessService::UserAccessService(AppEnv* env, QObject* parent)
     : IService(parent), m_env(env), m_users(env ? &env->userModel : nullptr)
 {
-    m_viewAccess = {
-        {QStringLiteral("view_stats_shifts"), 3},       {QStringLiteral("view_other_personal_shift"), 4},
-        {QStringLiteral("view_other_receipt"), 5},      {QStringLiteral("view_transaction"), 14},
-        {QStringLiteral("view_warehouse_reports"), 22},
-    };
-    m_operationAccess = {
-        {QStringLiteral("open_shift"), 0},
-        {QStringLiteral("close_shift"), 1},
-        {QStringLiteral("open_personal_shift"), 2},
-        {QStringLiteral("remove_db"), 6},
-        {QStringLiteral("exit_from_app"), 7},
-        {QStringLiteral("create_order"), 8},
-        {QStringLiteral("edit_order"), 9},
-        {QStringLiteral("remove_order"), 10},
-        {QStringLiteral("payment_order"), 11},
-        {QStringLiteral("interaction_with_devices"), 12},
-        {QStringLiteral("order_dangerous_operation"), 15},
-        {QStringLiteral("create_transaction"), 13},
-        {QStringLiteral("return_order"), 16},
-        {QStringLiteral("edit_openned_keg"), 17},
-        {QStringLiteral("edit_menu"), 18},
-        {QStringLiteral("crud_invoice"), 19},
-        {QStringLiteral("crud_writeoff"), 20},
-        {QStringLiteral("crud_inventory"), 21},
-    };
 }
 
 UserAccessService::~UserAccessService()
@@ -151,47 +127,21 @@ QString UserAccessService::undefinedText()
     return QCoreApplication::translate("UserAccessService", "Доступ не определен");
 }
 
-int UserAccessService::position(const QString& operation) const
-{
-    return m_operationAccess.value(operation, -1);
-}
-
-UserAccessService::Decision UserAccessService::decide(const QString& access, int position)
-{
-    // A position past the end of the text is a right the user was not given.
-    if (position < 0 || position >= access.size())
-        return Decision::Refused;
-    const QChar right = access.at(position);
-    if (right == u'a')
-        return Decision::Granted;
-    if (right == u'i')
-        return Decision::NeedsConfirmation;
-    return Decision::Refused;
-}
-
-UserAccessService::Decision UserAccessService::decideFor(const User& user, const QString& operation) const
-{
-    QMutexLocker lock(&m_mutex);
-    const int at = position(operation);
-    if (at < 0 || !user.isValid() || user.access.isEmpty())
-        return Decision::Refused;
-    return decide(user.access, at);
-}
-
 void UserAccessService::startRequest(std::unique_ptr<AccessRequest> request, const QString& access)
 {
     // The request waiting for a PIN is answered (refused) before it goes.
     std::unique_ptr<AccessRequest> previous = std::move(m_request);
     previous.reset();
     m_request = std::move(request);
-    switch (decide(access, m_request->position)) {
-    case Decision::Granted:
+    switch (UserRights::decideAt(access, m_request->position)) {
+    case UserRights::Granted:
         m_request->grant();
         break;
-    case Decision::NeedsConfirmation:
+    case UserRights::NeedsConfirmation:
         emit requestAccess();
         break;
-    case Decision::Refused:
+    case UserRights::Refused:
+    case UserRights::Undefined:
         m_request->deny();
         break;
     }
@@ -201,7 +151,7 @@ void UserAccessService::can(const QString& action, QJSValue callback)
 {
     QMutexLocker lock(&m_mutex);
     const QString access = m_env ? m_env->currentUser.value().access : QString();
-    const int at = position(action);
+    const int at = UserRights::position(action);
     if (at < 0) {
         if (callback.isCallable())
             callback.call({QJSValue(true)});
@@ -221,7 +171,7 @@ QFuture<void> UserAccessService::can(const QString& action)
 {
     QMutexLocker lock(&m_mutex);
     const QString access = m_env ? m_env->currentUser.value().access : QString();
-    const int at = position(action);
+    const int at = UserRights::position(action);
     if (at < 0) {
         VL_LOG_AS(LogFile, 3, "[USERACCESS] op=check status=unknown action=", action);
         return undecidedFuture();
@@ -244,7 +194,7 @@ bool UserAccessService::pinCodeAccess(const QString& pin)
     const User user = m_users ? m_users->getByPin(pin) : User();
     if (user.isValid()) {
         VL_LOG_AS(LogFile, 0, "[USERACCESS] op=impersonate user=", user.firstname, " ", user.lastname);
-        if (decide(user.access, m_request->position) == Decision::Granted) {
+        if (UserRights::decideAt(user.access, m_request->position) == UserRights::Granted) {
             VL_LOG_AS(LogFile, 0, "[USERACCESS] op=impersonate result=grant action=", m_request->action);
             m_request->grant();
             return true;

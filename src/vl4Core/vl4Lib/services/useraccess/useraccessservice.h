@@ -3,7 +3,6 @@
 #include "appcore/iservice.h"
 
 #include <QFuture>
-#include <QHash>
 #include <QJSValue>
 #include <QPromise>
 #include <QRecursiveMutex>
@@ -12,24 +11,16 @@
 #include <memory>
 
 class AppEnv;
-class User;
 class UserModel;
 
 // Whether the signed-in staff user may perform an operation.
 //
 // Each user carries an access text with one character per right, at the
-// positions of the operation table below: "a" grants, "i" grants only when
-// another user confirms with a PIN (requestAccess is emitted and the check
-// waits for pinCodeAccess or reject), any other character — or none, when the
-// text is shorter — refuses.
-//
-//   open_shift 0, close_shift 1, open_personal_shift 2, remove_db 6,
-//   exit_from_app 7, create_order 8, edit_order 9, remove_order 10,
-//   payment_order 11, interaction_with_devices 12, create_transaction 13,
-//   order_dangerous_operation 15, return_order 16, edit_openned_keg 17,
-//   edit_menu 18, crud_invoice 19, crud_writeoff 20, crud_inventory 21
-//   (views, not checked here: view_stats_shifts 3, view_other_personal_shift 4,
-//   view_other_receipt 5, view_transaction 14, view_warehouse_reports 22)
+// positions of the operation table (UserRights, which also decides): "a"
+// grants, "i" grants only when another user confirms with a PIN
+// (requestAccess is emitted and the check waits for pinCodeAccess or reject),
+// any other character — or none, when the text is shorter — refuses. The view
+// names of the layout are not operations.
 //
 // Checks come in two forms. The callback form answers exactly once, on the
 // caller's thread: false when granted, otherwise a refusal (the text
@@ -45,20 +36,11 @@ class UserAccessService : public IService
 {
     Q_OBJECT
 public:
-    enum class Decision { Granted, NeedsConfirmation, Refused };
-
     explicit UserAccessService(AppEnv* env, QObject* parent = nullptr);
     ~UserAccessService() override;
 
-    // The position of the operation in the access text, or -1.
-    int position(const QString& operation) const;
-    // The decision an access text gives for an operation the table knows.
-    static Decision decide(const QString& access, int position);
-    // The decision for the user, with no way to ask for a confirming PIN (a
-    // flow run for another device): an unknown operation or a user without an
-    // access text is refused.
-    Decision decideFor(const User& user, const QString& operation) const;
-
+    // The refusal texts of the checks: "Доступ запрещен" and "Доступ не
+    // определен" (translated in the context UserAccessService).
     static QString refusedText();
     static QString undefinedText();
 
@@ -84,8 +66,6 @@ private:
 
     AppEnv* m_env;
     UserModel* m_users;
-    QHash<QString, int> m_viewAccess;
-    QHash<QString, int> m_operationAccess;
     mutable QRecursiveMutex m_mutex;
     std::unique_ptr<AccessRequest> m_request;
 };

@@ -6,7 +6,7 @@
 #include "appcore/appenv.h"
 #include "appcore/appservices.h"
 #include "appcore/flowdispatcher.h"
-#include "appcore/remoteflowrights.h"
+#include "appcore/remoteflowuser.h"
 #include "entities/shift.h"
 #include "exceptions/textexception.h"
 #include "flows/flowregistrations.h"
@@ -241,7 +241,7 @@ protected:
     QString remote(const QString& flow, QJsonObject args, std::optional<int> deviceUser)
     {
         if (deviceUser)
-            args.insert(RemoteFlowRights::ActingUserKey, *deviceUser);
+            args.insert(RemoteFlowUser::Key, *deviceUser);
         auto promise = QSharedPointer<QPromise<FlowResult>>::create();
         promise->start();
         dispatcher.runRemoteDispatch(flow, args, promise);
@@ -266,7 +266,10 @@ protected:
 
 TEST_F(RemoteRightsTest, TheFlowActsForTheDevicesUserWithinThatUsersRights)
 {
-    const QString refused = UserAccessService::refusedText() + QStringLiteral("|У пользователя нет права на это действие");
+    const auto refused = [](const char* flow) {
+        return UserAccessService::refusedText() + QStringLiteral("|У пользователя нет права на действие «%1»").arg(flow);
+    };
+    const QString noUser = QStringLiteral("Пользователь устройства не найден|Войдите на устройстве заново");
     const struct
     {
         const char* name;
@@ -276,16 +279,19 @@ TEST_F(RemoteRightsTest, TheFlowActsForTheDevicesUserWithinThatUsersRights)
         QString answer;
     } cases[] = {
         {"granted", "create_order", {}, 21, QStringLiteral("ok")},
-        {"refused right", "create_order", {}, 22, refused},
-        {"confirmation cannot be asked for another device", "create_order", {}, 23, refused},
-        {"no user named", "create_order", {}, std::nullopt,
-         QStringLiteral("Пользователь не найден|Войдите на устройстве заново")},
-        {"unknown user", "create_order", {}, 99, QStringLiteral("Пользователь не найден|Войдите на устройстве заново")},
-        {"not a number", "create_order", {}, -3, QStringLiteral("Пользователь не найден|Войдите на устройстве заново")},
+        {"refused right", "create_order", {}, 22, refused("create_order")},
+        {"confirmation cannot be asked for another device", "create_order", {}, 23,
+         UserAccessService::refusedText()
+             + QStringLiteral("|Действие «create_order» требует подтверждения другим пользователем")},
+        {"no user named", "create_order", {}, std::nullopt, noUser},
+        {"unknown user", "create_order", {}, 99, noUser},
+        {"not a number", "create_order", {}, -3, noUser},
         {"warehouse kind of the user's right", "save_warehouse_api_flow",
-         {{"tableName", "warehouse_writeoff"}, {"args", QJsonObject{{"id", 0}}}}, 22, refused},
+         {{"tableName", "warehouse_writeoff"}, {"args", QJsonObject{{"id", 0}}}}, 22, refused("save_warehouse_api_flow")},
         {"warehouse kind nobody may change", "remove_warehouse_api_flow",
-         {{"tableName", "sqlite_master"}, {"id", 1}}, 22, refused},
+         {{"tableName", "sqlite_master"}, {"id", 1}}, 22,
+         UserAccessService::undefinedText()
+             + QStringLiteral("|Права пользователя на действие «remove_warehouse_api_flow» не заданы")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,22 +305,4 @@ TEST_F(RemoteRightsTest, TheFlowActsForTheDevicesUserWithinThatUsersRights)
         << "the order is created by the device's user, not by the user signed in here";
     EXPECT_EQ(store.scalar(QStringLiteral("SELECT updated_by FROM sync WHERE name = 'order'")).toInt(), 21);
     EXPECT_EQ(env.currentUser.value().id, 7) << "the terminal's own sign-in is untouched";
-}
-
-TEST(RemoteFlowRightsTable, StampAndTakeCarryTheDevicesUser)
-{
-    User user;
-    user.id = 21;
-    QJsonObject args = RemoteFlowRights::stamp({{"tableUuid", "t-1"}}, user);
-    EXPECT_EQ(args.value(RemoteFlowRights::ActingUserKey).toInt(), 21);
-    EXPECT_EQ(RemoteFlowRights::take(args), 21);
-    EXPECT_EQ(args, (QJsonObject{{"tableUuid", "t-1"}})) << "the flow never sees the key";
-    for (const QJsonValue& bad : {QJsonValue(0), QJsonValue(-5), QJsonValue(2.5), QJsonValue("21"), QJsonValue()}) {
-        QJsonObject a{{RemoteFlowRights::ActingUserKey, bad}};
-        EXPECT_EQ(RemoteFlowRights::take(a), 0);
-    }
-    EXPECT_EQ(RemoteFlowRights::requiredOperation("receipt_item_status", {}), QString());
-    EXPECT_EQ(RemoteFlowRights::requiredOperation("open_shift", {}), QStringLiteral("open_shift"));
-    EXPECT_EQ(RemoteFlowRights::requiredOperation("save_warehouse_api_flow", {{"tableName", "warehouse_invoice"}}),
-              QStringLiteral("crud_invoice"));
 }

@@ -19,17 +19,6 @@ protected:
         sale = addReceipt(current);
     }
 
-    ReceiptItemRecipeChange addModifier(const ReceiptItem& owner, const QVariantMap& fields)
-    {
-        ReceiptItemRecipeChange change;
-        change.uuid = uuid();
-        change.receipt_item_uuid = owner.uuid;
-        change.created_at = nowSecs() - 30;
-        change.updated_at = change.created_at;
-        apply(change, fields);
-        insert(change);
-        return change;
-    }
     QList<ReceiptItemRecipeChange> modifiers(const ReceiptItem& owner)
     {
         return logic->receiptItem(owner.uuid).receiptItemRecipeChanges().result();
@@ -286,7 +275,7 @@ TEST_F(ChangeReceiptItemTest, BulkQuantityMovesAndRepricesModifiers)
     const ReceiptItem old = addItem(sale, 2, {{"quantity", 1.0}, {"menu_price", 1000}, {"price", 2500}, {"total", 2500},
                                               {"is_recipe_change", true}});
     const ReceiptItemRecipeChange change =
-        addModifier(old, {{"recipe_change_to_id", 7}, {"base_price", 1500}, {"price", 1500}, {"quantity", 1.0},
+        addChange(old, {{"recipe_change_to_id", 7}, {"base_price", 1500}, {"price", 1500}, {"quantity", 1.0},
                           {"total", 1500}});
     ASSERT_EQ(run(QStringLiteral("change_receipt_item_bulk_qty"), {{"uuid", old.uuid}, {"qty", 0.5}}), QStringList());
     const QList<ReceiptItem> live = logic->receipt(sale.uuid).items().result();
