@@ -207,7 +207,7 @@ void Orbek50LowTransport::readUnescaped(std::vector<std::uint8_t> &frame, std::s
     const std::size_t target = frame.size() + count;
     std::vector<std::uint8_t> raw;
     while (frame.size() < target) {
-        raw.resize(target - frame.size() + (m_pendingEscape ? 1 : 0));
+        raw.resize(target - frame.size());
         const int n = m_port->read(raw.data(), raw.size());
         if (n < 0)
             throw TransportException(9);
