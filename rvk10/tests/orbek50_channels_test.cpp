@@ -23,6 +23,7 @@
 #include "transports/transport_exception.h"
 #include "utils/exception.h"
 #include "utils/need_recreate_driver.h"
+#include "utils/os_utils.h"
 
 using namespace Rvk10;
 using namespace Rvk10::FiscalPrinter::Orbek;
@@ -303,4 +304,19 @@ TEST(Orbek50Channels, ARegisterSwitchedOffMidExchangeGivesACleanErrorAndOpensAga
         link.restart();
         EXPECT_EQ(link.device().runCommand(link.device().fiscal(), FIRMWARE)[0], "69");
     }
+}
+
+TEST(Orbek50Channels, PasswordBytesOfACommandAreMaskedInTheLog)
+{
+    EmulatorDevice link;
+    ASSERT_EQ(link.emulator().control("answer fiscal 4131 * 3030 ok;"), "OK");
+    const Bytes login = Orbek50Fields::command("A1", {"Pw-31415"});
+    EXPECT_EQ(dataOf(link.device().fiscal()->query(login, 1000, Orbek50AppTransport::QUERY_SECRET)), "ok;");
+    EXPECT_EQ(dataOf(link.device().fiscal()->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER);
+    std::ifstream in(Utils::OSUtils::documentsFilePath("suite10/logs/rvk10.log"));
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("41 31 *** "), std::string::npos) << "the command bytes stay readable";
+    EXPECT_EQ(log.str().find("50 77 2D 33"), std::string::npos) << "the password does not reach the log";
+    EXPECT_NE(log.str().find("32 32 "), std::string::npos) << "other commands are logged whole";
 }
