@@ -79,7 +79,7 @@ TEST(WebClient, PostsJsonAndReadsTheAnswer)
     EXPECT_EQ(response.body(), "answer!");
     const std::string request = server.request();
     EXPECT_EQ(request.rfind("POST /static HTTP/1.1\r\n", 0), 0u);
-    EXPECT_NE(request.find("User-Agent: Orbek KMV10/10.10.8.0\r\n"), std::string::npos);
+    EXPECT_NE(request.find("User-Agent: ORBEK KMV10/10.10.8.0\r\n"), std::string::npos);
     EXPECT_NE(request.find("Content-Type: application/json\r\n"), std::string::npos);
     EXPECT_NE(request.find("Content-Length: 7\r\n"), std::string::npos);
     EXPECT_EQ(request.substr(request.size() - 7), "{\"a\":1}");
@@ -93,17 +93,12 @@ TEST(WebClient, CancelledOrUnreachable)
         OneShotServer probe("");
         closedPort = std::stoi(probe.host().substr(10));
         std::unique_ptr<Rvk10::Web::WebClient> wake(Rvk10::Web::WebClient::create());
-        try {
-            wake->postJson(probe.host(), "/", "{}", false);
-        } catch (const Rvk10::Utils::Exception &) {
-        }
+        wake->postJson(probe.host(), "/", "{}", false);
     }
-    try {
-        client->postJson("127.0.0.1:" + std::to_string(closedPort), "/", "{}", false);
-        FAIL();
-    } catch (const Rvk10::Utils::Exception &e) {
-        EXPECT_EQ(e.code(), 2);
-    }
+    // A server that cannot be reached: status 0 and no body, nothing thrown.
+    const Rvk10::Web::Response unreachable = client->postJson("127.0.0.1:" + std::to_string(closedPort), "/", "{}", false);
+    EXPECT_EQ(unreachable.code(), 0);
+    EXPECT_EQ(unreachable.body(), "");
     client->cancel();
     try {
         client->postJson("127.0.0.1:1", "/", "{}", false);
@@ -112,4 +107,14 @@ TEST(WebClient, CancelledOrUnreachable)
         EXPECT_EQ(e.code(), 2);
         EXPECT_EQ(e.description(), L"");
     }
+}
+
+TEST(WebClient, ServerErrorsAndAnEmptyBody)
+{
+    OneShotServer failing("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\nConnection: close\r\n\r\noops");
+    std::unique_ptr<Rvk10::Web::WebClient> client(Rvk10::Web::WebClient::create());
+    const Rvk10::Web::Response response = client->postJson(failing.host(), "/static", "", false);
+    EXPECT_EQ(response.code(), 500);
+    EXPECT_EQ(response.body(), "oops");
+    EXPECT_NE(failing.request().find("Content-Length: 0\r\n"), std::string::npos);
 }
