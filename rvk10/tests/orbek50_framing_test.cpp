@@ -10,6 +10,7 @@
 #include "scripted_port.h"
 #include "transports/orbek50_low_transport.h"
 #include "transports/transport_exception.h"
+#include "utils/exception.h"
 
 using Rvk10::FiscalPrinter::PacketOverflowException;
 using Rvk10::FiscalPrinter::TransportException;

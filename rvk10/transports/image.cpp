@@ -9,7 +9,9 @@ namespace Rvk10::Utils::Graphic {
 
 int Pixel::gray() const
 {
-    return static_cast<int>(std::floor(0.299 * red + 0.587 * green + 0.114 * blue));
+    // floor(0.299 R + 0.587 G + 0.114 B) computed exactly: in binary floating point the sum
+    // for a gray of 128 comes out just below 128.
+    return (299 * red + 587 * green + 114 * blue) / 1000;
 }
 
 Image *Image::create(unsigned long width, unsigned long height)
