@@ -206,13 +206,20 @@ void Orbek50LowTransport::readUnescaped(std::vector<std::uint8_t> &frame, std::s
     // byte, or two when escaped), so nothing beyond the frame is taken from the port.
     const std::size_t target = frame.size() + count;
     std::vector<std::uint8_t> raw;
+    // Each read waits the port's time-out; the frame fails when no byte came within the
+    // frame byte time since the last one.
+    std::uint64_t progress = Utils::TimeUtils::tickCount();
     while (frame.size() < target) {
         raw.resize(target - frame.size());
         const int n = m_port->read(raw.data(), raw.size());
         if (n < 0)
             throw TransportException(9);
-        if (n == 0)
-            throw TransportException(0);
+        if (n == 0) {
+            if (Utils::TimeUtils::tickCount() - progress >= static_cast<std::uint64_t>(m_timings.frameByteMs))
+                throw TransportException(0);
+            continue;
+        }
+        progress = Utils::TimeUtils::tickCount();
         for (int i = 0; i < n; ++i) {
             if (m_pendingEscape) {
                 m_pendingEscape = false;
@@ -264,7 +271,6 @@ std::vector<std::uint8_t> Orbek50LowTransport::read(int timeoutMs)
         throw TransportException(0);
 
     m_port->setReturnIfNoData(false);
-    setPortTimeouts(m_timings.frameByteMs);
     std::vector<std::uint8_t> frame{START};
     m_pendingEscape = false;
     readUnescaped(frame, 3);
@@ -387,12 +393,14 @@ void Orbek50LowTransport::reinitCallbacks()
 
 void Orbek50LowTransport::lock()
 {
+    ++m_exchanges;
     m_queryMutex->lock();
 }
 
 void Orbek50LowTransport::unlock()
 {
     m_queryMutex->unlock();
+    --m_exchanges;
 }
 
 void Orbek50LowTransport::setSystemCallback(int channel, ITransportDataCallback *callback)
@@ -443,6 +451,9 @@ void Orbek50LowTransport::onReboot()
 void Orbek50LowTransport::thread_routine()
 {
     if (m_pollThread->isStopRequested() || !m_port)
+        return;
+    // While an exchange runs, it reads the port itself (and hands unsolicited frames over).
+    if (m_exchanges > 0)
         return;
     // Waiting for unsolicited data holds no lock, so a command exchange never waits for the
     // poll thread's window.

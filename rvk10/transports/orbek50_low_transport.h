@@ -139,6 +139,8 @@ private:
     std::atomic<bool> m_disconnected{false};
     std::atomic<bool> m_idResetPending{false};
     std::atomic<int> m_maxFrameSize{512};
+    // Exchanges holding the lock: the poll thread does not wait on the port meanwhile.
+    std::atomic<int> m_exchanges{0};
     std::mutex m_threadStartMutex;
     int m_portTimeout = -1;
     bool m_pendingEscape = false;

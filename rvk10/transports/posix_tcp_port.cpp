@@ -240,19 +240,10 @@ int PosixTcpPort::read(unsigned char *buffer, std::size_t size)
     while (m_rxBuffer.size() < size - placed) {
         if (Utils::TimeUtils::tickCount() - start >= static_cast<std::uint64_t>(std::max(timeout(), 0)))
             break;
-        pollfd wait{m_socket, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, std::max(timeout(), 0));
-        if (ready == 0)
-            continue;
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            logError(L"read select error - %d (%ls)", errno);
-            m_broken = true;
-            return -1;
-        }
+        // The socket's receive time-out is timeout() (applyWaitTimeouts): one blocking receive
+        // is the wait and the read at once; a time-out of 0 does not wait.
         unsigned char chunk[256];
-        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, 0);
+        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, timeout() > 0 ? 0 : MSG_DONTWAIT);
         if (n > 0) {
             m_rxBuffer.append(chunk, static_cast<std::size_t>(n));
             if (loggingOn())
@@ -260,14 +251,22 @@ int PosixTcpPort::read(unsigned char *buffer, std::size_t size)
             continue;
         }
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+            if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (timeout() <= 0)
+                    break;
+                continue;
+            }
+            // A receive error leaves the port as it is; the next receive tells.
             logError(L"read select error - %d (%ls)", errno);
-        } else {
-            if (loggingOn())
-                Logger::instance()->error(tag(), L"connection lost");
-            m_broken = true;
+            if (placed == 0 && m_rxBuffer.empty())
+                return -1;
+            break;
         }
+        if (loggingOn())
+            Logger::instance()->error(tag(), L"connection lost");
+        m_broken = true;
         if (placed == 0 && m_rxBuffer.empty())
             return -1;
         break;
