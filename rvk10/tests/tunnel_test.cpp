@@ -91,6 +91,13 @@ public:
     }
     int port() const { return m_port; }
     int accepted() const { return m_accepted; }
+    // The server's accept may come a moment after the client's connect completed.
+    bool waitAccepted(int count)
+    {
+        for (int i = 0; i < 500 && m_accepted < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return m_accepted == count;
+    }
     std::string received()
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -255,7 +262,7 @@ TEST(Tunnel, HostsTheSettingsDoNotAllowAreRefusedAndLogged)
     EXPECT_EQ(ofd.accepted(), 0);
     EXPECT_NE(tunnelLog().find("отклонено"), std::string::npos);
     EXPECT_EQ(link.connect(3, "127.0.0.1", ofd.port()), (Bytes{0x13, 0x01, 0x01}));
-    EXPECT_EQ(ofd.accepted(), 1);
+    EXPECT_TRUE(ofd.waitAccepted(1));
 
     EXPECT_EQ(EthernetOverDriver::parseAllowedHost(L"ofd.example:7777")[0].port, 7777);
     EXPECT_EQ(EthernetOverDriver::parseAllowedHost(L" ofd.example ")[0].host, L"ofd.example");
