@@ -53,6 +53,22 @@ long statistic(EmulatorProcess &emulator, const std::string &name)
     return at == std::string::npos ? -1 : std::stol(stats.substr(at + name.size() + 1));
 }
 
+// The register answers the firmware query with a device code: the driver error it becomes.
+void expectConversion(EmulatorDevice &link, int deviceCode, int driverCode, const std::wstring &description)
+{
+    char command[48];
+    std::snprintf(command, sizeof command, "error fiscal 3232 %04X", deviceCode);
+    ASSERT_EQ(link.emulator().control(command), "OK");
+    try {
+        link.device().runCommand(link.device().fiscal(), FIRMWARE);
+        ADD_FAILURE() << std::hex << deviceCode;
+    } catch (const Utils::Exception &e) {
+        EXPECT_EQ(e.code(), driverCode) << std::hex << deviceCode;
+        EXPECT_EQ(e.extendedCode(), deviceCode);
+        EXPECT_EQ(e.description(), description) << std::hex << deviceCode;
+    }
+}
+
 void queryPerChannel(EmulatorDevice &link)
 {
     auto &device = link.device();
@@ -118,19 +134,8 @@ TEST(Orbek50Channels, DeviceResultCodesBecomeDriverErrors)
     // Every row of the conversion table, through the register's answer.
     for (std::size_t i = 0; i < Orbek50ErrorTables::errorCount; ++i) {
         const ErrorMapping &row = Orbek50ErrorTables::errors[i];
-        if (row.deviceCode == 0 || row.deviceCode == 0x3030 || row.deviceCode == 0x6131 || row.deviceCode == 0x613B)
-            continue;
-        char command[48];
-        std::snprintf(command, sizeof command, "error fiscal 3232 %04X", row.deviceCode);
-        ASSERT_EQ(link.emulator().control(command), "OK");
-        try {
-            device.runCommand(device.fiscal(), FIRMWARE);
-            ADD_FAILURE() << std::hex << row.deviceCode;
-        } catch (const Utils::Exception &e) {
-            EXPECT_EQ(e.code(), row.driverCode) << std::hex << row.deviceCode;
-            EXPECT_EQ(e.extendedCode(), row.deviceCode);
-            EXPECT_EQ(e.description(), row.text) << std::hex << row.deviceCode;
-        }
+        if (row.deviceCode != 0 && row.deviceCode != 0x3030 && row.deviceCode != 0x6131 && row.deviceCode != 0x613B)
+            expectConversion(link, row.deviceCode, row.driverCode, row.text);
     }
     // The ranges and special codes.
     struct Case {
@@ -149,18 +154,8 @@ TEST(Orbek50Channels, DeviceResultCodesBecomeDriverErrors)
         {0x3432, LIBRVK_ERROR_FN_INVALID_STATE, L""},
         {0x1234, LIBRVK_ERROR_UNKNOWN, L"Неизвестная ошибка (1234h)"},
     };
-    for (const Case &c : cases) {
-        char command[48];
-        std::snprintf(command, sizeof command, "error fiscal 3232 %04X", c.device);
-        ASSERT_EQ(link.emulator().control(command), "OK");
-        try {
-            device.runCommand(device.fiscal(), FIRMWARE);
-            ADD_FAILURE() << std::hex << c.device;
-        } catch (const Utils::Exception &e) {
-            EXPECT_EQ(e.code(), c.driver) << std::hex << c.device;
-            EXPECT_EQ(e.description(), c.description) << std::hex << c.device;
-        }
-    }
+    for (const Case &c : cases)
+        expectConversion(link, c.device, c.driver, c.description);
     ASSERT_EQ(link.emulator().control("error fiscal 3232 6131"), "OK");
     EXPECT_THROW(device.runCommand(device.fiscal(), FIRMWARE), FiscalPrinter::NeedReadExtraInfoException);
     // A command the register has no answer for, and the answer as it is with the flag.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "loopback_listener.h"
 #include "transports/bluetooth_port.h"
 #include "transports/icmp_port.h"
 #include "transports/orbek_usb_port.h"
@@ -30,29 +31,7 @@ using Ports::AbstractPort;
 
 namespace {
 
-// A listening socket on 127.0.0.1 (a free port) that accepts on demand.
-class Listener {
-public:
-    explicit Listener(int backlog = 4)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_fd, backlog);
-    }
-    ~Listener() { ::close(m_fd); }
-    int port() const { return m_port; }
-    int accept() const { return ::accept(m_fd, nullptr, nullptr); }
-
-private:
-    int m_fd;
-    int m_port = 0;
-};
+using Listener = LoopbackListener;
 
 std::unique_ptr<Ports::TcpPort> tcpPort(int port, int timeoutMs = 200)
 {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "emulator_link.h"
+#include "loopback_listener.h"
 #include "fiscal_printer/fiscal_printer_handle.h"
 #include "fiscal_printer/model_table.h"
 #include "fiscal_printer/stub_detector.h"
@@ -54,23 +55,10 @@ class ProbePeer {
 public:
     explicit ProbePeer(Bytes answer) : m_answer(std::move(answer))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listener, 1);
         m_done = std::async(std::launch::async, [this] { serve(); });
     }
-    ~ProbePeer()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-    }
-    int port() const { return m_port; }
+    ~ProbePeer() { m_listener.close(); }
+    int port() const { return m_listener.port(); }
     // Everything received until the host closed the connection.
     Bytes received()
     {
@@ -81,7 +69,7 @@ public:
 private:
     void serve()
     {
-        const int peer = ::accept(m_listener, nullptr, nullptr);
+        const int peer = m_listener.accept();
         if (peer < 0)
             return;
         std::uint8_t chunk[64];
@@ -95,8 +83,7 @@ private:
     }
 
     Bytes m_answer;
-    int m_listener;
-    int m_port = 0;
+    LoopbackListener m_listener;
     Bytes m_received;
     std::future<void> m_done;
 };

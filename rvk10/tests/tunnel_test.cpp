@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "fiscal_printer/settings.h"
+#include "loopback_listener.h"
 #include "transports/ethernet_over_driver.h"
 #include "transports/transport_data_listener.h"
 #include "utils/os_utils.h"
@@ -69,27 +70,14 @@ private:
 // A server on 127.0.0.1 (a free port): accepts, keeps what comes, sends and closes on demand.
 class LoopbackServer {
 public:
-    LoopbackServer()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listener, 4);
-        m_thread = std::thread([this] { serve(); });
-    }
+    LoopbackServer() { m_thread = std::thread([this] { serve(); }); }
     ~LoopbackServer()
     {
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
+        m_listener.close();
         closePeer();
         m_thread.join();
     }
-    int port() const { return m_port; }
+    int port() const { return m_listener.port(); }
     int accepted() const { return m_accepted; }
     // The server's accept may come a moment after the client's connect completed.
     bool waitAccepted(int count)
@@ -128,7 +116,7 @@ public:
 private:
     void serve()
     {
-        const int peer = ::accept(m_listener, nullptr, nullptr);
+        const int peer = m_listener.accept();
         if (peer < 0)
             return;
         m_peer = peer;
@@ -143,8 +131,7 @@ private:
         ::close(peer);
     }
 
-    int m_listener;
-    int m_port = 0;
+    LoopbackListener m_listener;
     std::atomic<int> m_peer{-1};
     std::atomic<int> m_accepted{0};
     std::atomic<bool> m_closed{false};

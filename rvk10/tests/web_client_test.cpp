@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "loopback_listener.h"
 #include "utils/exception.h"
 #include "utils/web_client.h"
 
@@ -18,26 +19,17 @@ class OneShotServer {
 public:
     explicit OneShotServer(std::string answer) : m_answer(std::move(answer))
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_socket, 1);
         m_request = std::async(std::launch::async, [this] { return serve(); });
     }
-    ~OneShotServer() { ::close(m_socket); }
+    ~OneShotServer() { m_listener.close(); }
 
-    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_listener.port()); }
     std::string request() { return m_request.get(); }
 
 private:
     std::string serve()
     {
-        const int client = ::accept(m_socket, nullptr, nullptr);
+        const int client = m_listener.accept();
         if (client < 0)
             return {};
         std::string request;
@@ -61,8 +53,7 @@ private:
     }
 
     std::string m_answer;
-    int m_socket;
-    int m_port = 0;
+    LoopbackListener m_listener;
     std::future<std::string> m_request;
 };
 

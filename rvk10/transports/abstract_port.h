@@ -57,6 +57,10 @@ public:
     void setQuiet(bool value) { m_quiet = value; }
     bool quiet() const { return m_quiet; }
 
+protected:
+    // The dump of what a read placed: at info level, or at debug level when nothing came.
+    static void dumpRead(const char *tag, const unsigned char *buffer, std::size_t placed, std::size_t size);
+
 private:
     librvk_port m_type;
     int m_timeout = 100;

@@ -1,7 +1,9 @@
 #include "transports/orbek50_app_transport.h"
 
+#include "fiscal_printer/transport_exceptions.h"
 #include "transports/frame_dump.h"
 #include "transports/orbek50_low_transport.h"
+#include "transports/transport_exception.h"
 #include "utils/string_utils.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
@@ -24,6 +26,19 @@ void Orbek50AppTransport::transportLock()
 void Orbek50AppTransport::transportUnlock()
 {
     m_low->unlock();
+}
+
+std::vector<unsigned char> Orbek50AppTransport::guarded(const std::function<std::vector<unsigned char>()> &exchange)
+{
+    try {
+        return exchange();
+    } catch (const NoAnswerException &) {
+        m_low->needReinit();
+        throw;
+    } catch (const TransportException &) {
+        m_low->needReinit();
+        throw NoAnswerException();
+    }
 }
 
 void Orbek50AppTransport::dumpPacket(const wchar_t *format, int id, const std::vector<std::uint8_t> &packet, int flags,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "fiscal_printer/transport.h"
@@ -37,6 +38,10 @@ public:
     Orbek50LowTransport *low() const { return m_low; }
 
 protected:
+    // Runs one exchange: a NoAnswerException or TransportException that leaves it marks the
+    // framing layer for re-initialisation and ends the query with NoAnswerException; other
+    // failures pass unchanged.
+    std::vector<unsigned char> guarded(const std::function<std::vector<unsigned char>()> &exchange);
     // Dumps a packet sent or received at info level (masking what follows `visible` bytes
     // when the query carries a secret).
     void dumpPacket(const wchar_t *format, int id, const std::vector<std::uint8_t> &packet, int flags,

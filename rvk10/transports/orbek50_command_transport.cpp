@@ -187,7 +187,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
         return ackMode ? WAIT_REPEAT_ACK : WAIT_REPEAT_ANSWER;
     };
 
-    try {
+    return guarded([&]() -> std::vector<unsigned char> {
         for (;;) {
             try {
                 switch (state) {
@@ -407,13 +407,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                 }
             }
         }
-    } catch (const NoAnswerException &) {
-        m_low->needReinit();
-        throw;
-    } catch (const TransportException &) {
-        m_low->needReinit();
-        throw NoAnswerException();
-    }
+    });
 }
 
 }

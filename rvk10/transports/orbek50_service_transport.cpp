@@ -39,7 +39,7 @@ std::vector<unsigned char> Orbek50ServiceTransport::query(const std::vector<unsi
         answerId = sendCommand(command, flags, frameId);
         window += grow;
     };
-    try {
+    return guarded([&]() -> std::vector<unsigned char> {
         answerId = sendCommand(command, flags, frameId);
         if (flags & QUERY_NO_ANSWER)
             return {};
@@ -135,15 +135,8 @@ std::vector<unsigned char> Orbek50ServiceTransport::query(const std::vector<unsi
                 }
             }
         }
-    } catch (const NoAnswerException &) {
-        m_low->needReinit();
-        throw;
-    } catch (const TransportException &) {
-        m_low->needReinit();
         throw NoAnswerException();
-    }
-    m_low->needReinit();
-    throw NoAnswerException();
+    });
 }
 
 }

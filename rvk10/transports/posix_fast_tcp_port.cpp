@@ -146,10 +146,7 @@ int PosixFastTcpPort::read(unsigned char *buffer, std::size_t size)
         return -1;
     }
     placed += takeBuffered(buffer + placed, size - placed);
-    if (placed > 0)
-        log_dmp_info(tag(), L"read:", buffer, static_cast<int>(placed), static_cast<int>(size));
-    else
-        log_dmp_debug(tag(), L"read:", buffer, 0, static_cast<int>(size));
+    dumpRead(tag().c_str(), buffer, placed, size);
     return static_cast<int>(placed);
 }
 

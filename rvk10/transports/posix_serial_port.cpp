@@ -186,10 +186,7 @@ int PosixSerialPort::read(unsigned char *buffer, std::size_t size)
     }
     placed += take(placed);
     m_hasBuffered = !m_rxBuffer.empty();
-    if (placed > 0)
-        log_dmp_info(SerialPort::TAG, L"read:", buffer, static_cast<int>(placed), static_cast<int>(size));
-    else
-        log_dmp_debug(SerialPort::TAG, L"read:", buffer, 0, static_cast<int>(size));
+    dumpRead(SerialPort::TAG, buffer, placed, size);
     return static_cast<int>(placed);
 }
 

@@ -272,12 +272,8 @@ int PosixTcpPort::read(unsigned char *buffer, std::size_t size)
         break;
     }
     placed += takeBuffered(buffer + placed, size - placed);
-    if (loggingOn()) {
-        if (placed > 0)
-            log_dmp_info(tag(), L"read:", buffer, static_cast<int>(placed), static_cast<int>(size));
-        else
-            log_dmp_debug(tag(), L"read:", buffer, 0, static_cast<int>(size));
-    }
+    if (loggingOn())
+        dumpRead(tag().c_str(), buffer, placed, size);
     return static_cast<int>(placed);
 }
 
