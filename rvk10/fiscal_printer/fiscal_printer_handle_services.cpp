@@ -2,7 +2,7 @@
 // settings and usage statistics.
 #include <json/value.h>
 
-#include "fiscal_printer/abstract_port.h"
+#include "transports/abstract_port.h"
 #include "fiscal_printer/driver_environment.h"
 #include "fiscal_printer/fiscal_printer.h"
 #include "fiscal_printer/fiscal_printer_detector.h"

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "fiscal_printer/stub_detector.h"
+#include "transports/orbek_protocol_detector.h"
 
 namespace Rvk10::FiscalPrinter {
 
@@ -30,13 +31,17 @@ void installFactory(FactorySlot slot, ModelTable::DetectorFactory factory)
     detectorFactories().*slot = std::move(factory);
 }
 
-FiscalPrinterDetector *createFrom(FactorySlot slot, void *handle, const Settings &settings, StubDetector::Kind fallback)
+// The installed factory, else the library's own detector (`builtIn`), else the stub.
+FiscalPrinterDetector *createFrom(FactorySlot slot, void *handle, const Settings &settings, StubDetector::Kind fallback,
+                                  ModelTable::DetectorFactory builtIn = nullptr)
 {
     ModelTable::DetectorFactory factory;
     {
         std::lock_guard<std::mutex> lock(detectorFactories().mutex);
         factory = detectorFactories().*slot;
     }
+    if (!factory)
+        factory = builtIn;
     return factory ? factory(handle, settings) : new StubDetector(handle, settings, fallback);
 }
 
@@ -89,7 +94,8 @@ void ModelTable::setRemoteServerDetector(DetectorFactory factory)
 
 FiscalPrinterDetector *ModelTable::createProtocolDetector(void *handle, const Settings &settings)
 {
-    return createFrom(&DetectorFactories::protocol, handle, settings, StubDetector::Local);
+    return createFrom(&DetectorFactories::protocol, handle, settings, StubDetector::Local,
+                      &Orbek::OrbekProtocolDetector::create);
 }
 
 FiscalPrinterDetector *ModelTable::createHostTerminalDetector(void *handle, const Settings &settings)

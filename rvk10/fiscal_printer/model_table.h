@@ -41,9 +41,10 @@ public:
     static const FiscalPrinterDescription *find(int model);
 
     // The detectors of the protocol layers: the local protocol detector (every register
-    // model), the detector of a register built into a host terminal (pseudo-model 99999)
-    // and the remote driver server's detector. The layers install them; until then the
-    // stub detectors stand in.
+    // model; the library's own protocol detector unless another is installed), the detector
+    // of a register built into a host terminal (pseudo-model 99999) and the remote driver
+    // server's detector. Until a layer installs one of the last two, the stub detectors stand
+    // in; installing an empty factory brings back the default.
     static void setProtocolDetector(DetectorFactory factory);
     static void setHostTerminalDetector(DetectorFactory factory);
     static void setRemoteServerDetector(DetectorFactory factory);

@@ -152,6 +152,8 @@ void Settings::reset()
     TimeZone = LIBRVK_TIME_ZONE_2;
     RemoteTimeout = 0;
     UseCommodityNameForAdvance = false;
+    OfdAddress.clear();
+    MarkingServerAddress.clear();
 }
 
 void Settings::parse(const std::wstring &text)
@@ -180,6 +182,8 @@ void Settings::parse(const std::wstring &text)
         TimeZone = readAsInt(root, L"TimeZone", 2);
         RemoteTimeout = readAsInt(root, L"RemoteTimeout", 0);
         UseCommodityNameForAdvance = readAsBool(root, L"UseCommodityNameForAdvance", false);
+        OfdAddress = Utils::StringUtils::trim(readAsString(root, L"OfdAddress", L""), true, true, L" ");
+        MarkingServerAddress = Utils::StringUtils::trim(readAsString(root, L"MarkingServerAddress", L""), true, true, L" ");
         Port = readAsInt(root, L"Port");
         switch (Port) {
         case LIBRVK_PORT_COM:
@@ -247,6 +251,8 @@ const std::vector<Settings::Key> &Settings::keys()
         {L"TimeZone", K::Integer, nullptr, &Settings::TimeZone, nullptr},
         {L"RemoteTimeout", K::Integer, nullptr, &Settings::RemoteTimeout, nullptr},
         {L"UseCommodityNameForAdvance", K::Flag, nullptr, nullptr, &Settings::UseCommodityNameForAdvance},
+        {L"OfdAddress", K::Text, &Settings::OfdAddress, nullptr, nullptr},
+        {L"MarkingServerAddress", K::Text, &Settings::MarkingServerAddress, nullptr, nullptr},
     };
     return list;
 }

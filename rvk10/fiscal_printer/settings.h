@@ -58,6 +58,10 @@ public:
     int TimeZone;
     int RemoteTimeout;
     bool UseCommodityNameForAdvance;
+    // The only servers the register may reach through the driver's network tunnel: the fiscal
+    // data operator and the marking-code service, each "host" or "host:port" (empty: none).
+    std::wstring OfdAddress;
+    std::wstring MarkingServerAddress;
 
     // One key of the record with the field it lives in.
     struct Key {

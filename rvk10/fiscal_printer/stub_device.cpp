@@ -1,6 +1,6 @@
 #include "fiscal_printer/stub_device.h"
 
-#include "fiscal_printer/abstract_port.h"
+#include "transports/abstract_port.h"
 #include "utils/exception.h"
 
 namespace Rvk10::FiscalPrinter {

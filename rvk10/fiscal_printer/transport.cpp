@@ -1,6 +1,6 @@
 #include "fiscal_printer/transport.h"
 
-#include "fiscal_printer/abstract_port.h"
+#include "transports/abstract_port.h"
 #include "fiscal_printer/transport_exceptions.h"
 #include "utils/string_utils.h"
 
@@ -10,7 +10,7 @@ const std::string Transport::TAG = "Transport";
 const char *const Transport::DEFAULT_ACCESS_PASSWORD = "0";
 
 ProtocolException::ProtocolException(int code)
-    : TransportException("Ошибка ФР - " + Utils::StringUtils::format("%4xh", static_cast<unsigned>(code))), m_code(code)
+    : MessageException("Ошибка ФР - " + Utils::StringUtils::format("%4xh", static_cast<unsigned>(code))), m_code(code)
 {
 }
 

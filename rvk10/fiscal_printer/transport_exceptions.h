@@ -1,44 +1,34 @@
 #pragma once
 
-#include <exception>
-#include <string>
+#include "utils/message_exception.h"
 
 namespace Rvk10::FiscalPrinter {
 
 // The exchange failures a transport reports; the device implementations turn them into
-// driver errors.
-class TransportException : public std::exception {
-public:
-    explicit TransportException(const std::string &message) : m_message(message) {}
-    const char *what() const noexcept override { return m_message.c_str(); }
-
-private:
-    std::string m_message;
+// driver errors. Each is caught by its own class (none is a kind of another).
+struct NoAnswerException : Utils::MessageException {
+    NoAnswerException() : MessageException("Нет связи") {}
 };
 
-struct NoAnswerException : TransportException {
-    NoAnswerException() : TransportException("Нет связи") {}
+struct ReopenPortException : Utils::MessageException {
+    ReopenPortException() : MessageException("Не удалось переподключиться к устройству") {}
 };
 
-struct ReopenPortException : TransportException {
-    ReopenPortException() : TransportException("Не удалось переподключиться к устройству") {}
+struct NeedReadExtraInfoException : Utils::MessageException {
+    NeedReadExtraInfoException() : MessageException("Требуется чтение расширенной ошибки") {}
 };
 
-struct NeedReadExtraInfoException : TransportException {
-    NeedReadExtraInfoException() : TransportException("Требуется чтение расширенной ошибки") {}
+struct InvalidVersionException : Utils::MessageException {
+    InvalidVersionException() : MessageException("Неверная версия протокола") {}
 };
 
-struct InvalidVersionException : TransportException {
-    InvalidVersionException() : TransportException("Неверная версия протокола") {}
-};
-
-struct InvalidReceiverException : TransportException {
-    InvalidReceiverException() : TransportException("Нет получателя для команды") {}
+struct InvalidReceiverException : Utils::MessageException {
+    InvalidReceiverException() : MessageException("Нет получателя для команды") {}
 };
 
 // A device error code: "Ошибка ФР - " and the code in lower-case hexadecimal, right-aligned
 // in four characters, and "h".
-class ProtocolException : public TransportException {
+class ProtocolException : public Utils::MessageException {
 public:
     explicit ProtocolException(int code);
     int errorCode() const { return m_code; }

@@ -122,6 +122,10 @@ enum LIBRVK_ENUM_BASE {
 #define LIBRVK_SETTING_TIME_ZONE L"TimeZone"
 #define LIBRVK_SETTING_REMOTE_TIMEOUT L"RemoteTimeout"
 #define LIBRVK_SETTING_USE_COMMODITY_NAME_FOR_ADVANCE L"UseCommodityNameForAdvance"
+/* The servers the register may reach through the driver's network tunnel ("host" or
+ * "host:port"); any other host the register names is refused. */
+#define LIBRVK_SETTING_OFD_ADDRESS L"OfdAddress"
+#define LIBRVK_SETTING_MARKING_SERVER_ADDRESS L"MarkingServerAddress"
 #define LIBRVK_SETTING_EXISTED_COM_FILES L"ExistedComFiles"
 #define LIBRVK_SETTING_LOG_PATHS L"LogPaths"
 

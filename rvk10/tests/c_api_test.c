@@ -1,7 +1,8 @@
 /*
  * The C interface of librvk10 as a C program sees it: the whole life of a handle and every
- * group of entries against the stub device (no register is reached), the size rule of every
- * text getter, and refused pointers.
+ * group of entries, opened on the register emulator beside the test (RVK10_EMULATOR_PORT; its
+ * device methods are still the stub's), the size rule of every text getter, and refused
+ * pointers.
  */
 #define _GNU_SOURCE
 #include <ftw.h>
@@ -69,6 +70,17 @@ static void checkSizeRule(const char *name, TextGetter getter, void *handle, int
         CHECK(wcsncmp(small, full, 3) == 0 && small[3] == 0);
     }
     CHECK(getter(handle, small, -5) == needed || !nullBufferAsksSize);
+}
+
+/* Points the handle at the register emulator that with_emulator.py started for this test. */
+static void useEmulator(void *handle)
+{
+    const char *port = getenv("RVK10_EMULATOR_PORT");
+    wchar_t text[16];
+    CHECK(port != NULL);
+    swprintf(text, 16, L"%s", port ? port : "0");
+    librvk_set_single_setting(handle, LIBRVK_SETTING_IPPORT, text);
+    CHECK(librvk_apply_single_settings(handle) == 0);
 }
 
 static char home[] = "/tmp/rvk10-c-api-XXXXXX";
@@ -157,7 +169,9 @@ static void lifeCycle(void)
     CHECK(librvk_beep(handle) == -1);
     expectError(handle, LIBRVK_ERROR_CONNECTION_DISABLED, L"Соединение не установлено");
 
-    /* Open: the stub device answers without reaching any register. */
+    /* Open: the emulator's register is detected and initialised; the device methods are still
+     * the stub's. */
+    useEmulator(handle);
     CHECK(librvk_open(handle) == 0);
     CHECK(librvk_is_opened(handle) == 1);
     CHECK(librvk_is_driver_locked(handle) == 0);

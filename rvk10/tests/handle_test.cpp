@@ -31,11 +31,6 @@ using FiscalPrinter::FiscalPrinterHandle;
 
 namespace {
 
-FiscalPrinterHandle &driverOf(const TestHandle &handle)
-{
-    return *FiscalPrinterHandle::fromRegistered(handle.get());
-}
-
 std::string logText()
 {
     std::ifstream file(Utils::OSUtils::documentsFilePath("suite10/logs/rvk10.log"));

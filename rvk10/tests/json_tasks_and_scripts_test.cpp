@@ -4,12 +4,15 @@
 #include <json/value.h>
 #include <map>
 
+#include "fiscal_printer/fiscal_printer_handle.h"
 #include "fiscal_printer/script_context.h"
 #include "fiscal_printer/task.h"
 #include "test_handle.h"
+#include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/invalid_json_value_exception.h"
 #include "utils/json_utils.h"
+#include "utils/property.h"
 
 using namespace Rvk10;
 

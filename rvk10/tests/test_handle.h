@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fiscal_printer/fiscal_printer_handle.h"
 #include "fiscal_printer/handle_accessors.h"
 #include "librvk10.h"
 
@@ -36,3 +37,9 @@ public:
 private:
     void *m_handle = nullptr;
 };
+
+// The driver object behind a test handle.
+inline Rvk10::FiscalPrinter::FiscalPrinterHandle &driverOf(const TestHandle &handle)
+{
+    return *Rvk10::FiscalPrinter::FiscalPrinterHandle::fromRegistered(handle.get());
+}

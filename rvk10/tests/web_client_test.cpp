@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "loopback_listener.h"
 #include "utils/exception.h"
 #include "utils/web_client.h"
 
@@ -18,26 +19,17 @@ class OneShotServer {
 public:
     explicit OneShotServer(std::string answer) : m_answer(std::move(answer))
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_socket, 1);
         m_request = std::async(std::launch::async, [this] { return serve(); });
     }
-    ~OneShotServer() { ::close(m_socket); }
+    ~OneShotServer() { m_listener.close(); }
 
-    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_listener.port()); }
     std::string request() { return m_request.get(); }
 
 private:
     std::string serve()
     {
-        const int client = ::accept(m_socket, nullptr, nullptr);
+        const int client = m_listener.accept();
         if (client < 0)
             return {};
         std::string request;
@@ -61,8 +53,7 @@ private:
     }
 
     std::string m_answer;
-    int m_socket;
-    int m_port = 0;
+    LoopbackListener m_listener;
     std::future<std::string> m_request;
 };
 
@@ -79,7 +70,7 @@ TEST(WebClient, PostsJsonAndReadsTheAnswer)
     EXPECT_EQ(response.body(), "answer!");
     const std::string request = server.request();
     EXPECT_EQ(request.rfind("POST /static HTTP/1.1\r\n", 0), 0u);
-    EXPECT_NE(request.find("User-Agent: Orbek KMV10/10.10.8.0\r\n"), std::string::npos);
+    EXPECT_NE(request.find("User-Agent: ORBEK KMV10/10.10.8.0\r\n"), std::string::npos);
     EXPECT_NE(request.find("Content-Type: application/json\r\n"), std::string::npos);
     EXPECT_NE(request.find("Content-Length: 7\r\n"), std::string::npos);
     EXPECT_EQ(request.substr(request.size() - 7), "{\"a\":1}");
@@ -93,17 +84,12 @@ TEST(WebClient, CancelledOrUnreachable)
         OneShotServer probe("");
         closedPort = std::stoi(probe.host().substr(10));
         std::unique_ptr<Rvk10::Web::WebClient> wake(Rvk10::Web::WebClient::create());
-        try {
-            wake->postJson(probe.host(), "/", "{}", false);
-        } catch (const Rvk10::Utils::Exception &) {
-        }
+        wake->postJson(probe.host(), "/", "{}", false);
     }
-    try {
-        client->postJson("127.0.0.1:" + std::to_string(closedPort), "/", "{}", false);
-        FAIL();
-    } catch (const Rvk10::Utils::Exception &e) {
-        EXPECT_EQ(e.code(), 2);
-    }
+    // A server that cannot be reached: status 0 and no body, nothing thrown.
+    const Rvk10::Web::Response unreachable = client->postJson("127.0.0.1:" + std::to_string(closedPort), "/", "{}", false);
+    EXPECT_EQ(unreachable.code(), 0);
+    EXPECT_EQ(unreachable.body(), "");
     client->cancel();
     try {
         client->postJson("127.0.0.1:1", "/", "{}", false);
@@ -112,4 +98,14 @@ TEST(WebClient, CancelledOrUnreachable)
         EXPECT_EQ(e.code(), 2);
         EXPECT_EQ(e.description(), L"");
     }
+}
+
+TEST(WebClient, ServerErrorsAndAnEmptyBody)
+{
+    OneShotServer failing("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\nConnection: close\r\n\r\noops");
+    std::unique_ptr<Rvk10::Web::WebClient> client(Rvk10::Web::WebClient::create());
+    const Rvk10::Web::Response response = client->postJson(failing.host(), "/static", "", false);
+    EXPECT_EQ(response.code(), 500);
+    EXPECT_EQ(response.body(), "oops");
+    EXPECT_NE(failing.request().find("Content-Length: 0\r\n"), std::string::npos);
 }

@@ -182,6 +182,40 @@ def main():
     c.append('}\n')
     write(os.path.join(out, 'code_pages_data.cpp'), ''.join(c))
 
+    # Protocol 5.0 device errors: the conversion table and the four text tables.
+    device = rows(os.path.join(data, 'orbek50_errors.tsv'), 4)
+    c = [HEADER, '#include "transports/orbek50_errors.h"\n\n#include "librvk10_constants.h"\n\nnamespace Rvk10::FiscalPrinter::Orbek {\n\n']
+    c.append('const ErrorMapping Orbek50ErrorTables::errors[] = {\n')
+    converted = [(code, name, text) for table, code, name, text in device if table == 'convert']
+    if len(converted) != 180:
+        sys.exit(f'orbek50_errors.tsv: {len(converted)} conversion rows')
+    for code, name, text in converted:
+        constant = 'LIBRVK_OK' if name == 'OK' else 'LIBRVK_ERROR_' + name
+        c.append(f'    {{0x{code}, {constant}, {c_string(text, True)}}},\n')
+    c.append('};\nconst std::size_t Orbek50ErrorTables::errorCount = sizeof(errors) / sizeof(errors[0]);\n\n')
+    for table, member in (('network', 'networkErrors'), ('fn', 'fnErrors'), ('ofd', 'ofdErrors'),
+                          ('transport', 'transportErrors')):
+        c.append(f'const ErrorText Orbek50ErrorTables::{member}[] = {{\n')
+        c += [f'    {{0x{code}, {c_string(text, True)}}},\n' for t, code, _, text in device if t == table]
+        c.append(f'}};\nconst std::size_t Orbek50ErrorTables::{member}Count = '
+                 f'sizeof({member}) / sizeof({member}[0]);\n\n')
+    c.append('}\n')
+    write(os.path.join(out, 'orbek50_errors_data.cpp'), ''.join(c))
+
+    # The protocol detector's model description rows.
+    described = rows(os.path.join(data, 'protocol_models.tsv'), 2)
+    if len(described) != 33:
+        sys.exit(f'protocol_models.tsv: {len(described)} rows')
+    c = [HEADER, '#include "transports/protocol_models.h"\n\nnamespace Rvk10::FiscalPrinter::Orbek {\n\n']
+    c.append('const ProtocolModels::Row ProtocolModels::rows[] = {\n')
+    for model, protocols in described:
+        if protocols not in ('none', '5.0', '2.x', 'both'):
+            sys.exit(f'protocol_models.tsv: model {model}: protocols {protocols}')
+        c.append(f'    {{{int(model)}, {"true" if protocols in ("2.x", "both") else "false"}, '
+                 f'{"true" if protocols in ("5.0", "both") else "false"}}},\n')
+    c.append('};\nconst std::size_t ProtocolModels::rowCount = sizeof(rows) / sizeof(rows[0]);\n\n}\n')
+    write(os.path.join(out, 'protocol_models_data.cpp'), ''.join(c))
+
     # GS1 application identifiers.
     x = '[!-"%-/0-9:-?A-Z_a-z]'
     x_prime = '[!-"%-/0-9A-Z_a-z]'

@@ -8,7 +8,7 @@
 
 namespace Rvk10::Web {
 
-const char *const CurlWebClient::USER_AGENT = "Orbek KMV10/10.10.8.0";
+const char *const CurlWebClient::USER_AGENT = "ORBEK KMV10/10.10.8.0";
 
 namespace {
 
@@ -38,7 +38,11 @@ WebClient *WebClient::create()
 
 CurlWebClient::CurlWebClient() = default;
 
-CurlWebClient::~CurlWebClient() = default;
+CurlWebClient::~CurlWebClient()
+{
+    m_cancelled = true;
+    m_abandon = true;
+}
 
 bool CurlWebClient::init()
 {
@@ -50,13 +54,14 @@ Response CurlWebClient::postJson(const std::string &host, const std::string &pat
 {
     if (m_cancelled)
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    m_abandon = false;
     initialiseCurlOnce();
     CURL *curl = curl_easy_init();
     if (!curl)
-        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+        return Response(0, std::string());
     std::string url = secure ? "https://" : "http://";
     url += host;
-    if (host.find(':') == std::string::npos || (host.front() == '[' && host.back() == ']'))
+    if (host.find(':') == std::string::npos || (!host.empty() && host.front() == '[' && host.back() == ']'))
         url += secure ? ":443" : ":80";
     url += path;
     std::string answer;
@@ -71,25 +76,31 @@ Response CurlWebClient::postJson(const std::string &host, const std::string &pat
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abandonWhenCancelled);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_cancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abandon);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
     const CURLcode result = curl_easy_perform(curl);
-    long status = -1;
-    if (result == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // A transport failure gives the status of a partial answer, or 0, and no body.
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (m_cancelled || result != CURLE_OK)
-        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    if (result != CURLE_OK)
+        answer.clear();
     return Response(static_cast<int>(status), answer);
 }
 
 void CurlWebClient::cancel()
 {
     m_cancelled = true;
+    m_abandon = true;
+}
+
+void CurlWebClient::close()
+{
+    m_abandon = true;
 }
 
 }

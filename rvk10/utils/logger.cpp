@@ -1,5 +1,7 @@
 #include "utils/logger.h"
 
+#include <log4cpp/Appender.hh>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -70,6 +72,8 @@ void stopLoggerAtExit()
 void logDump(Logger::Level level, const std::string &category, const std::wstring &title, const void *data, int size,
              int total)
 {
+    if (!Logger::instance()->isEnabled(level, category))
+        return;
     std::wstring text = title + L" " + lutHexString(static_cast<const unsigned char *>(data), size);
     text += total < 0 ? Utils::StringUtils::format(L"(%d bytes total)", size)
                       : Utils::StringUtils::format(L"(%d/%d bytes)", size, total);
@@ -325,6 +329,12 @@ void Logger::setCurrentLabel(const wchar_t *label)
 {
     Utils::Threading::ScopedMutex guard(d->logMutex);
     d->labels[Utils::Log::getCurrentThreadRegisteredId()] = label ? label : L"";
+}
+
+bool Logger::isEnabled(Level level, const std::string &categoryName)
+{
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    return category(categoryName).isPriorityEnabled(priorityOf(level));
 }
 
 void Logger::log(Level level, const std::string &categoryName, const wchar_t *format, va_list args)

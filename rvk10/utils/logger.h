@@ -33,6 +33,9 @@ public:
     void warn(const std::string &category, const wchar_t *format, ...);
     void error(const std::string &category, const wchar_t *format, ...);
     void log(Level level, const std::string &category, const wchar_t *format, va_list args);
+    // Whether a line of that level in that category would be written (callers skip building
+    // costly messages, such as byte dumps, when not).
+    bool isEnabled(Level level, const std::string &category);
 
     void initNamedObjectLogger(const std::wstring &id);
     void setCurrentLabel(const wchar_t *label);

@@ -1,6 +1,7 @@
 #include "utils/thread.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "utils/encodings.h"
 #include "utils/exception.h"
@@ -11,8 +12,17 @@
 
 namespace Rvk10::Utils::Threading {
 
+const std::string Thread::TAG = "Thread";
+
 namespace {
-const char *const threadCategory = "Thread";
+
+const char *const lifeCategory = "FiscalPrinter";
+
+std::wstring wide(const std::string &text)
+{
+    return Encodings::to_wchar(text, Encodings::UTF8);
+}
+
 }
 
 Thread *Thread::create(Routine *routine, const std::string &name)
@@ -21,7 +31,7 @@ Thread *Thread::create(Routine *routine, const std::string &name)
 }
 
 Thread::Thread(Routine *routine, const std::string &name)
-    : m_routine(routine), m_name(name), m_linkedId(Log::getCurrentThreadRegisteredId())
+    : m_routine(routine), m_name(name), m_ownerLogId(Log::getCurrentThreadRegisteredId())
 {
 }
 
@@ -30,58 +40,88 @@ Thread::~Thread()
     stop();
 }
 
-void Thread::start(int periodMs, int count)
+int Thread::start(int pauseMs, int runs)
 {
     stop();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pauseMs = pauseMs;
+    m_runsLeft = runs;
     m_stopRequested = false;
     m_stopped = false;
-    m_thread = std::thread([this, periodMs, count] { body(periodMs, count); });
+    try {
+        m_thread = std::thread([this] { body(); });
+    } catch (const std::system_error &e) {
+        m_stopped = true;
+        return e.code().value() ? e.code().value() : -1;
+    }
+    return 0;
 }
 
-void Thread::body(int periodMs, int count)
+void Thread::registerThread()
 {
-    setCurrentThreadName(m_name);
-    Log::registerCurrentThread(m_linkedId);
-    const std::wstring name = Encodings::to_wchar(m_name, Encodings::UTF8);
-    Logger::instance()->debug(threadCategory, L"Запуск потока %ls", name.c_str());
+    Log::registerCurrentThread(m_ownerLogId);
+}
+
+void Thread::unregisterThread()
+{
+    Log::unregisterCurrentThread(m_ownerLogId);
+}
+
+void Thread::body()
+{
+    registerThread();
     try {
-        for (int pass = 0; count < 0 || pass < count; ++pass) {
-            m_routine->thread_routine();
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_stopRequested || (count >= 0 && pass + 1 >= count))
-                break;
-            m_wake.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return m_stopRequested; });
-            if (m_stopRequested)
-                break;
-        }
-    } catch (const Exception &e) {
-        Logger::instance()->error(threadCategory, L"Исключение в потоке %ls [%d] (%ls)", name.c_str(), e.code(),
-                                  e.description().c_str());
-    } catch (const std::exception &e) {
-        Logger::instance()->error(threadCategory, L"Исключение в потоке %ls (%ls)", name.c_str(),
-                                  Encodings::to_wchar(e.what(), Encodings::UTF8).c_str());
+        setCurrentThreadName(m_name);
     } catch (...) {
-        Logger::instance()->error(threadCategory, L"Неизвестное исключение в потоке %ls", name.c_str());
+        Logger::instance()->info(lifeCategory, L"Поток [%ls] (отладочная информация)", wide(m_name).c_str());
     }
-    Logger::instance()->debug(threadCategory, L"Завершение потока %ls", name.c_str());
-    Log::unregisterCurrentThread(m_linkedId);
+    Logger::instance()->info(lifeCategory, L"Начато выполнение потока %ls", wide(currentThreadName()).c_str());
+    while (m_runsLeft != 0) {
+        try {
+            m_routine->thread_routine();
+        } catch (const Exception &e) {
+            Logger::instance()->error(TAG, L"Исключение в потоке %ls [%d] (%ls)", wide(currentThreadName()).c_str(),
+                                      e.code(), e.description().c_str());
+        } catch (const std::exception &e) {
+            Logger::instance()->error(TAG, L"Исключение в потоке %ls (%ls)", wide(currentThreadName()).c_str(),
+                                      wide(e.what()).c_str());
+        } catch (...) {
+            Logger::instance()->error(TAG, L"Неизвестное исключение в потоке %ls", wide(currentThreadName()).c_str());
+        }
+        if (m_runsLeft > 0)
+            --m_runsLeft;
+        if (m_stopRequested)
+            break;
+        if (m_pauseMs > 0 && m_runsLeft != 0) {
+            std::unique_lock<std::mutex> lock(m_pauseMutex);
+            m_wake.wait_for(lock, std::chrono::milliseconds(m_pauseMs.load()), [this] { return m_stopRequested.load(); });
+        }
+        if (m_stopRequested)
+            break;
+    }
+    Logger::instance()->info(lifeCategory, L"Завершение выполнения потока %ls", wide(currentThreadName()).c_str());
     unregisterCurrentThreadName();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    unregisterThread();
     m_stopped = true;
+}
+
+void Thread::requestStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pauseMutex);
+        m_stopRequested = true;
+    }
+    m_wake.notify_all();
 }
 
 void Thread::stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopRequested = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
-    else if (m_thread.joinable())
+    if (!m_thread.joinable())
+        return;
+    requestStop();
+    if (m_thread.get_id() == std::this_thread::get_id())
         m_thread.detach();
+    else
+        m_thread.join();
 }
 
 void Thread::cancel()
@@ -89,12 +129,6 @@ void Thread::cancel()
     if (m_routine)
         m_routine->cancel();
     stop();
-}
-
-bool Thread::isStopped() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_stopped;
 }
 
 }

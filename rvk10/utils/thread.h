@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,33 +10,48 @@ namespace Rvk10::Utils::Threading {
 
 class Routine;
 
-// A named platform thread that runs a routine in passes. It inherits the handle identifier
-// that its creating thread was linked to, so its log lines go where the creator's went.
+// A named platform thread that runs a routine in passes with a pause after each pass. It
+// inherits the handle identifier that its creating thread was linked to, so its log lines go
+// where the creator's went. What the routine throws is logged and the passes go on; the
+// routine ends the thread with requestStop() or the owner with stop() or cancel().
 class Thread {
 public:
+    static const std::string TAG;
+
     static Thread *create(Routine *routine, const std::string &name);
+    // Joins a thread still running (the owner normally stops it first).
     ~Thread();
 
-    // Runs the routine every periodMs milliseconds, count passes (a negative count never
-    // ends; period 0 with count 1 runs it once at once).
-    void start(int periodMs, int count);
+    // Runs the routine `runs` times (negative: until stopped), pausing pauseMs after each
+    // run; a stop request ends the pause at once. Returns the system error code (0: started).
+    int start(int pauseMs, int runs);
+    void requestStop();
+    // Requests the stop and waits for the thread to end; does nothing when it never started.
     void stop();
+    // Asks the routine to return early, then stops.
     void cancel();
-    bool isStopped() const;
+    bool isStopped() const { return m_stopped; }
+    bool isStopRequested() const { return m_stopRequested; }
+    // No runs are left (a run-once thread after its run).
+    bool isEnded() const { return m_runsLeft < 1; }
     const std::string &name() const { return m_name; }
 
 private:
     Thread(Routine *routine, const std::string &name);
-    void body(int periodMs, int count);
+    void body();
+    void registerThread();
+    void unregisterThread();
 
     Routine *m_routine;
     std::string m_name;
-    std::wstring m_linkedId;
+    std::wstring m_ownerLogId;
+    std::atomic<int> m_runsLeft{-1};
+    std::atomic<int> m_pauseMs{0};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_stopped{true};
     std::thread m_thread;
-    mutable std::mutex m_mutex;
+    std::mutex m_pauseMutex;
     std::condition_variable m_wake;
-    bool m_stopRequested = false;
-    bool m_stopped = true;
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "utils/os_utils.h"
 #include "utils/rw_lock.h"
@@ -28,6 +29,9 @@ void setCurrentThreadName(const std::string &name)
 {
     auto &registry = threadNameRegistry();
     ScopedWLock guard(registry.lock);
+    for (const auto &entry : registry.names)
+        if (entry.second == name)
+            throw std::runtime_error("thread name in use: " + name);
     registry.names[OSUtils::getCurrentTID()] = name;
 }
 

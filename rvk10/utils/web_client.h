@@ -14,6 +14,7 @@ public:
     virtual bool init() = 0;
     // Posts body to host (a name or address, optionally with ":port") and path, over HTTPS
     // (port 443 by default, certificates verified) when secure, else plain HTTP (port 80).
+    // A server that cannot be reached gives status 0 and an empty body.
     virtual Response postJson(const std::string &host, const std::string &path, const Request &body, bool secure) = 0;
     virtual void cancel() = 0;
     virtual ~WebClient() = default;

@@ -36,6 +36,11 @@ static void lifeCycle(void)
     CHECK([driver beep] == -1);
     CHECK([driver errorCode] == LIBRVK_ERROR_CONNECTION_DISABLED);
     CHECK([[driver errorDescription] isEqualToString:@"Соединение не установлено"]);
+    /* The register: the emulator beside the test (with_emulator.py). */
+    const char *port = getenv("RVK10_EMULATOR_PORT");
+    CHECK(port != NULL);
+    [driver setSingleSetting:@"IPPort" value:[NSString stringWithUTF8String:port ? port : "0"]];
+    CHECK([driver applySingleSettings] == 0);
     CHECK([driver open] == 0);
     CHECK([driver isOpened] == YES);
     CHECK([driver beep] == -1);

@@ -63,6 +63,9 @@ public class RvkNativeTest {
         assertEquals(-1, RvkNative.beep(handle));
         assertEquals(ERROR_CONNECTION_DISABLED, RvkNative.errorCode(handle));
         assertEquals("Соединение не установлено", RvkNative.errorDescription(handle));
+        // The register: the emulator beside the test (with_emulator.py).
+        RvkNative.setSingleSetting(handle, "IPPort", System.getenv("RVK10_EMULATOR_PORT"));
+        assertEquals(0, RvkNative.applySingleSettings(handle));
         assertEquals(0, RvkNative.open(handle));
         assertTrue(RvkNative.isOpened(handle));
         assertEquals(-1, RvkNative.beep(handle));

@@ -1,0 +1,226 @@
+// Benchmark rvk10-roundtrip: 10,000 small protocol 5.0 exchanges (the firmware-version query
+// on the fiscal channel: a 13-byte frame out, a 36-byte answer frame back) between the
+// driver's channel transport and the register emulator over loopback TCP.
+//
+// Floor, measured in the same run: the same request bytes written over a bare loopback TCP
+// connection to a thread that answers each with the same answer bytes, read back whole: no
+// framing, no answer ids, no emulator.
+//
+// The figure is taken with the driver's log configured as the floor logs: nothing per packet
+// (the "Transport" category at WARN). With the library's default configuration every exchange
+// also writes two info lines ("send fiscal", "recv fiscal") to the log file; that figure is
+// printed on the line before, for reference.
+//
+// Last line: BENCH rvk10-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 2
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "fiscal_printer/settings.h"
+#include "utils/logger.h"
+#include "transports/orbek50_fiscal_transport.h"
+#include "transports/orbek50_low_transport.h"
+#include "transports/orbek50_tr_app_transport.h"
+#include "transports/tcp_port.h"
+
+extern char **environ;
+
+namespace {
+
+using namespace Rvk10::FiscalPrinter::Orbek;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<unsigned char>;
+
+constexpr int Exchanges = 10000;
+constexpr int Warmup = 500;
+constexpr double Goal = 2.0;
+const Bytes Query{'2', '2'};
+
+[[noreturn]] void fail(const char *why)
+{
+    std::fprintf(stderr, "rvk10-roundtrip: %s\n", why);
+    std::exit(1);
+}
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The emulator on a free loopback port; its port.
+pid_t startEmulator(int &port)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        fail("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = RVK10_EMULATOR;
+    std::string tcp = "--tcp";
+    std::string any = "0";
+    char *argv[] = {program.data(), tcp.data(), any.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
+        fail("the emulator did not start");
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    FILE *lines = ::fdopen(out[0], "r");
+    char line[256];
+    port = 0;
+    while (std::fgets(line, sizeof line, lines)) {
+        if (std::strncmp(line, "LISTENING ", 10) == 0)
+            port = std::atoi(line + 10);
+        if (std::strncmp(line, "CONTROL ", 8) == 0)
+            break;
+    }
+    std::fclose(lines);
+    if (port == 0)
+        fail("the emulator gave no port");
+    return pid;
+}
+
+// The driver's side: the fiscal channel on the framing layer over a TCP port.
+double driverExchanges(int port, Bytes &request, Bytes &answer)
+{
+    Rvk10::Logger::instance()->reconfigure();
+    Orbek50LowTransport low(nullptr);
+    Rvk10::Ports::TcpPort *tcp = Rvk10::Ports::TcpPort::create(false, Rvk10::Ports::TcpPort::TAG);
+    tcp->setHost(L"127.0.0.1");
+    tcp->setPort(port);
+    low.setPort(tcp);
+    low.open();
+    Orbek50TrAppTransport trApp(&low);
+    Rvk10::FiscalPrinter::Settings settings;
+    Orbek50FiscalTransport fiscal(&low, &trApp, settings, true, 1024);
+    for (int i = 0; i < Warmup; ++i)
+        fiscal.query(Query, 2000, 0);
+    const auto start = Clock::now();
+    for (int i = 0; i < Exchanges; ++i)
+        if (fiscal.query(Query, 2000, 0).size() < 3)
+            fail("a short answer");
+    const double elapsed = millisecondsSince(start);
+    // The same bytes for the floor: this exchange's request frame and the answer frame.
+    const int answerId = 0;
+    Bytes packet{static_cast<unsigned char>(answerId), 0x40};
+    packet.insert(packet.end(), Query.begin(), Query.end());
+    request = Orbek50LowTransport::pack(33, 0xC3, 0x40, packet);
+    const std::string data = "0069;7410;1;0;VL-EMU-69;0;";
+    Bytes reply{static_cast<unsigned char>(answerId)};
+    reply.insert(reply.end(), data.begin(), data.end());
+    answer = Orbek50LowTransport::pack(24, 0xC3, 0x40, reply);
+    low.close();
+    return elapsed;
+}
+
+bool readAll(int fd, unsigned char *buffer, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::recv(fd, buffer + got, size - got, 0);
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The floor: the same bytes over a bare loopback TCP connection.
+double bareExchanges(const Bytes &request, const Bytes &answer)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0)
+        fail("no listener for the floor");
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    std::thread peer([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::vector<unsigned char> in(request.size());
+        while (readAll(fd, in.data(), in.size()))
+            ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(fd);
+    });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        fail("no connection for the floor");
+    std::vector<unsigned char> in(answer.size());
+    const auto exchange = [&] {
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) ||
+            !readAll(fd, in.data(), in.size()))
+            fail("the floor's peer is gone");
+    };
+    for (int i = 0; i < Warmup; ++i)
+        exchange();
+    const auto start = Clock::now();
+    for (int i = 0; i < Exchanges; ++i)
+        exchange();
+    const double elapsed = millisecondsSince(start);
+    ::close(fd);
+    peer.join();
+    ::close(listener);
+    return elapsed;
+}
+
+// The driver's log configuration: the default one, or without the per-packet lines.
+void configureLog(const std::string &home, bool perPacket)
+{
+    std::filesystem::create_directories(home + "/suite10");
+    std::string config = Rvk10::defaultConfig();
+    if (!perPacket) {
+        const std::string line = "log4cpp.category.Transport=INFO";
+        config.replace(config.find(line), line.size(), "log4cpp.category.Transport=WARN");
+    }
+    FILE *file = std::fopen((home + "/suite10/rvk10_log.properties").c_str(), "w");
+    if (!file)
+        fail("no log configuration");
+    std::fputs(config.c_str(), file);
+    std::fclose(file);
+}
+
+}
+
+int main()
+{
+    // The driver's folder (its log configuration and files) in a folder of this run.
+    std::string home = (std::filesystem::temp_directory_path() / "rvk10-bench-XXXXXX").string();
+    if (!::mkdtemp(home.data()))
+        fail("no temporary folder");
+    ::setenv("RVK10_HOME", home.c_str(), 1);
+    int port = 0;
+    const pid_t emulator = startEmulator(port);
+    Bytes request;
+    Bytes answer;
+    configureLog(home, true);
+    const double logged = driverExchanges(port, request, answer);
+    configureLog(home, false);
+    const double value = driverExchanges(port, request, answer);
+    const double floor = bareExchanges(request, answer);
+    ::kill(emulator, SIGTERM);
+    ::waitpid(emulator, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    std::printf("exchanges: %d, request %zu bytes, answer %zu bytes\n", Exchanges, request.size(), answer.size());
+    std::printf("with the default log (two info lines per exchange): %.3f ms, ratio %.2f\n", logged, logged / floor);
+    std::printf("BENCH rvk10-roundtrip: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
+    return 0;
+}

@@ -1,0 +1,298 @@
+#include "orbek50/orbek50_fiscal_printer.h"
+
+#include <cstdlib>
+
+#include "fiscal_printer/transport_exceptions.h"
+#include "librvk10_constants.h"
+#include "orbek50/orbek50_fields.h"
+#include "transports/abstract_port.h"
+#include "transports/orbek50_boot_transport.h"
+#include "transports/orbek50_errors.h"
+#include "transports/orbek50_fiscal_transport.h"
+#include "transports/orbek50_logger.h"
+#include "transports/orbek50_low_transport.h"
+#include "transports/orbek50_minipos_transport.h"
+#include "transports/orbek50_simple_transport.h"
+#include "transports/orbek50_system_transport.h"
+#include "transports/orbek50_tr_app_transport.h"
+#include "transports/protocol_models.h"
+#include "transports/transport_exception.h"
+#include "utils/encodings.h"
+#include "utils/exception.h"
+#include "utils/logger.h"
+#include "utils/need_recreate_driver.h"
+#include "utils/time_utils.h"
+
+namespace Rvk10::FiscalPrinter::Orbek {
+
+namespace {
+
+std::mutex timingsMutex;
+Orbek50Timings sharedTimings;
+
+std::wstring wide(const std::string &text)
+{
+    return Utils::Encodings::to_wchar(text, Utils::Encodings::UTF8);
+}
+
+int number(const std::string &text)
+{
+    return std::atoi(text.c_str());
+}
+
+}
+
+void Orbek50FiscalPrinter::setLinkTimings(const Orbek50Timings &timings)
+{
+    std::lock_guard<std::mutex> guard(timingsMutex);
+    sharedTimings = timings;
+}
+
+Orbek50Timings Orbek50FiscalPrinter::linkTimings()
+{
+    std::lock_guard<std::mutex> guard(timingsMutex);
+    return sharedTimings;
+}
+
+Orbek50FiscalPrinter::Orbek50FiscalPrinter(void *handle, const Settings &settings, const MarkingTable &markingTable)
+    : StubFiscalPrinter(handle, settings), m_timings(linkTimings()),
+      m_low(std::make_unique<Orbek50LowTransport>(this, m_timings)), m_requestedModel(settings.Model)
+{
+    setMarkingTable(markingTable);
+}
+
+Orbek50FiscalPrinter::~Orbek50FiscalPrinter()
+{
+    close();
+}
+
+void Orbek50FiscalPrinter::close()
+{
+    if (m_deviceLog)
+        m_deviceLog->stop();
+    m_low->setSystemCallback(Orbek50Logger::CHANNEL, nullptr);
+    m_low->close();
+}
+
+bool Orbek50FiscalPrinter::isOpened() const
+{
+    return m_low->isOpened();
+}
+
+void Orbek50FiscalPrinter::readModelFlags(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
+{
+    throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+}
+
+librvk_port Orbek50FiscalPrinter::getPortType()
+{
+    return m_low->port() ? m_low->port()->type() : static_cast<librvk_port>(settings().Port);
+}
+
+int Orbek50FiscalPrinter::getPortSubType()
+{
+    return m_low->port() ? m_low->port()->subtype() : 0;
+}
+
+Orbek50TrAppTransport *Orbek50FiscalPrinter::trApp()
+{
+    if (!m_trApp)
+        m_trApp = std::make_unique<Orbek50TrAppTransport>(m_low.get());
+    return m_trApp.get();
+}
+
+Orbek50FiscalTransport *Orbek50FiscalPrinter::fiscal()
+{
+    if (!m_fiscal)
+        m_fiscal = std::make_unique<Orbek50FiscalTransport>(m_low.get(), trApp(), settings(), m_threadStatusSupported,
+                                                            m_fiscalMaxPacketSize);
+    return m_fiscal.get();
+}
+
+Orbek50SystemTransport *Orbek50FiscalPrinter::system()
+{
+    if (!m_system)
+        m_system = std::make_unique<Orbek50SystemTransport>(m_low.get(), trApp(), settings(), m_threadStatusSupported,
+                                                            m_systemMaxPacketSize);
+    return m_system.get();
+}
+
+Orbek50MiniPosTransport *Orbek50FiscalPrinter::miniPos()
+{
+    if (!m_miniPos)
+        m_miniPos = std::make_unique<Orbek50MiniPosTransport>(m_low.get(), trApp(), settings(), m_threadStatusSupported,
+                                                              m_miniPosMaxPacketSize);
+    return m_miniPos.get();
+}
+
+Orbek50BootTransport *Orbek50FiscalPrinter::boot()
+{
+    if (!m_boot)
+        m_boot = std::make_unique<Orbek50BootTransport>(m_low.get());
+    return m_boot.get();
+}
+
+Orbek50SimpleTransport *Orbek50FiscalPrinter::simple(int channel)
+{
+    std::unique_ptr<Orbek50SimpleTransport> &transport = m_simple[channel];
+    if (!transport)
+        transport = std::make_unique<Orbek50SimpleTransport>(m_low.get(), channel, settings());
+    return transport.get();
+}
+
+std::vector<std::string> Orbek50FiscalPrinter::runCommand(Orbek50AppTransport *channel,
+                                                          const std::vector<unsigned char> &command, int timeoutMs,
+                                                          int flags)
+{
+    std::vector<unsigned char> answer;
+    try {
+        answer = channel->query(command, timeoutMs, flags);
+    } catch (const ProtocolException &e) {
+        convertAndThrowError_50(e.errorCode());
+    } catch (const NoAnswerException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    } catch (const ReopenPortException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    } catch (const ConnectionLostException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    } catch (const InvalidReceiverException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+    } catch (const InvalidVersionException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+    } catch (const PacketOverflowException &e) {
+        throw Utils::Exception(LIBRVK_ERROR_BUFFER_OVERFLOW, wide(e.what()));
+    }
+    // The command channels' answers start with the result code; the others give data alone.
+    const bool withResult = dynamic_cast<Orbek50CommandTransport *>(channel) != nullptr;
+    const std::size_t skip = withResult ? 2 : 0;
+    if (answer.size() <= skip)
+        return {};
+    return Orbek50Fields::split(answer.data() + skip, answer.size() - skip);
+}
+
+std::vector<std::string> Orbek50FiscalPrinter::doGetFirmwareVersions()
+{
+    return runCommand(fiscal(), Orbek50Fields::command("22", {}));
+}
+
+int Orbek50FiscalPrinter::getSubSystemMaxPacketSize(int channel, int defaultSize)
+{
+    std::vector<unsigned char> request{0xA9, 0xA9};
+    if (channel > 0)
+        for (char digit : std::to_string(channel))
+            request.push_back(static_cast<unsigned char>(digit));
+    std::vector<unsigned char> answer;
+    try {
+        for (int attempt = 0; attempt < 3 && answer.empty(); ++attempt)
+            answer = trApp()->query(request, 1000, 0);
+    } catch (const InvalidReceiverException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+    } catch (const NoAnswerException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    }
+    if (answer.empty()) {
+        Logger::instance()->info(FiscalPrinter::TAG, L"Не удалось получить размер буфера 0x%02X, установлено значение по умолчанию %d",
+                                 channel, defaultSize);
+        return defaultSize;
+    }
+    int size = 0;
+    for (unsigned char byte : answer) {
+        if (byte == ';')
+            break;
+        size = size * 10 + (byte - '0');
+    }
+    return size;
+}
+
+void Orbek50FiscalPrinter::init(int model, Ports::AbstractPort *port, const KKTParameter *parameters,
+                                const unsigned char *settingsTemplate)
+{
+    Ports::AbstractPort *previous = m_low->releasePort();
+    if (previous != port)
+        delete previous;
+    m_low->setPort(port);
+    if (parameters)
+        m_parameterTable = parameters;
+    if (settingsTemplate)
+        m_settingsDescription = settingsTemplate;
+    try {
+        initSteps(model);
+    } catch (const Utils::Exception &e) {
+        if (e.code() != LIBRVK_ERROR_NOT_SUPPORTED)
+            throw;
+    }
+}
+
+void Orbek50FiscalPrinter::initSteps(int model)
+{
+    if (model == LIBRVK_MODEL_AUTO) {
+        int code = 0;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const std::vector<std::string> versions = doGetFirmwareVersions();
+            if (!versions.empty())
+                code = number(versions[0]);
+            if (versions.size() < 6) {
+                Logger::instance()->warn(FiscalPrinter::TAG, L"Некорректный размер ответа, повторяем...");
+            } else if (versions[0] == "0") {
+                Logger::instance()->warn(FiscalPrinter::TAG, L"Некорректный код модели, повторяем...");
+            } else {
+                break;
+            }
+            Utils::TimeUtils::msleep(m_timings.identifyPauseMs);
+        }
+        throw Utils::NeedRecreateDriver(ProtocolModels::ecrModelToDriver(code));
+    }
+
+    // Whether the device answers thread status requests: the transport application asked
+    // about its own channel.
+    try {
+        trApp()->query({0xA9, 0xAB, '1', '9', '4'}, 1000, 0);
+        m_threadStatusSupported = true;
+    } catch (const InvalidReceiverException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+    } catch (const std::exception &) {
+        m_threadStatusSupported = false;
+    }
+    // The channels made from here on know it.
+    m_fiscal.reset();
+    m_system.reset();
+    m_miniPos.reset();
+
+    m_fiscalMaxPacketSize = getSubSystemMaxPacketSize(Orbek50FiscalTransport::SYSTEM_ID, m_fiscalMaxPacketSize);
+    m_systemMaxPacketSize = getSubSystemMaxPacketSize(Orbek50SystemTransport::SYSTEM_ID, m_systemMaxPacketSize);
+    fiscal()->updateMaxPacketSize(m_fiscalMaxPacketSize);
+    system()->updateMaxPacketSize(m_systemMaxPacketSize);
+    m_low->updateMaxPacketSize(getSubSystemMaxPacketSize(Orbek50TrAppTransport::SYSTEM_ID, 512));
+
+    const std::vector<std::string> versions = doGetFirmwareVersions();
+    if (versions.size() >= 5) {
+        m_firmwareConfiguration = wide(versions[4]);
+        Logger::instance()->info(FiscalPrinter::TAG, L"Конфигурация ПО ККТ: %ls", m_firmwareConfiguration.c_str());
+    }
+    m_identifiedModel = ProtocolModels::ecrModelToDriver(versions.empty() ? 0 : number(versions[0]));
+    m_requestedModel = model;
+    m_firmwareVersionCode = versions.size() > 1 ? number(versions[1]) : 0;
+
+    try {
+        const std::vector<std::string> component = runCommand(system(), Orbek50Fields::command("\"1", {"1"}));
+        m_componentVersion = component.empty() ? std::wstring() : wide(component[0]);
+    } catch (const Utils::Exception &) {
+        m_componentVersion.clear();
+    }
+    if (m_identifiedModel == 84 || m_identifiedModel == 82) {
+        m_miniPosMaxPacketSize = getSubSystemMaxPacketSize(Orbek50MiniPosTransport::SYSTEM_ID, m_miniPosMaxPacketSize);
+        miniPos()->updateMaxPacketSize(m_miniPosMaxPacketSize);
+    }
+
+    m_low->activate();
+
+    const std::vector<std::string> info = runCommand(fiscal(), Orbek50Fields::command("21", {}));
+    m_serialNumber = info.empty() ? std::wstring() : wide(info[0]);
+
+    m_low->setSystemCallback(Orbek50Logger::CHANNEL, nullptr);
+    m_deviceLog = std::make_unique<Orbek50Logger>(m_low.get(), m_serialNumber);
+    m_low->setSystemCallback(Orbek50Logger::CHANNEL, m_deviceLog.get());
+    m_deviceLog->start();
+}
+
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Runs a test program beside the register emulator.
+
+Usage: with_emulator.py <rvk10-emulator> [--env NAME=VALUE]... <program> [<argument>...]
+Starts the emulator on a free loopback port, gives the program that port in the environment
+variable RVK10_EMULATOR_PORT (and the --env variables, which neither this script nor the
+emulator get: a sanitizer runtime to preload, for example), and stops the emulator when the
+program ends; the exit code is the program's.
+"""
+import os
+import subprocess
+import sys
+
+
+def main():
+    emulator, command = sys.argv[1], sys.argv[2:]
+    extra = {}
+    while len(command) >= 2 and command[0] == '--env':
+        name, _, value = command[1].partition('=')
+        extra[name] = value
+        command = command[2:]
+    register = subprocess.Popen([emulator, '--tcp', '0'], stdout=subprocess.PIPE, text=True)
+    port = None
+    for line in register.stdout:
+        if line.startswith('LISTENING '):
+            port = line.split()[1]
+        if line.startswith('CONTROL '):
+            break
+    if port is None:
+        register.kill()
+        sys.exit('with_emulator.py: the emulator did not start')
+    try:
+        return subprocess.call(command, env=dict(os.environ, RVK10_EMULATOR_PORT=port, **extra))
+    finally:
+        register.terminate()
+        register.wait()
+
+
+if __name__ == '__main__':
+    sys.exit(main())

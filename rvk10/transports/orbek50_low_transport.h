@@ -1,0 +1,150 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "transports/orbek50_timings.h"
+#include "transports/transport_data_callback.h"
+#include "transports/transport_data_listener.h"
+#include "utils/routine.h"
+
+namespace Rvk10::Ports {
+class AbstractPort;
+}
+
+namespace Rvk10::Utils::Threading {
+class Mutex;
+class Thread;
+}
+
+namespace Rvk10::FiscalPrinter {
+class FiscalPrinter;
+}
+
+namespace Rvk10::FiscalPrinter::Orbek {
+
+// The framing layer of the protocol 5.0 link, below every logical channel. It owns the port,
+// packs, numbers, checksums and escapes frames, cuts the incoming byte stream into frames,
+// tells data frames from acknowledgements and from the device's transport error reports,
+// hands frames of channels nobody waits for to registered callbacks, and runs a poll thread
+// ("P50POLL") that reads such unsolicited frames while no command exchange is in progress.
+//
+// Frame: 24h, then 40h, length (little-endian; the unescaped frame from the start byte through
+// the checksum), frame id, 01h (incoming: the channel), the channel (incoming: ignored),
+// flags (40h, or 44h asking for acknowledgements), payload, and the additive checksum of
+// everything after the start byte. After the start byte every 24h and 26h is sent as 26h and
+// the byte itself.
+//
+// Failures are TransportException codes: 0 nothing (complete) in time, 1 and 3-8 and 11 the
+// device's transport error reports, 2 a received frame with a bad checksum, 9 a broken link,
+// 10 a device report of unexpected numbering right after resetID(true).
+class Orbek50LowTransport : public OnTransportDataListener, public Utils::Threading::Routine {
+public:
+    static constexpr std::uint8_t START = 0x24;
+    static constexpr std::uint8_t ESCAPE = 0x26;
+    static constexpr std::uint8_t HEADER = 0x40;
+    static constexpr int CHANNEL_TR_APP = 0xC2;
+    static constexpr int CHANNEL_FISCAL = 0xC3;
+    static constexpr int CHANNEL_TUNNEL = 0xC4;
+    static constexpr int CHANNEL_SYSTEM = 0xC5;
+    static constexpr int CHANNEL_PRINTER_EVENTS = 0xC7;
+    static constexpr int CHANNEL_MINIPOS = 0xC9;
+    static constexpr int CHANNEL_BOOT = 0xE0;
+    static constexpr int CHANNEL_DEVICE_LOG = 0xF5;
+
+    // owner: the device implementation whose marking table a device reboot empties (may be
+    // null).
+    explicit Orbek50LowTransport(FiscalPrinter *owner, const Orbek50Timings &timings = Orbek50Timings());
+    ~Orbek50LowTransport() override;
+
+    // The escaped frame, start byte included.
+    static std::vector<std::uint8_t> pack(int id, int channel, std::uint8_t flags, const std::vector<std::uint8_t> &payload);
+    // The additive checksum (0 for no bytes).
+    static std::uint8_t crc(const std::uint8_t *data, int length);
+
+    void setPort(Ports::AbstractPort *port);
+    Ports::AbstractPort *port() const { return m_port.get(); }
+    Ports::AbstractPort *releasePort();
+
+    void open();
+    bool isOpened() const;
+    void activate();
+    void deactivate(bool allowPolling);
+    void close();
+    void startThreadIfNeeded();
+
+    // Sends one frame (id < 0: the next id of the sequence) and returns its id. With
+    // maskPayload the frame's dump hides the payload (it carries a password).
+    int send(int channel, const std::vector<std::uint8_t> &payload, int id, bool maskPayload = false);
+    // Reads one frame: true for a data frame of one of `channels` (`channel` set) or an
+    // acknowledgement (`isAck` set); false for a data frame of another channel, which went to
+    // its callback. Throws TransportException.
+    bool recv(const std::vector<int> &channels, std::vector<std::uint8_t> &payload, int timeoutMs, bool &isAck,
+              int &frameId, int &channel, bool byQuery);
+    bool recv(int channel, std::vector<std::uint8_t> &payload, int timeoutMs, bool &isAck, int &frameId, bool byQuery);
+
+    // The exchange lock, held by a command exchange from its first to its last step.
+    void lock();
+    void unlock();
+
+    void setSystemCallback(int channel, ITransportDataCallback *callback);
+    void onTransportDataReady(int channel, const std::vector<std::uint8_t> &data) override;
+    virtual void updateMaxPacketSize(int size) { m_maxFrameSize = size; }
+    int maxFrameSize() const { return m_maxFrameSize; }
+    bool isRequestAckMode() const { return !m_integrityControl; }
+    void resetID(bool arm);
+    void needReinit() { m_reinitPending = true; }
+    bool isDisconnected() const { return m_disconnected; }
+    bool isActive() const { return m_active; }
+    int sendId() const { return m_sendId; }
+    // Closes and reopens the port up to `attempts` times, pauseMs apart; true once it opens.
+    bool reconnect(int pauseMs, int attempts);
+    // The device was found rebooted: the owner's table of marking codes is emptied.
+    void onReboot();
+    // Writes raw bytes to the port (code 9 when that fails).
+    void write(const std::vector<std::uint8_t> &bytes);
+
+    const Orbek50Timings &timings() const { return m_timings; }
+    void thread_routine() override;
+
+private:
+    int nextID();
+    void expectedID(int receivedId);
+    std::vector<std::uint8_t> read(int timeoutMs);
+    // Appends `count` unescaped bytes of the frame (escapes taken literally) to `frame`.
+    void readUnescaped(std::vector<std::uint8_t> &frame, std::size_t count);
+    void setPortTimeouts(int timeout);
+    [[noreturn]] void deviceTransportError(int frameId, const std::vector<std::uint8_t> &payload);
+    void deliver(int channel, const std::vector<std::uint8_t> &payload);
+    void reinitCallbacks();
+
+    FiscalPrinter *m_owner;
+    Orbek50Timings m_timings;
+    std::unique_ptr<Ports::AbstractPort> m_port;
+    std::atomic<int> m_sendId{31};
+    int m_expectedIncomingId = 31;
+    std::mutex m_callbacksMutex;
+    std::map<int, ITransportDataCallback *> m_callbacks;
+    std::unique_ptr<Utils::Threading::Mutex> m_queryMutex;
+    std::unique_ptr<Utils::Threading::Mutex> m_sendMutex;
+    std::unique_ptr<Utils::Threading::Thread> m_pollThread;
+    std::atomic<bool> m_reinitPending{false};
+    std::atomic<bool> m_integrityControl{true};
+    std::atomic<bool> m_pollingAllowed{false};
+    std::atomic<bool> m_active{false};
+    std::atomic<bool> m_disconnected{false};
+    std::atomic<bool> m_idResetPending{false};
+    std::atomic<int> m_maxFrameSize{512};
+    // Exchanges holding the lock: the poll thread does not wait on the port meanwhile.
+    std::atomic<int> m_exchanges{0};
+    std::mutex m_threadStartMutex;
+    int m_portTimeout = -1;
+    bool m_pendingEscape = false;
+};
+
+
+}

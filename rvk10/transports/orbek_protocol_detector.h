@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fiscal_printer/fiscal_printer_detector.h"
+
+namespace Rvk10::Ports {
+class AbstractPort;
+}
+
+namespace Rvk10::FiscalPrinter::Orbek {
+
+class Orbek50FiscalPrinter;
+
+// The detector of the maker's registers (every model, automatic detection included). open()
+// creates the port the settings name, sends the probe (one protocol 5.0 frame on channel F7h
+// followed by the older protocol's abort packet) and tells the protocol by the first answer
+// byte: 24h protocol 5.0, FEh protocol 2.x. A protocol 5.0 register gets the protocol 5.0
+// device implementation, initialised with the port (and once more for the model it
+// identified); a protocol 2.x register is refused as an unsupported protocol until its device
+// implementation exists; anything else is refused as not supported.
+class OrbekProtocolDetector : public FiscalPrinterDetector {
+public:
+    enum Protocol { ProtocolUnknown, Protocol50, Protocol2x };
+
+    static FiscalPrinterDetector *create(void *handle, const Settings &settings);
+
+    OrbekProtocolDetector(void *handle, const Settings &settings);
+    ~OrbekProtocolDetector() override;
+
+    FiscalPrinter *fiscalPrinter() override;
+    void open() override;
+    void close() override;
+    bool isOpened() override;
+
+    // The protocol the last probe found.
+    Protocol detectedProtocol() const { return m_protocol; }
+    // The 19 bytes of the probe.
+    static const std::vector<std::uint8_t> &probeCommand();
+
+private:
+    Ports::AbstractPort *createPort() const;
+    void probe();
+
+    std::unique_ptr<Ports::AbstractPort> m_port;
+    std::unique_ptr<Orbek50FiscalPrinter> m_printer;
+    Protocol m_protocol = ProtocolUnknown;
+};
+
+}

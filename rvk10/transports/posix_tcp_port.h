@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "transports/tcp_port.h"
+#include "utils/cmdbuf.h"
+
+namespace Rvk10::Ports {
+
+// The TCP port over BSD sockets: connects without blocking (each resolved IPv4 address in
+// turn, within the connection time-out), can be interrupted while connecting by close() from
+// another thread, keeps received bytes in a buffer and marks itself broken when the peer goes
+// away; it never reconnects by itself.
+class PosixTcpPort : public TcpPort {
+public:
+    explicit PosixTcpPort(const std::string &tag);
+    ~PosixTcpPort() override;
+
+    void open() override;
+    void close() override;
+    bool isOpened() const override { return m_socket >= 0; }
+    int write(const unsigned char *data, std::size_t size) override;
+    int read(unsigned char *buffer, std::size_t size) override;
+    void purge(bool all) override;
+    bool isWithIntegrityControl() const override { return true; }
+    void applyWaitTimeouts() override;
+    bool waitReadable(int timeoutMs) override;
+
+protected:
+    // The IPv4 addresses of host(), in the resolver's order (throws 2 when none).
+    std::vector<std::uint32_t> resolve();
+    // Connects one address within the connection time-out; the socket, or -1. `interrupt` is a
+    // descriptor whose readability ends the wait (-1: none).
+    int connectAddress(std::uint32_t address, int interrupt);
+    // Moves up to size buffered bytes into buffer.
+    std::size_t takeBuffered(unsigned char *buffer, std::size_t size);
+    void logError(const wchar_t *format, int code);
+    bool loggingOn() const { return isLog() && !quiet(); }
+    // Keeps the flag that other threads read in step with the buffer.
+    void bufferChanged() { m_hasBuffered = !m_rxBuffer.empty(); }
+    virtual const wchar_t *className() const { return L"PosixTcpPort"; }
+
+    std::atomic<int> m_socket{-1};
+    std::atomic<bool> m_broken{false};
+    Utils::CmdBuf m_rxBuffer;
+    std::atomic<bool> m_hasBuffered{false};
+
+private:
+    void internalClose();
+    void generateSelfPipePair();
+    void closeSelfPipePair();
+
+    std::atomic<int> m_selfPipeWrite{-1};
+    std::atomic<int> m_selfPipeRead{-1};
+};
+
+}
