@@ -39,12 +39,7 @@ QJsonObject SyncEntityV2::toJson() const
 
 bool SyncEntityV2::fromJson(const QJsonObject& json)
 {
-    QString badKey;
-    if (codec().fromJson(mutableGadget(), baseFields(), json, &badKey))
-        return true;
-    VL_LOG_WARNING("[ENTITY] op=from-json status=error table=", tableName(), " key=", badKey,
-                   " msg=wrong value type, record left unchanged");
-    return false;
+    return codec().fromJson(mutableGadget(), baseFields(), json, tableName());
 }
 
 QJsonObject SyncEntityV2::changesToJson() const

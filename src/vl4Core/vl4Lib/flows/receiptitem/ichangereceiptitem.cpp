@@ -70,8 +70,8 @@ void IChangeReceiptItem::saveOrder(FlowTransaction& tx, const Order& order, bool
     const Order stored = logicService->order(order.uuid).order().result();
     if (stored.uuid.isEmpty() || !stored.deepEqual(order))
         tx.save(order);
-    if (updateEnv && env)
-        env->currentOrder.setValue(order);
+    if (updateEnv)
+        tx.setCurrentOrderAfterCommit(order);
 }
 
 void IChangeReceiptItem::saveOrder(FlowTransaction& tx, const Order& order, const Order& stored)

@@ -34,8 +34,8 @@ class IChangeReceiptItem : public FlowFrame
 {
 public:
     // Writes the order when it differs from its stored row; with updateEnv it
-    // becomes the environment's current order (which signals only when the
-    // uuid or updated_at differ).
+    // becomes the environment's current order once the transaction has
+    // committed (which signals only when the uuid or updated_at differ).
     void saveOrder(FlowTransaction& tx, const Order& order, bool updateEnv);
     void saveChangedReceipts(FlowTransaction& tx, const QList<Receipt>& receipts);
     void saveChangedReceiptItems(FlowTransaction& tx, const QList<ReceiptItem>& items);

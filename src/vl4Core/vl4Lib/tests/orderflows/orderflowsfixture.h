@@ -14,6 +14,7 @@
 #include "repos/logicservice.h"
 #include "repos/readerquery.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
+#include "services/businessaccessservice.h"
 #include "services/mathcore/mathcoreservice.h"
 #include "tempstore.h"
 
@@ -54,8 +55,9 @@ inline QStringList resultTexts(const QList<QJSValue>& values)
 }
 
 // A store with the whole schema, an environment (user 7, an open general
-// shift) and the services the order flows use; flows run through the
-// factory exactly as the dispatcher runs them.
+// shift) and the services the order flows use (the business rules are the
+// program's own checker); flows run through the factory exactly as the
+// dispatcher runs them.
 class OrderFlowsTest : public ::testing::Test
 {
 protected:
@@ -68,8 +70,10 @@ protected:
         env = std::make_unique<AppEnv>();
         logic = std::make_unique<LogicService>(env.get());
         math = std::make_unique<MathCoreService>(env.get(), logic.get());
+        business = std::make_unique<BusinessAccessService>(env.get(), logic.get());
         services.logicService = logic.get();
         services.mathCoreService = math.get();
+        services.businessAccessService = business.get();
 
         User user;
         user.id = UserId;
@@ -84,6 +88,7 @@ protected:
     void TearDown() override
     {
         QCoreApplication::processEvents();
+        business.reset();
         math.reset();
         logic.reset();
         env.reset();
@@ -307,6 +312,7 @@ protected:
     std::unique_ptr<AppEnv> env;
     std::unique_ptr<LogicService> logic;
     std::unique_ptr<MathCoreService> math;
+    std::unique_ptr<BusinessAccessService> business;
     AppServices services;
     QList<TableSet> signalled;
 };
