@@ -1,0 +1,41 @@
+#include "repos/kitchengrouping.h"
+
+QString KitchenGrouping::standsAlone()
+{
+    // The payment object's code is a text column: compared bare, it takes the
+    // column's type (an item without a payment object gives NULL, not alone).
+    return QStringLiteral("(IFNULL(m.is_bulk, 0) OR IFNULL(ri.is_recipe_change, 0)"
+                          " OR kpo.system_code IN (31, 33)"
+                          " OR IFNULL(n.sale_specification, '') NOT IN ('', 'simple'))");
+}
+
+QString KitchenGrouping::rowKey()
+{
+    return QStringLiteral("CASE WHEN %1 THEN ri.uuid ELSE ri.menu_id END, IFNULL(ri.recipe_id, 0), r.order_uuid,"
+                          " IFNULL(ri.deleted_at, 0) <> 0, ri.status")
+        .arg(standsAlone());
+}
+
+QString KitchenGrouping::listed()
+{
+    return QStringLiteral("ri.in_work = 1 AND ri.return_uuid IS NULL AND r.type IS NOT 'return'");
+}
+
+QString KitchenGrouping::joins()
+{
+    return QStringLiteral(" LEFT JOIN menu m ON ri.menu_id = m.id"
+                          " LEFT JOIN nomenclature n ON m.nomenclature_id = n.id"
+                          " LEFT JOIN kkt_payment_object kpo ON m.kkt_payment_object_id = kpo.id");
+}
+
+QString KitchenGrouping::firstItemOfRow()
+{
+    // The creation time zero-padded to a fixed width, so that the texts sort
+    // as the numbers do, followed by the uuid.
+    return QStringLiteral("MIN(substr('00000000000000000000' || IFNULL(ri.created_at, 0), -20) || ri.uuid)");
+}
+
+QString KitchenGrouping::order()
+{
+    return QStringLiteral("ri.created_at, ri.uuid");
+}
