@@ -39,3 +39,12 @@ QString KitchenGrouping::order()
 {
     return QStringLiteral("ri.created_at, ri.uuid");
 }
+
+QString KitchenGrouping::groupedRows(const QString& columns, const QString& joins, const QString& where)
+{
+    return QStringLiteral("SELECT SUM(ri.quantity) AS group_quantity, ") + firstItemOfRow()
+        + QStringLiteral(" AS first_item, ") + columns
+        + QStringLiteral(" FROM receipt_item ri JOIN receipt r ON ri.receipt_uuid = r.uuid") + KitchenGrouping::joins()
+        + joins + QStringLiteral(" WHERE ") + listed() + QStringLiteral(" AND ") + where + QStringLiteral(" GROUP BY ")
+        + rowKey() + QStringLiteral(" ORDER BY ") + order();
+}

@@ -34,6 +34,13 @@ public:
     // the same item, and with it its place and its key, from one load to the
     // next (SQLite takes the bare columns from the row of the only MIN).
     static QString firstItemOfRow();
+    // A statement of the kitchen's rows: per row key, the summed quantity as
+    // "group_quantity" and `columns` of the row's earliest item, over the
+    // listed items of receipt_item ri joined to r, m, n, kpo and the caller's
+    // `joins` that pass `where`, in the kitchen's order. `joins` and `where`
+    // may carry placeholders for the caller's own arg() (the texts added here
+    // carry none).
+    static QString groupedRows(const QString& columns, const QString& joins, const QString& where);
     // The order of the listed rows and items: by creation time, ties broken
     // by the uuid, which never changes (a status change rewrites the item's
     // row, which would reorder items of the same second otherwise).

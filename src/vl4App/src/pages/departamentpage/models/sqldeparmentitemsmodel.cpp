@@ -10,22 +10,14 @@ namespace {
 // deleted nor given; grouped by the kitchen's rule (KitchenGrouping).
 QString groupedSql()
 {
-    static const QString sql =
-        QStringLiteral("SELECT SUM(ri.quantity) AS group_quantity, ") + KitchenGrouping::firstItemOfRow()
-        + QStringLiteral(" AS first_item, ri.uuid, ri.status, ri.quantity, ri.created_at,"
-                         " IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted, m.name, m.measurement, m.department_id,"
-                         " d.color, o.is_paid, recipe.name AS recipe_name"
-                         " FROM receipt_item ri"
-                         " JOIN receipt r ON ri.receipt_uuid = r.uuid"
-                         " LEFT JOIN `order` o ON r.order_uuid = o.uuid")
-        + KitchenGrouping::joins()
-        + QStringLiteral(" LEFT JOIN department d ON m.department_id = d.id"
-                         " LEFT JOIN recipe ON recipe.id = ri.recipe_id"
-                         " WHERE r.shift_uuid = ? AND ")
-        + KitchenGrouping::listed()
-        + QStringLiteral(" AND o.status IS NOT 'given' AND o.deleted_at IS NULL AND m.department_id = ?%1"
-                         " GROUP BY ")
-        + KitchenGrouping::rowKey() + QStringLiteral(" ORDER BY ") + KitchenGrouping::order();
+    static const QString sql = KitchenGrouping::groupedRows(
+        QStringLiteral("ri.uuid, ri.status, ri.quantity, ri.created_at, IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted,"
+                       " m.name, m.measurement, m.department_id, d.color, o.is_paid, recipe.name AS recipe_name"),
+        QStringLiteral(" LEFT JOIN `order` o ON r.order_uuid = o.uuid"
+                       " LEFT JOIN department d ON m.department_id = d.id"
+                       " LEFT JOIN recipe ON recipe.id = ri.recipe_id"),
+        QStringLiteral("r.shift_uuid = ? AND o.status IS NOT 'given' AND o.deleted_at IS NULL"
+                       " AND m.department_id = ?%1"));
     return sql;
 }
 

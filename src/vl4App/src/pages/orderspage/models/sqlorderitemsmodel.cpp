@@ -14,19 +14,13 @@ namespace {
 // (KitchenGrouping).
 QString groupedSql()
 {
-    static const QString sql =
-        QStringLiteral("SELECT SUM(ri.quantity) AS group_quantity, ") + KitchenGrouping::firstItemOfRow()
-        + QStringLiteral(" AS first_item, ri.uuid, ri.quantity, ri.comment, ri.created_at, ri.status,"
-                         " IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted, m.name, m.measurement, d.color,"
-                         " recipe.name AS recipe_name"
-                         " FROM receipt_item ri"
-                         " JOIN receipt r ON ri.receipt_uuid = r.uuid")
-        + KitchenGrouping::joins()
-        + QStringLiteral(" LEFT JOIN department d ON m.department_id = d.id"
-                         " LEFT JOIN recipe ON ri.recipe_id = recipe.id"
-                         " WHERE r.order_uuid = ? AND ")
-        + KitchenGrouping::listed() + QStringLiteral("%1 GROUP BY ") + KitchenGrouping::rowKey()
-        + QStringLiteral(" ORDER BY ") + KitchenGrouping::order();
+    static const QString sql = KitchenGrouping::groupedRows(
+        QStringLiteral("ri.uuid, ri.quantity, ri.comment, ri.created_at, ri.status,"
+                       " IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted, m.name, m.measurement, d.color,"
+                       " recipe.name AS recipe_name"),
+        QStringLiteral(" LEFT JOIN department d ON m.department_id = d.id"
+                       " LEFT JOIN recipe ON ri.recipe_id = recipe.id"),
+        QStringLiteral("r.order_uuid = ?%1"));
     return sql;
 }
 

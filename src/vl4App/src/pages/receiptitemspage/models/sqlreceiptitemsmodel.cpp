@@ -15,27 +15,20 @@ namespace {
 // (KitchenGrouping), which splits rows by order too.
 QString groupedSql()
 {
-    static const QString sql =
-        QStringLiteral("SELECT SUM(ri.quantity) AS group_quantity, ") + KitchenGrouping::firstItemOfRow()
-        + QStringLiteral(" AS first_item, ri.uuid, ri.receipt_uuid, ri.menu_id, ri.created_at, ri.comment,"
-                         " ri.quantity, ri.status, ri.recipe_id, IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted,"
-                         " m.name, m.measurement, m.image, m.icon, o.number AS order_number,"
-                         " o.created_at AS order_createdAt, t.name AS table_name, h.name AS hall_name,"
-                         " u.firstname AS user_firstname, u.lastname AS user_lastname, recipe.name AS recipe_name"
-                         " FROM receipt_item ri"
-                         " JOIN receipt r ON ri.receipt_uuid = r.uuid"
-                         " LEFT JOIN `order` o ON r.order_uuid = o.uuid")
-        + KitchenGrouping::joins()
-        + QStringLiteral(" LEFT JOIN department d ON m.department_id = d.id"
-                         " LEFT JOIN `table` t ON o.table_uuid = t.uuid"
-                         " LEFT JOIN hall h ON t.hall_uuid = h.uuid"
-                         " LEFT JOIN user_general u ON o.created_by = u.id"
-                         " LEFT JOIN recipe ON recipe.id = ri.recipe_id"
-                         " WHERE r.shift_uuid = ? AND ")
-        + KitchenGrouping::listed()
-        + QStringLiteral(" AND o.deleted_at IS NULL AND o.status IS NOT 'given' AND ri.status IS NOT 'ready'%1%2"
-                         " GROUP BY ")
-        + KitchenGrouping::rowKey() + QStringLiteral(" ORDER BY ") + KitchenGrouping::order();
+    static const QString sql = KitchenGrouping::groupedRows(
+        QStringLiteral("ri.uuid, ri.receipt_uuid, ri.menu_id, ri.created_at, ri.comment, ri.quantity, ri.status,"
+                       " ri.recipe_id, IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted, m.name, m.measurement,"
+                       " m.image, m.icon, o.number AS order_number, o.created_at AS order_createdAt,"
+                       " t.name AS table_name, h.name AS hall_name, u.firstname AS user_firstname,"
+                       " u.lastname AS user_lastname, recipe.name AS recipe_name"),
+        QStringLiteral(" LEFT JOIN `order` o ON r.order_uuid = o.uuid"
+                       " LEFT JOIN department d ON m.department_id = d.id"
+                       " LEFT JOIN `table` t ON o.table_uuid = t.uuid"
+                       " LEFT JOIN hall h ON t.hall_uuid = h.uuid"
+                       " LEFT JOIN user_general u ON o.created_by = u.id"
+                       " LEFT JOIN recipe ON recipe.id = ri.recipe_id"),
+        QStringLiteral("r.shift_uuid = ? AND o.deleted_at IS NULL AND o.status IS NOT 'given'"
+                       " AND ri.status IS NOT 'ready'%1%2"));
     return sql;
 }
 
