@@ -140,6 +140,15 @@ QFuture<void> SyncRepo::httpSynced(const QList<QString>& uuids)
     return run(markStatements(HttpSyncTable, uuids));
 }
 
+QFuture<void> SyncRepo::httpRefused(const QString& uuid, const QString& answer, int maxAttempts)
+{
+    // The right-hand sides read the row as it was before the update.
+    return run({{QStringLiteral("UPDATE http_sync SET attempts = attempts + 1, answer = ?,"
+                                " is_sync = CASE WHEN attempts + 1 >= ? THEN %1 ELSE is_sync END WHERE uuid = ?")
+                     .arg(Failed),
+                 {answer, maxAttempts, uuid}}});
+}
+
 QFuture<void> SyncRepo::deleteOrderWithContentSyncs()
 {
     return run({{QStringLiteral("DELETE FROM sync WHERE name IN ('receipt', 'order', 'receipt_item', "

@@ -1,5 +1,6 @@
 #include "services/db/migrations/migrationlist.h"
 
+#include "services/db/migrations/httpsyncattemptsmigration/httpsyncattemptsmigration.h"
 #include "services/db/migrations/pendingmigration.h"
 
 #include <QStringList>
@@ -52,6 +53,8 @@ const QList<MigrationList::Entry> list = {
     {33, "ReceiptItemStatusAtMigration", "ReceiptItemStatusAtMigration", "ReceiptItemStatusAtMigration", nullptr},
     {34, "BookingTableMigration", "BookingTableMigration", "BookingTableMigration", nullptr},
     {35, "FlowCommandsHashMigration", "FlowCommandsHashMigration", "FlowCommandsHashMigration", nullptr},
+    {36, "HttpSyncAttemptsMigration", "HttpSyncAttemptsMigration", "HttpSyncAttemptsMigration",
+     &make<HttpSyncAttemptsMigration>},
 };
 
 } // namespace
