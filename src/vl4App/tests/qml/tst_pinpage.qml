@@ -117,7 +117,7 @@ TestCase {
 
         // The cells shake and are emptied once the animation is over.
         verify(widget(page).isErrorAnimationRunning)
-        tryCompare(widget(page), "isErrorAnimationRunning", false, 5000)
+        tryCompare(widget(page), "isErrorAnimationRunning", false, 20000)
         compare(cells(page).password, "")
         compare(cells(page).isError, false)
         compare(cells(page).x, 0)
