@@ -548,9 +548,19 @@ GadgetCodec::RowLayout GadgetCodec::layoutOf(const QSqlRecord& record) const
     return layout;
 }
 
+GadgetCodec::RowLayout GadgetCodec::rowLayout(const QSqlQuery& query) const
+{
+    return layoutOf(query.record());
+}
+
 void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query) const
 {
-    const RowLayout layout = layoutOf(query.record());
+    fromQuery(gadget, base, query, rowLayout(query));
+}
+
+void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query,
+                            const RowLayout& layout) const
+{
     for (qsizetype f = 0; f < m_fields.size(); ++f) {
         const int index = layout.fields.at(f);
         if (index < 0)
@@ -579,7 +589,11 @@ void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QS
 
 void GadgetCodec::readAll(void* gadget, const QSqlQuery& query) const
 {
-    const RowLayout layout = layoutOf(query.record());
+    readAll(gadget, query, rowLayout(query));
+}
+
+void GadgetCodec::readAll(void* gadget, const QSqlQuery& query, const RowLayout& layout) const
+{
     for (qsizetype f = 0; f < m_fields.size(); ++f) {
         const int index = layout.fields.at(f);
         const Field& field = m_fields.at(f);

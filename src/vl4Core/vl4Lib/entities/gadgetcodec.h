@@ -61,11 +61,27 @@ public:
     // Every property (mask null) or the properties whose bit is set, then the base fields.
     QJsonObject toJson(const void* gadget, const GadgetBaseFields& base, const quint64* mask) const;
 
+    // Where the fields and the base columns sit in a row: the first column of
+    // each name, compared without case (as QSqlRecord::indexOf does); -1 when
+    // the row lacks it. One pass over the row's columns. All rows of one
+    // executed query share it: a reader of many rows works it out once.
+    struct RowLayout
+    {
+        QList<int> fields;
+        int uuid = -1;
+        int createdAt = -1;
+        int updatedAt = -1;
+    };
+    RowLayout rowLayout(const QSqlQuery& query) const;
+
     // Reads the columns the row has; absent columns leave their fields unchanged,
     // a SQL NULL gives the empty value of the field's type.
     void fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query) const;
+    void fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query,
+                   const RowLayout& layout) const;
     // Reads every field: absent columns and NULL give empty values.
     void readAll(void* gadget, const QSqlQuery& query) const;
+    void readAll(void* gadget, const QSqlQuery& query, const RowLayout& layout) const;
     // Reads the keys the object has (absent keys leave fields unchanged), value
     // by value: each value is converted to its field's type (convertJson); one
     // that cannot be converted gives the field its empty value and one warning
@@ -112,16 +128,6 @@ private:
         BaseRole role = BaseRole::None;
     };
 
-    // Where the fields and the base columns sit in a row: the first column of
-    // each name, compared without case (as QSqlRecord::indexOf does); -1 when
-    // the row lacks it. One pass over the row's columns.
-    struct RowLayout
-    {
-        QList<int> fields;
-        int uuid = -1;
-        int createdAt = -1;
-        int updatedAt = -1;
-    };
     RowLayout layoutOf(const QSqlRecord& record) const;
 
     QVariant baseSqlValue(BaseRole role, const GadgetBaseFields& base) const;

@@ -17,6 +17,11 @@ void SyncEntityV2::fromQuery(const QSqlQuery& query)
     codec().fromQuery(mutableGadget(), baseFields(), query);
 }
 
+void SyncEntityV2::fromQuery(const QSqlQuery& query, const GadgetCodec::RowLayout& layout)
+{
+    codec().fromQuery(mutableGadget(), baseFields(), query, layout);
+}
+
 bool SyncEntityV2::isValid() const
 {
     return !uuid.isEmpty();

@@ -25,6 +25,10 @@ public:
 
     // Reads the columns the row has; absent columns leave their fields as they were.
     void fromQuery(const QSqlQuery& query) override;
+    // The same for each row of one executed query with its layout, worked
+    // out once for all of them (a reader of many rows).
+    GadgetCodec::RowLayout rowLayout(const QSqlQuery& query) const { return codec().rowLayout(query); }
+    void fromQuery(const QSqlQuery& query, const GadgetCodec::RowLayout& layout);
     bool isValid() const override;
 
     // Column names, each once: the properties in declaration order, then the

@@ -17,6 +17,11 @@ void SyncEntityV3::fromQuery(const QSqlQuery& query)
     codec().fromQuery(mutableGadget(), baseFields(), query);
 }
 
+void SyncEntityV3::fromQuery(const QSqlQuery& query, const GadgetCodec::RowLayout& layout)
+{
+    codec().fromQuery(mutableGadget(), baseFields(), query, layout);
+}
+
 bool SyncEntityV3::isValid() const
 {
     return !uuid.isEmpty();

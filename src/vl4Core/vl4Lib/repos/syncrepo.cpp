@@ -80,7 +80,9 @@ QList<SyncRepo::Statement> SyncRepo::markStatements(const QString& table, const 
 void SyncRepo::runOn(const QSqlDatabase& db, const QList<Statement>& statements)
 {
     if (statements.size() == 1) {
-        execOn(db, statements.first().sql, statements.first().values);
+        // Prepared once per thread and connection: a flow writes the same
+        // few outbox statements again and again.
+        AsyncSQLQuery::execReusedOn(db, statements.first().sql, statements.first().values);
         return;
     }
     // Several statements make one change: all of them or none. A savepoint
