@@ -19,6 +19,7 @@
 #include "entities/user.h"
 #include "exceptions/appexception.h"
 #include "repos/logicservice.h"
+#include "services/businessaccessservice.h"
 #include "services/db/dbservice.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 #include "services/mathcore/mathcoreservice.h"
@@ -351,8 +352,10 @@ public:
         env = std::make_unique<AppEnv>();
         logic = std::make_unique<LogicService>(env.get());
         math = std::make_unique<MathCoreService>(env.get(), logic.get());
+        business = std::make_unique<BusinessAccessService>(env.get(), logic.get());
         services.logicService = logic.get();
         services.mathCoreService = math.get();
+        services.businessAccessService = business.get();
         dispatcher = std::make_unique<FlowDispatcher>(env.get(), &services);
         User user;
         user.id = UserId;
@@ -363,6 +366,7 @@ public:
     ~Store()
     {
         dispatcher.reset();
+        business.reset();
         math.reset();
         logic.reset();
         env.reset();
@@ -424,6 +428,7 @@ public:
     std::unique_ptr<AppEnv> env;
     std::unique_ptr<LogicService> logic;
     std::unique_ptr<MathCoreService> math;
+    std::unique_ptr<BusinessAccessService> business;
     AppServices services;
     std::unique_ptr<FlowDispatcher> dispatcher;
 

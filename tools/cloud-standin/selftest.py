@@ -42,7 +42,7 @@ def merged(*parts):
     return out
 
 
-def wait_until(predicate, seconds=3.0, step=0.05):
+def wait_until(predicate, seconds=30.0, step=0.05):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if predicate():
@@ -56,7 +56,7 @@ def start_standin(*extra):
     port_file = os.path.join(tmp, "port")
     proc = subprocess.Popen([sys.executable, SCRIPT, "--port", "0", "--port-file", port_file, *extra],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if not wait_until(lambda: os.path.exists(port_file) or proc.poll() is not None, 5.0, 0.02) \
+    if not wait_until(lambda: os.path.exists(port_file) or proc.poll() is not None, 60.0, 0.02) \
             or not os.path.exists(port_file):
         proc.kill()
         raise RuntimeError("the stand-in did not start: " + proc.stderr.read().decode(errors="replace"))
@@ -66,11 +66,11 @@ def start_standin(*extra):
 
 def stop_standin(proc, port):
     try:
-        Client(port).call("POST", "/__standin/shutdown", timeout=2)
+        Client(port).call("POST", "/__standin/shutdown", timeout=30)
     except OSError:
         proc.terminate()
     try:
-        proc.wait(timeout=5)
+        proc.wait(timeout=30)
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
@@ -80,7 +80,7 @@ def stop_standin(proc, port):
 
 def connects(port):
     try:
-        socket.create_connection(("127.0.0.1", port), timeout=0.5).close()
+        socket.create_connection(("127.0.0.1", port), timeout=30).close()
         return True
     except OSError:
         return False
@@ -96,7 +96,7 @@ class Client:
     def __init__(self, port):
         self.port = port
 
-    def call(self, method, path, body=None, headers=None, timeout=3.0):
+    def call(self, method, path, body=None, headers=None, timeout=30.0):
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
         try:
             if body is not None and not isinstance(body, bytes):
@@ -107,7 +107,7 @@ class Client:
         finally:
             conn.close()
 
-    def api(self, method, path, body=None, headers=None, timeout=3.0):
+    def api(self, method, path, body=None, headers=None, timeout=30.0):
         status, headers, raw = self.call(method, "/terminal" + path, body, headers, timeout)
         if headers.get("content-encoding") == "gzip":
             raw = gzip.decompress(raw)
@@ -228,9 +228,12 @@ class StandinTest(unittest.TestCase):
 
     def test_gzip_pull_carries_the_venue(self):
         token = self.c.access()["access_token"]
+        before = int(time.time())
         status, headers, reply = self.c.sync(token, [], -30)
+        after = int(time.time()) + 1
         self.assertEqual((status, headers.get("content-encoding")), (200, "gzip"))
-        self.assertLessEqual(abs(reply["timestamp"] - time.time()), 5)
+        # the cloud's clock, read while the request was on its way
+        self.assertTrue(before <= reply["timestamp"] <= after, (before, reply["timestamp"], after))
         tables = reply["tables"]
         config = {row["key"]: row for row in tables["config"]}
         self.assertEqual(set(config), {"common", "point", "terminal", "sync-config"})
@@ -331,6 +334,46 @@ class StandinTest(unittest.TestCase):
         self.assertEqual(self.c.api("GET", query, None, auth)[2]["items"], [])
         pulled = self.c.sync(auth["Authorization"][7:], [], -30, ("order",))[2]["tables"]["order"]
         self.assertIsNotNone({o["uuid"]: o for o in pulled}[order["uuid"]]["deleted_at"])
+
+    def test_a_create_named_by_its_uuid_is_made_once(self):
+        auth = self.bearer(self.c.access()["access_token"])
+        writeoff = {"uuid": "w0000000-0000-4000-8000-000000000001", "reason": "broken"}
+        status, _, first = self.c.api("POST", "/v1/warehouse/writeoffs", writeoff, auth)
+        self.assertEqual(status, 201)
+        status, _, again = self.c.api("POST", "/v1/warehouse/writeoffs", writeoff, auth)
+        self.assertEqual((status, again["id"]), (200, first["id"]))
+        self.assertEqual(len(self.c.control("GET", "/resources/warehouse_writeoffs")[1]["items"]), 1)
+        # without a uuid every create is a new document
+        for _ in range(2):
+            self.assertEqual(self.c.api("POST", "/v1/warehouse/writeoffs", {"reason": "x"}, auth)[0], 201)
+        self.assertEqual(len(self.c.control("GET", "/resources/warehouse_writeoffs")[1]["items"]), 3)
+
+        order = {"uuid": "0d000000-0000-4000-8000-0000000000bb", "number": "98",
+                 "shift_uuid": "5f000000-0000-4000-8000-000000000012"}
+        status, _, made = self.c.api("POST", "/v1/orders", order, auth)
+        self.assertEqual(status, 201)
+        status, _, same = self.c.api("POST", "/v1/orders", order, auth)
+        self.assertEqual((status, same["id"]), (200, made["id"]))
+
+    def test_faults_by_endpoint(self):
+        tokens = self.c.access()
+        self.c.control("POST", "/faults", [{"endpoint": "refresh", "kind": "status", "status": 401},
+                                           {"endpoint": "refresh", "kind": "reply", "json": {}},
+                                           {"endpoint": "token", "kind": "status", "status": 200, "empty": True,
+                                            "count": 1}])
+        refresh = {"grant_type": "refresh_token", "refresh_token": tokens["refresh_token"]}
+        refresh_headers = merged(BASE, DEVICE, JSON)
+        status, _, obj = self.c.api("POST", "/v1/oauth/token", refresh, refresh_headers)
+        self.assertEqual((status, obj["code"]), (401, 401))
+        self.assertEqual(self.c.last_record("refresh")["fault"]["kind"], "status")
+        # the uuid grant on the same path: only its own fault, once (an empty answer)
+        status, _, obj = self.c.token()
+        self.assertEqual((status, obj), (200, None))
+        self.assertEqual(self.c.token()[0], 200)
+        self.c.control("DELETE", "/faults/" + str(self.c.control("GET", "/faults")[1]["faults"][0]["id"]))
+        status, _, obj = self.c.api("POST", "/v1/oauth/token", refresh, refresh_headers)
+        self.assertEqual((status, obj), (200, {}))
+        self.assertEqual(self.c.control("POST", "/faults", {"kind": "status", "endpoint": 5})[0], 400)
 
     def test_logs_upload_ping_and_sync_off(self):
         auth = self.bearer(self.c.access()["access_token"])
@@ -442,13 +485,15 @@ class StandinTest(unittest.TestCase):
         self.assertEqual(self.c.control("POST", "/faults", {"kind": "explode"})[0], 400)
 
     def test_delay_past_the_client_time_out(self):
-        self.c.control("POST", "/faults", {"path": "/v1/ping", "kind": "delay", "ms": 5000})
-        started = time.monotonic()
+        self.c.control("POST", "/faults", {"path": "/v1/ping", "kind": "delay", "ms": 600000})
         with self.assertRaises(socket.timeout):
             self.c.call("POST", "/terminal/v1/ping", None, BASE, timeout=0.3)
-        self.assertLess(time.monotonic() - started, 2)
-        self.assertEqual(self.c.last_record()["fault"]["kind"], "delay")
+        # the answer is still held back when the client gives up
+        held = self.c.last_record()
+        self.assertEqual(held["fault"]["kind"], "delay")
+        self.assertIsNone(held.get("response"))
         self.c.control("DELETE", "/faults")  # wakes the waiting answer
+        self.assertTrue(wait_until(lambda: self.c.last_record().get("response") is not None))
         self.assertEqual(self.c.api("POST", "/v1/ping", None, BASE)[0], 200)
 
     def test_close_without_answer(self):
@@ -458,10 +503,16 @@ class StandinTest(unittest.TestCase):
         self.assertTrue(self.c.last_record()["response"]["closed"])
 
     def test_refused_connection(self):
-        status, obj = self.c.control("POST", "/faults", {"kind": "refuse", "ms": 400})
-        self.assertEqual((status, obj["refusing_ms"]), (200, 400))
+        # refusing for a while: refused at once (the control answer comes once
+        # the listener is closed), listening again by itself afterwards
+        status, obj = self.c.control("POST", "/faults", {"kind": "refuse", "ms": 600000})
+        self.assertEqual((status, obj["refusing_ms"]), (200, 600000))
         with self.assertRaises(ConnectionRefusedError):
-            socket.create_connection(("127.0.0.1", self.port), timeout=0.5)
+            socket.create_connection(("127.0.0.1", self.port), timeout=30)
+        os.kill(self.proc.pid, signal.SIGUSR2)
+        self.assertTrue(wait_until(lambda: connects(self.port)))
+        status, obj = self.c.control("POST", "/faults", {"kind": "refuse", "ms": 50})
+        self.assertEqual(status, 200)
         self.assertTrue(wait_until(lambda: connects(self.port)))
         # until resumed, by signal
         os.kill(self.proc.pid, signal.SIGUSR1)

@@ -665,6 +665,9 @@ def validate_fault(spec):
     if method is not None and not isinstance(method, str):
         raise ValueError("method must be a text")
     fault["method"] = method.upper() if method else None
+    endpoint = spec.get("endpoint")
+    if endpoint is not None and not isinstance(endpoint, str):
+        raise ValueError("endpoint must be a text")
     count = spec.get("count")
     if count is not None and (not is_int(count) or count < 1):
         raise ValueError("count must be a positive integer")
@@ -699,11 +702,13 @@ class Faults:
             self.items.append(fault)
             return dict(fault)
 
-    def take(self, req):
+    def take(self, req, endpoint=None):
         with self.lock:
             for fault in self.items:
                 path = fault["path"]
                 if fault["method"] and fault["method"] != req.method:
+                    continue
+                if fault.get("endpoint") is not None and fault["endpoint"] != endpoint:
                     continue
                 if path is not None:
                     if path.endswith("*"):
@@ -860,7 +865,7 @@ class Standin(http.server.ThreadingHTTPServer):
         threading.Thread(target=self.shutdown, daemon=True).start()
         return generation
 
-    def wait_refusing(self, generation, timeout=5.0):
+    def wait_refusing(self, generation, timeout=60.0):
         """Waits until the listener of the refuse cycle after generation is closed."""
         if generation is None:
             return
@@ -950,8 +955,9 @@ class Standin(http.server.ThreadingHTTPServer):
 
     def handle_api(self, req):
         rec = self.recorder.start(req)
-        self.recorder.update(rec, endpoint=self.classify(req))
-        fault = self.faults.take(req)
+        endpoint = self.classify(req)
+        self.recorder.update(rec, endpoint=endpoint)
+        fault = self.faults.take(req, endpoint)
         kind = fault["kind"] if fault else None
         if fault:
             self.recorder.update(rec, fault={"id": fault["id"], "kind": kind})
@@ -1425,6 +1431,13 @@ class Standin(http.server.ThreadingHTTPServer):
             page["items"] = [self.expand_order(r, expand) for r in page["items"]]
             return Reply(200, page)
         if ident is None:  # POST
+            # The terminal names the orders it creates: a create whose uuid
+            # names a stored order is the same create again (its answer was
+            # lost) and answers with that order instead of making another.
+            if isinstance(body.get("uuid"), str) and body["uuid"]:
+                known = venue.find_order_key(body["uuid"])
+                if known is not None:
+                    return Reply(200, public_row(orders[known]))
             row = dict(body)
             if not is_int(row.get("id")):
                 row["id"] = max([r.get("id") for r in orders.values() if is_int(r.get("id"))] + [0]) + 1
@@ -1457,6 +1470,12 @@ class Standin(http.server.ThreadingHTTPServer):
         if ident is None and req.method == "GET":
             return Reply(200, self.page_of(req, [dict(i) for i in bucket.values()]))
         if ident is None:  # POST
+            # As for orders: a create naming a stored document by its uuid is
+            # answered with that document, never a second one.
+            if isinstance(body.get("uuid"), str) and body["uuid"]:
+                for stored in bucket.values():
+                    if stored.get("uuid") == body["uuid"]:
+                        return Reply(200, dict(stored))
             item = dict(body)
             item["id"] = venue.next_resource_id
             venue.next_resource_id += 1

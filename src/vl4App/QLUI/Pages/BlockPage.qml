@@ -19,9 +19,10 @@ IPage {
         appCore.dispatch("auth_pin_code", { "code": code }, function (refused) {
             _loginWidget.enableNumpad()
             _loginWidget.hideWaiter()
-            // Only an explicit "found" answer unlocks; anything else is a refusal.
+            // Only an explicit "found" answer unlocks; anything else is a refusal,
+            // shown with the flow's own text (a wrong code, or a store failure).
             if (refused !== false) {
-                _loginWidget.errorText = qsTr("Неверный код")
+                _loginWidget.errorText = typeof refused === "string" && refused !== "" ? refused : qsTr("Неверный код")
                 _loginWidget.errorCode()
                 return
             }

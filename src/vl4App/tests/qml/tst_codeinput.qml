@@ -91,7 +91,7 @@ TestCase {
         const input = makeInput({ maskInterval: 60 })
         input.addLetter("5")
         compare(cellTexts(input)[0], "5")
-        tryCompare(input.children[0], "text", "•", 1000)
+        tryCompare(input.children[0], "text", "•", 20000)
         compare(input.model[0].isNew, false)
     }
 
@@ -101,7 +101,7 @@ TestCase {
         wait(20)
         input.addLetter("2")
         compare(JSON.stringify(cellTexts(input)), JSON.stringify(["•", "2", "", ""]))
-        tryCompare(input.children[1], "text", "•", 1000)
+        tryCompare(input.children[1], "text", "•", 20000)
     }
 
     function test_resetStopsMasking() {

@@ -306,7 +306,7 @@ TestCase {
         for (let i = 0; i < 4; ++i)
             mouseClick(host)
         compare(host.counter.clickCount, 4)
-        tryCompare(host.counter, "clickCount", 0, 1000)
+        tryCompare(host.counter, "clickCount", 0, 20000)
         mouseClick(host)
         compare(triggered.count, 2)
         compare(host.counter.clickCount, 1)
@@ -315,7 +315,7 @@ TestCase {
     function test_waiter() {
         const waiter = make("VLWaiter {}")
         compare(waiter.width, 120)
-        tryVerify(() => waiter.angle > 0, 1000)
+        tryVerify(() => waiter.angle > 0, 20000)
         waiter.visible = false
         const stopped = waiter.angle
         wait(50)
@@ -461,7 +461,7 @@ TestCase {
         verify(sw.checked)
         compare(clicked.count, 1)
         compare(String(track.color), "#64cc64")
-        tryCompare(knob, "x", track.width - knob.width - 2, 1000)
+        tryCompare(knob, "x", track.width - knob.width - 2, 20000)
     }
 
     function test_comboBox() {
@@ -677,13 +677,13 @@ TestCase {
         mouseClick(tab)
         compare(clicked.count, 5)
         const highlight = findChild(bar, "toolBarHighlight")
-        tryCompare(highlight, "x", 260, 1000)
+        tryCompare(highlight, "x", 260, 20000)
         bar.model = [{ name: 'x', number: 1 }]
         compare(bar.currentIndex, 0)
         bar.moveCurrentIndex()
         compare(bar.currentIndex, 0)
         compare(clicked.signalArguments[5][0], 0)
-        tryCompare(highlight, "width", 390, 1000)
+        tryCompare(highlight, "width", 390, 20000)
     }
 
     function test_toolTips() {

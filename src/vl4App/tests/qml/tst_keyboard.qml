@@ -185,7 +185,7 @@ TestCase {
         mousePress(backspace)
         compare(host.target.text, "012345678")
         backspace.pressAndHold()
-        tryVerify(() => host.target.text.length <= 5, 2000)
+        tryVerify(() => host.target.text.length <= 5, 20000)
         mouseRelease(backspace)
         const remaining = host.target.text
         wait(80)

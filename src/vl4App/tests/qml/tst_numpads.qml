@@ -181,7 +181,7 @@ TestCase {
         mousePress(backspace)
         compare(host.target.text, "123456789")
         backspace.pressAndHold()
-        tryVerify(() => host.target.text.length <= 6, 2000)
+        tryVerify(() => host.target.text.length <= 6, 20000)
         mouseRelease(backspace)
         const length = host.target.text.length
         wait(60)

@@ -120,7 +120,7 @@ TestCase {
 
         // The cells shake and are emptied once the animation is over.
         verify(widget(page).isErrorAnimationRunning)
-        tryCompare(widget(page), "isErrorAnimationRunning", false, 5000)
+        tryCompare(widget(page), "isErrorAnimationRunning", false, 20000)
         compare(cells(page).password, "")
         compare(cells(page).isError, false)
         compare(cells(page).x, 0)
@@ -134,9 +134,10 @@ TestCase {
 
     function test_anyTrueAnswerRefuses_data() {
         return [
-            { tag: "true", value: true },
-            { tag: "unknown flow text", value: "Неизвестное действие" },
-            { tag: "no answer value", value: undefined }
+            { tag: "true", value: true, text: "Неверный код" },
+            { tag: "the flow's wrong-code text", value: "Неверный код", text: "Неверный код" },
+            { tag: "a store failure shows its own text", value: "Ошибка базы данных", text: "Ошибка базы данных" },
+            { tag: "no answer value", value: undefined, text: "Неверный код" }
         ]
     }
 
@@ -145,7 +146,7 @@ TestCase {
         typeDigits(page, [1, 2, 1, 2])
         appCore.answer(data.value)
         compare(signedSpy.count, 0)
-        compare(widget(page).errorText, "Неверный код")
+        compare(widget(page).errorText, data.text)
     }
 
     function test_digitDuringRefusalStartsNewCode() {

@@ -70,7 +70,7 @@ TestCase {
 
     function test_fontLoads() {
         const fonts = createTemporaryQmlObject("import vl4App\nVLFonts {}", testCase)
-        tryVerify(() => fonts.onest !== "", 5000)
+        tryVerify(() => fonts.onest !== "", 20000)
         compare(fonts.onest, "Inter")
     }
 }

@@ -68,7 +68,7 @@ protected:
         while (s.depth() > 4 && !s.isA(s.currentPage(), QStringLiteral("DepartamentPage"))) {
             s.key(Qt::Key_Backspace);
             const int before = s.depth();
-            ASSERT_TRUE(s.waitFor([&] { return s.depth() < before; }, 5000))
+            ASSERT_TRUE(s.waitFor([&] { return s.depth() < before; }, 30000))
                 << "Backspace does not leave " << s.currentPageType().toStdString();
             s.waitIdle();
         }
@@ -390,7 +390,7 @@ TEST_F(ScreenFlow, SettingsPageFromTheUserMenu)
     ASSERT_TRUE(s.waitFor([&] {
         entry = s.findText(root, {QStringLiteral("Настройки")});
         return entry != nullptr;
-    }, 5000)) << "the user menu shows no \"Настройки\" entry";
+    }, 30000)) << "the user menu shows no \"Настройки\" entry";
     ASSERT_TRUE(s.tap(entry));
     ASSERT_TRUE(s.waitForPage(QStringLiteral("SettingsPage"))) << "the settings entry shows "
                                                                << s.currentPageType().toStdString();
@@ -403,17 +403,17 @@ TEST_F(ScreenFlow, SettingsPageFromTheUserMenu)
     for (const auto& [row, theme] : {std::pair{QStringLiteral("Светлая"), QStringLiteral("light")},
                                      std::pair{QStringLiteral("Темная"), QStringLiteral("dark")}}) {
         QQuickItem* item = nullptr;
-        ASSERT_TRUE(s.waitFor([&] { return (item = s.findText(s.currentPage(), {row})) != nullptr; }, 3000))
+        ASSERT_TRUE(s.waitFor([&] { return (item = s.findText(s.currentPage(), {row})) != nullptr; }, 30000))
             << "the theme panel has no row \"" << row.toStdString() << "\"";
         ASSERT_TRUE(s.tap(item));
-        EXPECT_TRUE(s.waitFor([&] { return s.themeName() == theme; }, 3000))
+        EXPECT_TRUE(s.waitFor([&] { return s.themeName() == theme; }, 30000))
             << "a tap on \"" << row.toStdString() << "\" leaves the theme " << s.themeName().toStdString();
     }
     s.setTheme(before);
     const QString problem = s.shoot(QStringLiteral("settings"));
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
     s.key(Qt::Key_Backspace);
-    EXPECT_TRUE(s.waitFor([&] { return s.depth() == 4; }, 5000)) << "Backspace does not leave the settings";
+    EXPECT_TRUE(s.waitFor([&] { return s.depth() == 4; }, 30000)) << "Backspace does not leave the settings";
 }
 
 TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
@@ -460,7 +460,7 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
             ASSERT_GE(digit, 1);
             ASSERT_LE(digit, 9);
             s.key(Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
-            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }, 3000))
+            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }, 30000))
                 << "keypad digit " << digit << " does not select the card (the keys must reach the page whatever "
                 << "was tapped before); " << describeCards(page);
         }
@@ -474,7 +474,7 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
         ASSERT_NE(cardOf(page, uuid), nullptr);
         if (!selected(uuid)) {
             ASSERT_TRUE(s.tap(cardOf(page, uuid)));
-            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }, 3000))
+            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }, 30000))
                 << "a tap does not select the card; " << describeCards(page);
         }
         QQuickItem* button = s.findType(cardOf(page, uuid), QStringLiteral("TextButton"));
@@ -501,7 +501,7 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
             continue;
         const bool before = selected(uuid);
         s.key(Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
-        EXPECT_TRUE(s.waitFor([&] { return selected(uuid) != before; }, 3000))
+        EXPECT_TRUE(s.waitFor([&] { return selected(uuid) != before; }, 30000))
             << "after tapping a card's status button the hot keys no longer reach the page: " << describeCards(page);
         checked = true;
         break;

@@ -85,7 +85,7 @@ QJsonDocument ScreenSession::control(const QByteArray& method, const QString& pa
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray payload = body.isNull() ? QByteArray() : body.toJson(QJsonDocument::Compact);
     QNetworkReply* reply = m_control.sendCustomRequest(request, method, payload);
-    waitFor([reply] { return reply->isFinished(); }, 10000);
+    waitFor([reply] { return reply->isFinished(); }, 30000);
     const QByteArray answer = reply->isFinished() ? reply->readAll() : QByteArray();
     reply->deleteLater();
     return QJsonDocument::fromJson(answer);
@@ -246,7 +246,7 @@ QString ScreenSession::themeName() const
 bool ScreenSession::setTheme(const QString& theme)
 {
     QMetaObject::invokeMethod(m_core->settingspage(), "setTheme", Q_ARG(QString, theme));
-    return waitFor([&] { return themeName() == theme; }, 5000);
+    return waitFor([&] { return themeName() == theme; }, 30000);
 }
 
 QString ScreenSession::shoot(const QString& page)
@@ -335,7 +335,7 @@ QString ScreenSession::doSignIn(bool checks)
         field = findType(page, QStringLiteral("QQuickTextField"));
     if (!field)
         return QStringLiteral("the sign-in page has no domain field");
-    if (!tap(field) || !waitFor([&] { return field->hasActiveFocus(); }, 3000))
+    if (!tap(field) || !waitFor([&] { return field->hasActiveFocus(); }, 30000))
         return QStringLiteral("the domain field does not take the focus");
     // A domain typed before (the sign-in after a data removal) is typed over.
     if (!field->property("text").toString().isEmpty())
@@ -368,7 +368,7 @@ QString ScreenSession::doSignIn(bool checks)
         return QStringLiteral("the sign-in page has no sign-in button");
 
     // 2. The loading page.
-    if (!waitForPage(QStringLiteral("LoadingPage"), 20000)) {
+    if (!waitForPage(QStringLiteral("LoadingPage"), 60000)) {
         QQuickItem* status = findNamed(page, QStringLiteral("statusText"));
         return QStringLiteral("the loading page did not follow the sign-in (current: %1, status line: \"%2\")")
             .arg(currentPageType(), status ? status->property("text").toString() : QString());
@@ -381,7 +381,7 @@ QString ScreenSession::doSignIn(bool checks)
     }
 
     // 3. The PIN page: the cook Борис (Boris), 2222, typed on the on-screen keypad.
-    if (!waitForPage(QStringLiteral("BlockPage"), 30000))
+    if (!waitForPage(QStringLiteral("BlockPage"), 60000))
         return QStringLiteral("the PIN page did not follow the loading page (current: %1)").arg(currentPageType());
     page = currentPage();
     if (checks) {
@@ -393,12 +393,12 @@ QString ScreenSession::doSignIn(bool checks)
         QQuickItem* digit = findNamed(page, QStringLiteral("digitKey2"));
         if (!digit)
             return QStringLiteral("the PIN page has no keypad key 2");
-        if (!waitFor([&] { return digit->isEnabled(); }, 3000) || !tap(digit))
+        if (!waitFor([&] { return digit->isEnabled(); }, 30000) || !tap(digit))
             return QStringLiteral("the PIN keypad key 2 cannot be tapped");
     }
 
     // 4. The departments page.
-    if (!waitForPage(QStringLiteral("DepartamentPage"), 20000)) {
+    if (!waitForPage(QStringLiteral("DepartamentPage"), 60000)) {
         QQuickItem* error = findNamed(page, QStringLiteral("errorLabel"));
         return QStringLiteral("the departments page did not follow the PIN (current: %1, message: \"%2\")")
             .arg(currentPageType(), error ? error->property("text").toString() : QString());

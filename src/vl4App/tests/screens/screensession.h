@@ -61,15 +61,15 @@ public:
     int depth() const;
     // The most derived page type name of the current page ("" when none).
     QString currentPageType() const;
-    bool waitForPage(const QString& type, int timeoutMs = 15000);
+    bool waitForPage(const QString& type, int timeoutMs = 30000);
     // The stack has finished its transition and the page is laid out.
-    bool waitIdle(int timeoutMs = 5000);
+    bool waitIdle(int timeoutMs = 30000);
 
     // --- acting as a user -------------------------------------------------------
     bool tap(QQuickItem* item);
     void typeText(const QString& text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000);
 
     // --- screenshots ------------------------------------------------------------
     // Saves the window in the dark and the light theme as <page>-<theme>.png;

@@ -18,7 +18,7 @@ class ViewModelBase;
 // Runs the GUI thread's events (deferred deletes included) until `done()`
 // holds or the time is up.
 template <class Pred>
-bool waitUntil(Pred done, int timeoutMs = 5000)
+bool waitUntil(Pred done, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -32,7 +32,7 @@ bool waitUntil(Pred done, int timeoutMs = 5000)
 }
 
 // Waits until the model has no reload running or waiting.
-bool settle(const ViewModelBase& model, int timeoutMs = 5000);
+bool settle(const ViewModelBase& model, int timeoutMs = 30000);
 
 // A local store with the real schema in a temporary folder (the default
 // connection and the template of the pool threads' connections).

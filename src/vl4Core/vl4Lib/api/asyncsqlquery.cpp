@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <optional>
+
 namespace {
 
 // The prepared statements of the calling thread, by connection and text,
@@ -42,9 +44,11 @@ bool stillPrepared(const QSqlQuery& query, const QSqlDatabase& db)
     return *static_cast<void* const*>(handle.constData()) != nullptr;
 }
 
-QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
+// The cached statement of the text on the connection, prepared when it is
+// not cached (or no longer prepared); null when the cached one was run with
+// another number of values than `valueCount`.
+QSqlQuery* cachedStatement(const QSqlDatabase& db, const QString& sql, qsizetype valueCount)
 {
-    QSqlDatabase db = DbConnectionManager::instance()->database();
     const QString key = db.connectionName() + QLatin1Char('\n') + sql;
     StatementCache& cache = statementCache;
     auto found = cache.statements.find(key);
@@ -52,19 +56,25 @@ QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
         cache.statements.erase(found);
         found = cache.statements.end();
     }
+    if (found != cache.statements.end())
+        return found.value().valueCount == valueCount ? &found.value().query : nullptr;
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw DBException(query.lastError());
+    if (cache.statements.size() >= StatementCache::MaxStatements)
+        cache.statements.clear();
+    return &cache.statements.insert(key, {query, valueCount}).value().query;
+}
+
+QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
+{
+    QSqlDatabase db = DbConnectionManager::instance()->database();
     // Values of another number than before would mix with the previous run's
     // values: such a call runs on a statement of its own, as exec() does.
-    if (found != cache.statements.end() && found.value().valueCount != values.size())
+    QSqlQuery* cached = cachedStatement(db, sql, values.size());
+    if (!cached)
         return AsyncSQLQuery::execHere(sql, values);
-    if (found == cache.statements.end()) {
-        QSqlQuery query(db);
-        if (!query.prepare(sql))
-            throw DBException(query.lastError());
-        if (cache.statements.size() >= StatementCache::MaxStatements)
-            cache.statements.clear();
-        found = cache.statements.insert(key, {query, values.size()});
-    }
-    QSqlQuery& query = found.value().query;
+    QSqlQuery& query = *cached;
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec()) {
@@ -76,6 +86,26 @@ QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
 }
 
 } // namespace
+
+void AsyncSQLQuery::execReusedOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery* cached = cachedStatement(db, sql, values.size());
+    std::optional<QSqlQuery> own;
+    if (!cached) {
+        own.emplace(db);
+        if (!own->prepare(sql))
+            throw DBException(own->lastError());
+        cached = &*own;
+    }
+    QSqlQuery& query = *cached;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+    const bool ran = query.exec();
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (!ran)
+        throw DBException(error);
+}
 
 QSqlQuery AsyncSQLQuery::execHere(const QString& sql, const QVariantList& values)
 {

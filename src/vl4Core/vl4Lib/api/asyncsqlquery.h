@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -25,4 +26,10 @@ public:
     // prepared once per connection and thread and reused with new values
     // instead of being parsed anew; on the GUI thread this is exec().
     static QFuture<QSqlQuery> execReused(const QString& sql, const QVariantList& values = {});
+
+    // Runs a statement that reads nothing (a write) at once on the given
+    // connection of the calling thread, inside whatever transaction is open
+    // there, on the statement of that text prepared once per thread and
+    // connection (as execReused keeps it). Throws DBException.
+    static void execReusedOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 };

@@ -1,10 +1,12 @@
 #include "api/vlapi.h"
 
 #include "api/asynchttprequest.h"
+#include "api/cloudfailure.h"
 #include "exceptions/networkexception.h"
 #include "exceptions/vlapiexception.h"
 #include "utils/gunzip.h"
 #include "utils/jsonscanner.h"
+#include "utils/logmessage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -42,6 +44,7 @@ struct ReplyData {
     QByteArray body;
     QByteArray contentEncoding;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int httpStatus = 0; // 0: no answer
 };
 
 ReplyData takeReply(QNetworkReply* reply)
@@ -50,6 +53,7 @@ ReplyData takeReply(QNetworkReply* reply)
     data.body = reply->readAll();
     data.contentEncoding = reply->rawHeader(QByteArrayLiteral("Content-Encoding"));
     data.error = reply->error();
+    data.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
     return data;
 }
@@ -67,8 +71,19 @@ QJsonObject replyObject(QNetworkReply* reply, bool inflate)
     const ReplyData data = takeReply(reply);
     const QJsonObject object = parseObject(inflate ? gunzip(data.body) : data.body);
     if (data.error != QNetworkReply::NoError)
-        throw VLAPIException(data.error, object);
+        throw VLAPIException(data.error, object, data.httpStatus);
     return object;
+}
+
+template <typename T>
+QFuture<T> failedFuture(const QException& error)
+{
+    QPromise<T> promise;
+    QFuture<T> future = promise.future();
+    promise.start();
+    promise.setException(error);
+    promise.finish();
+    return future;
 }
 
 template <typename T>
@@ -236,6 +251,12 @@ bool VLAPI::tokenExpired() const
     return now() > tokenExpiresAt();
 }
 
+void VLAPI::expireToken()
+{
+    QMutexLocker lock(&m_mutex);
+    m_tokenExpiresAt = 0;
+}
+
 void VLAPI::setSubdomain(const QString& subdomain)
 {
     QMutexLocker lock(&m_mutex);
@@ -294,7 +315,14 @@ QNetworkRequest VLAPI::prepare(const Snapshot& s, const QString& path, int group
 
 void VLAPI::storeTokens(const QJsonObject& reply)
 {
-    const QString access = reply.value(QStringLiteral("access_token")).toString();
+    // An answer without an access token (an empty or damaged body that came
+    // with a success status) is no token: it fails like a refused one and
+    // leaves the tokens as they were, instead of leaving the terminal with
+    // none that every later request would be refused with.
+    const QJsonValue accessValue = reply.value(QStringLiteral("access_token"));
+    if (!accessValue.isString() || accessValue.toString().isEmpty())
+        throw NetworkException(NetworkException::MalformedAnswer, 1, QJsonObject());
+    const QString access = accessValue.toString();
     const QString refresh = reply.value(QStringLiteral("refresh_token")).toString();
     const qint64 lifetime = reply.value(QStringLiteral("expires_in")).toInteger();
     const qint64 at = now();
@@ -323,7 +351,59 @@ std::invoke_result_t<Send> VLAPI::authenticated(Send send)
     // The token has expired: renew it first, then send once. The request made
     // after a renewal does not check the expiry again, so a token that the
     // server grants for a very short time never starts a chain of renewals.
-    return requestRefresh().then([send](const QJsonObject&) { return send(); }).unwrap();
+    return renewToken().then([send](const QJsonObject&) { return send(); }).unwrap();
+}
+
+APIFuture VLAPI::renewToken()
+{
+    QPointer<VLAPI> self(this);
+    const bool canRefresh = !snapshot().refreshToken.isEmpty();
+    APIFuture refreshed = canRefresh
+        ? requestRefresh()
+        : failedFuture<QJsonObject>(NetworkException(QNetworkReply::AuthenticationRequiredError, 1, QJsonObject()));
+    // A refused, empty or damaged answer to the refresh, or none: ask for a
+    // new token by the terminal's uuid, as the sign-in does.
+    return refreshed
+        .then([self](QFuture<QJsonObject> refresh) -> APIFuture {
+            try {
+                return QtFuture::makeReadyFuture(refresh.result());
+            } catch (const AppException& e) {
+                VL_LOG_WARNING("[API] op=refresh status=error msg=", e.message(), " desc=", e.description());
+            }
+            if (!self)
+                return cancelledFuture<QJsonObject>();
+            return self->tokenByUuid();
+        })
+        .unwrap();
+}
+
+APIFuture VLAPI::tokenByUuid()
+{
+    const Snapshot s = snapshot();
+    QString fingerprint;
+    {
+        QMutexLocker lock(&m_mutex);
+        fingerprint = m_fingerprint;
+    }
+    QPointer<VLAPI> self(this);
+    APIFuture token = fingerprint.isEmpty()
+        ? failedFuture<QJsonObject>(NetworkException(QNetworkReply::AuthenticationRequiredError, 1, QJsonObject()))
+        : tokenRequest(QJsonObject{{QStringLiteral("grant_type"), QStringLiteral("uuid")},
+                                   {QStringLiteral("uuid"), fingerprint}},
+                       true, s.tokenTimeoutMs);
+    // Failing that too, the terminal is told (renewalFailed: it goes offline
+    // and checks the cloud on its timer) and the request fails unsent.
+    return token.then([self](QFuture<QJsonObject> done) -> QJsonObject {
+        try {
+            return done.result();
+        } catch (const AppException& e) {
+            VL_LOG_WARNING("[API] op=renew status=error msg=", e.message(), " desc=", e.description());
+            if (self)
+                emit self->renewalFailed();
+            e.raise();
+        }
+        return {};
+    });
 }
 
 template <class T>
@@ -336,6 +416,8 @@ QFuture<T> VLAPI::withFailureStage(QFuture<T> future, bool signal)
         try {
             return finished.result();
         } catch (const NetworkException& e) {
+            if (self && CloudFailure::of(e) == CloudFailure::Unauthorized)
+                self->expireToken(); // the next request renews it first
             if (signal && self)
                 emit self->errorRequest();
             e.raise();
@@ -375,6 +457,10 @@ APIFuture VLAPI::tokenRequest(const QJsonObject& body, bool withScreen, int time
 APIFuture VLAPI::requestToken(const QString& domain, const QString& fingerprint)
 {
     setSubdomain(domain);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fingerprint = fingerprint;
+    }
     const QJsonObject body{{QStringLiteral("grant_type"), QStringLiteral("uuid")}, {QStringLiteral("uuid"), fingerprint}};
     return tokenRequest(body, true, snapshot().tokenTimeoutMs);
 }
@@ -436,7 +522,7 @@ QFuture<QByteArray> VLAPI::syncDBText(const QJsonArray& body, qint64 update_at, 
         ReplyData data = takeReply(r);
         const QByteArray text = syncReplyText(std::move(data.body), data.contentEncoding);
         if (data.error != QNetworkReply::NoError)
-            throw VLAPIException(data.error, QJsonDocument::fromJson(text).object());
+            throw VLAPIException(data.error, QJsonDocument::fromJson(text).object(), data.httpStatus);
         return text;
     });
 }

@@ -26,7 +26,9 @@ using APIFuture = QFuture<QJsonObject>;
 //
 // Base address: scheme "://" subdomain "." domain "/terminal" path.
 // Authenticated requests carry the bearer token and renew it first when it
-// has expired; their failures emit errorRequest() (the log upload excepted).
+// has expired (the refresh, else a new token by the terminal's uuid, else
+// renewalFailed()); their failures emit errorRequest() (the log upload
+// excepted), and a 401 answer makes the next request renew the token.
 class VLAPI : public QObject
 {
     Q_OBJECT
@@ -85,6 +87,9 @@ public:
 signals:
     // An authenticated request failed (time-out, transport or server error).
     void errorRequest();
+    // The token could not be renewed: neither the refresh nor a new token by
+    // the terminal's uuid was granted. The request that needed it failed unsent.
+    void renewalFailed();
 
 public slots:
     APIFuture requestRegistration(const QString& domain, const QString& fingerprint);
@@ -136,11 +141,21 @@ private:
     bool tokenExpired() const;
     static QUrl buildUrl(const Snapshot& s, const QString& path);
     QNetworkRequest prepare(const Snapshot& s, const QString& path, int groups, bool json, bool http1) const;
+    // Stores the tokens of a token answer; throws NetworkException
+    // (MalformedAnswer) for an answer without an access token.
     void storeTokens(const QJsonObject& reply);
     void setSubdomain(const QString& subdomain);
+    // Makes the next authenticated request renew the token first.
+    void expireToken();
+    // The renewal of an expired token: the refresh; when it fails (refused,
+    // empty, damaged, no answer), a new token by the terminal's uuid; when
+    // that fails too, renewalFailed() and the failure.
+    APIFuture renewToken();
+    APIFuture tokenByUuid();
 
     // Runs send() at once while the token is valid; otherwise renews the token
-    // first and then runs send() once, without looking at the expiry again.
+    // first (renewToken) and then runs send() once, without looking at the
+    // expiry again.
     template <class Send>
     std::invoke_result_t<Send> authenticated(Send send);
     // The failure stage of the authenticated requests.
@@ -164,6 +179,7 @@ private:
     QString m_accessToken;
     QString m_refreshToken;
     qint64 m_tokenExpiresAt = 0;
+    QString m_fingerprint; // the terminal uuid of the last token request
     QString m_versionName = QStringLiteral("0.0.1");
     QString m_versionCode = QStringLiteral("1");
     QString m_appType = QStringLiteral("tr");

@@ -35,6 +35,7 @@ VLApiService::VLApiService(AppEnv* env, VLAPI* api, QObject* parent)
         api->setVersion(env->versionName.value(), env->versionCode.value());
         api->setApp(env->shortAppName.value(), env->longAppName.value());
         connect(api, &VLAPI::errorRequest, this, &VLApiService::increaseApiError);
+        connect(api, &VLAPI::renewalFailed, this, &VLApiService::renewalFailed);
     }
 
     // Settings reach the client in the thread that changes them. The current
@@ -155,14 +156,28 @@ void VLApiService::setUseHttps(bool useHttps)
         m_api->setUseHttps(useHttps);
 }
 
+int VLApiService::onlineCheckIntervalMs() const
+{
+    return qMax(m_env->terminalConfig.value().check_online_timeout, m_minimumCheckIntervalMs);
+}
+
 void VLApiService::increaseApiError()
 {
     ++m_apiErrorCount;
-    const TermianlConfig terminal = m_env->terminalConfig.value();
-    if (m_apiErrorCount < terminal.max_api_error)
+    if (m_apiErrorCount < m_env->terminalConfig.value().max_api_error)
         return;
     setOnline(false);
-    m_onlineCheck.start(qMax(terminal.check_online_timeout, m_minimumCheckIntervalMs));
+    m_onlineCheck.start(onlineCheckIntervalMs());
+}
+
+void VLApiService::renewalFailed()
+{
+    // No token: every request would be refused. Offline at once, with the
+    // usual check on the timer (a new token by the terminal's uuid); a timer
+    // already running goes on as it is.
+    setOnline(false);
+    if (!m_onlineCheck.isActive())
+        m_onlineCheck.start(onlineCheckIntervalMs());
 }
 
 void VLApiService::checkFinished()

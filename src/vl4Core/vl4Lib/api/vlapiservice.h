@@ -14,8 +14,9 @@ class VLAPI;
 
 // Signs the terminal in to its cloud account, registers it, and keeps the
 // environment's online flag: failed cloud requests are counted and, at the
-// "terminal" section's max_api_error, the terminal goes offline and checks the
-// cloud every check_online_timeout ms with a token request until one succeeds.
+// "terminal" section's max_api_error (or at once when the token could not be
+// renewed), the terminal goes offline and checks the cloud every
+// check_online_timeout ms with a token request until one succeeds.
 //
 // A domain entered as "domain/uuid" is a support login: the terminal acts as
 // the terminal uuid after the "/" with the support header on, the outbox
@@ -44,6 +45,10 @@ public:
     static constexpr int DefaultMinimumCheckIntervalMs = 1000;
     void setMinimumCheckInterval(int ms) { m_minimumCheckIntervalMs = ms; }
 
+    // The interval of the online check (the "terminal" section's
+    // check_online_timeout, never below the minimum); the sign-in retries at it too.
+    int onlineCheckIntervalMs() const;
+
     // Inspection, mostly for tests.
     int apiErrorCount() const { return m_apiErrorCount; }
     bool isCheckingOnline() const { return m_onlineCheck.isActive(); }
@@ -54,6 +59,9 @@ public slots:
     void checkOnline();
     // One failed cloud request (VLAPI::errorRequest).
     void increaseApiError();
+    // The token could not be renewed (VLAPI::renewalFailed): offline at once,
+    // checking the cloud on the timer.
+    void renewalFailed();
     void run() override;
     void stop() override;
     // For scripts: callback() on success, callback(message, description) on failure.

@@ -53,11 +53,9 @@ bool ChzLog::fromJson(const QJsonObject& json)
     read.inst = jsonText(json, QStringLiteral("inst"), &ok);
     read.version = jsonText(json, QStringLiteral("version"), &ok);
     read.is_sync = jsonFlag(json, QStringLiteral("is_sync"), &ok);
-    if (!ok)
-        return false;
     read.uuid = uuid;
     *this = read;
-    return true;
+    return ok;
 }
 
 static const int chzLogMetaType = qRegisterMetaType<ChzLog>();

@@ -9,7 +9,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -67,45 +69,134 @@ QString roleName(GadgetCodec::BaseRole role)
     return {};
 }
 
-// An integral JSON number; fractional numbers and other types are not.
-bool jsonInteger(const QJsonValue& value, qint64* out)
+// A number as a whole number, a fraction rounded half up; false when it is
+// not finite or lies outside the 64-bit range.
+bool wholeNumber(double number, qint64* out)
 {
-    if (!value.isDouble())
+    if (!std::isfinite(number))
         return false;
-    const qint64 a = value.toInteger(0);
-    const qint64 b = value.toInteger(1);
-    if (a != b)
+    const double rounded = std::floor(number + 0.5);
+    // 2^63 is exactly representable; anything at or above it is out of range.
+    if (rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
         return false;
-    *out = a;
+    *out = qint64(rounded);
     return true;
 }
 
-QVariant emptyValue(GadgetCodec::Kind kind)
+// A JSON value as a whole number: an integral number exactly (also beyond
+// the 53 bits a double holds), a fraction rounded half up, a text holding a
+// number, a flag as 1 or 0.
+bool jsonWhole(const QJsonValue& value, qint64* out)
+{
+    if (value.isDouble()) {
+        const qint64 a = value.toInteger(0);
+        if (a == value.toInteger(1)) {
+            *out = a;
+            return true;
+        }
+        return wholeNumber(value.toDouble(), out);
+    }
+    if (value.isBool()) {
+        *out = value.toBool() ? 1 : 0;
+        return true;
+    }
+    if (!value.isString())
+        return false;
+    const QString text = value.toString().trimmed();
+    bool ok = false;
+    const qint64 integer = text.toLongLong(&ok);
+    if (ok) {
+        *out = integer;
+        return true;
+    }
+    const double number = QLocale::c().toDouble(text, &ok);
+    return ok && wholeNumber(number, out);
+}
+
+// A JSON value as a number: a number, a text holding one, a flag as 1 or 0.
+bool jsonReal(const QJsonValue& value, double* out)
+{
+    if (value.isDouble()) {
+        *out = value.toDouble();
+        return true;
+    }
+    if (value.isBool()) {
+        *out = value.toBool() ? 1.0 : 0.0;
+        return true;
+    }
+    if (!value.isString())
+        return false;
+    bool ok = false;
+    const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    *out = number;
+    return true;
+}
+
+// A JSON value as a text: a text as it is, a number in its shortest form
+// (whole numbers without a fraction), a flag as "true" or "false".
+bool jsonText(const QJsonValue& value, QString* out)
+{
+    if (value.isString()) {
+        *out = value.toString();
+        return true;
+    }
+    if (value.isBool()) {
+        *out = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        return true;
+    }
+    if (!value.isDouble())
+        return false;
+    const qint64 a = value.toInteger(0);
+    if (a == value.toInteger(1))
+        *out = QString::number(a);
+    else
+        *out = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return true;
+}
+
+// The JSON type of a value, for log lines.
+const char* jsonTypeName(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: return "null";
+    case QJsonValue::Bool: return "bool";
+    case QJsonValue::Double: return "number";
+    case QJsonValue::String: return "text";
+    case QJsonValue::Array: return "array";
+    case QJsonValue::Object: return "object";
+    case QJsonValue::Undefined: break;
+    }
+    return "undefined";
+}
+
+} // namespace
+
+QVariant GadgetCodec::emptyValue(Kind kind)
 {
     switch (kind) {
-    case GadgetCodec::Kind::Int:
+    case Kind::Int:
         return QVariant::fromValue(0);
-    case GadgetCodec::Kind::LongLong:
+    case Kind::LongLong:
         return QVariant::fromValue(qlonglong(0));
-    case GadgetCodec::Kind::UInt64:
+    case Kind::UInt64:
         return QVariant::fromValue(qulonglong(0));
-    case GadgetCodec::Kind::Double:
+    case Kind::Double:
         return QVariant::fromValue(0.0);
-    case GadgetCodec::Kind::Bool:
+    case Kind::Bool:
         return QVariant::fromValue(false);
-    case GadgetCodec::Kind::String:
+    case Kind::String:
         return QVariant::fromValue(QString());
-    case GadgetCodec::Kind::Bytes:
+    case Kind::Bytes:
         return QVariant::fromValue(QByteArray());
-    case GadgetCodec::Kind::DateTime:
+    case Kind::DateTime:
         return QVariant::fromValue(QDateTime());
-    case GadgetCodec::Kind::JsonObject:
+    case Kind::JsonObject:
         return QVariant::fromValue(QJsonObject());
     }
     return {};
 }
-
-} // namespace
 
 GadgetCodec::GadgetCodec(const QMetaObject& meta, bool withBase)
     : m_meta(&meta)
@@ -340,67 +431,97 @@ QVariant GadgetCodec::fromSql(const QVariant& value, Kind kind, bool isNull)
     return emptyValue(kind);
 }
 
-bool GadgetCodec::fromJsonValue(const QJsonValue& value, Kind kind, QVariant* out)
+bool GadgetCodec::convertJson(const QJsonValue& value, Kind kind, QVariant* out)
 {
-    if (value.isNull()) {
-        *out = emptyValue(kind);
+    *out = emptyValue(kind);
+    if (value.isNull() || value.isUndefined())
         return true;
-    }
+    if (value.isString() && value.toString().trimmed().isEmpty() && kind != Kind::String && kind != Kind::Bytes)
+        return true; // an empty text reads as NULL
     qint64 number = 0;
+    double real = 0.0;
+    QString text;
     switch (kind) {
     case Kind::Int:
-        if (!jsonInteger(value, &number) || number < std::numeric_limits<int>::min()
+        if (!jsonWhole(value, &number) || number < std::numeric_limits<int>::min()
             || number > std::numeric_limits<int>::max())
             return false;
         *out = QVariant::fromValue(int(number));
         return true;
     case Kind::LongLong:
-        if (!jsonInteger(value, &number))
+        if (!jsonWhole(value, &number))
             return false;
         *out = QVariant::fromValue(qlonglong(number));
         return true;
     case Kind::UInt64:
-        if (!jsonInteger(value, &number) || number < 0)
+        if (!jsonWhole(value, &number) || number < 0)
             return false;
         *out = QVariant::fromValue(qulonglong(number));
         return true;
     case Kind::Double:
-        if (!value.isDouble())
+        if (!jsonReal(value, &real))
             return false;
-        *out = QVariant::fromValue(value.toDouble());
+        *out = QVariant::fromValue(real);
         return true;
     case Kind::Bool:
         if (value.isBool()) {
             *out = QVariant::fromValue(value.toBool());
             return true;
         }
-        // Flags that went through SQL arrive as 0 and 1.
-        if (!jsonInteger(value, &number) || (number != 0 && number != 1))
+        if (value.isString()) {
+            const QString flag = value.toString().trimmed().toLower();
+            if (flag == QLatin1String("true") || flag == QLatin1String("false")) {
+                *out = QVariant::fromValue(flag == QLatin1String("true"));
+                return true;
+            }
+        }
+        // Flags that went through SQL arrive as 0 and 1; any other number is "set".
+        if (!jsonReal(value, &real))
             return false;
-        *out = QVariant::fromValue(number == 1);
+        *out = QVariant::fromValue(real != 0.0);
         return true;
     case Kind::String:
-        if (!value.isString())
+        if (!jsonText(value, &text))
             return false;
-        *out = QVariant::fromValue(value.toString());
+        *out = QVariant::fromValue(text);
         return true;
     case Kind::Bytes:
+        if (!jsonText(value, &text))
+            return false;
+        *out = QVariant::fromValue(text.toUtf8());
+        return true;
+    case Kind::DateTime: {
         if (!value.isString())
             return false;
-        *out = QVariant::fromValue(value.toString().toUtf8());
-        return true;
-    case Kind::DateTime:
-        if (!value.isString())
+        const QDateTime time = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+        if (!time.isValid())
             return false;
-        *out = QVariant::fromValue(QDateTime::fromString(value.toString(), Qt::ISODate));
-        return true;
-    case Kind::JsonObject:
-        if (!value.isObject())
-            return false;
-        *out = QVariant::fromValue(value.toObject());
+        *out = QVariant::fromValue(time);
         return true;
     }
+    case Kind::JsonObject: {
+        if (value.isObject()) {
+            *out = QVariant::fromValue(value.toObject());
+            return true;
+        }
+        if (!value.isString())
+            return false;
+        const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8());
+        if (!document.isObject())
+            return false;
+        *out = QVariant::fromValue(document.object());
+        return true;
+    }
+    }
     return false;
+}
+
+void GadgetCodec::logUnconverted(const QString& table, const QString& uuid, const QString& key,
+                                 const QJsonValue& value)
+{
+    // The value itself is not logged: it may be a phone number or a code.
+    VL_LOG_WARNING("[ENTITY] op=from-json status=error table=", table, " uuid=", uuid, " key=", key,
+                   " type=", jsonTypeName(value), " msg=value not convertible, default used");
 }
 
 GadgetCodec::RowLayout GadgetCodec::layoutOf(const QSqlRecord& record) const
@@ -427,9 +548,19 @@ GadgetCodec::RowLayout GadgetCodec::layoutOf(const QSqlRecord& record) const
     return layout;
 }
 
+GadgetCodec::RowLayout GadgetCodec::rowLayout(const QSqlQuery& query) const
+{
+    return layoutOf(query.record());
+}
+
 void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query) const
 {
-    const RowLayout layout = layoutOf(query.record());
+    fromQuery(gadget, base, query, rowLayout(query));
+}
+
+void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query,
+                            const RowLayout& layout) const
+{
     for (qsizetype f = 0; f < m_fields.size(); ++f) {
         const int index = layout.fields.at(f);
         if (index < 0)
@@ -458,7 +589,11 @@ void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QS
 
 void GadgetCodec::readAll(void* gadget, const QSqlQuery& query) const
 {
-    const RowLayout layout = layoutOf(query.record());
+    readAll(gadget, query, rowLayout(query));
+}
+
+void GadgetCodec::readAll(void* gadget, const QSqlQuery& query, const RowLayout& layout) const
+{
     for (qsizetype f = 0; f < m_fields.size(); ++f) {
         const int index = layout.fields.at(f);
         const Field& field = m_fields.at(f);
@@ -468,61 +603,54 @@ void GadgetCodec::readAll(void* gadget, const QSqlQuery& query) const
     }
 }
 
-bool GadgetCodec::fromJson(void* gadget, const GadgetBaseFields& base, const QJsonObject& json, QString* badKey) const
+bool GadgetCodec::fromJson(void* gadget, const GadgetBaseFields& base, const QJsonObject& json,
+                           const QString& table) const
 {
-    // Check every value first, so that a wrong type changes nothing.
-    QList<QPair<const Field*, QVariant>> pending;
+    // The keys that could not be converted, logged once the uuid is known.
+    QList<std::pair<QString, QJsonValue>> unconverted;
     for (const Field& field : m_fields) {
         const auto it = json.constFind(field.name);
         if (it == json.constEnd())
             continue;
         QVariant value;
-        if (!fromJsonValue(it.value(), field.kind, &value)) {
-            if (badKey)
-                *badKey = field.name;
-            return false;
-        }
-        pending.append({&field, value});
+        if (!convertJson(it.value(), field.kind, &value))
+            unconverted.append({field.name, it.value()});
+        field.property.writeOnGadget(gadget, value);
     }
 
-    QVariant uuid, created, updated;
     if (m_withBase) {
-        const auto check = [&](const QString& name, Kind kind, QVariant* out) {
+        const Kind timeKind = base.createdText ? Kind::String : Kind::LongLong;
+        const auto read = [&](const QString& name, Kind kind, const auto& store) {
             const auto it = json.constFind(name);
             if (it == json.constEnd())
-                return true;
-            if (fromJsonValue(it.value(), kind, out))
-                return true;
-            if (badKey)
-                *badKey = name;
-            return false;
+                return;
+            QVariant value;
+            if (!convertJson(it.value(), kind, &value))
+                unconverted.append({name, it.value()});
+            store(value);
         };
-        const Kind timeKind = base.createdText ? Kind::String : Kind::LongLong;
-        if (!check(QStringLiteral("uuid"), Kind::String, &uuid)
-            || !check(QStringLiteral("created_at"), timeKind, &created)
-            || !check(QStringLiteral("updated_at"), timeKind, &updated))
-            return false;
-    }
-
-    for (const auto& [field, value] : pending)
-        field->property.writeOnGadget(gadget, value);
-    if (m_withBase) {
-        if (uuid.isValid())
-            *base.uuid = uuid.toString();
-        if (created.isValid()) {
+        // After the properties: for a record whose property repeats a base
+        // name the base rule decides the final value.
+        read(QStringLiteral("uuid"), Kind::String, [&](const QVariant& v) { *base.uuid = v.toString(); });
+        read(QStringLiteral("created_at"), timeKind, [&](const QVariant& v) {
             if (base.createdText)
-                *base.createdText = created.toString();
+                *base.createdText = v.toString();
             else
-                *base.createdAt = created.toLongLong();
-        }
-        if (updated.isValid()) {
+                *base.createdAt = v.toLongLong();
+        });
+        read(QStringLiteral("updated_at"), timeKind, [&](const QVariant& v) {
             if (base.updatedText)
-                *base.updatedText = updated.toString();
+                *base.updatedText = v.toString();
             else
-                *base.updatedAt = updated.toLongLong();
-        }
+                *base.updatedAt = v.toLongLong();
+        });
     }
-    return true;
+    if (unconverted.isEmpty())
+        return true;
+    const QString uuid = m_withBase ? *base.uuid : json.value(QLatin1String("uuid")).toString();
+    for (const auto& [key, value] : std::as_const(unconverted))
+        logUnconverted(table, uuid, key, value);
+    return false;
 }
 
 bool GadgetCodec::equalExceptUpdated(const void* a, const GadgetBaseFields& baseA, const void* b,

@@ -61,15 +61,48 @@ public:
     // Every property (mask null) or the properties whose bit is set, then the base fields.
     QJsonObject toJson(const void* gadget, const GadgetBaseFields& base, const quint64* mask) const;
 
+    // Where the fields and the base columns sit in a row: the first column of
+    // each name, compared without case (as QSqlRecord::indexOf does); -1 when
+    // the row lacks it. One pass over the row's columns. All rows of one
+    // executed query share it: a reader of many rows works it out once.
+    struct RowLayout
+    {
+        QList<int> fields;
+        int uuid = -1;
+        int createdAt = -1;
+        int updatedAt = -1;
+    };
+    RowLayout rowLayout(const QSqlQuery& query) const;
+
     // Reads the columns the row has; absent columns leave their fields unchanged,
     // a SQL NULL gives the empty value of the field's type.
     void fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query) const;
+    void fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query,
+                   const RowLayout& layout) const;
     // Reads every field: absent columns and NULL give empty values.
     void readAll(void* gadget, const QSqlQuery& query) const;
-    // Reads the keys the object has (absent keys leave fields unchanged). A key
-    // whose value has the wrong JSON type changes nothing at all: the result is
-    // false and *badKey names the key.
-    bool fromJson(void* gadget, const GadgetBaseFields& base, const QJsonObject& json, QString* badKey) const;
+    void readAll(void* gadget, const QSqlQuery& query, const RowLayout& layout) const;
+    // Reads the keys the object has (absent keys leave fields unchanged), value
+    // by value: each value is converted to its field's type (convertJson); one
+    // that cannot be converted gives the field its empty value and one warning
+    // line naming the table, the record's uuid and the key, and the rest of the
+    // object is applied all the same. True when every value converted.
+    bool fromJson(void* gadget, const GadgetBaseFields& base, const QJsonObject& json, const QString& table) const;
+
+    // One JSON value as a field of the kind: null and "" give the empty value;
+    // a number, a text holding one, or a flag converts to a number (a fraction
+    // into an integer rounds half up); a number or a text "true"/"false"
+    // converts to a flag; a number or a flag converts to a text; a text holding
+    // a JSON object converts to an object. Anything else (an object or an
+    // array where a plain value belongs, a text that holds no number, an
+    // integer out of range) cannot be converted: *out is then the empty value
+    // and the result false.
+    static bool convertJson(const QJsonValue& value, Kind kind, QVariant* out);
+    // The empty value of a kind (0, false, an empty text, ...).
+    static QVariant emptyValue(Kind kind);
+    // Logs one value that could not be converted.
+    static void logUnconverted(const QString& table, const QString& uuid, const QString& key,
+                               const QJsonValue& value);
 
     // Equality of every property and base field except updated_at.
     bool equalExceptUpdated(const void* a, const GadgetBaseFields& baseA, const void* b,
@@ -95,23 +128,12 @@ private:
         BaseRole role = BaseRole::None;
     };
 
-    // Where the fields and the base columns sit in a row: the first column of
-    // each name, compared without case (as QSqlRecord::indexOf does); -1 when
-    // the row lacks it. One pass over the row's columns.
-    struct RowLayout
-    {
-        QList<int> fields;
-        int uuid = -1;
-        int createdAt = -1;
-        int updatedAt = -1;
-    };
     RowLayout layoutOf(const QSqlRecord& record) const;
 
     QVariant baseSqlValue(BaseRole role, const GadgetBaseFields& base) const;
     static QVariant sqlValue(const Field& field, const QVariant& value);
     static QJsonValue jsonValue(const Field& field, const QVariant& value);
     static QVariant fromSql(const QVariant& value, Kind kind, bool isNull);
-    static bool fromJsonValue(const QJsonValue& value, Kind kind, QVariant* out);
 
     const QMetaObject* m_meta = nullptr;
     bool m_withBase = false;

@@ -18,6 +18,13 @@ public:
     {
         recordCodec().readAll(static_cast<Derived*>(this), query);
     }
+    // The same for each row of one executed query with its layout, worked
+    // out once for all of them (a reader of many rows).
+    GadgetCodec::RowLayout rowLayout(const QSqlQuery& query) const { return recordCodec().rowLayout(query); }
+    void fromQuery(const QSqlQuery& query, const GadgetCodec::RowLayout& layout)
+    {
+        recordCodec().readAll(static_cast<Derived*>(this), query, layout);
+    }
 
     static const GadgetCodec& recordCodec()
     {

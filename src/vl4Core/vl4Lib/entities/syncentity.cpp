@@ -42,39 +42,36 @@ QVariant SyncEntity::bindText(const QString& value)
     return GadgetCodec::nonNull(value);
 }
 
-QString SyncEntity::jsonText(const QJsonObject& json, const QString& key, bool* ok)
+QVariant SyncEntity::jsonField(const QJsonObject& json, const QString& key, int kind, bool* ok) const
 {
-    const QJsonValue value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return {};
-    if (!value.isString())
+    const auto found = json.constFind(key);
+    const GadgetCodec::Kind fieldKind = GadgetCodec::Kind(kind);
+    if (found == json.constEnd())
+        return GadgetCodec::emptyValue(fieldKind);
+    QVariant value;
+    if (!GadgetCodec::convertJson(found.value(), fieldKind, &value)) {
         *ok = false;
-    return value.toString();
-}
-
-qint64 SyncEntity::jsonInteger(const QJsonObject& json, const QString& key, bool* ok)
-{
-    const QJsonValue value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return 0;
-    const qint64 a = value.toInteger(0);
-    if (!value.isDouble() || a != value.toInteger(1)) {
-        *ok = false;
-        return 0;
+        GadgetCodec::logUnconverted(tableName(), uuid, key, found.value());
     }
-    return a;
+    return value;
 }
 
-bool SyncEntity::jsonFlag(const QJsonObject& json, const QString& key, bool* ok)
+QString SyncEntity::jsonText(const QJsonObject& json, const QString& key, bool* ok) const
 {
-    const QJsonValue value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return false;
-    if (value.isBool())
-        return value.toBool();
-    const qint64 a = value.toInteger(0);
-    if (value.isDouble() && a == value.toInteger(1) && (a == 0 || a == 1))
-        return a == 1;
-    *ok = false;
-    return false;
+    return jsonField(json, key, int(GadgetCodec::Kind::String), ok).toString();
+}
+
+qint64 SyncEntity::jsonInteger(const QJsonObject& json, const QString& key, bool* ok) const
+{
+    return jsonField(json, key, int(GadgetCodec::Kind::LongLong), ok).toLongLong();
+}
+
+int SyncEntity::jsonInt(const QJsonObject& json, const QString& key, bool* ok) const
+{
+    return jsonField(json, key, int(GadgetCodec::Kind::Int), ok).toInt();
+}
+
+bool SyncEntity::jsonFlag(const QJsonObject& json, const QString& key, bool* ok) const
+{
+    return jsonField(json, key, int(GadgetCodec::Kind::Bool), ok).toBool();
 }

@@ -21,8 +21,8 @@ public:
     // The values to bind, in the order of columns(); NULL is a null QVariant.
     virtual QVariantList sqlValues() const = 0;
     virtual QJsonObject toJson() const = 0;
-    // Sets the record from the object. A value of the wrong JSON type leaves the
-    // record unchanged and gives false.
+    // Sets the record from the object, value by value: a value that does not
+    // convert takes its field's empty value (logged) and gives false.
     virtual bool fromJson(const QJsonObject& json) = 0;
 
     // The SQL literals of sqlValues() joined by ", ", for logs and tests; never executed.
@@ -48,9 +48,15 @@ protected:
     SyncEntity(const SyncEntity&) = default;
     SyncEntity& operator=(const SyncEntity&) = default;
 
-    // Reading helpers for hand-written fromJson: an absent key or null gives the
-    // empty value; a value of another type sets *ok false.
-    static QString jsonText(const QJsonObject& json, const QString& key, bool* ok);
-    static qint64 jsonInteger(const QJsonObject& json, const QString& key, bool* ok);
-    static bool jsonFlag(const QJsonObject& json, const QString& key, bool* ok);
+    // Reading helpers for hand-written fromJson, value by value as the gadget
+    // records read (GadgetCodec::convertJson): an absent key or null gives the
+    // empty value; a value that does not convert gives it too, with one warning
+    // line (table, uuid, key), and sets *ok false.
+    QString jsonText(const QJsonObject& json, const QString& key, bool* ok) const;
+    qint64 jsonInteger(const QJsonObject& json, const QString& key, bool* ok) const;
+    int jsonInt(const QJsonObject& json, const QString& key, bool* ok) const;
+    bool jsonFlag(const QJsonObject& json, const QString& key, bool* ok) const;
+
+private:
+    QVariant jsonField(const QJsonObject& json, const QString& key, int kind, bool* ok) const;
 };

@@ -17,6 +17,11 @@ void SyncEntityV2::fromQuery(const QSqlQuery& query)
     codec().fromQuery(mutableGadget(), baseFields(), query);
 }
 
+void SyncEntityV2::fromQuery(const QSqlQuery& query, const GadgetCodec::RowLayout& layout)
+{
+    codec().fromQuery(mutableGadget(), baseFields(), query, layout);
+}
+
 bool SyncEntityV2::isValid() const
 {
     return !uuid.isEmpty();
@@ -39,12 +44,7 @@ QJsonObject SyncEntityV2::toJson() const
 
 bool SyncEntityV2::fromJson(const QJsonObject& json)
 {
-    QString badKey;
-    if (codec().fromJson(mutableGadget(), baseFields(), json, &badKey))
-        return true;
-    VL_LOG_WARNING("[ENTITY] op=from-json status=error table=", tableName(), " key=", badKey,
-                   " msg=wrong value type, record left unchanged");
-    return false;
+    return codec().fromJson(mutableGadget(), baseFields(), json, tableName());
 }
 
 QJsonObject SyncEntityV2::changesToJson() const

@@ -17,6 +17,11 @@ void SyncEntityV3::fromQuery(const QSqlQuery& query)
     codec().fromQuery(mutableGadget(), baseFields(), query);
 }
 
+void SyncEntityV3::fromQuery(const QSqlQuery& query, const GadgetCodec::RowLayout& layout)
+{
+    codec().fromQuery(mutableGadget(), baseFields(), query, layout);
+}
+
 bool SyncEntityV3::isValid() const
 {
     return !uuid.isEmpty();
@@ -39,12 +44,7 @@ QJsonObject SyncEntityV3::toJson() const
 
 bool SyncEntityV3::fromJson(const QJsonObject& json)
 {
-    QString badKey;
-    if (codec().fromJson(mutableGadget(), baseFields(), json, &badKey))
-        return true;
-    VL_LOG_WARNING("[ENTITY] op=from-json status=error table=", tableName(), " key=", badKey,
-                   " msg=wrong value type, record left unchanged");
-    return false;
+    return codec().fromJson(mutableGadget(), baseFields(), json, tableName());
 }
 
 QJsonObject SyncEntityV3::changesToJson() const

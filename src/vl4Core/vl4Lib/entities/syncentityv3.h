@@ -26,6 +26,10 @@ public:
 
     // Reads the columns the row has; absent columns leave their fields as they were.
     void fromQuery(const QSqlQuery& query) override;
+    // The same for each row of one executed query with its layout, worked
+    // out once for all of them (a reader of many rows).
+    GadgetCodec::RowLayout rowLayout(const QSqlQuery& query) const { return codec().rowLayout(query); }
+    void fromQuery(const QSqlQuery& query, const GadgetCodec::RowLayout& layout);
     bool isValid() const override;
 
     // Column names, each once: the properties in declaration order, then the
@@ -34,8 +38,10 @@ public:
     // The values to bind, in the order of columns(); NULL is a null QVariant.
     virtual QVariantList sqlValues() const;
     virtual QJsonObject toJson() const;
-    // Sets the fields whose keys the object carries. A value of the wrong JSON
-    // type leaves the record unchanged and gives false (and a warning line).
+    // Sets the fields whose keys the object carries, value by value. A value
+    // that does not convert to its field's type gives the field its empty value
+    // and one warning line (table, uuid, key); the others are applied all the
+    // same. False when some value did not convert.
     virtual bool fromJson(const QJsonObject& json);
     // The marked properties, then "uuid", "created_at" and "updated_at".
     virtual QJsonObject changesToJson() const;

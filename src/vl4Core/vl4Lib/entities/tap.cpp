@@ -3,7 +3,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <limits>
 
 Tap::~Tap() = default;
 
@@ -50,16 +49,13 @@ bool Tap::fromJson(const QJsonObject& json)
     Tap read;
     read.id = jsonText(json, QStringLiteral("id"), &ok);
     read.name = jsonText(json, QStringLiteral("name"), &ok);
-    const qint64 author = jsonInteger(json, QStringLiteral("created_by"), &ok);
+    read.created_by = jsonInt(json, QStringLiteral("created_by"), &ok);
     read.created_at = jsonInteger(json, QStringLiteral("created_at"), &ok);
     read.updated_at = jsonInteger(json, QStringLiteral("updated_at"), &ok);
     read.deleted_at = jsonInteger(json, QStringLiteral("deleted_at"), &ok);
-    if (!ok || author < std::numeric_limits<int>::min() || author > std::numeric_limits<int>::max())
-        return false;
-    read.created_by = int(author);
     read.uuid = uuid;
     *this = read;
-    return true;
+    return ok;
 }
 
 static const int tapMetaType = qRegisterMetaType<Tap>();

@@ -1,13 +1,16 @@
 #include "flows/authdomainflow.h"
 
+#include "api/cloudfailure.h"
 #include "api/vlapiservice.h"
 #include "appcore/appenv.h"
 #include "exceptions/appexception.h"
+#include "exceptions/networkexception.h"
 #include "exceptions/vlapiexception.h"
 #include "repos/entityrepo.h"
 #include "utils/logmessage.h"
 
 #include <QObject>
+#include <QTimer>
 
 namespace {
 
@@ -41,27 +44,51 @@ QFuture<QList<QJSValue>> AuthDomainFlow::run()
 {
     if (!apiService)
         return finished(connectionFailed());
-    if (!env->domain.value().isEmpty())
+    if (!env->domain.value().isEmpty()) {
+        // A terminal that knows its domain signs in again whenever it starts:
+        // while the cloud cannot be reached, it keeps trying by itself.
+        m_retryWhileUnreachable = true;
         return requestToken();
+    }
     return requestRegistration();
 }
 
 QFuture<QList<QJSValue>> AuthDomainFlow::requestToken()
 {
-    return apiService->requestToken(domain).then([this](QFuture<QJsonObject> reply) -> QList<QJSValue> {
-        try {
-            reply.waitForFinished();
-            // A support sign-in reads "domain/terminal-uuid"; only the domain
-            // is the venue's and is kept.
-            EntityRepo::setConfigValue(QStringLiteral("domain"), VLApiService::domainPart(domain));
-        } catch (...) {
-            return connectionFailed();
-        }
-        env->domain.lock();
-        env->host.lock();
-        env->uuid.lock();
-        return {QJSValue(false)};
-    });
+    return apiService->requestToken(domain)
+        .then([this](QFuture<QJsonObject> reply) -> QFuture<QList<QJSValue>> {
+            try {
+                reply.waitForFinished();
+                // A support sign-in reads "domain/terminal-uuid"; only the domain
+                // is the venue's and is kept.
+                EntityRepo::setConfigValue(QStringLiteral("domain"), VLApiService::domainPart(domain));
+            } catch (const NetworkException& e) {
+                if (m_retryWhileUnreachable && CloudFailure::of(e) == CloudFailure::Link)
+                    return retryLater(e);
+                return finished(connectionFailed());
+            } catch (...) {
+                return finished(connectionFailed());
+            }
+            env->domain.lock();
+            env->host.lock();
+            env->uuid.lock();
+            return finished({QJSValue(false)});
+        })
+        .unwrap();
+}
+
+QFuture<QList<QJSValue>> AuthDomainFlow::retryLater(const NetworkException& failure)
+{
+    const int interval = apiService->onlineCheckIntervalMs();
+    VL_LOG_WARNING("[FLOW][AUTHDOMAIN] op=retry msg=", failure.message(), " desc=", failure.description(),
+                   " in_ms=", interval);
+    // A timer of the service's thread (the thread of this continuation).
+    auto* timer = new QTimer(apiService);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
+    QFuture<void> elapsed = QtFuture::connect(timer, &QTimer::timeout);
+    timer->start(interval);
+    return elapsed.then([this] { return requestToken(); }).unwrap();
 }
 
 QFuture<QList<QJSValue>> AuthDomainFlow::requestRegistration()

@@ -64,8 +64,9 @@ QList<QJSValue> FlowFrame::failure(const AppException& error) const
 
 void FlowFrame::requireRule(int action, const QVariant& argument, const char* title) const
 {
-    const FlowAccessResult verdict =
-        FlowAccessRules::check(businessAccessService, env, logicService, action, argument);
+    if (!businessAccessService)
+        throw TextException(FlowTexts::tr(title), FlowTexts::tr(FlowTexts::LogicError));
+    const BusinessAccessResult verdict = businessAccessService->check(action, argument);
     if (!verdict.allowed)
         throw TextException(FlowTexts::tr(title), verdict.message);
 }

@@ -2,7 +2,7 @@
 
 #include "entities/receiptitem.h"
 #include "exceptions/appexception.h"
-#include "flows/flowaccessrules.h"
+#include "services/businessaccessservice.h"
 #include "flows/flowtransaction.h"
 #include "flows/iflow.h"
 #include "utils/logmessage.h"
@@ -74,7 +74,10 @@ protected:
     QList<QJSValue> failure(const AppException& error) const;
     void logFailure(const AppException& error, int level) const;
 
-    // Throws TextException(title, the rule's message) when the rule refuses.
+    // Asks the business access service (the one checker of the rules, judged
+    // on the stored rows, on this thread inside the body's transaction) and
+    // throws TextException(title, the rule's message) when the rule refuses.
+    // `action` is a BusinessAccessService::Action.
     void requireRule(int action, const QVariant& argument, const char* title) const;
     // The uuid of the order a receipt item belongs to (through its receipt);
     // empty when unknown. The flows that change items ask the edit rule for

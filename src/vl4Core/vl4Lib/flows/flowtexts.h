@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 
-// The user texts of the order and receipt-item flows and of their access
-// rules, in one place. Each passes through the translator when it is used.
+// The user texts of the order and receipt-item flows, in one place (the
+// business rules' own texts are those of BusinessAccessService). Each passes through the translator when it is used.
 namespace FlowTexts {
 
 // Titles of refusals.
@@ -15,15 +15,6 @@ inline constexpr const char* CannotRemoveOrder = "Невозможно удал�
 inline constexpr const char* CannotClearOrder = "Невозможно очистить заказ";
 inline constexpr const char* CannotApplyPrice = "Невозможно применить цену";
 inline constexpr const char* CannotChangeStatus = "Невозможно изменить статус";
-
-// Business rules.
-inline constexpr const char* ShiftClosed = "Смена закрыта";
-inline constexpr const char* ShiftNotOpen = "Общая смена еще не открыта";
-inline constexpr const char* InvalidOrder = "Невалидный заказ";
-inline constexpr const char* OrderPaid = "Заказ оплачен";
-inline constexpr const char* RemoveItemsFirst = "Сначала удалите позиции из заказа";
-inline constexpr const char* OrderPartlyPaid = "Заказ частично оплачен";
-inline constexpr const char* ReceiptAwaitsConfirmation = "В заказе чек ожидает подтверждения";
 
 // Orders.
 inline constexpr const char* OrderNotFoundMark = "Заказ не найден!";

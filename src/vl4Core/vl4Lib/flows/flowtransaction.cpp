@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 FlowTransaction::FlowTransaction(AppEnv* env) : m_env(env) {}
 
 FlowTransaction::~FlowTransaction()
@@ -35,8 +37,18 @@ void FlowTransaction::commit()
     m_finished = true;
     if (!m_outbox.isEmpty())
         m_env->syncModel.announce(m_outbox);
+    const QList<std::function<void()>> actions = std::exchange(m_afterCommit, {});
+    for (const std::function<void()>& action : actions)
+        action();
     if (!m_tables.isEmpty())
         queueTablesChanged(m_env, m_tables);
+}
+
+void FlowTransaction::setCurrentOrderAfterCommit(const Order& order)
+{
+    AppEnv* env = m_env;
+    if (env)
+        afterCommit([env, order] { env->currentOrder.setValue(order); });
 }
 
 void FlowTransaction::rollback()
@@ -46,6 +58,7 @@ void FlowTransaction::rollback()
     m_finished = true;
     m_transaction.rollback();
     m_outbox.clear();
+    m_afterCommit.clear();
 }
 
 void FlowTransaction::queueTablesChanged(AppEnv* env, const QSet<QString>& tables)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/appenv.h"
+#include "entities/order.h"
 #include "entities/sync.h"
 #include "exceptions/appexception.h"
 #include "repos/entityrepo.h"
@@ -11,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+
+#include <functional>
 
 
 // The one write transaction of a flow body. It opens with BEGIN IMMEDIATE on
@@ -54,11 +57,17 @@ public:
 
     // Tables to announce after the commit.
     void signalTables(const QSet<QString>& tables) { m_tables.unite(tables); }
+    // A change of the environment that must follow the stored rows (the
+    // current order, for one): run right after a successful commit, in the
+    // order given; never after a rollback.
+    void afterCommit(std::function<void()> action) { m_afterCommit.append(std::move(action)); }
+    // Makes the order the environment's current order once committed.
+    void setCurrentOrderAfterCommit(const Order& order);
     // The outbox rows written so far.
     const QList<Sync>& outboxRows() const { return m_outbox; }
 
-    // Commits; then announces the outbox rows and queues the table signal
-    // (once). Does nothing after a rollback. Throws DBException when COMMIT
+    // Commits; then announces the outbox rows, runs the after-commit actions
+    // and queues the table signal (once). Does nothing after a rollback. Throws DBException when COMMIT
     // fails (everything is then rolled back).
     void commit();
     // Undoes every write; nothing is announced or signalled.
@@ -75,6 +84,7 @@ private:
     WriteTransaction m_transaction;
     QList<Sync> m_outbox;
     QSet<QString> m_tables;
+    QList<std::function<void()>> m_afterCommit;
     bool m_finished = false;
 };
 

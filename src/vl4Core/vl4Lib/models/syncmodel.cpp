@@ -173,6 +173,27 @@ VoidFuture SyncModel::httpSynced(const QList<QString>& uuids)
     return mark(SyncRepo::httpSynced(uuids), int(uuids.size()));
 }
 
+QFuture<bool> SyncModel::httpRefused(const QString& uuid, const QString& answer, int maxAttempts)
+{
+    if (supportMode())
+        return QtFuture::makeReadyFuture(false);
+    return SyncRepo::httpRefused(uuid, answer, maxAttempts)
+        .then([this, uuid] {
+            QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT is_sync FROM http_sync WHERE uuid = ?"),
+                                                      {uuid});
+            const bool failed = query.next() && query.value(0).toInt() == SyncRepo::Failed;
+            query.finish();
+            if (failed)
+                addToCounter(-1);
+            return failed;
+        })
+        .onFailed([](const AppException& error) -> bool {
+            logFailure(Tag, OpSync, error, File, __LINE__);
+            error.raise();
+            return false;
+        });
+}
+
 QFuture<QList<Sync>> SyncModel::readUnsent(const QString& sql, int limit) const
 {
     if (supportMode())

@@ -48,6 +48,11 @@ public:
     VoidFuture synced(const QList<QString>& uuids);
     VoidFuture httpSynced(const QList<QString>& uuids);
 
+    // One refusal of an `http_sync` row by the cloud, with its answer (a
+    // compact JSON text); true when the row has now been refused `maxAttempts`
+    // times and is kept as failed (no longer unsent, no longer sent).
+    QFuture<bool> httpRefused(const QString& uuid, const QString& answer, int maxAttempts);
+
     // Stores rows built by the caller, unchanged; counted, not announced.
     VoidFuture insertHttpSyncs(const QList<Sync>& rows);
     VoidFuture insert(const QList<Sync>& rows);

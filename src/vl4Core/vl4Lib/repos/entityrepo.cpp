@@ -76,6 +76,20 @@ QString insertStatement(const QString& table, const QStringList& columns, qsizet
     return sql;
 }
 
+// The one-row insert of a table's columns, its text built once per thread.
+QString singleRowInsert(const QString& table, const QStringList& columns)
+{
+    thread_local QHash<QString, QString> texts;
+    const QString key = table + QLatin1Char('\n') + QString::number(columns.size());
+    auto found = texts.constFind(key);
+    if (found == texts.constEnd() || found.value().isEmpty()) {
+        if (texts.size() > 256)
+            texts.clear();
+        found = texts.insert(key, insertStatement(table, columns, 1));
+    }
+    return found.value();
+}
+
 void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
     QSqlQuery query(db);
@@ -200,6 +214,12 @@ void EntityRepo::insertRowsOn(const QSqlDatabase& db, const Rows& rows)
     };
 
     const qsizetype perStatement = qMax<qsizetype>(1, MaxBoundValues / width);
+    if (rows.rowCount == 1) {
+        // The flows' usual write: one row, on the statement of its table
+        // prepared once per thread and connection.
+        AsyncSQLQuery::execReusedOn(db, singleRowInsert(rows.table, rows.columns), valuesOf(0));
+        return;
+    }
     if (rows.rowCount <= perStatement) {
         QSqlQuery query = prepared(rows.rowCount);
         bindRows(query, 0, rows.rowCount);

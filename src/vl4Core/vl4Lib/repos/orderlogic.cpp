@@ -48,6 +48,17 @@ QFuture<QList<ReceiptItem>> OrderLogic::items(const QString& type)
                                           {ReaderQuery::text(m_uuid), ReaderQuery::text(type)});
 }
 
+QFuture<QList<ReceiptItem>> OrderLogic::items(const QString& type, int menuId, int recipeId)
+{
+    return ReaderQuery::list<ReceiptItem>(QStringLiteral("SELECT ri.* FROM receipt_item ri"
+                                                         " WHERE ri.receipt_uuid IN (SELECT r.uuid FROM receipt r"
+                                                         " JOIN `order` o ON o.uuid = r.order_uuid"
+                                                         " WHERE o.uuid = ? AND r.type = ?)"
+                                                         " AND ri.deleted_at IS NULL AND ri.menu_id = ?"
+                                                         " AND IFNULL(ri.recipe_id, 0) = ?"),
+                                          {ReaderQuery::text(m_uuid), ReaderQuery::text(type), menuId, recipeId});
+}
+
 QFuture<QList<Keg>> OrderLogic::kegs()
 {
     return ReaderQuery::list<Keg>(QStringLiteral("SELECT k.* FROM keg k"

@@ -31,6 +31,8 @@ public:
     // The live items of the order's receipts of the given type (a deleted
     // receipt's live items included).
     QFuture<QList<ReceiptItem>> items(const QString& type);
+    // The same, of one menu position and recipe (no recipe and 0 alike).
+    QFuture<QList<ReceiptItem>> items(const QString& type, int menuId, int recipeId);
     // The kegs poured into live items of the order, one entry per keg action.
     QFuture<QList<Keg>> kegs();
     // The keg actions of live items of the order.

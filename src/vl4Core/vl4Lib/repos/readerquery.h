@@ -9,6 +9,9 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
+#include <utility>
+
 
 // The mechanics that every *Logic reader shares: run one statement through
 // AsyncSQLQuery (values bound, never pasted) and turn its rows into the
@@ -46,10 +49,22 @@ public:
     {
         return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [](QSqlQuery query) {
             QList<T> records;
-            while (query.next()) {
-                T record;
-                record.fromQuery(query);
-                records.append(record);
+            if constexpr (requires(T & record, const QSqlQuery& q) { record.fromQuery(q, record.rowLayout(q)); }) {
+                // The rows share one layout: worked out on the first row only.
+                std::optional<decltype(std::declval<const T&>().rowLayout(query))> layout;
+                while (query.next()) {
+                    T record;
+                    if (!layout)
+                        layout.emplace(record.rowLayout(query));
+                    record.fromQuery(query, *layout);
+                    records.append(record);
+                }
+            } else {
+                while (query.next()) {
+                    T record;
+                    record.fromQuery(query);
+                    records.append(record);
+                }
             }
             query.finish();
             return records;

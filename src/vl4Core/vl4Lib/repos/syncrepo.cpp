@@ -80,7 +80,9 @@ QList<SyncRepo::Statement> SyncRepo::markStatements(const QString& table, const 
 void SyncRepo::runOn(const QSqlDatabase& db, const QList<Statement>& statements)
 {
     if (statements.size() == 1) {
-        execOn(db, statements.first().sql, statements.first().values);
+        // Prepared once per thread and connection: a flow writes the same
+        // few outbox statements again and again.
+        AsyncSQLQuery::execReusedOn(db, statements.first().sql, statements.first().values);
         return;
     }
     // Several statements make one change: all of them or none. A savepoint
@@ -138,6 +140,15 @@ QFuture<void> SyncRepo::synced(const QList<QString>& uuids)
 QFuture<void> SyncRepo::httpSynced(const QList<QString>& uuids)
 {
     return run(markStatements(HttpSyncTable, uuids));
+}
+
+QFuture<void> SyncRepo::httpRefused(const QString& uuid, const QString& answer, int maxAttempts)
+{
+    // The right-hand sides read the row as it was before the update.
+    return run({{QStringLiteral("UPDATE http_sync SET attempts = attempts + 1, answer = ?,"
+                                " is_sync = CASE WHEN attempts + 1 >= ? THEN %1 ELSE is_sync END WHERE uuid = ?")
+                     .arg(Failed),
+                 {answer, maxAttempts, uuid}}});
 }
 
 QFuture<void> SyncRepo::deleteOrderWithContentSyncs()

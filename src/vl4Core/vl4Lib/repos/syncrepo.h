@@ -23,6 +23,11 @@ public:
     // Rows per statement; a longer list is written as several statements
     // inside one savepoint, so that it is stored whole or not at all.
     static constexpr int RowsPerStatement = 500;
+    // The marks of an `http_sync` row: queued, sent, kept as failed (the
+    // cloud refused it for good; no longer sent nor counted as unsent).
+    static constexpr int Queued = 0;
+    static constexpr int Sent = 1;
+    static constexpr int Failed = 2;
 
     // Appends rows to `sync` (id is assigned by the store). An empty list runs nothing.
     static QFuture<void> insert(QList<Sync> rows);
@@ -32,6 +37,9 @@ public:
     static QFuture<void> synced(const QList<QString>& uuids);
     // Marks the `http_sync` rows with these uuids as sent. An empty list runs nothing.
     static QFuture<void> httpSynced(const QList<QString>& uuids);
+    // Counts one refusal of the `http_sync` row: its attempts go up by one and
+    // `answer` is kept; at `maxAttempts` the row is marked Failed.
+    static QFuture<void> httpRefused(const QString& uuid, const QString& answer, int maxAttempts);
     // Drops every unsent outbox row of the order tables.
     static QFuture<void> deleteOrderWithContentSyncs();
 

@@ -209,10 +209,18 @@ bool BusinessAccessService::generalShiftClosed() const
 
 Order BusinessAccessService::chooseOrder(const QString& uuid) const
 {
-    Order order = m_env->currentOrder.value();
-    if (!uuid.isEmpty() && uuid != order.uuid)
-        order = m_logic->order(uuid).order().result();
-    return order;
+    // The rules judge the stored order: the environment's copy of the current
+    // order may be older than the store (a flow that has just written it, a
+    // peer's change). Only an order the store does not hold (yet) is judged
+    // on that copy.
+    const Order current = m_env->currentOrder.value();
+    const QString wanted = uuid.isEmpty() ? current.uuid : uuid;
+    if (wanted.isEmpty())
+        return Order();
+    const Order stored = m_logic->order(wanted).order().result();
+    if (stored.uuid.isEmpty() && wanted == current.uuid)
+        return current;
+    return stored;
 }
 
 BusinessAccessResult BusinessAccessService::scanReceipts(const QString& orderUuid) const
@@ -456,7 +464,9 @@ BusinessAccessResult BusinessAccessService::clientData(const QVariant& argument)
         QString text;
         if (client.firstname == firstName && client.lastname == lastName && client.date_birth == bornDate)
             text += tr("Данный клиент зарегистрирован.") + newLine;
-        if (client.phone_number == phone)
+        // Only a phone number that is given can be taken: clients without one
+        // (stored empty or NULL) never collide with each other.
+        if (!phone.isEmpty() && client.phone_number == phone)
             text += tr("Данный номер телефона занят.") + newLine;
         if (!email.isEmpty() && email.toLower() == client.email.toLower())
             text += tr("Данный email занят.") + newLine;

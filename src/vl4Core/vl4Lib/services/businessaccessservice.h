@@ -20,9 +20,11 @@ class ReceiptItem;
 // opening and closing shifts, cash transactions, removing, editing, paying and
 // creating orders, registering clients, undoing and applying discounts,
 // removing items in work. Each rule reads the current state afresh (the
-// environment's shifts, current order and sections, and rows of the store
-// through the LogicService readers) and answers allowed, or refused with the
-// text the user sees. The service keeps no state between checks.
+// environment's shifts and sections, and rows of the store through the
+// LogicService readers; an order is judged on its stored row, the current
+// order's copy in the environment serving only to name it) and answers
+// allowed, or refused with the text the user sees. The service keeps no state
+// between checks. It is the one checker of these rules: the flows ask it too.
 //
 // Flows ask by number with check(); the screens ask by name with can() and
 // accessTo(). A name that is not in the action table is refused ("Неизвестное
@@ -61,7 +63,8 @@ public:
 
     BusinessAccessService(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
 
-    // Evaluates the rule synchronously on the calling thread. A number outside
+    // Evaluates the rule synchronously on the calling thread (a flow's pool
+    // thread reads inside its own transaction). A number outside
     // 0..15 is refused with "Неизвестное действие". A failing read throws its
     // DBException. On the GUI thread the reads wait for pool tasks; flows call
     // it from their pool threads, where the reads run at once.

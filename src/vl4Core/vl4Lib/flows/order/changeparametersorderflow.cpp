@@ -74,6 +74,10 @@ QFuture<QList<QJSValue>> ChangeParametersOrderFlow::run()
         Order order = logicService->order(order_uuid).order().result();
         if (order.uuid.isEmpty())
             throw TextException(FlowTexts::tr(FlowTexts::CannotEditOrder), FlowTexts::tr(FlowTexts::OrderNotFound));
+        // Attaching a client re-discounts the order: a paid order (or one whose
+        // receipt awaits the register) keeps its prices, as in the item flows.
+        if (!client_uuid.isEmpty())
+            requireRule(BusinessAccessService::EditOrder, order_uuid, FlowTexts::CannotEditOrder);
 
         order.updated_at = time;
         if (!order_status.isEmpty()) {

@@ -18,7 +18,7 @@ ClearOrderFlow::ClearOrderFlow(AppEnv* env, const AppServices& services, const Q
 QFuture<QList<QJSValue>> ClearOrderFlow::run()
 {
     return runInTransaction([this](FlowTransaction& tx) -> QList<QJSValue> {
-        requireRule(FlowAccessRules::EditOrder, uuid, FlowTexts::CannotClearOrder);
+        requireRule(BusinessAccessService::EditOrder, uuid, FlowTexts::CannotClearOrder);
         const qint64 time = now();
         OrderLogic orderLogic = logicService->order(uuid);
         QList<Receipt> receipts = orderLogic.receipts(Receipt::TYPE_FULL).result();

@@ -18,7 +18,7 @@ CreateOrderFlow::CreateOrderFlow(AppEnv* env, const AppServices& services, const
 QFuture<QList<QJSValue>> CreateOrderFlow::run()
 {
     return runInTransaction([this](FlowTransaction& tx) -> QList<QJSValue> {
-        requireRule(FlowAccessRules::CreateOrder, QVariant(), FlowTexts::CannotCreate);
+        requireRule(BusinessAccessService::CreateOrder, QVariant(), FlowTexts::CannotCreate);
         const QString number = nextOrderNumber();
         const QString shiftUuid = env->generalShift.value().uuid;
         const QString status = logicService->orderStatus(QString()).firstActive().result();

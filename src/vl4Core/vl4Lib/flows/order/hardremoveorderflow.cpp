@@ -31,7 +31,7 @@ HardRemoveOrderFlow::HardRemoveOrderFlow(AppEnv* env, const AppServices& service
 QFuture<QList<QJSValue>> HardRemoveOrderFlow::run()
 {
     return runInTransaction([this](FlowTransaction& tx) -> QList<QJSValue> {
-        requireRule(FlowAccessRules::RemoveOrder, QVariant(order_uuid), FlowTexts::CannotRemoveOrder);
+        requireRule(BusinessAccessService::RemoveOrder, QVariant(order_uuid), FlowTexts::CannotRemoveOrder);
         const Order order = logicService->order(order_uuid).order().result();
         if (order.uuid.isEmpty())
             throw TextException(FlowTexts::tr(FlowTexts::OrderNotFoundMark), QString());

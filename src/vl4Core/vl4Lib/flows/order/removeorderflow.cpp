@@ -26,7 +26,7 @@ QString RemoveOrderFlow::bookingTime()
 QFuture<QList<QJSValue>> RemoveOrderFlow::run()
 {
     return runInTransaction([this](FlowTransaction& tx) -> QList<QJSValue> {
-        requireRule(FlowAccessRules::RemoveOrder, QVariant(uuid), FlowTexts::CannotRemoveOrder);
+        requireRule(BusinessAccessService::RemoveOrder, QVariant(uuid), FlowTexts::CannotRemoveOrder);
         const qint64 time = now();
         Order order = logicService->order(uuid).order().result();
         if (order.uuid.isEmpty())

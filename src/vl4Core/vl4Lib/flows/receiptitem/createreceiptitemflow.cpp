@@ -237,15 +237,14 @@ ReceiptItem CreateReceiptItemFlow::createReceiptItem(FlowTransaction& tx, const 
         saveChangedRecipeChanges(tx, content.recipeChanges, stored.recipeChanges);
     saveChangedReceipts(tx, content.receipts, stored.receipts);
     saveOrder(tx, content.order, stored.order);
-    if (env)
-        env->currentOrder.setValue(content.order);
+    tx.setCurrentOrderAfterCommit(content.order);
     return item;
 }
 
 QFuture<QList<QJSValue>> CreateReceiptItemFlow::run()
 {
     return runInTransaction([this](FlowTransaction& tx) -> QList<QJSValue> {
-        requireRule(FlowAccessRules::EditOrder, QVariant(), FlowTexts::CannotEditOrder);
+        requireRule(BusinessAccessService::EditOrder, QVariant(), FlowTexts::CannotEditOrder);
         if (qty < 0)
             refuse(FlowTexts::QuantityNegative);
         if (Money::isZeroQuantity(qty))

@@ -48,7 +48,7 @@ QFuture<QList<QJSValue>> DownReceiptItemQtyFlow::run()
         const QString title = FlowTexts::tr(FlowTexts::CannotEditOrderPlain);
         const ReceiptItem source =
             uuids.isEmpty() ? ReceiptItem() : logicService->receiptItem(uuids.first()).item().result();
-        requireRule(FlowAccessRules::EditOrder, orderUuidOfItem(source), FlowTexts::CannotEditOrder);
+        requireRule(BusinessAccessService::EditOrder, orderUuidOfItem(source), FlowTexts::CannotEditOrder);
         if (uuids.isEmpty())
             throw TextException(FlowTexts::tr(FlowTexts::NoItemsToLower), QString());
         if (qty < 0)

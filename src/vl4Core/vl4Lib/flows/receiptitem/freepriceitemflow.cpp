@@ -37,6 +37,16 @@ QFuture<QList<QJSValue>> FreePriceItemFlow::run()
 
         const QList<ReceiptItem> items =
             uuids.isEmpty() ? QList<ReceiptItem>() : logicService->receiptItem(QString()).listByUuids(uuids).result();
+
+        // The order of the items (the named one's, else the first listed one's).
+        QString orderUuid = orderUuidOfItem(named);
+        if (orderUuid.isEmpty() && !items.isEmpty())
+            orderUuid = orderUuidOfItem(items.first());
+        if (orderUuid.isEmpty())
+            orderUuid = env->currentOrder.value().uuid;
+        // A paid order (or one whose receipt awaits the register) keeps its prices.
+        requireRule(BusinessAccessService::EditOrder, orderUuid, FlowTexts::CannotApplyPrice);
+
         QList<ReceiptItem> changed;
         for (ReceiptItem item : items) {
             if (Money::isZeroQuantity(item.quantity))
@@ -51,13 +61,6 @@ QFuture<QList<QJSValue>> FreePriceItemFlow::run()
             item.markChanged("total");
             changed << item;
         }
-
-        // The order of the items (the named one's, else the first listed one's).
-        QString orderUuid = orderUuidOfItem(named);
-        if (orderUuid.isEmpty() && !changed.isEmpty())
-            orderUuid = orderUuidOfItem(changed.first());
-        if (orderUuid.isEmpty())
-            orderUuid = env->currentOrder.value().uuid;
 
         const OrderContent content = recalculateOrder(orderUuid, changed, {}, named.menu_id, named.recipe_id);
         saveChangedReceiptItems(tx, content.items);

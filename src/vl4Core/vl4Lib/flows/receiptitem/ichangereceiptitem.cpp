@@ -70,8 +70,8 @@ void IChangeReceiptItem::saveOrder(FlowTransaction& tx, const Order& order, bool
     const Order stored = logicService->order(order.uuid).order().result();
     if (stored.uuid.isEmpty() || !stored.deepEqual(order))
         tx.save(order);
-    if (updateEnv && env)
-        env->currentOrder.setValue(order);
+    if (updateEnv)
+        tx.setCurrentOrderAfterCommit(order);
 }
 
 void IChangeReceiptItem::saveOrder(FlowTransaction& tx, const Order& order, const Order& stored)
@@ -167,18 +167,38 @@ OrderContent IChangeReceiptItem::recalculateOrder(const Order& order, const QLis
                                                   const QList<ReceiptItemRecipeChange>& changedRecipeChanges,
                                                   int menuId, int recipeId, OrderContent* stored)
 {
-    return recalculateContent(order.uuid, order, changedItems, changedRecipeChanges, menuId, recipeId, stored);
+    return recalculateContent(order.uuid, order, changedItems, changedRecipeChanges, menuId, recipeId, stored, true);
 }
 
 OrderContent IChangeReceiptItem::recalculateContent(const QString& orderUuid, const Order& order,
                                                     const QList<ReceiptItem>& changedItems,
                                                     const QList<ReceiptItemRecipeChange>& changedRecipeChanges,
-                                                    int menuId, int recipeId, OrderContent* stored)
+                                                    int menuId, int recipeId, OrderContent* stored,
+                                                    bool changedRowsOnly)
 {
     OrderLogic orderLogic = logicService->order(orderUuid);
     OrderContent content;
     content.order = order;
     content.receipts = orderLogic.receipts(Receipt::TYPE_FULL).result();
+    if (changedRowsOnly && receiptDiscount(content.receipts).isEmpty()) {
+        // No receipt discount: only a discount of the changed items' group
+        // could change other rows. Without one, the group's items and the
+        // changed rows are all the result can differ in.
+        content.items = menuId != 0 ? orderLogic.items(Receipt::TYPE_FULL, menuId, recipeId).result()
+                                    : QList<ReceiptItem>();
+        QList<ReceiptItem> group = content.items;
+        for (const ReceiptItem& item : changedItems)
+            layOver(group, item, true);
+        if (menuId == 0 || itemDiscount(group, menuId, recipeId).isEmpty()) {
+            content.recipeChanges = storedByUuids<ReceiptItemRecipeChange>(uuidsOf(changedRecipeChanges));
+            if (stored)
+                *stored = content;
+            content.items = group;
+            for (const ReceiptItemRecipeChange& change : changedRecipeChanges)
+                layOver(content.recipeChanges, change, true);
+            return content;
+        }
+    }
     content.items = orderLogic.items(Receipt::TYPE_FULL).result();
     content.recipeChanges = orderLogic.receiptItemRecipeChange().result();
     if (stored)

@@ -34,8 +34,8 @@ class IChangeReceiptItem : public FlowFrame
 {
 public:
     // Writes the order when it differs from its stored row; with updateEnv it
-    // becomes the environment's current order (which signals only when the
-    // uuid or updated_at differ).
+    // becomes the environment's current order once the transaction has
+    // committed (which signals only when the uuid or updated_at differ).
     void saveOrder(FlowTransaction& tx, const Order& order, bool updateEnv);
     void saveChangedReceipts(FlowTransaction& tx, const QList<Receipt>& receipts);
     void saveChangedReceiptItems(FlowTransaction& tx, const QList<ReceiptItem>& items);
@@ -72,8 +72,13 @@ public:
                                   const QList<ReceiptItemRecipeChange>& changedRecipeChanges, int menuId,
                                   int recipeId);
     // The same for an order row the flow has read in its transaction (and not
-    // written since); `stored` receives the rows as read, before the changes
-    // were laid over them, for the saves above.
+    // written since), reading only what the result can differ in: when the
+    // order's receipts carry no discount and the items of menuId and recipeId
+    // none either, nothing is recalculated and the content holds the receipts,
+    // the items of that menu position and recipe and the changed rows laid
+    // over them (not the order's other items, which stay as they are stored);
+    // otherwise the whole order, as above. `stored` receives the rows as read,
+    // before the changes were laid over them, for the saves above.
     OrderContent recalculateOrder(const Order& order, const QList<ReceiptItem>& changedItems,
                                   const QList<ReceiptItemRecipeChange>& changedRecipeChanges, int menuId,
                                   int recipeId, OrderContent* stored);
@@ -93,7 +98,7 @@ protected:
     OrderContent recalculateContent(const QString& orderUuid, const Order& order,
                                     const QList<ReceiptItem>& changedItems,
                                     const QList<ReceiptItemRecipeChange>& changedRecipeChanges, int menuId,
-                                    int recipeId, OrderContent* stored);
+                                    int recipeId, OrderContent* stored, bool changedRowsOnly = false);
 
     // The stored rows of a record class with these uuids, deleted ones included.
     template <class T>

@@ -39,7 +39,7 @@ QFuture<QList<QJSValue>> ReceiptItemBulkQtyFlow::run()
     return runInTransaction([this](FlowTransaction& tx) -> QList<QJSValue> {
         const QString title = FlowTexts::tr(FlowTexts::CannotEditOrderPlain);
         ReceiptItem old = logicService->receiptItem(uuid).item().result();
-        requireRule(FlowAccessRules::EditOrder, orderUuidOfItem(old), FlowTexts::CannotEditOrderPlain);
+        requireRule(BusinessAccessService::EditOrder, orderUuidOfItem(old), FlowTexts::CannotEditOrderPlain);
         if (qty < 0)
             throw TextException(title, FlowTexts::tr(FlowTexts::QuantityNegative));
         const qint64 time = now();

@@ -19,7 +19,7 @@ QFuture<QList<QJSValue>> ReceiptItemCommentFlow::run()
     return runInTransaction([this](FlowTransaction& tx) -> QList<QJSValue> {
         QList<ReceiptItem> items =
             uuids.isEmpty() ? QList<ReceiptItem>() : logicService->receiptItem(QString()).listByUuids(uuids).result();
-        requireRule(FlowAccessRules::EditOrder, items.isEmpty() ? QString() : orderUuidOfItem(items.first()),
+        requireRule(BusinessAccessService::EditOrder, items.isEmpty() ? QString() : orderUuidOfItem(items.first()),
                     FlowTexts::CannotEditOrder);
         if (uuids.isEmpty())
             throw TextException(FlowTexts::tr(FlowTexts::ItemsNotFound), QString());

@@ -81,7 +81,7 @@ QFuture<QList<QJSValue>> ReceiptItemRecipeFlow::run()
     return runInTransaction([this](FlowTransaction& tx) -> QList<QJSValue> {
         const QString title = FlowTexts::tr(FlowTexts::CannotEditOrder);
         ReceiptItem item = logicService->receiptItem(receipt_item_uuid).item().result();
-        requireRule(FlowAccessRules::EditOrder, orderUuidOfItem(item), FlowTexts::CannotEditOrder);
+        requireRule(BusinessAccessService::EditOrder, orderUuidOfItem(item), FlowTexts::CannotEditOrder);
 
         if (item.uuid.isEmpty())
             throw TextException(title, FlowTexts::tr(FlowTexts::ItemNotFound));

@@ -3,6 +3,7 @@
 #include "appcore/appenv.h"
 #include "exceptions/textexception.h"
 #include "flows/flowtexts.h"
+#include "repos/kitchengrouping.h"
 #include "repos/logicservice.h"
 #include "repos/readerquery.h"
 
@@ -47,37 +48,23 @@ void ReceiptItemStatusFlow::applyNextStatus(ReceiptItem& item, ReceiptItemStatus
     }
 }
 
-bool ReceiptItemStatusFlow::movesAlone(const ReceiptItem& item) const
-{
-    if (item.is_recipe_change)
-        return true;
-    MenuLogic menu = logicService->menu(item.menu_id);
-    if (menu.menu().result().is_bulk)
-        return true;
-    const Nomenclature nomenclature = menu.nomenclature().result();
-    if (nomenclature.isValid() && nomenclature.sale_specification != Nomenclature::SALE_SPECIFICATION_SIMPLE)
-        return true;
-    const KktPaymentObject paymentObject = menu.kktPaymentObject().result();
-    return paymentObject.system_code == 31 || paymentObject.system_code == 33;
-}
-
-QList<ReceiptItem> ReceiptItemStatusFlow::likeItems(const ReceiptItem& item) const
+QList<ReceiptItem> ReceiptItemStatusFlow::rowItems(const ReceiptItem& item) const
 {
     const QString orderUuid = logicService->receipt(item.receipt_uuid).receipt().result().order_uuid;
     if (orderUuid.isEmpty())
         return {item};
-    QList<ReceiptItem> items = ReaderQuery::list<ReceiptItem>(
-                                   QStringLiteral("SELECT ri.* FROM receipt_item ri"
-                                                  " JOIN receipt r ON r.uuid = ri.receipt_uuid"
-                                                  " WHERE r.order_uuid = ? AND ri.menu_id = ?"
-                                                  " AND IFNULL(ri.recipe_id, 0) = ? AND ri.status = ?"
-                                                  " AND (ri.deleted_at IS NULL) = ?"
-                                                  " AND IFNULL(ri.is_recipe_change, 0) = 0"
-                                                  " AND ri.in_work = 1 AND ri.return_uuid IS NULL"
-                                                  " AND r.type != 'return' AND ri.uuid != ?"),
-                                   {orderUuid, item.menu_id, item.recipe_id, ReaderQuery::text(item.status),
-                                    item.deleted_at == 0 ? 1 : 0, item.uuid})
-                                   .result();
+    // The items of the order listed with the same row key as the item: the
+    // row the kitchen screens show (an item that stands alone has its own key).
+    static const QString sql = QStringLiteral("SELECT ri.* FROM receipt_item ri"
+                                              " JOIN receipt r ON r.uuid = ri.receipt_uuid%1"
+                                              " WHERE r.order_uuid = ? AND ri.uuid != ? AND %2"
+                                              " AND (%3) IS (SELECT %3 FROM receipt_item ri"
+                                              " JOIN receipt r ON r.uuid = ri.receipt_uuid%1 WHERE ri.uuid = ?)"
+                                              " ORDER BY ri.created_at, ri.uuid")
+                                   .arg(KitchenGrouping::joins(), KitchenGrouping::listed(),
+                                        KitchenGrouping::rowKey());
+    QList<ReceiptItem> items =
+        ReaderQuery::list<ReceiptItem>(sql, {orderUuid, item.uuid, item.uuid}).result();
     items.prepend(item);
     return items;
 }
@@ -90,7 +77,7 @@ QFuture<QList<QJSValue>> ReceiptItemStatusFlow::run()
         if (item.uuid.isEmpty())
             throw TextException(FlowTexts::tr(FlowTexts::ItemNotFound), QString());
 
-        const QList<ReceiptItem> targets = !grouping || movesAlone(item) ? QList<ReceiptItem>{item} : likeItems(item);
+        const QList<ReceiptItem> targets = grouping ? rowItems(item) : QList<ReceiptItem>{item};
 
         const qint64 time = now();
         QList<ReceiptItem> changedItems;

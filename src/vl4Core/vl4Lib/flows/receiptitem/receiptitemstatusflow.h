@@ -8,11 +8,8 @@
 // "pending" → "preparing" → "ready". Moving to "preparing" creates the item's
 // status-time row; moving to "ready" records the ready time on it (the row is
 // found again by the item's uuid). When the terminal groups items, the items
-// of the row the cook sees move together: the items of the same order with
-// the same menu position, recipe, deletion state and status (as the kitchen
-// screens group them). Weighed dishes, items with modifiers, dishes whose
-// sale specification is not "simple" and payment objects 31 and 33 always
-// move alone.
+// of the row the cook sees move together, by the one rule the kitchen
+// screens group them by (KitchenGrouping).
 //
 // Params: "uuid" (the item), "receipt_uuid", "menu_id" (read for the callers'
 // shape; the group is that of the item itself). Result: [] on success,
@@ -30,10 +27,9 @@ public:
     void applyNextStatus(ReceiptItem& item, ReceiptItemStatusAt& record, qint64 now) const;
 
 private:
-    // Whether the item stands alone on the kitchen screens.
-    bool movesAlone(const ReceiptItem& item) const;
-    // The items the kitchen screens show in one row with the item, the item included.
-    QList<ReceiptItem> likeItems(const ReceiptItem& item) const;
+    // The items the kitchen screens show in one row with the item, the item
+    // first (KitchenGrouping).
+    QList<ReceiptItem> rowItems(const ReceiptItem& item) const;
 
     QString uuid;
     QString receipt_uuid;

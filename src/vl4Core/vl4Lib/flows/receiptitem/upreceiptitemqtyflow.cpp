@@ -35,7 +35,7 @@ QFuture<QList<QJSValue>> UpReceiptItemQtyFlow::run()
         const QString title = FlowTexts::tr(FlowTexts::CannotEditOrderPlain);
         const ReceiptItem source =
             uuids.isEmpty() ? ReceiptItem() : logicService->receiptItem(uuids.first()).item().result();
-        requireRule(FlowAccessRules::EditOrder, orderUuidOfItem(source), FlowTexts::CannotEditOrderPlain);
+        requireRule(BusinessAccessService::EditOrder, orderUuidOfItem(source), FlowTexts::CannotEditOrderPlain);
         if (uuids.isEmpty())
             throw TextException(FlowTexts::tr(FlowTexts::NoItemsToRaise), QString());
         if (qty < 0)

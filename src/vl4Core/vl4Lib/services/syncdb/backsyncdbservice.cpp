@@ -1,5 +1,6 @@
 #include "services/syncdb/backsyncdbservice.h"
 
+#include "api/cloudfailure.h"
 #include "api/cloudresources.h"
 #include "api/vlapi.h"
 #include "appcore/appenv.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QJsonDocument>
 #include <QMutexLocker>
 #include <QNetworkReply>
 #include <QPromise>
@@ -65,26 +67,6 @@ qint64 int64Of(const QJsonValue& value)
     const double number = value.toDouble();
     const qint64 integer = value.toInteger();
     return (std::isfinite(number) && double(integer) == number) ? integer : 0;
-}
-
-// Whether a failed resource request is the cloud refusing this one request
-// (a 4xx answer: not found, conflict, invalid, ...), so that the rows after it
-// may still go out. Anything else (no connection, a time-out, a server error,
-// an authentication failure) is a failure of the link, and the batch stops.
-bool isRefusal(const VLAPIException& error)
-{
-    switch (error.error()) {
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::ContentConflictError:
-    case QNetworkReply::ContentGoneError:
-    case QNetworkReply::UnknownContentError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return true;
-    default:
-        return false;
-    }
 }
 
 const QString TypeOperation = QStringLiteral("type_operation");
@@ -435,7 +417,7 @@ void BackSyncDBService::pushTask(bool withOutbox)
             withOutbox ? await(env->syncModel.unsyncHttpEntities(config.rows_to_sent)) : QList<Sync>();
         QMap<QString, QList<QueuedRequest>> batch;
         for (const Sync& row : rows)
-            batch[row.name].append(QueuedRequest{row.uuid, row.body});
+            batch[row.name].append(QueuedRequest{row.uuid, row.entity_uuid, row.body});
         if (!batch.isEmpty())
             httpSendBatch(batch);
         pushErrors = 0;
@@ -470,17 +452,17 @@ bool BackSyncDBService::requestFor(const QString& resource, const QString& opera
 
 int BackSyncDBService::httpSendBatch(const QMap<QString, QList<QueuedRequest>>& batch)
 {
-    int sent = 0;
+    int marked = 0;
     struct Finished
     {
         BackSyncDBService* service;
-        const int& sent;
+        const int& marked;
         ~Finished()
         {
-            if (sent > 0)
+            if (marked > 0)
                 emit service->httpSyncFinished();
         }
-    } finished{this, sent};
+    } finished{this, marked};
 
     for (auto it = batch.constBegin(); it != batch.constEnd(); ++it) {
         const QString& resource = it.key();
@@ -488,34 +470,63 @@ int BackSyncDBService::httpSendBatch(const QMap<QString, QList<QueuedRequest>>& 
             QJsonObject body = queued.body;
             const QString operation = body.value(TypeOperation).toString();
             body.remove(TypeOperation);
+            if (operation == QLatin1String("post"))
+                nameDocument(body, queued.entityUuid);
             const QString id = QString::number(int32Of(body.value(QLatin1String("id"))));
             QFuture<QJsonObject> request;
             if (!requestFor(resource, operation, body, id, &request)) {
-                // Nothing can send this row: it stays queued (never marked as sent).
+                // Nothing can send this row: it is marked as sent, so that it
+                // never stands in the queue again (and is told once).
                 VL_LOG_WARNING("[SYNC][HTTP] op=sent status=error row=", queued.uuid, " resource=", resource,
-                               " operation=", operation, " msg=\"no request for this resource and operation\"");
+                               " operation=", operation,
+                               " msg=\"no request for this resource and operation, marked as sent\"");
+                await(env->syncModel.httpSynced({queued.uuid}));
+                ++marked;
                 continue;
             }
             try {
                 await(request);
             } catch (const VLAPIException& error) {
-                if (!isRefusal(error))
-                    throw;
-                // The cloud refused this one request: it stays queued, the others go on.
-                VL_LOG_WARNING("[SYNC][HTTP] op=sent status=error row=", queued.uuid, " msg=", error.message(),
-                               " desc=", error.description());
-                emit push(PushType::BackgroundError,
-                          tr("Не удалось синхронизировать http-данные: %1 \n %2")
-                              .arg(error.message(), error.description()),
-                          false);
+                if (CloudFailure::of(error) != CloudFailure::Refused)
+                    throw; // the link failed: the round ends, the rows stay queued
+                // The cloud refused this one request: counted, tried again in
+                // the next rounds up to RefusedAttempts, then kept as failed;
+                // the rows after it go on.
+                refused(queued, error);
                 continue;
             }
             // Accepted: marked at once, so that no later failure sends it again.
             await(env->syncModel.httpSynced({queued.uuid}));
-            ++sent;
+            ++marked;
         }
     }
-    return sent;
+    return marked;
+}
+
+void BackSyncDBService::nameDocument(QJsonObject& body, const QString& entityUuid)
+{
+    // A document the terminal creates carries the terminal's own uuid for it,
+    // the same in every attempt: a create that reached the cloud but whose
+    // answer was lost (a crash, a time-out) is sent again unchanged and names
+    // the same document instead of making a second one.
+    const QJsonValue own = body.value(QLatin1String("uuid"));
+    if ((!own.isString() || own.toString().isEmpty()) && !entityUuid.isEmpty())
+        body.insert(QStringLiteral("uuid"), entityUuid);
+}
+
+void BackSyncDBService::refused(const QueuedRequest& queued, const VLAPIException& error)
+{
+    const QJsonObject answer{{QStringLiteral("status"), error.httpStatus()},
+                             {QStringLiteral("error"), error.error()},
+                             {QStringLiteral("body"), error.errorBody()}};
+    const bool failed = await(env->syncModel.httpRefused(
+        queued.uuid, QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)), RefusedAttempts));
+    VL_LOG_WARNING("[SYNC][HTTP] op=sent status=error row=", queued.uuid, " http=", error.httpStatus(),
+                   " msg=", error.message(), " desc=", error.description(),
+                   failed ? " kept=failed" : " kept=queued");
+    emit push(PushType::BackgroundError,
+              tr("Не удалось синхронизировать http-данные: %1 \n %2").arg(error.message(), error.description()),
+              false);
 }
 
 void BackSyncDBService::pushFailed(const AppException& error, bool apiError)

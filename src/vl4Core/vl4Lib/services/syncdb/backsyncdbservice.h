@@ -17,6 +17,7 @@
 class AppEnv;
 class AppException;
 class VLAPI;
+class VLAPIException;
 
 // The terminal's cloud sync service. Each cycle starts two tasks side by side
 // on the global thread pool:
@@ -28,7 +29,14 @@ class VLAPI;
 //   table, and the device clock is compared with the cloud's;
 // - the push (httpSync): the queued requests of the `http_sync` outbox are
 //   replayed one by one against the cloud's resources; each row is marked sent
-//   as soon as its own request was accepted.
+//   as soon as its own request was accepted. Nothing blocks the queue: a row
+//   no request can send is marked sent with one log line; a row the cloud
+//   refuses for good (CloudFailure::Refused, a 4xx other than 401, 408, 429)
+//   is tried again in the next rounds up to RefusedAttempts times and then
+//   kept as failed with the cloud's answer; the rows after either go on. A
+//   failure of the link (no connection, a time-out, 5xx, 401) ends the round
+//   and leaves the rows queued. A create names its document by the row's
+//   entity uuid when its body names none, the same in every attempt.
 // The next cycle starts `http_sync_ms` after the pull ended (single-shot timer).
 //
 // Threads: the service lives on the GUI thread; run, stop, flush, update and
@@ -40,6 +48,9 @@ class BackSyncDBService : public ISyncDBService
 {
     Q_OBJECT
 public:
+    // How often the cloud may refuse one queued request before it is kept as failed.
+    static constexpr int RefusedAttempts = 3;
+
     BackSyncDBService(VLAPI* api, AppEnv* env, QObject* parent = nullptr);
     ~BackSyncDBService() override;
 
@@ -95,15 +106,22 @@ private:
     struct QueuedRequest
     {
         QString uuid;
+        QString entityUuid;
         QJsonObject body;
     };
 
     void pullTask(bool withOutbox);
     void pushTask(bool withOutbox);
-    // Sends the queued rows resource by resource; marks each accepted row.
-    // Returns the number of rows sent; throws on a failure that is not a
-    // refusal of one row (the cloud unreachable, a time-out, the store).
+    // Sends the queued rows resource by resource; marks each accepted row
+    // (and each row no request can send). Returns the number of rows marked;
+    // throws on a failure that is not a refusal of one row (the cloud
+    // unreachable, a time-out, the store).
     int httpSendBatch(const QMap<QString, QList<QueuedRequest>>& batch);
+    // One refusal of a queued row by the cloud: counted and logged, kept as
+    // failed at the last attempt.
+    void refused(const QueuedRequest& queued, const VLAPIException& error);
+    // Puts the terminal's uuid of a document into a create's body that names none.
+    static void nameDocument(QJsonObject& body, const QString& entityUuid);
     // The request of one resource operation; false when there is none.
     bool requestFor(const QString& resource, const QString& operation, const QJsonObject& body,
                     const QString& id, QFuture<QJsonObject>* request) const;

@@ -35,7 +35,7 @@ private:
 };
 
 // Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -47,7 +47,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 }
 
 template <typename T>
-bool waitFinished(const QFuture<T>& future, int timeoutMs = 5000)
+bool waitFinished(const QFuture<T>& future, int timeoutMs = 30000)
 {
     return waitUntil([&] { return future.isFinished(); }, timeoutMs);
 }

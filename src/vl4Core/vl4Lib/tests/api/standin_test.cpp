@@ -6,6 +6,8 @@
 #include "cloudstandin.h"
 #include "exceptions/vlapiexception.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -166,15 +168,93 @@ TEST_F(StandinTest, ExpiredTokenIsRenewedWithTheRefreshToken)
     EXPECT_EQ(standin->recordedEndpoints(), (QStringList{"token", "refresh", "sync-db"})) << first.toStdString();
     EXPECT_EQ(errors.count(), 0);
 
-    // A refresh token the cloud no longer honours fails the request unsent.
+    // A refresh token the cloud no longer honours: a new token by the
+    // terminal's uuid, and the request goes out.
     standin->control("POST", "/expire-tokens", QJsonDocument(QJsonObject{{"refresh", true}}));
+    standin->control("DELETE", "/requests");
     api.setClock([] { return QDateTime::currentSecsSinceEpoch() + 7200; });
-    auto refused = finished(api.requestSyncOff());
-    auto e = failureOf<VLAPIException>(refused);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->error(), int(QNetworkReply::AuthenticationRequiredError));
-    EXPECT_EQ(standin->recordedEndpoints().last(), "refresh");
+    SignalCounter renewalFailed(&api, &VLAPI::renewalFailed);
+    auto renewed = finished(api.requestSyncOff());
+    EXPECT_NO_THROW(renewed.waitForFinished());
+    EXPECT_EQ(standin->recordedEndpoints(), (QStringList{"refresh", "token", "sync-off"}));
     EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(renewalFailed.count(), 0);
+}
+
+// A renewal that fails in any way heals: a refused, empty or damaged answer
+// to the refresh is followed by a token request by the terminal's uuid, and
+// the request that needed the token goes out; the tokens of a damaged answer
+// are never taken. When the uuid is refused too, the request fails unsent,
+// renewalFailed is told once, and nothing is tried again by itself.
+TEST_F(StandinTest, AFailedRenewalAsksForANewTokenByUuidAndNeverLoops)
+{
+    struct Case
+    {
+        const char* name;
+        QJsonArray faults;
+        QStringList endpoints; // recorded from the renewal on
+        bool sent;
+    };
+    const QList<Case> cases = {
+        {"refresh refused", {QJsonObject{{"endpoint", "refresh"}, {"kind", "status"}, {"status", 401}}},
+         {"refresh", "token", "sync-db"}, true},
+        {"refresh answered with an empty body",
+         {QJsonObject{{"endpoint", "refresh"}, {"kind", "status"}, {"status", 200}, {"empty", true}}},
+         {"refresh", "token", "sync-db"}, true},
+        {"refresh answered without tokens", {QJsonObject{{"endpoint", "refresh"}, {"kind", "reply"}, {"json", QJsonObject{}}}},
+         {"refresh", "token", "sync-db"}, true},
+        {"refresh answered with a page that is not JSON",
+         {QJsonObject{{"endpoint", "refresh"}, {"kind", "notjson"}, {"status", 200}}},
+         {"refresh", "token", "sync-db"}, true},
+        {"refresh and uuid refused",
+         {QJsonObject{{"endpoint", "refresh"}, {"kind", "status"}, {"status", 401}},
+          QJsonObject{{"endpoint", "token"}, {"kind", "status"}, {"status", 401}}},
+         {"refresh", "token"}, false},
+        {"refresh empty, then the cloud down for the uuid",
+         {QJsonObject{{"endpoint", "refresh"}, {"kind", "status"}, {"status", 200}, {"empty", true}},
+          QJsonObject{{"endpoint", "token"}, {"kind", "status"}, {"status", 503}}},
+         {"refresh", "token"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin->control("POST", "/reset");
+        api.setClock({});
+        signIn();
+        standin->control("POST", "/faults", QJsonDocument(c.faults));
+        standin->control("DELETE", "/requests");
+        api.setClock([] { return QDateTime::currentSecsSinceEpoch() + 3600; }); // the token has expired
+        SignalCounter renewalFailed(&api, &VLAPI::renewalFailed);
+        SignalCounter errors(&api, &VLAPI::errorRequest);
+
+        auto f = finished(api.requestSyncDB(QJsonArray(), 0, {"hall"}, 10000));
+        if (c.sent) {
+            EXPECT_TRUE(f.result().value("tables").toObject().contains("hall"));
+            EXPECT_EQ(renewalFailed.count(), 0);
+        } else {
+            EXPECT_TRUE(failureOf<NetworkException>(f));
+            EXPECT_EQ(renewalFailed.count(), 1);
+        }
+        EXPECT_EQ(errors.count(), 0);
+        EXPECT_EQ(standin->recordedEndpoints(), c.endpoints);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(standin->recordedEndpoints(), c.endpoints) << "nothing more goes out by itself";
+        EXPECT_TRUE(api.hasAccessToken()) << "a failed renewal keeps the tokens it had";
+    }
+}
+
+// A token answer without an access token (an empty body under a success
+// status) fails the sign-in instead of leaving the terminal without a token.
+TEST_F(StandinTest, ATokenAnswerWithoutTokenFailsTheSignIn)
+{
+    standin->control("POST", "/faults",
+                     QJsonDocument(QJsonObject{{"endpoint", "token"}, {"kind", "status"}, {"status", 200},
+                                               {"empty", true}, {"count", 1}}));
+    auto empty = finished(api.requestToken(Domain, ActiveTerminal));
+    auto e = failureOf<NetworkException>(empty);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->error(), NetworkException::MalformedAnswer);
+    EXPECT_FALSE(api.hasAccessToken());
+    signIn();
 }
 
 TEST_F(StandinTest, ServerExpiredTokenIsAnAuthenticationFailureThatCounts)
@@ -186,7 +266,14 @@ TEST_F(StandinTest, ServerExpiredTokenIsAnAuthenticationFailureThatCounts)
     auto e = failureOf<VLAPIException>(f);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->error(), int(QNetworkReply::AuthenticationRequiredError));
+    EXPECT_EQ(e->httpStatus(), 401);
     EXPECT_EQ(errors.count(), 1);
+
+    // The token the cloud refused is renewed before the next request.
+    standin->control("DELETE", "/requests");
+    auto next = finished(api.requestSyncDB(QJsonArray(), 0, {"hall"}, 10000));
+    EXPECT_NO_THROW(next.waitForFinished());
+    EXPECT_EQ(standin->recordedEndpoints(), (QStringList{"refresh", "sync-db"}));
 }
 
 TEST_F(StandinTest, ShortTokenLifetimeCostsOneRefreshPerRequestAtMost)

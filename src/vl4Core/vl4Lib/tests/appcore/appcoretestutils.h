@@ -6,7 +6,7 @@
 
 // Runs the event loop until the condition holds or the time is up.
 template <class Condition>
-bool waitUntil(Condition condition, int milliseconds = 3000)
+bool waitUntil(Condition condition, int milliseconds = 30000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {

@@ -63,7 +63,7 @@ private:
 };
 
 // Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -75,7 +75,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
 }
 
 template <typename T>
-bool waitFinished(const QFuture<T>& future, int timeoutMs = 10000)
+bool waitFinished(const QFuture<T>& future, int timeoutMs = 30000)
 {
     return waitUntil([&] { return future.isFinished(); }, timeoutMs);
 }

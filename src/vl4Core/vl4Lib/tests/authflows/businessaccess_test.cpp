@@ -263,9 +263,28 @@ const QList<Case>& cases()
          },
          BA::EditOrder, "o", "В заказе чек ожидает подтверждения"},
         {"edit plain order", plainOrder, BA::EditOrder, "o", {}},
+        {"edit current order paid in the store, not in the environment's copy",
+         [](World& w) {
+             openGeneral(w);
+             addOrder(w, "o", "1", /*paid=*/true);
+             currentOrder(w, "o");
+         },
+         BA::EditOrder, "", "Заказ оплачен"},
+        {"edit current order paid in the environment's copy only",
+         [](World& w) {
+             plainOrder(w);
+             currentOrder(w, "o", /*paid=*/true);
+         },
+         BA::EditOrder, "", {}},
 
         // 7 printed_predcheck, 8 edit_after_correction
         {"pre-check printed for the current order", [](World& w) { currentOrder(w, "c", false, true); },
+         BA::PrintedPredcheck, "", "Предчек распечатан"},
+        {"pre-check printed in the store, not in the environment's copy",
+         [](World& w) {
+             addOrder(w, "o", "1", false, /*predcheck=*/true);
+             currentOrder(w, "o");
+         },
          BA::PrintedPredcheck, "", "Предчек распечатан"},
         {"pre-check of another order not printed",
          [](World& w) {
@@ -337,6 +356,14 @@ const QList<Case>& cases()
          BA::ClientData,
          QJsonObject{{"firstName", "Ivan"}, {"lastName", "Petrov"}, {"bornDate", "1990-01-01"}, {"phone", "+700"},
                      {"email", "a@b.c"}, {"cardNumber", "77"}, {"uuid", "c1"}},
+         {}},
+        {"client without a phone beside stored clients without one",
+         [](World& w) {
+             addClient(w, "c1", "Ivan", "Petrov", "1990-01-01", "", "", "");
+             w.exec(QStringLiteral("UPDATE client SET phone_number = NULL WHERE uuid = 'c1'"));
+             addClient(w, "c2", "Anna", "Orlova", "1991-02-02", "", "", "");
+         },
+         BA::ClientData, QJsonObject{{"firstName", "Oleg"}, {"lastName", "Sidorov"}, {"phone", ""}, {"uuid", "new"}},
          {}},
         {"deleted client does not collide",
          [](World& w) { addClient(w, "c1", "Ivan", "Petrov", "1990-01-01", "+700", "a@b.c", "77", 5); },

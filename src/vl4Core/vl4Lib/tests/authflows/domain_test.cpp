@@ -14,6 +14,7 @@
 
 #include <QNetworkProxy>
 #include <QSqlDatabase>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 using namespace authtest;
@@ -168,11 +169,10 @@ TEST_F(DomainSignIn, OutdatedProgramIsToldSo)
 
 TEST_F(DomainSignIn, RefusedTokenRequestStoresAndLocksNothing)
 {
-    // A known domain asks for the token at once; the stand-in refuses it.
+    // A known domain asks for the token at once; the cloud does not know the
+    // terminal (no token for it): a refusal, answered at once.
     env.domain.setValue(Domain);
-    env.uuid.setValue(ActiveTerminal);
-    standin->controlObject("POST", QStringLiteral("/faults"),
-                     {{"path", "/v1/oauth/token"}, {"kind", "status"}, {"status", 500}, {"count", 1}});
+    env.uuid.setValue(NewTerminal);
     LogCapture log;
     EXPECT_EQ(signIn(Domain), NoConnection);
     EXPECT_EQ(standin->recordedEndpoints(), QStringList{QStringLiteral("token")});
@@ -180,15 +180,54 @@ TEST_F(DomainSignIn, RefusedTokenRequestStoresAndLocksNothing)
     EXPECT_FALSE(anyLocked());
     EXPECT_TRUE(log.matching(QStringLiteral("[FLOW][AUTHDOMAIN]")).isEmpty());
 
-    // Unknown to the cloud (no token for a terminal it does not know): the same.
-    env.uuid.setValue(NewTerminal);
-    EXPECT_EQ(signIn(Domain), NoConnection);
-    EXPECT_FALSE(anyLocked());
-
     // A later attempt starts over and succeeds.
     env.uuid.setValue(ActiveTerminal);
     EXPECT_EQ(signIn(Domain), QStringList{QStringLiteral("false")});
     EXPECT_EQ(storedDomain().toString(), Domain);
+}
+
+// The cloud down when the terminal starts with its domain known: the sign-in
+// asks again by itself at the online-check interval and goes on once the
+// cloud answers, with no second tap.
+TEST_F(DomainSignIn, CloudDownAtStartSignsInByItselfOnceItIsBack)
+{
+    env.domain.setValue(Domain);
+    env.uuid.setValue(ActiveTerminal);
+    TermianlConfig terminal = env.terminalConfig.value();
+    terminal.check_online_timeout = 20;
+    env.terminalConfig.setValue(terminal);
+    apiService.setMinimumCheckInterval(10);
+    LogCapture log;
+
+    // A server failing its first answers.
+    standin->controlObject("POST", QStringLiteral("/faults"),
+                           {{"endpoint", "token"}, {"kind", "status"}, {"status", 503}, {"count", 2}});
+    EXPECT_EQ(signIn(Domain), QStringList{QStringLiteral("false")});
+    EXPECT_EQ(standin->recordedEndpoints(), (QStringList{"token", "token", "token"}));
+    EXPECT_EQ(log.matching(QStringLiteral("[FLOW][AUTHDOMAIN] op=retry")).size(), 2);
+    EXPECT_EQ(storedDomain().toString(), Domain);
+    EXPECT_TRUE(apiService.isLogged());
+
+    // A cloud that takes no connection at all until it is back.
+    log.clear();
+    standin->control("POST", QStringLiteral("/reset"));
+    standin->refuse();
+    ASSERT_TRUE(waitUntil([&] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, standin->port());
+        return !probe.waitForConnected(1000);
+    }, 30000));
+    sharedNetworkAccessManager()->clearConnectionCache();
+    std::unique_ptr<IFlow> flow(FlowFactory::create(QStringLiteral("auth_domain"), &env, services,
+                                                    {{QStringLiteral("domain"), Domain}}));
+    QFuture<QList<QJSValue>> signedIn = flow->run();
+    ASSERT_TRUE(waitUntil([&] { return log.matching(QStringLiteral("op=retry")).size() >= 2; }, 30000))
+        << log.messages().join('\n').toStdString();
+    EXPECT_FALSE(signedIn.isFinished());
+    standin->resume();
+    ASSERT_TRUE(waitFinished(signedIn, 30000));
+    EXPECT_EQ(texts(signedIn.result()), QStringList{QStringLiteral("false")});
+    EXPECT_TRUE(env.domain.isLocked());
 }
 
 TEST_F(DomainSignIn, FailedDomainWriteIsAConnectionFailure)

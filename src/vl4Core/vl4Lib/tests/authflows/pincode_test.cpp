@@ -135,6 +135,8 @@ TEST_F(PinSignIn, StoreFailureIsAnsweredNotThrown)
     const QStringList result = signIn(QStringLiteral("4821"));
     ASSERT_EQ(result.size(), 2);
     EXPECT_FALSE(result.first().isEmpty());
+    // Its own text: the code was right, the store failed.
+    EXPECT_NE(result.first(), WrongCode.first());
     EXPECT_TRUE(log.contains(QStringLiteral("[FLOW][AUTHPINCODE] status=error msg=")));
     for (const QString& line : log.messages())
         EXPECT_FALSE(line.contains(QStringLiteral("4821")));

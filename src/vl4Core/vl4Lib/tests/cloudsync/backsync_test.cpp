@@ -281,43 +281,104 @@ TEST_F(BackSyncTest, OutboxRowsTravelWithThePullOnceEvenAcrossAnOutage)
     EXPECT_EQ(count("SELECT COUNT(*) FROM `order` WHERE number = '99'"), 1);
 }
 
-TEST_F(BackSyncTest, PushMarksEachAcceptedRowAndKeepsRefusedAndUnroutableRows)
+// The queue never blocks: rows ahead of a valid one that no request can
+// send are marked sent once (one log line each, not one per round); a row
+// the cloud refuses for good is tried RefusedAttempts times, then kept as
+// failed with the cloud's answer and sent no more; the valid row goes out.
+TEST_F(BackSyncTest, PushNeverBlocksOnRowsItCannotSendOrTheCloudRefuses)
 {
+    SyncConfig config = env.syncConfig.value();
+    config.rows_to_sent = 3; // the three bad rows fill the first round
+    env.syncConfig.setValue(config);
     LogCapture log;
-    queue("http_sync", "h-writeoff", "warehouse_writeoff", {{"type_operation", "post"}, {"reason", "broken"}});
-    queue("http_sync", "h-missing", "warehouse_writeoff", {{"type_operation", "patch"}, {"id", 999999}});
-    queue("http_sync", "h-invoice", "warehouse_invoice", {{"type_operation", "post"}, {"supplier", "S"}});
     queue("http_sync", "h-unknown", "unknown_resource", {{"type_operation", "post"}});
     queue("http_sync", "h-put", "warehouse_writeoff", {{"type_operation", "put"}, {"id", 1}});
+    queue("http_sync", "h-refused", "warehouse_writeoff", {{"type_operation", "patch"}, {"id", 999999}});
+    queue("http_sync", "h-valid", "warehouse_writeoff", {{"type_operation", "post"}, {"reason", "broken"}});
 
+    const auto state = [&](const QString& uuid) {
+        return store.scalar(QStringLiteral("SELECT is_sync || '/' || attempts FROM http_sync WHERE uuid = ?"), {uuid})
+            .toString();
+    };
     push();
-
-    const QJsonArray first = resourceRequests();
-    ASSERT_EQ(first.size(), 3);
-    EXPECT_EQ(first.at(0).toObject().value("path"), "/terminal/v1/warehouse/invoices");
-    EXPECT_EQ(first.at(1).toObject().value("path"), "/terminal/v1/warehouse/writeoffs");
-    EXPECT_EQ(first.at(2).toObject().value("method"), "PATCH");
-    EXPECT_EQ(first.at(2).toObject().value("path"), "/terminal/v1/warehouse/writeoffs/999999");
-    for (const QJsonValue& request : first)
-        EXPECT_EQ(request.toObject().value("violations").toArray().size(), 0);
-    EXPECT_TRUE(isSent("http_sync", "h-writeoff"));
-    EXPECT_TRUE(isSent("http_sync", "h-invoice"));
-    for (const char* kept : {"h-missing", "h-unknown", "h-put"})
-        EXPECT_FALSE(isSent("http_sync", kept)) << kept;
-    EXPECT_EQ(log.matching("row=\"h-missing\"").size(), 1);
-    EXPECT_EQ(log.matching("no request for this resource and operation").size(), 2);
-    {
-        QMutexLocker lock(&recorder.mutex);
-        EXPECT_EQ(recorder.httpSyncFinished, 1);
-        EXPECT_EQ(recorder.notices.size(), 1);
-    }
-
-    // Next round: only the refused request goes out again.
+    EXPECT_EQ(state("h-unknown"), "1/0");
+    EXPECT_EQ(state("h-put"), "1/0");
+    EXPECT_EQ(state("h-refused"), "0/1");
+    EXPECT_EQ(state("h-valid"), "0/0");
     push();
-    const QJsonArray second = resourceRequests();
-    ASSERT_EQ(second.size(), 4);
-    EXPECT_EQ(second.at(3).toObject().value("path"), "/terminal/v1/warehouse/writeoffs/999999");
+    EXPECT_EQ(state("h-refused"), "0/2");
+    EXPECT_EQ(state("h-valid"), "1/0") << "rows ahead never hold a valid row back";
+    push();
+    EXPECT_EQ(state("h-refused"), "2/3") << "kept as failed after its last attempt";
+    push();
+    EXPECT_EQ(state("h-refused"), "2/3");
+
+    QStringList methods;
+    for (const QJsonValue& request : resourceRequests())
+        methods << request.toObject().value("method").toString();
+    EXPECT_EQ(methods, (QStringList{"PATCH", "PATCH", "POST", "PATCH"}));
     EXPECT_EQ(standin->controlObject("GET", "/resources/warehouse_writeoffs").value("items").toArray().size(), 1);
+
+    const QJsonObject answer =
+        QJsonDocument::fromJson(
+            store.scalar(QStringLiteral("SELECT answer FROM http_sync WHERE uuid = 'h-refused'")).toString().toUtf8())
+            .object();
+    EXPECT_EQ(answer.value("status").toInt(), 404);
+    EXPECT_EQ(answer.value("body").toObject().value("code").toInt(), 404);
+    EXPECT_EQ(log.matching("no request for this resource and operation, marked as sent").size(), 2);
+    EXPECT_EQ(log.matching("row=\"h-refused\"").size(), 3);
+    EXPECT_EQ(log.matching("kept=failed").size(), 1);
+    // Neither sent nor failed rows count as unsent.
+    ASSERT_TRUE(waitForFuture(env.syncModel.update()));
+    EXPECT_EQ(env.syncModel.rowCount(), 0);
+}
+
+// Requests the cloud keeps failing for a while (408, 429, 5xx, 401) are not
+// refusals: the round ends and the row waits, however many rounds it takes.
+TEST_F(BackSyncTest, PushKeepsRowsTheCloudCannotTakeNowWithoutCountingAttempts)
+{
+    queue("http_sync", "h-1", "warehouse_writeoff", {{"type_operation", "post"}, {"reason", "r1"}});
+    for (const int status : {408, 429, 500, 503, 401}) {
+        SCOPED_TRACE(status);
+        standin->addFault({{"path", "/terminal/v1/warehouse/writeoffs"}, {"kind", "status"}, {"status", status},
+                           {"count", 1}});
+        push();
+        EXPECT_EQ(store.scalar("SELECT is_sync || '/' || attempts FROM http_sync WHERE uuid = 'h-1'").toString(),
+                  "0/0");
+    }
+    push();
+    EXPECT_TRUE(isSent("http_sync", "h-1"));
+}
+
+// A create whose answer was lost (the terminal gave up waiting, or stopped)
+// is sent again unchanged, named by the terminal's uuid for the document, so
+// the cloud makes the document once.
+TEST_F(BackSyncTest, ACreateWhoseAnswerWasLostIsNotMadeTwice)
+{
+    store.exec(QStringLiteral("INSERT INTO http_sync (uuid, entity_uuid, name, body, is_sync, updated_by, updated_at) "
+                              "VALUES ('h-doc', 'w-doc-1', 'warehouse_writeoff', ?, 0, 3, 100)"),
+               {QStringLiteral(R"({"type_operation":"post","id":null,"reason":"spilt"})")});
+    standin->addFault({{"path", "/terminal/v1/warehouse/writeoffs"}, {"method", "POST"}, {"kind", "delay"},
+                       {"ms", 600000}, {"count", 1}});
+    api.setTimeouts(300, 10000);
+    push();
+    EXPECT_FALSE(isSent("http_sync", "h-doc"));
+    // The cloud makes the document after all, once the held answer goes.
+    standin->control("DELETE", "/faults");
+    ASSERT_TRUE(waitFor([&] {
+        return standin->controlObject("GET", "/resources/warehouse_writeoffs").value("items").toArray().size() == 1;
+    }));
+    api.setTimeouts(VLAPI::DefaultTimeoutMs, VLAPI::TokenTimeoutMs);
+
+    push();
+    EXPECT_TRUE(isSent("http_sync", "h-doc"));
+    const QJsonArray items = standin->controlObject("GET", "/resources/warehouse_writeoffs").value("items").toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().toObject().value("uuid").toString(), "w-doc-1");
+    const QJsonArray requests = resourceRequests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests.at(0).toObject().value("body"), requests.at(1).toObject().value("body"))
+        << "sent again unchanged";
 }
 
 // A refused row does not hold back the rows queued after it; a failure that

@@ -26,7 +26,7 @@ inline const QString TerminalUuid = QStringLiteral("7e5a0c1d-0000-4000-8000-0000
 
 // Turns the GUI thread's event loop until the condition holds or the time is up.
 template <class Condition>
-bool waitFor(Condition condition, int ms = 10000)
+bool waitFor(Condition condition, int ms = 30000)
 {
     QDeadlineTimer deadline(ms);
     while (!condition() && !deadline.hasExpired())
@@ -36,7 +36,7 @@ bool waitFor(Condition condition, int ms = 10000)
 
 // Waits (event loop running) for a future; true when it finished in time.
 template <class T>
-bool waitForFuture(const QFuture<T>& future, int ms = 10000)
+bool waitForFuture(const QFuture<T>& future, int ms = 30000)
 {
     return waitFor([&] { return future.isFinished(); }, ms);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -113,6 +114,68 @@ TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAndTheOthersAreWritten)
     EXPECT_EQ(value("SELECT COUNT(*) FROM receipt_item WHERE uuid = 'bad'").toInt(), 0);
     EXPECT_EQ(log.matching("[SYNCDB] op=updateReceiptItem status=error row=\"bad\"").size(), 1)
         << log.messages().join('\n').toStdString();
+}
+
+// A row whose value has another JSON type than its column is still applied:
+// the value is converted ("12" for 12, 2.5 rounded for an integer), or takes
+// its column's empty value with one log line naming table, uuid and key.
+TEST_F(EntitiesUpdaterTest, BadlyTypedValuesAreConvertedOrDefaultedAndTheRowIsApplied)
+{
+    struct Case
+    {
+        const char* table;
+        const char* row;       // the received row (its uuid is "t<index>")
+        const char* column;    // the column read back
+        QVariant expected;     // the stored value (null: NULL)
+        const char* loggedKey; // the key of the one log line, or nullptr
+    };
+    const QList<Case> cases = {
+        {"receipt_item", R"({"receipt_uuid":"r","quantity":"2"})", "quantity", 2, nullptr},
+        {"receipt_item", R"({"receipt_uuid":"r","menu_id":"12"})", "menu_id", 12, nullptr},
+        {"receipt_item", R"({"receipt_uuid":"r","price":12.5})", "price", 13, nullptr},
+        {"receipt_item", R"({"receipt_uuid":"r","in_work":"1"})", "in_work", 1, nullptr},
+        {"receipt_item", R"({"receipt_uuid":"r","in_work":"maybe"})", "in_work", 0, "in_work"},
+        {"receipt_item", R"({"receipt_uuid":"r","comment":{"a":1}})", "comment", QVariant(), "comment"},
+        {"receipt_item", R"({"receipt_uuid":"r","created_at":"2024-05-01 10:00"})", "created_at", 0, "created_at"},
+        {"receipt_item", R"({"receipt_uuid":"r","updated_at":"1700000000"})", "updated_at", 1700000000LL, nullptr},
+        {"order", R"({"number":17,"number_guests":2.5})", "number", "17", nullptr},
+        {"order", R"({"number":"18","number_guests":[2]})", "number_guests", QVariant(), "number_guests"},
+        {"receipt_item_status_at", R"({"receipt_item_uuid":"i","preparing_at":"1700000001"})", "preparing_at",
+         1700000001LL, nullptr},
+        {"client", R"({"phone_number":79990001122,"firstname":"Анна"})", "phone_number", "79990001122", nullptr},
+    };
+    QJsonObject batch;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QJsonObject row = QJsonDocument::fromJson(cases.at(i).row).object();
+        row.insert("uuid", QStringLiteral("t%1").arg(i));
+        QJsonArray rows = batch.value(cases.at(i).table).toArray();
+        rows.append(row);
+        batch.insert(cases.at(i).table, rows);
+    }
+    LogCapture log;
+    apply(batch);
+
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases.at(i);
+        const QString uuid = QStringLiteral("t%1").arg(i);
+        SCOPED_TRACE(std::string(c.table) + " " + c.row);
+        ASSERT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM `%1` WHERE uuid = ?").arg(c.table), {uuid}).toInt(), 1);
+        const QVariant stored =
+            value(QStringLiteral("SELECT `%1` FROM `%2` WHERE uuid = ?").arg(c.column, c.table), {uuid});
+        if (c.expected.isNull())
+            EXPECT_TRUE(stored.isNull()) << stored.toString().toStdString();
+        else
+            EXPECT_EQ(stored.toString(), c.expected.toString());
+        const QStringList lines = log.matching(QStringLiteral("uuid=\"%1\"").arg(uuid));
+        if (!c.loggedKey) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("table=\"%1\"").arg(c.table))) << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("key=\"%1\"").arg(c.loggedKey)))
+            << lines.first().toStdString();
+    }
 }
 
 TEST_F(EntitiesUpdaterTest, AnOlderShiftChangeIsIgnoredAndANewerOneClosesTheShift)

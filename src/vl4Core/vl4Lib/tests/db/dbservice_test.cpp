@@ -513,3 +513,22 @@ TEST_F(StoreTest, AStoreWhoseJournalLacksAStepTakesThatStepAgain)
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("35")});
     EXPECT_EQ(column(QStringLiteral("SELECT flow_name FROM flow_commands_hash")), QStringList{QStringLiteral("f")});
 }
+
+// A store made before the cloud requests kept their attempts gains the two
+// columns; its queued rows stay, counted from no attempt.
+TEST_F(StoreTest, AStoreWithoutTheRequestAttemptsGainsThem)
+{
+    ASSERT_EQ(runService(path()), QString());
+    {
+        QSqlQuery query(store());
+        ASSERT_TRUE(query.exec(QStringLiteral("ALTER TABLE http_sync DROP COLUMN answer")));
+        ASSERT_TRUE(query.exec(QStringLiteral("ALTER TABLE http_sync DROP COLUMN attempts")));
+        ASSERT_TRUE(query.exec(QStringLiteral("DELETE FROM migrations WHERE name = 'HttpSyncAttemptsMigration'")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO http_sync (uuid, entity_uuid, name, body, is_sync)"
+                                              " VALUES ('h1', 'e1', 'warehouse_writeoff', '{}', 0)")));
+    }
+    ASSERT_EQ(runService(path()), QString());
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM migrations ORDER BY id")), expected().migrations);
+    EXPECT_EQ(column(QStringLiteral("SELECT uuid || ' ' || attempts || ' ' || IFNULL(answer, '-') FROM http_sync")),
+              QStringList{QStringLiteral("h1 0 -")});
+}

@@ -194,50 +194,101 @@ TEST(RecordRules, AnUnknownMarkNameSetsNoBitAndIsLogged)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
-TEST(RecordRules, WrongJsonTypesChangeNothing)
+// Every value is converted on its own: a value of another JSON type that
+// still says what it means ("12" for 12) is taken, one that cannot be
+// converted takes its field's empty value with one log line naming the
+// table, the uuid and the key, and the rest of the record is applied.
+TEST(RecordRules, BadlyTypedValuesConvertOneByOne)
 {
-    const QList<const char*> bad = {
-        R"({"id":"7"})",
-        R"({"id":1.5})",
-        R"({"id":3000000000})",
-        R"({"comment":5})",
-        R"({"comment":{"a":1}})",
-        R"({"is_paid":"yes"})",
-        R"({"is_paid":2})",
-        R"({"closed_at":[1]})",
-        R"({"created_at":"1700000000"})",
-        R"({"updated_at":1.25})",
-        R"({"uuid":12})",
-        R"({"comment":"changed","number_guests":"many"})",
+    struct Case
+    {
+        const char* json;
+        const char* field;   // the field read back (through toJson)
+        QJsonValue expected; // its JSON form afterwards
+        bool converted;      // no log line
     };
-    LogCapture log;
-    for (const char* text : bad) {
+    const QList<Case> cases = {
+        {R"({"id":"7"})", "id", 7, true},
+        {R"({"id":" 7 "})", "id", 7, true},
+        {R"({"id":12.5})", "id", 13, true},     // half up
+        {R"({"id":"12.5"})", "id", 13, true},
+        {R"({"id":true})", "id", 1, true},
+        {R"({"id":3000000000})", "id", QJsonValue(), false}, // out of range: empty (NULL)
+        {R"({"id":"seven"})", "id", QJsonValue(), false},
+        {R"({"id":""})", "id", QJsonValue(), true},           // an empty text reads as NULL
+        {R"({"comment":5})", "comment", "5", true},
+        {R"({"comment":1.5})", "comment", "1.5", true},
+        {R"({"comment":true})", "comment", "true", true},
+        {R"({"comment":{"a":1}})", "comment", QJsonValue(), false},
+        {R"({"comment":[1]})", "comment", QJsonValue(), false},
+        {R"({"is_paid":"true"})", "is_paid", true, true},
+        {R"({"is_paid":"0"})", "is_paid", false, true},
+        {R"({"is_paid":2})", "is_paid", true, true},
+        {R"({"is_paid":"yes"})", "is_paid", false, false},
+        {R"({"closed_at":"1700000000"})", "closed_at", 1700000000, true},
+        {R"({"closed_at":"2024-01-01T10:00:00"})", "closed_at", QJsonValue(), false},
+        {R"({"closed_at":[1]})", "closed_at", QJsonValue(), false},
+        {R"({"created_at":"1700000000"})", "created_at", 1700000000, true},
+        {R"({"created_at":"yesterday"})", "created_at", 0, false},
+        {R"({"updated_at":1.25})", "updated_at", 1, true},
+        {R"({"uuid":12})", "uuid", "12", true},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
         Order order = filledOrder();
-        const QJsonObject before = order.toJson();
-        EXPECT_FALSE(order.fromJson(parse(text))) << text;
-        EXPECT_EQ(order.toJson(), before) << text;
+        QJsonObject json = parse(c.json);
+        json.insert(QStringLiteral("status"), QStringLiteral("cooking")); // a good value beside the bad one
+        EXPECT_EQ(order.fromJson(json), c.converted) << c.json;
+        EXPECT_EQ(order.toJson().value(QLatin1String(c.field)), c.expected) << c.json;
+        EXPECT_EQ(order.status, QStringLiteral("cooking")) << c.json;
+        if (std::string(c.field) != "comment")
+            EXPECT_EQ(order.comment, QStringLiteral("keep")) << c.json;
+        const QStringList lines = log.matching(QStringLiteral("op=from-json status=error"));
+        if (c.converted) {
+            EXPECT_TRUE(lines.isEmpty()) << c.json;
+        } else {
+            ASSERT_EQ(lines.size(), 1) << c.json;
+            EXPECT_TRUE(lines.first().contains(QStringLiteral("table=\"order\""))) << lines.first().toStdString();
+            EXPECT_TRUE(lines.first().contains(QStringLiteral("uuid=\"%1\"").arg(order.uuid)))
+                << lines.first().toStdString();
+            EXPECT_TRUE(lines.first().contains(QStringLiteral("key=\"%1\"").arg(QLatin1String(c.field))))
+                << lines.first().toStdString();
+        }
     }
-    EXPECT_EQ(log.matching(QStringLiteral("op=from-json status=error")).size(), bad.size());
 
-    // A fresh record read from bad JSON is not half filled: it stays invalid.
+    // A fresh record read from a row with one bad value is still the record of its uuid.
     Order fresh;
-    EXPECT_FALSE(fresh.fromJson(parse(R"({"uuid":"u9","number_guests":"x"})")));
-    EXPECT_FALSE(fresh.isValid());
+    EXPECT_FALSE(fresh.fromJson(parse(R"({"uuid":"u9","number_guests":"many","comment":"hot"})")));
+    EXPECT_TRUE(fresh.isValid());
+    EXPECT_EQ(fresh.number_guests, 0);
+    EXPECT_EQ(fresh.comment, QStringLiteral("hot"));
 
+    // Text time stamps of the booking records take a number's digits.
     TableBooking booking;
-    EXPECT_FALSE(booking.fromJson(parse(R"({"uuid":"b1","created_at":5})")));
-    EXPECT_FALSE(booking.isValid());
+    EXPECT_TRUE(booking.fromJson(parse(R"({"uuid":"b1","created_at":5})")));
+    EXPECT_TRUE(booking.isValid());
+    EXPECT_EQ(booking.created_at, QStringLiteral("5"));
 
+    // The hand-written records read the same way.
+    LogCapture log;
     ChzLog chz;
     chz.req_id = QStringLiteral("r1");
-    EXPECT_FALSE(chz.fromJson(parse(R"({"req_id":"r2","is_sync":"true"})")));
-    EXPECT_EQ(chz.req_id, QStringLiteral("r1"));
+    EXPECT_TRUE(chz.fromJson(parse(R"({"req_id":"r2","is_sync":"true"})")));
+    EXPECT_EQ(chz.req_id, QStringLiteral("r2"));
+    EXPECT_TRUE(chz.is_sync);
+    EXPECT_FALSE(chz.fromJson(parse(R"({"req_id":"r3","is_sync":"maybe"})")));
+    EXPECT_EQ(chz.req_id, QStringLiteral("r3"));
+    EXPECT_FALSE(chz.is_sync);
 
     Tap tap;
     tap.id = QStringLiteral("t1");
-    EXPECT_FALSE(tap.fromJson(parse(R"({"id":"t2","created_by":1.5})")));
-    EXPECT_FALSE(tap.fromJson(parse(R"({"id":7})")));
-    EXPECT_EQ(tap.id, QStringLiteral("t1"));
+    EXPECT_TRUE(tap.fromJson(parse(R"({"id":7,"created_by":1.5})")));
+    EXPECT_EQ(tap.id, QStringLiteral("7"));
+    EXPECT_EQ(tap.created_by, 2);
+    EXPECT_FALSE(tap.fromJson(parse(R"({"id":"t2","name":{"x":1}})")));
+    EXPECT_EQ(tap.id, QStringLiteral("t2"));
+    EXPECT_TRUE(tap.name.isEmpty());
+    EXPECT_EQ(log.matching(QStringLiteral("op=from-json status=error")).size(), 2);
 }
 
 TEST(RecordRules, JsonReadingAcceptsTheForms)

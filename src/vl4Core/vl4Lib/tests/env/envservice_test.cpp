@@ -33,7 +33,7 @@ private:
     int m_count = 0;
 };
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

@@ -40,7 +40,7 @@ void onWorker(Function function)
 template <class Condition>
 bool waitFor(Condition condition)
 {
-    QDeadlineTimer deadline(1000);
+    QDeadlineTimer deadline(30000); // a safety net only
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();

@@ -4,6 +4,9 @@
 #include "entities/kegaction.h"
 #include "entities/receiptitemrecipechange.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 namespace {
 
 class ChangeReceiptItemTest : public OrderFlowsTest
@@ -319,6 +322,107 @@ TEST_F(ChangeReceiptItemTest, Comment)
     EXPECT_EQ(run(QStringLiteral("change_receipt_item_bulk_qty"), {{"uuid", a.uuid}, {"qty", 2}}),
               QStringList({"Невозможно изменить заказ", "Заказ оплачен"}));
     EXPECT_TRUE(item(a.uuid).comment.isEmpty());
+}
+
+// A paid order keeps its prices: the free-price flow and a client attached
+// through the order parameters (which re-discounts the order) ask the same
+// rule as the other item flows; the order's other parameters may still change.
+TEST_F(ChangeReceiptItemTest, APaidOrderIsNeitherRepricedNorRediscounted)
+{
+    addMenu(3, 100, {{"nomenclature_id", 10}, {"is_free_price", 1}});
+    const ReceiptItem row = addItem(sale, 3);
+    insertRow(QStringLiteral("discount"), {{"id", 4}, {"type", "client_simple"}, {"name", "d"}, {"percent", 500},
+                                           {"sum", 0}, {"entity", "e"}, {"entity_io_type", "t"},
+                                           {"calc_type", "percent"}, {"is_active", 1}});
+    insertRow(QStringLiteral("client"), {{"uuid", "client-1"}, {"is_active", 1}, {"is_male", 1}, {"discount_id", 4}});
+    Order paid = current;
+    paid.is_paid = true;
+    insert(paid); // the store says paid; the environment's copy does not
+    const qint64 outbox = count(QStringLiteral("sync"));
+
+    EXPECT_EQ(run(QStringLiteral("change_free_price_item"),
+                  {{"uuid", row.uuid}, {"value", 700}, {"uuids_array", QJsonArray{row.uuid}}}),
+              QStringList({"Невозможно применить цену", "Заказ оплачен"}));
+    EXPECT_EQ(run(QStringLiteral("change_parameters_order_flow"),
+                  {{"order_uuid", current.uuid}, {"client_uuid", "client-1"}}),
+              QStringList({"Невозможно изменить заказ!", "Заказ оплачен"}));
+    EXPECT_EQ(item(row.uuid).price, 100);
+    EXPECT_EQ(item(row.uuid).discount_receipt, 0);
+    EXPECT_TRUE(order(current.uuid).client_uuid.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("sync")), outbox);
+
+    EXPECT_EQ(run(QStringLiteral("change_parameters_order_flow"),
+                  {{"order_uuid", current.uuid}, {"comment", "у окна"}}),
+              QStringList());
+    EXPECT_EQ(order(current.uuid).comment, QStringLiteral("у окна"));
+}
+
+// The environment's current order follows the store: it takes the flow's
+// order only once the flow's transaction has committed, and not at all when
+// the flow fails after writing the order.
+TEST_F(ChangeReceiptItemTest, TheCurrentOrderChangesOnlyAfterCommit)
+{
+    insertRow(QStringLiteral("recipe_change"), {{"id", 8}, {"type", "add"}});
+    insertRow(QStringLiteral("recipe_change_to"), {{"id", 9}, {"recipe_change_id", 8}});
+    addMenu(3, 100, {{"nomenclature_id", 10}, {"is_free_price", 1}});
+    const ReceiptItem piece = addItem(sale, 1);
+    const ReceiptItem weighed = addItem(sale, 2, {{"quantity", 1.5}, {"in_work", 1}});
+    const ReceiptItem free = addItem(sale, 3);
+    const ReceiptItem dish = addItem(sale, 1);
+
+    // Each time the current order changes (on the flow's thread), what another
+    // connection of the store sees of the flow's outbox rows at that moment.
+    QList<qint64> seenAtChange;
+    QObject::connect(&env->currentOrder, &PrivateEnvVariable::changed, env.get(), [&] {
+        const QString name = QStringLiteral("observer-%1").arg(seenAtChange.size());
+        {
+            QSqlDatabase observer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            observer.setDatabaseName(store.path());
+            observer.open();
+            QSqlQuery query(observer);
+            query.exec(QStringLiteral("SELECT COUNT(*) FROM sync"));
+            seenAtChange << (query.next() ? query.value(0).toLongLong() : -1);
+        }
+        QSqlDatabase::removeDatabase(name);
+    }, Qt::DirectConnection);
+
+    struct Case
+    {
+        const char* flow;
+        QJsonObject args;
+    };
+    const QList<Case> cases = {
+        {"up_receipt_item_qty", {{"qty", 3}, {"uuids_array", QJsonArray{piece.uuid}}}},
+        {"change_free_price_item", {{"uuid", free.uuid}, {"value", 300}, {"uuids_array", QJsonArray{free.uuid}}}},
+        {"change_receipt_item_bulk_qty", {{"uuid", weighed.uuid}, {"qty", 0.5}}},
+        {"change_receipt_item_recipe",
+         {{"receipt_item_uuid", dish.uuid},
+          {"mod_items", mods({QJsonObject{{"qty", 1}, {"price", 40}, {"recipeChangeToId", 9}}})}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flow);
+        // A store that refuses the items: the flow fails after its order was
+        // prepared, and the current order stays as it was.
+        exec(QStringLiteral("CREATE TRIGGER refuse_items BEFORE INSERT ON receipt_item "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        // The environment holds an older copy of the order, so that taking
+        // the stored one is a change that shows.
+        Order stale = order(current.uuid);
+        stale.updated_at -= 100;
+        env->currentOrder.setValue(stale);
+        seenAtChange.clear();
+        const QStringList refused = run(QString::fromLatin1(c.flow), c.args);
+        ASSERT_FALSE(refused.isEmpty());
+        EXPECT_TRUE(seenAtChange.isEmpty());
+        EXPECT_EQ(env->currentOrder.value().updated_at, stale.updated_at);
+        exec(QStringLiteral("DROP TRIGGER refuse_items"));
+
+        ASSERT_EQ(run(QString::fromLatin1(c.flow), c.args), QStringList());
+        EXPECT_EQ(env->currentOrder.value().updated_at, order(current.uuid).updated_at);
+        EXPECT_FALSE(seenAtChange.isEmpty());
+        for (const qint64 seen : std::as_const(seenAtChange))
+            EXPECT_EQ(seen, count(QStringLiteral("sync"))) << "the order changed before its rows were committed";
+    }
 }
 
 } // namespace

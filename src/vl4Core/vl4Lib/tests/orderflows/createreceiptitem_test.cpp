@@ -189,6 +189,49 @@ TEST_F(CreateReceiptItemTest, WritesTheNewItemOnly)
     EXPECT_EQ(outboxKeys(QStringLiteral("receipt_item"), gone.uuid).size(), 1);
 }
 
+// A new item of an order whose receipt or whose dish carries a discount
+// takes its share, and the discount is spread again over the items it covers.
+TEST_F(CreateReceiptItemTest, DiscountsOfTheOrderCoverTheNewItem)
+{
+    addMenu(2, 100, {{"nomenclature_id", 10}});
+    struct Case
+    {
+        const char* name;
+        QVariantMap receipt;
+        int existingMenu;
+        QVariantMap existing;
+        bool existingRespread; // the existing item's discount changes too
+    };
+    const QList<Case> cases = {
+        {"receipt discount", {{"discount_base_percent", 1000}}, 2, {}, true},
+        {"item discount of the dish", {}, 1, {{"discount_base_percent", 1000.0}}, true},
+        {"no discount", {}, 2, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        current = addOrder(QStringLiteral("9"));
+        const Receipt receipt = addReceipt(current, c.receipt);
+        const ReceiptItem existing = addItem(receipt, c.existingMenu, c.existing);
+        ASSERT_EQ(create({{"id", 1}, {"qty", 1}}), QStringList({"false"}));
+        QList<ReceiptItem> added;
+        for (const ReceiptItem& row : logic->order(current.uuid).items(Receipt::TYPE_FULL).result()) {
+            if (row.uuid != existing.uuid)
+                added << row;
+        }
+        ASSERT_EQ(added.size(), 1);
+        const ReceiptItem after = item(existing.uuid);
+        if (c.existingRespread) {
+            EXPECT_LT(added.first().total, 150);
+            EXPECT_GT(added.first().discount_amount + added.first().discount_receipt, 0);
+            EXPECT_NE(after.discount_amount + after.discount_receipt, existing.discount_amount + existing.discount_receipt);
+        } else {
+            EXPECT_EQ(added.first().total, 150);
+            EXPECT_EQ(after.total, existing.total);
+            EXPECT_TRUE(outboxKeys(QStringLiteral("receipt_item"), existing.uuid).isEmpty());
+        }
+    }
+}
+
 TEST_F(CreateReceiptItemTest, KegPours)
 {
     addMenu(6, 300, {{"nomenclature_id", 30}});

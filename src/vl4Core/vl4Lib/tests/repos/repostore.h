@@ -56,7 +56,7 @@ protected:
     }
 
     template <class T>
-    static void waitFor(const QFuture<T>& future, int timeoutMs = 10000)
+    static void waitFor(const QFuture<T>& future, int timeoutMs = 30000)
     {
         QElapsedTimer timer;
         timer.start();

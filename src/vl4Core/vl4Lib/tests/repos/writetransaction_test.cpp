@@ -6,7 +6,11 @@
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTimer>
 
 namespace {
@@ -42,6 +46,8 @@ Order order(const QString& uuid)
 
 // While another connection holds the write lock, a flow's transaction waits
 // (busy timeout) instead of failing, and goes through once the lock is free.
+// Asserted by order, not by time: the holder lets go only once the flow is
+// under way, and the flow's transaction begins after the holder's commit.
 TEST_F(WriteTransactionTest, LockedStoreWaitsThenSucceeds)
 {
     {
@@ -50,27 +56,32 @@ TEST_F(WriteTransactionTest, LockedStoreWaitsThenSucceeds)
         ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
         ASSERT_TRUE(hold.exec(QStringLiteral("INSERT INTO config (key, value) VALUES ('holder', 'x')")));
     }
-    QTimer::singleShot(60, [] {
-        QSqlQuery release(QSqlDatabase::database(QStringLiteral("other")));
-        release.exec(QStringLiteral("COMMIT"));
-    });
-
-    QElapsedTimer waited;
-    waited.start();
-    QFuture<qint64> flow = QtConcurrent::run([] {
-        QElapsedTimer inside;
-        inside.start();
+    QMutex mutex;
+    QStringList events;
+    const auto note = [&](const QString& event) {
+        QMutexLocker lock(&mutex);
+        events << event;
+    };
+    QSemaphore underWay;
+    QFuture<void> flow = QtConcurrent::run([&] {
+        underWay.release();
         WriteTransaction transaction; // waits for the holder's commit
-        const qint64 began = inside.elapsed();
+        note(QStringLiteral("began"));
         EntityRepo::insert(order(QStringLiteral("o-1"))).waitForFinished();
         transaction.commit();
-        return began;
+    });
+    ASSERT_TRUE(underWay.tryAcquire(1, 30000));
+    // The holder commits a moment later (the event loop's timer, not a pause
+    // of the test), while the flow is trying to begin.
+    QTimer::singleShot(20, [&] {
+        note(QStringLiteral("released"));
+        QSqlQuery release(QSqlDatabase::database(QStringLiteral("other")));
+        ASSERT_TRUE(release.exec(QStringLiteral("COMMIT")));
     });
     waitFor(flow);
-    qint64 began = -1;
-    ASSERT_NO_THROW(began = flow.result());
-    EXPECT_GE(began, 40);
-    EXPECT_LT(waited.elapsed(), DbConnectionManager::BusyTimeoutMs);
+    ASSERT_TRUE(flow.isFinished());
+    ASSERT_NO_THROW(flow.waitForFinished());
+    EXPECT_EQ(events, (QStringList{QStringLiteral("released"), QStringLiteral("began")}));
     EXPECT_EQ(count(QStringLiteral("order")), 1);
     EXPECT_EQ(count(QStringLiteral("config")), 1);
 }

@@ -11,6 +11,7 @@
 #include "flows/iflow.h"
 #include "repos/entityrepo.h"
 #include "repos/logicservice.h"
+#include "services/businessaccessservice.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 #include "services/mathcore/mathcoreservice.h"
 #include "tempstore.h"
@@ -94,6 +95,9 @@ protected:
         math = std::make_unique<MathCoreService>(env.get(), logic.get());
         services.logicService = logic.get();
         services.mathCoreService = math.get();
+        // The business rules are the program's own checker.
+        access = std::make_unique<BusinessAccessService>(env.get(), logic.get());
+        services.businessAccessService = access.get();
     }
 
     // Collects the table sets the environment signals from now on (after
@@ -107,6 +111,7 @@ protected:
     void TearDown() override
     {
         QCoreApplication::processEvents();
+        access.reset();
         math.reset();
         logic.reset();
         env.reset();
@@ -261,6 +266,7 @@ protected:
     std::unique_ptr<AppEnv> env;
     std::unique_ptr<LogicService> logic;
     std::unique_ptr<MathCoreService> math;
+    std::unique_ptr<BusinessAccessService> access;
     AppServices services;
     QList<TableSet> signalled;
 };

@@ -32,22 +32,12 @@ protected:
         FlowStoreTest::SetUp();
         if (HasFatalFailure())
             return;
-        access = std::make_unique<BusinessAccessService>(env.get(), logic.get());
-        services.businessAccessService = access.get();
-
         addUser(UserId, waiterflows::AllRights, {{"lastname", "Иванов"}, {"firstname", "Иван"}, {"patronymic", "Иванович"},
                                                  {"inn", "771234567890"}});
         reloadUsers();
         env->currentUser.setValue(env->userModel.getById(UserId));
         general = openGeneralShift();
         watchTables();
-    }
-
-    void TearDown() override
-    {
-        QCoreApplication::processEvents();
-        access.reset();
-        FlowStoreTest::TearDown();
     }
 
     static bool waitForFlow(const QFuture<QList<QJSValue>>& future)
@@ -142,6 +132,5 @@ protected:
         return keys.join(QLatin1Char(','));
     }
 
-    std::unique_ptr<BusinessAccessService> access;
     Shift general;
 };

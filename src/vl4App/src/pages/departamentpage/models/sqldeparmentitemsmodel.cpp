@@ -1,46 +1,44 @@
 #include "pages/departamentpage/models/sqldeparmentitemsmodel.h"
 
 #include "pages/resultcolumns.h"
+#include "repos/kitchengrouping.h"
 #include "utils/logmessage.h"
 
 namespace {
 
-// Items of one order with the same menu entry, recipe, deletion state and
-// status make one row, unless the entry is sold by weight, the item carries
-// recipe changes, the entry's payment object has the system code 31 or 33 or
-// its nomenclature has a sale kind other than "simple".
-const char* const GroupedSql =
-    "SELECT CASE WHEN (m.is_bulk OR ri.is_recipe_change OR kpo.system_code = 31 OR kpo.system_code = 33"
-    " OR IFNULL(n.sale_specification, '') NOT IN ('', 'simple')) THEN ri.uuid ELSE ri.menu_id END AS group_id,"
-    " SUM(ri.quantity) AS group_quantity, ri.uuid, ri.status, ri.quantity, ri.created_at,"
-    " ri.deleted_at IS NOT NULL AS is_item_deleted, m.name, m.measurement, m.department_id, d.color,"
-    " o.is_paid, recipe.name AS recipe_name"
-    " FROM receipt_item ri"
-    " JOIN receipt r ON ri.receipt_uuid = r.uuid"
-    " LEFT JOIN `order` o ON r.order_uuid = o.uuid"
-    " JOIN menu m ON ri.menu_id = m.id"
-    " LEFT JOIN nomenclature n ON m.nomenclature_id = n.id"
-    " LEFT JOIN kkt_payment_object kpo ON m.kkt_payment_object_id = kpo.id"
-    " LEFT JOIN department d ON m.department_id = d.id"
-    " LEFT JOIN recipe ON recipe.id = ri.recipe_id"
-    " WHERE r.shift_uuid = ? AND ri.in_work = 1 AND r.type IS NOT 'return' AND o.status IS NOT 'given'"
-    " AND o.deleted_at IS NULL AND ri.return_uuid IS NULL AND m.department_id = ?%1"
-    " GROUP BY group_id, ri.recipe_id, o.uuid, is_item_deleted, ri.status"
-    " ORDER BY ri.created_at ASC";
+// The department's items listed in the kitchen, of orders that are neither
+// deleted nor given; grouped by the kitchen's rule (KitchenGrouping).
+QString groupedSql()
+{
+    static const QString sql = KitchenGrouping::groupedRows(
+        QStringLiteral("ri.uuid, ri.status, ri.quantity, ri.created_at, IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted,"
+                       " m.name, m.measurement, m.department_id, d.color, o.is_paid, recipe.name AS recipe_name"),
+        QStringLiteral(" LEFT JOIN `order` o ON r.order_uuid = o.uuid"
+                       " LEFT JOIN department d ON m.department_id = d.id"
+                       " LEFT JOIN recipe ON recipe.id = ri.recipe_id"),
+        QStringLiteral("r.shift_uuid = ? AND o.status IS NOT 'given' AND o.deleted_at IS NULL"
+                       " AND m.department_id = ?%1"));
+    return sql;
+}
 
-const char* const PlainSql =
-    "SELECT ri.uuid, ri.deleted_at IS NOT NULL AS is_item_deleted, ri.quantity, m.name, m.department_id,"
-    " m.measurement, ri.quantity AS group_quantity, ri.status, ri.created_at, o.is_paid, d.color,"
-    " recipe.name AS recipe_name"
-    " FROM receipt_item ri"
-    " LEFT JOIN menu m ON ri.menu_id = m.id"
-    " LEFT JOIN receipt r ON ri.receipt_uuid = r.uuid"
-    " LEFT JOIN `order` o ON r.order_uuid = o.uuid"
-    " LEFT JOIN department d ON m.department_id = d.id"
-    " LEFT JOIN recipe ON recipe.id = ri.recipe_id"
-    " WHERE d.id IS NOT NULL AND ri.in_work = 1 AND o.deleted_at IS NULL AND r.shift_uuid = ?"
-    " AND m.department_id = ?%1 AND o.status IS NOT 'given' AND ri.return_uuid IS NULL"
-    " ORDER BY ri.created_at ASC";
+QString plainSql()
+{
+    static const QString sql =
+        QStringLiteral("SELECT ri.uuid, ri.deleted_at IS NOT NULL AS is_item_deleted, ri.quantity, m.name,"
+                       " m.department_id, m.measurement, ri.quantity AS group_quantity, ri.status, ri.created_at,"
+                       " o.is_paid, d.color, recipe.name AS recipe_name"
+                       " FROM receipt_item ri"
+                       " LEFT JOIN menu m ON ri.menu_id = m.id"
+                       " LEFT JOIN receipt r ON ri.receipt_uuid = r.uuid"
+                       " LEFT JOIN `order` o ON r.order_uuid = o.uuid"
+                       " LEFT JOIN department d ON m.department_id = d.id"
+                       " LEFT JOIN recipe ON recipe.id = ri.recipe_id"
+                       " WHERE d.id IS NOT NULL AND ri.in_work = 1 AND o.deleted_at IS NULL AND r.shift_uuid = ?"
+                       " AND m.department_id = ?%1 AND o.status IS NOT 'given' AND ri.return_uuid IS NULL"
+                       " ORDER BY ")
+        + KitchenGrouping::order();
+    return sql;
+}
 
 const char* const PaidFilter = " AND o.is_paid = 1";
 
@@ -86,8 +84,7 @@ SqlDeparmentItemsModel::SqlDeparmentItemsModel(int departmentId, const AppEnv* e
 
 QString SqlDeparmentItemsModel::statement(bool grouped, bool paidOnly)
 {
-    return QString::fromLatin1(grouped ? GroupedSql : PlainSql)
-        .arg(paidOnly ? QLatin1String(PaidFilter) : QLatin1String());
+    return (grouped ? groupedSql() : plainSql()).arg(paidOnly ? QLatin1String(PaidFilter) : QLatin1String());
 }
 
 void SqlDeparmentItemsModel::templateUpdate()

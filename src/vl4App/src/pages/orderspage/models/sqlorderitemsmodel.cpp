@@ -3,39 +3,42 @@
 #include "pages/receiptitemspage/models/sqlrecipechangemodel.h"
 #include "pages/resultcolumns.h"
 #include "pages/sqlfilters.h"
+#include "repos/kitchengrouping.h"
 #include "utils/logmessage.h"
 
 #include <QSet>
 
 namespace {
 
-const char* const GroupedSql =
-    "SELECT CASE WHEN (m.is_bulk OR ri.is_recipe_change OR kpo.system_code = 31 OR kpo.system_code = 33"
-    " OR IFNULL(n.sale_specification, '') NOT IN ('', 'simple')) THEN ri.uuid ELSE ri.menu_id END AS group_id,"
-    " SUM(ri.quantity) AS group_quantity, ri.uuid, ri.quantity, ri.comment, ri.created_at, ri.status,"
-    " ri.deleted_at IS NOT NULL AS is_item_deleted, m.name, m.measurement, d.color, recipe.name AS recipe_name"
-    " FROM receipt_item ri"
-    " JOIN receipt r ON ri.receipt_uuid = r.uuid"
-    " LEFT JOIN menu m ON ri.menu_id = m.id"
-    " LEFT JOIN nomenclature n ON m.nomenclature_id = n.id"
-    " LEFT JOIN kkt_payment_object kpo ON m.kkt_payment_object_id = kpo.id"
-    " LEFT JOIN department d ON m.department_id = d.id"
-    " LEFT JOIN recipe ON ri.recipe_id = recipe.id"
-    " WHERE r.order_uuid = ? AND ri.return_uuid IS NULL AND ri.in_work = 1 AND r.type IS NOT 'return'%1"
-    " GROUP BY group_id, ri.recipe_id, ri.status, is_item_deleted"
-    " ORDER BY ri.created_at ASC";
+// The order's items listed in the kitchen, grouped by the kitchen's rule
+// (KitchenGrouping).
+QString groupedSql()
+{
+    static const QString sql = KitchenGrouping::groupedRows(
+        QStringLiteral("ri.uuid, ri.quantity, ri.comment, ri.created_at, ri.status,"
+                       " IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted, m.name, m.measurement, d.color,"
+                       " recipe.name AS recipe_name"),
+        QStringLiteral(" LEFT JOIN department d ON m.department_id = d.id"
+                       " LEFT JOIN recipe ON ri.recipe_id = recipe.id"),
+        QStringLiteral("r.order_uuid = ?%1"));
+    return sql;
+}
 
-const char* const PlainSql =
-    "SELECT ri.uuid, ri.deleted_at IS NOT NULL AS is_item_deleted, ri.quantity, ri.comment,"
-    " ri.quantity AS group_quantity, ri.created_at, ri.status, m.name, m.measurement, d.color,"
-    " recipe.name AS recipe_name"
-    " FROM receipt_item ri"
-    " JOIN receipt r ON ri.receipt_uuid = r.uuid"
-    " LEFT JOIN menu m ON ri.menu_id = m.id"
-    " LEFT JOIN department d ON m.department_id = d.id"
-    " LEFT JOIN recipe ON ri.recipe_id = recipe.id"
-    " WHERE ri.in_work = 1 AND r.order_uuid = ?%1 AND ri.return_uuid IS NULL"
-    " ORDER BY ri.created_at ASC";
+QString plainSql()
+{
+    static const QString sql =
+        QStringLiteral("SELECT ri.uuid, ri.deleted_at IS NOT NULL AS is_item_deleted, ri.quantity, ri.comment,"
+                       " ri.quantity AS group_quantity, ri.created_at, ri.status, m.name, m.measurement, d.color,"
+                       " recipe.name AS recipe_name"
+                       " FROM receipt_item ri"
+                       " JOIN receipt r ON ri.receipt_uuid = r.uuid"
+                       " LEFT JOIN menu m ON ri.menu_id = m.id"
+                       " LEFT JOIN department d ON m.department_id = d.id"
+                       " LEFT JOIN recipe ON ri.recipe_id = recipe.id"
+                       " WHERE ri.in_work = 1 AND r.order_uuid = ?%1 AND ri.return_uuid IS NULL ORDER BY ")
+        + KitchenGrouping::order();
+    return sql;
+}
 
 enum Column { Uuid, Quantity, GroupQuantity, CreatedAt, Name, Color, Status, Measurement, RecipeName, Comment,
               IsItemDeleted };
@@ -78,7 +81,7 @@ QString SqlOrderItemsModel::statement(bool grouped, qsizetype departmentCount)
     const QString departments = departmentCount > 0
         ? QStringLiteral(" AND d.id IN (%1)").arg(SqlFilters::placeholders(departmentCount))
         : QString();
-    return QString::fromLatin1(grouped ? GroupedSql : PlainSql).arg(departments);
+    return (grouped ? groupedSql() : plainSql()).arg(departments);
 }
 
 void SqlOrderItemsModel::templateUpdate()

@@ -27,7 +27,7 @@ const char* const OrdersSql =
     " WHERE ri.in_work = 1 AND ri.return_uuid IS NULL AND o.deleted_at IS NULL AND o.shift_uuid = ?"
     " AND o.status IS NOT 'given'%1"
     " GROUP BY o.uuid%2"
-    " ORDER BY o.created_at ASC";
+    " ORDER BY o.created_at, o.uuid";
 
 const char* const PaidFilter = " AND o.is_paid = 1";
 

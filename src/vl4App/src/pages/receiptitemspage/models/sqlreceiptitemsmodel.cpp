@@ -3,57 +3,57 @@
 #include "pages/receiptitemspage/models/sqlrecipechangemodel.h"
 #include "pages/resultcolumns.h"
 #include "pages/sqlfilters.h"
+#include "repos/kitchengrouping.h"
 #include "utils/logmessage.h"
 
 #include <QSet>
 
 namespace {
 
-// Items of the shift that are in work, not returned and not ready, of orders
-// that are neither deleted nor given; grouped like the department lists, and
-// split further by order.
-const char* const GroupedSql =
-    "SELECT CASE WHEN (m.is_bulk OR ri.is_recipe_change OR kpo.system_code = 31 OR kpo.system_code = 33"
-    " OR IFNULL(n.sale_specification, '') NOT IN ('', 'simple')) THEN ri.uuid ELSE ri.menu_id END AS group_id,"
-    " SUM(ri.quantity) AS group_quantity, ri.uuid, ri.receipt_uuid, ri.menu_id, ri.created_at, ri.comment,"
-    " ri.quantity, ri.status, ri.recipe_id, ri.deleted_at IS NOT NULL AS is_item_deleted,"
-    " m.name, m.measurement, m.image, m.icon, o.number AS order_number, o.created_at AS order_createdAt,"
-    " t.name AS table_name, h.name AS hall_name, u.firstname AS user_firstname, u.lastname AS user_lastname,"
-    " recipe.name AS recipe_name"
-    " FROM receipt_item ri"
-    " JOIN receipt r ON ri.receipt_uuid = r.uuid"
-    " LEFT JOIN `order` o ON r.order_uuid = o.uuid"
-    " LEFT JOIN menu m ON ri.menu_id = m.id"
-    " LEFT JOIN nomenclature n ON m.nomenclature_id = n.id"
-    " LEFT JOIN kkt_payment_object kpo ON m.kkt_payment_object_id = kpo.id"
-    " LEFT JOIN department d ON m.department_id = d.id"
-    " LEFT JOIN `table` t ON o.table_uuid = t.uuid"
-    " LEFT JOIN hall h ON t.hall_uuid = h.uuid"
-    " LEFT JOIN user_general u ON o.created_by = u.id"
-    " LEFT JOIN recipe ON recipe.id = ri.recipe_id"
-    " WHERE r.shift_uuid = ? AND ri.return_uuid IS NULL AND o.deleted_at IS NULL AND o.status IS NOT 'given'"
-    " AND ri.in_work = 1 AND r.type IS NOT 'return' AND ri.status IS NOT 'ready'%1%2"
-    " GROUP BY group_id, ri.recipe_id, o.uuid, is_item_deleted, ri.status"
-    " ORDER BY ri.created_at ASC";
+// Items of the shift that are listed in the kitchen and not ready, of orders
+// that are neither deleted nor given; grouped by the kitchen's rule
+// (KitchenGrouping), which splits rows by order too.
+QString groupedSql()
+{
+    static const QString sql = KitchenGrouping::groupedRows(
+        QStringLiteral("ri.uuid, ri.receipt_uuid, ri.menu_id, ri.created_at, ri.comment, ri.quantity, ri.status,"
+                       " ri.recipe_id, IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted, m.name, m.measurement,"
+                       " m.image, m.icon, o.number AS order_number, o.created_at AS order_createdAt,"
+                       " t.name AS table_name, h.name AS hall_name, u.firstname AS user_firstname,"
+                       " u.lastname AS user_lastname, recipe.name AS recipe_name"),
+        QStringLiteral(" LEFT JOIN `order` o ON r.order_uuid = o.uuid"
+                       " LEFT JOIN department d ON m.department_id = d.id"
+                       " LEFT JOIN `table` t ON o.table_uuid = t.uuid"
+                       " LEFT JOIN hall h ON t.hall_uuid = h.uuid"
+                       " LEFT JOIN user_general u ON o.created_by = u.id"
+                       " LEFT JOIN recipe ON recipe.id = ri.recipe_id"),
+        QStringLiteral("r.shift_uuid = ? AND o.deleted_at IS NULL AND o.status IS NOT 'given'"
+                       " AND ri.status IS NOT 'ready'%1%2"));
+    return sql;
+}
 
-const char* const PlainSql =
-    "SELECT ri.uuid, ri.deleted_at IS NOT NULL AS is_item_deleted, ri.receipt_uuid, ri.created_at, ri.comment,"
-    " ri.quantity, ri.quantity AS group_quantity, ri.status, ri.recipe_id, recipe.name AS recipe_name,"
-    " m.id AS menu_id, m.name, m.measurement, m.image, m.icon, o.number AS order_number,"
-    " o.created_at AS order_createdAt, t.name AS table_name, h.name AS hall_name,"
-    " u.firstname AS user_firstname, u.lastname AS user_lastname"
-    " FROM receipt_item ri"
-    " LEFT JOIN menu m ON ri.menu_id = m.id"
-    " LEFT JOIN department d ON m.department_id = d.id"
-    " JOIN receipt r ON ri.receipt_uuid = r.uuid"
-    " LEFT JOIN `order` o ON r.order_uuid = o.uuid"
-    " LEFT JOIN `table` t ON o.table_uuid = t.uuid"
-    " LEFT JOIN hall h ON t.hall_uuid = h.uuid"
-    " LEFT JOIN user_general u ON o.created_by = u.id"
-    " LEFT JOIN recipe ON recipe.id = ri.recipe_id"
-    " WHERE r.shift_uuid = ? AND ri.in_work = 1 AND ri.status IS NOT 'ready' AND o.deleted_at IS NULL"
-    " AND o.status IS NOT 'given'%1%2 AND ri.return_uuid IS NULL"
-    " ORDER BY ri.created_at ASC";
+QString plainSql()
+{
+    static const QString sql =
+        QStringLiteral("SELECT ri.uuid, ri.deleted_at IS NOT NULL AS is_item_deleted, ri.receipt_uuid, ri.created_at,"
+                       " ri.comment, ri.quantity, ri.quantity AS group_quantity, ri.status, ri.recipe_id,"
+                       " recipe.name AS recipe_name, m.id AS menu_id, m.name, m.measurement, m.image, m.icon,"
+                       " o.number AS order_number, o.created_at AS order_createdAt, t.name AS table_name,"
+                       " h.name AS hall_name, u.firstname AS user_firstname, u.lastname AS user_lastname"
+                       " FROM receipt_item ri"
+                       " LEFT JOIN menu m ON ri.menu_id = m.id"
+                       " LEFT JOIN department d ON m.department_id = d.id"
+                       " JOIN receipt r ON ri.receipt_uuid = r.uuid"
+                       " LEFT JOIN `order` o ON r.order_uuid = o.uuid"
+                       " LEFT JOIN `table` t ON o.table_uuid = t.uuid"
+                       " LEFT JOIN hall h ON t.hall_uuid = h.uuid"
+                       " LEFT JOIN user_general u ON o.created_by = u.id"
+                       " LEFT JOIN recipe ON recipe.id = ri.recipe_id"
+                       " WHERE r.shift_uuid = ? AND ri.in_work = 1 AND ri.status IS NOT 'ready' AND o.deleted_at IS NULL"
+                       " AND o.status IS NOT 'given'%1%2 AND ri.return_uuid IS NULL ORDER BY ")
+        + KitchenGrouping::order();
+    return sql;
+}
 
 const char* const PaidFilter = " AND o.is_paid = 1";
 
@@ -114,8 +114,7 @@ QString SqlReceiptItemsModel::statement(bool grouped, bool paidOnly, qsizetype d
     const QString departments = departmentCount > 0
         ? QStringLiteral(" AND d.id IN (%1)").arg(SqlFilters::placeholders(departmentCount))
         : QString();
-    return QString::fromLatin1(grouped ? GroupedSql : PlainSql)
-        .arg(paidOnly ? QLatin1String(PaidFilter) : QLatin1String(), departments);
+    return (grouped ? groupedSql() : plainSql()).arg(paidOnly ? QLatin1String(PaidFilter) : QLatin1String(), departments);
 }
 
 void SqlReceiptItemsModel::templateUpdate()

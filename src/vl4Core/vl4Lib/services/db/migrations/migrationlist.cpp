@@ -11,6 +11,7 @@
 #include "services/db/migrations/dxbxmarkingmigration.h"
 #include "services/db/migrations/dxbxmigration.h"
 #include "services/db/migrations/flowcommandshashmigration.h"
+#include "services/db/migrations/httpsyncattemptsmigration.h"
 #include "services/db/migrations/initmigration.h"
 #include "services/db/migrations/kktbyuseridmigration.h"
 #include "services/db/migrations/kkttaskmigration.h"
@@ -88,7 +89,8 @@ std::vector<std::unique_ptr<IMigration>> MigrationList::create()
                  DepartmentsColorMigration,                // 32
                  ReceiptItemStatusAtMigration,             // 33
                  BookingTableMigration,                    // 34
-                 FlowCommandsHashMigration>();             // 35
+                 FlowCommandsHashMigration,                // 35
+                 HttpSyncAttemptsMigration>();             // 36
 }
 
 QStringList MigrationList::storedNames()

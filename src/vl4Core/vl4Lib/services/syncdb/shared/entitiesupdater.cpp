@@ -2,6 +2,7 @@
 
 #include "appcore/appenv.h"
 #include "entities/client.h"
+#include "entities/gadgetcodec.h"
 #include "entities/keg.h"
 #include "entities/kegaction.h"
 #include "entities/order.h"
@@ -30,7 +31,6 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include <cmath>
 
 namespace {
 
@@ -52,20 +52,21 @@ void await(QFuture<void> future)
         throw AppException();
 }
 
-// "updated_at" as Unix seconds: a whole number in range, anything else 0.
+// "updated_at" as Unix seconds, converted as the records convert it (a text
+// or a fraction included); 0 when absent or not convertible.
 qint64 updatedAtOf(const QJsonObject& row)
 {
-    const QJsonValue value = row.value(QLatin1String("updated_at"));
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    const qint64 integer = value.toInteger();
-    return (std::isfinite(number) && double(integer) == number) ? integer : 0;
+    QVariant value;
+    GadgetCodec::convertJson(row.value(QLatin1String("updated_at")), GadgetCodec::Kind::LongLong, &value);
+    return value.toLongLong();
 }
 
+// The row's key, converted as the records convert it (a number gives its digits).
 QString uuidOf(const QJsonObject& row)
 {
-    return row.value(QLatin1String("uuid")).toString();
+    QVariant value;
+    GadgetCodec::convertJson(row.value(QLatin1String("uuid")), GadgetCodec::Kind::String, &value);
+    return value.toString();
 }
 
 // Set by a table whose write failed during the batch running on this thread.

@@ -923,7 +923,9 @@ CREATE TABLE IF NOT EXISTS http_sync (
     body TEXT NOT NULL,
     is_sync NUMERIC NOT NULL,
     updated_by INTEGER,
-    updated_at INTEGER
+    updated_at INTEGER,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    answer TEXT
 );
 
 CREATE TABLE IF NOT EXISTS nomenclature_category (
