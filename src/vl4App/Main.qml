@@ -20,6 +20,11 @@ ApplicationWindow {
     // once when something asks for them earlier), and live for the whole run.
     property bool isDeferredReady: false
 
+    // The sign-in page is drawn whole (its background picture is decoded off
+    // the GUI thread and may come a frame after the page); the program's
+    // first-frame report waits for it.
+    readonly property bool isSignInPageWhole: authPage.isWhole
+
     function makeDeferred() {
         isDeferredReady = true
     }
@@ -166,8 +171,18 @@ ApplicationWindow {
         id: _fonts
     }
 
-    onFrameSwapped: {
+    // Whether the frame being drawn shows the sign-in page whole, taken before
+    // each synchronisation; the rest is made after such a frame, so that
+    // making it never holds back the sign-in page's picture.
+    property bool _isFrameWhole: false
+
+    onAfterAnimating: {
         if (!isDeferredReady)
+            _isFrameWhole = isSignInPageWhole
+    }
+
+    onFrameSwapped: {
+        if (!isDeferredReady && _isFrameWhole)
             Qt.callLater(window.makeDeferred)
     }
 

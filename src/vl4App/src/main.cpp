@@ -2,6 +2,7 @@
 #include "appidentity.h"
 #include "cachingnetworkaccessmanagerfactory.h"
 #include "exceptions/appexception.h"
+#include "firstframereport.h"
 #include "qmlappcore.h"
 #include "utils/logmessage.h"
 
@@ -12,17 +13,15 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cstdio>
 #include <exception>
 
 // Set (to anything) to end the program with status 0 as soon as the main
 // window has been created; for start-up checks without a display.
 static constexpr const char* QuitAfterLoadVariable = "VL4APP_QUIT_AFTER_LOAD";
-// Set (to anything) to print FirstFrameLine on standard output when the main
-// window has shown its first frame, and end with status 0 (the start-up
-// benchmark times the program by it).
+// Set (to anything) to print FirstFrameReport::Line on standard output when
+// the main window has shown the sign-in page whole, and end with status 0 (the
+// start-up benchmark times the program by it).
 static constexpr const char* QuitAfterFirstFrameVariable = "VL4APP_QUIT_AFTER_FIRST_FRAME";
-static constexpr const char* FirstFrameLine = "VL4APP_FIRST_FRAME";
 
 int main(int argc, char* argv[])
 {
@@ -58,18 +57,8 @@ int main(int argc, char* argv[])
         Qt::QueuedConnection);
     if (qEnvironmentVariableIsSet(QuitAfterFirstFrameVariable)) {
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
-            auto* window = qobject_cast<QQuickWindow*>(object);
-            if (!window)
-                return;
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, window,
-                [] {
-                    std::fputs(FirstFrameLine, stdout);
-                    std::fputc('\n', stdout);
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                },
-                Qt::SingleShotConnection);
+            if (auto* window = qobject_cast<QQuickWindow*>(object))
+                FirstFrameReport::watch(window);
         });
     }
     if (qEnvironmentVariableIsSet(QuitAfterLoadVariable)) {

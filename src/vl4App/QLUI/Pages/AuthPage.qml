@@ -13,6 +13,8 @@ IPage {
     readonly property alias domainWidget: _domainWidget
     readonly property alias languageWidget: _languageWidget
     readonly property alias slidingView: _slidingView
+    // Everything of the page is drawn, its background picture included.
+    readonly property bool isWhole: _background.isWhole
 
     signal signed()
     signal secretMenuCalled()
@@ -62,7 +64,9 @@ IPage {
             root.domainAuth(_domainWidget.domain)
     }
 
-    background: AuthBackground {}
+    background: AuthBackground {
+        id: _background
+    }
 
     Image {
         objectName: "venueLogo"
