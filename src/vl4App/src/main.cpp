@@ -4,10 +4,12 @@
 #include "exceptions/appexception.h"
 #include "firstframereport.h"
 #include "qmlappcore.h"
+#include "startpreload.h"
 #include "utils/logmessage.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
@@ -27,6 +29,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     AppIdentity::apply(app);
+    // The TLS library, the image format plugins and the OpenGL driver load
+    // on threads of their own meanwhile.
+    StartPreload preload;
     AppFont::apply();
 
     // The factory outlives the engine that uses it.
@@ -35,7 +40,13 @@ int main(int argc, char* argv[])
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setNetworkAccessManagerFactory(&networkFactory);
 
-    // The whole core starts here, before any QML is loaded. A store that
+    // The engine reads the window's documents and the modules they import on
+    // its own thread while the core is built below; load() then finds them
+    // read (or waits for the rest). Nothing is created before the core exists.
+    const QUrl mainUrl(QStringLiteral("qrc:/vl4App/Main.qml"));
+    QQmlComponent readAhead(&engine, mainUrl, QQmlComponent::Asynchronous);
+
+    // The whole core starts here, before any QML object is made. A store that
     // cannot be opened or migrated has been reported by the core already; the
     // program ends with an error status.
     QmlAppCore* core = nullptr;
@@ -68,6 +79,8 @@ int main(int argc, char* argv[])
         });
     }
 
-    engine.load(QUrl(QStringLiteral("qrc:/vl4App/Main.qml")));
+    // The window sets up the platform's OpenGL support once the driver is in.
+    preload.waitForGraphics();
+    engine.load(mainUrl);
     return app.exec();
 }
