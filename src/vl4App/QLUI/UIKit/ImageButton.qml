@@ -45,12 +45,14 @@ Rectangle {
             // No mipmaps: the icons are drawn at about their own size, and
             // making mipmaps costs a software renderer a shader compilation
             // of a few hundred milliseconds at the first icon on the screen.
+            // No edge antialiasing either: the icons stand upright on whole
+            // pixels, where it changes no pixel, and it needs a material of
+            // its own.
             Image {
                 id: _icon
                 anchors.fill: parent
                 source: root.source
                 autoTransform: true
-                antialiasing: true
             }
 
             IconTint {
