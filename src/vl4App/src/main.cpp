@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <memory>
 
 // Set (to anything) to end the program with status 0 as soon as the main
 // window has been created; for start-up checks without a display.
@@ -78,6 +79,11 @@ int main(int argc, char* argv[])
                 QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         });
     }
+
+    // The sign-in page's picture is decoded off the GUI thread from now on; the
+    // page finds it decoded, or on its way, when it is made.
+    QQmlComponent pictureComponent(&engine, QUrl(QStringLiteral("qrc:/vl4App/QLUI/Widgets/AuthBackgroundPicture.qml")));
+    const std::unique_ptr<QObject> picture(pictureComponent.create());
 
     // The window sets up the platform's OpenGL support once the driver is in.
     preload.waitForGraphics();

@@ -8,13 +8,9 @@ Item {
     // drawn whole.
     readonly property bool isWhole: _picture.status !== Image.Loading
 
-    Image {
+    AuthBackgroundPicture {
         id: _picture
         anchors.fill: parent
-        fillMode: Image.PreserveAspectCrop
-        // Decoded off the GUI thread while the rest of the page is made.
-        asynchronous: true
-        source: "qrc:/icons/background.png"
     }
 
     Rectangle {
