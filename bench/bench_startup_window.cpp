@@ -1,17 +1,23 @@
 // startup-window: how long the kitchen terminal takes from its start to the
-// first frame of the sign-in page, beside the same for an empty Qt Quick
-// window of the same size started the same way (a new process that loads
-// one QML document and shows it), in the same run.
+// first frame that shows its sign-in page whole (its background picture
+// included), beside the same for an empty Qt Quick window of the same size
+// started the same way (a new process that loads one QML document and shows
+// it), in the same run.
 //
-// The store is created first by one start of the program; then the two are
-// started in turn, several times each, and the medians are compared. Each
-// process prints a line on its window's first frameSwapped and quits (the
-// program through VL4APP_QUIT_AFTER_FIRST_FRAME); the time is taken from the
-// start of the process to that line. The window is shown on an Xvfb display
-// of the benchmark's own (the offscreen platform when Xvfb is missing).
+// The store is created first by one start of the program, and each of the two
+// is started once more before timing (warm file and shader caches); then the
+// two are started in turn, 15 times each, and the medians are compared.
+// Each process prints a line right after the frame was swapped, from the
+// render thread, and quits: the program through VL4APP_QUIT_AFTER_FIRST_FRAME,
+// the empty window through the same report (firstframereport.cpp); the time is
+// taken from the start of the process to that line. Both windows are shown on
+// an Xvfb display of the benchmark's own with the same platform and renderer
+// (the offscreen platform and the software renderer when Xvfb is missing).
 //
 // Last line:
 //   BENCH startup-window: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+#include "firstframereport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,8 +38,7 @@
 namespace {
 
 constexpr const char* FloorSwitch = "--floor-window";
-constexpr const char* FirstFrameLine = "VL4APP_FIRST_FRAME";
-constexpr int Starts = 7;
+constexpr int Starts = 15;
 constexpr int StartTimeoutMs = 60000;
 
 // The floor: an empty window of the program's size, shown the same way.
@@ -57,14 +62,7 @@ int runFloorWindow(int argc, char** argv)
             QCoreApplication::exit(2);
             return;
         }
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [] {
-                std::puts(FirstFrameLine);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            },
-            Qt::SingleShotConnection);
+        FirstFrameReport::watch(window);
     });
     engine.loadData(FloorQml);
     return app.exec();
@@ -131,7 +129,7 @@ double timeToFirstFrame(const QString& program, const QStringList& arguments, co
     while (clock.elapsed() < StartTimeoutMs) {
         if (process.canReadLine() || process.waitForReadyRead(50)) {
             out += process.readAllStandardOutput();
-            if (out.contains(FirstFrameLine)) {
+            if (out.contains(FirstFrameReport::Line)) {
                 ms = double(clock.nsecsElapsed()) / 1e6;
                 break;
             }
@@ -196,14 +194,17 @@ int main(int argc, char** argv)
         std::printf("display: offscreen (no Xvfb)\n");
     }
 
-    // The store is created by a first start, which is not counted.
-    if (timeToFirstFrame(program, {}, env) < 0) {
-        std::fprintf(stderr, "startup-window: %s showed no first frame\n", qPrintable(program));
-        return 1;
-    }
-    if (timeToFirstFrame(self, {QLatin1String(FloorSwitch)}, env) < 0) {
-        std::fprintf(stderr, "startup-window: the empty window showed no first frame\n");
-        return 1;
+    // The store is created by a first start; a second start of each finds
+    // the file and shader caches as the timed ones do. None is counted.
+    for (int warm = 0; warm < 2; ++warm) {
+        if (timeToFirstFrame(program, {}, env) < 0) {
+            std::fprintf(stderr, "startup-window: %s showed no first frame\n", qPrintable(program));
+            return 1;
+        }
+        if (timeToFirstFrame(self, {QLatin1String(FloorSwitch)}, env) < 0) {
+            std::fprintf(stderr, "startup-window: the empty window showed no first frame\n");
+            return 1;
+        }
     }
 
     std::vector<double> app_ms;

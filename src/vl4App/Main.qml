@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Window
 import vl4App
 
 // The kitchen terminal's window: one page stack whose depth has a fixed
@@ -20,20 +19,26 @@ ApplicationWindow {
     // once when something asks for them earlier), and live for the whole run.
     property bool isDeferredReady: false
 
+    // The sign-in page is drawn whole (its background picture is decoded off
+    // the GUI thread and may come a frame after the page); the program's
+    // first-frame report waits for it.
+    readonly property bool isSignInPageWhole: authPage.isWhole
+
     function makeDeferred() {
         isDeferredReady = true
     }
 
-    readonly property var loadingPage: _loadingPageLoader.item
-    readonly property var blockPage: _blockPageLoader.item
-    readonly property var departamentPage: _departamentPageLoader.item
-    readonly property var ordersPage: _ordersPageLoader.item
-    readonly property var receiptItemsPage: _receiptItemsPageLoader.item
-    readonly property var recipePage: _recipePageLoader.item
-    readonly property var settingsPage: _settingsPageLoader.item
-    readonly property var supportDialog: _supportDialogLoader.item
-    readonly property var keyboardDialog: _keyboardDialogLoader.item
-    readonly property var headerWidget: _headerLoader.item
+    readonly property var _deferred: _deferredLoader.item
+    readonly property var loadingPage: _deferred ? _deferred.loadingPage : null
+    readonly property var blockPage: _deferred ? _deferred.blockPage : null
+    readonly property var departamentPage: _deferred ? _deferred.departamentPage : null
+    readonly property var ordersPage: _deferred ? _deferred.ordersPage : null
+    readonly property var receiptItemsPage: _deferred ? _deferred.receiptItemsPage : null
+    readonly property var recipePage: _deferred ? _deferred.recipePage : null
+    readonly property var settingsPage: _deferred ? _deferred.settingsPage : null
+    readonly property var supportDialog: _deferred ? _deferred.supportDialog : null
+    readonly property var keyboardDialog: _deferred ? _deferred.keyboardDialog : null
+    readonly property var headerWidget: _deferred ? _deferred.headerWidget : null
 
     // A member of the page on top, or `fallback` when it has none.
     function pageValue(name, fallback) {
@@ -166,8 +171,18 @@ ApplicationWindow {
         id: _fonts
     }
 
-    onFrameSwapped: {
+    // Whether the frame being drawn shows the sign-in page whole, taken before
+    // each synchronisation; the rest is made after such a frame, so that
+    // making it never holds back the sign-in page's picture.
+    property bool _isFrameWhole: false
+
+    onAfterAnimating: {
         if (!isDeferredReady)
+            _isFrameWhole = isSignInPageWhole
+    }
+
+    onFrameSwapped: {
+        if (!isDeferredReady && _isFrameWhole)
             Qt.callLater(window.makeDeferred)
     }
 
@@ -303,91 +318,6 @@ ApplicationWindow {
         }
     }
 
-    Loader {
-        id: _headerLoader
-        // Over the pages, as the header itself.
-        z: 50
-        active: window.isDeferredReady
-        sourceComponent: Component {
-            HeaderWidget {
-                id: header
-                objectName: "header"
-                z: 50
-                x: DpiSettings.scaling(8)
-                y: DpiSettings.scaling(8)
-                width: window.width - DpiSettings.scaling(16)
-                visible: stack.depth > 3
-
-                title: window.pageValue("headerTitle", "")
-                modelPopup: window.pageValue("modelPopup", [])
-                isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
-                firstname: appCore.qmlEnv.userFirstname
-                lastname: appCore.qmlEnv.userLastname
-                post: appCore.qmlEnv.userRoleName
-                httpIsConnected: appCore.qmlEnv.isOnline
-                localSyncIsEnabled: !!appCore.localSyncDBService && appCore.localSyncDBService.enable === true
-                typeLocalSync: appCore.localSyncDBService && typeof appCore.localSyncDBService.type === "string"
-                               ? appCore.localSyncDBService.type : ""
-                localSyncIsConnected: !!appCore.localSyncDBService && appCore.localSyncDBService.isConnect === true
-                localDeviceModel: appCore.localSyncDBService && appCore.localSyncDBService.deviceModel
-                                  ? appCore.localSyncDBService.deviceModel : null
-                popupConnect.lastUpdate: appCore.qmlEnv.lastUpdate
-                popupConnect.allOperationCount: appCore.authPage.countUnsyncEntity
-                departamentsCount: appCore.departamentpage.allDepartamentsCount
-                receiptItemsCount: appCore.receiptitemspage.allReceiptItemsCount
-                ordersCount: appCore.orderspage.allOrdersValue
-                isScrollPageVisible: window.pageValue("isScrollPageVisible", false)
-                currentPage: window.pageValue("currentPage", 0)
-                allPages: window.pageValue("allPages", 0)
-                isCanScrollPrev: window.pageValue("isCanScrollPrev", false)
-                isCanScrollNext: window.pageValue("isCanScrollNext", false)
-
-                onKitchenClicked: {
-                    stack.pop()
-                    if (window.isToolTipsOpened) {
-                        toolTips.showToolBarToolTip()
-                        toolTips.showNextToolTip()
-                        toolTips.showPrevToolTip()
-                    }
-                }
-                onBackClicked: {
-                    stack.pop()
-                    if (window.isToolTipsOpened) {
-                        toolTips.showToolBarToolTip()
-                        toolTips.showNextToolTip()
-                        toolTips.showPrevToolTip()
-                    }
-                }
-                onBlockClicked: window.lockTerminal()
-                onIsPopupOpenedChanged: {
-                    if (!headerWidget.isPopupOpened)
-                        toolTips.hideHeaderWidgetPopupToolTip()
-                }
-                onPopupOpen: {
-                    if (window.isToolTipsOpened)
-                        toolTips.showHeaderWidgetPopupToolTip()
-                }
-                onNextClicked: window.callPage("next")
-                onPrevClicked: window.callPage("prev")
-                onToolBarClicked: (itemType) => {
-                    if (itemType === "departments")
-                        window.replaceWorkPage(departamentPage)
-                    else if (itemType === "orders")
-                        window.replaceWorkPage(ordersPage)
-                    else if (itemType === "receipt_items")
-                        window.replaceWorkPage(receiptItemsPage)
-                }
-                onSettingsClicked: {
-                    toolTips.hideToolBarToolTip()
-                    toolTips.hideNextToolTip()
-                    toolTips.hidePrevButnToolTip()
-                    stack.push(settingsPage)
-                }
-                onSupportClicked: window.openSupport()
-            }
-        }
-    }
-
     StackView {
         id: stack
         objectName: "pageStack"
@@ -409,155 +339,13 @@ ApplicationWindow {
         }
     }
 
+    // The header, the pages beyond the sign-in page and the dialogs. The
+    // document is loaded by its address, so it is read only when it is made.
     Loader {
-        id: _loadingPageLoader
+        id: _deferredLoader
+        // Over the pages, as the header.
+        z: 50
         active: window.isDeferredReady
-        sourceComponent: Component {
-            LoadingPage {
-                objectName: "loadingPage"
-                visible: false
-
-                onDbSynced: {
-                    hotKeys.forceActiveFocus()
-                    if (stack.currentItem === loadingPage)
-                        stack.push(blockPage)
-                }
-                onSupportClicked: window.openSupport()
-            }
-        }
-    }
-
-    Loader {
-        id: _blockPageLoader
-        active: window.isDeferredReady
-        sourceComponent: Component {
-            BlockPage {
-                objectName: "blockPage"
-                visible: false
-
-                onUserSigned: {
-                    if (stack.currentItem !== blockPage)
-                        return
-                    stack.push(departamentPage)
-                    if (!appCore.qmlEnv.isGeneralShiftOpened)
-                        window.showShiftClosedDialog()
-                }
-                onSupportClicked: window.openSupport()
-            }
-        }
-    }
-
-    Loader {
-        id: _departamentPageLoader
-        active: window.isDeferredReady
-        sourceComponent: Component {
-            DepartamentPage {
-                objectName: "departamentPage"
-                visible: false
-                isAppToolTipsOpened: window.isToolTipsOpened
-                isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
-            }
-        }
-    }
-
-    Loader {
-        id: _ordersPageLoader
-        active: window.isDeferredReady
-        sourceComponent: Component {
-            OrdersPage {
-                objectName: "ordersPage"
-                visible: false
-                isAppToolTipsOpened: window.isToolTipsOpened
-                isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
-
-                onChangeToReceiptItemsPage: (itemUuid) => window.jumpToReceiptItem(itemUuid)
-            }
-        }
-    }
-
-    Loader {
-        id: _receiptItemsPageLoader
-        active: window.isDeferredReady
-        sourceComponent: Component {
-            ReceiptItemsPage {
-                objectName: "receiptItemsPage"
-                visible: false
-                isAppToolTipsOpened: window.isToolTipsOpened
-                isGeneralShiftOpened: appCore.qmlEnv.isGeneralShiftOpened
-
-                onRecipeClicked: (receiptItemData) => window.openRecipe(receiptItemData)
-            }
-        }
-    }
-
-    Loader {
-        id: _recipePageLoader
-        active: window.isDeferredReady
-        sourceComponent: Component {
-            RecipePage {
-                objectName: "recipePage"
-                visible: false
-
-                onBackClicked: {
-                    stack.pop()
-                    if (window.isToolTipsOpened)
-                        toolTips.showToolTips()
-                }
-            }
-        }
-    }
-
-    Loader {
-        id: _settingsPageLoader
-        active: window.isDeferredReady
-        sourceComponent: Component {
-            SettingsPage {
-                objectName: "settingsPage"
-                visible: false
-
-                onBackClicked: {
-                    stack.pop()
-                    if (window.isToolTipsOpened)
-                        toolTips.showToolTips()
-                }
-            }
-        }
-    }
-
-    Loader {
-        id: _supportDialogLoader
-        active: window.isDeferredReady
-        sourceComponent: Component {
-            SupportDialog {
-                id: supportDialog
-                objectName: "supportDialog"
-                backgroundItem: window.contentItem
-                pointName: appCore.authPage.pointName
-                terminalName: appCore.authPage.terminalName
-                domain: appCore.authPage.domain
-                partner: appCore.authPage.partner
-                email: appCore.authPage.email
-                networkInfo: appCore.authPage.networkInfo
-                supportPhone: appCore.authPage.supportPhone
-                versioName: appCore.authPage.longVersionString
-                visibleRemoveButton: window.pageValue("visibleRemoveButton", false)
-                visibleExitButton: true
-
-                onOpenRemoveDialogClicked: supportDialog.openAnswerDialog()
-                onAllStopAndRemove: window.removeDatabase()
-            }
-        }
-    }
-
-    Loader {
-        id: _keyboardDialogLoader
-        active: window.isDeferredReady
-        sourceComponent: Component {
-            VLKeyboardDialog {
-                id: keyboardDialog
-                objectName: "keyboardDialog"
-                backgroundItem: window.contentItem
-            }
-        }
+        source: "QLUI/Pages/DeferredScreens.qml"
     }
 }

@@ -2,32 +2,37 @@
 #include "appidentity.h"
 #include "cachingnetworkaccessmanagerfactory.h"
 #include "exceptions/appexception.h"
+#include "firstframereport.h"
 #include "qmlappcore.h"
+#include "startpreload.h"
 #include "utils/logmessage.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 
-#include <cstdio>
 #include <exception>
+#include <memory>
 
 // Set (to anything) to end the program with status 0 as soon as the main
 // window has been created; for start-up checks without a display.
 static constexpr const char* QuitAfterLoadVariable = "VL4APP_QUIT_AFTER_LOAD";
-// Set (to anything) to print FirstFrameLine on standard output when the main
-// window has shown its first frame, and end with status 0 (the start-up
-// benchmark times the program by it).
+// Set (to anything) to print FirstFrameReport::Line on standard output when
+// the main window has shown the sign-in page whole, and end with status 0 (the
+// start-up benchmark times the program by it).
 static constexpr const char* QuitAfterFirstFrameVariable = "VL4APP_QUIT_AFTER_FIRST_FRAME";
-static constexpr const char* FirstFrameLine = "VL4APP_FIRST_FRAME";
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     AppIdentity::apply(app);
+    // The TLS library, the image format plugins and the OpenGL driver load
+    // on threads of their own meanwhile.
+    StartPreload preload;
     AppFont::apply();
 
     // The factory outlives the engine that uses it.
@@ -36,7 +41,13 @@ int main(int argc, char* argv[])
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setNetworkAccessManagerFactory(&networkFactory);
 
-    // The whole core starts here, before any QML is loaded. A store that
+    // The engine reads the window's documents and the modules they import on
+    // its own thread while the core is built below; load() then finds them
+    // read (or waits for the rest). Nothing is created before the core exists.
+    const QUrl mainUrl(QStringLiteral("qrc:/vl4App/Main.qml"));
+    QQmlComponent readAhead(&engine, mainUrl, QQmlComponent::Asynchronous);
+
+    // The whole core starts here, before any QML object is made. A store that
     // cannot be opened or migrated has been reported by the core already; the
     // program ends with an error status.
     QmlAppCore* core = nullptr;
@@ -58,18 +69,8 @@ int main(int argc, char* argv[])
         Qt::QueuedConnection);
     if (qEnvironmentVariableIsSet(QuitAfterFirstFrameVariable)) {
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
-            auto* window = qobject_cast<QQuickWindow*>(object);
-            if (!window)
-                return;
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, window,
-                [] {
-                    std::fputs(FirstFrameLine, stdout);
-                    std::fputc('\n', stdout);
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                },
-                Qt::SingleShotConnection);
+            if (auto* window = qobject_cast<QQuickWindow*>(object))
+                FirstFrameReport::watch(window);
         });
     }
     if (qEnvironmentVariableIsSet(QuitAfterLoadVariable)) {
@@ -79,6 +80,13 @@ int main(int argc, char* argv[])
         });
     }
 
-    engine.load(QUrl(QStringLiteral("qrc:/vl4App/Main.qml")));
+    // The sign-in page's picture is decoded off the GUI thread from now on; the
+    // page finds it decoded, or on its way, when it is made.
+    QQmlComponent pictureComponent(&engine, QUrl(QStringLiteral("qrc:/vl4App/QLUI/Widgets/AuthBackgroundPicture.qml")));
+    const std::unique_ptr<QObject> picture(pictureComponent.create());
+
+    // The window sets up the platform's OpenGL support once the driver is in.
+    preload.waitForGraphics();
+    engine.load(mainUrl);
     return app.exec();
 }

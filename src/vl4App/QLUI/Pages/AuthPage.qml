@@ -11,8 +11,11 @@ IPage {
     // The support number shown before the venue's own configuration is known.
     readonly property string supportPhone: "8 800 000-00-00"
     readonly property alias domainWidget: _domainWidget
-    readonly property alias languageWidget: _languageWidget
+    // The language panel; made the first time it is opened (null before).
+    readonly property var languageWidget: _languageLoader.item
     readonly property alias slidingView: _slidingView
+    // Everything of the page is drawn, its background picture included.
+    readonly property bool isWhole: _background.isWhole
 
     signal signed()
     signal secretMenuCalled()
@@ -62,7 +65,9 @@ IPage {
             root.domainAuth(_domainWidget.domain)
     }
 
-    background: AuthBackground {}
+    background: AuthBackground {
+        id: _background
+    }
 
     Image {
         objectName: "venueLogo"
@@ -145,21 +150,28 @@ IPage {
 
                 onSignInClicked: root._signIn()
                 onSelectLanguageClicked: {
-                    _languageWidget.action = root._currentLangAction()
+                    _languageLoader.active = true
+                    _languageLoader.item.action = root._currentLangAction()
                     _slidingView.currentIndex = 1
                 }
             }
 
-            LanguageSelectWidget {
-                id: _languageWidget
-                objectName: "languageSelectWidget"
-                model: appCore.settingspage ? appCore.settingspage.langModel : []
-                action: root._currentLangAction()
+            // Hidden until the language row is tapped, so it is made then.
+            Loader {
+                id: _languageLoader
+                active: false
+                sourceComponent: Component {
+                    LanguageSelectWidget {
+                        objectName: "languageSelectWidget"
+                        model: appCore.settingspage ? appCore.settingspage.langModel : []
+                        action: root._currentLangAction()
 
-                onBackClicked: _slidingView.currentIndex = 0
-                onLanguageSelected: (language) => {
-                    appCore.settingspage.setLang(language)
-                    _slidingView.currentIndex = 0
+                        onBackClicked: _slidingView.currentIndex = 0
+                        onLanguageSelected: (language) => {
+                            appCore.settingspage.setLang(language)
+                            _slidingView.currentIndex = 0
+                        }
+                    }
                 }
             }
         }

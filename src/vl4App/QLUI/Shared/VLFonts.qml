@@ -1,14 +1,22 @@
 import QtQuick
 
-// Loads the program's own font from the resources and publishes its family
-// name in `onest` once it is loaded (empty until then).
+// The program's own font: publishes its family name in `onest` once it is
+// loaded (empty until then). The program registers the font at start (before
+// any QML), and loading the same file a second time would register it again
+// and lay out every text anew; so the file is loaded here only when its family
+// is not known yet.
 Item {
     id: root
 
-    readonly property string onest: _loader.status === FontLoader.Ready ? _loader.font.family : ""
+    // The family name of qrc:/fonts/Inter/Inter.ttf.
+    readonly property string _family: "Inter"
+    readonly property bool _registered: Qt.fontFamilies().indexOf(_family) >= 0
+
+    readonly property string onest: _registered ? _family
+                                                : _loader.status === FontLoader.Ready ? _loader.font.family : ""
 
     FontLoader {
         id: _loader
-        source: "qrc:/fonts/Inter/Inter.ttf"
+        source: root._registered ? "" : "qrc:/fonts/Inter/Inter.ttf"
     }
 }

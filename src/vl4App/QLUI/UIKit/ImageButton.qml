@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // Square icon button with an optional press tint and notification mark.
@@ -43,16 +42,20 @@ Rectangle {
             id: _picture
             anchors.fill: parent
 
+            // No mipmaps: the icons are drawn at about their own size, and
+            // making mipmaps costs a software renderer a shader compilation
+            // of a few hundred milliseconds at the first icon on the screen.
+            // No edge antialiasing either: the icons stand upright on whole
+            // pixels, where it changes no pixel, and it needs a material of
+            // its own.
             Image {
                 id: _icon
                 anchors.fill: parent
                 source: root.source
-                mipmap: true
                 autoTransform: true
-                antialiasing: true
             }
 
-            ColorOverlay {
+            IconTint {
                 id: _pressTint
                 objectName: "pressTint"
                 anchors.fill: _icon
@@ -75,7 +78,7 @@ Rectangle {
 
         // The light theme draws every icon in one dark colour; a disabled
         // button's icon in the disabled colour, so that it looks disabled.
-        ColorOverlay {
+        IconTint {
             objectName: "lightThemeOverlay"
             anchors.fill: _picture
             source: _picture

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // Push button with a text between two optional icons. `type` picks the colour
@@ -63,7 +62,7 @@ Rectangle {
                 source: root.beforeIcon
                 visible: false
             }
-            ColorOverlay {
+            IconTint {
                 anchors.fill: _leftIcon
                 source: _leftIcon
                 color: root._textColor
@@ -95,7 +94,7 @@ Rectangle {
                 source: root.afterIcon
                 visible: false
             }
-            ColorOverlay {
+            IconTint {
                 anchors.fill: _rightIcon
                 source: _rightIcon
                 color: root._textColor

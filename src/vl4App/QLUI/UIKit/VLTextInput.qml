@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // Single-line text field with an optional header line, a leading and a
@@ -142,7 +141,7 @@ Column {
                 }
             }
 
-            ColorOverlay {
+            IconTint {
                 anchors.fill: parent
                 source: _beforeImage
                 color: Theme.colorIconSecondary
@@ -181,7 +180,7 @@ Column {
                 }
             }
 
-            ColorOverlay {
+            IconTint {
                 anchors.fill: _afterImage
                 source: _afterImage
                 color: Theme.colorIconSecondary

@@ -4,12 +4,13 @@ import vl4App
 // Background of the sign-in and lock pages: the kitchen picture cropped to
 // fill, darkened, and lightened a little in the light theme.
 Item {
-    Image {
+    // The picture is on the screen (or has failed to load): the background is
+    // drawn whole.
+    readonly property bool isWhole: _picture.status !== Image.Loading
+
+    AuthBackgroundPicture {
+        id: _picture
         anchors.fill: parent
-        fillMode: Image.PreserveAspectCrop
-        // Decoded off the GUI thread: the page is up before the picture.
-        asynchronous: true
-        source: "qrc:/icons/background.png"
     }
 
     Rectangle {

@@ -204,13 +204,27 @@ TestCase {
         verify(clicked.signalArguments[0][0] !== undefined)
     }
 
+    // The effect that draws a tint exists only while the tint is shown.
+    function tintEffect(tint) {
+        const loader = tint.children[0]
+        return loader.status === Loader.Ready ? loader.item : null
+    }
+
     function test_imageButtonLightThemeOverlay() {
         const button = make("ImageButton { source: 'qrc:/icons/close-gray.svg'; size: 'xs' }")
         const overlay = findChild(button, "lightThemeOverlay")
         verify(!overlay.visible)
+        compare(tintEffect(overlay), null)
         Theme.theme = "light"
         verify(overlay.visible)
         compare(String(overlay.color), "#404040")
+        const effect = tintEffect(overlay)
+        verify(effect !== null)
+        compare(String(effect.color), "#404040")
+        compare(effect.source, findChild(button, "pictureHolder").children[0])
+        fuzzyCompare(effect.width, s(20), 0.01)
+        Theme.theme = "dark"
+        compare(tintEffect(overlay), null)
     }
 
     function test_imageButtonMark() {

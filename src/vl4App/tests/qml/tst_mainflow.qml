@@ -144,9 +144,14 @@ TestCase {
         for (let i = 0; i < objects.length; ++i) {
             if (objects[i] && objects[i].objectName === name)
                 return objects[i]
-            // Made after the first frame, by a loader.
-            if (objects[i] && objects[i].item && objects[i].item.objectName === name)
-                return objects[i].item
+            // Made after the first frame, in the document that a loader makes.
+            const made = objects[i] ? objects[i].item : null
+            if (made && made.data) {
+                for (let j = 0; j < made.data.length; ++j) {
+                    if (made.data[j] && made.data[j].objectName === name)
+                        return made.data[j]
+                }
+            }
         }
         return null
     }

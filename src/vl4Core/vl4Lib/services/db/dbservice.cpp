@@ -129,6 +129,11 @@ void DBService::stop()
 bool DBService::vacuum()
 {
     QSqlQuery query(m_db);
+    // A store without free pages is compact already: VACUUM would only
+    // rewrite the whole file, and sync it to the disk, at every start.
+    if (query.exec(QStringLiteral("PRAGMA freelist_count")) && query.next() && query.value(0).toLongLong() == 0)
+        return true;
+    query.finish();
     if (query.exec(QStringLiteral("VACUUM")))
         return true;
     // Not a failure of the start: the store is only not compacted.

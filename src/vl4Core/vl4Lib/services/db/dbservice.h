@@ -21,9 +21,10 @@
 // (WAL, busy timeout). An open failure is only logged there; it shows up as a
 // failure of run().
 //
-// run() compacts the store (VACUUM) and brings its schema up to date: a store
-// without recorded migrations receives the whole current schema at once and
-// every name of the migration list is recorded; any other store receives, in
+// run() compacts the store (VACUUM, when it has free pages: a store without is
+// compact already) and brings its schema up to date: a store without recorded
+// migrations receives the whole current schema at once and every name of the
+// migration list is recorded; any other store receives, in
 // list order, each migration that its journal does not record. A stored name
 // that two entries share (5 and 7, "MenuFavoriteMigration") counts by
 // position: its first row in the journal stands for the first such entry,

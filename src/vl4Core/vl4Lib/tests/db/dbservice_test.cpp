@@ -378,6 +378,47 @@ TEST_F(StoreTest, ASecondStartChangesNothing)
     EXPECT_FALSE(log.contains(QStringLiteral(":up start")));
 }
 
+TEST_F(StoreTest, AStartCompactsAStoreWithFreePagesAndDoesNotRewriteACompactOne)
+{
+    ASSERT_EQ(runService(path()), QString());
+    const auto freePages = [] { return column(QStringLiteral("PRAGMA freelist_count")).value(0).toInt(); };
+    ASSERT_EQ(freePages(), 0);
+
+    // Another connection sees every commit of the start as a new data version.
+    const QString observerName = QStringLiteral("compaction-observer");
+    {
+        QSqlDatabase observer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), observerName);
+        observer.setDatabaseName(path());
+        ASSERT_TRUE(observer.open());
+        const auto dataVersion = [&observer] {
+            QSqlQuery query(observer);
+            EXPECT_TRUE(query.exec(QStringLiteral("PRAGMA data_version")) && query.next());
+            return query.value(0).toLongLong();
+        };
+        const qint64 before = dataVersion();
+        ASSERT_EQ(runService(path()), QString());
+        EXPECT_EQ(dataVersion(), before) << "a compact store was written at start";
+
+        // Rows written and dropped leave free pages; the next start returns them.
+        QSqlQuery query(store());
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE filler (text TEXT)")));
+        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO filler (text) VALUES (?)")));
+        for (int i = 0; i < 200; ++i) {
+            query.addBindValue(QString(1000, QLatin1Char('x')));
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE filler")));
+        query.finish();
+        ASSERT_GT(freePages(), 0);
+        const qint64 dropped = dataVersion();
+        ASSERT_EQ(runService(path()), QString());
+        EXPECT_EQ(freePages(), 0);
+        EXPECT_NE(dataVersion(), dropped) << "the store with free pages was not compacted";
+        observer.close();
+    }
+    QSqlDatabase::removeDatabase(observerName);
+}
+
 TEST_F(StoreTest, AFailedMigrationIsRolledBackAndNotRecordedWhileTheStepsBeforeItStay)
 {
     QStringList calls;
