@@ -232,6 +232,7 @@ IPage {
 
     StatusChangeGuard {
         id: _statusGuard
+        model: root.ordersModel
     }
 
     Connections {

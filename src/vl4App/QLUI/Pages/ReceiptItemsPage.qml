@@ -262,6 +262,7 @@ IPage {
 
     StatusChangeGuard {
         id: _statusGuard
+        model: root.itemsModel
     }
 
     Connections {

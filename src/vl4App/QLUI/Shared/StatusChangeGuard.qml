@@ -5,22 +5,33 @@ import QtQuick
 // never skips a status: the second press is taken only once the screen shows
 // the status the first one made.
 //
-// A change ends when its flow answered with an error, or when it answered
-// and the list has shown the result (a reload after the answer, or the
-// status on screen differs from the one pressed on). Should no reload follow
-// a successful answer, the change ends after `settleMs` all the same.
+// A change ends when its flow answered with an error (the list is as it was),
+// or when it answered and the list has shown the stored result: a status
+// other than the one pressed on (or the card left the list), or a reload of
+// the list that began after the answer (the store as the change left it,
+// whatever it shows). A reload that was already running when the answer came
+// may hold the rows from before the change and ends nothing. Nothing ends a
+// change by the clock: on a slow terminal the card simply stays taken until
+// its list has caught up.
 QtObject {
     id: root
 
-    property int settleMs: 2000
+    // The page's list model: reloadFinished(ok) at the end of each reload,
+    // isLoading while one runs, update() asks for one.
+    property var model: null
     // Number of changes running (for bindings and tests).
     property int runningCount: 0
 
+    // key -> { status, answered, changed, skip, fresh }
     property var _entries: ({})
 
-    readonly property Timer _settle: Timer {
-        interval: root.settleMs
-        onTriggered: root._releaseAnswered()
+    readonly property Connections _reloads: Connections {
+        target: root.model
+        ignoreUnknownSignals: true
+
+        function onReloadFinished(ok) {
+            root._reloadFinished(ok)
+        }
     }
 
     function _count() {
@@ -34,9 +45,10 @@ QtObject {
         _count()
     }
 
-    function _releaseAnswered() {
+    function _releaseShown() {
         for (const key of Object.keys(_entries)) {
-            if (_entries[key].answered)
+            const entry = _entries[key]
+            if (entry.answered && (entry.changed || entry.fresh))
                 delete _entries[key]
         }
         _count()
@@ -51,7 +63,7 @@ QtObject {
         const k = String(key)
         if (k === "" || _entries[k] !== undefined)
             return false
-        _entries[k] = { "status": String(status), "answered": false, "changed": false }
+        _entries[k] = { "status": String(status), "answered": false, "changed": false, "skip": 0, "fresh": false }
         _count()
         return true
     }
@@ -67,7 +79,25 @@ QtObject {
             return
         }
         entry.answered = true
-        _settle.restart()
+        // The change is stored: the next reload that begins from now on
+        // shows it. One running now may have read the rows before it.
+        const list = root.model
+        entry.skip = list && list.isLoading === true ? 1 : 0
+        if (list && typeof list.update === "function")
+            list.update()
+    }
+
+    function _reloadFinished(ok) {
+        for (const key of Object.keys(_entries)) {
+            const entry = _entries[key]
+            if (!entry.answered)
+                continue
+            if (entry.skip > 0)
+                entry.skip -= 1
+            else if (ok)
+                entry.fresh = true
+        }
+        _releaseShown()
     }
 
     // The list was reloaded; `statusOf(key)` tells the status shown now
@@ -75,15 +105,11 @@ QtObject {
     function reloaded(statusOf) {
         for (const key of Object.keys(_entries)) {
             const entry = _entries[key]
-            if (entry.answered) {
-                delete _entries[key]
-                continue
-            }
             const shown = statusOf(key)
             if (shown === undefined || String(shown) !== entry.status)
                 entry.changed = true
         }
-        _count()
+        _releaseShown()
     }
 
     function clear() {

@@ -51,6 +51,12 @@ void TestListModel::reset(const QVariantList& rows)
     emit reloadFinished(true);
 }
 
+void TestListModel::update()
+{
+    ++m_updateCount;
+    emit updateCountChanged();
+}
+
 void TestListModel::setValues(int row, const QVariantMap& values)
 {
     if (row < 0 || row >= m_rows.size())

@@ -17,6 +17,8 @@ class TestListModel : public QAbstractListModel
     Q_PROPERTY(int resetCount READ resetCount NOTIFY countChanged)
     // As the application's view models: a reload is running (tests set it).
     Q_PROPERTY(bool isLoading MEMBER m_loading NOTIFY isLoadingChanged)
+    // How often a screen asked for a reload (update()).
+    Q_PROPERTY(int updateCount READ updateCount NOTIFY updateCountChanged)
 public:
     explicit TestListModel(QObject* parent = nullptr);
 
@@ -25,6 +27,7 @@ public:
     int count() const { return int(m_rows.size()); }
     QString itemStatus() const { return m_itemStatus; }
     int resetCount() const { return m_resetCount; }
+    int updateCount() const { return m_updateCount; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -32,6 +35,9 @@ public:
 
     // Replaces every row (maps of role name to value) inside one model reset.
     Q_INVOKABLE void reset(const QVariantList& rows);
+    // As the application's view models' reload request; the test answers it
+    // with reset() when it likes.
+    Q_INVOKABLE void update();
     // Changes some values of one row in place.
     Q_INVOKABLE void setValues(int row, const QVariantMap& values);
     // The value of one role of one row (undefined when out of range).
@@ -49,6 +55,7 @@ signals:
     void countChanged();
     void itemStatusChanged();
     void isLoadingChanged();
+    void updateCountChanged();
 
 private:
     QVariantList visibleRows() const;
@@ -58,5 +65,6 @@ private:
     QVariantList m_rows;
     QString m_itemStatus;
     int m_resetCount = 0;
+    int m_updateCount = 0;
     bool m_loading = false;
 };

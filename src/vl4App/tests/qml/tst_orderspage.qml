@@ -248,8 +248,7 @@ TestCase {
         // The card's button takes the same decision, once the list has
         // reloaded after the change (until then the order takes no press).
         fakeCore.calls = []
-        ordersModel.setValues(1, { "statusNameRole": data.status })
-        wait(0)
+        reload(page, [order(1), order(2, { "statusNameRole": data.status, "canFinishRole": data.ready })])
         const card = page.list.itemAtIndex(1)
         const button = findChild(card, data.status === "packaged" ? "giveButton" : "collectButton")
         if (button.visible && button.enabled)

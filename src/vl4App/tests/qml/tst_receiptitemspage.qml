@@ -499,7 +499,7 @@ TestCase {
 
     // A double Enter (or a bouncing key) while the change runs is ignored;
     // the card takes a press again once the list shows the new status, or
-    // at once after a failure.
+    // at once after a failure. No clock frees it.
     function test_doubleEnterMovesOneStatus() {
         const page = makePage(items([1, 2]))
         fakeCore.hold = true
@@ -511,7 +511,9 @@ TestCase {
         mouseClick(findChild(page.selectedCard(), "statusButton"))
         compare(fakeCore.calls.length, 1)
 
+        const updates = itemsModel.updateCount
         fakeCore.held[0]()
+        compare(itemsModel.updateCount, updates + 1, "the answer asks for the list as the change left it")
         page.keyEnterPressed()
         compare(fakeCore.calls.length, 1, "answered, but the list does not show the change yet")
 
@@ -527,7 +529,33 @@ TestCase {
         fakeCore.hold = false
         fakeCore.held[2]()
         compare(page.statusGuard.runningCount, 1)
-        tryCompare(page.statusGuard, "runningCount", 0, 5000)
+        // A reload begun after the answer is the store as the change left
+        // it: it frees the card, whatever status it shows.
+        reload(page, [item(1, { "statusRole": "preparing" }), item(2)])
+        compare(page.statusGuard.runningCount, 0)
+    }
+
+    // On a slow terminal the list may still be reloading when the answer
+    // comes. That reload may hold the rows from before the change: the card
+    // stays taken (a bounce after it would skip a status) until the next one.
+    function test_reloadRunningAtTheAnswerKeepsTheCard() {
+        const page = makePage(items([1, 2]))
+        fakeCore.hold = true
+        fakeCore.held = []
+        page.numpadKeyPressed(7)
+        page.keyEnterPressed()
+        itemsModel.isLoading = true
+        fakeCore.held[0]()
+        reload(page, items([1, 2]))
+        itemsModel.isLoading = false
+        page.keyEnterPressed()
+        compare(fakeCore.calls.length, 1, "the rows read before the change freed the card")
+        compare(page.statusGuard.runningCount, 1)
+
+        reload(page, [item(1, { "statusRole": "preparing" }), item(2)])
+        compare(page.statusGuard.runningCount, 0)
+        page.keyEnterPressed()
+        compare(fakeCore.calls.length, 2)
     }
 
     // After a jump to a dish in the middle of the list, "-" pages back to the

@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QList>
 #include <QMap>
 #include <QSet>
 
@@ -68,9 +70,9 @@ protected:
         while (s.depth() > 4 && !s.isA(s.currentPage(), QStringLiteral("DepartamentPage"))) {
             s.key(Qt::Key_Backspace);
             const int before = s.depth();
-            ASSERT_TRUE(s.waitFor([&] { return s.depth() < before; }, 30000))
+            ASSERT_TRUE(s.waitFor([&] { return s.depth() < before; }))
                 << "Backspace does not leave " << s.currentPageType().toStdString();
-            s.waitIdle();
+            ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
         }
         if (!s.isA(s.currentPage(), QStringLiteral("DepartamentPage")))
             tapTab(0, QStringLiteral("DepartamentPage"));
@@ -176,8 +178,7 @@ protected:
     static void expectOnePage(QQuickItem* page)
     {
         EXPECT_TRUE(ScreenSession::waitFor(
-            [&] { return page->property("currentPage").toInt() == 1 && page->property("allPages").toInt() == 1; },
-            3000))
+            [&] { return page->property("currentPage").toInt() == 1 && page->property("allPages").toInt() == 1; }))
             << ScreenSession::typeNames(page).value(0).toStdString() << " pages "
             << page->property("currentPage").toInt() << "/" << page->property("allPages").toInt()
             << " for one screenful of cards";
@@ -364,8 +365,7 @@ TEST_F(ScreenFlow, ReceiptItemsAndRecipePages)
         [&] {
             QQuickItem* card = cardOf(page, withRecipe);
             return card && card->property("isSelected").toBool();
-        },
-        3000))
+        }))
         << "keypad digit " << digit << " does not select its card";
     s.key(Qt::Key_Comma);
     ASSERT_TRUE(s.waitForPage(QStringLiteral("RecipePage"))) << "the comma opens " << s.currentPageType().toStdString();
@@ -390,7 +390,7 @@ TEST_F(ScreenFlow, SettingsPageFromTheUserMenu)
     ASSERT_TRUE(s.waitFor([&] {
         entry = s.findText(root, {QStringLiteral("Настройки")});
         return entry != nullptr;
-    }, 30000)) << "the user menu shows no \"Настройки\" entry";
+    })) << "the user menu shows no \"Настройки\" entry";
     ASSERT_TRUE(s.tap(entry));
     ASSERT_TRUE(s.waitForPage(QStringLiteral("SettingsPage"))) << "the settings entry shows "
                                                                << s.currentPageType().toStdString();
@@ -403,17 +403,17 @@ TEST_F(ScreenFlow, SettingsPageFromTheUserMenu)
     for (const auto& [row, theme] : {std::pair{QStringLiteral("Светлая"), QStringLiteral("light")},
                                      std::pair{QStringLiteral("Темная"), QStringLiteral("dark")}}) {
         QQuickItem* item = nullptr;
-        ASSERT_TRUE(s.waitFor([&] { return (item = s.findText(s.currentPage(), {row})) != nullptr; }, 30000))
+        ASSERT_TRUE(s.waitFor([&] { return (item = s.findText(s.currentPage(), {row})) != nullptr; }))
             << "the theme panel has no row \"" << row.toStdString() << "\"";
         ASSERT_TRUE(s.tap(item));
-        EXPECT_TRUE(s.waitFor([&] { return s.themeName() == theme; }, 30000))
+        EXPECT_TRUE(s.waitFor([&] { return s.themeName() == theme; }))
             << "a tap on \"" << row.toStdString() << "\" leaves the theme " << s.themeName().toStdString();
     }
     s.setTheme(before);
     const QString problem = s.shoot(QStringLiteral("settings"));
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
     s.key(Qt::Key_Backspace);
-    EXPECT_TRUE(s.waitFor([&] { return s.depth() == 4; }, 30000)) << "Backspace does not leave the settings";
+    EXPECT_TRUE(s.waitFor([&] { return s.depth() == 4; })) << "Backspace does not leave the settings";
 }
 
 TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
@@ -460,7 +460,7 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
             ASSERT_GE(digit, 1);
             ASSERT_LE(digit, 9);
             s.key(Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
-            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }, 30000))
+            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }))
                 << "keypad digit " << digit << " does not select the card (the keys must reach the page whatever "
                 << "was tapped before); " << describeCards(page);
         }
@@ -474,7 +474,7 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
         ASSERT_NE(cardOf(page, uuid), nullptr);
         if (!selected(uuid)) {
             ASSERT_TRUE(s.tap(cardOf(page, uuid)));
-            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }, 30000))
+            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }))
                 << "a tap does not select the card; " << describeCards(page);
         }
         QQuickItem* button = s.findType(cardOf(page, uuid), QStringLiteral("TextButton"));
@@ -501,7 +501,7 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
             continue;
         const bool before = selected(uuid);
         s.key(Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
-        EXPECT_TRUE(s.waitFor([&] { return selected(uuid) != before; }, 30000))
+        EXPECT_TRUE(s.waitFor([&] { return selected(uuid) != before; }))
             << "after tapping a card's status button the hot keys no longer reach the page: " << describeCards(page);
         checked = true;
         break;
@@ -515,7 +515,7 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
         rows = rowsBy(s.table(QStringLiteral("receipt_item")), QStringLiteral("uuid"));
         return rows.value(touched).value(QStringLiteral("status")).toString() == QLatin1String("ready") &&
                rows.value(keyed).value(QStringLiteral("status")).toString() == QLatin1String("ready");
-    }, 3 * period + 10000)) << "the cloud has " << rows.value(touched).value(QStringLiteral("status")).toString().toStdString()
+    }, 3 * period + ScreenSession::SafetyMs)) << "the cloud has " << rows.value(touched).value(QStringLiteral("status")).toString().toStdString()
                             << " and " << rows.value(keyed).value(QStringLiteral("status")).toString().toStdString()
                             << " (sync period " << period << " ms)";
 }
@@ -523,6 +523,27 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
 } // namespace
 
 namespace {
+
+// The Enter presses that reach the window, each with the number of status
+// changes the page was running when it came.
+class EnterPresses : public QObject
+{
+public:
+    explicit EnterPresses(QObject* guard) : m_guard(guard) {}
+
+    QList<int> runningAtPress;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)
+            runningAtPress << m_guard->property("runningCount").toInt();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QObject* m_guard;
+};
 
 // Where an item lies in another item's coordinates.
 QRectF rectIn(QQuickItem* item, QQuickItem* in)
@@ -640,7 +661,7 @@ TEST_F(ScreenFlow, LongTextsStayInsideTheirBoxesAtEveryWidth)
     for (const QSize size : {QSize(1024, 768), QSize(1280, 776), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         s.window()->resize(size);
-        ASSERT_TRUE(s.waitFor([&] { return s.window()->contentItem()->width() == size.width(); }, 5000));
+        ASSERT_TRUE(s.waitFor([&] { return s.window()->contentItem()->width() == size.width(); }));
         const QString width = QString::number(size.width());
         toDepartments();
         for (const auto& [tab, type, name] : {std::tuple{0, QStringLiteral("DepartamentPage"), QStringLiteral("departments")},
@@ -649,7 +670,7 @@ TEST_F(ScreenFlow, LongTextsStayInsideTheirBoxesAtEveryWidth)
             SCOPED_TRACE(name.toStdString());
             if (tab > 0)
                 tapTab(tab, type);
-            s.waitIdle();
+            ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
             expectTextsInsideTheirBoxes(s.currentPage());
             const QString problem = s.shoot(name + QStringLiteral("-long-") + width);
             EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
@@ -695,20 +716,31 @@ TEST_F(ScreenFlow, DoubleEnterMovesADishOneStatusOnly)
         return false;
     })) << "no pending dish on the page";
     s.key(Qt::Key(Qt::Key_0 + cardOf(page, uuid)->property("delegateNumber").toInt()), Qt::KeypadModifier);
-    ASSERT_TRUE(s.waitFor([&] { return cardOf(page, uuid) && cardOf(page, uuid)->property("isSelected").toBool(); }, 3000));
-    s.key(Qt::Key_Enter, Qt::KeypadModifier);
-    s.key(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(s.waitFor([&] { return cardOf(page, uuid) && cardOf(page, uuid)->property("isSelected").toBool(); }));
     QObject* guard = page->property("statusGuard").value<QObject*>();
     ASSERT_NE(guard, nullptr);
+    ASSERT_EQ(guard->property("runningCount").toInt(), 0);
+
+    EnterPresses presses(guard);
+    s.window()->installEventFilter(&presses);
+    s.bounce(Qt::Key_Enter, Qt::KeypadModifier);
+    const bool delivered = s.waitFor([&] { return presses.runningAtPress.size() == 2; });
+    s.window()->removeEventFilter(&presses);
+    ASSERT_TRUE(delivered) << presses.runningAtPress.size() << " of the two presses reached the window";
+    // The second press came while the first one's change ran: a bounce, not
+    // a press made once the screen showed the new status.
+    EXPECT_EQ(presses.runningAtPress, (QList<int>{0, 1}));
+
     // Once no change runs any more, every press has been served or refused.
     EXPECT_TRUE(s.waitFor([&] {
         QQuickItem* card = cardOf(page, uuid);
         return card && card->property("status").toString() == QLatin1String("preparing") &&
                guard->property("runningCount").toInt() == 0;
-    })) << "the dish is " << (cardOf(page, uuid) ? cardOf(page, uuid)->property("status").toString().toStdString() : "gone");
-    s.waitIdle();
+    })) << "the dish is " << (cardOf(page, uuid) ? cardOf(page, uuid)->property("status").toString().toStdString() : "gone")
+        << "; " << describeCards(page);
+    ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
     QQuickItem* card = cardOf(page, uuid);
-    ASSERT_NE(card, nullptr) << "the dish left the list: a second status change went through";
+    ASSERT_NE(card, nullptr) << "the dish left the list: a second status change went through; " << describeCards(page);
     EXPECT_EQ(card->property("status").toString(), QStringLiteral("preparing"));
 }
 
@@ -723,7 +755,7 @@ TEST_F(ScreenFlow, DataRemovalThenSignInByTaps)
     ASSERT_NE(profile, nullptr);
     ASSERT_TRUE(s.tap(profile));
     QQuickItem* entry = nullptr;
-    ASSERT_TRUE(s.waitFor([&] { return (entry = s.findText(root, {QStringLiteral("Техническая поддержка")})) != nullptr; }, 5000));
+    ASSERT_TRUE(s.waitFor([&] { return (entry = s.findText(root, {QStringLiteral("Техническая поддержка")})) != nullptr; }));
     ASSERT_TRUE(s.tap(entry));
     QQuickItem* remove = nullptr;
     ASSERT_TRUE(s.waitFor([&] {
@@ -732,19 +764,19 @@ TEST_F(ScreenFlow, DataRemovalThenSignInByTaps)
         // The panel has slid in whole.
         return remove && widget && ScreenSession::onScreen(remove) &&
                rectIn(widget, root).right() <= root->width() + Slack;
-    }, 5000)) << "the support panel shows no removal button";
+    })) << "the support panel shows no removal button";
     ASSERT_TRUE(s.tap(remove));
     // The confirmation takes a tap five seconds after it opened.
     QQuickItem* confirm = nullptr;
     ASSERT_TRUE(s.waitFor([&] {
         confirm = s.findText(root, {QStringLiteral("Продолжить")});
         return confirm && confirm->isEnabled();
-    }, 15000)) << "the removal confirmation cannot be confirmed";
+    })) << "the removal confirmation cannot be confirmed";
     QQuickItem* panel = s.findNamed(root, QStringLiteral("supportPanel"));
     EXPECT_TRUE(panel && ScreenSession::onScreen(panel)) << "the confirmation hides the support panel";
     ASSERT_TRUE(s.tap(confirm));
-    ASSERT_TRUE(s.waitForPage(QStringLiteral("AuthPage"), 20000)) << s.currentPageType().toStdString();
-    s.waitIdle();
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("AuthPage"))) << s.currentPageType().toStdString();
+    ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
     EXPECT_EQ(s.findNamed(root, QStringLiteral("shiftTitle")), nullptr) << "the shift dialog covers the sign-in page";
     const QString problem = s.signInAgain();
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();

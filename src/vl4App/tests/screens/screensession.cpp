@@ -2,9 +2,11 @@
 
 #include "qmlappcore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -72,7 +74,7 @@ ScreenSession::ScreenSession()
         return;
     }
     m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window, 15000))
+    if (!QTest::qWaitForWindowExposed(m_window, SafetyMs))
         m_loadError = QStringLiteral("the main window was not exposed");
 }
 
@@ -85,7 +87,7 @@ QJsonDocument ScreenSession::control(const QByteArray& method, const QString& pa
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray payload = body.isNull() ? QByteArray() : body.toJson(QJsonDocument::Compact);
     QNetworkReply* reply = m_control.sendCustomRequest(request, method, payload);
-    waitFor([reply] { return reply->isFinished(); }, 30000);
+    waitFor([reply] { return reply->isFinished(); });
     const QByteArray answer = reply->isFinished() ? reply->readAll() : QByteArray();
     reply->deleteLater();
     return QJsonDocument::fromJson(answer);
@@ -202,15 +204,25 @@ bool ScreenSession::waitForPage(const QString& type, int timeoutMs)
     return waitFor([&] { return isA(currentPage(), type); }, timeoutMs) && waitIdle();
 }
 
+QString ScreenSession::unsettled() const
+{
+    QQuickItem* view = stack();
+    QQuickItem* page = currentPage();
+    if (!view || !page)
+        return QStringLiteral("no page");
+    QStringList why;
+    if (view->property("busy").toBool())
+        why << QStringLiteral("the stack's transition runs");
+    if (!onScreen(page))
+        why << QStringLiteral("%1 is not on screen").arg(currentPageType());
+    if (page->x() != 0.0)
+        why << QStringLiteral("%1 is at x %2").arg(currentPageType()).arg(page->x());
+    return why.join(QStringLiteral(", "));
+}
+
 bool ScreenSession::waitIdle(int timeoutMs)
 {
-    return waitFor(
-        [&] {
-            QQuickItem* view = stack();
-            QQuickItem* page = currentPage();
-            return view && !view->property("busy").toBool() && page && onScreen(page) && page->x() == 0.0;
-        },
-        timeoutMs);
+    return waitFor([&] { return unsettled().isEmpty(); }, timeoutMs);
 }
 
 bool ScreenSession::tap(QQuickItem* item)
@@ -233,6 +245,14 @@ void ScreenSession::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(m_window, key, modifiers);
 }
 
+void ScreenSession::bounce(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    for (int press = 0; press < 2; ++press) {
+        QCoreApplication::postEvent(m_window, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+        QCoreApplication::postEvent(m_window, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+    }
+}
+
 bool ScreenSession::waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
@@ -246,7 +266,7 @@ QString ScreenSession::themeName() const
 bool ScreenSession::setTheme(const QString& theme)
 {
     QMetaObject::invokeMethod(m_core->settingspage(), "setTheme", Q_ARG(QString, theme));
-    return waitFor([&] { return themeName() == theme; }, 30000);
+    return waitFor([&] { return themeName() == theme; });
 }
 
 QString ScreenSession::shoot(const QString& page)
@@ -262,7 +282,10 @@ QString ScreenSession::shoot(const QString& page)
             problems << QStringLiteral("the theme did not switch to ") + theme;
             continue;
         }
-        waitIdle();
+        if (!waitIdle()) {
+            problems << QStringLiteral("the page did not settle for the %1 picture: %2").arg(theme, unsettled());
+            continue;
+        }
         // The palette's colour animations end within a few frames: take the
         // picture once two grabs in a row agree (or after 1.5 s of moving
         // content such as a busy indicator).
@@ -335,7 +358,7 @@ QString ScreenSession::doSignIn(bool checks)
         field = findType(page, QStringLiteral("QQuickTextField"));
     if (!field)
         return QStringLiteral("the sign-in page has no domain field");
-    if (!tap(field) || !waitFor([&] { return field->hasActiveFocus(); }, 30000))
+    if (!tap(field) || !waitFor([&] { return field->hasActiveFocus(); }))
         return QStringLiteral("the domain field does not take the focus");
     // A domain typed before (the sign-in after a data removal) is typed over.
     if (!field->property("text").toString().isEmpty())
@@ -368,10 +391,10 @@ QString ScreenSession::doSignIn(bool checks)
         return QStringLiteral("the sign-in page has no sign-in button");
 
     // 2. The loading page.
-    if (!waitForPage(QStringLiteral("LoadingPage"), 60000)) {
+    if (!waitForPage(QStringLiteral("LoadingPage"))) {
         QQuickItem* status = findNamed(page, QStringLiteral("statusText"));
-        return QStringLiteral("the loading page did not follow the sign-in (current: %1, status line: \"%2\")")
-            .arg(currentPageType(), status ? status->property("text").toString() : QString());
+        return QStringLiteral("the loading page did not follow the sign-in (current: %1, status line: \"%2\"; %3)")
+            .arg(currentPageType(), status ? status->property("text").toString() : QString(), unsettled());
     }
     if (checks) {
         const QString problem = shoot(QStringLiteral("loading"));
@@ -381,8 +404,9 @@ QString ScreenSession::doSignIn(bool checks)
     }
 
     // 3. The PIN page: the cook Борис (Boris), 2222, typed on the on-screen keypad.
-    if (!waitForPage(QStringLiteral("BlockPage"), 60000))
-        return QStringLiteral("the PIN page did not follow the loading page (current: %1)").arg(currentPageType());
+    if (!waitForPage(QStringLiteral("BlockPage")))
+        return QStringLiteral("the PIN page did not follow the loading page (current: %1; %2)")
+            .arg(currentPageType(), unsettled());
     page = currentPage();
     if (checks) {
         const QString problem = shoot(QStringLiteral("pin"));
@@ -393,15 +417,15 @@ QString ScreenSession::doSignIn(bool checks)
         QQuickItem* digit = findNamed(page, QStringLiteral("digitKey2"));
         if (!digit)
             return QStringLiteral("the PIN page has no keypad key 2");
-        if (!waitFor([&] { return digit->isEnabled(); }, 30000) || !tap(digit))
+        if (!waitFor([&] { return digit->isEnabled(); }) || !tap(digit))
             return QStringLiteral("the PIN keypad key 2 cannot be tapped");
     }
 
     // 4. The departments page.
-    if (!waitForPage(QStringLiteral("DepartamentPage"), 60000)) {
+    if (!waitForPage(QStringLiteral("DepartamentPage"))) {
         QQuickItem* error = findNamed(page, QStringLiteral("errorLabel"));
-        return QStringLiteral("the departments page did not follow the PIN (current: %1, message: \"%2\")")
-            .arg(currentPageType(), error ? error->property("text").toString() : QString());
+        return QStringLiteral("the departments page did not follow the PIN (current: %1, message: \"%2\"; %3)")
+            .arg(currentPageType(), error ? error->property("text").toString() : QString(), unsettled());
     }
     return {};
 }

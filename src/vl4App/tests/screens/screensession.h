@@ -61,15 +61,29 @@ public:
     int depth() const;
     // The most derived page type name of the current page ("" when none).
     QString currentPageType() const;
-    bool waitForPage(const QString& type, int timeoutMs = 30000);
+    // The safety limit of every wait. Each wait is for its outcome; the limit
+    // only ends a wait that will never succeed. Animations and page
+    // transitions advance with the frames drawn, which Xvfb's software
+    // renderer draws slowly on a loaded machine: a push transition of 0.4 s
+    // was seen to take more than five seconds there.
+    static constexpr int SafetyMs = 60000;
+
+    bool waitForPage(const QString& type, int timeoutMs = SafetyMs);
     // The stack has finished its transition and the page is laid out.
-    bool waitIdle(int timeoutMs = 30000);
+    bool waitIdle(int timeoutMs = SafetyMs);
+    // What keeps the stack from being idle, for messages ("" when idle).
+    QString unsettled() const;
 
     // --- acting as a user -------------------------------------------------------
     bool tap(QQuickItem* item);
     void typeText(const QString& text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000);
+    // A key that bounces: two presses queued for the window before the
+    // program handles the first, as they come from the keyboard. (Two key()
+    // calls in a row are two presses far apart: QTest lets the program handle
+    // everything pending, answers and reloads included, after each one.)
+    void bounce(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = SafetyMs);
 
     // --- screenshots ------------------------------------------------------------
     // Saves the window in the dark and the light theme as <page>-<theme>.png;
