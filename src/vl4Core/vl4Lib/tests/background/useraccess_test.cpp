@@ -13,6 +13,7 @@
 #include "logcapture.h"
 #include "repos/entityrepo.h"
 #include "repos/logicservice.h"
+#include "services/businessaccessservice.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 #include "services/useraccess/useraccessservice.h"
 #include "tempstore.h"
@@ -219,6 +220,7 @@ protected:
         FlowRegistrations::linkAll();
         services.logicService = &logic;
         services.userAccessService = &access;
+        services.businessAccessService = &business;
         addUser(7, QStringLiteral("7777"), accessText({{8, 'a'}, {9, 'a'}, {10, 'a'}, {19, 'a'}}));
         addUser(21, QStringLiteral("2121"), accessText({{8, 'a'}}));
         addUser(22, QStringLiteral("2222"), accessText({{8, 'n'}, {19, 'a'}}));
@@ -260,6 +262,7 @@ protected:
     }
 
     LogicService logic{&env};
+    BusinessAccessService business{&env, &logic};
     AppServices services;
     FlowDispatcher dispatcher{&env, &services};
 };

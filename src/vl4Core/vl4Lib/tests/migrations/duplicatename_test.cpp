@@ -28,10 +28,11 @@ TEST_F(MigrationTest, AStoreRecordedAtTheFirstMenuFavoriteMigrationTakesTheSecon
         QList<int> skipped;
         const char* present; // a column of entry 7 already in `menu` (its record lost)
     };
+    const int newest = int(logNames().size());
     const QList<Case> cases = {
         {"a store at 5", 5, {}, nullptr},
-        {"a store that skipped 7 on its way to 35", 35, {7}, nullptr},
-        {"a store whose record of 7 was lost", 35, {7}, "ALTER TABLE menu ADD COLUMN favorite_by INTEGER"},
+        {"a store that skipped 7 on its way to the newest step", newest, {7}, nullptr},
+        {"a store whose record of 7 was lost", newest, {7}, "ALTER TABLE menu ADD COLUMN favorite_by INTEGER"},
     };
     for (int i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];

@@ -127,5 +127,6 @@ QStringList MigrationTest::logNames()
         QStringLiteral("ReceiptItemStatusAtMigration"),
         QStringLiteral("BookingTableMigration"),
         QStringLiteral("FlowCommandsHashMigration"),
+        QStringLiteral("HttpSyncAttemptsMigration"),
     };
 }

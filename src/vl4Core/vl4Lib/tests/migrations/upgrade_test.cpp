@@ -36,12 +36,12 @@ TEST_P(MigrationTest, AStoreOfAnEarlierVersionBecomesANewStoreWithItsRows)
     expectSameStore(snapshot(store), upgraded, QStringLiteral("second start"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEarlierVersion, MigrationTest, ::testing::Range(1, 35),
+INSTANTIATE_TEST_SUITE_P(EveryEarlierVersion, MigrationTest, ::testing::Range(1, 36),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });
 
-TEST_F(MigrationTest, AStoreAtThirtyTakesTheLastFiveStepsAndRecordsEach)
+TEST_F(MigrationTest, AStoreAtThirtyTakesTheStepsAfterItAndRecordsEach)
 {
     const QString store = path(QStringLiteral("point.db"));
     buildStore(store, 30);
@@ -53,7 +53,8 @@ TEST_F(MigrationTest, AStoreAtThirtyTakesTheLastFiveStepsAndRecordsEach)
     EXPECT_EQ(db.column(QStringLiteral("SELECT name FROM migrations WHERE id > 30 ORDER BY id")),
               (QStringList{QStringLiteral("DiscountReplenishmentWithExpenseMigration"),
                            QStringLiteral("DepartmentsColorMigration"), QStringLiteral("ReceiptItemStatusAtMigration"),
-                           QStringLiteral("BookingTableMigration"), QStringLiteral("FlowCommandsHashMigration")}));
+                           QStringLiteral("BookingTableMigration"), QStringLiteral("FlowCommandsHashMigration"),
+                           QStringLiteral("HttpSyncAttemptsMigration")}));
     // Discounts stored before replenish bonuses with an expense of bonuses.
     EXPECT_EQ(db.column(QStringLiteral("SELECT is_replenishment_with_expense_bonus FROM discount")),
               QStringList{QStringLiteral("1")});
