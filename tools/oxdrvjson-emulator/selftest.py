@@ -462,6 +462,18 @@ class RegisterTest(EmulatorCase):
         self.ok(c, 0x88)
         self.assertEqual(self.refused(c, 0x88), 0x55)
 
+    def test_correction_receipt(self):
+        c = self.v2()
+        self.ok(c, 0xE0)
+        self.assertEqual(self.refused(c, 0x8D, args=b"\x84"), 0x33)  # no type 4, correction or not
+        self.ok(c, 0x8D, args=b"\x80")                               # a correction of a sale
+        self.assertEqual(self.emu.state()["receipt"], "0")
+        self.sell(c, price=500)
+        err, _ = header(self.close_receipt(c, cash=500), 0xFF45)
+        self.assertEqual(err, 0)
+        self.assertTrue(self.emu.state()["events"][-1].startswith("correction receipt"))
+        self.assertIn("КОРРЕКЦИЯ ПРИХОД", self.emu.control("paper"))
+
     def test_cash_in_and_out(self):
         c = self.v2()
         self.assertEqual(self.refused(c, 0x50, args=le(100, 5)), 0x3D)
@@ -523,6 +535,16 @@ class RegisterTest(EmulatorCase):
         self.assertNotIn("1E 00 00 00", log)
 
 
+class QuietTest(EmulatorCase):
+    ARGS = ("--quiet",)
+
+    def test_no_command_record(self):
+        c = self.v2()
+        self.ok(c, 0x10)
+        self.assertEqual(self.emu.control("commands"), [])
+        self.assertEqual(open(self.emu.record).read(), "")
+
+
 class NoModelParamsTest(EmulatorCase):
     ARGS = ("--no-model-params", "--ffd", "1.05", "--session", "open", "--print-polls", "2")
 
@@ -544,7 +566,7 @@ class TablesTest(EmulatorCase):
         f = self.ok(c, 0x2D, ADMIN, b"\x13")
         self.assertEqual(f[:40].rstrip(b"\0").decode("cp1251"), "Параметры ОФД")
         self.assertEqual(int.from_bytes(f[40:42], "little"), 1)
-        self.assertEqual(f[42], 3)
+        self.assertEqual(f[42], 8)
         port = self.ok(c, 0x2E, ADMIN, b"\x13\x02")
         self.assertEqual((port[40], port[41]), (0, 2))
         self.assertEqual(int.from_bytes(port[44:46], "little"), 65535)
@@ -565,7 +587,7 @@ class TablesTest(EmulatorCase):
         for args, expected in cases:
             self.assertEqual(self.refused(c, 0x1E, ADMIN, args), expected, args.hex())
         self.assertEqual(self.refused(c, 0x2D, ADMIN, b"\x63"), 0x5D)
-        self.assertEqual(self.refused(c, 0x2E, ADMIN, b"\x13\x04"), 0x33)
+        self.assertEqual(self.refused(c, 0x2E, ADMIN, b"\x13\x09"), 0x33)
 
     def test_password_change_and_masking(self):
         c = self.v2()
