@@ -614,6 +614,8 @@ class FiscalStorageTest(EmulatorCase):
         self.assertEqual(len(r), 64)
         self.assertEqual(r[5:17].decode(), "7700000000  ")
         self.assertEqual(r[40:52].decode(), "7704358518  ")
+        self.assertEqual(self.ok(c, 0xFF0E, args=b"\x01" + le(1189, 2)), le(1189, 2) + le(1, 2) + b"\x04")
+        self.assertEqual(self.ok(c, 0xFF0E, args=b"\x01" + le(1290, 2)), le(1290, 2) + le(4, 2) + le(0, 4))
         tag = self.ok(c, 0xFF0E, args=b"\x01" + le(1018, 2))
         self.assertEqual(tag, le(1018, 2) + le(12, 2) + b"7700000000  ")
         self.assertEqual(self.refused(c, 0xFF0E, args=b"\x01" + le(1999, 2)), 0x08)
@@ -724,6 +726,8 @@ class PrintingTest(EmulatorCase):
         self.assertEqual(self.refused(c, 0x4E, args=b"\x02" + le(0, 2) + le(2, 2) + b"\x00" + b"\xff" * 3), 0x33)
         self.ok(c, 0x4D, args=le(0, 2) + le(1, 2) + b"\x01\x01\x02")
         self.assertEqual(self.refused(c, 0x4D, args=le(0, 2) + le(5, 2) + b"\x01\x01\x02"), 0x33)
+        self.ok(c, 0x4D, args=le(0, 2) + le(1, 2) + b"\x00\x00\x02")                        # scale 0: unscaled
+        self.assertEqual(self.refused(c, 0x4D, args=le(0, 2) + le(1, 2) + b"\x01\x07\x02"), 0x33)
         self.ok(c, 0x53, args=b"\x00")
         paper = self.emu.control("paper")
         self.assertEqual(paper[0], "Суп дня")
