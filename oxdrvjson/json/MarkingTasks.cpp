@@ -106,14 +106,16 @@ json beginValidateMark(classic_interface& ci, const json& task)
     const json params = getJson(task, "params");
     if (params.is_null())
         return errorResponse(kNoKey, "No data provided");
-    std::string kept;
+    // The setting is a number: it is read as one, so that it can be put back.
+    int kept = 0;
+    bool keep = false;
     if (getJsonAsString(params, "notSendToServer") == "true") {
-        kept = read_table_str(ci, cell::kOfdTable, 1, cell::kMarkingServerField, "");
+        keep = read_table_int(ci, cell::kOfdTable, 1, cell::kMarkingServerField, kept) == 0;
         write_table(ci, cell::kOfdTable, 1, cell::kMarkingServerField, 0);
     }
     json answer = validateMark(ci, params, false);
-    if (!kept.empty())
-        write_table(ci, cell::kOfdTable, 1, cell::kMarkingServerField, std::stoi(kept));
+    if (keep)
+        write_table(ci, cell::kOfdTable, 1, cell::kMarkingServerField, kept);
     return answer;
 }
 
