@@ -22,16 +22,21 @@ struct ReceiptKind {
     int (*positionType)(const std::string&);
 };
 
-json failed(classic_interface& ci, int code, const std::string& message)
+// Cancels the open receipt. A cancel that found the link down reconnects
+// once, so that no receipt stays open in the register.
+void cancelReceipt(classic_interface& ci)
 {
-    // The receipt is open: cancel it first. A cancel that found the link
-    // down reconnects once, so that no receipt stays open in the register.
     if (ci.CancelCheck() < 0 && ci.Connect() == 0)
         ci.CancelCheck();
+}
+
+json failed(classic_interface& ci, int code, const std::string& message)
+{
+    cancelReceipt(ci);
     return errorResponse(code, message);
 }
 
-json receipt(classic_interface& ci, const json& task, const ReceiptKind& kind)
+json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kind, bool& opened)
 {
     const auto rateMarks = [&task](bool& mark20, bool& mark22) {
         const json taxes = getJson(task, "taxes");
@@ -114,6 +119,7 @@ json receipt(classic_interface& ci, const json& task, const ReceiptKind& kind)
     }
 
     // From here on a failure cancels the open receipt first.
+    opened = true;
     const json preItems = getJson(task, "preItems");
     if (preItems.is_array())
         if (const int r = print_items(ci, preItems, false); r != 0)
@@ -218,6 +224,20 @@ json receipt(classic_interface& ci, const json& task, const ReceiptKind& kind)
     if (validate)
         answer["validateMarks"] = std::move(marks);
     return answer;
+}
+
+// A failure raised while the receipt is open (a key of the wrong type, a text
+// that is not Base64) cancels the receipt too before it goes on to the entry.
+json receipt(classic_interface& ci, const json& task, const ReceiptKind& kind)
+{
+    bool opened = false;
+    try {
+        return receiptBody(ci, task, kind, opened);
+    } catch (...) {
+        if (opened)
+            cancelReceipt(ci);
+        throw;
+    }
 }
 
 } // namespace
