@@ -6,6 +6,7 @@
 
 #include "classic/classic_interface.h"
 #include "io/Encodings.h"
+#include "log/Log.h"
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
@@ -75,9 +76,9 @@ public:
     LogUtil(const std::shared_ptr<spdlog::logger>& logger, const char* name, bool quietOnFailure,
             spdlog::level::level_enum level, const Args&... args)
         : logger_(&logger), name_(name), quietOnFailure_(quietOnFailure), level_(level),
-          exceptions_(std::uncaught_exceptions())
+          exceptions_(std::uncaught_exceptions()), enabled_(oxtools::logWanted(*logger, level))
     {
-        if (!(*logger_)->should_log(level_))
+        if (!enabled_)
             return;
         fmt::memory_buffer text;
         text.append(std::string_view(name_));
@@ -92,7 +93,7 @@ public:
     ~LogUtil()
     {
         try {
-            if (!(*logger_)->should_log(level_))
+            if (!enabled_ || !(*logger_)->should_log(level_))
                 return;
             if (std::uncaught_exceptions() > exceptions_) {
                 if (!quietOnFailure_)
@@ -109,7 +110,7 @@ public:
     LogUtil(const LogUtil&) = delete;
     LogUtil& operator=(const LogUtil&) = delete;
 
-    bool enabled() const { return (*logger_)->should_log(level_); }
+    bool enabled() const { return enabled_; }
 
     // The getter's value, shown between backticks in the exit line.
     template <class T>
@@ -136,6 +137,7 @@ private:
     std::string result_;
     bool hasResult_ = false;
     int exceptions_;
+    bool enabled_;
 };
 
 } // namespace oxdrv

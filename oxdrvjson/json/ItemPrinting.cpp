@@ -147,8 +147,8 @@ int sendMarkingCode(classic_interface& ci, const json& item)
         if (const int r = send_position_tag(ci, 1197, getJsonAsString(item, "measurementUnit")); r != 0)
             return r;
         std::string code;
-        const json nomenclature = getJson(item, "nomenclatureCode");
-        if (!getJson(item, "markingCode").is_null()) {
+        const json& nomenclature = jsonAt(item, "nomenclatureCode");
+        if (!jsonAt(item, "markingCode").is_null()) {
             code = decodeBase64(getJsonAsString(item, "markingCode.mark"));
         } else if (nomenclature.is_object()) {
             const std::string gtin = getJsonAsString(nomenclature, "gtin");
@@ -162,7 +162,7 @@ int sendMarkingCode(classic_interface& ci, const json& item)
         ci.Set_BarCode(code);
         return ci.FNSendItemBarcode();
     }
-    if (getJson(item, "imcParams").is_null())
+    if (jsonAt(item, "imcParams").is_null())
         return 0;
     const std::string imc = getJsonAsString(item, "imcParams.imc");
     if (imc.empty())
@@ -183,7 +183,7 @@ int sendMarkingCode(classic_interface& ci, const json& item)
 int registerPosition(classic_interface& ci, const json& item, int checkType, bool validate, json& answers)
 {
     ci.Set_CheckType(checkType);
-    const json imcParams = getJson(item, "imcParams");
+    const json& imcParams = jsonAt(item, "imcParams");
     if (validate && !imcParams.is_null())
         answers.push_back(validateMark(ci, imcParams, true));
     const std::int64_t quantity = getJsonAsScaled(item, "quantity", 6, -1);

@@ -94,7 +94,7 @@ json validateMark(classic_interface& ci, const json& params, bool accept)
 json validateMarks(classic_interface& ci, const json& task)
 {
     json answer = json::array();
-    const json params = getJson(task, "params");
+    const json& params = jsonAt(task, "params");
     if (params.is_array())
         for (const json& one : params)
             answer.push_back(validateMark(ci, one, true));
@@ -103,7 +103,7 @@ json validateMarks(classic_interface& ci, const json& task)
 
 json beginValidateMark(classic_interface& ci, const json& task)
 {
-    const json params = getJson(task, "params");
+    const json& params = jsonAt(task, "params");
     if (params.is_null())
         return errorResponse(kNoKey, "No data provided");
     // The setting is a number: it is read as one, so that it can be put back.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 #include <string_view>
 
 namespace kkt_driver {
@@ -25,14 +26,16 @@ constexpr int kBlockBytes = 243;
 
 int wordValue(std::string_view table, const std::string& word, int fallback)
 {
-    using Key = std::pair<std::string_view, std::string_view>;
-    static const std::map<Key, int> index = [] {
-        std::map<Key, int> m;
+    // One index of "table word" keys (a word holds no space).
+    static const std::unordered_map<std::string, int> index = [] {
+        std::unordered_map<std::string, int> m;
         for (const auto& row : oxdrv::tables::jsonWords())
-            m.emplace(Key(row.table, row.word), row.value);
+            m.emplace(std::string(row.table) + ' ' + row.word, row.value);
         return m;
     }();
-    const auto found = index.find(Key(table, word));
+    thread_local std::string key;
+    key.assign(table).append(1, ' ').append(word);
+    const auto found = index.find(key);
     return found == index.end() ? fallback : found->second;
 }
 
@@ -306,18 +309,18 @@ void get_client_info(const json& obj, _FISCAL_TAG& block)
 void get_agent_info(const json& obj, _FISCAL_TAG& block)
 {
     startBlock(block, 1223);
-    const json agent = getJson(obj, "agentInfo");
+    const json& agent = jsonAt(obj, "agentInfo");
     if (agent.is_null())
         return;
     auto& c = block.children;
     tag_list_add(c, 1044, getJsonAsString(agent, "payingAgent.operation"));
-    addPhones(c, 1073, getJson(agent, "payingAgent.phones"));
-    addPhones(c, 1074, getJson(agent, "receivePaymentsOperator.phones"));
+    addPhones(c, 1073, jsonAt(agent, "payingAgent.phones"));
+    addPhones(c, 1074, jsonAt(agent, "receivePaymentsOperator.phones"));
     tag_list_add(c, 1026, getJsonAsString(agent, "moneyTransferOperator.name"));
     tag_list_add(c, 1005, getJsonAsString(agent, "moneyTransferOperator.address"));
     tag_list_add(c, 1016, getJsonAsString(agent, "moneyTransferOperator.vatin"));
-    addPhones(c, 1075, getJson(agent, "moneyTransferOperator.phones"));
-    const json agents = getJson(agent, "agents");
+    addPhones(c, 1075, jsonAt(agent, "moneyTransferOperator.phones"));
+    const json& agents = jsonAt(agent, "agents");
     if (agents.is_array()) {
         for (const json& word : agents) {
             if (!word.is_string() || !is_agent_word(word.get<std::string>())) {
@@ -331,17 +334,17 @@ void get_agent_info(const json& obj, _FISCAL_TAG& block)
 void get_supplier_info(const json& obj, _FISCAL_TAG& block)
 {
     startBlock(block, 1224);
-    const json supplier = getJson(obj, "supplierInfo");
+    const json& supplier = jsonAt(obj, "supplierInfo");
     if (supplier.is_null())
         return;
-    addPhones(block.children, 1171, getJson(supplier, "phones"));
+    addPhones(block.children, 1171, jsonAt(supplier, "phones"));
     tag_list_add(block.children, 1225, getJsonAsString(supplier, "name"));
 }
 
 void get_operation_info(const json& obj, _FISCAL_TAG& block)
 {
     startBlock(block, 1270);
-    const json operation = getJson(obj, "operationInfo");
+    const json& operation = jsonAt(obj, "operationInfo");
     if (operation.is_null())
         return;
     addTexts(block.children, operation, {{"id", 1271}, {"data", 1272}, {"dateTime", 1273}});

@@ -39,7 +39,7 @@ json failed(classic_interface& ci, int code, const std::string& message)
 json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kind, bool& opened)
 {
     const auto rateMarks = [&task](bool& mark20, bool& mark22) {
-        const json taxes = getJson(task, "taxes");
+        const json& taxes = jsonAt(task, "taxes");
         if (!taxes.is_array())
             return;
         for (const json& tax : taxes) {
@@ -120,7 +120,7 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
 
     // From here on a failure cancels the open receipt first.
     opened = true;
-    const json preItems = getJson(task, "preItems");
+    const json& preItems = jsonAt(task, "preItems");
     if (preItems.is_array())
         if (const int r = print_items(ci, preItems, false); r != 0)
             return failed(ci, r, "failed to print preItems");
@@ -164,7 +164,7 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
             return failed(ci, r, "failed to write industryInfo");
 
     json marks = json::array();
-    const json items = getJson(task, "items");
+    const json& items = jsonAt(task, "items");
     if (items.is_array())
         if (const int r = print_items(ci, items, false, positionType, validate, marks); r != 0)
             return failed(ci, r, "failed to print positions");
@@ -175,14 +175,14 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
     ci.Set_RoundingSumm(total != kNoTotal && difference >= 1 && difference <= 99 ? static_cast<int>(difference) : 0);
     reset_check_arguments(ci);
 
-    const json payments = getJson(task, "payments");
+    const json& payments = jsonAt(task, "payments");
     if (payments.is_array())
         for (const json& payment : payments)
             set_payment_type(ci, getJsonAsString(payment, "type"), getJsonAsScaled(payment, "sum", 2, -1));
     if (!paymentsAddInfo.children.empty())
         if (const int r = send_tag(ci, paymentsAddInfo, false); r != 0)
             return failed(ci, r, "failed to write paymentsAddInfo");
-    const json taxes = getJson(task, "taxes");
+    const json& taxes = jsonAt(task, "taxes");
     if (taxes.is_array())
         for (const json& tax : taxes) {
             const std::string word = getJsonAsString(tax, "type");
@@ -196,7 +196,7 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
         ci.Set_TaxType(taxationType);
     if (const int r = send_tag(ci, 1011, timeZone); r != 0)
         return failed(ci, r, "tag write is failed 1011");
-    const json postItems = getJson(task, "postItems");
+    const json& postItems = jsonAt(task, "postItems");
     if (postItems.is_array())
         if (const int r = print_items(ci, postItems, true); r != 0)
             return failed(ci, r, kind.correction ? "failed to print postItems" : "failed print postItems");

@@ -35,7 +35,7 @@ void addNotPrinted(json& answer)
 
 int printList(classic_interface& ci, const json& task, const char* key, bool delayed)
 {
-    const json items = getJson(task, key);
+    const json& items = jsonAt(task, key);
     return items.is_array() ? print_items(ci, items, delayed) : 0;
 }
 

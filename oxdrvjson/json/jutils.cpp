@@ -6,40 +6,43 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 namespace kkt_driver {
 
-json getJson(const json& task, const std::string& path)
+const json& jsonAt(const json& task, std::string_view path)
 {
-    try {
-        const json* current = &task;
-        std::size_t start = 0;
-        bool firstKey = true;
-        for (;;) {
-            const std::size_t dot = path.find('.', start);
-            const std::string key = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-            if (firstKey || !key.empty()) {
-                if (!current->is_object())
-                    return nullptr;
-                const auto found = current->find(key);
-                if (found == current->end())
-                    return nullptr;
-                current = &*found;
-            }
-            firstKey = false;
-            if (dot == std::string::npos)
-                break;
-            start = dot + 1;
+    static const json none;
+    const json* current = &task;
+    std::size_t start = 0;
+    bool firstKey = true;
+    for (;;) {
+        const std::size_t dot = path.find('.', start);
+        const std::string_view key = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (firstKey || !key.empty()) {
+            if (!current->is_object())
+                return none;
+            const auto& object = current->get_ref<const json::object_t&>();
+            const auto found = object.find(key);
+            if (found == object.end())
+                return none;
+            current = &found->second;
         }
-        return *current;
-    } catch (const std::exception&) {
-        return nullptr;
+        firstKey = false;
+        if (dot == std::string_view::npos)
+            return *current;
+        start = dot + 1;
     }
 }
 
-std::string getJsonAsString(const json& task, const std::string& path)
+json getJson(const json& task, std::string_view path)
 {
-    const json value = getJson(task, path);
+    return jsonAt(task, path);
+}
+
+std::string getJsonAsString(const json& task, std::string_view path)
+{
+    const json& value = jsonAt(task, path);
     switch (value.type()) {
     case json::value_t::null: return {};
     case json::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
@@ -50,7 +53,7 @@ std::string getJsonAsString(const json& task, const std::string& path)
     }
 }
 
-std::int64_t getJsonAsInt64(const json& task, const std::string& path, std::int64_t fallback)
+std::int64_t getJsonAsInt64(const json& task, std::string_view path, std::int64_t fallback)
 {
     const std::string text = getJsonAsString(task, path);
     if (text.empty())
@@ -63,7 +66,7 @@ std::int64_t getJsonAsInt64(const json& task, const std::string& path, std::int6
     return value;
 }
 
-bool getJsonAsBool(const json& task, const std::string& path, bool fallback)
+bool getJsonAsBool(const json& task, std::string_view path, bool fallback)
 {
     const std::string text = getJsonAsString(task, path);
     if (text.empty())
@@ -71,7 +74,7 @@ bool getJsonAsBool(const json& task, const std::string& path, bool fallback)
     return text == "true";
 }
 
-double getJsonAsDouble(const json& task, const std::string& path, double fallback)
+double getJsonAsDouble(const json& task, std::string_view path, double fallback)
 {
     const std::string text = getJsonAsString(task, path);
     if (text.empty())
@@ -83,9 +86,9 @@ double getJsonAsDouble(const json& task, const std::string& path, double fallbac
     return value;
 }
 
-std::int64_t getJsonAsScaled(const json& task, const std::string& path, int scale, std::int64_t fallback)
+std::int64_t getJsonAsScaled(const json& task, std::string_view path, int scale, std::int64_t fallback)
 {
-    const json value = getJson(task, path);
+    const json& value = jsonAt(task, path);
     std::optional<std::int64_t> scaled;
     if (value.is_number_float()) {
         scaled = oxdrv::Decimal::fromDouble(value.get<double>(), scale);

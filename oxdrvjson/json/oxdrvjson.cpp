@@ -7,6 +7,7 @@
 #include "dapi/DapiLog.h"
 #include "json/Handlers.h"
 #include "json/futils.h"
+#include "log/Log.h"
 #include "printerprotocol/DefaultPasswords.h"
 
 #include <spdlog/logger.h>
@@ -102,7 +103,8 @@ json errorResponse(int code, const std::string& message)
     answer["code"] = code;
     answer["message"] = message;
     answer["status"] = code == 0 ? "completed" : "failed";
-    jsonLogger().error("Response: {}", answer.dump(-1, ' ', false, json::error_handler_t::replace));
+    if (oxtools::logWanted(jsonLogger(), spdlog::level::err))
+        jsonLogger().error("Response: {}", answer.dump(-1, ' ', false, json::error_handler_t::replace));
     return answer;
 }
 
@@ -136,7 +138,8 @@ json configure(classic_interface& ci, const json& task)
 std::string entry(const std::string& task)
 {
     try {
-        jsonLogger().debug("Request: {}", oxdrv::dapi::log::maskJsonValues(task, {"password"}));
+        if (oxtools::logWanted(jsonLogger(), spdlog::level::debug))
+            jsonLogger().debug("Request: {}", oxdrv::dapi::log::maskJsonValues(task, {"password"}));
         const json parsed = json::parse(task);
         jsonLogger().debug("parsed");
         classic_interface ci;
@@ -155,7 +158,8 @@ std::string entry(const std::string& task)
         if (connected)
             ci.Disconnect();
         std::string text = serialize(answer);
-        jsonLogger().debug("Response: {}", text);
+        if (oxtools::logWanted(jsonLogger(), spdlog::level::debug))
+            jsonLogger().debug("Response: {}", text);
         return text;
     } catch (...) {
         return serialize(errorResponse(kSystemError, "system error"));
