@@ -218,6 +218,41 @@ TEST_P(JsonLifeCycle, DeviceAndFiscalStorageQueries)
            R"({"execution":"ФН-1.2 эмулятор","ffdVersion":"1.2","fnFfdVersion":"1.2","livePhase":"fiscalMode","numberOfRegistrations":1,"registrationsRemaining":11,"serial":"9999078900012345","validityDate":"<time>","version":"fn v 2.13 emu","warnings":{"criticalError":false,"memoryOverflow":false,"needReplacement":false,"ofdTimeout":true,"resourceExhausted":true}})");
 }
 
+// Format 1.05 (configure's "ffd_version" below 12): the measure goes as tag 1197
+// and the code of the goods from "nomenclatureCode" or "markingCode" is bound
+// to its item without a check; no buyer block is written.
+TEST(JsonFormat105, BindsNomenclatureCodesToItems)
+{
+    Emulator emulator("tcp");
+    runTask(R"({"type":"configure","uri":")" + emulator.uri("v2") + R"(","ffd_version":11})");
+    runTask(R"({"type":"openShift","password":1})");
+    const std::string answer = withoutTimes(runTask(
+        R"({"type":"sell","password":1,"clientInfo":{"name":"Петров"},"items":[
+            {"type":"position","name":"Сыр","price":5,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","measurementUnit":"шт",
+             "nomenclatureCode":{"gtin":"04606203084425","serial":"ABC"}},
+            {"type":"position","name":"Чай","price":1,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment",
+             "nomenclatureCode":{"gtin":"","serial":"XYZ"}},
+            {"type":"position","name":"Вода","price":1,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment",
+             "markingCode":{"type":"any","mark":")" + base64("0104606203084425215abc") + R"("}}],
+            "payments":[{"type":"cash","sum":7}],"total":7})"));
+    EXPECT_NE(answer.find(R"("fiscalReceiptNumber":1)"), std::string::npos) << answer;
+    std::vector<std::string> bound;
+    for (const auto& event : stateLines(emulator.control->send("state"), "event="))
+        if (event.rfind("bound ", 0) == 0)
+            bound.push_back(event);
+    // Below format 1.2 the codes are bound to their items without a check.
+    EXPECT_EQ(bound, (std::vector<std::string>{"bound 010460620308442521ABC unchecked", "bound 21XYZ unchecked",
+                                               "bound 0104606203084425215abc unchecked"}));
+    // The measure of the first item went to it as tag 1197 (length 2, "шт" as the register keeps it).
+    std::vector<std::string> itemTags;
+    for (const auto& command : emulator.control->send("commands"))
+        if (command.find(" FF4D ") != std::string::npos)
+            itemTags.push_back(command.substr(command.find("args=")));
+    EXPECT_EQ(itemTags, (std::vector<std::string>{"args=AD040200E8E2 answer=FF4D00"}));
+    const auto events = stateLines(emulator.control->send("state"), "event=");
+    EXPECT_EQ(events.back().find("tlvs"), std::string::npos); // no receipt tag: no buyer block below 1.2
+}
+
 INSTANTIATE_TEST_SUITE_P(Framings, JsonLifeCycle, ::testing::Values("v1", "v2"),
                          [](const auto& info) { return std::string(info.param); });
 
