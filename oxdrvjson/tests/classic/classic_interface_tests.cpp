@@ -194,12 +194,29 @@ TEST(ClassicCallLog, NamesArgumentsAndResultsButNeverThePassword)
 
 TEST(ClassicCallLog, TaskPasswordsAreNotLogged)
 {
+    // 0x04D3C2B1: its decimal text and its bytes in a frame are easy to spot.
     Emulator emulator("tcp");
     configureDriver(emulator, "v2");
+    emulator.control->send("set table 2 5 1 80986801"); // the password of cashier 5
+    const char* tasks[] = {
+        R"({"type":"getFnStatus","password":80986801})",
+        R"({"type":"getFnStatus", "password" : "80986801"})",
+        R"({"password":80986801,"type":"reportX"})",
+    };
+    for (const char* task : tasks) {
+        LogCapture::clear();
+        const std::string answer = runTask(task);
+        EXPECT_EQ(answer.find("failed"), std::string::npos) << task << ": " << answer;
+        EXPECT_TRUE(LogCapture::contains(R"("password":"***")") || LogCapture::contains(R"("password" : "***")")) << task;
+        EXPECT_TRUE(LogCapture::contains("Set_Password()")) << task;
+        for (const char* secret : {"80986801", "B1C2D304", "B1 C2 D3 04", "b1c2d304", "b1 c2 d3 04"})
+            EXPECT_FALSE(LogCapture::contains(secret)) << task << ": " << secret;
+    }
+    // A task that is no JSON is logged as it came, its password masked all the same.
     LogCapture::clear();
-    runTask(R"({"type":"getFnStatus","password":4321})");
-    EXPECT_TRUE(LogCapture::contains(R"("password":"***")"));
-    EXPECT_FALSE(LogCapture::contains("4321"));
+    EXPECT_EQ(runTask(R"({"type":"getFnStatus","password":80986801)"), R"({"code":32775,"message":"system error","status":"failed"})");
+    EXPECT_TRUE(LogCapture::contains(R"({"type":"getFnStatus","password":"***")"));
+    EXPECT_FALSE(LogCapture::contains("80986801"));
 }
 
 } // namespace

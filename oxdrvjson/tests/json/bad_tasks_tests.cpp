@@ -1,6 +1,8 @@
 // Tasks the JSON interface must refuse with its own answers (never a crash,
 // always valid UTF-8 JSON), the entry's frame (configure failures, the kept
 // answer) and a register that drops the connection in the middle of a receipt.
+#include "classic/classic_interface.h"
+#include "json/Handlers.h"
 #include "json/kkt_driver.h"
 #include "support/ChildProcess.h"
 #include "support/Counterparts.h"
@@ -78,7 +80,6 @@ TEST(JsonBadTasks, AreAnsweredWithTheirErrors)
         {"both VAT rates", R"({"type":"sell","password":1,"taxes":[{"type":"vat20","sum":1},{"type":"vat122","sum":1}]})",
          failure(32769, "NDS should be either 20 or 22")},
         {"correction: password before rates", R"({"type":"sellCorrection","taxes":[{"type":"vat20"},{"type":"vat22"}]})", kNoPassword},
-        {"a correction type given to the receipt task", R"({"type":"sell","password":1})", ""},
         {"item without a name", R"({"type":"sell","password":1,"items":[)" + position + "]}", failure(32769, "failed to print positions")},
         {"item without a type", R"({"type":"sell","password":1,"items":[{"name":"x"}]})", failure(32769, "failed to print positions")},
         {"item price an object", R"({"type":"sell","password":1,"items":[{"type":"position","name":"x","quantity":1,"price":{}}]})", kSystemError},
@@ -102,8 +103,6 @@ TEST(JsonBadTasks, AreAnsweredWithTheirErrors)
         {"an oversized text to print", R"({"type":"reportX","password":1,"preItems":[{"type":"text","font":1,"text":")" + std::string(4000, 'z') + R"("}]})", "null"},
     };
     for (const BadTask& c : cases) {
-        if (c.answer.empty())
-            continue;
         const std::string answer = runTask(c.task);
         EXPECT_EQ(answer, c.answer) << c.what;
         expectValidJson(answer);
@@ -111,6 +110,28 @@ TEST(JsonBadTasks, AreAnsweredWithTheirErrors)
         EXPECT_EQ(stateLines(emulator.control->send("state"), "receipt=").at(0), "none") << c.what;
     }
     EXPECT_EQ(runTask(R"({"type":"test"})"), "{}");
+}
+
+// The entry sends each receipt type to its own handler; a handler given
+// another's type refuses it before any command (the interface here is not
+// even connected).
+TEST(JsonBadTasks, ReceiptHandlersRefuseTypesNotTheirOwn)
+{
+    using Handler = kkt_driver::json (*)(kkt_driver::classic_interface&, const kkt_driver::json&);
+    const struct {
+        const char* what;
+        Handler handler;
+        const char* task;
+    } cases[] = {
+        {"a correction to the receipt task", &kkt_driver::check, R"({"type":"sellCorrection","password":1})"},
+        {"no type to the receipt task", &kkt_driver::check, R"({"password":1})"},
+        {"a receipt to the correction task", &kkt_driver::checkCorrection, R"({"type":"sell","password":1})"},
+        {"a type in capitals to the correction task", &kkt_driver::checkCorrection, R"({"type":"SellCorrection","password":1})"},
+    };
+    for (const auto& c : cases) {
+        kkt_driver::classic_interface ci;
+        EXPECT_EQ(c.handler(ci, kkt_driver::json::parse(c.task)).dump(), failure(32769, "invalid or missing type")) << c.what;
+    }
 }
 
 TEST(JsonBadTasks, ARegisterTextThatIsNotUtf8IsASystemError)
