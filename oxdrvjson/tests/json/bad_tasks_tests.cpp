@@ -191,16 +191,32 @@ TEST_P(JsonConnectionDrop, MidReceiptGivesACleanFailureAndAWorkingNextTask)
     configureDriver(emulator, GetParam());
     runTask(R"({"type":"openShift","password":1})");
     const std::string sale =
-        R"({"type":"sell","password":1,"items":[{"type":"position","name":"Борщ","price":10,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat20"}},)"
+        R"({"type":"sell","password":1,"operator":{"name":"Иванова А."},"items":[{"type":"position","name":"Борщ","price":10,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat20"}},)"
         R"({"type":"position","name":"Хлеб","price":2,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat20"}}],)"
         R"("payments":[{"type":"cash","sum":12}],"total":12})";
-    const std::string first = R"({"type":"sell","password":1,"items":[{"type":"position","name":"Борщ","price":10,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat20"}}],"payments":[{"type":"cash","sum":10}],"total":10})";
-    // The receipt is open when the register closes the connection at its first item.
-    emulator.control->send("fault close 1 code=FF46");
-    EXPECT_EQ(runTask(sale), failure(-1, "failed to print positions"));
-    // The receipt was cancelled after reconnecting: nothing stays open.
-    EXPECT_EQ(stateLines(emulator.control->send("state"), "receipt=").at(0), "none");
-    EXPECT_EQ(withoutTimes(runTask(first)).find(R"("fiscalReceiptNumber":1)") != std::string::npos, true);
+    // Where the register closes the connection (the request is not run), and the answer.
+    const struct {
+        const char* where;
+        const char* fault;
+        std::string answer;
+    } cases[] = {
+        {"at the opening", "fault close 1 code=8D", failure(-1, "failed to open receipt")},
+        {"at the cashier's tag", "fault close 1 code=FF0C", failure(-1, "failed to write tag 1021")},
+        {"at the first item", "fault close 1 code=FF46", failure(-1, "failed to print positions")},
+        {"at the subtotal", "fault close 1 code=89", failure(-1, "CheckSubTotal is failed")},
+        {"at the close", "fault close 1 code=FF45", failure(-1, "FNCloseCheckEx is failed")},
+    };
+    int receipts = 0;
+    for (const auto& c : cases) {
+        emulator.control->send(c.fault);
+        EXPECT_EQ(runTask(sale), c.answer) << c.where;
+        // The receipt was cancelled after reconnecting: nothing stays open.
+        EXPECT_EQ(stateLines(emulator.control->send("state"), "receipt=").at(0), "none") << c.where;
+        emulator.control->send("clear-faults");
+        // The next task works, and the register counted only the receipts it closed.
+        EXPECT_NE(withoutTimes(runTask(sale)).find(R"("fiscalReceiptNumber":)" + std::to_string(++receipts)), std::string::npos)
+            << c.where;
+    }
     EXPECT_EQ(runTask(R"({"type":"test"})"), "{}");
 }
 
