@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using kkt_driver::classic_interface;
@@ -30,6 +31,29 @@ protected:
         ci.Set_ConnectionURI(emulator->uri(GetParam()));
         ASSERT_EQ(ci.Connect(), 0);
         ci.Set_Password(1);
+    }
+
+    // One sale item (operation type 1) of the open receipt at the 20 % rate, paid in full.
+    int addItem(const std::string& name, double quantity, std::int64_t price)
+    {
+        ci.Set_CheckType(1);
+        ci.Set_Quantity(quantity);
+        ci.Set_Price(price);
+        ci.Set_Summ1Enabled(false);
+        ci.Set_TaxValueEnabled(false);
+        ci.Set_Tax1(1);
+        ci.Set_Department(1);
+        ci.Set_PaymentTypeSign(4);
+        ci.Set_PaymentItemSign(1);
+        ci.Set_StringForPrinting(name);
+        return ci.FNOperation();
+    }
+
+    // The cash in the drawer (register 241); -1 when it cannot be read.
+    std::int64_t cashInDrawer()
+    {
+        ci.Set_RegisterNumber(241);
+        return ci.GetCashReg() == 0 ? ci.Get_ContentsOfCashRegister() : -1;
     }
 
     std::unique_ptr<Emulator> emulator;
@@ -57,24 +81,12 @@ TEST_P(ClassicLifeCycle, ShiftReceiptTagsTablesAndPrinting)
 
     ci.Set_Summ1(100050);
     EXPECT_EQ(ci.CashIncome(), 0);
-    ci.Set_RegisterNumber(241);
-    EXPECT_EQ(ci.GetCashReg(), 0);
-    EXPECT_EQ(ci.Get_ContentsOfCashRegister(), 100050);
+    EXPECT_EQ(cashInDrawer(), 100050);
 
     // A receipt: one item with a structured tag of its own, subtotal, close.
     ci.Set_CheckType(0);
     EXPECT_EQ(ci.OpenCheck(), 0);
-    ci.Set_CheckType(1);
-    ci.Set_Quantity(1.5);
-    ci.Set_Price(15050);
-    ci.Set_Summ1Enabled(false);
-    ci.Set_TaxValueEnabled(false);
-    ci.Set_Tax1(1);
-    ci.Set_Department(1);
-    ci.Set_PaymentTypeSign(4);
-    ci.Set_PaymentItemSign(1);
-    ci.Set_StringForPrinting("Борщ");
-    EXPECT_EQ(ci.FNOperation(), 0);
+    EXPECT_EQ(addItem("Борщ", 1.5, 15050), 0);
     ci.Set_TagNumber(1224);
     EXPECT_EQ(ci.FNBeginSTLVTag(), 0);
     EXPECT_EQ(ci.Get_TagID(), 0);
@@ -122,6 +134,73 @@ TEST_P(ClassicLifeCycle, ShiftReceiptTagsTablesAndPrinting)
     EXPECT_EQ(ci.FNGetStatus(), 0);
     EXPECT_EQ(ci.Get_SerialNumber(), "9999078900012345");
     EXPECT_EQ(ci.Disconnect(), 0);
+}
+
+// Cash out, a cancelled receipt, a correction receipt, the X report and a
+// marking code checked, accepted and bound to its item.
+TEST_P(ClassicLifeCycle, CashCancelCorrectionReportAndMarking)
+{
+    EXPECT_EQ(ci.FNBeginOpenSession(), 0);
+    EXPECT_EQ(ci.FNOpenSession(), 0);
+    ci.Set_Summ1(5000);
+    EXPECT_EQ(ci.CashIncome(), 0);
+    ci.Set_Summ1(1250);
+    EXPECT_EQ(ci.CashOutcome(), 0);
+    EXPECT_EQ(cashInDrawer(), 3750);
+    ci.Set_Summ1(3751);
+    EXPECT_EQ(ci.CashOutcome(), 0x46); // more than the drawer holds
+
+    // A receipt cancelled after its first item.
+    ci.Set_CheckType(0);
+    EXPECT_EQ(ci.OpenCheck(), 0);
+    EXPECT_EQ(addItem("Чай", 1, 500), 0);
+    EXPECT_NE(state(*emulator, "receipt"), "none");
+    EXPECT_EQ(ci.CancelCheck(), 0);
+    EXPECT_EQ(state(*emulator, "receipt"), "none");
+
+    // A correction of a sale.
+    ci.Set_CheckType(0);
+    EXPECT_EQ(ci.FNOpenCheckCorrection(), 0);
+    EXPECT_EQ(addItem("Чай", 1, 1000), 0);
+    ci.Set_Summ1(1000);
+    EXPECT_EQ(ci.FNCloseCheckEx(), 0);
+    EXPECT_EQ(state(*emulator, "event"),
+              "correction receipt 3 total 1000 change 0 tax-system 0 payments 1000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 taxes 0 0 0 0 0 0 0 0 0 0");
+
+    EXPECT_EQ(ci.PrintReportWithoutCleaning(), 0);
+    const auto paper = emulator->control->send("paper");
+    EXPECT_NE(std::find_if(paper.begin(), paper.end(), [](const std::string& l) { return l.find("ОТЧЕТ БЕЗ ГАШЕНИЯ") != std::string::npos; }),
+              paper.end());
+
+    // A marking code: out-of-range arguments never reach the register; the
+    // local check's answer lands in the properties; accepted, then bound.
+    const std::string mark = "010460406000600021N4N57RSCBUZTQ\x1d" "2403004002910161218\x1d" "93tIAF";
+    ci.Set_BarCode(mark);
+    ci.Set_CheckItemMode(0);
+    ci.Set_MeasureUnit(0);
+    ci.Set_DivisionalQuantity(false);
+    ci.Set_ItemStatus(5);
+    EXPECT_EQ(ci.FNCheckItemBarcode2(), -9);
+    ci.Set_ItemStatus(1);
+    emulator->control->send("set mark-answer 1 0 5 2 0 7");
+    EXPECT_EQ(ci.FNCheckItemBarcode2(), 0);
+    EXPECT_EQ(ci.Get_CheckItemLocalResult(), 1);
+    EXPECT_EQ(ci.Get_MarkingType2(), 5);
+    EXPECT_EQ(ci.Get_KMServerCheckingStatus(), 7);
+    EXPECT_EQ(ci.FNAcceptMarkingCode(), 0);
+    ci.Set_CheckType(0);
+    EXPECT_EQ(ci.OpenCheck(), 0);
+    EXPECT_EQ(addItem("Сыр", 1, 700), 0);
+    ci.Set_BarCode(mark);
+    EXPECT_EQ(ci.FNSendItemBarcode(), 0);
+    ci.Set_Summ1(700);
+    EXPECT_EQ(ci.FNCloseCheckEx(), 0);
+    auto events = stateLines(emulator->control->send("state"), "event=");
+    ASSERT_GE(events.size(), 4u);
+    events.erase(events.begin(), events.end() - 4);
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "checked " + mark + " status 1", "accepted " + mark, "bound " + mark,
+                          "receipt 4 total 700 change 0 tax-system 0 payments 700 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 taxes 0 0 0 0 0 0 0 0 0 0"}));
 }
 
 TEST_P(ClassicLifeCycle, FailuresBecomeResultCodes)
