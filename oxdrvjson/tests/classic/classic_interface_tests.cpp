@@ -281,6 +281,7 @@ TEST(ClassicCallLog, TaskPasswordsAreNotLogged)
         R"({"type":"getFnStatus","password":80986801})",
         R"({"type":"getFnStatus", "password" : "80986801"})",
         R"({"password":80986801,"type":"reportX"})",
+        R"({"type":"getFnStatus","p\u0061ssword":80986801})", // the key spelt with an escape
     };
     for (const char* task : tasks) {
         LogCapture::clear();
