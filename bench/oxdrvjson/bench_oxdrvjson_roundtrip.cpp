@@ -1,20 +1,16 @@
 // 10,000 short-status commands over framing version 2 to the register
 // emulator on loopback TCP, beside the floor: the same request and answer
 // bytes echoed by a thread over a bare loopback TCP socket pair, in the same
-// run. Logging is off, as in production with OXDRV_LOG_FLAGS=0.
+// run. Logging is off, as in production with OXDRV_LOG_FLAGS=0; the emulator
+// runs quiet (no command record), as a register keeps none.
 #include "printerprotocol/HaldenFiscalPrinter.h"
+#include "ReplayPair.h"
 #include "support/ChildProcess.h"
-#include "support/Loopback.h"
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-#include <tuple>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -22,62 +18,7 @@ constexpr int kCommands = 10000;
 constexpr int kWarmUp = 500;
 
 using Clock = std::chrono::steady_clock;
-
-double milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-bool exact(int fd, void* data, std::size_t size, bool write)
-{
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = write ? ::send(fd, p, size, MSG_NOSIGNAL) : ::recv(fd, p, size, 0);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The floor: a peer thread that takes each request and sends the answer's
-// bytes back over a loopback socket pair made once.
-class EchoPair {
-public:
-    EchoPair(std::size_t requestSize, std::size_t answerSize, int rounds)
-        : requestSize_(requestSize), answerSize_(answerSize), request_(requestSize, 0x22), answer_(answerSize)
-    {
-        std::tie(client_, server_) = oxtest::loopbackPair();
-        peer_ = std::thread([this, rounds] {
-            std::vector<char> request(requestSize_), answer(answerSize_, 0x11);
-            for (int i = 0; i < rounds; ++i)
-                if (!exact(server_, request.data(), requestSize_, false) || !exact(server_, answer.data(), answerSize_, true))
-                    return;
-        });
-    }
-    ~EchoPair()
-    {
-        ::shutdown(client_, SHUT_RDWR);
-        peer_.join();
-        ::close(client_);
-        ::close(server_);
-    }
-    double run(int rounds)
-    {
-        const auto start = Clock::now();
-        for (int i = 0; i < rounds; ++i)
-            if (!exact(client_, request_.data(), requestSize_, true) || !exact(client_, answer_.data(), answerSize_, false))
-                break;
-        return milliseconds(Clock::now() - start);
-    }
-
-private:
-    std::size_t requestSize_, answerSize_;
-    std::vector<char> request_, answer_;
-    int client_ = -1, server_ = -1;
-    std::thread peer_;
-};
+using oxbench::milliseconds;
 
 } // namespace
 
@@ -85,7 +26,7 @@ int main()
 {
     setenv("OXDRV_LOG_FLAGS", "0", 1);
     setenv("OXDRV_LOG_PATH", "/dev/null", 1);
-    oxtest::ChildProcess emulator({OXDRV_EMULATOR_PATH, "--transport", "tcp", "--framing", "v2"}, {"CONTROL", "LISTENING"});
+    oxtest::ChildProcess emulator({OXDRV_EMULATOR_PATH, "--transport", "tcp", "--framing", "v2", "--quiet"}, {"CONTROL", "LISTENING"});
     if (!emulator.started()) {
         std::fprintf(stderr, "the register emulator did not start\n");
         return 1;
@@ -106,7 +47,7 @@ int main()
     // Blocks of both runs alternate, so that a busy machine weighs on both alike.
     constexpr int kBlocks = 200;
     constexpr int kBlock = kCommands / kBlocks;
-    EchoPair echo(requestSize, answerSize, kWarmUp + kCommands);
+    oxbench::ReplayPair echo({{std::string(requestSize, '\x22'), std::string(answerSize, '\x11')}}, kWarmUp + kCommands);
     echo.run(kWarmUp);
     int failed = 0;
     double ours = 0, floor = 0;

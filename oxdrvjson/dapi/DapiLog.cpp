@@ -1,5 +1,7 @@
 #include "dapi/DapiLog.h"
 
+#include "io/Encodings.h"
+
 namespace oxdrv::dapi::log {
 namespace {
 
@@ -45,11 +47,43 @@ std::size_t valueEnd(std::string_view s, std::size_t pos)
     return i;
 }
 
+// The text with every \uXXXX escape of a printable ASCII character (other
+// than the quote and the backslash) written as the character itself, so that
+// a key spelt with escapes ("p\u0061ssword") is the key it stands for.
+std::string withPlainAsciiEscapes(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 >= s.size()) {
+            out.push_back(s[i]);
+            continue;
+        }
+        if (s[i + 1] == 'u' && i + 5 < s.size()) {
+            int code = 0;
+            bool hex = true;
+            for (std::size_t k = i + 2; k < i + 6 && hex; ++k) {
+                const int d = oxtools::Encodings::hex_digit(s[k]);
+                hex = d >= 0;
+                code = code * 16 + d;
+            }
+            if (hex && code >= 0x20 && code <= 0x7E && code != '"' && code != '\\') {
+                out.push_back(static_cast<char>(code));
+                i += 5;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+        out.push_back(s[++i]);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string maskJsonValues(std::string_view json, const std::vector<std::string_view>& keys)
 {
-    std::string out(json);
+    std::string out = json.find("\\u") == std::string_view::npos ? std::string(json) : withPlainAsciiEscapes(json);
     for (std::string_view key : keys) {
         const std::string quoted = "\"" + std::string(key) + "\"";
         std::size_t from = 0;

@@ -23,7 +23,9 @@ void write(void* user, dapi_log_callback callback, dapi_log_message_level level,
 }
 
 // The text of a JSON configuration with the values of the named keys
-// replaced by "***"; every other character is kept.
+// replaced by "***"; every other character is kept, except that escapes of
+// printable ASCII characters are written out, so that an escaped key is
+// masked too.
 std::string maskJsonValues(std::string_view json, const std::vector<std::string_view>& keys);
 
 } // namespace oxdrv::dapi::log

@@ -88,7 +88,9 @@ std::size_t decodeUtf8(const std::string& s, std::size_t pos, std::uint32_t& cp)
     return len;
 }
 
-int hexValue(char c)
+} // namespace
+
+int Encodings::hex_digit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -98,8 +100,6 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 cp1251_string Encodings::utf8_to_cp1251(const std::string& text, bool* ok, char replacement)
 {
@@ -219,7 +219,7 @@ std::vector<unsigned char> Encodings::hex_to_data(const std::string& text)
     out.reserve(text.size() / 2);
     int high = -1;
     for (char c : text) {
-        const int v = hexValue(c);
+        const int v = hex_digit(c);
         if (v < 0)
             continue;
         if (high < 0) {

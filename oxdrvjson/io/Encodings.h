@@ -34,6 +34,8 @@ public:
     static cp866_string utf8_to_cp866(const std::string& text);
     static std::string cp866_to_utf8(const cp866_string& text);
 
+    // The value of one hexadecimal digit (either case); -1 for another character.
+    static int hex_digit(char c);
     static std::vector<unsigned char> hex_to_data(const std::string& text);
     static std::string data_to_hex(const std::vector<unsigned char>& data, hex_encoder_config config);
     static std::string data_to_hex(const std::string& data, hex_encoder_config config);

@@ -159,6 +159,8 @@ void createTopSink()
         inner = std::make_shared<spdlog::sinks::null_sink_mt>();
     }
     s.top = std::make_shared<spdlog::sinks::dist_sink_mt>(std::vector<spdlog::sink_ptr>{inner});
+    if (!s.host.callback && !settings.debugConsole && settings.nullLog)
+        s.top->set_level(spdlog::level::off);
     s.made = true;
 }
 
@@ -186,6 +188,17 @@ std::shared_ptr<spdlog::logger> getLog(const std::string& name)
     if (auto known = spdlog::get(padded))
         return known;
     return std::make_shared<spdlog::logger>(padded, top);
+}
+
+bool logWanted(const spdlog::logger& logger, int level)
+{
+    const auto l = static_cast<spdlog::level::level_enum>(level);
+    if (!logger.should_log(l))
+        return false;
+    for (const auto& sink : logger.sinks())
+        if (sink->should_log(l))
+            return true;
+    return false;
 }
 
 std::uint64_t getLogFlags()

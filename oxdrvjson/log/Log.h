@@ -45,6 +45,9 @@ using LogCallback = void (*)(void* user, int level, const char* text, std::size_
 bool setLogCallback(LogCallback callback, void* user);
 
 std::shared_ptr<spdlog::logger> getLog(const std::string& name);
+// Whether a line at the level would reach any sink of the logger: lines that
+// no sink keeps (the log path /dev/null) need not be formatted at all.
+bool logWanted(const spdlog::logger& logger, int level);
 std::uint64_t LOG_FLAGS();
 std::uint64_t getLogFlags();
 LogSettings envLogSettings();

@@ -61,6 +61,30 @@ struct ModelFallback {
     } font1, fontN;
 };
 
+// The value type of a fiscal tag written by the JSON tasks (the classic
+// interface's TagType numbers) and the length of a bit-mask value.
+struct TagTypeRow {
+    std::uint16_t tag;
+    std::uint8_t type;
+    std::uint8_t maskLength;
+};
+
+// A word of the JSON tasks and its number, in a named table.
+struct WordRow {
+    const char* table;
+    const char* word;
+    int value;
+};
+
+// The text of a number in a named table; the row with `other` set covers
+// every number the table does not list.
+struct NumberTextRow {
+    const char* table;
+    int number;
+    bool other;
+    const char* text;
+};
+
 std::span<const TextPairRow> errors();
 std::span<const TextPairRow> fsErrors();
 std::span<const TextRow> currentRuFsErrors();
@@ -72,5 +96,9 @@ std::span<const TextPairRow> fmtMessages();
 std::span<const TagRow> tlvTags();
 std::span<const ModelKindRange> modelKinds();
 void fillModelFallback(ModelFallback& fallback);
+// Sorted by tag.
+std::span<const TagTypeRow> tagTypes();
+std::span<const WordRow> jsonWords();
+std::span<const NumberTextRow> jsonTexts();
 
 } // namespace oxdrv::tables

@@ -154,6 +154,13 @@ void ltrim(Str& text)
         ++n;
     text.erase(0, n);
 }
+// White space removed from the end, then from the start, in place.
+inline std::string& trim(std::string& text)
+{
+    rtrim(text);
+    ltrim(text);
+    return text;
+}
 } // namespace Util
 
 } // namespace oxdrv

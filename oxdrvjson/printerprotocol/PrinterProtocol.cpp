@@ -5,6 +5,7 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -62,7 +63,46 @@ PrinterProtocol::PrinterProtocol(std::unique_ptr<oxtools::IoLayer> link, std::sh
     logger_->set_level((oxtools::LOG_FLAGS() & oxtools::LogProtocolDebug) ? spdlog::level::debug : spdlog::level::info);
 }
 
-PrinterProtocol::~PrinterProtocol() = default;
+PrinterProtocol::~PrinterProtocol()
+{
+    for (auto& buffer : spareBuffers_)
+        giveSpareBuffer(std::move(buffer));
+}
+
+namespace {
+
+// Spare answer buffers of the thread, at most a few of each size.
+std::vector<std::vector<std::uint8_t>>& threadSpares()
+{
+    thread_local std::vector<std::vector<std::uint8_t>> spares;
+    return spares;
+}
+
+constexpr std::size_t kMaxThreadSpares = 4;
+
+} // namespace
+
+std::vector<std::uint8_t> PrinterProtocol::takeSpareBuffer(std::size_t size)
+{
+    auto& spares = threadSpares();
+    for (auto it = spares.begin(); it != spares.end(); ++it) {
+        if (it->size() == size) {
+            std::vector<std::uint8_t> buffer = std::move(*it);
+            spares.erase(it);
+            return buffer;
+        }
+    }
+    return std::vector<std::uint8_t>(size, 0);
+}
+
+void PrinterProtocol::giveSpareBuffer(std::vector<std::uint8_t>&& buffer)
+{
+    auto& spares = threadSpares();
+    const auto same = std::count_if(spares.begin(), spares.end(),
+                                    [&buffer](const auto& spare) { return spare.size() == buffer.size(); });
+    if (!buffer.empty() && static_cast<std::size_t>(same) < kMaxThreadSpares)
+        spares.push_back(std::move(buffer));
+}
 
 void PrinterProtocol::doAfterConnectRoutine() {}
 
@@ -171,7 +211,7 @@ bool PrinterProtocol::runExchange(const BaseCommand& command, ExecuteUtil& util)
 std::vector<std::uint8_t> PrinterProtocol::takeBuffer()
 {
     if (spareBuffers_.empty())
-        return std::vector<std::uint8_t>(answerCapacity_, 0);
+        return takeSpareBuffer(answerCapacity_);
     std::vector<std::uint8_t> buffer = std::move(spareBuffers_.back());
     spareBuffers_.pop_back();
     buffer.resize(answerCapacity_);

@@ -115,6 +115,14 @@ public:
     // a value that does not parse.
     static std::unordered_map<std::uint16_t, std::int64_t> commandTimeoutsFromText(const char* value);
 
+    // Byte buffers of a given size for answers: taken from the calling
+    // thread's spares when there are any (their contents are left as they
+    // are, never zero-filled again), given back for the next protocol object
+    // of the thread. A receipt task connects anew each time: its buffers are
+    // the former task's.
+    static std::vector<std::uint8_t> takeSpareBuffer(std::size_t size);
+    static void giveSpareBuffer(std::vector<std::uint8_t>&& buffer);
+
     // The protocol lock: every command holds it; callers hold it around
     // sequences of commands that must not be interleaved.
     std::recursive_mutex mutex;

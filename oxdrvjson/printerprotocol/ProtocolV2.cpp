@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <spdlog/logger.h>
 
@@ -11,7 +12,7 @@ namespace oxdrv {
 ProtocolV2::ProtocolV2(std::unique_ptr<oxtools::IoLayer> link)
     : PrinterProtocol(std::move(link), oxtools::getLog(fmt::format("ProtocolV2_{}", static_cast<const void*>(this))),
                       kAnswerCapacity, ExecutionContext::FramingV2),
-      raw_(kAnswerCapacity)
+      raw_(takeSpareBuffer(kAnswerCapacity))
 {
 }
 
@@ -21,16 +22,33 @@ ProtocolV2::~ProtocolV2()
         disconnect();
     } catch (...) {
     }
+    giveSpareBuffer(std::move(raw_));
 }
+
+namespace {
+
+// CRC-16/CCITT-FALSE of every byte value, for one table step per byte.
+constexpr std::array<std::uint16_t, 256> crcTable()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        std::uint16_t crc = static_cast<std::uint16_t>(byte << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        table[byte] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kCrcTable = crcTable();
+
+} // namespace
 
 std::uint16_t ProtocolV2::crc16(const std::uint8_t* data, std::size_t size)
 {
     std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= static_cast<std::uint16_t>(data[i] << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
+    for (std::size_t i = 0; i < size; ++i)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ data[i]) & 0xFF]);
     return crc;
 }
 

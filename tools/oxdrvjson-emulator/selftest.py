@@ -462,6 +462,18 @@ class RegisterTest(EmulatorCase):
         self.ok(c, 0x88)
         self.assertEqual(self.refused(c, 0x88), 0x55)
 
+    def test_correction_receipt(self):
+        c = self.v2()
+        self.ok(c, 0xE0)
+        self.assertEqual(self.refused(c, 0x8D, args=b"\x84"), 0x33)  # no type 4, correction or not
+        self.ok(c, 0x8D, args=b"\x80")                               # a correction of a sale
+        self.assertEqual(self.emu.state()["receipt"], "0")
+        self.sell(c, price=500)
+        err, _ = header(self.close_receipt(c, cash=500), 0xFF45)
+        self.assertEqual(err, 0)
+        self.assertTrue(self.emu.state()["events"][-1].startswith("correction receipt"))
+        self.assertIn("КОРРЕКЦИЯ ПРИХОД", self.emu.control("paper"))
+
     def test_cash_in_and_out(self):
         c = self.v2()
         self.assertEqual(self.refused(c, 0x50, args=le(100, 5)), 0x3D)
@@ -523,6 +535,16 @@ class RegisterTest(EmulatorCase):
         self.assertNotIn("1E 00 00 00", log)
 
 
+class QuietTest(EmulatorCase):
+    ARGS = ("--quiet",)
+
+    def test_no_command_record(self):
+        c = self.v2()
+        self.ok(c, 0x10)
+        self.assertEqual(self.emu.control("commands"), [])
+        self.assertEqual(open(self.emu.record).read(), "")
+
+
 class NoModelParamsTest(EmulatorCase):
     ARGS = ("--no-model-params", "--ffd", "1.05", "--session", "open", "--print-polls", "2")
 
@@ -544,7 +566,7 @@ class TablesTest(EmulatorCase):
         f = self.ok(c, 0x2D, ADMIN, b"\x13")
         self.assertEqual(f[:40].rstrip(b"\0").decode("cp1251"), "Параметры ОФД")
         self.assertEqual(int.from_bytes(f[40:42], "little"), 1)
-        self.assertEqual(f[42], 3)
+        self.assertEqual(f[42], 8)
         port = self.ok(c, 0x2E, ADMIN, b"\x13\x02")
         self.assertEqual((port[40], port[41]), (0, 2))
         self.assertEqual(int.from_bytes(port[44:46], "little"), 65535)
@@ -565,7 +587,7 @@ class TablesTest(EmulatorCase):
         for args, expected in cases:
             self.assertEqual(self.refused(c, 0x1E, ADMIN, args), expected, args.hex())
         self.assertEqual(self.refused(c, 0x2D, ADMIN, b"\x63"), 0x5D)
-        self.assertEqual(self.refused(c, 0x2E, ADMIN, b"\x13\x04"), 0x33)
+        self.assertEqual(self.refused(c, 0x2E, ADMIN, b"\x13\x09"), 0x33)
 
     def test_password_change_and_masking(self):
         c = self.v2()
@@ -592,6 +614,8 @@ class FiscalStorageTest(EmulatorCase):
         self.assertEqual(len(r), 64)
         self.assertEqual(r[5:17].decode(), "7700000000  ")
         self.assertEqual(r[40:52].decode(), "7704358518  ")
+        self.assertEqual(self.ok(c, 0xFF0E, args=b"\x01" + le(1189, 2)), le(1189, 2) + le(1, 2) + b"\x04")
+        self.assertEqual(self.ok(c, 0xFF0E, args=b"\x01" + le(1290, 2)), le(1290, 2) + le(4, 2) + le(0, 4))
         tag = self.ok(c, 0xFF0E, args=b"\x01" + le(1018, 2))
         self.assertEqual(tag, le(1018, 2) + le(12, 2) + b"7700000000  ")
         self.assertEqual(self.refused(c, 0xFF0E, args=b"\x01" + le(1999, 2)), 0x08)
@@ -702,6 +726,8 @@ class PrintingTest(EmulatorCase):
         self.assertEqual(self.refused(c, 0x4E, args=b"\x02" + le(0, 2) + le(2, 2) + b"\x00" + b"\xff" * 3), 0x33)
         self.ok(c, 0x4D, args=le(0, 2) + le(1, 2) + b"\x01\x01\x02")
         self.assertEqual(self.refused(c, 0x4D, args=le(0, 2) + le(5, 2) + b"\x01\x01\x02"), 0x33)
+        self.ok(c, 0x4D, args=le(0, 2) + le(1, 2) + b"\x00\x00\x02")                        # scale 0: unscaled
+        self.assertEqual(self.refused(c, 0x4D, args=le(0, 2) + le(1, 2) + b"\x01\x07\x02"), 0x33)
         self.ok(c, 0x53, args=b"\x00")
         paper = self.emu.control("paper")
         self.assertEqual(paper[0], "Суп дня")

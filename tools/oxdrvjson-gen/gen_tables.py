@@ -22,6 +22,14 @@ def rows(path, columns):
     return result
 
 
+def write_if_changed(path, text):
+    """Writes the file only when its text changes, so that builds stay incremental."""
+    if os.path.exists(path) and open(path, encoding='utf-8').read() == text:
+        return
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
 def c_text(text):
     if text == '-':
         return 'nullptr'
@@ -89,6 +97,28 @@ def model_fallback(path):
     return f'void fillModelFallback(ModelFallback& f)\n{{\n{body}\n}}\n'
 
 
+def tag_types(path):
+    table = sorted((int(t), int(k), int(m)) for t, k, m in rows(path, 3))
+    if len({t for t, _, _ in table}) != len(table):
+        sys.exit(f'{path}: a tag is listed twice')
+    body = ',\n'.join(f'    {{{t}, {k}, {m}}}' for t, k, m in table)
+    return f'static const TagTypeRow k_tagTypes[] = {{\n{body}\n}};\nstd::span<const TagTypeRow> tagTypes() {{ return k_tagTypes; }}\n'
+
+
+def json_words(path):
+    body = ',\n'.join(f'    {{{c_text(t)}, {c_text(w)}, {int(v)}}}' for t, w, v in rows(path, 3))
+    return f'static const WordRow k_jsonWords[] = {{\n{body}\n}};\nstd::span<const WordRow> jsonWords() {{ return k_jsonWords; }}\n'
+
+
+def json_texts(path):
+    out = []
+    for t, key, text in rows(path, 3):
+        other = key == 'other'
+        out.append(f'    {{{c_text(t)}, {0 if other else int(key)}, {"true" if other else "false"}, {c_text(text)}}}')
+    body = ',\n'.join(out)
+    return f'static const NumberTextRow k_jsonTexts[] = {{\n{body}\n}};\nstd::span<const NumberTextRow> jsonTexts() {{ return k_jsonTexts; }}\n'
+
+
 def main():
     data, output = sys.argv[1], sys.argv[2]
     p = lambda name: os.path.join(data, name)
@@ -108,14 +138,13 @@ def main():
         tags(p('tlv_tags.tsv')),
         model_kinds(p('model_kinds.tsv')),
         model_fallback(p('model_fallback.tsv')),
+        tag_types(p('tag_types.tsv')),
+        json_words(p('json_words.tsv')),
+        json_texts(p('json_texts.tsv')),
         '} // namespace oxdrv::tables',
         '',
     ]
-    text = '\n'.join(parts)
-    if os.path.exists(output) and open(output, encoding='utf-8').read() == text:
-        return
-    with open(output, 'w', encoding='utf-8') as f:
-        f.write(text)
+    write_if_changed(output, '\n'.join(parts))
 
 
 if __name__ == '__main__':

@@ -1,4 +1,5 @@
-// Logging set-up: settings from the environment and logger names.
+// Logging set-up: settings from the environment, logger names, secrets masked in logged JSON.
+#include "dapi/DapiLog.h"
 #include "log/Log.h"
 #include "support/LogCapture.h"
 
@@ -35,4 +36,25 @@ TEST(LogNames, PaddedAndCut)
     oxtest::LogCapture::clear();
     shortName->info("hello {}", 1);
     EXPECT_TRUE(oxtest::LogCapture::contains("[abcde                           ] [I] hello 1"));
+}
+
+TEST(LogMasking, SecretsInJsonTextsAreMasked)
+{
+    const struct {
+        const char* text;
+        const char* logged;
+    } cases[] = {
+        {R"({"type":"sell","password":4321})", R"({"type":"sell","password":"***"})"},
+        {R"({"password" : "4321", "x":1})", R"({"password" : "***", "x":1})"},
+        {R"({"a":{"password":[1,2]},"password":{"b":"}"}})", R"({"a":{"password":"***"},"password":"***"})"},
+        {R"({"p\u0061ssword":4321})", R"({"password":"***"})"},
+        {R"({"p\u0061SSword":4321,"t":"\u0022\\u0061\u0430"})", R"({"paSSword":4321,"t":"\u0022\\u0061\u0430"})"},
+        {R"({"password":4321)", R"({"password":"***")"},
+        {R"({"password")", R"({"password")"},
+        {R"("password":"43\"21")", R"("password":"***")"},
+        {R"({"passwords":4321})", R"({"passwords":4321})"},
+        {R"(\u00)", R"(\u00)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(oxdrv::dapi::log::maskJsonValues(c.text, {"password"}), c.logged) << c.text;
 }

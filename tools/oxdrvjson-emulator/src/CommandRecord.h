@@ -14,6 +14,9 @@ namespace emu {
 class CommandRecord {
 public:
     bool open(const std::string& path, std::string& error);
+    // A quiet record keeps and writes nothing.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    bool enabled() const { return !m_quiet; }
     void add(const std::string& lineWithoutSeq);
     std::vector<std::string> since(unsigned long long seq) const;
     void clear() { m_lines.clear(); }
@@ -25,6 +28,7 @@ private:
     std::deque<std::pair<unsigned long long, std::string>> m_lines;
     unsigned long long m_seq = 0;
     FILE* m_file = nullptr;
+    bool m_quiet = false;
 };
 
 } // namespace emu

@@ -61,7 +61,7 @@ Device::Outcome Device::run(int connection, const Bytes& body)
         out.answer = r.answer;
         out.switchToPlain = r.switchToPlain && r.error == 0;
     }
-    if (code < 0)
+    if (code < 0 || !m_record.enabled())
         return out;
     uint16_t c = static_cast<uint16_t>(code);
     size_t codeLength = c > 0xFF ? 2 : 1;

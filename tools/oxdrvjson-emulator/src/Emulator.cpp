@@ -54,6 +54,7 @@ bool Emulator::start(std::string& error)
         return false;
     if (!m_log.open(m_options.logFile, error) || !m_record.open(m_options.recordFile, error))
         return false;
+    m_record.setQuiet(m_options.quiet);
     for (const std::string& spec : m_options.faults)
         if (!m_faults.add(spec, error))
             return false;

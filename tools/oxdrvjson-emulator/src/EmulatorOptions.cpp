@@ -12,7 +12,7 @@ std::string EmulatorOptions::usage()
            "  --transport tcp|tls|pty   --port N   --bind ADDR (loopback only)\n"
            "  --cert FILE --key FILE    (tls)      --pty-path PATH (use an existing terminal)\n"
            "  --framing auto|v1|v2      --plain-transfer\n"
-           "  --control-port N          --log FILE|-   --record FILE   --fault SPEC (repeatable)\n"
+           "  --control-port N          --log FILE|-   --record FILE   --quiet   --fault SPEC (repeatable)\n"
            "  --v1-repeat-ms N  --v1-repeats N  --byte-timeout-ms N\n"
            "  --operator-password N  --admin-password N  --model N  --flags HEX  --max-cmd-length N\n"
            "  --no-model-params  --ffd 1.05|1.2  --add-taxes  --print-polls N  --session open|closed\n"
@@ -95,6 +95,8 @@ bool EmulatorOptions::parse(int argc, char** argv, std::string& error, bool& hel
             ok = value(logFile);
         } else if (a == "--record") {
             ok = value(recordFile);
+        } else if (a == "--quiet") {
+            quiet = true;
         } else if (a == "--fault") {
             ok = value(v);
             if (ok)

@@ -21,6 +21,7 @@ struct EmulatorOptions {
     int controlPort = 0;
     std::string logFile;            // hex log of every frame; "-" for standard error
     std::string recordFile;         // one line per command
+    bool quiet = false;             // no command record at all (benchmarks): "commands" answers nothing
     std::vector<std::string> faults;
     int v1RepeatMs = 1000;          // framing version 1: repeat an unacknowledged answer after this long (0: never)
     int v1Repeats = 2;

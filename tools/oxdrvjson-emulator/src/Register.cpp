@@ -276,7 +276,15 @@ Bytes Register::registrationTag(uint16_t tag) const
     case 1017: text866(padRight(fsText(12), 12)); break;
     case 1117: text866(fsText(14)); break;
     case 1062: value.push_back(static_cast<uint8_t>(m_tables.number(kFsTable, 1, 5))); break;
-    case 1209: value.push_back(m_options.ffd12 ? 4 : 2); break;
+    case 1209:
+    case 1189:
+    case 1190: value.push_back(m_options.ffd12 ? 4 : 2); break;
+    // Automatic mode, offline mode, encryption: off.
+    case 1001:
+    case 1002:
+    case 1056: value.push_back(0); break;
+    // The conditions of use follow the work mode (table 18, field 6).
+    case 1290: putLe(value, m_tables.number(kFsTable, 1, 6), 4); break;
     default: return {};
     }
     Bytes out;

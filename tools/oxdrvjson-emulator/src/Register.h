@@ -178,6 +178,7 @@ private:
     uint8_t m_lastError = 0;
     uint8_t m_mode = 4;           // 2 shift open, 3 shift over 24 hours, 4 shift closed, 8 receipt open
     uint8_t m_receiptType = 0;    // 0 sale, 1 buy, 2 sale return, 3 buy return
+    bool m_correction = false;    // the open receipt is a correction receipt
     std::vector<Item> m_items;
     std::vector<Bytes> m_receiptTlvs;
     bool m_openingBegun = false, m_closingBegun = false;

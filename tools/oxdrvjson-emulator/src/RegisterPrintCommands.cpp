@@ -127,12 +127,13 @@ void Register::cmdPrintGraphics(Request& rq, Answer& a)
 {
     uint16_t first = rq.u16();
     uint16_t last = rq.u16();
-    uint8_t vScale = rq.u8();
+    rq.u8(); // vertical scale
     uint8_t hScale = rq.u8();
     rq.u8();
     rq.end();
     uint16_t loaded = std::max(m_graphicsLines[0], m_graphicsLines[1]);
-    if (first > last || last >= loaded || vScale == 0 || hScale == 0)
+    // A scale of 0 prints unscaled, as 1 does.
+    if (first > last || last >= loaded || hScale > 6)
         throw CommandError{err::BadParams};
     print("[graphics " + std::to_string(first) + ".." + std::to_string(last) + "]");
     a.u8(static_cast<uint64_t>(m_operator));

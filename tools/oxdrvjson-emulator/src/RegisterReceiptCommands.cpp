@@ -37,6 +37,7 @@ void Register::openReceipt(uint8_t type)
 {
     m_mode = 8;
     m_receiptType = type;
+    m_correction = false;
     m_items.clear();
     m_receiptTlvs.clear();
     for (size_t i = 0; i < 120; ++i)
@@ -47,11 +48,15 @@ void Register::cmdOpenReceipt(Request& rq, Answer& a)
 {
     uint8_t type = rq.u8();
     rq.end();
+    // Bit 7 opens a correction receipt of the type in the low bits.
+    const bool correction = (type & 0x80) != 0;
+    type &= 0x7F;
     if (type > 3)
         throw CommandError{err::BadParams};
     requireShiftForReceipt();
     requireNoReceipt();
     openReceipt(type);
+    m_correction = correction;
     a.u8(static_cast<uint64_t>(m_operator));
 }
 
@@ -181,7 +186,7 @@ void Register::cmdCloseReceipt(Request& rq, Answer& a)
     }
     m_moneyRegisters[120] = m_cash;
 
-    print(receiptTitle(m_receiptType));
+    print(std::string(m_correction ? "КОРРЕКЦИЯ " : "") + receiptTitle(m_receiptType));
     for (const Item& i : m_items)
         print(i.name + " " + std::to_string(i.quantity) + " x " + money(i.price) + " = " + money(i.sum));
     print("ИТОГ " + money(total));
@@ -190,7 +195,7 @@ void Register::cmdCloseReceipt(Request& rq, Answer& a)
     const uint32_t sign = newFiscalDocument(3, total);
     ++m_documentNumber;
     ++m_receiptsInSession;
-    std::string event = "receipt " + std::to_string(m_fdNumber) + " total " + std::to_string(total) + " change "
+    std::string event = std::string(m_correction ? "correction " : "") + "receipt " + std::to_string(m_fdNumber) + " total " + std::to_string(total) + " change "
         + std::to_string(change) + " tax-system " + std::to_string(taxType) + " payments";
     for (uint64_t p : payments)
         event += " " + std::to_string(p);
