@@ -16,7 +16,7 @@ int main(int argc, char** argv)
 
     constexpr int Warmup = 5;
     constexpr int Runs = 200;
-    constexpr double Goal = 10;
+    constexpr double Goal = 3; // a new item is on the screen within three times a bare insert
     const int orders = store.orders();
 
     std::vector<double> flowTimes;
