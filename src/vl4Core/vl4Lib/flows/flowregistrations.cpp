@@ -2,6 +2,7 @@
 
 #include "flows/authflowanchors.h"
 #include "flows/orderflowanchors.h"
+#include "flows/printflowanchors.h"
 
 // One anchor list per flow folder; each list names its flows.
 
@@ -11,6 +12,7 @@ void linkAll()
 {
     AuthFlowAnchors::linkAll();
     OrderFlowAnchors::linkAll();
+    PrintFlowAnchors::linkAll();
 }
 
 } // namespace FlowRegistrations

@@ -1,8 +1,19 @@
 #pragma once
 
 #include "appcore/iservice.h"
+#include "devices/kkt/idevice.h"
+#include "entities/kkttask.h"
+
+#include <QFuture>
+#include <QJsonObject>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
 
 namespace Kkt {
+
+class BaseFactory;
+class ITask;
 
 // The fiscal register service as flows and other services see it.
 class AbstractService : public IService
@@ -10,6 +21,23 @@ class AbstractService : public IService
     Q_OBJECT
 public:
     using IService::IService;
+
+    virtual BaseFactory* factory() = 0;
+    virtual int deviceCount() const = 0;
+    // The register of the legal entity with the uuid, or null (also for a
+    // legal entity that is not known).
+    virtual IDevice* deviceByLegalEntity(const QString& legalEntityUuid) const = 0;
+    // Queues a status poll on every register.
+    virtual void updateStatuses() = 0;
+
+public slots:
+    // The register of the legal entity executes the task; the answer object,
+    // or a failure with the register's error text.
+    virtual QFuture<QJsonObject> exec(QString legalEntityUuid, QSharedPointer<Kkt::ITask> task) = 0;
+    // Every register executes the task in turn; one answer per register.
+    virtual QFuture<QList<Kkt::IDevice::PromiseAnswer>> execByAllKkts(QSharedPointer<Kkt::ITask> task) = 0;
+    // Sends a journaled task that did not complete to its register again.
+    virtual QFuture<void> repeatTask(QString kktName, QString uuid, KktTask task) = 0;
 };
 
 } // namespace Kkt
