@@ -4,10 +4,12 @@
 #include "models/syncmodel.h"
 #include "repos/entityrepo.h"
 #include "repos/writetransaction.h"
+#include "utils/onobjectthread.h"
 
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <functional>
@@ -43,14 +45,16 @@ public:
         });
     }
 
-    // write(), then on the context's thread (only when both rows were
-    // written) the caller's list step, then the announcement of the outbox row.
+    // write(), then on the list's (GUI) thread, only when both rows were
+    // written and the list is still there, the caller's list step, then the
+    // announcement of the outbox row.
     template <class T>
-    static QFuture<void> store(QObject* context, SyncModel* outbox, const T& record, Mode mode,
+    static QFuture<void> store(QObject* list, SyncModel* outbox, const T& record, Mode mode,
                                std::function<void()> listStep)
     {
-        return write(outbox, record, mode).then(context, [outbox, listStep = std::move(listStep)](const QList<Sync>& rows) {
-            if (listStep)
+        const QPointer<QObject> guard(list);
+        return write(outbox, record, mode).then(vl::guiContext(), [guard, outbox, listStep = std::move(listStep)](const QList<Sync>& rows) {
+            if (listStep && guard)
                 listStep();
             if (outbox)
                 outbox->announce(rows);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
 #include <QObject>
@@ -62,6 +63,20 @@ QFuture<T> onObjectThread(QObject* context, std::function<QFuture<T>()> work, co
         },
         Qt::QueuedConnection);
     return result;
+}
+
+} // namespace vl
+
+namespace vl {
+
+// The context of continuations that must run on the GUI thread whatever
+// object they serve: the application object, which outlives every service,
+// list and pending future (a continuation bound to an object that is gone
+// when its future finishes is an error in Qt). Continuations that use their
+// object hold it by QPointer and do nothing once it is gone.
+inline QObject* guiContext()
+{
+    return QCoreApplication::instance();
 }
 
 } // namespace vl

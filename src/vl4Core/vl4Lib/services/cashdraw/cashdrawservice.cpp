@@ -6,6 +6,7 @@
 #include "services/printing/printfactory.h"
 #include "services/printing/printservice.h"
 #include "utils/logmessage.h"
+#include "utils/onobjectthread.h"
 #include "utils/scriptcallback.h"
 
 CashdrawService::CashdrawService(Kkt::Service* kkt, Printing::PrintService* print, QObject* parent)
@@ -61,7 +62,7 @@ void CashdrawService::open(int row, QJSValue cb)
             return;
         }
         device->addTask(QSharedPointer<Kkt::OpenCashDrawTask>::create(), false)
-            .then(this, [cb](const Kkt::IDevice::PromiseAnswer& answer) {
+            .then(vl::guiContext(), [cb](const Kkt::IDevice::PromiseAnswer& answer) {
                 vl::callBack(cb, {QJSValue(answer.errorCode != 0)});
             });
         return;

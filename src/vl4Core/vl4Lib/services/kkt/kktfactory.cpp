@@ -10,6 +10,7 @@
 #include "repos/devicerowwriter.h"
 #include "services/kkt/synckktdevice.h"
 #include "utils/logmessage.h"
+#include "utils/onobjectthread.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -18,12 +19,6 @@
 namespace Kkt {
 
 namespace {
-
-// One "kkt" row as read on the pool: the driver is built from it on the GUI thread.
-struct LoadedRow
-{
-    DeviceRow row;
-};
 
 bool isKnownType(const QString& type)
 {
@@ -64,35 +59,42 @@ QVariant KktFactory::data(const QModelIndex& index, int role) const
 QFuture<void> KktFactory::update()
 {
     const int userId = this->userId();
-    QFuture<QList<LoadedRow>> rows = QtConcurrent::run([userId]() -> QList<LoadedRow> {
+    QFuture<QList<DeviceRow>> rows = QtConcurrent::run([userId]() -> QList<DeviceRow> {
         EntityRepo::removeDeleted(SyncKktDevice::staticTableName).waitForFinished();
         QSqlQuery query = EntityRepo::selectForTerminalUser(SyncKktDevice::staticTableName, userId).result();
-        QList<LoadedRow> loaded;
+        QList<DeviceRow> loaded;
         while (query.next()) {
-            LoadedRow entry;
-            entry.row.fromQuery(query);
-            loaded.append(entry);
+            DeviceRow row;
+            row.fromQuery(query);
+            loaded.append(row);
         }
         query.finish();
         return loaded;
     });
-    return rows.then(this, [this](const QList<LoadedRow>& loaded) {
-        QList<IDevice*> devices;
-        for (const LoadedRow& entry : loaded) {
-            if (!isKnownType(entry.row.type))
-                continue;
-            QJsonObject settings = entry.row.data;
-            settings.insert(QStringLiteral("type"), entry.row.type);
-            IDevice* device = createDevice(settings);
-            if (!device)
-                continue;
-            device->row() = entry.row;
-            connectDevice(device);
-            devices.append(device);
-        }
-        resetDevices(devices);
-        connectAll();
+    const QPointer<KktFactory> self(this);
+    return rows.then(vl::guiContext(), [self](const QList<DeviceRow>& loaded) {
+        if (self)
+            self->rebuild(loaded);
     });
+}
+
+void KktFactory::rebuild(const QList<DeviceRow>& rows)
+{
+    QList<IDevice*> built;
+    for (const DeviceRow& row : rows) {
+        if (!isKnownType(row.type))
+            continue;
+        QJsonObject settings = row.data;
+        settings.insert(QStringLiteral("type"), row.type);
+        IDevice* device = createDevice(settings);
+        if (!device)
+            continue;
+        device->row() = row;
+        connectDevice(device);
+        built.append(device);
+    }
+    resetDevices(built);
+    connectAll();
 }
 
 void KktFactory::updateStatus()
@@ -161,11 +163,10 @@ QFuture<void> KktFactory::insertKktIntoSync(IDevice* device)
 {
     SyncKktDevice record;
     record.fromDevice(device);
-    QFuture<void> saved = store(record, false, {});
-    saved.onFailed(this, [](const AppException& error) {
+    return store(record, false, {}).onFailed(vl::guiContext(), [](const AppException& error) {
         VL_LOG_WARNING("[KKT] op=insertKktIntoSync status=error msg=", error.message(), " desc=", error.description());
+        error.raise();
     });
-    return saved;
 }
 
 } // namespace Kkt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kkt/basefactory.h"
+#include "devices/kkt/devicerow.h"
 
 #include <QFuture>
 #include <QMetaType>
@@ -44,6 +45,9 @@ public:
     QFuture<void> insertKktIntoSync(IDevice* device) override;
 
 private:
+    // The list built anew from the rows (a model reset), the information
+    // update of every register started.
+    void rebuild(const QList<DeviceRow>& rows);
     // Writes the snapshot with its outbox row, then runs `listStep` on this
     // thread (only when both were written) and announces the outbox row.
     QFuture<void> store(const SyncKktDevice& record, bool insert, std::function<void()> listStep);

@@ -109,12 +109,15 @@ void Service::run()
         m_factory.setUserId(m_env->terminalConfig.value().user_id);
         m_factory.setMockMode(m_env->useMockMode.value());
     }
-    Repeater::repeat<void, DBException>([this] { return m_factory.update(); }, 5, 10)
-        .then(this, [this] { return m_dispatcher.recover(); })
+    const QPointer<Service> self(this);
+    Repeater::repeat<void, DBException>([self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); }, 5,
+                                        10)
+        .then(vl::guiContext(), [self] { return self ? self->m_dispatcher.recover() : QtFuture::makeReadyFuture(); })
         .unwrap()
-        .onFailed(this, [this](const AppException& error) {
+        .onFailed(vl::guiContext(), [self](const AppException& error) {
             VL_LOG_CRITICAL("[KKT] op=run status=error msg=", error.message(), " desc=", error.description());
-            emit push(PushType::Error, tr(KktTexts::LoadFailed).arg(error.message()), false);
+            if (self)
+                emit self->push(PushType::Error, tr(KktTexts::LoadFailed).arg(error.message()), false);
         });
 }
 
@@ -228,16 +231,18 @@ void Service::runShiftTask(const QString& uuid, bool open, QJSValue cb)
         task = QSharedPointer<CloseShiftTask>::create(user.lastname, user.inn);
     const char* head = open ? "[KKT] op=openShift status=error msg=" : "[KKT] op=closeShift status=error msg=";
     const char* done = open ? KktTexts::ShiftOpened : KktTexts::ShiftClosed;
-    vl::answerFailures(send(device, task).then(this,
-                                               [this, cb, done](const IDevice::PromiseAnswer& answer) {
+    const QPointer<Service> self(this);
+    vl::answerFailures(send(device, task).then(vl::guiContext(),
+                                               [self, cb, done](const IDevice::PromiseAnswer& answer) {
                                                    if (answer.errorCode != 0) {
                                                        answerCode(cb, answer);
                                                        return;
                                                    }
-                                                   m_factory.update();
+                                                   if (self)
+                                                       self->m_factory.update();
                                                    vl::callBack(cb, {QJSValue(false), QJSValue(tr(done))});
                                                }),
-                       this, head, File, pairTo(cb));
+                       head, File, pairTo(cb));
 }
 
 void Service::closeKktShift(QString uuid, QJSValue cb)
@@ -262,13 +267,13 @@ void Service::xReport(QString uuid, QJSValue cb)
     if (fiscal.isValid() && fiscal.id != user.id)
         user = fiscal;
     const auto printed = send(device, QSharedPointer<XReportTask>::create(fullName(user), user.inn))
-                             .then(this, [cb](const IDevice::PromiseAnswer& answer) {
+                             .then(vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
                                  if (answer.errorCode != 0)
                                      answerCode(cb, answer);
                                  else
                                      vl::callBack(cb, {QJSValue(false)});
                              });
-    vl::answerFailures(printed, this, "[KKT] op=xReport status=error msg=", File, pairTo(cb));
+    vl::answerFailures(printed, "[KKT] op=xReport status=error msg=", File, pairTo(cb));
 }
 
 void Service::ofdDiagnostics(QString uuid, QJSValue cb)
@@ -278,11 +283,11 @@ void Service::ofdDiagnostics(QString uuid, QJSValue cb)
         vl::callBack(cb, {QJSValue(tr(KktTexts::OfdFailed)), QJSValue(tr(KktTexts::KktNotFound))});
         return;
     }
-    const auto read = device->ofdDiagnostics().then(this, [cb](const QJsonObject& diagnostics) {
+    const auto read = device->ofdDiagnostics().then(vl::guiContext(), [cb](const QJsonObject& diagnostics) {
         const QString text = QString::fromUtf8(QJsonDocument(diagnostics).toJson(QJsonDocument::Compact));
         vl::callBack(cb, {QJSValue(false), QJSValue(text)});
     });
-    vl::answerFailures(read, this, "[KKT] op=ofdDiagnostics status=error msg=", File, pairTo(cb));
+    vl::answerFailures(read, "[KKT] op=ofdDiagnostics status=error msg=", File, pairTo(cb));
 }
 
 // --- clock ------------------------------------------------------------------
@@ -295,7 +300,7 @@ void Service::syncDateTime(QString uuid, QJSValue cb)
         return;
     }
     const auto synced = send(device, QSharedPointer<SyncDataTimeTask>::create())
-                            .then(this, [cb](const IDevice::PromiseAnswer& answer) {
+                            .then(vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
                                 if (answer.errorCode != 0)
                                     vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailedTitle).arg(answer.deviceName)),
                                                       QJSValue(answer.error)});
@@ -303,7 +308,7 @@ void Service::syncDateTime(QString uuid, QJSValue cb)
                                     vl::callBack(cb, {QJSValue(false),
                                                       QJSValue(tr(KktTexts::SyncDone).arg(answer.deviceName))});
                             });
-    vl::answerFailures(synced, this, "[KKT] op=syncDateTime status=error msg=", File,
+    vl::answerFailures(synced, "[KKT] op=syncDateTime status=error msg=", File,
                        [cb](const QString& message, const QString&) {
                            vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailedCheck)), QJSValue(message)});
                        });
@@ -316,16 +321,20 @@ void Service::syncDateTime(QString uuid)
         emit push(PushType::Error, tr(KktTexts::SyncNoKkt), false);
         return;
     }
-    const auto synced = send(device, QSharedPointer<SyncDataTimeTask>::create())
-                            .then(this, [this](const IDevice::PromiseAnswer& answer) {
-                                if (answer.errorCode != 0)
-                                    emit error(tr(KktTexts::SyncFailedTitle).arg(answer.deviceName), answer.error);
-                                else
-                                    emit push(PushType::Success, tr(KktTexts::SyncDone).arg(answer.deviceName), false);
-                            });
-    vl::answerFailures(synced, this, "[KKT] op=syncDateTime status=error msg=", File,
-                       [this](const QString& message, const QString&) {
-                           emit push(PushType::Error, tr(KktTexts::SyncFailedPush).arg(message), false);
+    const QPointer<Service> self(this);
+    const auto synced =
+        send(device, QSharedPointer<SyncDataTimeTask>::create()).then(vl::guiContext(), [self](const IDevice::PromiseAnswer& answer) {
+            if (!self)
+                return;
+            if (answer.errorCode != 0)
+                emit self->error(tr(KktTexts::SyncFailedTitle).arg(answer.deviceName), answer.error);
+            else
+                emit self->push(PushType::Success, tr(KktTexts::SyncDone).arg(answer.deviceName), false);
+        });
+    vl::answerFailures(synced, "[KKT] op=syncDateTime status=error msg=", File,
+                       [self](const QString& message, const QString&) {
+                           if (self)
+                               emit self->push(PushType::Error, tr(KktTexts::SyncFailedPush).arg(message), false);
                        });
 }
 
@@ -389,7 +398,8 @@ void Service::massOperationFile(QString uuid, QString path, QJSValue cb)
     const int family = device->family();
     // The lines of the run's failures, appended on this thread only.
     auto failures = std::make_shared<QStringList>();
-    QtConcurrent::run([this, uuid, path, family, failures]() -> QStringList {
+    const QPointer<Service> self(this);
+    QtConcurrent::run([this, self, uuid, path, family, failures]() -> QStringList {
         const MassOperation::Plan plan = MassOperation::read(path, family);
         if (!plan.error.isEmpty())
             return {plan.error};
@@ -399,18 +409,19 @@ void Service::massOperationFile(QString uuid, QString path, QJSValue cb)
             const int total = plan.total;
             const QFuture<void> run =
                 m_dispatcher.submit(uuid, QSharedPointer<CustomTask>::create(QString(), entry.body))
-                    .then(this,
-                          [this, index, total](const IDevice::PromiseAnswer& answer) {
+                    .then(vl::guiContext(),
+                          [self, index, total](const IDevice::PromiseAnswer& answer) {
                               if (answer.errorCode != 0)
                                   throw TextException(answer.error,
                                                       tr(KktTexts::TaskErrorCode).arg(answer.errorCode).arg(index));
-                              emit push(PushType::Progress, tr(KktTexts::Progress).arg(index).arg(total), false);
+                              if (self)
+                                  emit self->push(PushType::Progress, tr(KktTexts::Progress).arg(index).arg(total), false);
                           })
-                    .onFailed(this,
+                    .onFailed(vl::guiContext(),
                               [failures](const AppException& error) {
                                   failures->append(QStringLiteral("%1. %2").arg(error.message(), error.description()));
                               })
-                    .onFailed(this, [failures](const KktPrintingShared::AppException& error) {
+                    .onFailed(vl::guiContext(), [failures](const KktPrintingShared::AppException& error) {
                         failures->append(QStringLiteral("%1. %2").arg(error.message(), error.description()));
                     });
             runs.append(run);
@@ -430,14 +441,14 @@ void Service::massOperationFile(QString uuid, QString path, QJSValue cb)
             text += line + QLatin1Char('\n');
         return {tr(KktTexts::TaskFailed), text};
     })
-        .then(this,
+        .then(vl::guiContext(),
               [cb](const QStringList& result) {
                   QList<QJSValue> arguments;
                   for (const QString& text : result)
                       arguments << QJSValue(text);
                   vl::callBack(cb, arguments);
               })
-        .onFailed(this, [cb](const AppException& error) { vl::callBack(cb, pairOf(error)); });
+        .onFailed(vl::guiContext(), [cb](const AppException& error) { vl::callBack(cb, pairOf(error)); });
 }
 
 // --- repetition ---------------------------------------------------------------
@@ -449,12 +460,13 @@ void Service::repeatTaskByUuid(QString uuid, QJSValue cb)
         vl::callBack(cb, {QJSValue(tr(KktTexts::TaskNotFound))});
         return;
     }
-    const auto repeated = repeatTask(record.kkt_uuid, record.uuid, record).then(this, [this, cb] {
-        if (m_kktTaskModel)
-            m_kktTaskModel->update(QString());
+    KktTaskModel* tasks = m_kktTaskModel;
+    const auto repeated = repeatTask(record.kkt_uuid, record.uuid, record).then(vl::guiContext(), [tasks, cb] {
+        if (tasks)
+            tasks->update(QString());
         vl::callBack(cb, {QJSValue(false)});
     });
-    vl::answerFailures(repeated, this, "[KKT] op=repeatTask status=error msg=", File,
+    vl::answerFailures(repeated, "[KKT] op=repeatTask status=error msg=", File,
                        [cb](const QString& message, const QString&) {
                            vl::callBack(cb, {QJSValue(tr(KktTexts::RepeatFailed)), QJSValue(message)});
                        });
@@ -494,24 +506,30 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                         throw TextException(tr(KktTexts::AlreadyCompleted), {});
                     return body;
                 })
-                    .then(this,
-                          [this, journalUuid, deviceUuid, family](const QString& bodyText) {
+                    .then(vl::guiContext(),
+                          [self = QPointer<Service>(this), journalUuid, deviceUuid, family](const QString& bodyText) {
                               const QJsonObject body = QJsonDocument::fromJson(bodyText.toUtf8()).object();
                               const QString refused = TaskBodyCheck::check(family, body);
                               if (!refused.isEmpty())
                                   throw TextException(refused, {});
                               const QJsonObject context{{QStringLiteral("handler"), RepeatHandler},
                                                         {QStringLiteral("journal_uuid"), journalUuid}};
-                              return m_dispatcher.submit(deviceUuid, QSharedPointer<CustomTask>::create(QString(), body),
-                                                         context);
+                              if (!self)
+                                  throw TextException(tr(KktTexts::ServiceStopped), {});
+                              return self->m_dispatcher.submit(deviceUuid,
+                                                               QSharedPointer<CustomTask>::create(QString(), body), context);
                           })
                     .unwrap()
                     .then(QtFuture::Launch::Sync, [](const IDevice::PromiseAnswer& answer) {
                         if (answer.errorCode != 0)
                             throw TextException(answer.error, QString());
                     });
-            sent.then(this, [this, journalUuid](QFuture<void>) { m_repeating.remove(journalUuid); });
-            return sent;
+            // A future takes one continuation: the caller's comes after this one.
+            return sent.then(vl::guiContext(), [self = QPointer<Service>(this), journalUuid](QFuture<void> done) {
+                if (self)
+                    self->m_repeating.remove(journalUuid);
+                done.waitForFinished(); // raises the failure again
+            });
         },
         TextException(tr(KktTexts::ServiceStopped), {}));
 }
@@ -575,42 +593,44 @@ void Service::save(bool needCheck, QJSValue cb)
     QSet<QString> before;
     for (const IDevice* device : m_factory.devices())
         before.insert(device->uuid());
+    const QPointer<Service> self(this);
     m_factory.upsert(settings)
-        .then(this,
-              [this, needCheck, cb, uuid, before]() {
-                  if (!needCheck) {
+        .then(vl::guiContext(),
+              [self, needCheck, cb, uuid, before]() {
+                  if (!needCheck || !self) {
                       vl::callBack(cb);
                       return;
                   }
-                  IDevice* stored = uuid.isEmpty() ? nullptr : m_factory.deviceByUuid(uuid);
-                  for (int row = 0; !stored && row < m_factory.count(); ++row) {
-                      if (!before.contains(m_factory.deviceAt(row)->uuid()))
-                          stored = m_factory.deviceAt(row);
+                  KktFactory& registers = self->m_factory;
+                  IDevice* stored = uuid.isEmpty() ? nullptr : registers.deviceByUuid(uuid);
+                  for (int row = 0; !stored && row < registers.count(); ++row) {
+                      if (!before.contains(registers.deviceAt(row)->uuid()))
+                          stored = registers.deviceAt(row);
                   }
                   if (!stored) {
                       vl::callBack(cb);
                       return;
                   }
-                  auto document = QSharedPointer<Printing::PrintTestDocument>::create(m_env);
+                  auto document = QSharedPointer<Printing::PrintTestDocument>::create(self->m_env);
                   document->init().waitForFinished();
-                  send(stored, QSharedPointer<PrintTask>::create(document, 256, true))
-                      .then(this,
-                            [this, cb](const IDevice::PromiseAnswer& answer) {
-                                if (answer.errorCode != 0)
-                                    emit error(tr(KktTexts::Error), tr(KktTexts::PrintFailed));
+                  self->send(stored, QSharedPointer<PrintTask>::create(document, 256, true))
+                      .then(vl::guiContext(),
+                            [self, cb](const IDevice::PromiseAnswer& answer) {
+                                if (answer.errorCode != 0 && self)
+                                    emit self->error(tr(KktTexts::Error), tr(KktTexts::PrintFailed));
                                 vl::callBack(cb);
                             })
-                      .onFailed(this, [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); })
-                      .onFailed(this,
+                      .onFailed(vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); })
+                      .onFailed(vl::guiContext(),
                                 [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
               })
-        .onFailed(this, [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); })
-        .onFailed(this, [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
+        .onFailed(vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); })
+        .onFailed(vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
 }
 
 void Service::remove(QString uuid, QJSValue cb)
 {
-    vl::answerFailures(m_factory.remove(uuid).then(this, [cb] { vl::callBack(cb, {QJSValue(false)}); }), this,
+    vl::answerFailures(m_factory.remove(uuid).then(vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
                        "[KKT] op=remove status=error msg=", File, pairTo(cb));
 }
 

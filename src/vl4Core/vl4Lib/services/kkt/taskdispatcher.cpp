@@ -73,7 +73,9 @@ void deleteRow(JournalWriter::Batch& batch, const QString& uuid)
     batch.exec(QStringLiteral("DELETE FROM kkt_task_queue WHERE uuid = ?"), {uuid});
 }
 
-struct QueueRow
+} // namespace
+
+struct TaskDispatcher::QueueRow
 {
     QString uuid;
     QString deviceUuid;
@@ -83,8 +85,6 @@ struct QueueRow
     QString journalUuid;
     QJsonObject answer;
 };
-
-} // namespace
 
 struct TaskDispatcher::Entry
 {
@@ -127,6 +127,7 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid
 
 QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry)
 {
+    m_known.insert(entry->uuid);
     if (entry->form.isEmpty())
         return deliver(entry);
     const QString form = compact(entry->form);
@@ -137,7 +138,15 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry
                                   "updated_at) VALUES (?, ?, ?, ?, 0, ?, ?)"),
                    {entry->uuid, entry->deviceUuid, form, context, now, now});
     });
-    return stored.then(this, [this, entry] { return deliver(entry); }).unwrap();
+    const QPointer<TaskDispatcher> self(this);
+    return stored
+        .then(vl::guiContext(),
+              [self, entry] {
+                  return self ? self->deliver(entry)
+                              : QtFuture::makeReadyFuture(
+                                    IDevice::PromiseAnswer{{}, {}, NotDeliveredCode, KktTexts::tr(KktTexts::ServiceStopped)});
+              })
+        .unwrap();
 }
 
 QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
@@ -154,7 +163,7 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
             return self ? self->gate(deviceUuid, task) : QtFuture::makeReadyFuture();
         });
         self->m_inFlight.insert(inFlightKey(deviceUuid, entry->task.data()), entry);
-        return device->addTask(entry->task, false).then(self.data(), [self, entry](const IDevice::PromiseAnswer& answer) {
+        return device->addTask(entry->task, false).then(vl::guiContext(), [self, entry](const IDevice::PromiseAnswer& answer) {
             if (answer.errorCode == NotDeliveredCode && !entry->handed) {
                 if (self)
                     self->forget(entry);
@@ -164,8 +173,8 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
         });
     };
     return Repeater::repeat<IDevice::PromiseAnswer, NotDeliveredException>(attempt, m_attempts, m_delayMs)
-        .then(this,
-              [this, entry](QFuture<IDevice::PromiseAnswer> done) -> QFuture<IDevice::PromiseAnswer> {
+        .then(vl::guiContext(),
+              [self, entry](QFuture<IDevice::PromiseAnswer> done) -> QFuture<IDevice::PromiseAnswer> {
                   IDevice::PromiseAnswer answer;
                   try {
                       answer = done.result();
@@ -174,14 +183,18 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
                   } catch (...) {
                       // The register failed the task with an exception: the
                       // caller gets it; the queue keeps nothing of the task.
-                      forget(entry);
-                      if (!entry->form.isEmpty()) {
-                          const QString uuid = entry->uuid;
-                          m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+                      if (self) {
+                          self->forget(entry);
+                          if (!entry->form.isEmpty()) {
+                              const QString uuid = entry->uuid;
+                              self->m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+                          }
                       }
                       throw;
                   }
-                  return complete(entry, answer);
+                  if (!self)
+                      return QtFuture::makeReadyFuture(answer);
+                  return self->complete(entry, answer);
               })
         .unwrap();
 }
@@ -202,15 +215,16 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::complete(const EntryPtr& entry, 
     const QString form = compact(answerForm(answer));
     const qint64 now = nowSeconds();
     const QJsonObject context = entry->context;
+    JournalWriter* writer = m_writer;
     return m_writer
         ->submit([uuid, form, now](JournalWriter::Batch& batch) {
             batch.exec(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
                        {form, now, uuid});
         })
-        .then(this, [handler, context, answer] { return handler(context, answer); })
+        .then(vl::guiContext(), [handler, context, answer] { return handler(context, answer); })
         .unwrap()
-        .then(this, [this, uuid, answer] {
-            m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+        .then(QtFuture::Launch::Sync, [writer, uuid, answer] {
+            writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
             return answer;
         });
 }
@@ -287,8 +301,22 @@ QFuture<void> TaskDispatcher::recover()
         query.finish();
         return found;
     });
-    return rows.then(this, [this](const QList<QueueRow>& found) {
+    const QPointer<TaskDispatcher> self(this);
+    return rows.then(vl::guiContext(), [self](const QList<QueueRow>& found) {
+        if (self)
+            self->resume(found);
+    });
+}
+
+void TaskDispatcher::resume(const QList<QueueRow>& found)
+{
+    const QPointer<TaskDispatcher> self(this);
+    {
         for (const QueueRow& row : found) {
+            // Queued by this run after the rows were read, or taken up already.
+            if (m_known.contains(row.uuid))
+                continue;
+            m_known.insert(row.uuid);
             QString error;
             const QSharedPointer<ITask> task = TaskCodec::decode(row.form, &error);
             const QString uuid = row.uuid;
@@ -305,21 +333,22 @@ QFuture<void> TaskDispatcher::recover()
                 entry->context = row.context;
                 entry->form = row.form;
                 VL_LOG_INFO("[KKT] op=recover task=", task->name(), " entry=", uuid, " state=queued");
-                deliver(entry).then(this, [this, task](const IDevice::PromiseAnswer& answer) {
-                    if (answer.errorCode == NotDeliveredCode)
-                        emit notDelivered(task->name(), answer.error);
+                deliver(entry).then(vl::guiContext(), [self, task](const IDevice::PromiseAnswer& answer) {
+                    if (self && answer.errorCode == NotDeliveredCode)
+                        emit self->notDelivered(task->name(), answer.error);
                 });
             } else if (row.state == Sent) {
                 recoverInterrupted(uuid, row.deviceUuid, row.journalUuid, task ? task->name() : QString());
             } else {
                 const AnswerHandler handler = m_handlers.value(row.context.value(QStringLiteral("handler")).toString());
                 QFuture<void> handled = handler ? handler(row.context, answerOfForm(row.answer)) : QtFuture::makeReadyFuture();
-                handled.then(this, [this, uuid] {
-                    m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+                JournalWriter* writer = m_writer;
+                handled.then(QtFuture::Launch::Sync, [writer, uuid] {
+                    writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
                 });
             }
         }
-    });
+    }
 }
 
 void TaskDispatcher::recoverInterrupted(const QString& uuid, const QString& deviceUuid, const QString& journalUuid,
@@ -364,10 +393,11 @@ void TaskDispatcher::recoverInterrupted(const QString& uuid, const QString& devi
             }
             deleteRow(batch, uuid);
         })
-        .then(this, [this, notify, taskName, deviceName] {
+        .then(vl::guiContext(), [self = QPointer<TaskDispatcher>(this), notify, taskName, deviceName] {
             if (*notify) {
                 VL_LOG_WARNING("[KKT] op=recover status=interrupted task=", taskName, " device=", deviceName);
-                emit interrupted(taskName, deviceName);
+                if (self)
+                    emit self->interrupted(taskName, deviceName);
             }
         });
 }

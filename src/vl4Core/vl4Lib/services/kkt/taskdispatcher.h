@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 
@@ -95,6 +96,10 @@ signals:
 private:
     struct Entry;
     using EntryPtr = QSharedPointer<Entry>;
+    struct QueueRow;
+
+    // Takes up the rows an earlier run left (recover()).
+    void resume(const QList<QueueRow>& rows);
 
     QFuture<IDevice::PromiseAnswer> submitHere(const EntryPtr& entry);
     QFuture<IDevice::PromiseAnswer> deliver(const EntryPtr& entry);
@@ -114,6 +119,9 @@ private:
     QHash<QString, EntryPtr> m_inFlight;
     // Per register: the service's task its driver has now.
     QHash<QString, Executing> m_executing;
+    // The queue entries of this run (submitted or taken up): recover() leaves
+    // them alone, so that a task is never delivered twice.
+    QSet<QString> m_known;
 };
 
 // The answer of a register that could not be reached before the gate: the

@@ -6,6 +6,7 @@
 #include "repos/devicerowwriter.h"
 #include "services/printing/syncprinterdevice.h"
 #include "utils/logmessage.h"
+#include "utils/onobjectthread.h"
 
 #include <QPointer>
 #include <QSqlQuery>
@@ -43,30 +44,37 @@ QFuture<void> PrintFactory::update()
         query.finish();
         return loaded;
     });
-    return rows.then(this, [this](const QList<SyncPrinterDevice>& loaded) {
-        QList<IPrinterDevice*> printers;
-        for (const SyncPrinterDevice& record : loaded) {
-            if (!isKnownType(record.type))
-                continue;
-            QJsonObject settings = record.data;
-            settings.insert(QStringLiteral("type"), record.type);
-            settings.insert(QStringLiteral("name"), record.name);
-            IPrinterDevice* printer = createDevice(settings);
-            if (!printer)
-                continue;
-            printer->uuid = record.uuid;
-            printer->terminal_user_id = record.terminal_user_id;
-            printer->type = record.type;
-            printer->name = record.name;
-            printer->data = record.data;
-            printer->created_at = record.created_at;
-            printer->updated_at = record.updated_at;
-            printer->deleted_at = record.deleted_at;
-            connectDevice(printer);
-            printers.append(printer);
-        }
-        resetDevices(printers);
+    const QPointer<PrintFactory> self(this);
+    return rows.then(vl::guiContext(), [self](const QList<SyncPrinterDevice>& loaded) {
+        if (self)
+            self->rebuild(loaded);
     });
+}
+
+void PrintFactory::rebuild(const QList<SyncPrinterDevice>& loaded)
+{
+    QList<IPrinterDevice*> printers;
+    for (const SyncPrinterDevice& record : loaded) {
+        if (!isKnownType(record.type))
+            continue;
+        QJsonObject settings = record.data;
+        settings.insert(QStringLiteral("type"), record.type);
+        settings.insert(QStringLiteral("name"), record.name);
+        IPrinterDevice* printer = createDevice(settings);
+        if (!printer)
+            continue;
+        printer->uuid = record.uuid;
+        printer->terminal_user_id = record.terminal_user_id;
+        printer->type = record.type;
+        printer->name = record.name;
+        printer->data = record.data;
+        printer->created_at = record.created_at;
+        printer->updated_at = record.updated_at;
+        printer->deleted_at = record.deleted_at;
+        connectDevice(printer);
+        printers.append(printer);
+    }
+    resetDevices(printers);
 }
 
 QFuture<void> PrintFactory::store(const SyncPrinterDevice& record, bool insert, std::function<void()> listStep)
@@ -121,15 +129,16 @@ QFuture<void> PrintFactory::updateDevice(IPrinterDevice* device)
     SyncPrinterDevice record;
     record.fromDevice(device);
     const QString uuid = device->uuid;
-    QFuture<void> saved = store(record, false, [this, uuid] {
-        const int row = indexOfUuid(uuid);
-        if (row >= 0)
-            emit dataChanged(index(row), index(row), {});
-    });
-    saved.onFailed(this, [](const AppException& error) {
-        VL_LOG_WARNING("[PRINT] op=updateDevice status=error msg=", error.message(), " desc=", error.description());
-    });
-    return saved;
+    return store(record, false,
+                 [this, uuid] {
+                     const int row = indexOfUuid(uuid);
+                     if (row >= 0)
+                         emit dataChanged(index(row), index(row), {});
+                 })
+        .onFailed(vl::guiContext(), [](const AppException& error) {
+            VL_LOG_WARNING("[PRINT] op=updateDevice status=error msg=", error.message(), " desc=", error.description());
+            error.raise();
+        });
 }
 
 QFuture<void> PrintFactory::removeDevice(IPrinterDevice* device)

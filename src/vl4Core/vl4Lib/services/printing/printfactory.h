@@ -32,6 +32,8 @@ public:
     QFuture<void> removeDevice(IPrinterDevice* device) override;
 
 private:
+    // The list built anew from the rows (a model reset).
+    void rebuild(const QList<SyncPrinterDevice>& loaded);
     QFuture<void> store(const SyncPrinterDevice& record, bool insert, std::function<void()> listStep);
 
     SyncModel* m_outbox;

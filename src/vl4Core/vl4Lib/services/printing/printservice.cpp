@@ -19,6 +19,7 @@
 #include "utils/scriptcallback.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <typeinfo>
 
 namespace Printing {
@@ -65,10 +66,14 @@ void PrintService::run()
     }
     if (m_env)
         m_factory.setUserId(m_env->terminalConfig.value().user_id);
-    Repeater::repeat<void, DBException>([this] { return m_factory.update(); }, 5, 10)
-        .onFailed(this, [this](const AppException& error) {
+    const QPointer<PrintService> self(this);
+    Repeater::repeat<void, DBException>([self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); },
+                                        5, 10)
+        .onFailed(vl::guiContext(), [self](const AppException& error) {
             VL_LOG_CRITICAL("[PRINT] op=run status=error msg=", error.message(), " desc=", error.description());
-            emit push(PushType::Error, tr("Неудалось прочесть настройки принтеров: %1").arg(error.message()), false);
+            if (self)
+                emit self->push(PushType::Error, tr("Неудалось прочесть настройки принтеров: %1").arg(error.message()),
+                                false);
         });
 }
 
@@ -144,13 +149,16 @@ QFuture<void> PrintService::printAcquiringSlip(QString escapedText)
         return QtFuture::makeReadyFuture();
     // A slip that does not print is reported to the user and stays failed in
     // the future: never taken for printed.
-    QFuture<void> printed = doc->init().then(QtFuture::Launch::Sync, [this, doc] { return print(doc); }).unwrap();
-    printed.onFailed(this, [this](const AppException& error) {
-        VL_LOG_CRITICAL("[PRINT] op=printAcquiringSlip status=error msg=", error.message(), " desc=",
-                        error.description());
-        emit push(PushType::Error, tr("Не удалось произвести печать: %1").arg(error.message()), false);
-    });
-    return printed;
+    return doc->init()
+        .then(QtFuture::Launch::Sync, [this, doc] { return print(doc); })
+        .unwrap()
+        .onFailed(vl::guiContext(), [self = QPointer<PrintService>(this)](const AppException& error) {
+            VL_LOG_CRITICAL("[PRINT] op=printAcquiringSlip status=error msg=", error.message(), " desc=",
+                            error.description());
+            if (self)
+                emit self->push(PushType::Error, tr("Не удалось произвести печать: %1").arg(error.message()), false);
+            error.raise();
+        });
 }
 
 void PrintService::edit(QString uuid, QJSValue cb)
@@ -176,33 +184,34 @@ void PrintService::save(bool needCheck, QJSValue cb)
         vl::callBack(cb, {QJSValue(tr("Не удалось сохранить принтер")), QJSValue(vl::formProblems(m_settings))});
         return;
     }
+    const QPointer<PrintService> self(this);
     m_factory.upsert(m_settings.toJson())
-        .then(this,
-              [this, needCheck](IPrinterDevice* printer) -> QFuture<bool> {
-                  if (!needCheck || !printer)
+        .then(vl::guiContext(),
+              [self, needCheck](IPrinterDevice* printer) -> QFuture<bool> {
+                  if (!needCheck || !printer || !self)
                       return QtFuture::makeReadyFuture(true);
-                  const auto doc = QSharedPointer<PrintTestDocument>::create(m_env);
+                  const auto doc = QSharedPointer<PrintTestDocument>::create(self->m_env);
                   doc->init().waitForFinished();
-                  return m_factory.printDocument(printer->uuid, doc);
+                  return self->m_factory.printDocument(printer->uuid, doc);
               })
         .unwrap()
-        .then(this,
-              [this, cb](bool printed) {
+        .then(vl::guiContext(),
+              [self, cb](bool printed) {
                   vl::callBack(cb);
-                  if (!printed)
-                      emit error(tr("Ошибка"), tr("Не удалось напечатать документ"));
+                  if (!printed && self)
+                      emit self->error(tr("Ошибка"), tr("Не удалось напечатать документ"));
               })
-        .onFailed(this, [cb](const AppException& failure) {
+        .onFailed(vl::guiContext(), [cb](const AppException& failure) {
             vl::callBack(cb, {QJSValue(failure.message()), QJSValue(failure.description())});
         })
-        .onFailed(this, [cb](const KktPrintingShared::AppException& failure) {
+        .onFailed(vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) {
             vl::callBack(cb, {QJSValue(failure.message()), QJSValue(failure.description())});
         });
 }
 
 void PrintService::remove(QString uuid, QJSValue cb)
 {
-    vl::answerFailures(m_factory.remove(uuid).then(this, [cb] { vl::callBack(cb, {QJSValue(false)}); }), this,
+    vl::answerFailures(m_factory.remove(uuid).then(vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
                        "[PRINT] op=remove status=error msg=", ::vl::fileName(__FILE__),
                        [cb](const QString& message, const QString& description) {
                            vl::callBack(cb, {QJSValue(message), QJSValue(description)});

@@ -179,20 +179,7 @@ protected:
                                                    {"updated_at", 1}});
     }
 
-    void insertRow(const QString& table, const QVariantMap& row)
-    {
-        QStringList columns;
-        QStringList marks;
-        QVariantList values;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            columns << QStringLiteral("`%1`").arg(it.key());
-            marks << QStringLiteral("?");
-            values << it.value();
-        }
-        exec(QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
-                 .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-             values);
-    }
+    void insertRow(const QString& table, const QVariantMap& row) { store.insertRow(table, row); }
 
     Order addOrder(const QString& number = QStringLiteral("1"), bool makeCurrent = true)
     {
