@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/shared/appexception.h"
 #include "exceptions/appexception.h"
 #include "utils/logmessage.h"
 
@@ -8,11 +9,14 @@
 #include <QList>
 
 // The ending every print flow shares: success is the empty result list; a
-// failure of the application family is logged once under the flow's tag
-// (the message and description quoted) and becomes [message, description].
+// failure of the application family, or of the device library family (a
+// document that cannot be built, a printer's failure), is logged once under
+// the flow's tag (the message and description quoted) and becomes
+// [message, description].
 namespace PrintFlowResult {
 
-inline QList<QJSValue> failure(const char* tag, int level, const char* file, const AppException& error)
+template <class E>
+QList<QJSValue> failure(const char* tag, int level, const char* file, const E& error)
 {
     logMessage(vl::logText(tag, error.message(), " desc=", error.description()), file, "operator()", __LINE__, level);
     return {QJSValue(error.message()), QJSValue(error.description())};
@@ -22,7 +26,10 @@ inline QList<QJSValue> failure(const char* tag, int level, const char* file, con
 inline QFuture<QList<QJSValue>> finish(QFuture<void> chain, const char* tag, int level, const char* file)
 {
     return chain.then(QtFuture::Launch::Sync, [] { return QList<QJSValue>(); })
-        .onFailed([tag, level, file](const AppException& error) { return failure(tag, level, file, error); });
+        .onFailed([tag, level, file](const AppException& error) { return failure(tag, level, file, error); })
+        .onFailed([tag, level, file](const KktPrintingShared::AppException& error) {
+            return failure(tag, level, file, error);
+        });
 }
 
 } // namespace PrintFlowResult

@@ -56,10 +56,16 @@ protected:
         return uuid;
     }
 
+    // Runs the print service and waits for its load of the printers.
     void startPrinters(int expected)
     {
+        bool loaded = false;
+        const QMetaObject::Connection reset =
+            QObject::connect(print->factory(), &QAbstractItemModel::modelReset, [&loaded] { loaded = true; });
         print->run();
-        ASSERT_TRUE(waitUntil([&] { return print->factory()->rowCount() == expected; }));
+        EXPECT_TRUE(waitUntil([&] { return loaded; }));
+        QObject::disconnect(reset);
+        ASSERT_EQ(print->factory()->rowCount(), expected);
     }
 
     // Runs a flow by key and waits for its result list, as texts.

@@ -161,8 +161,13 @@ protected:
     // information update; the registers then work without pauses.
     void startRegisters(int expected)
     {
+        bool loaded = false;
+        const QMetaObject::Connection reset =
+            QObject::connect(kkt->registers(), &QAbstractItemModel::modelReset, [&loaded] { loaded = true; });
         kkt->run();
-        ASSERT_TRUE(waitUntil([&] { return kkt->deviceCount() == expected; }));
+        EXPECT_TRUE(waitUntil([&] { return loaded; }));
+        QObject::disconnect(reset);
+        ASSERT_EQ(kkt->deviceCount(), expected);
         for (Kkt::IDevice* device : kkt->registers()->devices())
             device->setWorkInterval(1);
         ASSERT_TRUE(waitUntil([&] {
