@@ -3,6 +3,7 @@
 #include "appcore/iservice.h"
 #include "devices/kkt/idevice.h"
 #include "entities/kkttask.h"
+#include "services/kkt/cashoperation.h"
 
 #include <QFuture>
 #include <QJsonObject>
@@ -29,6 +30,14 @@ public:
     virtual IDevice* deviceByLegalEntity(const QString& legalEntityUuid) const = 0;
     // Queues a status poll on every register.
     virtual void updateStatuses() = 0;
+
+    // Performs a cash movement on the register that serves the legal entity
+    // (an empty uuid leaves the choice to the service). The future gives the
+    // register's answer, or fails: with an AppException (no register serves
+    // the entity: "ККТ не выбран"; the register refused: its own text) or an
+    // exception of the device library. Without a register of its own a
+    // service fails with "ККТ не выбран".
+    virtual QFuture<QJsonObject> execCash(const QString& legalEntityUuid, const CashOperation& operation);
 
 public slots:
     // The register of the legal entity executes the task; the answer object,

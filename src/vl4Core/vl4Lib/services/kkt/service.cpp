@@ -2,6 +2,8 @@
 
 #include "appcore/appenv.h"
 #include "devices/kkt/kktexception.h"
+#include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/closeshifttask.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/openshifttask.h"
@@ -141,6 +143,16 @@ IDevice* Service::deviceByLegalEntity(const QString& legalEntityUuid) const
 void Service::updateStatuses()
 {
     m_factory.updateStatus();
+}
+
+QFuture<QJsonObject> Service::execCash(const QString& legalEntityUuid, const CashOperation& operation)
+{
+    QSharedPointer<ITask> task;
+    if (operation.kind == CashOperation::CashOut)
+        task = QSharedPointer<CashOutTask>::create(operation.amount, operation.operatorName, operation.operatorVatin);
+    else
+        task = QSharedPointer<CashInTask>::create(operation.amount, operation.operatorName, operation.operatorVatin);
+    return exec(legalEntityUuid, task);
 }
 
 QFuture<QJsonObject> Service::exec(QString legalEntityUuid, QSharedPointer<ITask> task)

@@ -57,6 +57,10 @@ public:
     int deviceCount() const override;
     IDevice* deviceByLegalEntity(const QString& legalEntityUuid) const override;
     void updateStatuses() override;
+    // The cash-in or cash-out task on the register of the legal entity, as
+    // any other task through exec(): journaled, and failing with "ККТ не
+    // выбран" for an empty or unknown legal entity.
+    QFuture<QJsonObject> execCash(const QString& legalEntityUuid, const CashOperation& operation) override;
 
     // As exec(), with the context its answer handler needs (TaskDispatcher);
     // the context also gets the register's "family" and "kkt_uuid".

@@ -8,6 +8,7 @@
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "entities/receiptfiscal.h"
+#include "services/kkt/cashoperation.h"
 
 namespace {
 
@@ -34,6 +35,19 @@ protected:
     QStringList journal(const QString& columns)
     {
         return column(QStringLiteral("SELECT %1 FROM kkt_task WHERE name <> 'Custom' ORDER BY created_at, rowid").arg(columns));
+    }
+
+    // The message and description a future failed with; empty when it did not fail.
+    template <class T>
+    QStringList failureOf(QFuture<T> future)
+    {
+        EXPECT_TRUE(waitFor(future, 30000));
+        try {
+            future.waitForFinished();
+        } catch (const AppException& error) {
+            return {error.message(), error.description()};
+        }
+        return {};
     }
 
     QString reg;
@@ -90,14 +104,8 @@ TEST_F(MockJournal, ARefusedSaleStoresNoFiscalDataAndTheCallerGetsTheRegistersTe
     // More paid by card than the receipt costs: the register refuses it.
     insertRow(QStringLiteral("receipt_payment"), {{"uuid", newUuid()}, {"receipt_uuid", receipt.uuid},
                                                  {"payment_type_id", 2}, {"amount", 100000}});
-    QFuture<void> sale = fiscal->standardSell(receipt, {});
-    ASSERT_TRUE(waitFor(sale, 30000));
-    try {
-        sale.waitForFinished();
-        FAIL() << "the sale did not fail";
-    } catch (const AppException& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Сумма для оплаты превышает чек, сдача невозможна"));
-    }
+    EXPECT_EQ(failureOf(fiscal->standardSell(receipt, {})).value(0),
+              QStringLiteral("Сумма для оплаты превышает чек, сдача невозможна"));
     flushJournal();
     EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
     EXPECT_EQ(journal(QStringLiteral("is_completed")), QStringList{"0"});
@@ -109,17 +117,61 @@ TEST_F(MockJournal, AnUnknownLegalEntityIsAnErrorEvenBesideARegisterWithoutOne)
     addRegister(QStringLiteral("Без юрлица"), 0);
     kkt->registers()->update();
     ASSERT_TRUE(waitUntil([&] { return kkt->deviceCount() == 2; }));
-    QFuture<QJsonObject> sent = kkt->exec(QStringLiteral("no-such-entity"),
-                                          QSharedPointer<Kkt::CashInTask>::create(100, "Иванов", "770000000001"));
-    ASSERT_TRUE(waitFor(sent));
-    try {
-        sent.waitForFinished();
-        FAIL() << "queued on a register without legal entity";
-    } catch (const AppException& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("ККТ не выбран"));
-        EXPECT_EQ(error.description(), QStringLiteral("Юридическое лицо не найдено"));
-    }
+    EXPECT_EQ(failureOf(kkt->exec(QStringLiteral("no-such-entity"),
+                                  QSharedPointer<Kkt::CashInTask>::create(100, "Иванов", "770000000001"))),
+              QStringList({"ККТ не выбран", "Юридическое лицо не найдено"}));
     EXPECT_EQ(kkt->deviceByLegalEntity(QStringLiteral("no-such-entity")), nullptr);
+}
+
+// The waiter's shift cash reaches the register through execCash: the task of
+// its kind with its sum and operator, on the register of the legal entity
+// (here a scripted one beside the mock), journaled like any task; no legal
+// entity (or an unknown one) is refused before anything is queued.
+TEST_F(MockJournal, CashMovementsOfTheShiftFlowReachTheRegisterOfTheirLegalEntity)
+{
+    const QString scripted = addRegister(QStringLiteral("Касса 2"), 2, QStringLiteral("rr_electro"), {});
+    kkt->registers()->update();
+    ASSERT_TRUE(waitUntil([&] { return kkt->deviceCount() == 2; }));
+    ScriptedRegister::script().tasks.clear();
+    const struct
+    {
+        Kkt::CashOperation::Kind kind;
+        int amount;
+        const char* taskName;
+    } cases[] = {
+        {Kkt::CashOperation::CashIn, 123456, "CashIn"},
+        {Kkt::CashOperation::CashOut, 5, "CashOut"},
+    };
+    for (const auto& c : cases) {
+        Kkt::CashOperation operation;
+        operation.kind = c.kind;
+        operation.amount = c.amount;
+        operation.operatorName = QStringLiteral("Смирнова Анна Олеговна");
+        operation.operatorVatin = QStringLiteral("780000000002");
+        resultOf(kkt->execCash(QStringLiteral("le-2"), operation));
+    }
+    const QList<QSharedPointer<Kkt::ITask>> sent = ScriptedRegister::script().tasks;
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent.at(0)->name(), QStringLiteral("CashIn"));
+    EXPECT_EQ(sent.at(0).dynamicCast<Kkt::CashInTask>()->sum, 123456);
+    EXPECT_EQ(sent.at(1)->name(), QStringLiteral("CashOut"));
+    EXPECT_EQ(sent.at(1).dynamicCast<Kkt::CashOutTask>()->sum, 5);
+    for (const QSharedPointer<Kkt::ITask>& task : sent) {
+        EXPECT_EQ(task->operatorName, QStringLiteral("Смирнова Анна Олеговна"));
+        EXPECT_EQ(task->operatorVatin, QStringLiteral("780000000002"));
+    }
+    flushJournal();
+    EXPECT_EQ(journal(QStringLiteral("name")), QStringList({"CashIn", "CashOut"}));
+    EXPECT_EQ(journal(QStringLiteral("is_completed")), QStringList({"1", "1"}));
+    EXPECT_EQ(journal(QStringLiteral("kkt_uuid")), QStringList(2, scripted));
+
+    for (const QString& entity : {QString(), QStringLiteral("no-such-entity")})
+        EXPECT_EQ(failureOf(kkt->execCash(entity, Kkt::CashOperation{})).value(0), QStringLiteral("ККТ не выбран"))
+            << entity.toStdString();
+    flushJournal();
+    EXPECT_EQ(ScriptedRegister::script().tasks.size(), 2);
+    EXPECT_EQ(journal(QStringLiteral("name")).size(), 2);
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
 }
 
 TEST_F(MockJournal, ARegisterWithItsOwnFiscalUserSignsWithThatUser)
