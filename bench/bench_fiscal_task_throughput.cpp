@@ -6,7 +6,14 @@
 // in the same run. Both registers run their work timer without a pause; each
 // side runs three times and its best run counts.
 //
+// What the service side pays per sale: the queue row committed before the
+// register gets the task, the "sent" mark committed before its driver does,
+// the journal row at the start and its completion with the outbox row, and the
+// queue row's removal; the floor writes nothing at all.
+//
 //   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 3
+
+#include "benchfixture.h"
 
 #include "appcore/appenv.h"
 #include "devices/kkt/idevice.h"
@@ -41,13 +48,7 @@ namespace {
 constexpr int Tasks = 1000;
 constexpr int Runs = 3;
 
-void quietLog(const QString&, const char*, const char*, int, int) {}
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "bench: %s\n", what.c_str());
-    std::exit(1);
-}
+using bench::fail;
 
 void waitFor(const std::function<bool()>& condition, const char* what)
 {
@@ -132,16 +133,16 @@ double run(Send send, const std::function<void()>& settle = {})
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    logMessageHook.store(&quietLog);
+    logMessageHook.store(&bench::quietLog);
     QTemporaryDir dir;
     if (!dir.isValid())
-        fail("no temporary folder");
+        fail(std::string("no temporary folder"));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(dir.filePath(QStringLiteral("point.db")));
     DbConnectionManager::instance()->setDatabaseSettings(db);
     if (!DbConnectionManager::openConfigured(db) || !CumulativeMigration().up(db))
-        fail("cannot create the store");
+        fail(std::string("cannot create the store"));
     exec(QStringLiteral("INSERT INTO legal_entity (id, uuid, name) VALUES (1, 'le-1', 'ООО Кухня')"));
     exec(QStringLiteral("INSERT INTO user_general (id, firstname, lastname, inn, pin, is_active)"
                         " VALUES (7, 'Пётр', 'Иванов', '770000000001', '1111', 1)"));
@@ -207,9 +208,7 @@ int main(int argc, char** argv)
         if (journaled != qint64(Tasks) * (Runs + 1))
             fail("the journal holds " + std::to_string(journaled) + " completed sales");
         std::printf("fiscal-task-throughput: %d sales; service best of %d runs, floor best of %d\n", Tasks, Runs, Runs);
-        std::printf("BENCH fiscal-task-throughput: %.1f ms floor %.1f ms ratio %.2f goal <= 3\n", best, floor,
-                    best / floor);
-        std::fflush(stdout);
+        bench::benchLine("fiscal-task-throughput", best, floor, "ms", 3);
         service.stop();
         waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, "the pool");
     }
