@@ -1,5 +1,6 @@
 #include "devices/kkt/idevice.h"
 
+#include "devices/shared/appexception.h"
 #include "devices/shared/whenfinished.h"
 
 #include <QDebug>
@@ -206,11 +207,48 @@ void IDevice::onWorkTimer()
     if (!isBusy() && m_inFlight.isEmpty() && !m_taskQueue.isEmpty()) {
         const QueueItem item = m_taskQueue.takeFirst();
         m_inFlight.append(item);
-        taskExecute(item.task);
+        dispatch(item);
     }
     m_taskQueueCount = int(m_taskQueue.size());
     if (m_taskQueue.isEmpty())
         emit stopWork();
+}
+
+void IDevice::dispatch(const QueueItem& item)
+{
+    if (!m_dispatchGate || item.isService) {
+        taskExecute(item.task);
+        return;
+    }
+    const QFuture<void> gate = m_dispatchGate(item.task);
+    const auto pass = [this, task = item.task](const KktPrintingShared::Settled<void>& passed) {
+        QString reason;
+        if (passed.error) {
+            try {
+                std::rethrow_exception(passed.error);
+            } catch (const KktPrintingShared::AppException& refused) {
+                reason = refused.message();
+            } catch (const QException&) {
+            }
+        }
+        passGate(task, passed.done, reason);
+    };
+    if (gate.isFinished())
+        pass(KktPrintingShared::settle(gate));
+    else
+        KktPrintingShared::whenFinished(gate, this, pass);
+}
+
+void IDevice::passGate(const QSharedPointer<ITask>& task, bool passed, const QString& reason)
+{
+    if (passed) {
+        taskExecute(task);
+        return;
+    }
+    QString text = tr("Задание не отправлено на ККТ %1: его состояние не удалось сохранить").arg(m_row.name);
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (%1)").arg(reason);
+    emit _taskExecuted(task, QJsonDocument(), GateRefusedCode, text);
 }
 
 void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerValue, int errorCode, QString error)

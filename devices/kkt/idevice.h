@@ -130,6 +130,15 @@ public:
     void setBusy(bool busy) { m_busy.store(busy); }
     int taskQueueCount() const { return m_taskQueueCount; }
 
+    // Asked on the device's thread just before a task that is not a service
+    // poll goes to the driver: the driver gets the task only once the gate's
+    // future has finished; a failed or cancelled gate answers the task with
+    // error code GateRefusedCode instead, and the driver never sees it. The
+    // fiscal register service records there that the task left its queue.
+    using DispatchGate = std::function<QFuture<void>(const QSharedPointer<ITask>& task)>;
+    static constexpr int GateRefusedCode = -11;
+    void setDispatchGate(DispatchGate gate) { m_dispatchGate = std::move(gate); }
+
     // Intervals that tests shorten: the work tick (100 ms), the information
     // refresh (3600000 ms) and the pause between connection attempts (500 ms).
     void setWorkInterval(int ms) { m_workIntervalMs = ms; }
@@ -179,6 +188,9 @@ private:
     using BoolPromise = KktPrintingShared::SurePromise<bool>;
 
     QFuture<PromiseAnswer> queueTask(const QSharedPointer<ITask>& task, bool isService);
+    // Hands the task to the driver, through the dispatch gate when one is set.
+    void dispatch(const QueueItem& item);
+    void passGate(const QSharedPointer<ITask>& task, bool passed, const QString& reason);
     QFuture<PromiseAnswer> connectThenQueue(const QSharedPointer<ITask>& task, bool isService);
     void forwardAnswer(const QFuture<PromiseAnswer>& future, const std::shared_ptr<AnswerPromise>& promise);
     std::shared_ptr<AnswerPromise> newAnswerPromise() const;
@@ -209,6 +221,7 @@ private:
     QHash<const ITask*, ServiceHandler> m_serviceHandlers;
     std::map<const ITask*, bool> m_serviceTaskDone;
     std::shared_ptr<BoolPromise> m_pendingInfoUpdate;
+    DispatchGate m_dispatchGate;
 
     QTimer m_workTimer;
     QTimer m_serviceTimer;

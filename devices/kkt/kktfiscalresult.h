@@ -9,6 +9,6 @@ struct KktFiscalResult
     int documentNumber = 0;
     QString documentSign;
     int receiptNumber = 0;
-    double total = 0;
+    double total = 0; // in hundredths of the currency unit, whatever the register family
     int shiftNumber = 0;
 };

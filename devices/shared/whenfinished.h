@@ -18,8 +18,12 @@ template <typename T, typename F>
 void whenFinished(const QFuture<T>& future, QObject* context, F&& handler)
 {
     auto* watcher = new QFutureWatcher<T>(context);
+    // A watcher set on a future that finishes meanwhile may report the end
+    // twice (Qt 6.4): the handler runs for the first report only.
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, handler = std::forward<F>(handler)]() mutable {
+                     [watcher, handler = std::forward<F>(handler), done = false]() mutable {
+                         if (std::exchange(done, true))
+                             return;
                          watcher->deleteLater();
                          handler(settle(watcher->future()));
                      });

@@ -68,7 +68,7 @@ void setArraySection(EnvVariable<Section>& variable, const QString& key, const Q
 }
 
 // The rows of the `config` table that fill the environment. Every other key,
-// "print-config" and "local-sync-config" included, is skipped.
+// "local-sync-config" included, is skipped.
 struct ConfigKey {
     const char* key;
     void (*apply)(AppEnv* env, const QString& key, const QVariant& value);
@@ -109,6 +109,8 @@ const ConfigKey configKeys[] = {
      }},
     {"tips-config",
      [](AppEnv* env, const QString& key, const QVariant& value) { setObjectSection(env->tipsConfig, key, value); }},
+    {"print-config",
+     [](AppEnv* env, const QString& key, const QVariant& value) { setObjectSection(env->printConfig, key, value); }},
     {"delivery-config",
      [](AppEnv* env, const QString& key, const QVariant& value) { setArraySection(env->deliveryConfig, key, value); }},
     {"point-terminal-config",

@@ -1,11 +1,654 @@
 #include "services/kkt/service.h"
 
+#include "appcore/appenv.h"
+#include "devices/kkt/kktexception.h"
+#include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/cashouttask.h"
+#include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/openshifttask.h"
+#include "devices/kkt/tasks/printtask.h"
+#include "devices/kkt/tasks/syncdatatimetask.h"
+#include "devices/kkt/tasks/xreporttask.h"
+#include "devices/shared/failedfuture.h"
+#include "exceptions/dbexception.h"
+#include "exceptions/textexception.h"
+#include "exceptions/vlexception.h"
+#include "models/kkttaskmodel.h"
+#include "services/kkt/kkttexts.h"
+#include "services/kkt/massoperation.h"
+#include "services/kkt/repeater.h"
+#include "services/kkt/taskbodycheck.h"
+#include "services/printing/printtestdocument.h"
+#include "utils/answerfailures.h"
+#include "utils/formproblems.h"
+#include "utils/logmessage.h"
+#include "utils/onobjectthread.h"
+#include "utils/scriptcallback.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QtConcurrent>
+
 namespace Kkt {
 
-Service::Service(AppEnv* env, QObject* parent) : AbstractService(parent), m_env(env) {}
+using KktTexts::tr;
 
-void Service::run() {}
+namespace {
+
+const QString RepeatHandler = QStringLiteral("repeat");
+
+QString fullName(const User& user)
+{
+    return QStringLiteral("%1 %2 %3").arg(user.lastname, user.firstname, user.patronymic).trimmed();
+}
+
+const char* const File = ::vl::fileName(__FILE__);
+
+// The two texts of an exception of either family.
+template <typename E>
+QList<QJSValue> pairOf(const E& error)
+{
+    return {QJSValue(error.message()), QJSValue(error.description())};
+}
+
+// A callback answered with a failure's message and description.
+std::function<void(const QString&, const QString&)> pairTo(const QJSValue& cb)
+{
+    return [cb](const QString& message, const QString& description) {
+        vl::callBack(cb, {QJSValue(message), QJSValue(description)});
+    };
+}
+
+// A register's refusal: its text and "Код ошибки: <code>".
+void answerCode(const QJSValue& cb, const IDevice::PromiseAnswer& answer)
+{
+    vl::callBack(cb, {QJSValue(answer.error), QJSValue(KktTexts::tr(KktTexts::ErrorCode).arg(answer.errorCode))});
+}
+
+} // namespace
+
+Service::Service(AppEnv* env, QObject* parent)
+    : AbstractService(parent),
+      m_env(env),
+      m_settings(env ? &env->legalEntityModel : nullptr, env ? &env->userModel : nullptr),
+      m_factory(env ? &env->legalEntityModel : nullptr, env ? &env->userModel : nullptr, env ? &env->syncModel : nullptr,
+                this),
+      m_kktTaskModel(env ? &env->kktTaskModel : nullptr),
+      m_writer(env ? &env->syncModel : nullptr),
+      m_dispatcher(&m_factory, &m_writer),
+      m_journal(env, &m_factory, &m_dispatcher, &m_writer)
+{
+    connect(&m_factory, &BaseFactory::serialNumberChanged, this, &Service::serialNumberChanged);
+    connect(&m_factory, &BaseFactory::dateTimeIsError, this, &Service::dateTimeIsError);
+    connect(&m_factory, &BaseFactory::error, this, &Service::error);
+    connect(&m_factory, &IFactory::deviceStartExecute, this, &Service::onDeviceStartExecute);
+    connect(&m_factory, &IFactory::deviceEndExecute, this, &Service::onDeviceEndExecute);
+    connect(&m_dispatcher, &TaskDispatcher::interrupted, this, [this](QString taskName, QString deviceName) {
+        emit push(PushType::Error, tr(KktTexts::Interrupted).arg(taskName, deviceName), true);
+    });
+    connect(&m_dispatcher, &TaskDispatcher::notDelivered, this, [this](QString, QString error) {
+        emit push(PushType::Error, error, true);
+    });
+    m_dispatcher.setAnswerHandler(RepeatHandler, [this](const QJsonObject& context, const IDevice::PromiseAnswer& answer) {
+        return storeRepetition(context, answer);
+    });
+    if (m_env) {
+        connect(&m_env->useMockMode, &PrivateEnvVariable::changed, this,
+                [this] { m_factory.setMockMode(m_env->useMockMode.value()); });
+        m_factory.setMockMode(m_env->useMockMode.value());
+    }
+}
+
+Service::~Service() = default;
+
+void Service::run()
+{
+    if (m_env) {
+        m_factory.setUserId(m_env->terminalConfig.value().user_id);
+        m_factory.setMockMode(m_env->useMockMode.value());
+    }
+    const QPointer<Service> self(this);
+    Repeater::repeat<void, DBException>([self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); }, 5,
+                                        10)
+        .then(vl::guiContext(), [self] { return self ? self->m_dispatcher.recover() : QtFuture::makeReadyFuture(); })
+        .unwrap()
+        .onFailed(vl::guiContext(), [self](const AppException& error) {
+            VL_LOG_CRITICAL("[KKT] op=run status=error msg=", error.message(), " desc=", error.description());
+            if (self)
+                emit self->push(PushType::Error, tr(KktTexts::LoadFailed).arg(error.message()), false);
+        });
+}
 
 void Service::stop() {}
+
+int Service::deviceCount() const
+{
+    return m_factory.rowCount();
+}
+
+IDevice* Service::deviceByLegalEntity(const QString& legalEntityUuid) const
+{
+    if (!m_env)
+        return nullptr;
+    const LegalEntity entity = m_env->legalEntityModel.getByUuid(legalEntityUuid);
+    if (!entity.isValid())
+        return nullptr;
+    return m_factory.deviceByLegalEntityId(entity.id);
+}
+
+void Service::updateStatuses()
+{
+    m_factory.updateStatus();
+}
+
+QFuture<QJsonObject> Service::execCash(const QString& legalEntityUuid, const CashOperation& operation)
+{
+    QSharedPointer<ITask> task;
+    if (operation.kind == CashOperation::CashOut)
+        task = QSharedPointer<CashOutTask>::create(operation.amount, operation.operatorName, operation.operatorVatin);
+    else
+        task = QSharedPointer<CashInTask>::create(operation.amount, operation.operatorName, operation.operatorVatin);
+    return exec(legalEntityUuid, task);
+}
+
+QFuture<QJsonObject> Service::exec(QString legalEntityUuid, QSharedPointer<ITask> task)
+{
+    return exec(legalEntityUuid, task, QJsonObject());
+}
+
+QFuture<QJsonObject> Service::exec(const QString& legalEntityUuid, const QSharedPointer<ITask>& task,
+                                   const QJsonObject& context)
+{
+    return vl::onObjectThread<QJsonObject>(
+        this, [this, legalEntityUuid, task, context] { return execHere(legalEntityUuid, task, context); },
+        TextException(tr(KktTexts::ServiceStopped), {}));
+}
+
+QFuture<QJsonObject> Service::execHere(const QString& legalEntityUuid, const QSharedPointer<ITask>& task,
+                                       QJsonObject context)
+{
+    // A legal entity that is not known is an error, never a register without one.
+    const LegalEntity entity = m_env ? m_env->legalEntityModel.getByUuid(legalEntityUuid) : LegalEntity();
+    if (!entity.isValid())
+        return KktPrintingShared::failedFuture<QJsonObject>(
+            TextException(tr(KktTexts::KktNotChosen), tr(KktTexts::LegalEntityUnknown)));
+    IDevice* device = m_factory.deviceByLegalEntityId(entity.id);
+    if (!device)
+        return KktPrintingShared::failedFuture<QJsonObject>(VLException(3));
+    const int fiscalUser = device->fiscalUserId();
+    if (fiscalUser != 0 && fiscalUser != m_env->currentUser.value().id) {
+        const User user = m_env->userModel.getById(fiscalUser);
+        if (!user.isValid())
+            return KktPrintingShared::failedFuture<QJsonObject>(KktException(-10));
+        task->operatorName = fullName(user);
+        task->operatorVatin = user.inn;
+    }
+    if (!context.isEmpty()) {
+        context.insert(QStringLiteral("family"), device->family());
+        context.insert(QStringLiteral("kkt_uuid"), device->uuid());
+    }
+    return m_dispatcher.submit(device->uuid(), task, context)
+        .then(QtFuture::Launch::Sync, [](const IDevice::PromiseAnswer& answer) {
+            if (answer.errorCode != 0)
+                throw TextException(answer.error, QString());
+            return answer.answer.object();
+        });
+}
+
+QFuture<QList<IDevice::PromiseAnswer>> Service::execByAllKkts(QSharedPointer<ITask> task)
+{
+    return QtConcurrent::run([this, task]() -> QList<IDevice::PromiseAnswer> {
+        // The registers as listed now, read on the list's thread.
+        const QStringList uuids = vl::onObjectThread<QStringList>(
+                                      this,
+                                      [this] {
+                                          QStringList listed;
+                                          for (const IDevice* device : m_factory.devices())
+                                              listed << device->uuid();
+                                          return QtFuture::makeReadyFuture(listed);
+                                      },
+                                      TextException(tr(KktTexts::ServiceStopped), {}))
+                                      .result();
+        QList<IDevice::PromiseAnswer> answers;
+        for (const QString& uuid : uuids)
+            answers.append(m_dispatcher.submit(uuid, task).result());
+        return answers;
+    });
+}
+
+QFuture<IDevice::PromiseAnswer> Service::send(IDevice* device, const QSharedPointer<ITask>& task)
+{
+    return m_dispatcher.submit(device->uuid(), task);
+}
+
+// --- register actions -------------------------------------------------------
+
+void Service::runShiftTask(const QString& uuid, bool open, QJSValue cb)
+{
+    const char* notFound = open ? KktTexts::OpenShiftFailed : KktTexts::CloseShiftFailed;
+    IDevice* device = m_factory.deviceByUuid(uuid);
+    if (!device) {
+        vl::callBack(cb, {QJSValue(tr(notFound)), QJSValue(tr(KktTexts::KktNotFound))});
+        return;
+    }
+    const User user = m_env ? m_env->currentUser.value() : User();
+    QSharedPointer<ITask> task;
+    if (open)
+        task = QSharedPointer<OpenShiftTask>::create(user.lastname, user.inn);
+    else
+        task = QSharedPointer<CloseShiftTask>::create(user.lastname, user.inn);
+    const char* head = open ? "[KKT] op=openShift status=error msg=" : "[KKT] op=closeShift status=error msg=";
+    const char* done = open ? KktTexts::ShiftOpened : KktTexts::ShiftClosed;
+    const QPointer<Service> self(this);
+    vl::answerFailures(send(device, task).then(vl::guiContext(),
+                                               [self, cb, done](const IDevice::PromiseAnswer& answer) {
+                                                   if (answer.errorCode != 0) {
+                                                       answerCode(cb, answer);
+                                                       return;
+                                                   }
+                                                   if (self)
+                                                       self->m_factory.update();
+                                                   vl::callBack(cb, {QJSValue(false), QJSValue(tr(done))});
+                                               }),
+                       head, File, pairTo(cb));
+}
+
+void Service::closeKktShift(QString uuid, QJSValue cb)
+{
+    runShiftTask(uuid, false, cb);
+}
+
+void Service::openKKtShift(QString uuid, QJSValue cb)
+{
+    runShiftTask(uuid, true, cb);
+}
+
+void Service::xReport(QString uuid, QJSValue cb)
+{
+    IDevice* device = m_factory.deviceByUuid(uuid);
+    if (!device) {
+        vl::callBack(cb, {QJSValue(tr(KktTexts::XReportFailed)), QJSValue(tr(KktTexts::KktNotFound))});
+        return;
+    }
+    User user = m_env ? m_env->currentUser.value() : User();
+    const User fiscal = m_env && device->fiscalUserId() != 0 ? m_env->userModel.getById(device->fiscalUserId()) : User();
+    if (fiscal.isValid() && fiscal.id != user.id)
+        user = fiscal;
+    const auto printed = send(device, QSharedPointer<XReportTask>::create(fullName(user), user.inn))
+                             .then(vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
+                                 if (answer.errorCode != 0)
+                                     answerCode(cb, answer);
+                                 else
+                                     vl::callBack(cb, {QJSValue(false)});
+                             });
+    vl::answerFailures(printed, "[KKT] op=xReport status=error msg=", File, pairTo(cb));
+}
+
+void Service::ofdDiagnostics(QString uuid, QJSValue cb)
+{
+    IDevice* device = m_factory.deviceByUuid(uuid);
+    if (!device) {
+        vl::callBack(cb, {QJSValue(tr(KktTexts::OfdFailed)), QJSValue(tr(KktTexts::KktNotFound))});
+        return;
+    }
+    const auto read = device->ofdDiagnostics().then(vl::guiContext(), [cb](const QJsonObject& diagnostics) {
+        const QString text = QString::fromUtf8(QJsonDocument(diagnostics).toJson(QJsonDocument::Compact));
+        vl::callBack(cb, {QJSValue(false), QJSValue(text)});
+    });
+    vl::answerFailures(read, "[KKT] op=ofdDiagnostics status=error msg=", File, pairTo(cb));
+}
+
+// --- clock ------------------------------------------------------------------
+
+void Service::syncDateTime(QString uuid, QJSValue cb)
+{
+    IDevice* device = m_factory.deviceByUuid(uuid);
+    if (!device) {
+        vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailed)), QJSValue(tr(KktTexts::KktNotFound))});
+        return;
+    }
+    const auto synced = send(device, QSharedPointer<SyncDataTimeTask>::create())
+                            .then(vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
+                                if (answer.errorCode != 0)
+                                    vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailedTitle).arg(answer.deviceName)),
+                                                      QJSValue(answer.error)});
+                                else
+                                    vl::callBack(cb, {QJSValue(false),
+                                                      QJSValue(tr(KktTexts::SyncDone).arg(answer.deviceName))});
+                            });
+    vl::answerFailures(synced, "[KKT] op=syncDateTime status=error msg=", File,
+                       [cb](const QString& message, const QString&) {
+                           vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailedCheck)), QJSValue(message)});
+                       });
+}
+
+void Service::syncDateTime(QString uuid)
+{
+    IDevice* device = m_factory.deviceByUuid(uuid);
+    if (!device) {
+        emit push(PushType::Error, tr(KktTexts::SyncNoKkt), false);
+        return;
+    }
+    const QPointer<Service> self(this);
+    const auto synced =
+        send(device, QSharedPointer<SyncDataTimeTask>::create()).then(vl::guiContext(), [self](const IDevice::PromiseAnswer& answer) {
+            if (!self)
+                return;
+            if (answer.errorCode != 0)
+                emit self->error(tr(KktTexts::SyncFailedTitle).arg(answer.deviceName), answer.error);
+            else
+                emit self->push(PushType::Success, tr(KktTexts::SyncDone).arg(answer.deviceName), false);
+        });
+    vl::answerFailures(synced, "[KKT] op=syncDateTime status=error msg=", File,
+                       [self](const QString& message, const QString&) {
+                           if (self)
+                               emit self->push(PushType::Error, tr(KktTexts::SyncFailedPush).arg(message), false);
+                       });
+}
+
+void Service::dateTimeIsError(IDevice* device, QDateTime datetime, bool needCloseShift)
+{
+    Q_UNUSED(datetime)
+    if (!device)
+        return;
+    const QString title = tr(KktTexts::WrongTime).arg(device->name());
+    if (needCloseShift) {
+        emit error(title, tr(KktTexts::CloseShiftFirst));
+        return;
+    }
+    const QPointer<Service> self(this);
+    const QString uuid = device->uuid();
+    emit request(title, tr(KktTexts::AskSync), [self, uuid](bool agreed) {
+        if (agreed && self)
+            self->syncDateTime(uuid);
+    });
+}
+
+void Service::serialNumberChanged(QString kktName, QString oldValue, QString newValue)
+{
+    emit error(tr(KktTexts::SerialChanged).arg(kktName), tr(KktTexts::SerialOldNew).arg(oldValue, newValue));
+}
+
+// --- task journal -------------------------------------------------------------
+
+void Service::onDeviceStartExecute(QString deviceUuid, QString taskUuid, QString taskName, QJsonDocument task)
+{
+    m_journal.onDeviceStartExecute(deviceUuid, taskUuid, taskName, task);
+}
+
+void Service::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJsonDocument answer, int errorCode,
+                                 QString error)
+{
+    m_journal.onDeviceEndExecute(deviceUuid, taskUuid, answer, errorCode, error);
+}
+
+// --- mass operations ----------------------------------------------------------
+
+void Service::massOperation(QString uuid, QJSValue cb)
+{
+    const QString path = m_fileChooser ? m_fileChooser()
+                                       : QFileDialog::getOpenFileName(nullptr, tr(KktTexts::ChooseFile), QDir::homePath(),
+                                                                      tr(KktTexts::FileFilters));
+    if (path.isEmpty()) {
+        vl::callBack(cb, {QJSValue(tr(KktTexts::NoFile))});
+        return;
+    }
+    massOperationFile(uuid, path, cb);
+}
+
+void Service::massOperationFile(QString uuid, QString path, QJSValue cb)
+{
+    IDevice* device = m_factory.deviceByUuid(uuid);
+    if (!device) {
+        vl::callBack(cb, {QJSValue(tr(KktTexts::DeviceNotFound))});
+        return;
+    }
+    const int family = device->family();
+    // The lines of the run's failures, appended on this thread only.
+    auto failures = std::make_shared<QStringList>();
+    const QPointer<Service> self(this);
+    QtConcurrent::run([this, self, uuid, path, family, failures]() -> QStringList {
+        const MassOperation::Plan plan = MassOperation::read(path, family);
+        if (!plan.error.isEmpty())
+            return {plan.error};
+        QList<QFuture<void>> runs;
+        for (const MassOperation::Task& entry : plan.tasks) {
+            const int index = entry.index;
+            const int total = plan.total;
+            const QFuture<void> run =
+                m_dispatcher.submit(uuid, QSharedPointer<CustomTask>::create(QString(), entry.body))
+                    .then(vl::guiContext(),
+                          [self, index, total](const IDevice::PromiseAnswer& answer) {
+                              if (answer.errorCode != 0)
+                                  throw TextException(answer.error,
+                                                      tr(KktTexts::TaskErrorCode).arg(answer.errorCode).arg(index));
+                              if (self)
+                                  emit self->push(PushType::Progress, tr(KktTexts::Progress).arg(index).arg(total), false);
+                          })
+                    .onFailed(vl::guiContext(),
+                              [failures](const AppException& error) {
+                                  failures->append(QStringLiteral("%1. %2").arg(error.message(), error.description()));
+                              })
+                    .onFailed(vl::guiContext(), [failures](const KktPrintingShared::AppException& error) {
+                        failures->append(QStringLiteral("%1. %2").arg(error.message(), error.description()));
+                    });
+            runs.append(run);
+        }
+        for (QFuture<void>& run : runs)
+            run.waitForFinished();
+        // Skipped entries are reported with the failed tasks, never dropped.
+        QStringList lines = plan.skipped;
+        lines += vl::onObjectThread<QStringList>(
+                     this, [failures] { return QtFuture::makeReadyFuture(*failures); },
+                     TextException(tr(KktTexts::ServiceStopped), {}))
+                     .result();
+        if (lines.isEmpty())
+            return {};
+        QString text;
+        for (const QString& line : std::as_const(lines))
+            text += line + QLatin1Char('\n');
+        return {tr(KktTexts::TaskFailed), text};
+    })
+        .then(vl::guiContext(),
+              [cb](const QStringList& result) {
+                  QList<QJSValue> arguments;
+                  for (const QString& text : result)
+                      arguments << QJSValue(text);
+                  vl::callBack(cb, arguments);
+              })
+        .onFailed(vl::guiContext(), [cb](const AppException& error) { vl::callBack(cb, pairOf(error)); });
+}
+
+// --- repetition ---------------------------------------------------------------
+
+void Service::repeatTaskByUuid(QString uuid, QJSValue cb)
+{
+    const KktTask record = m_kktTaskModel ? m_kktTaskModel->getByUuid(uuid) : KktTask();
+    if (record.uuid.isEmpty()) {
+        vl::callBack(cb, {QJSValue(tr(KktTexts::TaskNotFound))});
+        return;
+    }
+    KktTaskModel* tasks = m_kktTaskModel;
+    const auto repeated = repeatTask(record.kkt_uuid, record.uuid, record).then(vl::guiContext(), [tasks, cb] {
+        if (tasks)
+            tasks->update(QString());
+        vl::callBack(cb, {QJSValue(false)});
+    });
+    vl::answerFailures(repeated, "[KKT] op=repeatTask status=error msg=", File,
+                       [cb](const QString& message, const QString&) {
+                           vl::callBack(cb, {QJSValue(tr(KktTexts::RepeatFailed)), QJSValue(message)});
+                       });
+}
+
+QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
+{
+    Q_UNUSED(uuid)
+    if (!task.isValid())
+        return QtFuture::makeReadyFuture();
+    return vl::onObjectThread<void>(
+        this,
+        [this, kktName, task]() -> QFuture<void> {
+            IDevice* device = m_factory.deviceByUuid(kktName);
+            if (!device) {
+                VL_LOG_WARNING("[KKT] op=repeatTask status=error reason=device-not-found device=", kktName);
+                return KktPrintingShared::failedFuture<void>(TextException(tr(KktTexts::DeviceNotFound), {}));
+            }
+            if (m_repeating.contains(task.uuid))
+                return KktPrintingShared::failedFuture<void>(TextException(tr(KktTexts::AlreadyRepeating), {}));
+            m_repeating.insert(task.uuid);
+            const QString journalUuid = task.uuid;
+            const QString deviceUuid = device->uuid();
+            const int family = device->family();
+            // The row as stored now: the list the screen shows may be older,
+            // and the row may have come from another terminal or the cloud.
+            QFuture<void> sent =
+                QtConcurrent::run([journalUuid]() {
+                    QSqlQuery query = AsyncSQLQuery::execHere(
+                        QStringLiteral("SELECT is_completed, body FROM kkt_task WHERE uuid = ?"), {journalUuid});
+                    if (!query.next())
+                        throw TextException(tr(KktTexts::TaskNotFound), {});
+                    const bool completed = query.value(0).toBool();
+                    const QString body = query.value(1).toString();
+                    query.finish();
+                    if (completed)
+                        throw TextException(tr(KktTexts::AlreadyCompleted), {});
+                    return body;
+                })
+                    .then(vl::guiContext(),
+                          [self = QPointer<Service>(this), journalUuid, deviceUuid, family](const QString& bodyText) {
+                              const QJsonObject body = QJsonDocument::fromJson(bodyText.toUtf8()).object();
+                              const QString refused = TaskBodyCheck::check(family, body);
+                              if (!refused.isEmpty())
+                                  throw TextException(refused, {});
+                              const QJsonObject context{{QStringLiteral("handler"), RepeatHandler},
+                                                        {QStringLiteral("journal_uuid"), journalUuid}};
+                              if (!self)
+                                  throw TextException(tr(KktTexts::ServiceStopped), {});
+                              return self->m_dispatcher.submit(deviceUuid,
+                                                               QSharedPointer<CustomTask>::create(QString(), body), context);
+                          })
+                    .unwrap()
+                    .then(QtFuture::Launch::Sync, [](const IDevice::PromiseAnswer& answer) {
+                        if (answer.errorCode != 0)
+                            throw TextException(answer.error, QString());
+                    });
+            // A future takes one continuation: the caller's comes after this one.
+            return sent.then(vl::guiContext(), [self = QPointer<Service>(this), journalUuid](QFuture<void> done) {
+                if (self)
+                    self->m_repeating.remove(journalUuid);
+                done.waitForFinished(); // raises the failure again
+            });
+        },
+        TextException(tr(KktTexts::ServiceStopped), {}));
+}
+
+QFuture<void> Service::storeRepetition(const QJsonObject& context, const IDevice::PromiseAnswer& answer)
+{
+    if (answer.errorCode != 0)
+        return QtFuture::makeReadyFuture();
+    const QString journalUuid = context.value(QStringLiteral("journal_uuid")).toString();
+    const QString answerText = QString::fromUtf8(answer.answer.toJson(QJsonDocument::Compact));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return m_writer.submit([journalUuid, answerText, now](JournalWriter::Batch& batch) {
+        QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {journalUuid});
+        KktTask record;
+        const bool found = query.next();
+        if (found)
+            record.fromQuery(query);
+        query.finish();
+        if (!found)
+            return;
+        // The row is completed by this repetition: its answer, and the times
+        // of the change, so that the other terminals and the cloud take it.
+        record.answer = answerText;
+        record.is_completed = true;
+        record.completed_at = now;
+        record.updated_at = now;
+        for (const char* field : {"answer", "is_completed", "completed_at"})
+            record.markChanged(field);
+        batch.insertWithOutbox(record);
+    });
+}
+
+// --- register settings ----------------------------------------------------------
+
+void Service::edit(QString uuid, QJSValue cb)
+{
+    IDevice* device = m_factory.deviceByUuid(uuid);
+    if (!device) {
+        vl::callBack(cb, {QJSValue(tr(KktTexts::DeviceNotFound))});
+        return;
+    }
+    m_settings.load(device);
+    vl::callBack(cb);
+}
+
+void Service::add()
+{
+    m_settings.load();
+}
+
+void Service::save(bool needCheck, QJSValue cb)
+{
+    if (!m_settings.validate(m_factory.devices())) {
+        // The form keeps its error texts; the screen learns that nothing was stored.
+        vl::callBack(cb, {QJSValue(tr(KktTexts::SaveFailed)), QJSValue(vl::formProblems(m_settings))});
+        return;
+    }
+    QJsonObject settings = m_settings.toJson();
+    settings.insert(QStringLiteral("is_mock"), m_env ? m_env->useMockMode.value() : false);
+    QString uuid = settings.value(QStringLiteral("uuid")).toString();
+    QSet<QString> before;
+    for (const IDevice* device : m_factory.devices())
+        before.insert(device->uuid());
+    const QPointer<Service> self(this);
+    m_factory.upsert(settings)
+        .then(vl::guiContext(),
+              [self, needCheck, cb, uuid, before]() {
+                  if (!needCheck || !self) {
+                      vl::callBack(cb);
+                      return;
+                  }
+                  KktFactory& registers = self->m_factory;
+                  IDevice* stored = uuid.isEmpty() ? nullptr : registers.deviceByUuid(uuid);
+                  for (int row = 0; !stored && row < registers.count(); ++row) {
+                      if (!before.contains(registers.deviceAt(row)->uuid()))
+                          stored = registers.deviceAt(row);
+                  }
+                  if (!stored) {
+                      vl::callBack(cb);
+                      return;
+                  }
+                  auto document = QSharedPointer<Printing::PrintTestDocument>::create(self->m_env);
+                  document->init().waitForFinished();
+                  self->send(stored, QSharedPointer<PrintTask>::create(document, 256, true))
+                      .then(vl::guiContext(),
+                            [self, cb](const IDevice::PromiseAnswer& answer) {
+                                if (answer.errorCode != 0 && self)
+                                    emit self->error(tr(KktTexts::Error), tr(KktTexts::PrintFailed));
+                                vl::callBack(cb);
+                            })
+                      .onFailed(vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); })
+                      .onFailed(vl::guiContext(),
+                                [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
+              })
+        .onFailed(vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); })
+        .onFailed(vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
+}
+
+void Service::remove(QString uuid, QJSValue cb)
+{
+    vl::answerFailures(m_factory.remove(uuid).then(vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
+                       "[KKT] op=remove status=error msg=", File, pairTo(cb));
+}
+
+void Service::stopUpdateSettings()
+{
+    m_settings.stopUpdater();
+}
 
 } // namespace Kkt

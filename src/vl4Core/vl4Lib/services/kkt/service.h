@@ -1,27 +1,129 @@
 #pragma once
 
 #include "services/kkt/abstractservice.h"
+#include "services/kkt/journalwriter.h"
+#include "services/kkt/kktfactory.h"
+#include "services/kkt/kktsettings.h"
+#include "services/kkt/taskdispatcher.h"
+#include "services/kkt/taskjournal.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QJSValue>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+
+#include <functional>
 
 class AppEnv;
+class KktTaskModel;
 
 namespace Kkt {
 
-// Fiscal registers: the task table, the task queue and the registers.
+// The one service through which the program reaches its fiscal registers:
+// the register list (property "factory") and the register form ("settings")
+// of the settings screen, the task journal ("kktTaskModel"), tasks for the
+// register of a legal entity or for every register, and the register actions
+// of the settings screen (shifts, X report, diagnostics, clock, mass
+// operations, repetition, editing). Every task travels through the task
+// dispatcher, so that a queued fiscal task survives a restart and is never
+// executed twice.
 //
-// Not yet doing its work: this edition holds the shell only — run() loads no
-// registers.
+// Lives on the GUI thread; exec() and execByAllKkts() may be called from any
+// thread. Script callbacks are called on the GUI thread only, exactly once
+// per call (an invalid settings form answers too).
 class Service : public AbstractService
 {
     Q_OBJECT
+    Q_PROPERTY(Kkt::KktSettings* settings READ settingsModel NOTIFY settingsChanged)
+    Q_PROPERTY(Kkt::KktFactory* factory READ registers NOTIFY factoryChanged)
+    Q_PROPERTY(KktTaskModel* kktTaskModel READ kktTaskModel CONSTANT)
+
 public:
     explicit Service(AppEnv* env, QObject* parent = nullptr);
+    ~Service() override;
+
+    BaseFactory* factory() override { return &m_factory; }
+    KktFactory* registers() { return &m_factory; }
+    KktSettings* settingsModel() { return &m_settings; }
+    KktTaskModel* kktTaskModel() const { return m_kktTaskModel; }
+    TaskDispatcher* dispatcher() { return &m_dispatcher; }
+    JournalWriter* journalWriter() { return &m_writer; }
+    const QHash<QString, KktTask>& runningTasks() const { return m_journal.runningTasks(); }
+
+    int deviceCount() const override;
+    IDevice* deviceByLegalEntity(const QString& legalEntityUuid) const override;
+    void updateStatuses() override;
+    // The cash-in or cash-out task on the register of the legal entity, as
+    // any other task through exec(): journaled, and failing with "ККТ не
+    // выбран" for an empty or unknown legal entity.
+    QFuture<QJsonObject> execCash(const QString& legalEntityUuid, const CashOperation& operation) override;
+
+    // As exec(), with the context its answer handler needs (TaskDispatcher);
+    // the context also gets the register's "family" and "kkt_uuid".
+    QFuture<QJsonObject> exec(const QString& legalEntityUuid, const QSharedPointer<ITask>& task,
+                              const QJsonObject& context);
+
+    // The chooser of the mass operation's file (tests): a path, or empty
+    // when the user cancelled. Without one the open-file dialog asks.
+    void setFileChooser(std::function<QString()> chooser) { m_fileChooser = std::move(chooser); }
 
 public slots:
     void run() override;
     void stop() override;
 
+    QFuture<QJsonObject> exec(QString legalEntityUuid, QSharedPointer<Kkt::ITask> task) override;
+    QFuture<QList<Kkt::IDevice::PromiseAnswer>> execByAllKkts(QSharedPointer<Kkt::ITask> task) override;
+    QFuture<void> repeatTask(QString kktName, QString uuid, KktTask task) override;
+
+    void closeKktShift(QString uuid, QJSValue cb);
+    void openKKtShift(QString uuid, QJSValue cb);
+    void ofdDiagnostics(QString uuid, QJSValue cb);
+    void xReport(QString uuid, QJSValue cb);
+    void syncDateTime(QString uuid, QJSValue cb);
+    void massOperation(QString uuid, QJSValue cb);
+    // The mass operation on a file the screen chose itself.
+    void massOperationFile(QString uuid, QString path, QJSValue cb);
+    void edit(QString uuid, QJSValue cb);
+    void add();
+    void save(bool needCheck, QJSValue cb);
+    void remove(QString uuid, QJSValue cb);
+    void stopUpdateSettings();
+    void repeatTaskByUuid(QString uuid, QJSValue cb);
+
+signals:
+    void settingsChanged();
+    void factoryChanged();
+
+private slots:
+    void serialNumberChanged(QString kktName, QString oldValue, QString newValue);
+    void dateTimeIsError(Kkt::IDevice* device, QDateTime datetime, bool needCloseShift);
+    void syncDateTime(QString uuid);
+    void onDeviceStartExecute(QString deviceUuid, QString taskUuid, QString taskName, QJsonDocument task);
+    void onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJsonDocument answer, int errorCode, QString error);
+
 private:
+    QFuture<QJsonObject> execHere(const QString& legalEntityUuid, const QSharedPointer<ITask>& task,
+                                  QJsonObject context);
+    // The shift, X report and clock actions: the task on the register with
+    // the uuid, the answer on the GUI thread.
+    void runShiftTask(const QString& uuid, bool open, QJSValue cb);
+    QFuture<IDevice::PromiseAnswer> send(IDevice* device, const QSharedPointer<ITask>& task);
+    QFuture<void> storeRepetition(const QJsonObject& context, const IDevice::PromiseAnswer& answer);
+
     AppEnv* m_env;
+    KktSettings m_settings;
+    KktFactory m_factory;
+    KktTaskModel* m_kktTaskModel;
+    JournalWriter m_writer;
+    TaskDispatcher m_dispatcher;
+    TaskJournal m_journal;
+    std::function<QString()> m_fileChooser;
+    // Journal rows being repeated now.
+    QSet<QString> m_repeating;
 };
 
 } // namespace Kkt

@@ -1,5 +1,17 @@
 #include "services/printing/printconfig.h"
 
+#include "config/configreader.h"
+
+PrintConfig::PrintConfig(const QJsonObject& stored)
+{
+    const ConfigReader read(stored);
+    is_print_point_name = read.boolean(QStringLiteral("is_print_point_name"), false);
+    is_print_point_address = read.boolean(QStringLiteral("is_print_point_address"), false);
+    is_print_wifi = read.boolean(QStringLiteral("is_print_wifi"), false);
+    wifi_name = read.text(QStringLiteral("wifi_name"));
+    wifi_password = read.text(QStringLiteral("wifi_password"));
+}
+
 QString PrintConfig::name() const
 {
     return QStringLiteral("print-config");

@@ -5,13 +5,15 @@
 #include <QJsonObject>
 #include <QString>
 
-// Section "print-config": what the pre-check prints about the venue. It has
-// no stored form that is read; the environment keeps the defaults. The guest
-// Wi-Fi password is meant to be printed for guests, but is not logged.
+// Section "print-config": what the pre-check prints about the venue, read
+// from the `config` table at start like the other sections. The guest Wi-Fi
+// password is meant to be printed for guests, but is not logged.
 class PrintConfig : public IConfig
 {
 public:
     PrintConfig() = default;
+    // A value of the wrong JSON type keeps the default.
+    explicit PrintConfig(const QJsonObject& stored);
     PrintConfig(const PrintConfig&) = default;
     PrintConfig& operator=(const PrintConfig&) = default;
 

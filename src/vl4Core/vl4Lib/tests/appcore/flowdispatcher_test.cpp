@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QJSEngine>
+
+#include "jscallback.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPromise>
@@ -151,29 +153,6 @@ FutureOutcome waitFor(QFuture<FlowResult> future)
     return outcome;
 }
 
-// A JavaScript callback that records the arguments of each call.
-class JsCallback
-{
-public:
-    JsCallback()
-    {
-        engine.globalObject().setProperty(QStringLiteral("calls"), engine.newArray());
-        function = engine.evaluate(QStringLiteral("(function() { calls.push(Array.prototype.slice.call(arguments)); })"));
-    }
-    int callCount() { return engine.globalObject().property(QStringLiteral("calls")).property(QStringLiteral("length")).toInt(); }
-    QStringList arguments(int call)
-    {
-        QStringList result;
-        const QJSValue args = engine.globalObject().property(QStringLiteral("calls")).property(quint32(call));
-        const int length = args.property(QStringLiteral("length")).toInt();
-        for (int i = 0; i < length; ++i)
-            result << args.property(quint32(i)).toString();
-        return result;
-    }
-
-    QJSEngine engine;
-    QJSValue function;
-};
 
 class FlowDispatcherTest : public ::testing::Test
 {

@@ -273,7 +273,7 @@ const QString failureNotice = QStringLiteral("Ошибка|Неудалось п
 TEST_F(StoreTest, ANewStoreReceivesTheWholeIntendedSchemaAndRecordsEveryMigration)
 {
     const ExpectedSchema& schema = expected();
-    ASSERT_EQ(schema.tables.size(), 64);
+    ASSERT_EQ(schema.tables.size(), 65);
     LogCapture log;
     ASSERT_EQ(runService(path()), QString());
 

@@ -240,7 +240,8 @@ TEST_F(EnvServiceTest, ConfigRowsFillTheEnvironment)
     ASSERT_EQ(env->pointTerminalConfig.value().terminals.size(), 1);
     EXPECT_EQ(env->waiterConfig.value().host_ip, QStringLiteral("localhost"));
     EXPECT_EQ(env->waiterConfig.value().port, 3010);
-    EXPECT_EQ(env->printConfig.value().toJson(), PrintConfig().toJson()) << "print-config is not read";
+    EXPECT_TRUE(env->printConfig.value().is_print_wifi) << "print-config is read";
+    EXPECT_FALSE(env->printConfig.value().is_print_point_address);
     EXPECT_EQ(env->localSyncConfig.value().type, QStringLiteral("websocket")) << "local-sync-config is not read";
     for (const QString& line : log.messages())
         EXPECT_FALSE(line.contains(QLatin1String("stored-secret"))) << line.toStdString();

@@ -77,7 +77,7 @@ TEST_F(OrderFlowsTest, EveryKeyIsRegisteredAndAcceptsEmptyArguments)
 }
 
 // A print service with kitchen printers for some departments.
-class KitchenPrinters : public Printing::PrintService, public IKitchenTicketPrinter
+class KitchenPrinters : public Printing::PrintService
 {
 public:
     KitchenPrinters() : Printing::PrintService(nullptr, nullptr) {}

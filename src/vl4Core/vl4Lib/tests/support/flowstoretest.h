@@ -154,20 +154,7 @@ protected:
     }
 
     // One row of a table from column -> value (values bound).
-    void insertRow(const QString& table, const QVariantMap& row)
-    {
-        QStringList columns;
-        QStringList marks;
-        QVariantList values;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            columns << QStringLiteral("`%1`").arg(it.key());
-            marks << QStringLiteral("?");
-            values << it.value();
-        }
-        exec(QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
-                 .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-             values);
-    }
+    void insertRow(const QString& table, const QVariantMap& row) { store.insertRow(table, row); }
     // The defaults of a row overridden by `extra`.
     static QVariantMap with(QVariantMap row, const QVariantMap& extra)
     {

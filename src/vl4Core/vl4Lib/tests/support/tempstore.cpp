@@ -54,3 +54,18 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& values) const
         return {};
     return query.value(0);
 }
+
+void TempStore::insertRow(const QString& table, const QVariantMap& row) const
+{
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        columns << QStringLiteral("`%1`").arg(it.key());
+        marks << QStringLiteral("?");
+        values << it.value();
+    }
+    exec(QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
+             .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+         values);
+}

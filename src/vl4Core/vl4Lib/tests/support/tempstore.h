@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <QVariantMap>
 
 // A local store in a fresh temporary folder, installed as the application's
 // default connection and as the template of the per-thread connections.
@@ -23,6 +24,8 @@ public:
     void exec(const QString& sql, const QVariantList& values = {}) const;
     // The first column of the first row of a query, or an invalid variant.
     QVariant scalar(const QString& sql, const QVariantList& values = {}) const;
+    // Inserts one row of the given columns (values bound); fails the test on error.
+    void insertRow(const QString& table, const QVariantMap& row) const;
 
 private:
     QTemporaryDir m_dir;

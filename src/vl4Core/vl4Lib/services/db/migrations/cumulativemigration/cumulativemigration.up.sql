@@ -1068,3 +1068,16 @@ CREATE TABLE IF NOT EXISTS flow_commands_hash (
     error_message TEXT,
     error_description TEXT
 );
+
+CREATE TABLE IF NOT EXISTS kkt_task_queue (
+    uuid TEXT PRIMARY KEY,
+    kkt_uuid TEXT NOT NULL,
+    task TEXT NOT NULL,
+    context TEXT,
+    state INTEGER NOT NULL DEFAULT 0,
+    journal_uuid TEXT,
+    answer TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER,
+    UNIQUE ("uuid" ASC) ON CONFLICT REPLACE
+);

@@ -1,0 +1,217 @@
+// fiscal-task-throughput: 1,000 sale tasks through the fiscal register
+// service (Kkt::Service::exec: the durable queue of fiscal tasks, the
+// dispatch gate, the task journal and its outbox rows, all written before
+// the last answer counts), to the mock register, beside the floor of the
+// same tasks handed straight to a mock register of its own (IDevice::addTask)
+// in the same run. Both registers run their work timer without a pause; each
+// side runs three times and its best run counts.
+//
+// What the service side pays per sale: the queue row committed before the
+// register gets the task, the "sent" mark committed before its driver does,
+// the journal row at the start and its completion with the outbox row, and the
+// queue row's removal; the floor writes nothing at all.
+//
+//   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 3
+
+#include "benchfixture.h"
+
+#include "appcore/appenv.h"
+#include "devices/kkt/idevice.h"
+#include "devices/kkt/tasks/selltaskitem.h"
+#include "devices/makers/mock/mockkktdevice.h"
+#include "firstmakertaskjson.h"
+#include "services/db/migrations/cumulativemigration/cumulativemigration.h"
+#include "services/kkt/journalwriter.h"
+#include "services/kkt/selltask.h"
+#include "services/kkt/service.h"
+#include "utils/dbconnectionmanager.h"
+#include "utils/logmessage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr int Tasks = 1000;
+constexpr int Runs = 3;
+
+using bench::fail;
+
+void waitFor(const std::function<bool()>& condition, const char* what)
+{
+    QDeadlineTimer deadline(60000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            fail(std::string("timed out waiting for ") + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+void exec(const QString& sql)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(sql))
+        fail("store: " + sql.toStdString());
+}
+
+qint64 scalar(const QString& sql)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(sql) || !query.next())
+        fail("store: " + sql.toStdString());
+    return query.value(0).toLongLong();
+}
+
+// A sale of two portions of borscht and one tea, paid in cash.
+QSharedPointer<Kkt::ITask> sale()
+{
+    auto task = QSharedPointer<Kkt::SellTask>::create();
+    task->operatorName = QStringLiteral("Иванов Пётр");
+    task->operatorVatin = QStringLiteral("770000000001");
+    task->taxation = QStringLiteral("osn");
+    task->print = false;
+    const struct
+    {
+        const char* name;
+        int price;
+        double quantity;
+        const char* vat;
+    } positions[] = {{"Борщ", 35000, 2, "vat20"}, {"Чай", 15000, 1, "none"}};
+    int total = 0;
+    for (const auto& position : positions) {
+        auto* item = new Kkt::SellTaskItem;
+        item->name = QString::fromUtf8(position.name);
+        item->price = position.price;
+        item->quantity = position.quantity;
+        item->amount = int(position.price * position.quantity);
+        item->vat = QString::fromUtf8(position.vat);
+        total += item->amount;
+        task->items.append(item);
+    }
+    task->payments = {{0, total}};
+    return task;
+}
+
+// The milliseconds until every one of `Tasks` sales has its answer; a
+// refused sale ends the program.
+template <class Send>
+double run(Send send, const std::function<void()>& settle = {})
+{
+    QList<QSharedPointer<Kkt::ITask>> tasks;
+    for (int i = 0; i < Tasks; ++i)
+        tasks << sale();
+    QElapsedTimer timer;
+    timer.start();
+    int answered = 0;
+    for (const QSharedPointer<Kkt::ITask>& task : tasks)
+        send(task, [&answered](bool ok, const QString& error) {
+            if (!ok)
+                fail("a sale failed: " + error.toStdString());
+            ++answered;
+        });
+    waitFor([&] { return answered == Tasks; }, "the answers");
+    if (settle)
+        settle();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    logMessageHook.store(&bench::quietLog);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail(std::string("no temporary folder"));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(dir.filePath(QStringLiteral("point.db")));
+    DbConnectionManager::instance()->setDatabaseSettings(db);
+    if (!DbConnectionManager::openConfigured(db) || !CumulativeMigration().up(db))
+        fail(std::string("cannot create the store"));
+    exec(QStringLiteral("INSERT INTO legal_entity (id, uuid, name) VALUES (1, 'le-1', 'ООО Кухня')"));
+    exec(QStringLiteral("INSERT INTO user_general (id, firstname, lastname, inn, pin, is_active)"
+                        " VALUES (7, 'Пётр', 'Иванов', '770000000001', '1111', 1)"));
+    exec(QStringLiteral("INSERT INTO kkt (uuid, name, type, data, legal_entity_id, created_at, updated_at, not_sent_count)"
+                        " VALUES ('reg-1', 'Касса', 'orbek', '{\"is_mock\": true}', 1, 1, 1, 0)"));
+
+    const auto converter = FirstMakerTaskJson::install();
+    {
+        AppEnv env;
+        env.useMockMode.setValue(true);
+        const QFuture<void> entities = env.legalEntityModel.update(QString());
+        const QFuture<void> users = env.userModel.update(QString());
+        waitFor([&] { return entities.isFinished() && users.isFinished(); }, "the models");
+        waitFor([&] { return env.legalEntityModel.rowCount() == 1 && env.userModel.rowCount() == 1; }, "the models");
+        env.currentUser.setValue(env.userModel.getById(7));
+
+        Kkt::Service service(&env);
+        service.run();
+        waitFor([&] { return service.deviceCount() == 1; }, "the register list");
+        Kkt::IDevice* listed = service.registers()->devices().value(0);
+        listed->setWorkInterval(0);
+        waitFor([&] { return !listed->isInfoUpdateRunning() && listed->isIdle(); }, "the register's information");
+
+        // The floor's register: the same settings, no service around it.
+        Mock::KktDevice direct(QJsonObject{{QStringLiteral("uuid"), QStringLiteral("reg-floor")},
+                                           {QStringLiteral("name"), QStringLiteral("Касса")},
+                                           {QStringLiteral("type"), QStringLiteral("orbek")}});
+        direct.setWorkInterval(0);
+        waitFor([&] { return !direct.isInfoUpdateRunning() && direct.isIdle(); }, "the floor register");
+
+        const auto viaService = [&](const QSharedPointer<Kkt::ITask>& task, auto done) {
+            service.exec(QStringLiteral("le-1"), task)
+                .then(&app, [done](const QJsonObject&) { done(true, QString()); })
+                .onFailed(&app, [done](const QException& error) {
+                    done(false, QString::fromUtf8(error.what()));
+                });
+        };
+        const auto straight = [&](const QSharedPointer<Kkt::ITask>& task, auto done) {
+            direct.addTask(task, false).then(&app, [done](const Kkt::IDevice::PromiseAnswer& answer) {
+                done(answer.errorCode == 0, answer.error);
+            });
+        };
+        // Every journal row and outbox row written, the queue of fiscal tasks empty.
+        const auto written = [&] {
+            service.journalWriter()->flush();
+            waitFor([] { return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")) == 0; },
+                    "the queue of fiscal tasks");
+        };
+
+        // A warm-up round of each, then the runs in turn.
+        run(viaService, written);
+        run(straight);
+        double best = 0;
+        double floor = 0;
+        for (int round = 0; round < Runs; ++round) {
+            const double floorMs = run(straight);
+            const double serviceMs = run(viaService, written);
+            floor = round == 0 ? floorMs : std::min(floor, floorMs);
+            best = round == 0 ? serviceMs : std::min(best, serviceMs);
+        }
+
+        const qint64 journaled = scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE name = 'Sell' AND is_completed = 1"));
+        if (journaled != qint64(Tasks) * (Runs + 1))
+            fail("the journal holds " + std::to_string(journaled) + " completed sales");
+        std::printf("fiscal-task-throughput: %d sales; service best of %d runs, floor best of %d\n", Tasks, Runs, Runs);
+        bench::benchLine("fiscal-task-throughput", best, floor, "ms", 3);
+        service.stop();
+        waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, "the pool");
+    }
+    logMessageHook.store(nullptr);
+    return 0;
+}

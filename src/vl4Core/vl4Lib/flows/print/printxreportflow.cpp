@@ -1,0 +1,24 @@
+#include "flows/print/printxreportflow.h"
+
+#include "appcore/appenv.h"
+#include "flows/print/printflowresult.h"
+#include "services/printing/printservice.h"
+#include "services/printing/xreportdocument.h"
+
+VL_REGISTER_FLOW(PrintXReportFlow, "print_x_report")
+
+PrintXReportFlow::PrintXReportFlow(AppEnv* env, const AppServices& services, const QJsonObject& params)
+    : IFlow(env, services, params, QStringLiteral("print_xreport_flow"))
+{
+}
+
+QFuture<QList<QJSValue>> PrintXReportFlow::run()
+{
+    QString shiftUuid = params.value(QStringLiteral("shift_uuid")).toString();
+    if (shiftUuid.isEmpty() && env)
+        shiftUuid = env->generalShift.value().uuid;
+    const auto doc = QSharedPointer<Printing::XReportDocument>::create(shiftUuid, env);
+    QFuture<void> chain =
+        doc->init().then(QtFuture::Launch::Sync, [this, doc] { return printService->print(doc); }).unwrap();
+    return PrintFlowResult::finish(chain, "[FLOW][PRINTXREPORT] status=error msg=", 3, ::vl::fileName(__FILE__));
+}

@@ -1,0 +1,180 @@
+#include "services/kkt/printkktreceipt.h"
+
+#include "api/asyncsqlquery.h"
+#include "devices/kkt/tasks/selltaskattribute.h"
+#include "devices/kkt/tasks/selltaskitem.h"
+#include "devices/printing/documents/doctext.h"
+#include "devices/shared/money.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QtConcurrent>
+
+#include <cmath>
+#include <utility>
+
+namespace Kkt {
+
+namespace {
+
+const QString paymentsSql = QStringLiteral(
+    "SELECT SUM(rp.amount) AS amount, pt.type AS type FROM receipt_payment rp"
+    " LEFT JOIN payment_type pt ON pt.id = rp.payment_type_id"
+    " WHERE rp.receipt_uuid = ? AND rp.deleted_at IS NULL GROUP BY pt.type");
+
+const QString signSql = QStringLiteral(
+    "SELECT kkt_doc_sign FROM receipt_fiscal WHERE receipt_uuid = ? AND type = 'sell'");
+
+const QString positionsSql = QStringLiteral(
+    "SELECT CASE WHEN m.is_bulk = 1 OR ri.is_recipe_change = 1 OR ri.markcode IS NOT NULL THEN ri.uuid"
+    " ELSE ri.menu_id END AS group_id,"
+    " m.is_bulk AS is_bulk, m.measurement_code AS measurement_code, m.vat AS vat, m.name AS name,"
+    " recipe.name AS recipe_name, ri.uuid AS uuid, ri.markcode AS markcode,"
+    " SUM(ri.menu_price) AS menu_price, SUM(ri.quantity) AS quantity,"
+    " SUM(ri.discount_amount) + SUM(ri.discount_receipt) AS total_discount,"
+    " SUM(ri.total) AS total_amount, SUM(ri.total) * 1.0 / SUM(ri.quantity) AS price_amount,"
+    " kpo.system_code AS payment_object, r.taxation AS taxation,"
+    " chz.req_id AS reqId, chz.req_timestamp AS req_timestamp, chz.inst AS cl_inst, chz.version AS cl_version"
+    " FROM receipt_item ri"
+    " LEFT JOIN menu m ON m.id = ri.menu_id"
+    " LEFT JOIN receipt r ON r.uuid = ri.receipt_uuid"
+    " LEFT JOIN (SELECT code, req_id, req_timestamp, inst, version FROM chz_logs"
+    " ORDER BY req_timestamp DESC LIMIT 1) chz ON chz.code = ri.markcode"
+    " LEFT JOIN kkt_payment_object kpo ON kpo.id = m.kkt_payment_object_id"
+    " LEFT JOIN recipe ON recipe.id = ri.recipe_id"
+    " WHERE ri.receipt_uuid = ? AND ri.deleted_at IS NULL"
+    " GROUP BY ri.price, group_id ORDER BY MIN(ri.created_at), MIN(ri.rowid)");
+
+// Hundredths from a money value of the store or a computation, half up.
+int hundredths(double value)
+{
+    return int(std::llround(value));
+}
+
+double round2(double value)
+{
+    return KktPrintingShared::roundMoney(value);
+}
+
+} // namespace
+
+PrintKktReceipt::~PrintKktReceipt()
+{
+    for (SellRecord* record : std::as_const(items))
+        deleteSellRecord(record);
+    qDeleteAll(preItems);
+}
+
+QFuture<void> PrintKktReceipt::init()
+{
+    return QtConcurrent::run([this] { read(); });
+}
+
+QList<SellRecord*> PrintKktReceipt::takeItems()
+{
+    return std::exchange(items, {});
+}
+
+QList<Printing::DocText*> PrintKktReceipt::takePreItems()
+{
+    return std::exchange(preItems, {});
+}
+
+void PrintKktReceipt::read()
+{
+    QSqlQuery query = AsyncSQLQuery::execHere(paymentsSql, {receiptUuid});
+    while (query.next()) {
+        SellPayment payment;
+        payment.kind = query.value(QStringLiteral("type")).toString() == QLatin1String("cash") ? 0 : 1;
+        payment.sum = hundredths(query.value(QStringLiteral("amount")).toDouble()) + (payment.kind == 0 ? change : 0);
+        payments.append(payment);
+    }
+    query.finish();
+
+    if (!baseReceiptUuid.isEmpty() || correction) {
+        const QString uuid = !baseReceiptUuid.isEmpty() && !correction ? baseReceiptUuid : receiptUuid;
+        query = AsyncSQLQuery::execHere(signSql, {uuid});
+        if (query.next()) {
+            auto* attribute = new SellTaskAttribute;
+            attribute->value = query.value(QStringLiteral("kkt_doc_sign")).toString();
+            attribute->print = printAttribute;
+            items.append(attribute);
+        }
+        query.finish();
+    }
+
+    query = AsyncSQLQuery::execHere(positionsSql, {receiptUuid});
+    while (query.next()) {
+        SellTaskItem item;
+        item.name = query.value(QStringLiteral("name")).toString();
+        item.price = hundredths(query.value(QStringLiteral("price_amount")).toDouble());
+        item.amount = hundredths(query.value(QStringLiteral("total_amount")).toDouble());
+        item.isBulk = query.value(QStringLiteral("is_bulk")).toBool();
+        item.quantity = query.value(QStringLiteral("quantity")).toDouble();
+        item.markcode = query.value(QStringLiteral("markcode")).toString();
+        item.measurementCode = query.value(QStringLiteral("measurement_code")).toInt();
+        item.vat = query.value(QStringLiteral("vat")).toString();
+        item.menuPrice = hundredths(query.value(QStringLiteral("menu_price")).toDouble());
+        item.totalDiscount = hundredths(query.value(QStringLiteral("total_discount")).toDouble());
+        item.recipeName = query.value(QStringLiteral("recipe_name")).toString();
+        item.reqId = query.value(QStringLiteral("reqId")).toString();
+        item.reqTimestamp = query.value(QStringLiteral("req_timestamp")).toString();
+        item.clVersion = query.value(QStringLiteral("cl_version")).toString();
+        item.clInst = query.value(QStringLiteral("cl_inst")).toString();
+        item.paymentObject = query.value(QStringLiteral("payment_object")).toInt();
+        item.horeca = horeca;
+        if (!item.recipeName.isEmpty())
+            item.name = QStringLiteral("%1(%2)").arg(item.name, item.recipeName);
+
+        SellTaskItem first;
+        SellTaskItem second;
+        const bool off = std::abs(item.quantity * double(item.price) - double(item.amount)) > 1e-6;
+        if (item.isBulk && off && splitWeighed(item, &first, &second)) {
+            items.append(new SellTaskItem(first));
+            items.append(new SellTaskItem(second));
+        } else {
+            items.append(new SellTaskItem(item));
+        }
+    }
+    query.finish();
+
+    if (!orderNumber.isEmpty()) {
+        preItems.append(new Printing::DocText(QStringLiteral("\n"), Qt::AlignCenter, false, false));
+        preItems.append(new Printing::DocText(
+            QCoreApplication::translate("QObject", "ЗАКАЗ №%1").arg(orderNumber), Qt::AlignCenter, true, true));
+        preItems.append(new Printing::DocText(QStringLiteral("\n"), Qt::AlignCenter, false, false));
+    }
+}
+
+bool PrintKktReceipt::splitWeighed(const SellTaskItem& item, SellTaskItem* first, SellTaskItem* second)
+{
+    const double price = KktPrintingShared::centsToMoney(item.price);
+    const double total = KktPrintingShared::centsToMoney(item.amount);
+    const double prices[3] = {round2(price - 0.01), price, round2(price + 0.01)};
+    const double quantity = item.quantity;
+    const double step = quantity > 0 && quantity < 1 ? 0.01 : 0.1;
+    for (double q1 = step; q1 < quantity; q1 += step) {
+        const double q2 = quantity - q1;
+        for (const double p1 : prices) {
+            for (const double p2 : prices) {
+                if (std::abs(round2(q1 * p1) + round2(q2 * p2) - total) >= 0.001)
+                    continue;
+                *first = item;
+                *second = item;
+                first->price = hundredths(p1 * 100.0);
+                first->quantity = q1;
+                first->amount = hundredths(round2(p1 * q1) * 100.0);
+                second->price = hundredths(p2 * 100.0);
+                second->quantity = q2;
+                second->amount = hundredths(round2(p2 * q2) * 100.0);
+                const float share = float(first->amount) / (float(first->amount) + float(second->amount));
+                first->totalDiscount = int(float(item.totalDiscount) * share);
+                second->totalDiscount = item.totalDiscount - first->totalDiscount;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace Kkt

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace Kkt {
+
+// Checks a task body written in a register family's own vocabulary before it
+// is sent unchanged (a mass operation's task, a repetition from the journal,
+// whose body may have come from the cloud or another terminal):
+// - JSON-task registers (family 0, the first maker's and the mock register;
+//   family 2, RR-Electro): an object whose "type" is one of the task kinds
+//   of kkt-task-bodies.tsv with its required keys of the right kinds, a
+//   receipt also passing the register's receipt checks;
+// - Mitsu registers (family 3): {"xml": one well-formed element, without a
+//   document type declaration};
+// - Kassatka registers (family 1) take no such bodies.
+// Bodies over 64 KiB (compact JSON) are refused for every family.
+class TaskBodyCheck
+{
+public:
+    static constexpr int MaxBodyBytes = 64 * 1024;
+
+    // The empty text when the body may be sent; otherwise the reason.
+    static QString check(int family, const QJsonObject& body);
+};
+
+} // namespace Kkt

@@ -1,0 +1,405 @@
+#include "services/kkt/taskdispatcher.h"
+
+#include "api/asyncsqlquery.h"
+#include "devices/kkt/basefactory.h"
+#include "devices/shared/textexception.h"
+#include "entities/kkttask.h"
+#include "exceptions/textexception.h"
+#include "services/kkt/journalwriter.h"
+#include "services/kkt/kkttexts.h"
+#include "services/kkt/repeater.h"
+#include "services/kkt/taskcodec.h"
+#include "utils/logmessage.h"
+#include "utils/onobjectthread.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtConcurrent>
+
+namespace Kkt {
+
+namespace {
+
+enum QueueState { Queued = 0, Sent = 1, Answered = 2 };
+
+// The code of a journal row whose task was cut off by a restart.
+constexpr int InterruptedCode = -12;
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parsed(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QJsonObject answerForm(const IDevice::PromiseAnswer& answer)
+{
+    return {{QStringLiteral("deviceName"), answer.deviceName},
+            {QStringLiteral("answer"), answer.answer.isObject() ? QJsonValue(answer.answer.object())
+                                                                 : QJsonValue(answer.answer.array())},
+            {QStringLiteral("errorCode"), answer.errorCode},
+            {QStringLiteral("error"), answer.error}};
+}
+
+IDevice::PromiseAnswer answerOfForm(const QJsonObject& form)
+{
+    IDevice::PromiseAnswer answer;
+    answer.deviceName = form.value(QStringLiteral("deviceName")).toString();
+    const QJsonValue value = form.value(QStringLiteral("answer"));
+    answer.answer = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    answer.errorCode = form.value(QStringLiteral("errorCode")).toInt();
+    answer.error = form.value(QStringLiteral("error")).toString();
+    return answer;
+}
+
+QString inFlightKey(const QString& deviceUuid, const ITask* task)
+{
+    return deviceUuid + QLatin1Char('/') + QString::number(quintptr(task), 16);
+}
+
+void deleteRow(JournalWriter::Batch& batch, const QString& uuid)
+{
+    batch.exec(QStringLiteral("DELETE FROM kkt_task_queue WHERE uuid = ?"), {uuid});
+}
+
+} // namespace
+
+struct TaskDispatcher::QueueRow
+{
+    QString uuid;
+    QString deviceUuid;
+    QJsonObject form;
+    QJsonObject context;
+    int state = Queued;
+    QString journalUuid;
+    QJsonObject answer;
+};
+
+struct TaskDispatcher::Entry
+{
+    QString uuid;
+    QString deviceUuid;
+    QSharedPointer<ITask> task;
+    QJsonObject context;
+    QJsonObject form; // empty: the task is not kept
+    bool handed = false;
+};
+
+TaskDispatcher::TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent)
+    : QObject(parent), m_registers(registers), m_writer(writer)
+{
+}
+
+void TaskDispatcher::setAnswerHandler(const QString& kind, AnswerHandler handler)
+{
+    m_handlers.insert(kind, std::move(handler));
+}
+
+void TaskDispatcher::setDeliveryRetry(int attempts, int delayMs)
+{
+    m_attempts = attempts;
+    m_delayMs = delayMs;
+}
+
+QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
+                                                       const QJsonObject& context)
+{
+    auto entry = EntryPtr::create();
+    entry->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    entry->deviceUuid = deviceUuid;
+    entry->task = task;
+    entry->context = context;
+    entry->form = task ? TaskCodec::encode(*task) : QJsonObject();
+    return vl::onObjectThread<IDevice::PromiseAnswer>(
+        this, [this, entry] { return submitHere(entry); }, TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
+}
+
+QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry)
+{
+    m_known.insert(entry->uuid);
+    if (entry->form.isEmpty())
+        return deliver(entry);
+    const QString form = compact(entry->form);
+    const QString context = compact(entry->context);
+    const qint64 now = nowSeconds();
+    QFuture<void> stored = m_writer->submit([entry, form, context, now](JournalWriter::Batch& batch) {
+        batch.exec(QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, created_at, "
+                                  "updated_at) VALUES (?, ?, ?, ?, 0, ?, ?)"),
+                   {entry->uuid, entry->deviceUuid, form, context, now, now});
+    });
+    const QPointer<TaskDispatcher> self(this);
+    return stored
+        .then(vl::guiContext(),
+              [self, entry] {
+                  return self ? self->deliver(entry)
+                              : QtFuture::makeReadyFuture(
+                                    IDevice::PromiseAnswer{{}, {}, NotDeliveredCode, KktTexts::tr(KktTexts::ServiceStopped)});
+              })
+        .unwrap();
+}
+
+QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
+{
+    const QPointer<TaskDispatcher> self(this);
+    std::function<QFuture<IDevice::PromiseAnswer>()> attempt = [self, entry]() -> QFuture<IDevice::PromiseAnswer> {
+        if (!self)
+            return QtFuture::makeReadyFuture(IDevice::PromiseAnswer{{}, {}, NotDeliveredCode, KktTexts::tr(KktTexts::ServiceStopped)});
+        IDevice* device = self->m_registers ? self->m_registers->deviceByUuid(entry->deviceUuid) : nullptr;
+        if (!device)
+            return QtFuture::makeReadyFuture(self->noDeviceAnswer(entry));
+        const QString deviceUuid = entry->deviceUuid;
+        device->setDispatchGate([self, deviceUuid](const QSharedPointer<ITask>& task) {
+            return self ? self->gate(deviceUuid, task) : QtFuture::makeReadyFuture();
+        });
+        self->m_inFlight.insert(inFlightKey(deviceUuid, entry->task.data()), entry);
+        return device->addTask(entry->task, false).then(vl::guiContext(), [self, entry](const IDevice::PromiseAnswer& answer) {
+            if (answer.errorCode == NotDeliveredCode && !entry->handed) {
+                if (self)
+                    self->forget(entry);
+                throw NotDeliveredException(answer);
+            }
+            return answer;
+        });
+    };
+    return Repeater::repeat<IDevice::PromiseAnswer, NotDeliveredException>(attempt, m_attempts, m_delayMs)
+        .then(vl::guiContext(),
+              [self, entry](QFuture<IDevice::PromiseAnswer> done) -> QFuture<IDevice::PromiseAnswer> {
+                  IDevice::PromiseAnswer answer;
+                  try {
+                      answer = done.result();
+                  } catch (const NotDeliveredException& undelivered) {
+                      answer = undelivered.answer();
+                  } catch (...) {
+                      // The register failed the task with an exception: the
+                      // caller gets it; the queue keeps nothing of the task.
+                      if (self) {
+                          self->forget(entry);
+                          if (!entry->form.isEmpty()) {
+                              const QString uuid = entry->uuid;
+                              self->m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+                          }
+                      }
+                      throw;
+                  }
+                  if (!self)
+                      return QtFuture::makeReadyFuture(answer);
+                  return self->complete(entry, answer);
+              })
+        .unwrap();
+}
+
+QFuture<IDevice::PromiseAnswer> TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswer& answer)
+{
+    forget(entry);
+    if (entry->form.isEmpty())
+        return QtFuture::makeReadyFuture(answer);
+    const QString uuid = entry->uuid;
+    const AnswerHandler handler = m_handlers.value(entry->context.value(QStringLiteral("handler")).toString());
+    if (!handler) {
+        m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+        return QtFuture::makeReadyFuture(answer);
+    }
+    // The answer is kept before the handler stores the outcome: a restart in
+    // between runs the handler again instead of losing the outcome.
+    const QString form = compact(answerForm(answer));
+    const qint64 now = nowSeconds();
+    const QJsonObject context = entry->context;
+    JournalWriter* writer = m_writer;
+    return m_writer
+        ->submit([uuid, form, now](JournalWriter::Batch& batch) {
+            batch.exec(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
+                       {form, now, uuid});
+        })
+        .then(vl::guiContext(), [handler, context, answer] { return handler(context, answer); })
+        .unwrap()
+        .then(QtFuture::Launch::Sync, [writer, uuid, answer] {
+            writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+            return answer;
+        });
+}
+
+QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPointer<ITask>& task)
+{
+    const EntryPtr entry = m_inFlight.value(inFlightKey(deviceUuid, task.data()));
+    if (!entry || entry->handed) {
+        m_executing.remove(deviceUuid);
+        return QtFuture::makeReadyFuture();
+    }
+    entry->handed = true;
+    m_executing.insert(deviceUuid, Executing{entry->uuid, entry->task->journaled, false});
+    if (entry->form.isEmpty())
+        return QtFuture::makeReadyFuture();
+    const QString uuid = entry->uuid;
+    const qint64 now = nowSeconds();
+    return m_writer
+        ->submit([uuid, now](JournalWriter::Batch& batch) {
+            batch.exec(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"), {now, uuid});
+        })
+        .onFailed([](const AppException& error) {
+            // The register learns why its task may not be sent.
+            throw KktPrintingShared::TextException(error.message(), error.description());
+        });
+}
+
+void TaskDispatcher::linkJournal(const QString& deviceUuid, const QString& journalUuid)
+{
+    auto executing = m_executing.find(deviceUuid);
+    if (executing == m_executing.end() || executing->linked)
+        return;
+    executing->linked = true;
+    const QString uuid = executing->entryUuid;
+    m_writer->submit([uuid, journalUuid](JournalWriter::Batch& batch) {
+        batch.exec(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"), {journalUuid, uuid});
+    });
+}
+
+void TaskDispatcher::forget(const EntryPtr& entry)
+{
+    const QString key = inFlightKey(entry->deviceUuid, entry->task.data());
+    if (m_inFlight.value(key) == entry)
+        m_inFlight.remove(key);
+    const auto executing = m_executing.constFind(entry->deviceUuid);
+    if (executing != m_executing.constEnd() && executing->entryUuid == entry->uuid)
+        m_executing.erase(executing);
+}
+
+IDevice::PromiseAnswer TaskDispatcher::noDeviceAnswer(const EntryPtr& entry) const
+{
+    const QString name = entry->task ? entry->task->name() : QString();
+    return IDevice::PromiseAnswer{{}, {}, NotDeliveredCode, KktTexts::tr(KktTexts::QueueDeviceGone).arg(name)};
+}
+
+QFuture<void> TaskDispatcher::recover()
+{
+    QFuture<QList<QueueRow>> rows = QtConcurrent::run([] {
+        QSqlQuery query = AsyncSQLQuery::execHere(
+            QStringLiteral("SELECT uuid, kkt_uuid, task, context, state, journal_uuid, answer FROM kkt_task_queue "
+                           "ORDER BY created_at, rowid"));
+        QList<QueueRow> found;
+        while (query.next()) {
+            QueueRow row;
+            row.uuid = query.value(0).toString();
+            row.deviceUuid = query.value(1).toString();
+            row.form = parsed(query.value(2).toString());
+            row.context = parsed(query.value(3).toString());
+            row.state = query.value(4).toInt();
+            row.journalUuid = query.value(5).toString();
+            row.answer = parsed(query.value(6).toString());
+            found.append(row);
+        }
+        query.finish();
+        return found;
+    });
+    const QPointer<TaskDispatcher> self(this);
+    return rows.then(vl::guiContext(), [self](const QList<QueueRow>& found) {
+        if (self)
+            self->resume(found);
+    });
+}
+
+void TaskDispatcher::resume(const QList<QueueRow>& found)
+{
+    const QPointer<TaskDispatcher> self(this);
+    {
+        for (const QueueRow& row : found) {
+            // Queued by this run after the rows were read, or taken up already.
+            if (m_known.contains(row.uuid))
+                continue;
+            m_known.insert(row.uuid);
+            QString error;
+            const QSharedPointer<ITask> task = TaskCodec::decode(row.form, &error);
+            const QString uuid = row.uuid;
+            if (row.state == Queued) {
+                if (!task) {
+                    VL_LOG_WARNING("[KKT] op=recover status=error entry=", uuid, " msg=", error);
+                    m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+                    continue;
+                }
+                auto entry = EntryPtr::create();
+                entry->uuid = uuid;
+                entry->deviceUuid = row.deviceUuid;
+                entry->task = task;
+                entry->context = row.context;
+                entry->form = row.form;
+                VL_LOG_INFO("[KKT] op=recover task=", task->name(), " entry=", uuid, " state=queued");
+                deliver(entry).then(vl::guiContext(), [self, task](const IDevice::PromiseAnswer& answer) {
+                    if (self && answer.errorCode == NotDeliveredCode)
+                        emit self->notDelivered(task->name(), answer.error);
+                });
+            } else if (row.state == Sent) {
+                recoverInterrupted(uuid, row.deviceUuid, row.journalUuid, task ? task->name() : QString());
+            } else {
+                const AnswerHandler handler = m_handlers.value(row.context.value(QStringLiteral("handler")).toString());
+                QFuture<void> handled = handler ? handler(row.context, answerOfForm(row.answer)) : QtFuture::makeReadyFuture();
+                JournalWriter* writer = m_writer;
+                handled.then(QtFuture::Launch::Sync, [writer, uuid] {
+                    writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+                });
+            }
+        }
+    }
+}
+
+void TaskDispatcher::recoverInterrupted(const QString& uuid, const QString& deviceUuid, const QString& journalUuid,
+                                        const QString& taskName)
+{
+    const IDevice* device = m_registers ? m_registers->deviceByUuid(deviceUuid) : nullptr;
+    const QString deviceName = device ? device->name() : QString();
+    const qint64 now = nowSeconds();
+    const QString errorText = KktTexts::tr(KktTexts::InterruptedError);
+    auto notify = std::make_shared<bool>(true);
+    m_writer
+        ->submit([=](JournalWriter::Batch& batch) {
+            KktTask record;
+            bool stored = false;
+            if (!journalUuid.isEmpty()) {
+                QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {journalUuid});
+                if (query.next()) {
+                    record.fromQuery(query);
+                    stored = true;
+                }
+                query.finish();
+            }
+            if (stored && record.is_completed) {
+                *notify = false;
+            } else {
+                if (!stored) {
+                    record.uuid = journalUuid.isEmpty() ? uuid : journalUuid;
+                    record.kkt_uuid = deviceUuid;
+                    record.kkt_name = deviceName;
+                    record.name = taskName;
+                    record.created_at = now;
+                }
+                record.error_code = InterruptedCode;
+                record.error_message = errorText;
+                record.is_completed = false;
+                record.completed_at = now;
+                record.updated_at = now;
+                for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "error_code", "error_message",
+                                          "is_completed", "completed_at", "created_by"})
+                    record.markChanged(field);
+                batch.insertWithOutbox(record);
+            }
+            deleteRow(batch, uuid);
+        })
+        .then(vl::guiContext(), [self = QPointer<TaskDispatcher>(this), notify, taskName, deviceName] {
+            if (*notify) {
+                VL_LOG_WARNING("[KKT] op=recover status=interrupted task=", taskName, " device=", deviceName);
+                if (self)
+                    emit self->interrupted(taskName, deviceName);
+            }
+        });
+}
+
+} // namespace Kkt

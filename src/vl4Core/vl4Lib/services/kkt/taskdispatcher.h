@@ -1,0 +1,141 @@
+#pragma once
+
+#include "devices/kkt/idevice.h"
+#include "exceptions/appexception.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+
+#include <functional>
+
+namespace Kkt {
+
+class BaseFactory;
+class JournalWriter;
+
+// The way every task of the fiscal register service reaches a register, so
+// that a fiscal task is neither lost nor executed twice:
+//
+// 1. A task that can be kept (TaskCodec) is first written to the queue table
+//    "kkt_task_queue" (state 0, queued); only then is it handed to the
+//    register's queue.
+// 2. Just before the register gives it to its driver, the dispatch gate
+//    records that it left the queue (state 1, sent) and the driver gets it
+//    only once that is committed.
+// 3. When the answer comes, a task with an answer handler (the receipt's
+//    fiscal data) has its answer recorded first (state 2), the handler runs,
+//    and the row goes; any other task's row goes at once.
+//
+// A register that cannot be reached never gets the task: such an answer
+// (code -3 before the gate) is retried up to `attempts` deliveries in all,
+// `delay` ms apart (Repeater), and then reported. A task that reached the
+// driver is never sent again by the service.
+//
+// After a restart, recover() sends the tasks still queued (state 0), runs the
+// handlers of answered ones (state 2), and marks those that reached a driver
+// without an answer (state 1) as interrupted in the task journal: the user
+// checks the register before repeating them.
+//
+// GUI thread; submit() may be called from any thread.
+class TaskDispatcher : public QObject
+{
+    Q_OBJECT
+public:
+    // Called with the task's context and the register's answer once the
+    // answer has come (also after a restart); its future finishes when the
+    // outcome is stored.
+    using AnswerHandler = std::function<QFuture<void>(const QJsonObject& context, const IDevice::PromiseAnswer& answer)>;
+
+    static constexpr int NotDeliveredCode = -3;
+
+    TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent = nullptr);
+
+    // The handler for contexts whose "handler" is `kind`.
+    void setAnswerHandler(const QString& kind, AnswerHandler handler);
+    void setDeliveryRetry(int attempts, int delayMs);
+
+    // Queues the task on the register with the uuid; the future gives the
+    // register's answer (an unknown register: code -3 and its text), or the
+    // exception of a failed store write (the task was then not sent).
+    QFuture<IDevice::PromiseAnswer> submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
+                                           const QJsonObject& context = {});
+
+    // Takes up what an earlier run left in the queue; call it once the
+    // register list has loaded. The future finishes when every recovered
+    // task has been handed on (not when their answers came).
+    QFuture<void> recover();
+
+    // The queue entry of the service's task that the register is executing
+    // now, for the task journal: empty when none. `journaled` tells whether
+    // the task asks for journal rows (a register that announces every task
+    // is kept from journaling the service's own custom tasks).
+    struct Executing
+    {
+        QString entryUuid;
+        bool journaled = true;
+        bool linked = false;
+    };
+    Executing executing(const QString& deviceUuid) const { return m_executing.value(deviceUuid); }
+    // The journal row of the task that is executing is known: kept with the
+    // entry, so that a restart finds it.
+    void linkJournal(const QString& deviceUuid, const QString& journalUuid);
+
+signals:
+    // A task reached a register's driver and no answer came before the
+    // program stopped (emitted by recover()).
+    void interrupted(QString taskName, QString deviceName);
+    // A task left queued by an earlier run could not be delivered after the
+    // restart (its register is gone or cannot be reached).
+    void notDelivered(QString taskName, QString error);
+
+private:
+    struct Entry;
+    using EntryPtr = QSharedPointer<Entry>;
+    struct QueueRow;
+
+    // Takes up the rows an earlier run left (recover()).
+    void resume(const QList<QueueRow>& rows);
+
+    QFuture<IDevice::PromiseAnswer> submitHere(const EntryPtr& entry);
+    QFuture<IDevice::PromiseAnswer> deliver(const EntryPtr& entry);
+    QFuture<IDevice::PromiseAnswer> complete(const EntryPtr& entry, const IDevice::PromiseAnswer& answer);
+    QFuture<void> gate(const QString& deviceUuid, const QSharedPointer<ITask>& task);
+    void forget(const EntryPtr& entry);
+    IDevice::PromiseAnswer noDeviceAnswer(const EntryPtr& entry) const;
+    void recoverInterrupted(const QString& uuid, const QString& deviceUuid, const QString& journalUuid,
+                            const QString& taskName);
+
+    BaseFactory* m_registers;
+    JournalWriter* m_writer;
+    QHash<QString, AnswerHandler> m_handlers;
+    int m_attempts = 3;
+    int m_delayMs = 1000;
+    // Tasks handed to a register and not yet answered, by task object.
+    QHash<QString, EntryPtr> m_inFlight;
+    // Per register: the service's task its driver has now.
+    QHash<QString, Executing> m_executing;
+    // The queue entries of this run (submitted or taken up): recover() leaves
+    // them alone, so that a task is never delivered twice.
+    QSet<QString> m_known;
+};
+
+// The answer of a register that could not be reached before the gate: the
+// task was not delivered and may be offered again.
+class NotDeliveredException : public AppException
+{
+public:
+    explicit NotDeliveredException(const IDevice::PromiseAnswer& answer) : m_answer(answer) {}
+    VL_EXCEPTION_PROTOCOL(NotDeliveredException)
+    QString message() const override { return m_answer.error; }
+    const IDevice::PromiseAnswer& answer() const { return m_answer; }
+
+private:
+    IDevice::PromiseAnswer m_answer;
+};
+
+} // namespace Kkt

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "entities/kkttask.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QObject>
+#include <QString>
+
+class AppEnv;
+
+namespace Kkt {
+
+class BaseFactory;
+class JournalWriter;
+class TaskDispatcher;
+
+// The task journal (table "kkt_task"): one row per execution of a journaled
+// task, written when the driver starts the task and rewritten whole with the
+// answer or the error when it ends; only the end queues the outbox row, so
+// the cloud and the other terminals learn of finished tasks only. Both writes
+// go through the journal writer in the order the events came, so the end
+// never overtakes the start. Custom tasks the service sent without asking for
+// a journal (mass operations, repetitions) leave no row, also on a register
+// that announces every task.
+//
+// GUI thread: the register list's events arrive here in the order the
+// drivers emitted them.
+class TaskJournal : public QObject
+{
+    Q_OBJECT
+public:
+    TaskJournal(AppEnv* env, BaseFactory* registers, TaskDispatcher* dispatcher, JournalWriter* writer,
+                QObject* parent = nullptr);
+
+    // Started executions not yet ended, by execution uuid.
+    const QHash<QString, KktTask>& runningTasks() const { return m_running; }
+
+public slots:
+    void onDeviceStartExecute(QString deviceUuid, QString taskUuid, QString taskName, QJsonDocument task);
+    void onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJsonDocument answer, int errorCode, QString error);
+
+private:
+    AppEnv* m_env;
+    BaseFactory* m_registers;
+    TaskDispatcher* m_dispatcher;
+    JournalWriter* m_writer;
+    QHash<QString, KktTask> m_running;
+};
+
+} // namespace Kkt

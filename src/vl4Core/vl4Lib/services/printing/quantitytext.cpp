@@ -1,0 +1,17 @@
+#include "services/printing/quantitytext.h"
+
+#include <cmath>
+
+namespace Printing {
+
+QString quantityText(double quantity)
+{
+    return QString::number(quantity, 'g', 12);
+}
+
+qint64 thousandths(double quantity)
+{
+    return std::llround(quantity * 1000.0);
+}
+
+} // namespace Printing

@@ -1,0 +1,208 @@
+// The stored forms of the fiscal register service: a queued task's JSON form
+// (and the refusal of a form it did not write), the register row, the
+// receipt's print data with its weighed-position split, and the fiscal data
+// of every register family in hundredths.
+
+#include "devicefixture.h"
+
+#include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/printtask.h"
+#include "devices/makers/mock/mockkktdevice.h"
+#include "devices/kkt/tasks/selltaskattribute.h"
+#include "devices/kkt/tasks/selltaskitem.h"
+#include "devices/makers/kassatka/kassatkaanswereparser.h"
+#include "devices/makers/mitsu/mitsuanswerparser.h"
+#include "devices/makers/orbek/orbekanswereparser.h"
+#include "devices/makers/rrelectro/rrelectroanswereparser.h"
+#include "devices/printing/documents/doctext.h"
+#include "services/kkt/printkktreceipt.h"
+#include "services/kkt/selltask.h"
+#include "services/kkt/synckktdevice.h"
+#include "services/kkt/taskcodec.h"
+
+#include <QJsonArray>
+
+namespace {
+
+TEST(TaskCodec, AReceiptSurvivesItsFormWhole)
+{
+    Kkt::SellTask sale;
+    sale.operatorName = QStringLiteral("Иванов Пётр");
+    sale.operatorVatin = QStringLiteral("770000000001");
+    sale.receiptType = Kkt::BaseSellTask::TYPE_RETURN;
+    sale.correction = true;
+    sale.taxation = QStringLiteral("usn");
+    sale.clientEmail = QStringLiteral("a@b.c");
+    sale.print = false;
+    sale.payments = {{0, 1500}, {1, 2000}};
+    auto* attribute = new Kkt::SellTaskAttribute;
+    attribute->value = QStringLiteral("4021455");
+    sale.items.append(attribute);
+    auto* item = new Kkt::SellTaskItem;
+    item->name = QStringLiteral("Борщ(без сметаны)");
+    item->price = 35000;
+    item->amount = 70000;
+    item->quantity = 2;
+    item->markcode = QStringLiteral("0104600");
+    sale.items.append(item);
+    sale.preItems.append(new Printing::DocText(QStringLiteral("ЗАКАЗ №5"), Qt::AlignCenter, true, true));
+
+    const QJsonObject form = Kkt::TaskCodec::encode(sale);
+    QString error;
+    const QSharedPointer<Kkt::ITask> back = Kkt::TaskCodec::decode(form, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(Kkt::TaskCodec::encode(*back), form);
+    EXPECT_EQ(back->name(), QStringLiteral("SellReturn"));
+    EXPECT_TRUE(back->journaled);
+    EXPECT_EQ(static_cast<const Kkt::BaseSellTask&>(*back).operation(), Kkt::BaseSellTask::SaleReturnCorrection);
+}
+
+TEST(TaskCodec, KeepsWhatCanBeReplayedAndRefusesWhatItDidNotWrite)
+{
+    EXPECT_EQ(Kkt::TaskCodec::encode(Kkt::CashInTask(100, "И", "1")).value("sum").toInt(), 100);
+    EXPECT_TRUE(Kkt::TaskCodec::encode(Kkt::PrintTask({}, 256, true)).isEmpty());
+
+    const struct
+    {
+        const char* form;
+        const char* field;
+    } refused[] = {
+        {R"({"operatorName":"x"})", "kind"},
+        {R"({"kind":99})", "kind"},
+        {R"({"kind":2,"sum":"100"})", "sum"},
+        {R"({"kind":2,"sum":-5})", "sum"},
+        {R"({"kind":14,"body":[1]})", "body"},
+        {R"({"kind":8,"payments":[{"kind":3,"sum":1}]})", "kind"},
+        {R"({"kind":8,"items":[{"record":"shell","name":"x"}]})", "record"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.form);
+        QString error;
+        EXPECT_FALSE(Kkt::TaskCodec::decode(QJsonDocument::fromJson(c.form).object(), &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.field))) << error.toStdString();
+    }
+}
+
+TEST(SellTaskName, ByTheReceiptTypeAlone)
+{
+    const struct
+    {
+        const char* type;
+        bool correction;
+        const char* name;
+        Kkt::BaseSellTask::Operation operation;
+    } cases[] = {
+        {"full", false, "Sell", Kkt::BaseSellTask::Sale},
+        {"full", true, "Sell", Kkt::BaseSellTask::SaleCorrection},
+        {"return", true, "SellReturn", Kkt::BaseSellTask::SaleReturnCorrection},
+        {"buy", false, "Buy", Kkt::BaseSellTask::Purchase},
+        {"buy_return", true, "BuyReturn", Kkt::BaseSellTask::PurchaseReturnCorrection},
+        {"Return", true, "Sell", Kkt::BaseSellTask::Sale},
+        {"", true, "Sell", Kkt::BaseSellTask::Sale},
+    };
+    for (const auto& c : cases) {
+        Kkt::SellTask task;
+        task.receiptType = QString::fromUtf8(c.type);
+        task.correction = c.correction;
+        EXPECT_EQ(task.name(), QString::fromUtf8(c.name)) << c.type;
+        EXPECT_EQ(task.operation(), c.operation) << c.type;
+    }
+}
+
+TEST(FiscalData, EveryFamilyGivesTheTotalInHundredths)
+{
+    const QJsonObject params{{"fiscalParams", QJsonObject{{"fiscalDocumentNumber", 12}, {"fiscalDocumentSign", "77"},
+                                                          {"fiscalReceiptNumber", 3}, {"shiftNumber", 5},
+                                                          {"total", 123.455}}}};
+    EXPECT_EQ(OrbekAnswereParser().parse(params).total, 12346.0);
+    EXPECT_EQ(RRElectroAnswereParser().parse(params).total, 12346.0);
+    EXPECT_EQ(OrbekAnswereParser().parse(params).documentSign, QStringLiteral("77"));
+
+    const KktFiscalResult kassatka = KassatkaAnswereParser().parse(
+        {{"GrandTotal", 10.5}, {"FiscalDocNumber", 4}, {"FiscalSign", "99"}, {"TurnNumber", 2},
+         {"Date", QJsonObject{{"Year", 2024}, {"Month", 3}, {"Day", 1}}},
+         {"Time", QJsonObject{{"Hour", 12}, {"Minute", 0}, {"Second", 0}}}});
+    EXPECT_EQ(kassatka.total, 1050.0);
+    EXPECT_EQ(kassatka.receiptNumber, 0);
+
+    const KktFiscalResult mitsu = Mitsu::AnswerParser().parse(
+        {{"xml", R"(<OK CHECK="15" TOTAL="99.99" FD="301" FP="1122" DATE="2024-03-01" TIME="12:30"/>)"}});
+    EXPECT_EQ(mitsu.total, 9999.0);
+    EXPECT_EQ(mitsu.receiptNumber, 15);
+    EXPECT_EQ(mitsu.documentNumber, 301);
+    EXPECT_EQ(Mitsu::AnswerParser().parse({{"xml", "<ERROR/>"}}).total, 0.0);
+}
+
+TEST(WeighedSplit, TwoPositionsWhoseRoundedProductsAddUpToTheSum)
+{
+    Kkt::SellTaskItem item;
+    item.isBulk = true;
+    item.quantity = 0.333;
+    item.price = 30030;
+    item.amount = 10000;
+    item.totalDiscount = 100;
+    Kkt::SellTaskItem first;
+    Kkt::SellTaskItem second;
+    ASSERT_TRUE(Kkt::PrintKktReceipt::splitWeighed(item, &first, &second));
+    EXPECT_DOUBLE_EQ(first.quantity, 0.01);
+    EXPECT_EQ(first.price, 30029);
+    EXPECT_EQ(first.amount, 300);
+    EXPECT_NEAR(second.quantity, 0.323, 1e-9);
+    EXPECT_EQ(second.price, 30030);
+    EXPECT_EQ(second.amount, 9700);
+    EXPECT_EQ(first.totalDiscount + second.totalDiscount, 100);
+}
+
+class RegisterRows : public DeviceFixture
+{
+};
+
+TEST_F(RegisterRows, TheRegisterRowsFormsAndTheListsLoad)
+{
+    addRegister(QStringLiteral("Мок"), 1);
+    addRegister(QStringLiteral("Тест"), 2, QStringLiteral("rr_electro"), {});
+    addRegister(QStringLiteral("Чужой"), 2, QStringLiteral("Kassatka"), {});
+    insertRow(QStringLiteral("kkt"), {{"uuid", "gone"}, {"name", "Удалён"}, {"type", "orbek"}, {"data", "{}"},
+                                     {"deleted_at", 5}, {"created_at", 1}, {"updated_at", 1}});
+    insertRow(QStringLiteral("kkt"), {{"uuid", "other"}, {"name", "Другой терминал"}, {"type", "orbek"},
+                                     {"data", "{\"is_mock\":true}"}, {"terminal_user_id", 99}, {"created_at", 1}, {"updated_at", 1}});
+    startRegisters(2);
+    EXPECT_EQ(qobject_cast<Mock::KktDevice*>(kkt->registers()->deviceAt(0)) != nullptr, true);
+    EXPECT_EQ(kkt->registers()->deviceAt(1)->name(), QStringLiteral("Тест"));
+    EXPECT_EQ(count(QStringLiteral("kkt"), QStringLiteral("uuid = 'gone'")), 0);
+    EXPECT_EQ(count(QStringLiteral("kkt"), QStringLiteral("uuid = 'other'")), 1);
+    const QModelIndex first = kkt->registers()->index(0);
+    EXPECT_EQ(kkt->registers()->data(first, 262).toString(), QStringLiteral("ООО Кухня"));
+    EXPECT_EQ(kkt->registers()->data(first, 263).toString(), QStringLiteral("Текущий пользователь"));
+    EXPECT_FALSE(kkt->registers()->data(first, 297).isValid());
+
+    Kkt::SyncKktDevice record;
+    record.fromDevice(kkt->registers()->deviceAt(0));
+    record.row.name = QStringLiteral("Касса 'Бар'");
+    const QJsonObject json = record.toJson();
+    EXPECT_EQ(json.value("legal_entity_id").toInt(), 1);
+    EXPECT_TRUE(json.value("terminal_user_id").isNull());
+    EXPECT_TRUE(json.value("deleted_at").isNull());
+    EXPECT_TRUE(json.value("serial_number").isNull() || json.value("serial_number").isString());
+    EXPECT_EQ(QJsonDocument::fromJson(json.value("data").toString().toUtf8()).object(), QJsonObject({{"is_mock", true}}));
+    EXPECT_EQ(record.columns().size(), 29);
+    EXPECT_EQ(record.sqlValues().size(), 29);
+    Kkt::SyncKktDevice back;
+    ASSERT_TRUE(back.fromJson(json));
+    EXPECT_EQ(back.toJson(), json);
+}
+
+TEST_F(RegisterRows, AFailedOutboxWriteLeavesNeitherRowNorListChange)
+{
+    startRegisters(0);
+    store.exec(QStringLiteral("CREATE TRIGGER no_outbox BEFORE INSERT ON sync BEGIN SELECT RAISE(ABORT, 'outbox full'); END"));
+    QFuture<void> stored = kkt->registers()->upsert(
+        {{"type", "orbek"}, {"name", "Новая"}, {"legal_entity_id", 1}, {"fiscal_user_id", 0}, {"is_mock", true}});
+    ASSERT_TRUE(waitFor(stored));
+    EXPECT_THROW(stored.waitForFinished(), AppException);
+    EXPECT_EQ(kkt->deviceCount(), 0);
+    EXPECT_EQ(count(QStringLiteral("kkt")), 0);
+}
+
+} // namespace

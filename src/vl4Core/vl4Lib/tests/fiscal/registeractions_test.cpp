@@ -1,0 +1,151 @@
+// The register actions of the settings screen on the mock register: the X
+// report, diagnostics, the clock, the clock and serial-number alarms, the
+// register form (add, edit, save, remove) and the cash drawers.
+
+#include "devicefixture.h"
+
+#include "models/kkttaskmodel.h"
+#include "services/cashdraw/cashdrawservice.h"
+#include "services/printing/printservice.h"
+
+namespace {
+
+class RegisterActions : public DeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        reg = addRegister(QStringLiteral("Касса 1"), 1, QStringLiteral("orbek"), {{"is_mock", true}, {"is_have_cashdraw", true}});
+        startRegisters(1);
+    }
+
+    QStringList callSlot(void (Kkt::Service::*slot)(QString, QJSValue), const QString& uuid)
+    {
+        JsCallback callback;
+        (kkt.get()->*slot)(uuid, callback.function);
+        EXPECT_TRUE(waitUntil([&] { return callback.callCount() == 1; }));
+        return callback.last();
+    }
+
+    QString reg;
+};
+
+TEST_F(RegisterActions, TheScreensActionsAnswerOnce)
+{
+    const struct
+    {
+        void (Kkt::Service::*slot)(QString, QJSValue);
+        QStringList found;
+        QStringList missing;
+    } cases[] = {
+        {&Kkt::Service::xReport, {"false"}, {"Не удалось напечатать X-отчет", "ККТ не найден"}},
+        {&Kkt::Service::ofdDiagnostics, {"false", "{}"}, {"Не удалось выполнить диагностику ОФД", "ККТ не найден"}},
+        {&Kkt::Service::syncDateTime, {"false", "Время на ККТ 'Касса 1' синхронизировано"},
+         {"Не удалось синхронизировать время", "ККТ не найден"}},
+        {&Kkt::Service::openKKtShift, {"false", "Смена открыта"}, {"Не удалось открыть смену", "ККТ не найден"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(callSlot(c.slot, reg), c.found);
+        EXPECT_EQ(callSlot(c.slot, QStringLiteral("no-such")), c.missing);
+    }
+    flushJournal();
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM kkt_task WHERE name <> 'Custom' ORDER BY created_at, rowid")),
+              QStringList({"XReport", "SyncDataTime", "OpenShift"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT body FROM kkt_task WHERE name = 'XReport'")).size(), 1);
+}
+
+TEST_F(RegisterActions, ClockAndSerialNumberAlarms)
+{
+    QStringList errors;
+    QStringList requests;
+    std::function<void(bool)> answer;
+    QObject::connect(kkt.get(), &IService::error, kkt.get(), [&](QString title, QString text) { errors << title + " / " + text; });
+    QObject::connect(kkt.get(), &IService::request, kkt.get(),
+                     [&](QString title, QString text, std::function<void(bool)> reply) {
+                         requests << title + " / " + text;
+                         answer = reply;
+                     });
+    Kkt::IDevice* mock = device(reg);
+    emit kkt->registers()->dateTimeIsError(mock, QDateTime::currentDateTime().addSecs(-400), true);
+    emit kkt->registers()->dateTimeIsError(mock, QDateTime::currentDateTime().addSecs(-400), false);
+    emit kkt->registers()->serialNumberChanged(QStringLiteral("Касса 1"), QStringLiteral("A"), QStringLiteral("B"));
+    EXPECT_EQ(errors, QStringList({"Время на ККТ 'Касса 1' неправильное / Закройте смену на ККТ и синхронизируйте время",
+                                   "Изменился заводской номер для ККТ: 'Касса 1' / Старый: A\n Новый: B"}));
+    EXPECT_EQ(requests, QStringList{"Время на ККТ 'Касса 1' неправильное / Синхронизировать время?"});
+    QStringList pushes;
+    QObject::connect(kkt.get(), &IService::push, kkt.get(), [&](PushType, QString text, bool) { pushes << text; });
+    ASSERT_TRUE(answer);
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] { return !pushes.isEmpty(); }));
+    EXPECT_EQ(pushes.first(), QStringLiteral("Время на ККТ 'Касса 1' синхронизировано"));
+}
+
+TEST_F(RegisterActions, TheRegisterFormStoresCheckedRegistersOnly)
+{
+    kkt->add();
+    Kkt::KktSettings* form = kkt->settingsModel();
+    // The name of the register already listed: refused, and the screen is told.
+    form->setValueByKey(QStringLiteral("name"), QStringLiteral("Касса 1"));
+    form->refresh();
+    JsCallback refused;
+    kkt->save(false, refused.function);
+    ASSERT_EQ(refused.callCount(), 1);
+    EXPECT_EQ(refused.last().value(0), QStringLiteral("Не удалось сохранить ККТ"));
+    EXPECT_TRUE(refused.last().value(1).contains(QStringLiteral("Имя уже занято"))) << refused.last().join('|').toStdString();
+
+    form->setValueByKey(QStringLiteral("name"), QStringLiteral("Касса 2"));
+    form->setValueByKey(QStringLiteral("legal_entity_id"), 2);
+    form->refresh();
+    JsCallback saved;
+    kkt->save(false, saved.function);
+    ASSERT_TRUE(waitUntil([&] { return saved.callCount() == 1; }));
+    EXPECT_EQ(saved.last(), QStringList()) << saved.last().join('|').toStdString();
+    EXPECT_EQ(kkt->deviceCount(), 2);
+    const QString stored = column(QStringLiteral("SELECT uuid FROM kkt WHERE name = 'Касса 2'")).value(0);
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(QJsonDocument::fromJson(column(QStringLiteral("SELECT data FROM kkt WHERE uuid = ?"), {stored}).value(0).toUtf8())
+                  .object()
+                  .value(QStringLiteral("is_mock"))
+                  .toBool(),
+              true);
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt' AND entity_uuid = ?"), {stored}), 1);
+
+    JsCallback edited;
+    kkt->edit(stored, edited.function);
+    EXPECT_EQ(edited.last(), QStringList());
+    JsCallback unknown;
+    kkt->edit(QStringLiteral("no-such"), unknown.function);
+    EXPECT_EQ(unknown.last(), QStringList{"Устройство не найдено"});
+
+    // A register still fetching its information is busy; it is removed once idle.
+    Kkt::IDevice* added = kkt->registers()->deviceByUuid(stored);
+    ASSERT_NE(added, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return added->isIdle(); }));
+    JsCallback removed;
+    kkt->remove(stored, removed.function);
+    ASSERT_TRUE(waitUntil([&] { return removed.callCount() == 1; }));
+    EXPECT_EQ(removed.last(), QStringList{"false"});
+    EXPECT_EQ(kkt->deviceCount(), 1);
+    EXPECT_GT(scalar(QStringLiteral("SELECT deleted_at FROM kkt WHERE uuid = ?"), {stored}).toLongLong(), 0);
+}
+
+TEST_F(RegisterActions, TheCashDrawersOfRegistersAndPrinters)
+{
+    Printing::PrintService print(env.get(), kkt.get());
+    CashdrawService drawers(kkt.get(), &print);
+    kkt->registers()->update();
+    ASSERT_TRUE(waitUntil([&] { return drawers.model()->rowCount() == 1; }));
+    EXPECT_EQ(drawers.model()->data(drawers.model()->index(0), 257).toString(), QStringLiteral("kkt"));
+    EXPECT_EQ(drawers.model()->data(drawers.model()->index(0), 258).toString(), QStringLiteral("Касса 1"));
+    JsCallback opened;
+    drawers.open(0, opened.function);
+    ASSERT_TRUE(waitUntil([&] { return opened.callCount() == 1; }));
+    EXPECT_EQ(opened.last(), QStringList{"false"});
+    JsCallback outside;
+    drawers.open(5, outside.function);
+    EXPECT_EQ(outside.last(), QStringList{"Устройство не найдено"});
+    drain();
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// Delivery retries and task repetition never register a fiscal document
+// twice: a register that cannot be reached is offered the task again until it
+// takes it, once; a task that reached the register is never sent again by the
+// service; a repetition sends only a task that did not complete, once at a
+// time, checked like any task, and completes its journal row (with its outbox
+// row). A register removed while a sale runs still has the sale's fiscal
+// data stored.
+
+#include "salefixture.h"
+
+#include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/selltaskitem.h"
+#include "devices/printing/documents/doctext.h"
+#include "models/kkttaskmodel.h"
+#include "services/kkt/selltask.h"
+
+namespace {
+
+class ScriptedRegisterTest : public SaleFixture
+{
+protected:
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+        startRegisters(1);
+        script().executed.clear();
+        script().tasks.clear();
+    }
+
+    static ScriptedRegister::Script& script() { return ScriptedRegister::script(); }
+    ScriptedRegister* scripted() { return qobject_cast<ScriptedRegister*>(device(reg)); }
+
+    // Sends a cash deposit and waits for its outcome; the error text or "".
+    QString deposit(int sum)
+    {
+        QFuture<QJsonObject> sent = kkt->exec(QStringLiteral("le-1"),
+                                              QSharedPointer<Kkt::CashInTask>::create(sum, "Иванов", "770000000001"));
+        EXPECT_TRUE(waitFor(sent, 30000));
+        try {
+            sent.waitForFinished();
+        } catch (const AppException& error) {
+            return error.message();
+        }
+        return QString();
+    }
+
+    QStringList repeat(const QString& taskUuid)
+    {
+        reload(env->kktTaskModel);
+        JsCallback callback;
+        kkt->repeatTaskByUuid(taskUuid, callback.function);
+        EXPECT_TRUE(waitUntil([&] { return callback.callCount() == 1; }));
+        flushJournal();
+        return callback.last();
+    }
+
+    QString reg;
+};
+
+TEST_F(ScriptedRegisterTest, ARegisterReachedOnTheThirdConnectionGetsTheSaleOnce)
+{
+    scripted()->setConnectRetryDelay(1);
+    scripted()->setKktConnected(false);
+    const int before = script().connectAttempts;
+    script().refuseConnections = 2;
+    const Receipt receipt = addReceipt(QStringLiteral("21"));
+    ASSERT_TRUE(waitFor(fiscal->standardSell(receipt, {{"type", true}}), 30000));
+    flushJournal();
+
+    EXPECT_EQ(script().connectAttempts - before, 3);
+    EXPECT_EQ(script().executed, QStringList{"Sell"});
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || is_completed FROM kkt_task")), QStringList{"Sell:1"});
+    EXPECT_EQ(column(QStringLiteral("SELECT kkt_total FROM receipt_fiscal")), QStringList{"85000"});
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
+TEST_F(ScriptedRegisterTest, ARegisterNeverReachedIsReportedAfterTheLastDelivery)
+{
+    scripted()->setConnectRetryDelay(1);
+    scripted()->setKktConnected(false);
+    script().refuseConnections = 100;
+    EXPECT_EQ(deposit(100), QStringLiteral("Невозможно установить соединение с ККТ Касса"));
+    EXPECT_TRUE(script().executed.isEmpty());
+    flushJournal();
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
+TEST_F(ScriptedRegisterTest, ATaskThatReachedTheRegisterIsNotSentAgainWhenItsAnswerFails)
+{
+    const int before = script().connectAttempts;
+    script().failNext = 1;
+    script().failCode = -3;
+    script().failText = QStringLiteral("Связь потеряна");
+    EXPECT_EQ(deposit(100), QStringLiteral("Связь потеряна"));
+    flushJournal();
+    EXPECT_EQ(script().connectAttempts, before);
+    EXPECT_EQ(column(QStringLiteral("SELECT error_code || ':' || is_completed FROM kkt_task")), QStringList{"-3:0"});
+}
+
+TEST_F(ScriptedRegisterTest, RepetitionCompletesTheRowOnceAndNeverSendsACompletedTask)
+{
+    script().failNext = 2;
+    EXPECT_EQ(deposit(100), QStringLiteral("Ошибка ККТ"));
+    flushJournal();
+    const QString row = column(QStringLiteral("SELECT uuid FROM kkt_task")).value(0);
+    ASSERT_FALSE(row.isEmpty());
+    const qint64 outboxBefore = count(QStringLiteral("sync"), QStringLiteral("name = 'kkt_task'"));
+
+    // The register refuses the first repetition: the row stays failed.
+    EXPECT_EQ(repeat(row), QStringList({"Не удалось повторить задачу", "Ошибка ККТ"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT is_completed FROM kkt_task")), QStringList{"0"});
+    // It takes the second: one document, one completed row with the answer.
+    EXPECT_EQ(repeat(row), QStringList{"false"});
+    EXPECT_EQ(script().executed, QStringList{"Custom"});
+    EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || error_code FROM kkt_task")), QStringList{"1:7"});
+    EXPECT_EQ(count(QStringLiteral("kkt_task")), 1);
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt_task'")), outboxBefore + 1);
+    // Once completed, never again.
+    EXPECT_EQ(repeat(row).value(1), QStringLiteral("Задача уже выполнена, повторная отправка создала бы второй документ"));
+    EXPECT_EQ(script().executed, QStringList{"Custom"});
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
+TEST_F(ScriptedRegisterTest, ARepetitionUnderWayIsNotStartedTwice)
+{
+    script().failNext = 1;
+    deposit(100);
+    flushJournal();
+    const QString row = column(QStringLiteral("SELECT uuid FROM kkt_task")).value(0);
+    reload(env->kktTaskModel);
+    script().hold = true;
+    JsCallback first;
+    kkt->repeatTaskByUuid(row, first.function);
+    ASSERT_TRUE(waitUntil([&] { return scripted()->holding(); }));
+    JsCallback second;
+    kkt->repeatTaskByUuid(row, second.function);
+    ASSERT_TRUE(waitUntil([&] { return second.callCount() == 1; }));
+    EXPECT_EQ(second.last(), QStringList({"Не удалось повторить задачу", "Задача уже повторяется"}));
+    script().hold = false;
+    scripted()->release();
+    ASSERT_TRUE(waitUntil([&] { return first.callCount() == 1; }));
+    EXPECT_EQ(first.last(), QStringList{"false"});
+    EXPECT_EQ(script().executed, QStringList{"Custom"});
+}
+
+TEST_F(ScriptedRegisterTest, RowsFromElsewhereAreCheckedBeforeTheyAreSent)
+{
+    const struct
+    {
+        const char* body;
+        const char* reason;
+    } cases[] = {
+        {R"({"type":"eraseFiscalStorage"})", "Неизвестный тип задания \"eraseFiscalStorage\""},
+        {R"({"type":"cashIn","operator":{"name":"X"}})", "Поле \"cashSum\" задания \"cashIn\" отсутствует или неверного типа"},
+        {R"({"type":"sell","operator":{},"items":[{"price":1,"quantity":2,"amount":5}],"payments":[{"type":"0","sum":5}],"taxationType":"osn","total":5})",
+         "Сумма позиции неверная"},
+        {"not json", "В задании нет типа (\"type\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString row = newUuid();
+        insertRow(QStringLiteral("kkt_task"), {{"uuid", row}, {"kkt_uuid", reg}, {"kkt_name", "Касса"}, {"name", "Custom"},
+                                              {"body", c.body}, {"is_completed", 0}, {"created_at", 1}});
+        EXPECT_EQ(repeat(row), QStringList({"Не удалось повторить задачу", QString::fromUtf8(c.reason)}));
+    }
+    EXPECT_TRUE(script().executed.isEmpty());
+}
+
+TEST_F(ScriptedRegisterTest, ARegisterRemovedWhileASaleRunsStillHasItsFiscalDataStored)
+{
+    script().hold = true;
+    const Receipt receipt = addReceipt(QStringLiteral("22"));
+    QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+    ASSERT_TRUE(waitUntil([&] { return scripted() && scripted()->holding(); }));
+    ScriptedRegister* held = scripted();
+    JsCallback removed;
+    kkt->remove(reg, removed.function);
+    ASSERT_TRUE(waitUntil([&] { return removed.callCount() == 1; }));
+    EXPECT_EQ(removed.last(), QStringList{"false"});
+    EXPECT_EQ(kkt->deviceCount(), 0);
+    held->release();
+    ASSERT_TRUE(waitFor(sale, 30000));
+    sale.waitForFinished(); // no failure
+    EXPECT_EQ(column(QStringLiteral("SELECT kkt_total || ':' || kkt_doc_sign FROM receipt_fiscal")),
+              QStringList{"85000:1234567890"});
+}
+
+TEST_F(ScriptedRegisterTest, AReturnPrintsTheNumberOfItsOwnOrder)
+{
+    PointConfig point = env->pointConfig.value();
+    point.is_print_order_number_on_fiscal = true;
+    env->pointConfig.setValue(point);
+    Order shown;
+    shown.uuid = newUuid();
+    shown.number = QStringLiteral("99");
+    env->currentOrder.setValue(shown);
+    const Receipt sold = addReceipt(QStringLiteral("42"));
+    const Receipt returned = addReceipt(QStringLiteral("42"), 0, Receipt::TYPE_RETURN);
+    store.exec(QStringLiteral("UPDATE receipt SET order_uuid = ? WHERE uuid = ?"), {sold.order_uuid, returned.uuid});
+    Receipt returnReceipt = returned;
+    returnReceipt.order_uuid = sold.order_uuid;
+    ASSERT_TRUE(waitFor(fiscal->standardSellReturn(returnReceipt, sold, {}), 30000));
+    ASSERT_EQ(script().tasks.size(), 1);
+    const auto& task = static_cast<const Kkt::SellTask&>(*script().tasks.first());
+    EXPECT_EQ(task.name(), QStringLiteral("SellReturn"));
+    QStringList lines;
+    for (const Printing::DocText* text : task.preItems)
+        lines << text->text;
+    EXPECT_EQ(lines, QStringList({"\n", "ЗАКАЗ №42", "\n"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT type FROM receipt_fiscal")), QStringList{"sellReturn"});
+}
+
+} // namespace

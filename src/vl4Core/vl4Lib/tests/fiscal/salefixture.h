@@ -1,0 +1,63 @@
+#pragma once
+
+#include "devicefixture.h"
+#include "entities/receipt.h"
+#include "services/kkt/fiscalkktservice.h"
+
+// The fiscal register service with a fiscal sale service, and receipts to
+// sell: an order, its receipt of legal entity "le-1" with items of menu
+// items and payments.
+class SaleFixture : public DeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        fiscal = std::make_unique<FiscalKktService>(env.get(), kkt.get(), nullptr, nullptr);
+        insertRow(QStringLiteral("payment_type"), {{"id", 1}, {"type", "cash"}, {"name", "Наличные"}, {"icon", ""}});
+        insertRow(QStringLiteral("payment_type"), {{"id", 2}, {"type", "cashless"}, {"name", "Карта"}, {"icon", ""}});
+        addMenu(1, QStringLiteral("Борщ"), 35000, {{"vat", "vat20"}});
+        addMenu(2, QStringLiteral("Чай"), 15000, {{"vat", "none"}});
+    }
+
+    void TearDown() override
+    {
+        drain();
+        fiscal.reset();
+        DeviceFixture::TearDown();
+    }
+
+    // An order numbered `number` with one receipt: two portions of borscht,
+    // one tea, paid in cash (and a card part when `card` is not 0).
+    Receipt addReceipt(const QString& number, int card = 0, const QString& type = Receipt::TYPE_FULL)
+    {
+        const QString order = newUuid();
+        insertRow(QStringLiteral("order"), {{"uuid", order}, {"number", number}, {"shift_uuid", "shift"},
+                                           {"created_at", 1}, {"updated_at", 1}});
+        Receipt receipt;
+        receipt.uuid = newUuid();
+        receipt.order_uuid = order;
+        receipt.legal_entity_uuid = QStringLiteral("le-1");
+        receipt.taxation = QStringLiteral("osn");
+        receipt.type = type;
+        insertRow(QStringLiteral("receipt"), {{"uuid", receipt.uuid}, {"shift_uuid", "shift"}, {"order_uuid", order},
+                                             {"legal_entity_uuid", "le-1"}, {"taxation", "osn"}, {"type", type},
+                                             {"is_paid", 1}, {"created_at", 1}, {"updated_at", 1}});
+        int at = 0;
+        for (const auto& [menu, price, quantity] : {std::tuple{1, 35000, 2.0}, std::tuple{2, 15000, 1.0}}) {
+            insertRow(QStringLiteral("receipt_item"),
+                      {{"uuid", newUuid()}, {"receipt_uuid", receipt.uuid}, {"menu_id", menu}, {"price", price},
+                       {"menu_price", price}, {"quantity", quantity}, {"total", int(price * quantity)},
+                       {"discount_amount", 0}, {"discount_receipt", 0}, {"created_at", 10 + at++}, {"updated_at", 1}});
+        }
+        const int total = 2 * 35000 + 15000;
+        insertRow(QStringLiteral("receipt_payment"), {{"uuid", newUuid()}, {"receipt_uuid", receipt.uuid},
+                                                     {"payment_type_id", 1}, {"amount", total - card}});
+        if (card != 0)
+            insertRow(QStringLiteral("receipt_payment"), {{"uuid", newUuid()}, {"receipt_uuid", receipt.uuid},
+                                                         {"payment_type_id", 2}, {"amount", card}});
+        return receipt;
+    }
+
+    std::unique_ptr<FiscalKktService> fiscal;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "devices/kkt/idevice.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A fiscal register for the service tests, driven by the test: it refuses
+// the first `refuseConnections` connections, answers status polls at once,
+// journals the tasks that ask for it (taskStartExecute/taskEndExecute, as a
+// real driver does), and "registers" every other task in its fiscal memory
+// (the list `executed`, and one line per task appended to `memoryFile` when
+// set, written before the answer) unless it is holding: a held task waits
+// for release(). A sale is answered with fiscal data whose "total" is the sum
+// of its positions in currency units. `failNext` answers the next tasks with
+// that error code after registering nothing.
+class ScriptedRegister : public Kkt::IDevice
+{
+    Q_OBJECT
+public:
+    // The type key under which the register list builds it (family 0).
+    static void registerDriver(const QString& type);
+
+    explicit ScriptedRegister(const QJsonObject& settings, QObject* parent = nullptr);
+
+    QSharedPointer<Kkt::ITask> statusTask() override { return m_status; }
+    QFuture<QJsonObject> ofdDiagnostics() override;
+    QFuture<bool> kktConnect() override;
+    QFuture<bool> kktDisconnect() override;
+    void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
+    QList<QSharedPointer<Kkt::ITask>> serviceTasks() override { return {m_status}; }
+
+    // Answers the held task (registering it first).
+    void release();
+    bool holding() const { return bool(m_held); }
+
+    // Scripted behaviour, shared by every instance the list builds.
+    struct Script
+    {
+        int refuseConnections = 0;
+        bool hold = false;
+        // The next task is registered and then held without an answer.
+        bool registerThenHold = false;
+        int failNext = 0;
+        int failCode = 7;
+        QString failText = QStringLiteral("Ошибка ККТ");
+        QString memoryFile;
+        QStringList executed;   // task names, in the order registered
+        QList<QSharedPointer<Kkt::ITask>> tasks; // the tasks registered, in order
+        int connectAttempts = 0;
+        QList<ScriptedRegister*> instances;
+        std::function<void(const QSharedPointer<Kkt::ITask>&)> onHeld;
+    };
+    static Script& script();
+
+private:
+    void record(const QSharedPointer<Kkt::ITask>& task);
+    void finish(const QSharedPointer<Kkt::ITask>& task, const QString& journalUuid);
+
+    QSharedPointer<Kkt::ITask> m_status;
+    QSharedPointer<Kkt::ITask> m_held;
+    QString m_heldJournal;
+    bool m_heldRegistered = false;
+};
