@@ -132,11 +132,16 @@ TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhe
     ASSERT_TRUE(b->waitForValue(ItemStatus, {QStringLiteral("item-0000")}, QStringLiteral("preparing")));
     b->send(QStringLiteral("status item-0001"));
     ASSERT_TRUE(a->waitForValue(ItemStatus, {QStringLiteral("item-0001")}, QStringLiteral("preparing")));
+    // The test's own subscriber hears the message in its own time, not
+    // necessarily before A has applied it.
     QJsonObject data;
-    for (const Heard& h : heard) {
-        if (h.topic == QLatin1String("cafe/point/12") && h.payload.value("from") == QLatin1String("kt-MQTT-2"))
-            data = h.payload;
-    }
+    waitFor([&] {
+        for (const Heard& h : heard) {
+            if (h.topic == QLatin1String("cafe/point/12") && h.payload.value("from") == QLatin1String("kt-MQTT-2"))
+                data = h.payload;
+        }
+        return !data.isEmpty();
+    });
     ASSERT_FALSE(data.isEmpty()) << "B's change was published on the point's topic";
     const QJsonObject content = data.value("content").toObject();
     ASSERT_TRUE(content.value("receipt_item").isArray());
