@@ -29,6 +29,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <utility>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -148,8 +149,10 @@ protected:
             .toLongLong();
     }
 
-    // One row of a table from column -> value (values bound).
-    void insertRow(const QString& table, const QVariantMap& row)
+public:
+    // The statement that inserts one row of a table from column -> value,
+    // with the values to bind.
+    static std::pair<QString, QVariantList> insertStatement(const QString& table, const QVariantMap& row)
     {
         QStringList columns;
         QStringList marks;
@@ -159,9 +162,17 @@ protected:
             marks << QStringLiteral("?");
             values << it.value();
         }
-        exec(QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
-                 .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-             values);
+        return {QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
+                    .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                values};
+    }
+
+protected:
+    // One row of a table from column -> value (values bound).
+    void insertRow(const QString& table, const QVariantMap& row)
+    {
+        const auto [sql, values] = insertStatement(table, row);
+        exec(sql, values);
     }
     // The defaults of a row overridden by `extra`.
     static QVariantMap with(QVariantMap row, const QVariantMap& extra)
