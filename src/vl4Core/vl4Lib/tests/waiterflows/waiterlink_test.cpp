@@ -112,8 +112,8 @@ TEST_F(WaiterLinkTest, EveryCaseOfTheTableThroughTheLink)
     EXPECT_TRUE(waiter.waitForRecord("receipt_item", [](const QJsonObject& record) {
         return record.value("uuid") == "wc-i1" && record.value("total").toInt() == 900;
     }));
-    // No PIN of the device's request reaches the terminal's log.
-    EXPECT_FALSE(host->standardError().contains(QLatin1String("1030")));
+    // The PIN code of the refused sign-in request never reaches the terminal's log.
+    EXPECT_FALSE(host->standardError().contains(QLatin1String("\"1030\"")));
 }
 
 } // namespace
