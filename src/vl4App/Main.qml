@@ -11,6 +11,10 @@ ApplicationWindow {
     id: window
 
     property bool isToolTipsOpened: false
+    // Remote support: a session runs (started from the support panel) and
+    // what it last reported.
+    property bool remoteSupportActive: false
+    property string remoteSupportText: ""
 
     readonly property var currentPage: stack.currentItem
 
@@ -336,6 +340,35 @@ ApplicationWindow {
             window.makeDeferred()
             if (stack.currentItem === authPage)
                 stack.push(loadingPage)
+        }
+    }
+
+    Connections {
+        target: appCore.remoteControlService ? appCore.remoteControlService : null
+        ignoreUnknownSignals: true
+
+        function onChangeStatus(status, data) {
+            switch (status) {
+            case "start":
+                window.remoteSupportActive = true
+                window.remoteSupportText = qsTr("Подключение к серверу поддержки…")
+                break
+            case "wait_connect_receiver":
+                window.remoteSupportText = qsTr("Код сеанса: %1").arg(data)
+                break
+            case "video_receiver_connected":
+            case "event_receiver_connected":
+                window.remoteSupportText = qsTr("Оператор поддержки подключён")
+                break
+            case "error_start":
+                window.remoteSupportActive = false
+                window.remoteSupportText = String(data)
+                break
+            case "stop":
+                window.remoteSupportActive = false
+                window.remoteSupportText = ""
+                break
+            }
         }
     }
 

@@ -420,6 +420,29 @@ and hold Backspace</translation>
       <source>Version %1</source>
       <translation>Version %1</translation>
     </message>
+    <message>
+      <source>Подключение к серверу поддержки…</source>
+      <translation>Connecting to the support server…</translation>
+    </message>
+    <message>
+      <source>Код сеанса: %1</source>
+      <translation>Session code: %1</translation>
+    </message>
+    <message>
+      <source>Оператор поддержки подключён</source>
+      <translation>The support operator is connected</translation>
+    </message>
+  </context>
+  <context>
+    <name>SupportView</name>
+    <message>
+      <source>Удалённая поддержка</source>
+      <translation>Remote support</translation>
+    </message>
+    <message>
+      <source>Завершить удалённую поддержку</source>
+      <translation>End remote support</translation>
+    </message>
   </context>
   <context>
     <name>QObject</name>

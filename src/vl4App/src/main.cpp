@@ -67,6 +67,12 @@ int main(int argc, char* argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(-1); },
         Qt::QueuedConnection);
+    // Remote support shows and drives the main window (a session starts only
+    // from the support panel, by the user's action).
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, core, [core](QObject* object, const QUrl&) {
+        if (auto* window = qobject_cast<QQuickWindow*>(object))
+            core->remoteControlService.setTargetWindow(window);
+    });
     if (qEnvironmentVariableIsSet(QuitAfterFirstFrameVariable)) {
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
             if (auto* window = qobject_cast<QQuickWindow*>(object))

@@ -26,6 +26,7 @@ class QmlAppCore : public AppCore
     Q_PROPERTY(LocalSyncDBService* localSyncDBService READ localSyncService CONSTANT)
     Q_PROPERTY(KktService* kktService READ kkt CONSTANT)
     Q_PROPERTY(Printing::PrintService* printService READ printing CONSTANT)
+    Q_PROPERTY(RemoteControlService* remoteControlService READ remoteControl CONSTANT)
     Q_PROPERTY(AuthPage* authPage READ authPage CONSTANT)
     Q_PROPERTY(DepartamentPage* departamentpage READ departamentpage CONSTANT)
     Q_PROPERTY(ReceiptItemsPage* receiptitemspage READ receiptitemspage CONSTANT)
@@ -42,6 +43,7 @@ public:
     LocalSyncDBService* localSyncService() { return &localSyncDBService; }
     KktService* kkt() { return &kktService; }
     Printing::PrintService* printing() { return &printService; }
+    RemoteControlService* remoteControl() { return &remoteControlService; }
     AuthPage* authPage() { return &m_authPage; }
     DepartamentPage* departamentpage() { return &m_departamentPage; }
     ReceiptItemsPage* receiptitemspage() { return &m_receiptItemsPage; }

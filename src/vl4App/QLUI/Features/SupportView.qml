@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import vl4App
 
 // The terminal's identity for support (domain, point, terminal, partner,
-// e-mail, version, networks) and the removal and exit buttons.
+// e-mail, version, networks), the remote support button with the session's
+// state, and the removal and exit buttons.
 Item {
     id: root
 
@@ -17,11 +18,17 @@ Item {
     property var networkInfo
     property bool visibleRemoveButton: false
     property bool visibleExitButton: false
+    // Remote support: offered, running (the button then ends it), and what
+    // the session reports (the code to give the operator, an error).
+    property bool visibleRemoteSupportButton: false
+    property bool remoteSupportActive: false
+    property string remoteSupportText: ""
 
     readonly property string networkText: root.networkLines(root.networkInfo)
 
     signal removeAllClicked()
     signal logoutClicked()
+    signal remoteSupportClicked()
 
     // "name: ip, mask" and a line feed for every network entry.
     function networkLines(entries) {
@@ -108,6 +115,28 @@ Item {
         y: root.height - height
         width: root.width
         spacing: DpiSettings.scaling(12)
+
+        Label {
+            objectName: "remoteSupportText"
+            width: parent.width
+            visible: root.visibleRemoteSupportButton && root.remoteSupportText !== ""
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: DpiSettings.scaling(14)
+            color: Theme.colorTextPrimary
+            text: root.remoteSupportText
+            textFormat: Text.PlainText
+        }
+
+        TextButton {
+            objectName: "remoteSupportButton"
+            width: parent.width
+            size: "s"
+            type: "secondary"
+            text: root.remoteSupportActive ? qsTr("Завершить удалённую поддержку") : qsTr("Удалённая поддержка")
+            visible: root.visibleRemoteSupportButton
+            onClicked: root.remoteSupportClicked()
+        }
 
         TextButton {
             objectName: "removeAllButton"

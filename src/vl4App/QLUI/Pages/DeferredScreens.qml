@@ -193,8 +193,18 @@ Item {
         versioName: appCore.authPage.longVersionString
         visibleRemoveButton: window.pageValue("visibleRemoveButton", false)
         visibleExitButton: true
+        visibleRemoteSupportButton: !!appCore.remoteControlService
+        remoteSupportActive: window.remoteSupportActive
+        remoteSupportText: window.remoteSupportText
 
         onOpenRemoveDialogClicked: supportDialog.openAnswerDialog()
+        // Only the user's action here starts (or ends) a session.
+        onRemoteSupportClicked: {
+            if (window.remoteSupportActive)
+                appCore.remoteControlService.stop()
+            else
+                appCore.remoteControlService.start()
+        }
         onAllStopAndRemove: window.removeDatabase()
     }
 

@@ -21,12 +21,16 @@ Dialog {
     property string supportPhone: ""
     property bool visibleRemoveButton: false
     property bool visibleExitButton: false
+    property bool visibleRemoteSupportButton: false
+    property bool remoteSupportActive: false
+    property string remoteSupportText: ""
 
     readonly property alias supportWidget: _supportWidget
     readonly property real _shownX: (parent ? parent.width : 0) - width - DpiSettings.scaling(8)
 
     signal openRemoveDialogClicked()
     signal allStopAndRemove()
+    signal remoteSupportClicked()
 
     function openAnswerDialog() {
         _supportWidget.openAnswerDialog()
@@ -89,9 +93,13 @@ Dialog {
         networkInfo: root.networkInfo
         visibleRemoveButton: root.visibleRemoveButton
         visibleExitButton: root.visibleExitButton
+        visibleRemoteSupportButton: root.visibleRemoteSupportButton
+        remoteSupportActive: root.remoteSupportActive
+        remoteSupportText: root.remoteSupportText
 
         onOpenRemoveDialogClicked: root.openRemoveDialogClicked()
         onAllStopAndRemove: root.allStopAndRemove()
+        onRemoteSupportClicked: root.remoteSupportClicked()
         onBackClicked: root.reject()
     }
 }

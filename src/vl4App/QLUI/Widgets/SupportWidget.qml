@@ -18,6 +18,9 @@ Column {
     property var networkInfo
     property bool visibleRemoveButton: false
     property bool visibleExitButton: false
+    property bool visibleRemoteSupportButton: false
+    property bool remoteSupportActive: false
+    property string remoteSupportText: ""
     property int timerCount: 5
     property string acceptText: qsTr("Продолжить (%1)").arg(root.timerCount)
 
@@ -27,6 +30,7 @@ Column {
     signal openRemoveDialogClicked()
     signal backClicked()
     signal allStopAndRemove()
+    signal remoteSupportClicked()
 
     function openAnswerDialog() {
         _answerDialog.open()
@@ -88,9 +92,13 @@ Column {
             networkInfo: root.networkInfo
             visibleRemoveButton: root.visibleRemoveButton
             visibleExitButton: root.visibleExitButton
+            visibleRemoteSupportButton: root.visibleRemoteSupportButton
+            remoteSupportActive: root.remoteSupportActive
+            remoteSupportText: root.remoteSupportText
 
             onRemoveAllClicked: root.openRemoveDialogClicked()
             onLogoutClicked: Qt.quit()
+            onRemoteSupportClicked: root.remoteSupportClicked()
         }
     }
 

@@ -2,8 +2,8 @@ import QtQuick
 import QtTest
 import vl4App
 
-// The support dialog: the shown identity, the buttons, and the removal
-// confirmation with its countdown.
+// The support dialog: the shown identity, the buttons, the remote support
+// button, and the removal confirmation with its countdown.
 TestCase {
     id: testCase
     name: "Support"
@@ -135,5 +135,33 @@ TestCase {
         tryCompare(dialog, "opened", true)
         mouseClick(findChild(dialog.supportWidget, "supportBackButton"))
         tryCompare(dialog, "visible", false)
+    }
+
+    function test_remoteSupportButtonIsTheUsersAction() {
+        const dialog = createTemporaryObject(dialogComponent, testCase)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        const widget = dialog.supportWidget
+        const button = findChild(widget, "remoteSupportButton")
+        compare(button.visible, false)
+        dialog.visibleRemoteSupportButton = true
+        compare(button.visible, true)
+        compare(button.text, "Удалённая поддержка")
+        compare(findChild(widget, "remoteSupportText").visible, false)
+
+        const spy = spyOn(dialog, "remoteSupportClicked")
+        mouseClick(button)
+        compare(spy.count, 1)
+        // A running session: the button ends it, and its state is shown as plain text.
+        dialog.remoteSupportActive = true
+        dialog.remoteSupportText = "Код сеанса: <b>123</b>"
+        compare(button.text, "Завершить удалённую поддержку")
+        const label = findChild(widget, "remoteSupportText")
+        compare(label.visible, true)
+        compare(label.text, "Код сеанса: <b>123</b>")
+        compare(label.textFormat, Text.PlainText)
+        mouseClick(button)
+        compare(spy.count, 2)
+        dialog.close()
     }
 }

@@ -8,11 +8,10 @@ DiscountFilterProxy::DiscountFilterProxy(const QString& forEntity, const QByteAr
     : QSortFilterProxyModel(parent),
       m_forEntity(forEntity),
       m_descriptionRoleName(descriptionRoleName),
-      m_clock([] { return QDateTime::currentDateTime(); })
+      m_clock([] { return QDateTime::currentDateTime(); }),
+      m_minuteTimer([this] { return m_clock(); })
 {
-    m_minuteTimer.setInterval(60 * 1000);
-    connect(&m_minuteTimer, &QTimer::timeout, this, &QSortFilterProxyModel::invalidate);
-    m_minuteTimer.start();
+    connect(&m_minuteTimer, &MinuteTimer::timeout, this, &QSortFilterProxyModel::invalidate);
 }
 
 DiscountFilterProxy::~DiscountFilterProxy()
@@ -46,11 +45,6 @@ void DiscountFilterProxy::setClock(std::function<QDateTime()> clock)
 {
     m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
     invalidate();
-}
-
-void DiscountFilterProxy::setRefreshInterval(int milliseconds)
-{
-    m_minuteTimer.setInterval(milliseconds);
 }
 
 bool DiscountFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "utils/minutetimer.h"
 #include "utils/schedulechecker.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSortFilterProxyModel>
-#include <QTimer>
 
 #include <functional>
 
 // The discounts that may be chosen right now, over the discount list model:
 // ready ("simple") discounts for one kind of entity, not deleted, whose weekly
 // schedule admits the present moment. The filter runs again whenever the
-// source changes and every minute.
+// source changes and at the turn of every minute of the clock (a schedule's
+// intervals begin and end on whole minutes).
 class DiscountFilterProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -27,10 +28,10 @@ public:
 
     QHash<int, QByteArray> roleNames() const override;
 
-    // The clock of the schedule test (the local time); for tests.
+    // The clock of the schedule test and of the minute timer (the local
+    // time); for tests.
     void setClock(std::function<QDateTime()> clock);
-    // The interval of the re-filtering timer (one minute by default).
-    void setRefreshInterval(int milliseconds);
+    const MinuteTimer& minuteTimer() const { return m_minuteTimer; }
 
 protected:
     // `forEntity`: the "for" text the proxy lists; `descriptionRoleName`: the
@@ -44,5 +45,6 @@ private:
     const QByteArray m_descriptionRoleName;
     ScheduleChecker m_schedule;
     std::function<QDateTime()> m_clock;
-    QTimer m_minuteTimer;
+    // Armed from m_clock; declared after it.
+    MinuteTimer m_minuteTimer;
 };

@@ -294,4 +294,28 @@ TEST_F(MathCoreTest, DiscountViewModels)
     EXPECT_EQ(propertyValue.value<DiscountReceiptViewModel*>(), receipts);
 }
 
+TEST_F(MathCoreTest, DiscountViewModelsFilterAgainAtTheTurnOfAMinute)
+{
+    insertRow(QStringLiteral("discount"),
+              {{"id", 6}, {"type", "simple"}, {"name", "lunch"}, {"percent", 100}, {"sum", 0}, {"entity", "e"},
+               {"entity_io_type", "t"}, {"calc_type", "percent"}, {"for", "receipt_item"}, {"is_active", 1},
+               {"schedule", R"({"monday": [["13:00", "14:00"]]})"}});
+    waitFor(env->discountModel.update());
+    QCoreApplication::processEvents();
+    DiscountReceiptItemViewModel* items = math->discountReceiptItemViewModel();
+    // Armed by itself, for the next turn of a minute at the latest.
+    EXPECT_TRUE(items->minuteTimer().isActive());
+    EXPECT_LE(items->minuteTimer().interval(), 60000);
+
+    QDateTime moment = QDateTime::fromString(QStringLiteral("2024-01-01T12:59:59"), Qt::ISODate);
+    items->setClock([&moment] { return moment; });
+    EXPECT_EQ(items->rowCount(), 0);
+    // The clock moves on; the list follows when the minute turns, not before.
+    moment = moment.addSecs(1);
+    EXPECT_EQ(items->rowCount(), 0);
+    emit const_cast<MinuteTimer&>(items->minuteTimer()).timeout();
+    EXPECT_EQ(items->rowCount(), 1);
+    items->setClock({});
+}
+
 } // namespace

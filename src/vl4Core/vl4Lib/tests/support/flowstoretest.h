@@ -30,6 +30,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <utility>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out)

@@ -55,7 +55,7 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& values) const
     return query.value(0);
 }
 
-void TempStore::insertRow(const QString& table, const QVariantMap& row) const
+std::pair<QString, QVariantList> TempStore::insertStatement(const QString& table, const QVariantMap& row)
 {
     QStringList columns;
     QStringList marks;
@@ -65,7 +65,13 @@ void TempStore::insertRow(const QString& table, const QVariantMap& row) const
         marks << QStringLiteral("?");
         values << it.value();
     }
-    exec(QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
-             .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-         values);
+    return {QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            values};
+}
+
+void TempStore::insertRow(const QString& table, const QVariantMap& row) const
+{
+    const auto [sql, values] = insertStatement(table, row);
+    exec(sql, values);
 }

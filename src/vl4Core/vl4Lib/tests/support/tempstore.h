@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <utility>
+
 // A local store in a fresh temporary folder, installed as the application's
 // default connection and as the template of the per-thread connections.
 class TempStore
@@ -25,6 +27,9 @@ public:
     // The first column of the first row of a query, or an invalid variant.
     QVariant scalar(const QString& sql, const QVariantList& values = {}) const;
     // Inserts one row of the given columns (values bound); fails the test on error.
+    // The statement that inserts one row of a table from column -> value,
+    // with the values to bind.
+    static std::pair<QString, QVariantList> insertStatement(const QString& table, const QVariantMap& row);
     void insertRow(const QString& table, const QVariantMap& row) const;
 
 private:

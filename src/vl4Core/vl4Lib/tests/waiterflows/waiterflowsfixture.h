@@ -4,6 +4,7 @@
 #include "flowstoretest.h"
 #include "logcapture.h"
 #include "services/businessaccessservice.h"
+#include "waitercases.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,13 +48,11 @@ protected:
 
     // --- seeding -----------------------------------------------------------------
 
+    void seed(const waitercases::Statement& statement) { exec(statement.sql, statement.values); }
+
     void addUser(int id, const QString& rights, const QVariantMap& extra = {})
     {
-        insertRow(QStringLiteral("user_general"),
-                  with({{"id", id}, {"firstname", QStringLiteral("user%1").arg(id)}, {"lastname", "L"},
-                        {"pin", QStringLiteral("%1").arg(1000 + id)}, {"access", rights}, {"is_active", 1},
-                        {"created_at", 1}, {"updated_at", 1}},
-                       extra));
+        seed(waitercases::userRow(id, rights, extra));
     }
     void reloadUsers()
     {
@@ -80,27 +79,12 @@ protected:
 
     void addMenu(int id, int price, const QVariantMap& extra = {})
     {
-        insertRow(QStringLiteral("menu"), with({{"id", id},
-                                                {"uuid", waiterflows::newUuid()},
-                                                {"name", QStringLiteral("dish %1").arg(id)},
-                                                {"price", price},
-                                                {"is_bulk", 0},
-                                                {"is_active", 1},
-                                                {"is_free_price", 0},
-                                                {"sort_position", id},
-                                                {"max_discount_percent", 100.0},
-                                                {"created_at", 1},
-                                                {"updated_at", 1}},
-                                               extra));
+        seed(waitercases::menuRow(id, price, with({{"uuid", waiterflows::newUuid()}}, extra)));
     }
 
     void addDiscount(int id, const QVariantMap& extra)
     {
-        insertRow(QStringLiteral("discount"),
-                  with({{"id", id}, {"type", "simple"}, {"name", QStringLiteral("discount %1").arg(id)}, {"percent", 0},
-                        {"sum", 0}, {"entity", "non_entity"}, {"entity_io_type", "none"}, {"calc_type", "percent"},
-                        {"for", "receipt_item"}, {"is_active", 1}, {"created_at", 1}, {"updated_at", 1}},
-                       extra));
+        seed(waitercases::discountRow(id, extra));
         const QFuture<void> load = env->discountModel.update();
         ASSERT_TRUE(waiterflows::waitUntil([&] { return load.isFinished(); }));
         QCoreApplication::processEvents();

@@ -29,7 +29,13 @@
 // --mqtt-host, --mqtt-port,
 // --mqtt-login (the password is taken from VL_MQTT_PASSWORD, never from the
 // command line), --domain, --point-id, --seed-items N (N orders with one
-// pending item each, the same on every host: "item-0000", ...).
+// pending item each, the same on every host: "item-0000", ...),
+// --shift-opened-at SECONDS (when the seeded general shift was opened),
+// --seed-file FILE (a JSON array of {"sql": .., "values": [..]} statements run
+// on the store after the seed; the environment's lists are then read anew),
+// --cloud-host HOST and --cloud-terminal UUID (the cloud the core talks to,
+// over plain HTTP on loopback, signed in with the terminal's uuid; without
+// them the core's requests go to a closed port).
 
 #include "api/asyncsqlquery.h"
 #include "appcore/appcore.h"
@@ -38,6 +44,7 @@
 #include "entities/receiptitem.h"
 #include "entities/shift.h"
 #include "entities/user.h"
+#include "exceptions/appexception.h"
 #include "repos/entityrepo.h"
 #include "services/syncdb/mqtt/mqttsyncdbservice.h"
 #include "services/syncdb/websocket/websocketpeer.h"
@@ -46,6 +53,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QJsonArray>
@@ -95,6 +103,9 @@ void emitEvent(QJsonObject event)
 constexpr int UserId = 7;
 constexpr qint64 SeedTime = 1700000000;
 
+// When the general shift every host starts with was opened.
+qint64 shiftOpenedAt = SeedTime;
+
 // The open general shift every host starts with.
 Shift seedShift()
 {
@@ -102,8 +113,8 @@ Shift seedShift()
     shift.uuid = QStringLiteral("shift-0001");
     shift.type = Shift::GENERAL_TYPE;
     shift.number = 1;
-    shift.created_at = SeedTime;
-    shift.updated_at = SeedTime;
+    shift.created_at = shiftOpenedAt;
+    shift.updated_at = shiftOpenedAt;
     return shift;
 }
 
@@ -154,6 +165,42 @@ void seed(int items)
         EntityRepo::insert(receipts).waitForFinished();
         EntityRepo::insert(receiptItems).waitForFinished();
     }
+}
+
+// Runs the statements of a seed file (a JSON array of {"sql", "values"}) on
+// the store; false (with the reason on standard error) when one fails.
+bool runSeedFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "seed file not readable: %s\n", qPrintable(path));
+        return false;
+    }
+    const QJsonArray statements = QJsonDocument::fromJson(file.readAll()).array();
+    for (const QJsonValue& entry : statements) {
+        const QJsonObject statement = entry.toObject();
+        try {
+            AsyncSQLQuery::execHere(statement.value("sql").toString(),
+                                    statement.value("values").toArray().toVariantList());
+        } catch (const AppException& error) {
+            std::fprintf(stderr, "seed statement failed: %s: %s\n", qPrintable(statement.value("sql").toString()),
+                         qPrintable(error.description()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Turns the event loop until the future has finished.
+template <class T>
+void await(const QFuture<T>& future)
+{
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!watcher.isFinished())
+        loop.exec();
 }
 
 // The benchmark's floor: the bare WebSocket server with a direct sqlite3 insert.
@@ -234,7 +281,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     // Whatever the core would send to the cloud goes to a closed port on loopback.
-    std::vector<QByteArray> extra{"--host", "127.0.0.1:9", "--use-http"};
+    const QString cloudHost = option(args, QStringLiteral("--cloud-host"));
+    std::vector<QByteArray> extra{"--host", cloudHost.isEmpty() ? QByteArray("127.0.0.1:9") : cloudHost.toUtf8(),
+                                  "--use-http"};
     std::vector<char*> argvWithHost(argv, argv + argc);
     for (QByteArray& word : extra)
         argvWithHost.push_back(word.data());
@@ -266,19 +315,30 @@ int main(int argc, char** argv)
 
     AppCore core;
     AppEnv& env = core.env;
+    shiftOpenedAt = option(args, QStringLiteral("--shift-opened-at"), QString::number(SeedTime)).toLongLong();
     seed(intOption(args, QStringLiteral("--seed-items"), 0));
     if (args.contains(QStringLiteral("--seed-secrets")))
         seedSecrets();
+    const QString seedFile = option(args, QStringLiteral("--seed-file"));
+    if (!seedFile.isEmpty()) {
+        if (!runSeedFile(seedFile))
+            return 3;
+        // Every list of the environment as the seeded store holds it.
+        env.updateAllModels();
+        QDeadlineTimer deadline(60000);
+        while (env.fullRefreshPending && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (!cloudHost.isEmpty()) {
+        // Signed in to the cloud as the given terminal (the domain "127" and
+        // the host make the loopback address of the stand-in).
+        core.api.setUseHttps(false);
+        core.api.setDomain(cloudHost);
+        await(core.api.requestToken(QStringLiteral("127"), option(args, QStringLiteral("--cloud-terminal"))));
+    }
     // The seeded users are known to the terminal before any peer asks it
     // for a flow (a flow for another device acts for one of them).
-    {
-        QFutureWatcher<void> loaded;
-        QEventLoop loop;
-        QObject::connect(&loaded, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-        loaded.setFuture(env.userModel.update());
-        if (!loaded.isFinished())
-            loop.exec();
-    }
+    await(env.userModel.update());
 
     User user;
     user.id = UserId;
