@@ -32,6 +32,10 @@ ApplicationWindow {
     readonly property var recipePage: _recipePageLoader.item
     readonly property var settingsPage: _settingsPageLoader.item
     readonly property var supportDialog: _supportDialogLoader.item
+    readonly property var secretMenu: _secretMenuLoader.item
+    // The service menu offers the data removal until the first domain
+    // sign-in of the run.
+    property bool isRemoveDbOffered: true
     readonly property var keyboardDialog: _keyboardDialogLoader.item
     readonly property var headerWidget: _headerLoader.item
 
@@ -79,6 +83,11 @@ ApplicationWindow {
         makeDeferred()
         supportDialog.open()
         hotKeys.forceActiveFocus()
+    }
+
+    function openSecretMenu() {
+        makeDeferred()
+        secretMenu.open()
     }
 
     function lockTerminal() {
@@ -384,6 +393,7 @@ ApplicationWindow {
                     stack.push(settingsPage)
                 }
                 onSupportClicked: window.openSupport()
+                onSecretMenuCalled: window.openSecretMenu()
             }
         }
     }
@@ -402,7 +412,9 @@ ApplicationWindow {
         objectName: "authPage"
         visible: false
 
+        onSecretMenuCalled: window.openSecretMenu()
         onSigned: {
+            window.isRemoveDbOffered = false
             window.makeDeferred()
             if (stack.currentItem === authPage)
                 stack.push(loadingPage)
@@ -545,6 +557,41 @@ ApplicationWindow {
 
                 onOpenRemoveDialogClicked: supportDialog.openAnswerDialog()
                 onAllStopAndRemove: window.removeDatabase()
+            }
+        }
+    }
+
+    Loader {
+        id: _secretMenuLoader
+        active: window.isDeferredReady
+        sourceComponent: Component {
+            SecretMenuDialog {
+                id: secretMenu
+                objectName: "secretMenu"
+                backgroundItem: window.contentItem
+                visibleRemoveDB: window.isRemoveDbOffered
+                useHttps: appCore.authPage.useHttps
+                ignoreSslErros: appCore.authPage.ignoreSslErrors
+                lvlPushLog: appCore.authPage.lvlPushLog
+                codeChecker: function (code) { return appCore.authPage.checkServiceCode(code) }
+
+                onSaveClicked: function (values) {
+                    appCore.dispatch("secret_menu", values, function (err, description) {
+                        secretMenu.close()
+                        if (err)
+                            Utils.showErrorDialog(stack, String(err),
+                                                  description === undefined || description === null
+                                                  ? "" : String(description))
+                        hotKeys.forceActiveFocus()
+                    })
+                }
+                onRemoveDbClicked: {
+                    appCore.dispatch("remove_db", {}, function () {
+                        secretMenu.close()
+                        window.popToAuthPage()
+                        hotKeys.forceActiveFocus()
+                    })
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "flows/authflowanchors.h"
 #include "flows/orderflowanchors.h"
 #include "flows/printflowanchors.h"
+#include "flows/serviceflowanchors.h"
 
 // One anchor list per flow folder; each list names its flows.
 
@@ -13,6 +14,7 @@ void linkAll()
     AuthFlowAnchors::linkAll();
     OrderFlowAnchors::linkAll();
     PrintFlowAnchors::linkAll();
+    ServiceFlowAnchors::linkAll();
 }
 
 } // namespace FlowRegistrations
