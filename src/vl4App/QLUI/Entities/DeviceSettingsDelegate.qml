@@ -36,6 +36,8 @@ Item {
         return "none"
     }
     readonly property bool hasError: error !== ""
+    // The width left for the editor beside the title.
+    readonly property real editorRoom: Math.max(0, width - DpiSettings.scaling(250) - DpiSettings.scaling(16))
     readonly property alias titleLabel: _title
     readonly property Item editor: _editorLoader.item
 
@@ -88,8 +90,7 @@ Item {
             id: _editorLoader
             objectName: "editorLoader"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, root.width - _title.width - _row.spacing)
-            height: item ? item.height : 0
+            // Not sized here: each editor keeps its own size.
             sourceComponent: {
                 switch (root.editorKind) {
                 case "checkbox":
@@ -112,7 +113,7 @@ Item {
 
         VLTextInput {
             objectName: "textEditor"
-            width: Math.min(DpiSettings.scaling(300), _editorLoader.width)
+            width: Math.min(DpiSettings.scaling(300), root.editorRoom)
             fieldHeight: DpiSettings.scaling(44)
             backgroundColor: Theme.colorBackgroundMain
             textField.inputMethodHints: root.fieldType === "int" || root.fieldType === "qlonglong"
@@ -143,7 +144,7 @@ Item {
                 id: _checkError
                 objectName: "errorLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, _editorLoader.width - _check.width - DpiSettings.scaling(8))
+                width: Math.max(0, root.editorRoom - _check.width - DpiSettings.scaling(8))
                 text: root.error
                 textFormat: Text.PlainText
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -163,7 +164,7 @@ Item {
             Column {
                 id: _comboColumn
                 spacing: DpiSettings.scaling(4)
-                width: Math.min(DpiSettings.scaling(300), _editorLoader.width - DpiSettings.scaling(48))
+                width: Math.min(DpiSettings.scaling(300), root.editorRoom - DpiSettings.scaling(48))
 
                 VLComboBox {
                     objectName: "comboEditor"
@@ -211,7 +212,7 @@ Item {
                 objectName: "fileButton"
                 size: "s"
                 type: "system"
-                width: Math.min(contentWidth, _editorLoader.width)
+                width: Math.min(contentWidth, root.editorRoom)
                 text: root.fileName === undefined || root.fileName === null || root.fileName === ""
                       ? qsTr("Выбрать файл") : String(root.fileName)
                 onClicked: _dialogLoader.active = true
@@ -219,7 +220,7 @@ Item {
             Text {
                 objectName: "errorLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, _editorLoader.width - _pickButton.width - DpiSettings.scaling(12))
+                width: Math.max(0, root.editorRoom - _pickButton.width - DpiSettings.scaling(12))
                 height: root.hasError ? DpiSettings.scaling(16) : 0
                 visible: root.hasError
                 text: root.error
