@@ -17,6 +17,8 @@ class TestListModel : public QAbstractListModel
     Q_PROPERTY(int resetCount READ resetCount NOTIFY countChanged)
     // As the application's view models: a reload is running (tests set it).
     Q_PROPERTY(bool isLoading MEMBER m_loading NOTIFY isLoadingChanged)
+    // How often update() was asked for (the task list reloads on request).
+    Q_PROPERTY(int updateCount MEMBER m_updateCount NOTIFY updateCountChanged)
 public:
     explicit TestListModel(QObject* parent = nullptr);
 
@@ -32,6 +34,8 @@ public:
 
     // Replaces every row (maps of role name to value) inside one model reset.
     Q_INVOKABLE void reset(const QVariantList& rows);
+    // As the task list's reload: counted, the rows stay.
+    Q_INVOKABLE void update() { ++m_updateCount; emit updateCountChanged(); }
     // Changes some values of one row in place.
     Q_INVOKABLE void setValues(int row, const QVariantMap& values);
     // The value of one role of one row (undefined when out of range).
@@ -49,6 +53,7 @@ signals:
     void countChanged();
     void itemStatusChanged();
     void isLoadingChanged();
+    void updateCountChanged();
 
 private:
     QVariantList visibleRows() const;
@@ -58,5 +63,6 @@ private:
     QVariantList m_rows;
     QString m_itemStatus;
     int m_resetCount = 0;
+    int m_updateCount = 0;
     bool m_loading = false;
 };
