@@ -41,6 +41,10 @@ ApplicationWindow {
     readonly property var recipePage: _deferred ? _deferred.recipePage : null
     readonly property var settingsPage: _deferred ? _deferred.settingsPage : null
     readonly property var supportDialog: _deferred ? _deferred.supportDialog : null
+    readonly property var secretMenu: _deferred ? _deferred.secretMenu : null
+    // The service menu offers the data removal until the first domain
+    // sign-in of the run.
+    property bool isRemoveDbOffered: true
     readonly property var keyboardDialog: _deferred ? _deferred.keyboardDialog : null
     readonly property var headerWidget: _deferred ? _deferred.headerWidget : null
 
@@ -88,6 +92,11 @@ ApplicationWindow {
         makeDeferred()
         supportDialog.open()
         hotKeys.forceActiveFocus()
+    }
+
+    function openSecretMenu() {
+        makeDeferred()
+        secretMenu.open()
     }
 
     function lockTerminal() {
@@ -336,7 +345,9 @@ ApplicationWindow {
         objectName: "authPage"
         visible: false
 
+        onSecretMenuCalled: window.openSecretMenu()
         onSigned: {
+            window.isRemoveDbOffered = false
             window.makeDeferred()
             if (stack.currentItem === authPage)
                 stack.push(loadingPage)

@@ -34,6 +34,7 @@ void QmlAppCore::registerTypes()
     qRegisterMetaType<OrdersPage*>();
     qRegisterMetaType<RecipePage*>();
     qRegisterMetaType<SettingsPage*>();
+    qRegisterMetaType<DeviceSearchModel*>();
     qRegisterMetaType<DepartmentsViewModel*>();
     qRegisterMetaType<FilteredDepartmentItemViewModel*>();
     qRegisterMetaType<SqlDeparmentItemsModel*>();

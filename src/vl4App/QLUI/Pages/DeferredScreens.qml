@@ -20,6 +20,7 @@ Item {
     readonly property alias recipePage: _recipePage
     readonly property alias settingsPage: _settingsPage
     readonly property alias supportDialog: _supportDialog
+    readonly property alias secretMenu: _secretMenu
     readonly property alias keyboardDialog: _keyboardDialog
 
     HeaderWidget {
@@ -97,6 +98,7 @@ Item {
             stack.push(settingsPage)
         }
         onSupportClicked: window.openSupport()
+        onSecretMenuCalled: window.openSecretMenu()
     }
 
     LoadingPage {
@@ -206,6 +208,35 @@ Item {
                 appCore.remoteControlService.start()
         }
         onAllStopAndRemove: window.removeDatabase()
+    }
+
+    SecretMenuDialog {
+        id: _secretMenu
+        objectName: "secretMenu"
+        backgroundItem: window.contentItem
+        visibleRemoveDB: window.isRemoveDbOffered
+        useHttps: appCore.authPage.useHttps
+        ignoreSslErros: appCore.authPage.ignoreSslErrors
+        lvlPushLog: appCore.authPage.lvlPushLog
+        codeChecker: function (code) { return appCore.authPage.checkServiceCode(code) }
+
+        onSaveClicked: function (values) {
+            appCore.dispatch("secret_menu", values, function (err, description) {
+                _secretMenu.close()
+                if (err)
+                    Utils.showErrorDialog(stack, String(err),
+                                          description === undefined || description === null
+                                          ? "" : String(description))
+                hotKeys.forceActiveFocus()
+            })
+        }
+        onRemoveDbClicked: {
+            appCore.dispatch("remove_db", {}, function () {
+                _secretMenu.close()
+                window.popToAuthPage()
+                hotKeys.forceActiveFocus()
+            })
+        }
     }
 
     VLKeyboardDialog {

@@ -12,6 +12,8 @@ IPage {
     // stand-in with the same members.
     property var core: typeof appCore !== "undefined" ? appCore : null
     readonly property var pageObject: core ? core.settingspage : null
+    readonly property var kktService: core ? core.kktService : null
+    readonly property var printService: core ? core.printService : null
 
     property string headerTitle: qsTr("Настройки")
     // The action whose panel is shown, and the one shown before it.
@@ -30,8 +32,11 @@ IPage {
         case "open_language":
             return _languagePanel
         case "open_terminal":
+            return _kktPanel
         case "open_printer":
-            return _notYetPanel
+            return _printerPanel
+        case "open_search":
+            return _searchPanel
         case "open_mqtt":
             return _devicesPanel
         default:
@@ -39,22 +44,12 @@ IPage {
         }
     }
 
-    // What an entry whose settings this terminal does not offer yet says
-    // instead of an empty panel.
-    function missingText(action) {
-        switch (action) {
-        case "open_terminal":
-            return qsTr("Настройка кассовой техники пока недоступна на этом терминале")
-        case "open_printer":
-            return qsTr("Настройка принтеров пока недоступна на этом терминале")
-        default:
-            return ""
-        }
-    }
-
     function openPanel(action) {
         if (action === currentAction)
             return
+        // A running device search ends with its panel.
+        if (currentAction === "open_search" && pageObject && typeof pageObject.stopDeviceSearch === "function")
+            pageObject.stopDeviceSearch()
         previousAction = currentAction
         currentAction = action
         _panelLoader.sourceComponent = panelFor(action)
@@ -66,6 +61,39 @@ IPage {
 
     function showSuccess(title, text) {
         return Utils.showSuccessDialog(root, title, text)
+    }
+
+    function textOf(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    // Runs a register action with the whole page refusing input until the
+    // service answers; success shows "Успешно" with the answer's text.
+    function runPageAction(call, uuid, withBody) {
+        if (!kktService)
+            return
+        root.enabled = false
+        kktService[call](uuid, function (err, description) {
+            root.enabled = true
+            if (err)
+                root.showError(textOf(err), textOf(description))
+            else
+                root.showSuccess(qsTr("Успешно"), withBody ? textOf(description) : "")
+        })
+    }
+
+    // Runs an edit, save or remove with the section refusing input.
+    function runPanelAction(panel, call, argument, next) {
+        if (!kktService)
+            return
+        panel.enabled = false
+        kktService[call](argument, function (err, body) {
+            panel.enabled = true
+            if (err)
+                root.showError(textOf(err), textOf(body))
+            else if (typeof next === "function")
+                next()
+        })
     }
 
     isScrollPageVisible: false
@@ -146,23 +174,122 @@ IPage {
     }
 
     Component {
-        id: _notYetPanel
+        id: _kktPanel
 
-        Rectangle {
-            objectName: "notYetPanel"
-            color: Theme.colorBackgroundBasic
-            radius: DpiSettings.scaling(12)
+        KktSettingsWidget {
+            id: _kktWidget
+            objectName: "settingspage.kktwidget"
+            devicesModel: root.kktService ? root.kktService.factory : null
+            settingsModel: root.kktService ? root.kktService.settings : null
+            taskModel: root.kktService ? root.kktService.kktTaskModel : null
 
-            Text {
-                objectName: "notYetText"
-                x: DpiSettings.scaling(24)
-                y: DpiSettings.scaling(24)
-                width: parent.width - DpiSettings.scaling(48)
-                text: root.missingText(root.currentAction)
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: DpiSettings.scaling(16)
-                color: Theme.colorTextSecondary
+            onAddClicked: {
+                if (root.kktService)
+                    root.kktService.add()
+            }
+            onEditClicked: function (uuid, next) { root.runPanelAction(_kktWidget, "edit", uuid, next) }
+            onSaveClicked: function (needCheck, next) {
+                root.runPanelAction(_kktWidget, "save", needCheck, next)
+            }
+            onRemoveClicked: function (uuid) { root.runPanelAction(_kktWidget, "remove", uuid) }
+            onBackSettingsClicked: {
+                if (root.kktService)
+                    root.kktService.stopUpdateSettings()
+            }
+            onRepeatTaskClicked: function (uuid) {
+                if (!root.core)
+                    return
+                root.core.dispatch("repeat_kkt_task", { "uuid": uuid }, function (err) {
+                    if (err)
+                        root.showError(root.textOf(err), "")
+                    else if (root.kktService)
+                        root.kktService.kktTaskModel.update()
+                })
+            }
+            onOpenShiftClicked: function (uuid) { root.runPageAction("openKKtShift", uuid, true) }
+            onCloseShiftClicked: function (uuid) { root.runPageAction("closeKktShift", uuid, true) }
+            onXReportClicked: function (uuid) { root.runPageAction("xReport", uuid, true) }
+            onMassOperationClicked: function (uuid) { root.runPageAction("massOperation", uuid, false) }
+            onSyncTime: function (uuid) { root.runPageAction("syncDateTime", uuid, true) }
+            onOfdDiagnosticsClicked: function (uuid, next) {
+                if (!root.kktService)
+                    return
+                root.enabled = false
+                root.kktService.ofdDiagnostics(uuid, function (err, model) {
+                    root.enabled = true
+                    if (err)
+                        root.showError(root.textOf(err), root.textOf(model))
+                    else
+                        next(model)
+                })
+            }
+            onTaskManagerClicked: {
+                if (root.kktService)
+                    root.kktService.kktTaskModel.update()
+            }
+        }
+    }
+
+    Component {
+        id: _printerPanel
+
+        PrinterSettingsWidget {
+            objectName: "settingspage.printerwidget"
+            devicesModel: root.printService ? root.printService.factory : null
+            settingsModel: root.printService ? root.printService.settings : null
+
+            function answer(next) {
+                return function (err, body) {
+                    if (err)
+                        root.showError(root.textOf(err), root.textOf(body))
+                    else if (typeof next === "function")
+                        next()
+                }
+            }
+
+            onAddClicked: {
+                if (root.printService)
+                    root.printService.add()
+            }
+            onEditClicked: function (uuid, next) {
+                if (root.printService)
+                    root.printService.edit(uuid, answer(next))
+            }
+            onSaveClicked: function (needCheck, next) {
+                if (root.printService)
+                    root.printService.save(needCheck, answer(next))
+            }
+            onRemoveClicked: function (uuid) {
+                if (root.printService)
+                    root.printService.remove(uuid, answer(null))
+            }
+            onActionClicked: function (uuid, type, next) {
+                if (!root.printService)
+                    return
+                root.printService.runAction(uuid, type, function (err, body) {
+                    if (err)
+                        root.showError(root.textOf(err), root.textOf(body))
+                    else
+                        root.showSuccess(root.textOf(body), "")
+                })
+            }
+        }
+    }
+
+    Component {
+        id: _searchPanel
+
+        DeviceSearchView {
+            objectName: "settingspage.searchview"
+            deviceModel: root.pageObject && root.pageObject.deviceSearchModel ? root.pageObject.deviceSearchModel : null
+
+            onStartedSearching: {
+                if (root.pageObject && typeof root.pageObject.startDeviceSearch === "function")
+                    root.pageObject.startDeviceSearch()
+            }
+            onStoppedSearching: {
+                if (root.pageObject && typeof root.pageObject.stopDeviceSearch === "function")
+                    root.pageObject.stopDeviceSearch()
             }
         }
     }

@@ -19,6 +19,9 @@ Rectangle {
     property int spacing: DpiSettings.scaling(12)
     property int margin: DpiSettings.scaling(24)
     readonly property real contentWidth: 2 * margin + _row.width
+    // Above 0: the badge is at most this wide and its text is cut at its end.
+    property real maxWidth: 0
+    readonly property bool isTextElided: _label.truncated
 
     width: contentWidth
     radius: height / 2
@@ -53,7 +56,14 @@ Rectangle {
         }
 
         Label {
+            id: _label
             objectName: "badgeText"
+            width: root.maxWidth > 0
+                   ? Math.max(0, Math.min(implicitWidth, root.maxWidth - 2 * root.margin
+                                          - (root.beforeIcon !== "" ? root.iconSize + root.spacing : 0)
+                                          - (root.afterIcon !== "" ? root.iconSize + root.spacing : 0)))
+                   : implicitWidth
+            elide: Text.ElideRight
             font.pixelSize: root.pixelSize
             color: Theme.colorTextButton
             text: root.text

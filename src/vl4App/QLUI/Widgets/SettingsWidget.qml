@@ -13,7 +13,9 @@ Rectangle {
                 { "image": "qrc:/icons/terminal-white.svg", "action": "open_terminal",
                   "backgroundImageColor": Theme.colorGreen, "text": qsTr("Кассовая техника") },
                 { "image": "qrc:/icons/printer-white.svg", "action": "open_printer",
-                  "backgroundImageColor": Theme.colorGreen, "text": qsTr("Принтеры") }
+                  "backgroundImageColor": Theme.colorGreen, "text": qsTr("Принтеры") },
+                { "image": "qrc:/icons/search-white.svg", "action": "open_search",
+                  "backgroundImageColor": Theme.colorGreen, "text": qsTr("Поиск оборудования") }
             ]
         },
         {

@@ -312,18 +312,20 @@ TestCase {
 
     // ---- settings ----------------------------------------------------------------
 
-    // Entries whose settings are not offered yet say so in one line.
-    function test_settingsEntriesWithoutPanelSayWhatIsMissing() {
+    // Each equipment entry opens its own section.
+    function test_settingsEntriesOpenTheirPanels() {
         const page = createTemporaryObject(settingsPageComponent, testCase)
-        for (const action of ["open_terminal", "open_printer"]) {
-            mouseClick(findChild(page.settingsList, "setting_" + action))
+        const panels = [
+            { action: "open_terminal", panel: "settingspage.kktwidget" },
+            { action: "open_printer", panel: "settingspage.printerwidget" },
+            { action: "open_search", panel: "settingspage.searchview" },
+            { action: "open_mqtt", panel: "devicesPanel" }
+        ]
+        for (const entry of panels) {
+            mouseClick(findChild(page.settingsList, "setting_" + entry.action))
             const panel = page.panel.item
-            verify(panel !== null, action)
-            compare(panel.objectName, "notYetPanel")
-            const line = findChild(panel, "notYetText")
-            verify(line.text.length > 0, action)
-            compare(line.lineCount, 1)
-            verify(line.visible)
+            verify(panel !== null, entry.action)
+            compare(panel.objectName, entry.panel)
         }
     }
 

@@ -3,6 +3,7 @@
 #include "flows/authflowanchors.h"
 #include "flows/orderflowanchors.h"
 #include "flows/printflowanchors.h"
+#include "flows/serviceflowanchors.h"
 #include "flows/waiterflowanchors.h"
 
 // One anchor list per flow folder; each list names its flows.
@@ -15,6 +16,7 @@ void linkAll()
     OrderFlowAnchors::linkAll();
     WaiterFlowAnchors::linkAll();
     PrintFlowAnchors::linkAll();
+    ServiceFlowAnchors::linkAll();
 }
 
 } // namespace FlowRegistrations

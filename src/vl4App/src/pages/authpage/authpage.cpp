@@ -1,5 +1,9 @@
 #include "pages/authpage/authpage.h"
 
+#include "pages/authpage/serviceaccesscode.h"
+
+#include <QDate>
+
 #include "appcore/appenv.h"
 #include "services/syncdb/ilocalsyncdbservice.h"
 #include "services/syncdb/isyncdbservice.h"
@@ -40,11 +44,18 @@ AuthPage::AuthPage(AppEnv* env, ISyncDBService* syncDBService, ILocalSyncDbServi
     connect(&env->logConfig, &PrivateEnvVariable::changed, this, &AuthPage::infoChanged);
     connect(&env->pointConfig, &PrivateEnvVariable::changed, this, &AuthPage::infoChanged);
     connect(&env->supportMode, &PrivateEnvVariable::changed, this, &AuthPage::infoChanged);
+    connect(&env->useHttps, &PrivateEnvVariable::changed, this, &AuthPage::infoChanged);
+    connect(&env->ignoreSslError, &PrivateEnvVariable::changed, this, &AuthPage::infoChanged);
 
     connect(&env->syncModel, &SyncModel::inserted, this, &AuthPage::countUnsyncEntityChanged);
 }
 
 AuthPage::~AuthPage() = default;
+
+bool AuthPage::checkServiceCode(const QString& code) const
+{
+    return ServiceAccessCode::matches(code, QDate::currentDate());
+}
 
 QString AuthPage::longVersion(const QString& version, const QString& code, const QString& channel)
 {

@@ -56,6 +56,10 @@ public:
     static QString longVersion(const QString& version, const QString& code, const QString& channel);
     static QString shortVersion(const QString& version, const QString& code, const QString& channel);
 
+    // Whether `code` opens the service menu today. The expected code is
+    // never handed out.
+    Q_INVOKABLE bool checkServiceCode(const QString& code) const;
+
 public slots:
     void enabled() override;
     void disabled() override;

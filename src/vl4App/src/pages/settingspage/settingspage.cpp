@@ -109,4 +109,18 @@ void SettingsPage::setLang(QString lang)
 
 void SettingsPage::enabled() {}
 
-void SettingsPage::disabled() {}
+void SettingsPage::disabled()
+{
+    // Leaving the settings ends a running device search.
+    m_deviceSearch.stop();
+}
+
+void SettingsPage::startDeviceSearch()
+{
+    m_deviceSearch.start();
+}
+
+void SettingsPage::stopDeviceSearch()
+{
+    m_deviceSearch.stop();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicesearch/devicesearchmodel.h"
 #include "pages/ipage.h"
 
 #include <QJsonArray>
@@ -18,6 +19,7 @@ class SettingsPage : public IPage
     Q_PROPERTY(QJsonArray themeModel READ themeModel NOTIFY themeModelChanged)
     Q_PROPERTY(QJsonArray langModel READ langModel NOTIFY langModelChanged)
     Q_PROPERTY(QJsonObject currentLang READ currentLang NOTIFY currentLangChanged)
+    Q_PROPERTY(DeviceSearchModel* deviceSearchModel READ deviceSearchModel CONSTANT)
 public:
     static constexpr const char* ThemeKey = "theme";
     static constexpr const char* LangKey = "lang";
@@ -32,6 +34,8 @@ public:
     QJsonArray themeModel() const { return m_themeModel; }
     QJsonArray langModel() const { return m_langModel; }
     QJsonObject currentLang() const { return m_currentLang; }
+    // The devices found by the device search panel.
+    DeviceSearchModel* deviceSearchModel() { return &m_deviceSearch; }
     // The translator's file was loaded (false for the source language).
     bool isTranslationLoaded() const { return !m_translator.isEmpty(); }
 
@@ -44,6 +48,10 @@ public slots:
     void setTheme(QString theme);
     // Takes an offered language code ("ru_RU", "en_US"); anything else is refused.
     void setLang(QString lang);
+
+    // The device search panel's switch.
+    void startDeviceSearch();
+    void stopDeviceSearch();
 
     void enabled() override;
     void disabled() override;
@@ -65,4 +73,5 @@ private:
     QJsonObject m_currentLang;
     QSettings m_settings;
     QTranslator m_translator;
+    DeviceSearchModel m_deviceSearch;
 };

@@ -121,6 +121,8 @@ const ConfigKey configKeys[] = {
 
 } // namespace
 
+const char* const ENVService::ServiceMenuKey = "service-menu";
+
 ENVService::ENVService(AppEnv* env, QObject* parent) : IService(parent), env(env) {}
 
 void ENVService::setArguments(const QStringList& arguments)
@@ -170,8 +172,27 @@ void ENVService::run()
         env->syncModel.update();
 
         QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT key, value FROM config"));
-        while (query.next())
-            applyRow(query.value(0).toString(), query.value(1));
+        QVariant serviceMenu;
+        while (query.next()) {
+            const QString key = query.value(0).toString();
+            if (key == QLatin1String(ServiceMenuKey))
+                serviceMenu = query.value(1);
+            else
+                applyRow(key, query.value(1));
+        }
+        // The service menu's choices hold over the sections they touch (the
+        // push level of "log-config"), whatever order the rows came in.
+        if (serviceMenu.isValid()) {
+            const QJsonObject stored = sectionDocument(QString::fromLatin1(ServiceMenuKey), serviceMenu,
+                                                       StoredForm::Object)
+                                           .object();
+            QJsonObject values;
+            for (const char* key : {"useHttps", "ignoreSslError", "lvlPushLog"}) {
+                if (stored.contains(QLatin1String(key)))
+                    values.insert(QLatin1String(key), stored.value(QLatin1String(key)));
+            }
+            applySecretMenuSettings(values);
+        }
     } catch (const AppException& e) {
         VL_LOG_CRITICAL("[ENV] op=run status=error msg=", e.message(), " desc=", e.description());
         showFailureBox(tr("Ошибка"),

@@ -29,6 +29,10 @@ public:
     // QMessageBox without a parent; tests install their own.
     using FailureBox = std::function<void(const QString& title, const QString& text)>;
 
+    // The `config` row of the service menu's settings ("useHttps",
+    // "ignoreSslError", "lvlPushLog"), read after every other row.
+    static const char* const ServiceMenuKey;
+
     explicit ENVService(AppEnv* env, QObject* parent = nullptr);
 
     // The arguments walked for the switches (the first one, the program, is

@@ -142,7 +142,7 @@ TEST_F(AppCoreTest, RemoteDispatchWithoutALinkAnswersAtOnce)
 
 TEST_F(AppCoreTest, DispatchRunsThroughTheFactory)
 {
-    QFuture<FlowResult> future = core->dispatch(QStringLiteral("secret_menu"), {});
+    QFuture<FlowResult> future = core->dispatch(QStringLiteral("no_such_menu"), {});
     ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
     try {
         future.waitForFinished();

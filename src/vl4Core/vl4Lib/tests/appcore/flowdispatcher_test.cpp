@@ -186,7 +186,7 @@ TEST_F(FlowDispatcherTest, UnknownFlowFailsTheFutureWithItsText)
 TEST_F(FlowDispatcherTest, UnknownFlowAnswersTheCallbackWithItsText)
 {
     JsCallback callback;
-    dispatcher.dispatch(QStringLiteral("secret_menu"), {}, callback.function);
+    dispatcher.dispatch(QStringLiteral("no_such_menu"), {}, callback.function);
     ASSERT_TRUE(waitUntil([&] { return callback.callCount() == 1; }));
     EXPECT_EQ(callback.arguments(0), QStringList{QStringLiteral("Неизвестное действие")});
 
@@ -194,7 +194,7 @@ TEST_F(FlowDispatcherTest, UnknownFlowAnswersTheCallbackWithItsText)
     ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
     // The registry's line comes first in the callback form.
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[FLOW][FACTORY] status=error")));
-    EXPECT_EQ(lines[1], QStringLiteral("[FLOW] name=\"secret_menu\" args=\"{}\""));
+    EXPECT_EQ(lines[1], QStringLiteral("[FLOW] name=\"no_such_menu\" args=\"{}\""));
     EXPECT_TRUE(lines[2].contains(QStringLiteral(" status=error msg=\"Неизвестное действие\"")));
 }
 

@@ -2,6 +2,8 @@
 #include "config/deploymentdefaults.h"
 #include "entities/order.h"
 #include "entities/shift.h"
+#include "flows/secretmenuflow.h"
+#include "appcore/appservices.h"
 #include "logcapture.h"
 #include "services/env/envservice.h"
 #include "tempstore.h"
@@ -415,6 +417,94 @@ TEST_F(EnvServiceTest, SecretMenuSettings)
         envService.applySecretMenuSettings(QJsonDocument::fromJson(QByteArray(c.values)).object());
         c.check(fresh);
     }
+}
+
+// The service menu's "secret_menu" flow: exactly its three settings are
+// stored where this service reads them and put in force; anything else is
+// left alone, and a request that cannot be stored fails and changes nothing.
+TEST_F(EnvServiceTest, ServiceMenuFlowStoresItsSettingsOrFails)
+{
+    struct Case {
+        const char* name;
+        const char* values;
+        bool dropTable;     // the store cannot take the row
+        bool ok;
+        const char* stored; // the stored row, "" for none
+    };
+    const QList<Case> cases = {
+        {"all three", R"({"useHttps":false,"ignoreSslError":true,"lvlPushLog":2})", false, true,
+         R"({"ignoreSslError":true,"lvlPushLog":2,"useHttps":false})"},
+        {"only the menu's keys", R"({"ignoreSslError":true,"useMockMode":true,"isFullscreen":true})", false, true,
+         R"({"ignoreSslError":true})"},
+        {"nothing touched", R"({})", false, true, R"({})"},
+        {"a text for a switch", R"({"useHttps":"false","lvlPushLog":1})", false, false, ""},
+        {"a level out of range", R"({"lvlPushLog":7})", false, false, ""},
+        {"a fractional level", R"({"lvlPushLog":1.5})", false, false, ""},
+        {"no table to store in", R"({"ignoreSslError":true})", true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->exec(QStringLiteral("DROP TABLE IF EXISTS config"));
+        if (!c.dropTable)
+            store->exec(QStringLiteral("CREATE TABLE config (key TEXT PRIMARY KEY, value TEXT, updated_at INTEGER, "
+                                       "UNIQUE (key) ON CONFLICT REPLACE)"));
+        AppEnv fresh;
+        ENVService envService(&fresh);
+        AppServices services;
+        services.envService = &envService;
+        const QJsonObject params = QJsonDocument::fromJson(QByteArray(c.values)).object();
+        SecretMenuFlow flow(&fresh, services, params);
+        QFuture<QList<QJSValue>> future = flow.run();
+        ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
+        const QList<QJSValue> result = future.result();
+        EXPECT_EQ(result.isEmpty(), c.ok) << (result.isEmpty() ? std::string() : result.first().toString().toStdString());
+        if (!c.ok) {
+            EXPECT_EQ(result.value(0).toString(), QStringLiteral("Не удалось сохранить настройки"));
+            EXPECT_TRUE(fresh.useHttps.value());
+            EXPECT_FALSE(fresh.ignoreSslError.value());
+            EXPECT_EQ(fresh.logConfig.value().push_lvl, LogConfig().push_lvl);
+        } else {
+            EXPECT_EQ(fresh.useHttps.value(), params.value(QStringLiteral("useHttps")).toBool(true));
+            EXPECT_EQ(fresh.ignoreSslError.value(), params.value(QStringLiteral("ignoreSslError")).toBool(false));
+            EXPECT_FALSE(fresh.useMockMode.value());
+            EXPECT_FALSE(fresh.isFullscreen.value());
+        }
+        if (!c.dropTable) {
+            const QVariant row = store->scalar(QStringLiteral("SELECT value FROM config WHERE key = 'service-menu'"));
+            if (*c.stored == '\0')
+                EXPECT_FALSE(row.isValid()) << row.toString().toStdString();
+            else
+                EXPECT_EQ(QJsonDocument::fromJson(row.toString().toUtf8()).object(),
+                          QJsonDocument::fromJson(QByteArray(c.stored)).object());
+        }
+    }
+}
+
+// What the menu stored is read at the next start, over the pushed level of
+// the log section whatever the order of the rows; later saves merge.
+TEST_F(EnvServiceTest, StoredServiceMenuSettingsHoldAtTheNextStart)
+{
+    store->exec(QStringLiteral("DROP TABLE config"));
+    store->exec(QStringLiteral("CREATE TABLE config (key TEXT PRIMARY KEY, value TEXT, updated_at INTEGER, "
+                               "UNIQUE (key) ON CONFLICT REPLACE)"));
+    {
+        AppEnv first;
+        ENVService envService(&first);
+        AppServices services;
+        services.envService = &envService;
+        for (const char* values : {R"({"useHttps":false,"lvlPushLog":4})", R"({"ignoreSslError":true})"}) {
+            SecretMenuFlow flow(&first, services, QJsonDocument::fromJson(QByteArray(values)).object());
+            QFuture<QList<QJSValue>> future = flow.run();
+            ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
+            ASSERT_TRUE(future.result().isEmpty());
+        }
+    }
+    store->exec(QStringLiteral("INSERT INTO config (key, value) VALUES ('log-config', ?)"),
+                {QStringLiteral("{\"push_lvl\": 1}")});
+    service->run();
+    EXPECT_FALSE(env->useHttps.value());
+    EXPECT_TRUE(env->ignoreSslError.value());
+    EXPECT_EQ(env->logConfig.value().push_lvl, 4);
 }
 
 TEST_F(EnvServiceTest, ResetLastUpdate)

@@ -1,0 +1,360 @@
+import QtQuick
+import vl4App
+
+// One fiscal register of the register list as an expandable card: name,
+// model, legal entity and connection state in the header line; the register
+// actions and seventeen lines of device information in the body. Every text
+// that comes from the register is shown as plain text; long ones are cut in
+// the header and wrap in the body.
+Item {
+    id: root
+
+    required property string uuid
+    required property string name
+    required property string type
+    required property bool isConnected
+    required property bool isBusy
+    required property string legalEntityName
+    required property string deviceModel
+    required property string serialNumber
+    required property string configurationVersion
+    required property string ffdVersion
+    required property string firmwareVersion
+    required property var receiptLineLength
+    required property var receiptLineLengthPix
+    required property string fnNumber
+    required property string fnFfdVersion
+    required property bool fnContainsKeysUpdaterServerUri
+    required property string fnLivePhase
+    required property var fnNumberOfRegistrations
+    required property var fnRegistrationsRemaining
+    required property var fnValidityDate
+    required property string fnVersion
+    required property bool fnCriticalError
+    required property bool fnMemoryOverflow
+    required property bool fnNeedReplacement
+    required property bool fnOfdTimeout
+    required property bool fnResourceExhausted
+    required property string fnStateDescription
+    required property string shiftStateName
+    required property var modelCode
+    required property string registrationNumber
+    required property string ofdName
+    required property var lastSuccessConnectionAt
+    required property var notSentCount
+    required property string networkError
+    required property string ofdError
+    required property string fnError
+    required property int index
+
+    property bool isFullShow: false
+    readonly property bool isShiftOpen: shiftStateName === "opened" || shiftStateName === "expired"
+    readonly property int shortHeight: DpiSettings.scaling(44)
+
+    // The seventeen information lines: key, value and the value's colour.
+    readonly property var infoModel: [
+        { "key": "Состояние смены", "value": shiftStateNameFormat(shiftStateName),
+          "color": shiftStateName === "expired" ? Theme.colorRed : Theme.colorTextPrimary },
+        { "key": "Заводской номер ККТ", "value": serialNumber },
+        { "key": "Номер фискального накопителя", "value": fnNumber },
+        { "key": "Версия фискального накопителя", "value": fnVersion },
+        { "key": "Версия конфигурации ККТ", "value": configurationVersion },
+        { "key": "Версия ФФД", "value": ffdVersion },
+        { "key": "Версия ФФД фискального накопителя", "value": fnFfdVersion },
+        { "key": "Количество проведенных регистраций", "value": textOf(fnNumberOfRegistrations) },
+        { "key": "Количество оставшихся регистраций", "value": textOf(fnRegistrationsRemaining) },
+        { "key": "Срок действия фискального накопителя", "value": dateText(fnValidityDate) },
+        { "key": "Регистрационный номер", "value": registrationNumber },
+        { "key": "ОФД", "value": ofdName },
+        { "key": "Последнее соединение с ОФД", "value": dateText(lastSuccessConnectionAt) },
+        { "key": "Количество неотправленных документов", "value": textOf(notSentCount) },
+        { "key": "Ошибки сети", "value": networkError },
+        { "key": "Ошибки ОФД", "value": ofdError },
+        { "key": "Ошибки ФН", "value": fnError }
+    ]
+
+    signal editClicked(string uuid)
+    signal removeClicked(string uuid)
+    signal openShiftClicked()
+    signal ofdDiagnosticsClicked()
+    signal closeShiftClicked()
+    signal xReportClicked()
+    signal massOperationClicked()
+    signal syncTime()
+
+    function shiftStateNameFormat(state) {
+        switch (state) {
+        case "opened":
+            return qsTr("Открыта")
+        case "closed":
+            return qsTr("Закрыта")
+        case "expired":
+            return qsTr("Смена истекла")
+        default:
+            return state
+        }
+    }
+
+    function textOf(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    // Unix seconds as local "hh:mm dd.MM.yyyy".
+    function dateText(seconds) {
+        const number = Number(seconds)
+        return Qt.formatDateTime(new Date((isNaN(number) ? 0 : number) * 1000), "hh:mm dd.MM.yyyy")
+    }
+
+    width: parent ? parent.width : 0
+    height: isFullShow ? shortHeight + _body.height : shortHeight
+    clip: true
+
+    Behavior on height {
+        NumberAnimation { duration: 250; easing.type: Easing.Linear }
+    }
+
+    // The header line.
+    MouseArea {
+        objectName: "kktHeaderArea"
+        width: root.width
+        height: root.shortHeight
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.isFullShow = !root.isFullShow
+    }
+
+    Row {
+        id: _leftRow
+        objectName: "kktLeftRow"
+        x: 0
+        width: Math.max(0, root.width - DpiSettings.scaling(150))
+        height: root.shortHeight
+
+        // What is left for the name and the model once the fixed parts and
+        // the badges are placed.
+        readonly property real textRoom: Math.max(0, width - DpiSettings.scaling(8 + 20 + 8 + 16 + 16 + 16)
+                                                  - (_legalBadge.visible ? _legalBadge.width : 0)
+                                                  - _connectionBadge.width)
+
+        Item { width: DpiSettings.scaling(8); height: 1 }
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            width: DpiSettings.scaling(20)
+            height: DpiSettings.scaling(20)
+            source: "qrc:/icons/terminal-gray.svg"
+            sourceSize: Qt.size(width, height)
+        }
+        Item { width: DpiSettings.scaling(8); height: 1 }
+        Text {
+            id: _name
+            objectName: "kktName"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, _leftRow.textRoom * (_model.text === "" ? 1 : 0.6))
+            text: root.name
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: DpiSettings.scaling(16)
+            font.bold: true
+            color: Theme.colorTextPrimary
+        }
+        Item { width: DpiSettings.scaling(16); height: 1 }
+        Text {
+            id: _model
+            objectName: "kktModel"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, Math.max(0, _leftRow.textRoom - _name.width))
+            text: root.deviceModel
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: DpiSettings.scaling(14)
+            font.bold: true
+            color: Theme.colorTextPrimary
+        }
+        Item {
+            id: _flexSpacer
+            width: Math.max(DpiSettings.scaling(16), _leftRow.width - x
+                            - (_legalBadge.visible ? _legalBadge.width + DpiSettings.scaling(16) : 0)
+                            - _connectionBadge.width)
+            height: 1
+        }
+        VLBadge {
+            id: _legalBadge
+            objectName: "legalEntityBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            size: "m"
+            type: "info"
+            maxWidth: _leftRow.width * 0.3
+            visible: root.legalEntityName !== ""
+            text: root.legalEntityName
+        }
+        Item { width: DpiSettings.scaling(16); height: 1; visible: _legalBadge.visible }
+        VLBadge {
+            id: _connectionBadge
+            objectName: "connectionBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            size: "m"
+            type: root.isConnected ? "secondary" : "attention"
+            text: root.isConnected ? qsTr("Подключен") : qsTr("Не подключен")
+        }
+    }
+
+    Row {
+        objectName: "kktRightRow"
+        anchors.right: parent.right
+        anchors.rightMargin: DpiSettings.scaling(8)
+        height: root.shortHeight
+
+        ImageButton {
+            objectName: "editButton"
+            anchors.verticalCenter: parent.verticalCenter
+            size: "xs"
+            source: Theme.isDark ? "qrc:/icons/pen-white.svg" : "qrc:/icons/pen-gray.svg"
+            onClicked: root.editClicked(root.uuid)
+        }
+        ImageButton {
+            objectName: "removeButton"
+            anchors.verticalCenter: parent.verticalCenter
+            size: "xs"
+            source: Theme.isDark ? "qrc:/icons/trash-white.svg" : "qrc:/icons/trash-gray.svg"
+            onClicked: root.removeClicked(root.uuid)
+        }
+        Item {
+            width: DpiSettings.scaling(32)
+            height: parent.height
+
+            Image {
+                objectName: "expandArrow"
+                anchors.centerIn: parent
+                width: DpiSettings.scaling(24)
+                height: DpiSettings.scaling(24)
+                source: "qrc:/icons/arrow-down-blue.svg"
+                sourceSize: Qt.size(width, height)
+                mipmap: true
+                antialiasing: true
+                rotation: root.isFullShow ? 180 : 0
+
+                Behavior on rotation {
+                    NumberAnimation { duration: 150 }
+                }
+            }
+        }
+    }
+
+    VLDivider {
+        y: root.shortHeight - 1
+        width: root.width
+        height: 1
+    }
+
+    Column {
+        id: _body
+        objectName: "kktBody"
+        x: DpiSettings.scaling(8)
+        y: root.shortHeight
+        width: Math.max(0, root.width - DpiSettings.scaling(16))
+
+        Item { width: 1; height: DpiSettings.scaling(8) }
+
+        Flow {
+            objectName: "kktActions"
+            width: parent.width
+            spacing: DpiSettings.scaling(8)
+
+            TextButton {
+                objectName: "openShiftButton"
+                size: "xs"
+                type: "secondary"
+                visible: !root.isShiftOpen
+                text: qsTr("Открыть смену")
+                onClicked: root.openShiftClicked()
+            }
+            TextButton {
+                objectName: "closeShiftButton"
+                size: "xs"
+                type: "attention"
+                visible: root.isShiftOpen
+                text: qsTr("Закрыть смену")
+                onClicked: root.closeShiftClicked()
+            }
+            TextButton {
+                objectName: "ofdDiagnosticsButton"
+                size: "xs"
+                type: "primary"
+                text: qsTr("Диагностика ОФД")
+                onClicked: root.ofdDiagnosticsClicked()
+            }
+            TextButton {
+                objectName: "xReportButton"
+                size: "xs"
+                type: "primary"
+                text: qsTr("X-отчет")
+                onClicked: root.xReportClicked()
+            }
+            TextButton {
+                objectName: "massOperationButton"
+                size: "xs"
+                type: "primary"
+                text: qsTr("Массовые операции")
+                onClicked: root.massOperationClicked()
+            }
+            TextButton {
+                objectName: "syncTimeButton"
+                size: "xs"
+                type: "secondary"
+                visible: !root.isShiftOpen
+                text: qsTr("Синхронизировать время")
+                onClicked: root.syncTime()
+            }
+        }
+
+        Item { width: 1; height: DpiSettings.scaling(8) }
+
+        Repeater {
+            model: root.infoModel
+
+            delegate: Item {
+                id: _line
+
+                required property var modelData
+                required property int index
+
+                objectName: "infoLine" + (index + 1)
+                width: _body.width
+                height: Math.max(_key.implicitHeight, _value.implicitHeight) + DpiSettings.scaling(24)
+
+                Text {
+                    id: _key
+                    objectName: "infoKey"
+                    y: DpiSettings.scaling(12)
+                    width: Math.min(DpiSettings.scaling(400), _line.width / 2)
+                    text: _line.modelData.key
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: DpiSettings.scaling(14)
+                    color: Theme.colorTextSecondary
+                }
+                Text {
+                    id: _value
+                    objectName: "infoValue"
+                    x: _key.width
+                    y: DpiSettings.scaling(12)
+                    width: Math.max(0, _line.width - _key.width)
+                    height: _line.height - DpiSettings.scaling(24)
+                    verticalAlignment: Text.AlignVCenter
+                    text: _line.modelData.value === undefined || _line.modelData.value === null
+                          ? "" : String(_line.modelData.value)
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    font.pixelSize: DpiSettings.scaling(14)
+                    color: _line.modelData.color !== undefined ? _line.modelData.color : Theme.colorTextPrimary
+                }
+                VLDivider {
+                    y: _line.height - 1
+                    width: _line.width
+                    height: 1
+                }
+            }
+        }
+    }
+}

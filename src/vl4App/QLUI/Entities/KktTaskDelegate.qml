@@ -1,0 +1,235 @@
+import QtQuick
+import vl4App
+
+// One fiscal task of the task manager: time, register, task, state and the
+// actions in five equal columns; expanded (while it is the list's current
+// row) the error code, the error text, the command and the register's answer.
+// The register's texts are plain text; the command and the answer are
+// coloured JSON whose own characters are escaped before they are coloured.
+Item {
+    id: root
+
+    required property int index
+    required property string uuid
+    required property string kktName
+    required property var updatedAt
+    required property string taskName
+    required property bool isCompleted
+    required property var jsonTask
+    required property var jsonAnswer
+    required property var errorCode
+    required property var errorMessage
+
+    readonly property int code: Number(errorCode) || 0
+    readonly property string errorText: errorMessage === undefined || errorMessage === null ? "" : String(errorMessage)
+
+    readonly property bool isCurrentItem: ListView.view ? ListView.view.currentIndex === index : false
+
+    readonly property var taskNames: ({
+        "OpenShift": "Открытие смены",
+        "CloseShift": "Закрытие смены",
+        "getDeviceStatus": "Запрос состояния ККТ",
+        "SyncDataTime": "Установка даты и времени",
+        "CashIn": "Внесение наличных",
+        "CashOut": "Изъятие наличных",
+        "Sell": "Чек прихода",
+        "SellReturn": "Чек возврата прихода",
+        "Buy": "Чек расхода",
+        "BuyReturn": "Чек возврата расхода",
+        "BeginMarkingCodeValidation": "Начать проверку КМ",
+        "GetMarkingCodeValidationStatus": "Получить результат проверки КМ",
+        "AcceptMarkingCode": "Принять реализацию КМ",
+        "DeclineMarkingCode": "Отказаться от реализации КМ",
+        "ClearKmBuffer": "Очистить таблицу проверенных КМ ФН-М",
+        "CancelMarkingCodeValidation": "Прервать проверку КМ",
+        "Print": "Нефискальная печать",
+        "LongDeviceStatus": "Получение информации о кассе",
+        "GetFDOExchangeStatus": "Получение информации об ОФД",
+        "GetTableData": "Получение информации о ФН"
+    })
+
+    signal clicked()
+    signal repeatClicked(string uuid)
+
+    function taskText(name) {
+        return taskNames.hasOwnProperty(name) ? taskNames[name] : name
+    }
+
+    function answerShown(answer) {
+        return JSON.stringify(answer === undefined || answer === null ? "" : answer).length > 4
+    }
+
+    width: ListView.view ? ListView.view.width : (parent ? parent.width : 0)
+    height: isCurrentItem ? _content.height + DpiSettings.scaling(28) : DpiSettings.scaling(64)
+    clip: true
+
+    Behavior on height {
+        NumberAnimation { duration: 250; easing.type: Easing.Linear }
+    }
+
+    Column {
+        id: _content
+        width: root.width
+
+        Row {
+            id: _summary
+            objectName: "taskSummary"
+            x: DpiSettings.scaling(8)
+            width: Math.max(0, root.width - 2 * DpiSettings.scaling(8))
+            height: DpiSettings.scaling(64)
+
+            readonly property real column: width / 5
+
+            Text {
+                objectName: "taskTime"
+                width: _summary.column
+                height: _summary.height
+                verticalAlignment: Text.AlignVCenter
+                text: Qt.formatDateTime(new Date(Number(root.updatedAt) * 1000), "dd MMM hh:mm:ss")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: DpiSettings.scaling(14)
+                color: Theme.colorTextPrimary
+            }
+            Text {
+                objectName: "taskKktName"
+                width: _summary.column
+                height: _summary.height
+                rightPadding: DpiSettings.scaling(4)
+                verticalAlignment: Text.AlignVCenter
+                text: root.kktName
+                textFormat: Text.PlainText
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: DpiSettings.scaling(14)
+                color: Theme.colorTextPrimary
+            }
+            Text {
+                objectName: "taskName"
+                width: _summary.column
+                height: _summary.height
+                rightPadding: DpiSettings.scaling(4)
+                verticalAlignment: Text.AlignVCenter
+                text: root.taskText(root.taskName)
+                textFormat: Text.PlainText
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: DpiSettings.scaling(14)
+                color: Theme.colorTextPrimary
+            }
+            Item {
+                width: _summary.column
+                height: _summary.height
+
+                VLBadge {
+                    objectName: "taskStatus"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: "m"
+                    maxWidth: parent.width
+                    type: root.isCompleted ? "secondary" : "attention"
+                    text: root.isCompleted ? qsTr("Выполнена") : qsTr("Не выполнена")
+                }
+            }
+            Item {
+                width: _summary.column
+                height: _summary.height
+
+                TextButton {
+                    id: _repeat
+                    objectName: "repeatButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: "xs"
+                    visible: !root.isCompleted
+                    width: Math.min(contentWidth, parent.width - _arrowSlot.width)
+                    text: qsTr("Повторить")
+                    onClicked: root.repeatClicked(root.uuid)
+                }
+                Item {
+                    id: _arrowSlot
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: DpiSettings.scaling(32)
+                    height: DpiSettings.scaling(32)
+
+                    ImageButton {
+                        objectName: "expandButton"
+                        anchors.right: parent.right
+                        size: "xs"
+                        source: "qrc:/icons/arrow-down-blue.svg"
+                        rotation: root.isCurrentItem ? 180 : 0
+                        onClicked: root.clicked()
+                    }
+                }
+            }
+        }
+
+        Item { width: 1; height: DpiSettings.scaling(16) }
+
+        Column {
+            id: _details
+            objectName: "taskDetails"
+            x: DpiSettings.scaling(8)
+            width: Math.max(0, root.width - 2 * DpiSettings.scaling(8))
+            spacing: DpiSettings.scaling(16)
+
+            Repeater {
+                model: [
+                    { "name": "errorCodeLine", "key": qsTr("Код ошибки"), "value": String(root.code),
+                      "rich": false, "shown": root.code !== 0 },
+                    { "name": "errorLine", "key": qsTr("Ошибка"), "value": root.errorText,
+                      "rich": false, "shown": root.errorText.length > 4 },
+                    { "name": "commandLine", "key": qsTr("Команда"),
+                      "value": Utils.syntaxHighlight(root.jsonTask === undefined || root.jsonTask === null
+                                                     ? "" : root.jsonTask, Theme.isDark),
+                      "rich": true, "shown": true },
+                    { "name": "answerLine", "key": qsTr("Ответ"),
+                      "value": Utils.syntaxHighlight(root.jsonAnswer === undefined || root.jsonAnswer === null
+                                                     ? "" : root.jsonAnswer, Theme.isDark),
+                      "rich": true, "shown": root.answerShown(root.jsonAnswer) }
+                ]
+
+                delegate: Item {
+                    id: _detail
+
+                    required property var modelData
+
+                    objectName: modelData.name
+                    visible: modelData.shown
+                    width: _details.width
+                    height: visible ? Math.max(_detailKey.implicitHeight, _detailValue.implicitHeight) : 0
+
+                    Text {
+                        id: _detailKey
+                        width: _detail.width / 5
+                        text: _detail.modelData.key
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: DpiSettings.scaling(14)
+                        color: Theme.colorTextSecondary
+                    }
+                    Text {
+                        id: _detailValue
+                        objectName: "detailValue"
+                        x: _detailKey.width
+                        width: _detail.width - _detailKey.width
+                        text: _detail.modelData.value
+                        // Coloured JSON is built from escaped text; texts of
+                        // the register are never read as markup.
+                        textFormat: _detail.modelData.rich ? Text.RichText : Text.PlainText
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        font.pixelSize: DpiSettings.scaling(14)
+                        color: Theme.colorTextPrimary
+                    }
+                }
+            }
+        }
+    }
+
+    VLDivider {
+        y: DpiSettings.scaling(63)
+        width: root.width
+        height: 1
+    }
+}

@@ -1,0 +1,848 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import QtTest
+import VlTest
+import vl4App
+
+// The register, task, printer and device-search delegates in their states
+// (connected, error, busy, long texts) checked by geometry at the common
+// screen widths; the register diagnostics rows; the register section's
+// stack and removal question; the settings page's busy state around the
+// register actions; the service menu's code check and collected settings.
+TestCase {
+    id: testCase
+    name: "DeviceScreens"
+    width: 1920
+    height: 1080
+    visible: true
+    when: windowShown
+
+    // Where the dialogs of the screens appear.
+    readonly property Item overlayItem: T.Overlay.overlay
+
+    readonly property string longName: "Касса зала на втором этаже у панорамного окна с видом на набережную реки (резервная)"
+    readonly property string longError: "Ошибка обмена с ОФД: превышено время ожидания ответа сервера оператора фискальных данных, повторите попытку позднее или проверьте настройки сети и шлюза"
+    readonly property string longWord: "Суперкалифрагилистикэкспиалидоциозноедлинноесловобезпробеловиещёдлиннее"
+
+    // Panel widths of the settings page at 1024, 1280 and 1920 px windows.
+    readonly property var widths: [
+        { tag: "1024", width: 1024 - 372 - 8 - 48 },
+        { tag: "1280", width: 1280 - 372 - 8 - 48 },
+        { tag: "1920", width: 1920 - 372 - 8 - 48 }
+    ]
+
+    readonly property var kktRoles: ["uuid", "name", "type", "isConnected", "isBusy", "legalEntityName", "userName",
+        "deviceModel", "modelCode", "serialNumber", "configurationVersion", "ffdVersion", "firmwareVersion",
+        "receiptLineLength", "receiptLineLengthPix", "deviceDateTime", "fnNumber", "fnFfdVersion", "fnModel",
+        "fnContainsKeysUpdaterServerUri", "fnLivePhase", "fnNumberOfRegistrations", "fnRegistrationsRemaining",
+        "fnValidityDate", "fnVersion", "fnCriticalError", "fnMemoryOverflow", "fnNeedReplacement", "fnOfdTimeout",
+        "fnResourceExhausted", "fnStateDescription", "shiftStateName", "taskQueueCount", "registrationNumber",
+        "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError"]
+
+    function kktRow(values) {
+        const row = {
+            "uuid": "kkt-1", "name": "Касса 1", "type": "orbek", "isConnected": true, "isBusy": false,
+            "legalEntityName": "ООО Ромашка", "userName": "Текущий пользователь", "deviceModel": "Орбек-01Ф",
+            "modelCode": 1, "serialNumber": "0001", "configurationVersion": "3.0", "ffdVersion": "1.2",
+            "firmwareVersion": "5.8", "receiptLineLength": 48, "receiptLineLengthPix": 576, "deviceDateTime": 0,
+            "fnNumber": "9999078900012345", "fnFfdVersion": "1.2", "fnModel": "", "fnContainsKeysUpdaterServerUri": false,
+            "fnLivePhase": "", "fnNumberOfRegistrations": 2, "fnRegistrationsRemaining": 28, "fnValidityDate": 0,
+            "fnVersion": "fn-2", "fnCriticalError": false, "fnMemoryOverflow": false, "fnNeedReplacement": false,
+            "fnOfdTimeout": false, "fnResourceExhausted": false, "fnStateDescription": "без ошибок",
+            "shiftStateName": "closed", "taskQueueCount": 0, "registrationNumber": "0000000001012345",
+            "ofdName": "Такском", "lastSuccessConnectionAt": 0, "notSentCount": 0, "networkError": "",
+            "ofdError": "", "fnError": ""
+        }
+        for (const key in values)
+            row[key] = values[key]
+        return row
+    }
+
+    TestListModel { id: kktModel; roles: testCase.kktRoles }
+    TestListModel {
+        id: tasksModel
+        roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "errorCode",
+                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt"]
+    }
+    TestListModel { id: printerModel; roles: ["uuid", "name", "type", "jsonData", "actions", "info"] }
+    TestListModel { id: foundModel; roles: ["type", "connectionType", "ip", "port", "mac"] }
+    TestListModel {
+        id: formModel
+        roles: ["name", "value", "additionalData", "dataType", "options", "level", "isTitle", "isRequired",
+                "comment", "errorText", "isLoading", "onlyVariants", "widgetType"]
+        property int minUsefulLevel: 1
+    }
+
+    Component {
+        id: kktViewComponent
+        KktsView { model: kktModel; height: 900 }
+    }
+
+    Component {
+        id: taskManagerComponent
+        KktTaskManagerWidget { model: tasksModel; height: 900; visible: true }
+    }
+
+    Component {
+        id: printersComponent
+        PrintersView { model: printerModel; height: 900 }
+    }
+
+    Component {
+        id: searchComponent
+        DeviceSearchView { deviceModel: foundModel; height: 600 }
+    }
+
+    Component {
+        id: settingsRowComponent
+        DeviceSettingsDelegate {}
+    }
+
+    Component {
+        id: diagnosticsComponent
+        KktsDiagnosticsView { height: 900 }
+    }
+
+    Component {
+        id: kktWidgetComponent
+        KktSettingsWidget {
+            width: 900
+            height: 900
+            devicesModel: kktModel
+            settingsModel: formModel
+            taskModel: tasksModel
+        }
+    }
+
+    Component {
+        id: secretMenuComponent
+        SecretMenuDialog {
+            backgroundItem: null
+            codeChecker: function (code) { return code === "2468" }
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    // The application core as the settings page uses it: the register
+    // service keeps each callback for the test to answer.
+    QtObject {
+        id: fakeCore
+        property var calls: []
+        property var pending: null
+        property QtObject settingspage: QtObject {
+            property var themeModel: []
+            property var langModel: []
+            property var currentLang: ({})
+        }
+        property QtObject kktService: QtObject {
+            property var factory: kktModel
+            property var settings: formModel
+            property var kktTaskModel: tasksModel
+            function record(name, uuid, cb) { fakeCore.calls.push(name + ":" + uuid); fakeCore.pending = cb }
+            function openKKtShift(uuid, cb) { record("openKKtShift", uuid, cb) }
+            function closeKktShift(uuid, cb) { record("closeKktShift", uuid, cb) }
+            function xReport(uuid, cb) { record("xReport", uuid, cb) }
+            function syncDateTime(uuid, cb) { record("syncDateTime", uuid, cb) }
+            function massOperation(uuid, cb) { record("massOperation", uuid, cb) }
+            function ofdDiagnostics(uuid, cb) { record("ofdDiagnostics", uuid, cb) }
+            function edit(uuid, cb) { record("edit", uuid, cb) }
+            function save(needCheck, cb) { record("save", needCheck, cb) }
+            function remove(uuid, cb) { record("remove", uuid, cb) }
+            function add() { fakeCore.calls.push("add") }
+            function stopUpdateSettings() {}
+        }
+        function dispatch(name, args, cb) { calls.push(name + ":" + JSON.stringify(args)); pending = cb }
+    }
+
+    Component {
+        id: settingsPageComponent
+        SettingsPage {
+            width: 1280
+            height: 800
+            core: fakeCore
+        }
+    }
+
+    // ---- helpers ---------------------------------------------------------------
+
+    function rectIn(item, root) {
+        const p = item.mapToItem(root, 0, 0)
+        return { x: p.x, y: p.y, w: item.width, h: item.height }
+    }
+
+    function insideHorizontally(item, root, what) {
+        const r = rectIn(item, root)
+        verify(r.x >= -0.5, what + " starts left of its card: " + r.x)
+        verify(r.x + r.w <= root.width + 0.5, what + " ends right of its card: " + (r.x + r.w) + " > " + root.width)
+    }
+
+    function noOverlap(a, b, root, what) {
+        const ra = rectIn(a, root)
+        const rb = rectIn(b, root)
+        const apart = ra.x + ra.w <= rb.x + 0.5 || rb.x + rb.w <= ra.x + 0.5
+                      || ra.y + ra.h <= rb.y + 0.5 || rb.y + rb.h <= ra.y + 0.5
+        verify(apart, what + ": " + JSON.stringify(ra) + " / " + JSON.stringify(rb))
+    }
+
+    function visibleChildNamed(root, name) {
+        const item = findChild(root, name)
+        return item && item.visible ? item : null
+    }
+
+    function init() {
+        Theme.theme = "dark"
+        kktModel.reset([])
+        tasksModel.reset([])
+        printerModel.reset([])
+        foundModel.reset([])
+        formModel.reset([])
+    }
+
+    // ---- the register card --------------------------------------------------------
+
+    function test_kktCardStates_data() {
+        return [
+            { tag: "connected, closed", values: { isConnected: true, shiftStateName: "closed" },
+              badge: "Подключен", open: true, close: false, shift: "Закрыта", red: false },
+            { tag: "not connected, opened", values: { isConnected: false, shiftStateName: "opened" },
+              badge: "Не подключен", open: false, close: true, shift: "Открыта", red: false },
+            { tag: "expired", values: { shiftStateName: "expired" },
+              badge: "Подключен", open: false, close: true, shift: "Смена истекла", red: true },
+            { tag: "not answered yet", values: { isConnected: false, shiftStateName: "" },
+              badge: "Не подключен", open: true, close: false, shift: "", red: false },
+            { tag: "busy", values: { isBusy: true, shiftStateName: "closed" },
+              badge: "Подключен", open: true, close: false, shift: "Закрыта", red: false }
+        ]
+    }
+
+    function test_kktCardStates(data) {
+        kktModel.reset([kktRow(data.values)])
+        const view = createTemporaryObject(kktViewComponent, testCase, { width: 900 })
+        const card = findChild(view, "kktCard_0")
+        verify(card)
+        compare(card.height, card.shortHeight)
+        compare(findChild(findChild(card, "connectionBadge"), "badgeText").text, data.badge)
+        compare(findChild(card, "connectionBadge").type, data.values.isConnected === false ? "attention" : "secondary")
+
+        // A tap on the header outside its buttons opens the card.
+        mouseClick(findChild(card, "kktHeaderArea"), 40, card.shortHeight / 2)
+        verify(card.isFullShow)
+        tryVerify(function () { return card.height > card.shortHeight * 4 }, 5000)
+        compare(findChild(card, "openShiftButton").visible, data.open)
+        compare(findChild(card, "syncTimeButton").visible, data.open)
+        compare(findChild(card, "closeShiftButton").visible, data.close)
+        verify(findChild(card, "xReportButton").visible)
+        const line1 = findChild(findChild(card, "infoLine1"), "infoValue")
+        compare(line1.text, data.shift)
+        compare(String(line1.color), String(data.red ? Theme.colorRed : Theme.colorTextPrimary))
+        compare(findChild(findChild(card, "infoLine10"), "infoValue").text,
+                Qt.formatDateTime(new Date(0), "hh:mm dd.MM.yyyy"))
+
+        // The edit and remove buttons do not fold the card.
+        const edits = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "editClicked" })
+        mouseClick(findChild(card, "editButton"))
+        compare(edits.count, 1)
+        compare(edits.signalArguments[0][0], "kkt-1")
+        verify(card.isFullShow)
+        mouseClick(findChild(card, "kktHeaderArea"), 40, card.shortHeight / 2)
+        tryCompare(card, "height", card.shortHeight, 5000)
+    }
+
+    function test_kktCardActionsCarryTheUuid() {
+        kktModel.reset([kktRow({ uuid: "kkt-7", name: "Бар" })])
+        const view = createTemporaryObject(kktViewComponent, testCase, { width: 900 })
+        const card = findChild(view, "kktCard_0")
+        card.isFullShow = true
+        tryVerify(function () { return card.height > card.shortHeight * 4 }, 5000)
+        const cases = [["openShiftButton", "openShiftClicked"], ["ofdDiagnosticsButton", "ofdDiagnosticsClicked"],
+                       ["xReportButton", "xReportClicked"], ["massOperationButton", "massOperationClicked"],
+                       ["syncTimeButton", "syncTime"]]
+        for (const c of cases) {
+            const spy = createTemporaryObject(spyComponent, testCase, { target: view, signalName: c[1] })
+            mouseClick(findChild(card, c[0]))
+            compare(spy.count, 1, c[1])
+            compare(spy.signalArguments[0][0], "kkt-7", c[1])
+        }
+        const removes = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "removeClicked" })
+        mouseClick(findChild(card, "removeButton"))
+        compare(removes.signalArguments[0][0], "kkt-7")
+        compare(removes.signalArguments[0][1], "Бар")
+    }
+
+    function test_kktCardLongTexts_data() {
+        return widths
+    }
+
+    function test_kktCardLongTexts(data) {
+        kktModel.reset([kktRow({ name: longName, deviceModel: longName, legalEntityName: longName,
+                                 networkError: longError, ofdError: longWord, fnError: "<b>bold</b>",
+                                 shiftStateName: "closed" })])
+        const view = createTemporaryObject(kktViewComponent, testCase, { width: data.width })
+        const card = findChild(view, "kktCard_0")
+        const name = findChild(card, "kktName")
+        const model = findChild(card, "kktModel")
+        const legal = findChild(card, "legalEntityBadge")
+        const connection = findChild(card, "connectionBadge")
+        const right = findChild(card, "kktRightRow")
+        verify(name.truncated, "the long name is cut")
+        verify(legal.isTextElided, "the long legal entity is cut")
+        for (const item of [name, model, legal, connection, right])
+            insideHorizontally(item, card, item.objectName)
+        noOverlap(name, model, card, "name and model")
+        noOverlap(model, legal, card, "model and legal entity")
+        noOverlap(legal, connection, card, "legal entity and connection")
+        noOverlap(connection, right, card, "connection and buttons")
+
+        card.isFullShow = true
+        tryVerify(function () { return card.height > card.shortHeight * 4 }, 5000)
+        // The action buttons stay inside the card, on more lines if need be.
+        const actions = findChild(card, "kktActions")
+        for (const button of ["openShiftButton", "ofdDiagnosticsButton", "xReportButton", "massOperationButton",
+                              "syncTimeButton"])
+            insideHorizontally(findChild(card, button), card, button)
+        // Long values wrap under their line and never run into the next one.
+        for (const n of [15, 16, 17]) {
+            const line = findChild(card, "infoLine" + n)
+            const value = findChild(line, "infoValue")
+            insideHorizontally(value, card, "value " + n)
+            verify(value.y + value.contentHeight <= line.height + 0.5, "value " + n + " stays in its line")
+            noOverlap(findChild(line, "infoKey"), value, card, "key and value " + n)
+        }
+        verify(findChild(findChild(card, "infoLine15"), "infoValue").lineCount > 1, "the long error wraps")
+        // Texts of the register are never markup.
+        compare(findChild(findChild(card, "infoLine17"), "infoValue").textFormat, Text.PlainText)
+        compare(findChild(findChild(card, "infoLine17"), "infoValue").text, "<b>bold</b>")
+        verify(actions.height > 0)
+    }
+
+    // ---- the task rows ------------------------------------------------------------
+
+    function taskRow(values) {
+        const row = { "uuid": "t-1", "kktUuid": "kkt-1", "kktName": "Касса 1", "taskName": "OpenShift",
+                      "jsonTask": "{\"type\":\"openShift\"}", "jsonAnswer": "{}", "isCompleted": false,
+                      "errorCode": 0, "errorMessage": "", "completedAt": 0, "createdBy": 1,
+                      "createdAt": 1700000000, "updatedAt": 1700000000 }
+        for (const key in values)
+            row[key] = values[key]
+        return row
+    }
+
+    function test_taskRowStates_data() {
+        return [
+            { tag: "running", values: {}, status: "Не выполнена", repeat: true,
+              lines: { errorCodeLine: false, errorLine: false, commandLine: true, answerLine: false } },
+            { tag: "completed", values: { isCompleted: true, jsonAnswer: "{\"shiftNumber\":5}" },
+              status: "Выполнена", repeat: false,
+              lines: { errorCodeLine: false, errorLine: false, commandLine: true, answerLine: true } },
+            { tag: "failed", values: { errorCode: 68, errorMessage: "Смена превысила 24 часа" },
+              status: "Не выполнена", repeat: true,
+              lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
+            { tag: "short error text", values: { errorCode: 3, errorMessage: "Нет" },
+              status: "Не выполнена", repeat: true,
+              lines: { errorCodeLine: true, errorLine: false, commandLine: true, answerLine: false } }
+        ]
+    }
+
+    function test_taskRowStates(data) {
+        tasksModel.reset([taskRow(data.values)])
+        const page = createTemporaryObject(taskManagerComponent, testCase, { width: 900 })
+        const row = findChild(page, "taskRow_0")
+        verify(row)
+        compare(row.height, DpiSettings.scaling(64))
+        compare(findChild(findChild(row, "taskStatus"), "badgeText").text, data.status)
+        compare(findChild(row, "repeatButton").visible, data.repeat)
+        compare(findChild(row, "taskName").text, data.values.taskName === undefined ? "Открытие смены"
+                                                                                   : data.values.taskName)
+        mouseClick(findChild(row, "expandButton"))
+        compare(page.listView.currentIndex, 0)
+        tryVerify(function () { return row.height > DpiSettings.scaling(64) }, 5000)
+        for (const line in data.lines)
+            compare(findChild(row, line).visible, data.lines[line], line)
+        mouseClick(findChild(row, "expandButton"))
+        compare(page.listView.currentIndex, -1)
+        tryCompare(row, "height", DpiSettings.scaling(64), 5000)
+    }
+
+    function test_taskRowsOneExpandedAndRepeat() {
+        tasksModel.reset([taskRow({ uuid: "a" }), taskRow({ uuid: "b", taskName: "XReport" })])
+        const page = createTemporaryObject(taskManagerComponent, testCase, { width: 900 })
+        const first = findChild(page, "taskRow_0")
+        const second = findChild(page, "taskRow_1")
+        compare(findChild(second, "taskName").text, "XReport")
+        mouseClick(findChild(first, "expandButton"))
+        mouseClick(findChild(second, "expandButton"))
+        compare(page.listView.currentIndex, 1)
+        verify(!first.isCurrentItem)
+        const repeats = createTemporaryObject(spyComponent, testCase, { target: page, signalName: "repeatTaskClicked" })
+        mouseClick(findChild(second, "repeatButton"))
+        compare(repeats.count, 1)
+        compare(repeats.signalArguments[0][0], "b")
+    }
+
+    function test_taskRowLongTexts_data() {
+        return widths
+    }
+
+    function test_taskRowLongTexts(data) {
+        tasksModel.reset([taskRow({ kktName: longName, taskName: longWord, errorCode: 5,
+                                   errorMessage: "<img src=\"file:///etc/passwd\">" + longError,
+                                   jsonAnswer: "{\"text\":\"<b>" + longWord + "</b>\"}" })])
+        const page = createTemporaryObject(taskManagerComponent, testCase, { width: data.width })
+        const row = findChild(page, "taskRow_0")
+        const summary = ["taskTime", "taskKktName", "taskName", "taskStatus", "repeatButton", "expandButton"]
+        for (const name of summary)
+            insideHorizontally(findChild(row, name), row, name)
+        noOverlap(findChild(row, "taskKktName"), findChild(row, "taskName"), row, "register and task")
+        noOverlap(findChild(row, "taskName"), findChild(row, "taskStatus"), row, "task and status")
+        noOverlap(findChild(row, "taskStatus"), findChild(row, "repeatButton"), row, "status and repeat")
+        noOverlap(findChild(row, "repeatButton"), findChild(row, "expandButton"), row, "repeat and arrow")
+        for (const name of ["taskKktName", "taskName"]) {
+            const text = findChild(row, name)
+            verify(text.contentHeight <= text.height + 0.5, name + " stays in the summary row")
+        }
+        mouseClick(findChild(row, "expandButton"))
+        tryVerify(function () { return row.height > DpiSettings.scaling(64) * 2 }, 5000)
+        const error = findChild(findChild(row, "errorLine"), "detailValue")
+        compare(error.textFormat, Text.PlainText)
+        verify(error.text.indexOf("<img") === 0, "the error text is shown as it came")
+        const answer = findChild(findChild(row, "answerLine"), "detailValue")
+        verify(answer.text.indexOf("&lt;b&gt;") > 0, "markup inside the answer is escaped")
+        for (const line of ["errorLine", "commandLine", "answerLine"])
+            insideHorizontally(findChild(findChild(row, line), "detailValue"), row, line)
+        tryVerify(function () { return row.height >= row.childrenRect.height - 1 }, 5000)
+    }
+
+    // ---- printers -------------------------------------------------------------------
+
+    function test_printerCards_data() {
+        return [
+            { tag: "pos with drawer", type: "pos", actions: { cashdrawer: true }, badge: "ESC/POS", folds: true },
+            { tag: "pos without drawer", type: "pos", actions: { cashdrawer: false }, badge: "ESC/POS", folds: false },
+            { tag: "kkt with drawer", type: "kkt", actions: { cashdrawer: true }, badge: "ККТ", folds: true },
+            { tag: "zpl", type: "zpl", actions: {}, badge: "ZLP", folds: false },
+            { tag: "system", type: "system", actions: {}, badge: "Системный принтер", folds: false }
+        ]
+    }
+
+    function test_printerCards(data) {
+        printerModel.reset([{ uuid: "p-1", name: "Кухня", type: data.type, jsonData: "{}", actions: data.actions,
+                              info: [] }])
+        const view = createTemporaryObject(printersComponent, testCase, { width: 900 })
+        const card = findChild(view, "printerCard_0")
+        compare(findChild(findChild(card, "typeBadge"), "badgeText").text, data.badge)
+        compare(card.isAvailableFull, data.folds)
+        compare(findChild(card, "foldArrow").parent.visible, data.folds)
+        mouseClick(findChild(card, "printerHeaderArea"), 20, card.shortHeight / 2)
+        if (!data.folds) {
+            compare(card.height, card.shortHeight)
+            return
+        }
+        tryCompare(card, "height", card.shortHeight + findChild(card, "printerBody").height, 5000)
+        const actions = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "actionClicked" })
+        mouseClick(findChild(card, "cashdrawerButton"))
+        compare(actions.signalArguments[0][0], "p-1")
+        compare(actions.signalArguments[0][1], "cashdrawer")
+        const removes = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "removeClicked" })
+        mouseClick(findChild(card, "removeButton"))
+        compare(removes.signalArguments[0][1], "Кухня")
+        verify(card.isFullShow)
+    }
+
+    function test_printerCardLongTexts_data() {
+        return widths
+    }
+
+    function test_printerCardLongTexts(data) {
+        printerModel.reset([{ uuid: "p-1", name: longName + longWord, type: "pos", jsonData: "{}",
+                              actions: { cashdrawer: true },
+                              info: [{ key: "Состояние", value: longError, colorText: "red" }, { key: "Бумага", value: "есть" }] }])
+        const view = createTemporaryObject(printersComponent, testCase, { width: data.width })
+        const card = findChild(view, "printerCard_0")
+        const name = findChild(card, "printerName")
+        verify(name.truncated)
+        insideHorizontally(name, card, "name")
+        noOverlap(name, findChild(card, "printerRightRow"), card, "name and buttons")
+        card.isFullShow = true
+        tryVerify(function () { return card.height > card.shortHeight * 2 }, 5000)
+        const values = findAllInfoValues(card)
+        compare(values.length, 2)
+        compare(String(values[0].color), String(Qt.color("red")))
+        compare(String(values[1].color), String(Theme.colorTextPrimary))
+        insideHorizontally(values[0], card, "info value")
+        verify(values[0].lineCount > 1 || data.width > 1400)
+    }
+
+    function findAllInfoValues(root) {
+        const found = []
+        const walk = function (item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "printerInfoValue")
+                    found.push(child)
+                walk(child)
+            }
+        }
+        walk(root)
+        return found
+    }
+
+    // ---- device search ------------------------------------------------------------
+
+    function test_deviceSearchRows_data() {
+        return [
+            { tag: "printer over ip", row: { type: "Принтер", connectionType: "ip", ip: "127.0.0.1", port: 9100, mac: "" },
+              address: "IP: 127.0.0.1:9100", kind: "qrc:/icons/printer-gray.svg", link: "qrc:/icons/world-white.svg" },
+            { tag: "register over bluetooth", row: { type: "Ккт", connectionType: "bluetooth", ip: "", port: 0,
+                                                     mac: "00:11:22:33:44:55" },
+              address: "bluetooth 00:11:22:33:44:55", kind: "qrc:/icons/terminal-gray.svg",
+              link: "qrc:/icons/bluetooth-white.svg" },
+            { tag: "unknown kind", row: { type: longWord, connectionType: "usb", ip: "", port: 0, mac: "1-2" },
+              address: "usb 1-2", kind: "qrc:/icons/warning-gray.svg", link: "" }
+        ]
+    }
+
+    function test_deviceSearchRows(data) {
+        foundModel.reset([data.row])
+        const view = createTemporaryObject(searchComponent, testCase, { width: 652 })
+        const starts = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "startedSearching" })
+        const stops = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "stoppedSearching" })
+        verify(!view.listView.visible)
+        compare(findChild(view, "deviceSearch.hint").text, "Включите поиск, чтобы подключить оборудование поблизости")
+        mouseClick(view.searchSwitch)
+        compare(starts.count, 1)
+        verify(view.listView.visible)
+        tryVerify(function () { return view.listView.count === 1 }, 5000)
+        const row = view.listView.itemAtIndex(0)
+        compare(findChild(row, "addressText").text, data.address)
+        compare(String(findChild(row, "kindIcon").source), data.kind)
+        compare(findChild(row, "connectionIcon").visible, data.link !== "")
+        insideHorizontally(findChild(row, "kindText"), row, "kind")
+        mouseClick(view.searchSwitch)
+        compare(stops.count, 1)
+        verify(!view.listView.visible)
+    }
+
+    // ---- the settings form rows ---------------------------------------------------
+
+    function test_settingsRowEditors_data() {
+        return [
+            { tag: "title", props: { title: "Сеть", isTitle: true, fieldType: "" }, editor: "none" },
+            { tag: "bool with options", props: { title: "x", fieldType: "bool", fieldOptions: ["a", "b"], body: true },
+              editor: "checkbox" },
+            { tag: "only variants, no options", props: { title: "x", fieldType: "QString", onlyVariants: true },
+              editor: "combobox" },
+            { tag: "int", props: { title: "IPPort", fieldType: "int", body: 5555 }, editor: "textfield" },
+            { tag: "file", props: { title: "x", fieldType: "QString", componentType: "filePicker" },
+              editor: "filepicker" },
+            { tag: "unknown type", props: { title: "x", fieldType: "QJsonObject" }, editor: "none" }
+        ]
+    }
+
+    function test_settingsRowEditors(data) {
+        const row = createTemporaryObject(settingsRowComponent, testCase, Object.assign({ width: 600 }, data.props))
+        compare(row.editorKind, data.editor)
+        compare(row.editor === null, data.editor === "none")
+        if (data.editor === "textfield") {
+            compare(row.editor.textField.inputMethodHints, Qt.ImhDigitsOnly)
+            compare(row.editor.text, "5555")
+        }
+        if (data.editor === "filepicker")
+            compare(findChild(row, "fileButton").text, "Выбрать файл")
+    }
+
+    function test_settingsRowStates_data() {
+        return [
+            { tag: "error", props: { error: "Имя не может быть пустым" }, waiter: false },
+            { tag: "busy", props: { isLoading: true }, waiter: true },
+            { tag: "long error", props: { error: longError }, waiter: false }
+        ]
+    }
+
+    function test_settingsRowStates(data) {
+        const plain = createTemporaryObject(settingsRowComponent, testCase,
+                                            { width: 600, title: "name", fieldType: "QString", fieldOptions: ["a", "b"],
+                                              body: "c" })
+        const row = createTemporaryObject(settingsRowComponent, testCase,
+                                          Object.assign({ width: 600, title: "name", fieldType: "QString",
+                                                          fieldOptions: ["a", "b"], body: "c" }, data.props))
+        compare(findChild(row, "comboEditor").currentIndex, -1)
+        compare(findChild(row, "loadingWaiter").visible, data.waiter)
+        const label = findChild(row, "errorLabel")
+        compare(label.visible, !!data.props.error)
+        if (data.props.error) {
+            compare(row.titleLabel.height, Math.max(row.editor.height, row.titleLabel.contentHeight,
+                                                    DpiSettings.scaling(24)) - 16)
+            compare(plain.titleLabel.height, Math.max(plain.editor.height, plain.titleLabel.contentHeight,
+                                                      DpiSettings.scaling(24)))
+            insideHorizontally(label, row, "error label")
+            verify(label.truncated === (data.props.error === longError))
+        }
+        const spy = createTemporaryObject(spyComponent, testCase, { target: row, signalName: "bodyInputed" })
+        findChild(row, "comboEditor").activated(1)
+        compare(spy.signalArguments[0][0], "b")
+    }
+
+    function test_settingsRowTitle() {
+        const row = createTemporaryObject(settingsRowComponent, testCase,
+                                          { width: 600, title: "IPPort", titleLevel: 2, isRequired: true,
+                                            fieldType: "int" })
+        compare(row.titleLabel.text, DeviceSettingFields.deviceSettingTitle("IPPort") + "*")
+        compare(row.titleLabel.leftPadding, 2 * DpiSettings.scaling(20))
+        compare(row.fileNameOf("file:///C:\\data\\tasks.json"), "tasks.json")
+    }
+
+    Component {
+        id: formComponent
+        DeviceSettingsView { model: formModel; width: 900; height: 700; visible: true }
+    }
+
+    // The form's rows take taps and keys: a text field gets the focus.
+    function test_formRowTakesTheFocus() {
+        const rows = []
+        for (let i = 0; i < 14; ++i)
+            rows.push({ name: "Поле " + i, value: "v" + i, additionalData: "", dataType: "QString", options: [],
+                        level: 0, isTitle: false, isRequired: false, comment: "", errorText: "", isLoading: false,
+                        onlyVariants: false, widgetType: "" })
+        formModel.reset(rows)
+        const form = createTemporaryObject(formComponent, testCase)
+        const row = findChild(form, "settingRow_Поле 1")
+        verify(row)
+        const field = row.editor.textField
+        verify(field.width > 0 && field.height > 0)
+        mouseClick(field)
+        tryVerify(function () { return field.activeFocus }, 3000)
+    }
+
+    // ---- diagnostics ------------------------------------------------------------------
+
+    function test_diagnosticsRows_data() {
+        return [
+            { tag: "no errors", props: {}, rows: 11, network: "-", empty: "Нет" },
+            { tag: "container empty", props: { dataForSendIsEmpty: true }, rows: 11, network: "-", empty: "Да" },
+            { tag: "first unsent date", props: { notSentFirstDocDateTime: "2026-12-17T08:15:00" }, rows: 12,
+              network: "-", empty: "Нет" },
+            { tag: "all dates", props: { notSentFirstDocDateTime: "2026-12-17T08:15:00",
+                                         lastSuccessConnectionDateTime: "2026-12-16T23:05:00",
+                                         lastSuccessKeysUpdate: "2026-11-01T10:00:00", networkDescription: "нет сети" },
+              rows: 14, network: "нет сети", empty: "Нет" }
+        ]
+    }
+
+    function test_diagnosticsRows(data) {
+        const view = createTemporaryObject(diagnosticsComponent, testCase, Object.assign({ width: 800 }, data.props))
+        compare(view.model.length, data.rows)
+        compare(view.model[2].value, data.network)
+        compare(view.model[10].value, data.empty)
+        if (data.rows >= 12)
+            compare(view.model[11].value, Qt.locale().toString(new Date("2026-12-17T08:15:00"), "dd MMM hh:mm"))
+    }
+
+    function test_diagnosticsLongTextStaysInItsRow_data() {
+        return widths
+    }
+
+    function test_diagnosticsLongTextStaysInItsRow(data) {
+        const view = createTemporaryObject(diagnosticsComponent, testCase,
+                                           { width: data.width, networkDescription: longError + " " + longWord })
+        const row = view.listView.itemAtIndex(2)
+        const next = view.listView.itemAtIndex(3)
+        const value = findChild(row, "diagnosticsValue")
+        verify(value.lineCount > 1)
+        verify(value.contentHeight <= row.height, "the long text stays in its row")
+        verify(next.y >= row.y + row.height - 0.5, "the next row starts below")
+        insideHorizontally(value, row, "value")
+        compare(findChild(view.listView.itemAtIndex(0), "diagnosticsKey").parent.height,
+                DpiSettings.scaling(38) + DpiSettings.scaling(8))
+    }
+
+    // ---- the register section -------------------------------------------------------
+
+    function test_kktSectionStackAndRemoval() {
+        kktModel.reset([kktRow({ uuid: "kkt-9", name: "Касса <i>9</i>" })])
+        const widget = createTemporaryObject(kktWidgetComponent, testCase)
+        compare(widget.stack.currentItem, widget.listPage)
+
+        // Adding pushes the form at once; editing waits for the host.
+        widget.listPage.addClicked()
+        tryCompare(widget.stack, "busy", false, 5000)
+        compare(widget.stack.currentItem, widget.formPage)
+        compare(widget.formPage.title, "Добавление устройства")
+        widget.formPage.tabBar.currentIndex = 2
+        compare(formModel.minUsefulLevel, 2)
+        widget.formPage.backClicked()
+        tryCompare(widget.stack, "busy", false, 5000)
+        compare(widget.formPage.tabBar.currentIndex, 0)
+        let next = null
+        widget.editClicked.connect(function (uuid, callback) { next = callback })
+        widget.listPage.editClicked("kkt-9")
+        compare(widget.stack.currentItem, widget.listPage)
+        next()
+        tryCompare(widget.stack, "busy", false, 5000)
+        compare(widget.formPage.title, "Редактирование устройства")
+        widget.stack.pop()
+        tryCompare(widget.stack, "busy", false, 5000)
+
+        // The task manager is reloaded before it is shown.
+        const order = []
+        widget.taskManagerClicked.connect(function () { order.push(widget.stack.currentItem === widget.listPage) })
+        widget.listPage.taskManagerClicked()
+        compare(order, [true])
+        tryCompare(widget.stack, "busy", false, 5000)
+        compare(widget.stack.currentItem, widget.taskManagerPage)
+        widget.taskManagerPage.backClicked()
+        tryCompare(widget.stack, "busy", false, 5000)
+        compare(widget.stack.currentItem, widget.listPage)
+
+        // Diagnostics: the answer's values, defaults for missing keys; a
+        // broken answer is not shown.
+        let diagnose = null
+        widget.ofdDiagnosticsClicked.connect(function (uuid, callback) { diagnose = callback })
+        widget.listPage.ofdDiagnosticsClicked("kkt-9")
+        diagnose("not json")
+        compare(widget.stack.currentItem, widget.listPage)
+        diagnose("{\"notSentCount\": 4, \"ofdDescription\": null}")
+        tryCompare(widget.stack, "busy", false, 5000)
+        compare(widget.stack.currentItem, widget.diagnosticsPage)
+        compare(widget.diagnosticsPage.notSentCount, 4)
+        compare(widget.diagnosticsPage.ofdDescription, "")
+        widget.diagnosticsPage.backClicked()
+        tryCompare(widget.stack, "busy", false, 5000)
+
+        // Removal asks with the name (as plain text); cancel emits nothing.
+        const removes = createTemporaryObject(spyComponent, testCase, { target: widget, signalName: "removeClicked" })
+        widget.listPage.removeClicked("kkt-9", "Касса <i>9</i>")
+        tryCompare(widget.removeDialog, "opened", true, 5000)
+        compare(widget.removeDialog.text, "Вы действительно хотите удалить Касса <i>9</i>?")
+        compare(findChild(widget.removeDialog.contentItem, "statusTitle").textFormat, Text.PlainText)
+        mouseClick(findChild(widget.removeDialog.contentItem, "rejectButton"))
+        tryCompare(widget.removeDialog, "opened", false, 5000)
+        compare(removes.count, 0)
+        widget.listPage.removeClicked("kkt-9", "Касса <i>9</i>")
+        tryCompare(widget.removeDialog, "opened", true, 5000)
+        mouseClick(findChild(widget.removeDialog.contentItem, "acceptButton"))
+        compare(removes.count, 1)
+        compare(removes.signalArguments[0][0], "kkt-9")
+    }
+
+    // ---- the settings page around the register section -----------------------------
+
+    function test_registerActionsBusyUntilAnswered_data() {
+        return [
+            { tag: "open shift", signal: "openShiftClicked", call: "openKKtShift", answer: [null, "Смена открыта"],
+              title: "Успешно", body: "Смена открыта", whole: true },
+            { tag: "x report failed", signal: "xReportClicked", call: "xReport",
+              answer: ["Не удалось напечатать X-отчет", "Код ошибки: 5"], title: "Не удалось напечатать X-отчет",
+              body: "Код ошибки: 5", whole: true },
+            { tag: "mass operation", signal: "massOperationClicked", call: "massOperation", answer: [null, "ignored"],
+              title: "Успешно", body: "", whole: true },
+            { tag: "remove failed", signal: "removeClicked", call: "remove", answer: ["Ошибка", "<b>занят</b>"],
+              title: "Ошибка", body: "<b>занят</b>", whole: false }
+        ]
+    }
+
+    function test_registerActionsBusyUntilAnswered(data) {
+        fakeCore.calls = []
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_open_terminal"))
+        const section = page.panel.item
+        compare(section.objectName, "settingspage.kktwidget")
+        section[data.signal]("kkt-1")
+        compare(fakeCore.calls, [data.call + ":kkt-1"])
+        if (data.whole)
+            verify(!page.enabled, "the whole page waits for the register")
+        else
+            verify(page.enabled && !section.enabled, "only the section waits")
+        fakeCore.pending(data.answer[0], data.answer[1])
+        verify(page.enabled && section.enabled)
+        let dialog = null
+        const windowRoot = testCase.overlayItem
+        tryVerify(function () { dialog = findChild(windowRoot, "statusCard"); return dialog !== null && dialog.visible }, 5000)
+        compare(findChild(dialog, "statusTitle").text, data.title)
+        compare(findChild(dialog, "statusBody").text, data.body)
+        compare(findChild(dialog, "statusBody").textFormat, Text.PlainText)
+        mouseClick(findChild(dialog.parent, "acceptButton"))
+        tryVerify(function () { return findChild(windowRoot, "statusCard") === null }, 5000)
+    }
+
+    function test_repeatTaskGoesThroughItsFlow() {
+        fakeCore.calls = []
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_open_terminal"))
+        const section = page.panel.item
+        const updates = tasksModel.updateCount
+        section.repeatTaskClicked("t-1")
+        compare(fakeCore.calls, ["repeat_kkt_task:{\"uuid\":\"t-1\"}"])
+        fakeCore.pending()
+        compare(tasksModel.updateCount, updates + 1)
+        section.taskManagerClicked()
+        compare(tasksModel.updateCount, updates + 2)
+    }
+
+    // ---- the service menu ----------------------------------------------------------------
+
+    function typeCode(menu, code) {
+        for (const digit of code)
+            mouseClick(findChild(menu.contentItem, "digitKey" + digit))
+    }
+
+    function test_serviceMenuCode_data() {
+        return [
+            { tag: "wrong", code: "1357", page: 0, error: "Неправильный пароль" },
+            { tag: "right", code: "2468", page: 1, error: "" }
+        ]
+    }
+
+    function test_serviceMenuCode(data) {
+        const menu = createTemporaryObject(secretMenuComponent, testCase)
+        menu.open()
+        tryCompare(menu, "opened", true, 5000)
+        typeCode(menu, data.code.substring(0, 3))
+        mouseClick(findChild(menu.contentItem, "deleteKey"))
+        compare(menu.codeInput.password, data.code.substring(0, 2))
+        typeCode(menu, data.code.substring(2))
+        compare(menu.pages.currentIndex, data.page)
+        compare(menu.errorText, data.error)
+        compare(menu.codeInput.password, data.page === 0 ? "" : data.code)
+        verify(!findChild(menu.contentItem, "commaKey").visible)
+        if (data.page === 0) {
+            mouseClick(findChild(menu.contentItem, "digitKey1"))
+            compare(menu.errorText, "")
+        }
+    }
+
+    function test_serviceMenuCollectsTouchedSettings() {
+        const menu = createTemporaryObject(secretMenuComponent, testCase,
+                                           { useHttps: true, ignoreSslErros: false, lvlPushLog: 3, visibleRemoveDB: false })
+        const saves = createTemporaryObject(spyComponent, testCase, { target: menu, signalName: "saveClicked" })
+        menu.open()
+        tryCompare(menu, "opened", true, 5000)
+        typeCode(menu, "2468")
+        compare(menu.pages.currentIndex, 1)
+        verify(!findChild(menu.contentItem, "secretMenu.removeDb").visible)
+        // The settings page is laid out: the buttons sit at its bottom.
+        const apply = findChild(menu.contentItem, "secretMenu.apply")
+        tryVerify(function () { return apply.mapToItem(menu.contentItem, 0, 0).y > menu.height / 2 }, 5000)
+        mouseClick(findChild(menu.contentItem, "secretMenu.apply"))
+        compare(JSON.stringify(saves.signalArguments[0][0]), "{}")
+        const https = findChild(menu.contentItem, "secretMenu.https")
+        mouseClick(https)
+        mouseClick(https)
+        mouseClick(findChild(menu.contentItem, "secretMenu.ignoreSsl"))
+        findChild(menu.contentItem, "secretMenu.logLevel").activated(1)
+        mouseClick(findChild(menu.contentItem, "secretMenu.apply"))
+        compare(saves.signalArguments[1][0].useHttps, true)
+        compare(saves.signalArguments[1][0].ignoreSslError, true)
+        compare(saves.signalArguments[1][0].lvlPushLog, 1)
+        // Closing forgets the code, the error and the collected changes.
+        menu.close()
+        tryCompare(menu, "opened", false, 5000)
+        compare(menu.pages.currentIndex, 0)
+        compare(menu.codeInput.password, "")
+        compare(JSON.stringify(menu.changedValue), "{}")
+    }
+}

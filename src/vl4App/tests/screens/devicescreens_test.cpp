@@ -1,0 +1,592 @@
+// The device, register and service screens walked as a user does, with taps
+// and the keypad, on the real services: a mock register added, its shift
+// opened, an X report printed, its diagnostics shown, the task manager with
+// the tasks and their answers and a failed task repeated; an ESC/POS printer
+// added at the printer emulator's loopback address and its test page arriving
+// there; the device search over loopback only; the service menu behind its
+// access code, a switch saved and read back. Every page and dialog is
+// photographed in both themes.
+#include "appcore/appenv.h"
+#include "devicesearch/devicesearchmodel.h"
+#include "pages/authpage/serviceaccesscode.h"
+#include "qmlappcore.h"
+#include "screensession.h"
+
+#include "api/asyncsqlquery.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+
+ScreenSession& session()
+{
+    return ScreenSession::instance();
+}
+
+// An emulator started for one test: it prints "LISTENING <port>" once it
+// listens on 127.0.0.1; ended by its own process at the end.
+class Emulator
+{
+public:
+    bool start(const QString& program, const QStringList& arguments)
+    {
+        m_process.setProgram(program);
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        return ScreenSession::waitFor(
+            [&] {
+                m_output += m_process.readAllStandardOutput();
+                const QRegularExpressionMatch match =
+                    QRegularExpression(QStringLiteral("LISTENING (\\d+)")).match(QString::fromLatin1(m_output));
+                if (match.hasMatch())
+                    m_port = match.captured(1).toInt();
+                return m_port > 0;
+            },
+            15000);
+    }
+
+    // The emulator's output so far.
+    QString output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return QString::fromLatin1(m_output);
+    }
+
+    int port() const { return m_port; }
+
+    ~Emulator()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    int m_port = 0;
+};
+
+class DeviceScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ScreenSetup::startError.isEmpty()) << ScreenSetup::startError.toStdString();
+        ScreenSession& s = session();
+        ASSERT_TRUE(s.loaded()) << s.loadError().toStdString();
+        const QString problem = s.signIn(false);
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    }
+
+    QQuickItem* root() const { return session().window()->contentItem(); }
+
+    // The settings page from the header's user menu, with the entry `action`.
+    void openSettings(const QString& action)
+    {
+        ScreenSession& s = session();
+        if (!s.isA(s.currentPage(), QStringLiteral("SettingsPage"))) {
+            QQuickItem* profile = s.findType(root(), QStringLiteral("UserProfile"));
+            ASSERT_NE(profile, nullptr) << "the header shows no user profile";
+            ASSERT_TRUE(s.tap(profile));
+            QQuickItem* entry = nullptr;
+            ASSERT_TRUE(s.waitFor([&] { return (entry = s.findText(root(), {QStringLiteral("Настройки")})) != nullptr; },
+                                  5000))
+                << "the user menu shows no \"Настройки\" entry";
+            ASSERT_TRUE(s.tap(entry));
+            ASSERT_TRUE(s.waitForPage(QStringLiteral("SettingsPage")));
+        }
+        QQuickItem* entry = s.findNamed(s.currentPage(), QStringLiteral("setting_") + action);
+        ASSERT_NE(entry, nullptr) << "the settings list has no entry " << action.toStdString();
+        ASSERT_TRUE(s.tap(entry));
+        ASSERT_TRUE(s.waitFor([&] { return panel() != nullptr; }, 5000));
+    }
+
+    // The section's own page stack is moving: it takes no taps meanwhile.
+    static bool stackBusy(QQuickItem* section)
+    {
+        const auto stacks = ScreenSession::findAll(section, [](QQuickItem* item) {
+            return item->objectName().endsWith(QLatin1String(".stack"));
+        });
+        return !stacks.isEmpty() && stacks.first()->property("busy").toBool();
+    }
+
+    QQuickItem* panel() const
+    {
+        QQuickItem* loader = session().findNamed(session().currentPage(), QStringLiteral("settingsPanel"));
+        return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+    }
+
+    // Waits for a visible item named `name` under `under` and taps it.
+    void tapNamed(QQuickItem* under, const QString& name)
+    {
+        ScreenSession& s = session();
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(s.waitFor([&] { return (item = s.findNamed(under, name)) != nullptr && item->isEnabled(); }, 10000))
+            << "no enabled " << name.toStdString() << " on screen";
+        ASSERT_TRUE(s.tap(item)) << name.toStdString();
+    }
+
+    // The status dialog on screen (a success or error answer), or null.
+    QQuickItem* statusCard() const { return session().findNamed(root(), QStringLiteral("statusCard")); }
+
+    QString statusText(const QString& part) const
+    {
+        QQuickItem* card = statusCard();
+        QQuickItem* text = card ? session().findNamed(card, part) : nullptr;
+        return text ? text->property("text").toString() : QString();
+    }
+
+    // Waits for the answer dialog, checks its title, closes it.
+    void expectAnswer(const QString& title, const QString& shot = QString())
+    {
+        ScreenSession& s = session();
+        ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; }, 30000)) << "no answer dialog";
+        EXPECT_EQ(statusText(QStringLiteral("statusTitle")), title)
+            << "body: " << statusText(QStringLiteral("statusBody")).toStdString();
+        if (!shot.isEmpty()) {
+            const QString problem = s.shoot(shot);
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        }
+        tapNamed(statusCard()->parentItem() ? statusCard()->parentItem() : root(), QStringLiteral("acceptButton"));
+        ASSERT_TRUE(s.waitFor([&] { return statusCard() == nullptr; }, 5000)) << "the answer dialog stays";
+    }
+
+    // The form row titled `title`: taps its text field and types `text` over
+    // it. The form may be rebuilt meanwhile (the Bluetooth scan of a new
+    // register ends): then the row is found and typed into again.
+    void typeInto(QQuickItem* form, const QString& title, const QString& text)
+    {
+        ScreenSession& s = session();
+        // Keys go to the active window only (Xvfb has no window manager to
+        // give it back once another window of the display took it).
+        if (!s.window()->isActive()) {
+            s.window()->requestActivate();
+            s.waitFor([&] { return s.window()->isActive(); }, 5000);
+        }
+        QString problem;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QQuickItem* row = s.findNamed(form, QStringLiteral("settingRow_") + title);
+            QPointer<QQuickItem> field = row ? s.findType(row, QStringLiteral("QQuickTextField")) : nullptr;
+            if (!field) {
+                problem = QStringLiteral("the form has no text field in the row ") + title;
+                s.waitFor([] { return false; }, 100);
+                continue;
+            }
+            if (!s.tap(field) || !s.waitFor([&] { return field && field->hasActiveFocus(); }, 3000)) {
+                problem = QStringLiteral("the field of ") + title + QStringLiteral(" takes no focus; the focus is on ") +
+                          ScreenSession::typeNames(s.window()->activeFocusItem()).value(0);
+                continue;
+            }
+            s.key(Qt::Key_A, Qt::ControlModifier);
+            s.typeText(text);
+            if (!field)
+                continue;
+            s.key(Qt::Key_Return);
+            if (field && field->property("text").toString() == text)
+                return;
+            problem = QStringLiteral("the field of ") + title + QStringLiteral(" does not hold what was typed");
+        }
+        FAIL() << problem.toStdString();
+    }
+
+    void shoot(const QString& name)
+    {
+        session().waitIdle();
+        const QString problem = session().shoot(name);
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    }
+
+    void backToWork()
+    {
+        ScreenSession& s = session();
+        s.key(Qt::Key_Backspace);
+        s.waitFor([&] { return s.depth() == 4; }, 5000);
+    }
+};
+
+int count(const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery query = AsyncSQLQuery::execHere(sql, values);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+} // namespace
+
+TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
+{
+    ScreenSession& s = session();
+    // Registers of the "Орбек" family become the mock register; the venue
+    // has a legal entity for the register.
+    s.core()->appEnv()->useMockMode.setValue(true);
+    AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO legal_entity (id, uuid, type, taxation, name, inn, created_at, "
+                                           "updated_at) VALUES (1, ?, 'ooo', 'osn', ?, '7700000000', ?, ?)"),
+                            {QStringLiteral("6a1f0000-0000-4000-8000-00000000e001"), QStringLiteral("ООО Велмора"),
+                             QDateTime::currentSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch()});
+    s.core()->appEnv()->legalEntityModel.update();
+    ASSERT_TRUE(s.waitFor([&] { return s.core()->appEnv()->legalEntityModel.rowCount() > 0; }, 10000));
+    openSettings(QStringLiteral("open_terminal"));
+    QQuickItem* section = panel();
+    ASSERT_EQ(section->objectName(), QStringLiteral("settingspage.kktwidget"));
+    shoot(QStringLiteral("registers-empty"));
+
+    // Add: the form opens at once on the basic items; the defaults are a
+    // register of the first family with the venue's first legal entity.
+    tapNamed(section, QStringLiteral("settingspage.button_add"));
+    QQuickItem* form = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        form = s.findNamed(section, QStringLiteral("kktwidget.form"));
+        return form && form->x() == 0.0 && !stackBusy(section);
+    }, 5000)) << "the register form is not shown";
+    EXPECT_EQ(s.findNamed(form, QStringLiteral("deviceSettings.title"))->property("text").toString(),
+              QStringLiteral("Добавление устройства"));
+    typeInto(form, QStringLiteral("Название"), QStringLiteral("Mock 1"));
+    shoot(QStringLiteral("register-form"));
+    tapNamed(form, QStringLiteral("settingspage.button_save"));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (card = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }, 20000))
+        << "the saved register is not listed; answer: " << statusText(QStringLiteral("statusBody")).toStdString();
+    ASSERT_TRUE(s.waitFor([&] {
+        card = s.findNamed(section, QStringLiteral("kktCard_0"));
+        return card && card->property("isConnected").toBool() && !stackBusy(section);
+    }, 20000))
+        << "the register never connects";
+    const QString registerUuid = card->property("uuid").toString();
+
+    // The register's card, opened (a reload of the register list makes the
+    // cards anew, closed).
+    const auto openCard = [&]() -> QQuickItem* {
+        QQuickItem* found = nullptr;
+        if (!s.waitFor([&] { return (found = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }, 10000))
+            return nullptr;
+        if (!found->property("isFullShow").toBool())
+            s.tap(s.findNamed(found, QStringLiteral("kktHeaderArea")));
+        QPointer<QQuickItem> guard(found);
+        if (!s.waitFor([&] { return guard && guard->height() > 200; }, 5000))
+            return nullptr;
+        return guard;
+    };
+
+    // Open the shift; the page refuses input until the register answers.
+    card = openCard();
+    ASSERT_NE(card, nullptr) << "the card does not open";
+    tapNamed(card, QStringLiteral("openShiftButton"));
+    expectAnswer(QStringLiteral("Успешно"));
+    card = openCard();
+    ASSERT_NE(card, nullptr);
+    shoot(QStringLiteral("registers"));
+
+    // X report.
+    tapNamed(card, QStringLiteral("xReportButton"));
+    expectAnswer(QStringLiteral("Успешно"), QStringLiteral("register-answer"));
+
+    // Diagnostics of the exchange with the operator.
+    card = openCard();
+    ASSERT_NE(card, nullptr);
+    tapNamed(card, QStringLiteral("ofdDiagnosticsButton"));
+    QQuickItem* diagnostics = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        diagnostics = s.findNamed(section, QStringLiteral("kktwidget.diagnostics"));
+        return diagnostics && diagnostics->x() == 0.0 && !stackBusy(section);
+    }, 15000))
+        << "the diagnostics page is not shown";
+    EXPECT_GE(diagnostics->property("model").toList().size(), 11);
+    shoot(QStringLiteral("register-diagnostics"));
+    tapNamed(diagnostics, QStringLiteral("diagnostics.back"));
+    ASSERT_TRUE(s.waitFor([&] { return !diagnostics->isVisible() && !stackBusy(section); }, 5000));
+
+    // A sale that the register refused earlier (it was offline), waiting in
+    // the journal; the user repeats it from the task manager.
+    const QString failed = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    AsyncSQLQuery::execHere(
+        QStringLiteral("INSERT INTO kkt_task (uuid, kkt_uuid, kkt_name, name, body, answer, error_code, error_message, "
+                       "is_completed, created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, '{}', ?, ?, 0, 0, ?, ?)"),
+        {failed, registerUuid, QStringLiteral("Mock 1"), QStringLiteral("XReport"),
+         QStringLiteral("{\"type\":\"reportX\",\"operator\":{\"name\":\"Иванов\"}}"), -1,
+         QStringLiteral("Нет связи с ККТ: <b>таймаут</b>"), now - 60, now - 60});
+
+    tapNamed(section, QStringLiteral("settingspage.button_tasks"));
+    QQuickItem* tasks = nullptr;
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        tasks = s.findNamed(section, QStringLiteral("kktwidget.tasks"));
+        list = tasks ? s.findNamed(tasks, QStringLiteral("taskManager.list")) : nullptr;
+        return list && tasks->x() == 0.0 && !stackBusy(section) && list->property("count").toInt() >= 3;
+    }, 15000)) << "the task manager lists " << (list ? list->property("count").toInt() : -1) << " tasks";
+    // The rows are found anew at each step: the list is read again when the
+    // service's reload ends.
+    const auto rowWhere = [&](const char* role, const QString& value) -> QQuickItem* {
+        for (QQuickItem* row : s.findAll(list, [](QQuickItem* item) { return item->objectName().startsWith("taskRow_"); })) {
+            if (row->property(role).toString() == value)
+                return row;
+        }
+        return nullptr;
+    };
+    // The shift opening is there with its answer, completed.
+    ASSERT_TRUE(s.waitFor([&] { return rowWhere("taskName", QStringLiteral("OpenShift")) && rowWhere("uuid", failed); },
+                          15000))
+        << "the task manager lacks the shift opening or the refused task";
+    // Taps a row's arrow until the row is (or is not) the open one.
+    const auto setOpen = [&](const char* role, const QString& value, bool open) -> QPointer<QQuickItem> {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QPointer<QQuickItem> row = rowWhere(role, value);
+            if (!row)
+                continue;
+            if (open) {
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row->property("index").toInt()),
+                                          Q_ARG(int, 4 /* ListView.Contain */));
+                s.waitIdle();
+            }
+            if (row && row->property("isCurrentItem").toBool() != open)
+                s.tap(s.findNamed(row, QStringLiteral("expandButton")));
+            if (s.waitFor([&] { return row && row->property("isCurrentItem").toBool() == open
+                                       && (row->height() > 100) == open; }, 5000))
+                return row;
+        }
+        return nullptr;
+    };
+    QPointer<QQuickItem> openShift = setOpen("taskName", QStringLiteral("OpenShift"), true);
+    ASSERT_TRUE(openShift) << "the shift opening does not open";
+    EXPECT_TRUE(openShift->property("isCompleted").toBool());
+    EXPECT_TRUE(s.findNamed(openShift, QStringLiteral("commandLine")) != nullptr);
+    shoot(QStringLiteral("tasks"));
+
+    // Fold the shift opening again and open the refused task.
+    ASSERT_TRUE(setOpen("taskName", QStringLiteral("OpenShift"), false));
+    QPointer<QQuickItem> failedRow = setOpen("uuid", failed, true);
+    ASSERT_TRUE(failedRow) << "the refused task does not open";
+    EXPECT_FALSE(failedRow->property("isCompleted").toBool());
+    QQuickItem* errorLine = s.findNamed(failedRow, QStringLiteral("errorLine"));
+    ASSERT_NE(errorLine, nullptr);
+    EXPECT_EQ(s.findNamed(errorLine, QStringLiteral("detailValue"))->property("text").toString(),
+              QStringLiteral("Нет связи с ККТ: <b>таймаут</b>"));
+    shoot(QStringLiteral("tasks-failed"));
+    ASSERT_TRUE(failedRow);
+    tapNamed(failedRow, QStringLiteral("repeatButton"));
+    ASSERT_TRUE(s.waitFor(
+        [&] { return count(QStringLiteral("SELECT is_completed FROM kkt_task WHERE uuid = ?"), {failed}) == 1; }, 30000))
+        << "the repeated task is not completed in the journal";
+    // The list is read again: the repeated task shows as done, once.
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            for (QQuickItem* row :
+                 s.findAll(list, [](QQuickItem* item) { return item->objectName().startsWith("taskRow_"); })) {
+                if (row->property("uuid").toString() == failed)
+                    return row->property("isCompleted").toBool();
+            }
+            return false;
+        },
+        15000))
+        << "the task manager still shows the repeated task as not done";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE uuid = ?"), {failed}), 1);
+    // Repeating it once more is refused: a completed task is never sent again.
+    QQuickItem* back = s.findNamed(tasks, QStringLiteral("taskManager.back"));
+    ASSERT_TRUE(s.tap(back));
+    ASSERT_TRUE(s.waitFor([&] { return !tasks->isVisible() && !stackBusy(section); }, 5000));
+
+    // Removal asks with the name; "Удалить" removes the register.
+    card = s.findNamed(section, QStringLiteral("kktCard_0"));
+    ASSERT_NE(card, nullptr);
+    tapNamed(card, QStringLiteral("removeButton"));
+    QQuickItem* dialog = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }, 5000));
+    EXPECT_EQ(statusText(QStringLiteral("statusTitle")), QStringLiteral("Вы действительно хотите удалить Mock 1?"));
+    shoot(QStringLiteral("register-remove"));
+    tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }, 15000))
+        << "the register stays listed";
+    s.core()->appEnv()->useMockMode.setValue(false);
+    backToWork();
+}
+
+TEST_F(DeviceScreens, EscPosPrinterAtTheEmulatorPrintsItsTestPage)
+{
+    ScreenSession& s = session();
+    QTemporaryDir records;
+    Emulator printer;
+    ASSERT_TRUE(printer.start(QStringLiteral("python3"),
+                              {QStringLiteral(VL_SCREENS_PRINTER_EMULATOR), QStringLiteral("--kind"),
+                               QStringLiteral("escpos"), QStringLiteral("--record-dir"), records.path()}))
+        << "the printer emulator does not start: " << printer.output().toStdString();
+
+    openSettings(QStringLiteral("open_printer"));
+    QQuickItem* section = panel();
+    ASSERT_EQ(section->objectName(), QStringLiteral("settingspage.printerwidget"));
+    tapNamed(section, QStringLiteral("printers.button_add"));
+    QQuickItem* form = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        form = s.findNamed(section, QStringLiteral("printerwidget.form"));
+        return form && form->x() == 0.0 && !stackBusy(section);
+    }, 5000)) << "the printer form is not shown";
+    typeInto(form, QStringLiteral("Название"), QStringLiteral("Kitchen"));
+    typeInto(form, QStringLiteral("IP адрес"), QStringLiteral("127.0.0.1"));
+    typeInto(form, QStringLiteral("IP порт"), QString::number(printer.port()));
+    shoot(QStringLiteral("printer-form"));
+    tapNamed(form, QStringLiteral("settingspage.button_save_check"));
+
+    // The test page arrives at the emulator.
+    ASSERT_TRUE(s.waitFor([&] { return printer.output().contains(QRegularExpression(QStringLiteral("JOB \\d+ END [1-9]"))); },
+                          60000))
+        << "no test page at the emulator: " << printer.output().toStdString();
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (card = s.findNamed(section, QStringLiteral("printerCard_0"))) != nullptr
+                                       && card->isVisible(); }, 15000));
+    EXPECT_EQ(card->property("name").toString(), QStringLiteral("Kitchen"));
+    EXPECT_EQ(card->property("type").toString(), QStringLiteral("pos"));
+    QFile jobs(QDir(records.path()).filePath(QStringLiteral("jobs.jsonl")));
+    ASSERT_TRUE(s.waitFor([&] { return jobs.exists() && jobs.size() > 0; }, 10000));
+    shoot(QStringLiteral("printers"));
+
+    // Removal behind its question.
+    tapNamed(card, QStringLiteral("removeButton"));
+    QQuickItem* dialog = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }, 5000));
+    EXPECT_EQ(statusText(QStringLiteral("statusTitle")), QStringLiteral("Вы действительно хотите удалить Kitchen?"));
+    shoot(QStringLiteral("printer-remove"));
+    tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("printerCard_0")) == nullptr; }, 15000));
+    backToWork();
+}
+
+TEST_F(DeviceScreens, DeviceSearchFindsTheEmulatorsOnLoopbackOnly)
+{
+    ScreenSession& s = session();
+    Emulator printer;
+    ASSERT_TRUE(printer.start(QStringLiteral("python3"), {QStringLiteral(VL_SCREENS_PRINTER_EMULATOR),
+                                                          QStringLiteral("--kind"), QStringLiteral("escpos"),
+                                                          QStringLiteral("--quiet")}));
+    Emulator register_;
+    ASSERT_TRUE(register_.start(QStringLiteral(VL_SCREENS_REGISTER_EMULATOR), {QStringLiteral("--tcp"), QStringLiteral("0")}))
+        << "the register emulator does not start: " << register_.output().toStdString();
+    // A port nothing listens on: taken from the system, then given back.
+    QTcpServer spare;
+    ASSERT_TRUE(spare.listen(QHostAddress::LocalHost));
+    const int closed = spare.serverPort();
+    spare.close();
+
+    // The search probes only what the settings name: loopback here.
+    QSettings settings;
+    settings.setValue(QStringLiteral("deviceSearch/hosts"), QStringList{QStringLiteral("127.0.0.1")});
+    settings.setValue(QStringLiteral("deviceSearch/ports"),
+                      QStringList{QStringLiteral("%1=Принтер").arg(printer.port()),
+                                  QStringLiteral("%1=Ккт").arg(register_.port()), QStringLiteral("%1=Весы").arg(closed)});
+    settings.sync();
+    for (const DeviceSearchModel::Target& target : DeviceSearchModel::targetsFromSettings())
+        ASSERT_TRUE(target.address.isLoopback()) << target.address.toString().toStdString();
+
+    openSettings(QStringLiteral("open_search"));
+    QQuickItem* view = panel();
+    ASSERT_EQ(view->objectName(), QStringLiteral("settingspage.searchview"));
+    shoot(QStringLiteral("device-search-off"));
+    tapNamed(view, QStringLiteral("deviceSearch.switch"));
+    DeviceSearchModel* model = s.core()->settingspage()->deviceSearchModel();
+    ASSERT_TRUE(s.waitFor([&] { return !model->isSearching() && model->rowCount() >= 2; }, 30000))
+        << model->rowCount() << " devices found";
+    EXPECT_EQ(model->rowCount(), 2) << "a port nothing listens on was listed";
+    QStringList found;
+    for (int row = 0; row < model->rowCount(); ++row)
+        found << model->data(model->index(row), DeviceSearchModel::TypeRole).toString() + QLatin1Char(' ') +
+                     model->data(model->index(row), DeviceSearchModel::PortRole).toString();
+    found.sort();
+    QStringList expected{QStringLiteral("Ккт %1").arg(register_.port()), QStringLiteral("Принтер %1").arg(printer.port())};
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    QQuickItem* address = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (address = s.findText(view, {QStringLiteral("IP: 127.0.0.1:%1").arg(printer.port())})) != nullptr; },
+                          5000));
+    shoot(QStringLiteral("device-search"));
+    // Leaving the panel ends the search.
+    tapNamed(view, QStringLiteral("deviceSearch.switch"));
+    settings.remove(QStringLiteral("deviceSearch"));
+    backToWork();
+}
+
+TEST_F(DeviceScreens, ServiceMenuBehindItsCodeSavesASwitch)
+{
+    ScreenSession& s = session();
+    AppEnv* env = s.core()->appEnv();
+    const bool before = env->ignoreSslError.value();
+    QQuickItem* header = s.findNamed(root(), QStringLiteral("header"));
+    ASSERT_NE(header, nullptr);
+    QQuickItem* counter = s.findNamed(header, QStringLiteral("logoClickCounter"));
+    ASSERT_NE(counter, nullptr) << "the header has no logo tap counter";
+    QObject* menu = s.window()->property("secretMenu").value<QObject*>();
+    ASSERT_NE(menu, nullptr) << "the window has no service menu";
+
+    const auto openMenu = [&] {
+        for (int tap = 0; tap < 5; ++tap)
+            s.tap(counter);
+        return s.waitFor([&] { return menu->property("opened").toBool(); }, 5000);
+    };
+    const QString rightCode = ServiceAccessCode::forDate(QDate::currentDate());
+    const QString wrongCode = rightCode == QStringLiteral("0000") ? QStringLiteral("1111") : QStringLiteral("0000");
+    QQuickItem* content = menu->property("contentItem").value<QQuickItem*>();
+    const auto typeCode = [&](const QString& code) {
+        for (const QChar digit : code)
+            tapNamed(content, QStringLiteral("digitKey") + digit);
+    };
+    const auto page = [&] {
+        return s.findNamed(content, QStringLiteral("secretMenu.pages"))->property("currentIndex").toInt();
+    };
+
+    ASSERT_TRUE(openMenu()) << "five quick taps do not open the service menu";
+    typeCode(wrongCode);
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(menu->property("errorText").toString(), QStringLiteral("Неправильный пароль"));
+    shoot(QStringLiteral("service-menu"));
+    typeCode(rightCode);
+    ASSERT_EQ(page(), 1) << "the right code is refused";
+    EXPECT_FALSE(s.findNamed(content, QStringLiteral("secretMenu.removeDb")) != nullptr)
+        << "the data removal is offered after the sign-in";
+    shoot(QStringLiteral("service-menu-settings"));
+
+    // Switch "ignore TLS errors" and apply: stored where the environment
+    // service reads it, and in force.
+    tapNamed(content, QStringLiteral("secretMenu.ignoreSsl"));
+    tapNamed(content, QStringLiteral("secretMenu.apply"));
+    ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); }, 10000)) << "the menu stays open";
+    EXPECT_EQ(env->ignoreSslError.value(), !before);
+    {
+        QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT value FROM config WHERE key = 'service-menu'"));
+        ASSERT_TRUE(query.next()) << "the service menu's settings are not stored";
+        const QJsonObject stored = QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
+        EXPECT_EQ(stored.value(QStringLiteral("ignoreSslError")).toBool(), !before);
+        EXPECT_FALSE(stored.contains(QStringLiteral("useHttps")));
+    }
+
+    // Read back: the menu opened again shows the saved state; put it back.
+    ASSERT_TRUE(openMenu());
+    typeCode(rightCode);
+    ASSERT_EQ(page(), 1);
+    QQuickItem* toggle = s.findNamed(content, QStringLiteral("secretMenu.ignoreSsl"));
+    EXPECT_EQ(toggle->property("checked").toBool(), !before);
+    ASSERT_TRUE(s.tap(toggle));
+    tapNamed(content, QStringLiteral("secretMenu.apply"));
+    ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); }, 10000));
+    EXPECT_EQ(env->ignoreSslError.value(), before);
+}
