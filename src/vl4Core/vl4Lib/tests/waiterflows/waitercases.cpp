@@ -248,7 +248,7 @@ QList<Case> cases(const Context& context)
     // No register serves this terminal: the movement is withdrawn again.
     list << Case{"fiscal cash taken out, no register", "create_shift_transaction", Waiter,
                  {{"type", "expense"}, {"amount", 700}, {"isFiscal", true}, {"comment", "инкассация"}}, {},
-                 {"ККТ не выбран", ""},
+                 {"ККТ не выбран", "Юридическое лицо не найдено"},
                  {check("SELECT COUNT(*) FROM shift_transaction WHERE comment = 'инкассация' AND deleted_at > 0", 1),
                   check("SELECT COUNT(*) FROM sync WHERE name = 'shift_transaction' AND entity_uuid = "
                         "(SELECT uuid FROM shift_transaction WHERE comment = 'инкассация')",

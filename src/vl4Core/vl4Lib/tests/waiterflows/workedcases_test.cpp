@@ -8,6 +8,7 @@
 #include "appcore/flowdispatcher.h"
 #include "appcore/remoteflowuser.h"
 #include "exceptions/appexception.h"
+#include "services/kkt/service.h"
 
 #include <QPromise>
 
@@ -31,7 +32,18 @@ protected:
             exec(statement.sql, statement.values);
         env->updateAllModels();
         ASSERT_TRUE(waitUntil([&] { return !env->fullRefreshPending; }, 60000));
+        // The terminal's own register service, with no register set up.
+        registers = std::make_unique<Kkt::Service>(env.get());
+        services.kktService = registers.get();
         dispatcher = std::make_unique<FlowDispatcher>(env.get(), &services);
+    }
+
+    void TearDown() override
+    {
+        dispatcher.reset();
+        services.kktService = nullptr;
+        registers.reset();
+        CloudFlowsTest::TearDown();
     }
 
     // The answer the device gets: empty for success, else the message and the description.
@@ -64,6 +76,7 @@ protected:
     }
 
     waitercases::Context context;
+    std::unique_ptr<Kkt::Service> registers;
     std::unique_ptr<FlowDispatcher> dispatcher;
 };
 
