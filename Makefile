@@ -8,6 +8,8 @@ JOBS ?= $(shell nproc)
 BUILD := build
 BUILD_RELEASE := build-release
 export CCACHE_BASEDIR := $(CURDIR)
+# Sources built with precompiled headers stay cacheable.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: all deps build test run bench clean
 

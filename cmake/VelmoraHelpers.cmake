@@ -38,6 +38,16 @@ function(vl_driver_target target)
     endif()
 endfunction()
 
+# vl_qt_pch(<target> [<header>...])
+# Precompiles the Qt headers that nearly every source of the application and
+# its tests includes (and the extra headers given), so that each source does
+# not parse them again.
+function(vl_qt_pch target)
+    target_precompile_headers(${target} PRIVATE
+        <QByteArray> <QDateTime> <QFuture> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QList>
+        <QObject> <QSqlDatabase> <QSqlQuery> <QString> <QStringList> <QVariant> <QVariantMap> ${ARGN})
+endfunction()
+
 # vl_add_test_areas(<prefix> <support library>)
 # One GoogleTest executable per folder below the current source folder
 # (<folder>/*.cpp -> <prefix>_<folder>_tests), labelled with the folder's name;
@@ -55,5 +65,6 @@ function(vl_add_test_areas prefix support)
         endif()
         vl_add_gtest(${prefix}_${area}_tests SOURCES ${area_sources} LIBS ${support} LABELS ${area})
         set_target_properties(${prefix}_${area}_tests PROPERTIES AUTOMOC ON)
+        vl_qt_pch(${prefix}_${area}_tests <gtest/gtest.h>)
     endforeach()
 endfunction()

@@ -52,7 +52,7 @@ public:
             m_names.clear();
             for (auto match = pty.globalMatch(QString::fromLocal8Bit(log)); match.hasNext();)
                 m_names.append(match.next().captured(1));
-            return m_names.size() >= 2 && log.contains("starting data transfer loop")
+            return (m_names.size() >= 2 && log.contains("starting data transfer loop"))
                    || m_socat.state() == QProcess::NotRunning;
         });
         if (m_names.size() < 2)

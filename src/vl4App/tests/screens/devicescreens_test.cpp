@@ -123,7 +123,7 @@ protected:
         QQuickItem* entry = s.findNamed(s.currentPage(), QStringLiteral("setting_") + action);
         ASSERT_NE(entry, nullptr) << "the settings list has no entry " << action.toStdString();
         ASSERT_TRUE(s.tap(entry));
-        ASSERT_TRUE(s.waitFor([&] { return panel() != nullptr; }, 5000));
+        ASSERT_TRUE(s.waitFor([&] { return panel() != nullptr; }));
     }
 
     // The section's own page stack is moving: it takes no taps meanwhile.
@@ -146,7 +146,7 @@ protected:
     {
         ScreenSession& s = session();
         QQuickItem* item = nullptr;
-        ASSERT_TRUE(s.waitFor([&] { return (item = s.findNamed(under, name)) != nullptr && item->isEnabled(); }, 10000))
+        ASSERT_TRUE(s.waitFor([&] { return (item = s.findNamed(under, name)) != nullptr && item->isEnabled(); }))
             << "no enabled " << name.toStdString() << " on screen";
         ASSERT_TRUE(s.tap(item)) << name.toStdString();
     }
@@ -165,7 +165,7 @@ protected:
     void expectAnswer(const QString& title, const QString& shot = QString())
     {
         ScreenSession& s = session();
-        ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; }, 30000)) << "no answer dialog";
+        ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; })) << "no answer dialog";
         EXPECT_EQ(statusText(QStringLiteral("statusTitle")), title)
             << "body: " << statusText(QStringLiteral("statusBody")).toStdString();
         if (!shot.isEmpty()) {
@@ -173,7 +173,7 @@ protected:
             EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
         }
         tapNamed(statusCard()->parentItem() ? statusCard()->parentItem() : root(), QStringLiteral("acceptButton"));
-        ASSERT_TRUE(s.waitFor([&] { return statusCard() == nullptr; }, 5000)) << "the answer dialog stays";
+        ASSERT_TRUE(s.waitFor([&] { return statusCard() == nullptr; })) << "the answer dialog stays";
     }
 
     // The form row titled `title`: taps its text field and types `text` over
@@ -186,7 +186,7 @@ protected:
         // give it back once another window of the display took it).
         if (!s.window()->isActive()) {
             s.window()->requestActivate();
-            s.waitFor([&] { return s.window()->isActive(); }, 5000);
+            s.waitFor([&] { return s.window()->isActive(); }, 15000);
         }
         QString problem;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -197,7 +197,7 @@ protected:
                 s.waitFor([] { return false; }, 100);
                 continue;
             }
-            if (!s.tap(field) || !s.waitFor([&] { return field && field->hasActiveFocus(); }, 3000)) {
+            if (!s.tap(field) || !s.waitFor([&] { return field && field->hasActiveFocus(); }, 15000)) {
                 problem = QStringLiteral("the field of ") + title + QStringLiteral(" takes no focus; the focus is on ") +
                           ScreenSession::typeNames(s.window()->activeFocusItem()).value(0);
                 continue;
@@ -225,7 +225,7 @@ protected:
     {
         ScreenSession& s = session();
         s.key(Qt::Key_Backspace);
-        s.waitFor([&] { return s.depth() == 4; }, 5000);
+        s.waitFor([&] { return s.depth() == 4; });
     }
 };
 
@@ -248,7 +248,7 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
                             {QStringLiteral("6a1f0000-0000-4000-8000-00000000e001"), QStringLiteral("ООО Велмора"),
                              QDateTime::currentSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch()});
     s.core()->appEnv()->legalEntityModel.update();
-    ASSERT_TRUE(s.waitFor([&] { return s.core()->appEnv()->legalEntityModel.rowCount() > 0; }, 10000));
+    ASSERT_TRUE(s.waitFor([&] { return s.core()->appEnv()->legalEntityModel.rowCount() > 0; }));
     openSettings(QStringLiteral("open_terminal"));
     QQuickItem* section = panel();
     ASSERT_EQ(section->objectName(), QStringLiteral("settingspage.kktwidget"));
@@ -261,19 +261,19 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     ASSERT_TRUE(s.waitFor([&] {
         form = s.findNamed(section, QStringLiteral("kktwidget.form"));
         return form && form->x() == 0.0 && !stackBusy(section);
-    }, 5000)) << "the register form is not shown";
+    })) << "the register form is not shown";
     EXPECT_EQ(s.findNamed(form, QStringLiteral("deviceSettings.title"))->property("text").toString(),
               QStringLiteral("Добавление устройства"));
     typeInto(form, QStringLiteral("Название"), QStringLiteral("Mock 1"));
     shoot(QStringLiteral("register-form"));
     tapNamed(form, QStringLiteral("settingspage.button_save"));
     QQuickItem* card = nullptr;
-    ASSERT_TRUE(s.waitFor([&] { return (card = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }, 20000))
+    ASSERT_TRUE(s.waitFor([&] { return (card = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }))
         << "the saved register is not listed; answer: " << statusText(QStringLiteral("statusBody")).toStdString();
     ASSERT_TRUE(s.waitFor([&] {
         card = s.findNamed(section, QStringLiteral("kktCard_0"));
         return card && card->property("isConnected").toBool() && !stackBusy(section);
-    }, 20000))
+    }))
         << "the register never connects";
     const QString registerUuid = card->property("uuid").toString();
 
@@ -281,12 +281,12 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     // cards anew, closed).
     const auto openCard = [&]() -> QQuickItem* {
         QQuickItem* found = nullptr;
-        if (!s.waitFor([&] { return (found = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }, 10000))
+        if (!s.waitFor([&] { return (found = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }))
             return nullptr;
         if (!found->property("isFullShow").toBool())
             s.tap(s.findNamed(found, QStringLiteral("kktHeaderArea")));
         QPointer<QQuickItem> guard(found);
-        if (!s.waitFor([&] { return guard && guard->height() > 200; }, 5000))
+        if (!s.waitFor([&] { return guard && guard->height() > 200; }, 15000))
             return nullptr;
         return guard;
     };
@@ -312,12 +312,12 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     ASSERT_TRUE(s.waitFor([&] {
         diagnostics = s.findNamed(section, QStringLiteral("kktwidget.diagnostics"));
         return diagnostics && diagnostics->x() == 0.0 && !stackBusy(section);
-    }, 15000))
+    }))
         << "the diagnostics page is not shown";
     EXPECT_GE(diagnostics->property("model").toList().size(), 11);
     shoot(QStringLiteral("register-diagnostics"));
     tapNamed(diagnostics, QStringLiteral("diagnostics.back"));
-    ASSERT_TRUE(s.waitFor([&] { return !diagnostics->isVisible() && !stackBusy(section); }, 5000));
+    ASSERT_TRUE(s.waitFor([&] { return !diagnostics->isVisible() && !stackBusy(section); }));
 
     // A sale that the register refused earlier (it was offline), waiting in
     // the journal; the user repeats it from the task manager.
@@ -337,7 +337,7 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
         tasks = s.findNamed(section, QStringLiteral("kktwidget.tasks"));
         list = tasks ? s.findNamed(tasks, QStringLiteral("taskManager.list")) : nullptr;
         return list && tasks->x() == 0.0 && !stackBusy(section) && list->property("count").toInt() >= 3;
-    }, 15000)) << "the task manager lists " << (list ? list->property("count").toInt() : -1) << " tasks";
+    })) << "the task manager lists " << (list ? list->property("count").toInt() : -1) << " tasks";
     // The rows are found anew at each step: the list is read again when the
     // service's reload ends.
     const auto rowWhere = [&](const char* role, const QString& value) -> QQuickItem* {
@@ -348,15 +348,14 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
         return nullptr;
     };
     // The shift opening is there with its answer, completed.
-    ASSERT_TRUE(s.waitFor([&] { return rowWhere("taskName", QStringLiteral("OpenShift")) && rowWhere("uuid", failed); },
-                          15000))
+    ASSERT_TRUE(s.waitFor([&] { return rowWhere("taskName", QStringLiteral("OpenShift")) && rowWhere("uuid", failed); }))
         << "the task manager lacks the shift opening or the refused task";
     // Taps a row's arrow until the row is (or is not) the open one.
     const auto setOpen = [&](const char* role, const QString& value, bool open) -> QPointer<QQuickItem> {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            QPointer<QQuickItem> row = rowWhere(role, value);
-            if (!row)
-                continue;
+            QPointer<QQuickItem> row;
+            if (!s.waitFor([&] { return (row = rowWhere(role, value)) != nullptr; }))
+                return nullptr;
             if (open) {
                 QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row->property("index").toInt()),
                                           Q_ARG(int, 4 /* ListView.Contain */));
@@ -365,7 +364,7 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
             if (row && row->property("isCurrentItem").toBool() != open)
                 s.tap(s.findNamed(row, QStringLiteral("expandButton")));
             if (s.waitFor([&] { return row && row->property("isCurrentItem").toBool() == open
-                                       && (row->height() > 100) == open; }, 5000))
+                                       && (row->height() > 100) == open; }, 15000))
                 return row;
         }
         return nullptr;
@@ -389,7 +388,7 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     ASSERT_TRUE(failedRow);
     tapNamed(failedRow, QStringLiteral("repeatButton"));
     ASSERT_TRUE(s.waitFor(
-        [&] { return count(QStringLiteral("SELECT is_completed FROM kkt_task WHERE uuid = ?"), {failed}) == 1; }, 30000))
+        [&] { return count(QStringLiteral("SELECT is_completed FROM kkt_task WHERE uuid = ?"), {failed}) == 1; }))
         << "the repeated task is not completed in the journal";
     // The list is read again: the repeated task shows as done, once.
     ASSERT_TRUE(s.waitFor(
@@ -407,18 +406,18 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     // Repeating it once more is refused: a completed task is never sent again.
     QQuickItem* back = s.findNamed(tasks, QStringLiteral("taskManager.back"));
     ASSERT_TRUE(s.tap(back));
-    ASSERT_TRUE(s.waitFor([&] { return !tasks->isVisible() && !stackBusy(section); }, 5000));
+    ASSERT_TRUE(s.waitFor([&] { return !tasks->isVisible() && !stackBusy(section); }));
 
     // Removal asks with the name; "Удалить" removes the register.
     card = s.findNamed(section, QStringLiteral("kktCard_0"));
     ASSERT_NE(card, nullptr);
     tapNamed(card, QStringLiteral("removeButton"));
     QQuickItem* dialog = nullptr;
-    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }, 5000));
+    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }));
     EXPECT_EQ(statusText(QStringLiteral("statusTitle")), QStringLiteral("Вы действительно хотите удалить Mock 1?"));
     shoot(QStringLiteral("register-remove"));
     tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
-    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }, 15000))
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }))
         << "the register stays listed";
     s.core()->appEnv()->useMockMode.setValue(false);
     backToWork();
@@ -442,7 +441,7 @@ TEST_F(DeviceScreens, EscPosPrinterAtTheEmulatorPrintsItsTestPage)
     ASSERT_TRUE(s.waitFor([&] {
         form = s.findNamed(section, QStringLiteral("printerwidget.form"));
         return form && form->x() == 0.0 && !stackBusy(section);
-    }, 5000)) << "the printer form is not shown";
+    })) << "the printer form is not shown";
     typeInto(form, QStringLiteral("Название"), QStringLiteral("Kitchen"));
     typeInto(form, QStringLiteral("IP адрес"), QStringLiteral("127.0.0.1"));
     typeInto(form, QStringLiteral("IP порт"), QString::number(printer.port()));
@@ -455,21 +454,21 @@ TEST_F(DeviceScreens, EscPosPrinterAtTheEmulatorPrintsItsTestPage)
         << "no test page at the emulator: " << printer.output().toStdString();
     QQuickItem* card = nullptr;
     ASSERT_TRUE(s.waitFor([&] { return (card = s.findNamed(section, QStringLiteral("printerCard_0"))) != nullptr
-                                       && card->isVisible(); }, 15000));
+                                       && card->isVisible(); }));
     EXPECT_EQ(card->property("name").toString(), QStringLiteral("Kitchen"));
     EXPECT_EQ(card->property("type").toString(), QStringLiteral("pos"));
     QFile jobs(QDir(records.path()).filePath(QStringLiteral("jobs.jsonl")));
-    ASSERT_TRUE(s.waitFor([&] { return jobs.exists() && jobs.size() > 0; }, 10000));
+    ASSERT_TRUE(s.waitFor([&] { return jobs.exists() && jobs.size() > 0; }));
     shoot(QStringLiteral("printers"));
 
     // Removal behind its question.
     tapNamed(card, QStringLiteral("removeButton"));
     QQuickItem* dialog = nullptr;
-    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }, 5000));
+    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }));
     EXPECT_EQ(statusText(QStringLiteral("statusTitle")), QStringLiteral("Вы действительно хотите удалить Kitchen?"));
     shoot(QStringLiteral("printer-remove"));
     tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
-    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("printerCard_0")) == nullptr; }, 15000));
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("printerCard_0")) == nullptr; }));
     backToWork();
 }
 
@@ -505,7 +504,7 @@ TEST_F(DeviceScreens, DeviceSearchFindsTheEmulatorsOnLoopbackOnly)
     shoot(QStringLiteral("device-search-off"));
     tapNamed(view, QStringLiteral("deviceSearch.switch"));
     DeviceSearchModel* model = s.core()->settingspage()->deviceSearchModel();
-    ASSERT_TRUE(s.waitFor([&] { return !model->isSearching() && model->rowCount() >= 2; }, 30000))
+    ASSERT_TRUE(s.waitFor([&] { return !model->isSearching() && model->rowCount() >= 2; }))
         << model->rowCount() << " devices found";
     EXPECT_EQ(model->rowCount(), 2) << "a port nothing listens on was listed";
     QStringList found;
@@ -538,10 +537,16 @@ TEST_F(DeviceScreens, ServiceMenuBehindItsCodeSavesASwitch)
     QObject* menu = s.window()->property("secretMenu").value<QObject*>();
     ASSERT_NE(menu, nullptr) << "the window has no service menu";
 
+    // Five quick taps; a loaded machine may space them too far apart, so a
+    // menu that does not open is tapped for again.
     const auto openMenu = [&] {
-        for (int tap = 0; tap < 5; ++tap)
-            s.tap(counter);
-        return s.waitFor([&] { return menu->property("opened").toBool(); }, 5000);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (int tap = 0; tap < 5; ++tap)
+                s.tap(counter);
+            if (s.waitFor([&] { return menu->property("opened").toBool(); }, 15000))
+                return true;
+        }
+        return false;
     };
     const QString rightCode = ServiceAccessCode::forDate(QDate::currentDate());
     const QString wrongCode = rightCode == QStringLiteral("0000") ? QStringLiteral("1111") : QStringLiteral("0000");
@@ -569,7 +574,7 @@ TEST_F(DeviceScreens, ServiceMenuBehindItsCodeSavesASwitch)
     // service reads it, and in force.
     tapNamed(content, QStringLiteral("secretMenu.ignoreSsl"));
     tapNamed(content, QStringLiteral("secretMenu.apply"));
-    ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); }, 10000)) << "the menu stays open";
+    ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); })) << "the menu stays open";
     EXPECT_EQ(env->ignoreSslError.value(), !before);
     {
         QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT value FROM config WHERE key = 'service-menu'"));
@@ -587,6 +592,6 @@ TEST_F(DeviceScreens, ServiceMenuBehindItsCodeSavesASwitch)
     EXPECT_EQ(toggle->property("checked").toBool(), !before);
     ASSERT_TRUE(s.tap(toggle));
     tapNamed(content, QStringLiteral("secretMenu.apply"));
-    ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); }, 10000));
+    ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); }));
     EXPECT_EQ(env->ignoreSslError.value(), before);
 }

@@ -194,8 +194,9 @@ TEST_F(RemoteSupportSessionTest, RefusedOrUnsafeRoomsStartNothing)
         ASSERT_TRUE(run(QStringLiteral("rooms-status 200")));
         ASSERT_TRUE(run(QStringLiteral("rooms-body")));
         ASSERT_TRUE(run(QStringLiteral("token ") + Token));
-        if (!c.command.isEmpty())
+        if (!c.command.isEmpty()) {
             ASSERT_TRUE(run(c.command));
+        }
         configure(QStringLiteral("udp"), c.host);
         service.start();
         ASSERT_TRUE(waitForStatus(QStringLiteral("error_start")));

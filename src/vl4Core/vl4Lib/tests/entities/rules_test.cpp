@@ -241,8 +241,9 @@ TEST(RecordRules, BadlyTypedValuesConvertOneByOne)
         EXPECT_EQ(order.fromJson(json), c.converted) << c.json;
         EXPECT_EQ(order.toJson().value(QLatin1String(c.field)), c.expected) << c.json;
         EXPECT_EQ(order.status, QStringLiteral("cooking")) << c.json;
-        if (std::string(c.field) != "comment")
+        if (std::string(c.field) != "comment") {
             EXPECT_EQ(order.comment, QStringLiteral("keep")) << c.json;
+        }
         const QStringList lines = log.matching(QStringLiteral("op=from-json status=error"));
         if (c.converted) {
             EXPECT_TRUE(lines.isEmpty()) << c.json;

@@ -49,14 +49,16 @@ TEST_F(MigrationTest, ADownRemovesOnlyWhatItsUpAdded)
         db.exec(QStringLiteral("ROLLBACK"));
 
         for (const QString& column : before.columns) {
-            if (applied.columns.contains(column))
+            if (applied.columns.contains(column)) {
                 EXPECT_TRUE(undone.columns.contains(column)) << "migration " << number << " dropped "
                                                              << column.toStdString();
+            }
         }
         for (auto it = before.rows.cbegin(); it != before.rows.cend(); ++it) {
-            if (applied.rows.contains(it.key()) && undone.rows.contains(it.key()))
+            if (applied.rows.contains(it.key()) && undone.rows.contains(it.key())) {
                 EXPECT_EQ(undone.rows.value(it.key()), applied.rows.value(it.key()))
                     << "migration " << number << " lost rows of " << it.key().toStdString();
+            }
         }
         applySteps(db.db(), number, number);
     }
