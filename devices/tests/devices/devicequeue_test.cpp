@@ -189,14 +189,15 @@ TEST(RegisterQueue, StatusPollRidesAlongWithATaskWhenTheLastIsOld)
               QStringLiteral("a"));
     device.setLastStatusPoll(QDateTime::currentDateTime().addMSecs(-29000));
     answerOf(device.addTask(task(QStringLiteral("b")), false));
-    device.setLastStatusPoll(QDateTime::currentDateTime().addMSecs(-31000));
+    const QDateTime stale = QDateTime::currentDateTime().addMSecs(-31000);
+    device.setLastStatusPoll(stale);
     const Answer c = answerOf(device.addTask(task(QStringLiteral("c")), false));
     waitUntil([&] { return device.executed.size() == 4; });
     EXPECT_EQ(device.executed, (QStringList{"a", "b", "c", "status"}));
     EXPECT_EQ(c.answer.object().value(QStringLiteral("task")).toString(), QStringLiteral("c"));
     EXPECT_EQ(c.deviceName, QStringLiteral("Касса 1"));
     EXPECT_EQ(device.handled, QStringList{"status"}) << "the poll's answer goes to its handler";
-    EXPECT_GT(device.lastStatusPoll().msecsTo(QDateTime::currentDateTime()), -1);
+    EXPECT_GT(device.lastStatusPoll(), stale) << "the poll renews the time of the last poll";
 }
 
 TEST(RegisterQueue, NoConnectionAfterTwoAttemptsAnswersMinusThree)
