@@ -1,9 +1,9 @@
 #include "utils/curl_web_client.h"
 
 #include <curl/curl.h>
-#include <mutex>
 
 #include "librvk10_constants.h"
+#include "utils/curl_library.h"
 #include "utils/exception.h"
 
 namespace Rvk10::Web {
@@ -23,12 +23,6 @@ int abandonWhenCancelled(void *flag, curl_off_t, curl_off_t, curl_off_t, curl_of
     return static_cast<std::atomic<bool> *>(flag)->load() ? 1 : 0;
 }
 
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }
 
 WebClient *WebClient::create()
@@ -46,7 +40,7 @@ CurlWebClient::~CurlWebClient()
 
 bool CurlWebClient::init()
 {
-    initialiseCurlOnce();
+    // libcurl is opened at the first post.
     return true;
 }
 
@@ -55,8 +49,11 @@ Response CurlWebClient::postJson(const std::string &host, const std::string &pat
     if (m_cancelled)
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
     m_abandon = false;
-    initialiseCurlOnce();
-    CURL *curl = curl_easy_init();
+    // Without libcurl no server can be reached: the answer of an unreachable one.
+    const Utils::CurlLibrary *lib = Utils::CurlLibrary::instance();
+    if (!lib)
+        return Response(0, std::string());
+    CURL *curl = lib->easy_init();
     if (!curl)
         return Response(0, std::string());
     std::string url = secure ? "https://" : "http://";
@@ -66,27 +63,27 @@ Response CurlWebClient::postJson(const std::string &host, const std::string &pat
     url += path;
     std::string answer;
     curl_slist *headers = nullptr;
-    headers = curl_slist_append(headers, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, USER_AGENT);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abandonWhenCancelled);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abandon);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
-    const CURLcode result = curl_easy_perform(curl);
+    headers = lib->slist_append(headers, "Content-Type: application/json");
+    lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(curl, CURLOPT_USERAGENT, USER_AGENT);
+    lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abandonWhenCancelled);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abandon);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
+    const CURLcode result = lib->easy_perform(curl);
     // A transport failure gives the status of a partial answer, or 0, and no body.
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->slist_free_all(headers);
+    lib->easy_cleanup(curl);
     if (result != CURLE_OK)
         answer.clear();
     return Response(static_cast<int>(status), answer);
