@@ -28,6 +28,7 @@ void ReceiptItemsPage::onSqlReceiptItemsModelReset()
 
 void ReceiptItemsPage::enabled()
 {
+    m_sound.prepare();
     m_viewModel.enableChildModels();
 }
 

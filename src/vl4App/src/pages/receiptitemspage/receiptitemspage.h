@@ -2,11 +2,11 @@
 
 #include "pages/ipage.h"
 #include "pages/receiptitemspage/models/sqlreceiptitemsmodel.h"
-
-#include <QSoundEffect>
+#include "sounds/lazysoundeffect.h"
 
 // The screen of the items that are not ready yet. It plays the new-item
-// sound at the first change of its list after new items arrived.
+// sound at the first change of its list after new items arrived; the sound's
+// player is made when the page is first enabled (or at the first sound).
 class ReceiptItemsPage : public IPage
 {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
 
     SqlReceiptItemsModel* receiptItemsViewModel() { return &m_viewModel; }
     int allReceiptItemsCount() const { return m_viewModel.rowCount(); }
-    const QSoundEffect& sound() const { return m_sound; }
+    const LazySoundEffect& sound() const { return m_sound; }
 
 public slots:
     void enabled() override;
@@ -36,5 +36,5 @@ private slots:
 
 private:
     SqlReceiptItemsModel m_viewModel;
-    QSoundEffect m_sound;
+    LazySoundEffect m_sound;
 };

@@ -1,4 +1,4 @@
-# Fails when LIBRARY names, among the libraries it needs at load time, one that matches
+# Fails when LIBRARY (a library or a program) names, among the libraries it needs at load time, one that matches
 # FORBIDDEN (a regular expression): such a library must be opened when first used.
 find_program(READELF readelf REQUIRED)
 execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
