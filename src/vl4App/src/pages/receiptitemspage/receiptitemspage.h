@@ -6,7 +6,8 @@
 
 // The screen of the items that are not ready yet. It plays the new-item
 // sound at the first change of its list after new items arrived; the sound's
-// player is made when the page is first enabled (or at the first sound).
+// player is made by prepareSound() (the program calls it right after its first
+// frame), else when the page is first enabled or at the first sound.
 class ReceiptItemsPage : public IPage
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
 
 public slots:
     void enabled() override;
+    void prepareSound() { m_sound.prepare(); }
     void disabled() override;
 
 signals:
