@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaObject>
 #include <QUrl>
+#include <QVariant>
 
 namespace {
 
