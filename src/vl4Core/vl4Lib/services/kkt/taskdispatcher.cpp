@@ -242,8 +242,11 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
         return QtFuture::makeReadyFuture();
     const QString uuid = entry->uuid;
     const qint64 now = nowSeconds();
+    // The register waits for this mark: it goes ahead of the journal and
+    // queue writes still waiting (none of them writes this row: its insert
+    // was committed before the register got the task).
     return m_writer
-        ->submit([uuid, now](JournalWriter::Batch& batch) {
+        ->submitFirst([uuid, now](JournalWriter::Batch& batch) {
             batch.exec(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"), {now, uuid});
         })
         .onFailed([](const AppException& error) {
