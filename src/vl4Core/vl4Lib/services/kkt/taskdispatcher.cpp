@@ -89,7 +89,7 @@ struct TaskDispatcher::QueueRow
 {
     QString uuid;
     QString deviceUuid;
-    QJsonObject form;
+    QString form;
     QJsonObject context;
     int state = Queued;
     QString journalUuid;
@@ -102,7 +102,7 @@ struct TaskDispatcher::Entry
     QString deviceUuid;
     QSharedPointer<ITask> task;
     QJsonObject context;
-    QJsonObject form; // empty: the task is not kept
+    QString form; // the stored form; empty: the task is not kept
     bool handed = false;
     // The caller's outcome: finished once; a dispatcher that goes away first
     // leaves the answer that the service stopped.
@@ -133,7 +133,7 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid
     entry->deviceUuid = deviceUuid;
     entry->task = task;
     entry->context = context;
-    entry->form = task ? TaskCodec::encode(*task) : QJsonObject();
+    entry->form = task ? QString::fromUtf8(TaskCodec::formText(*task)) : QString();
     return vl::onObjectThread<IDevice::PromiseAnswer>(
         this, [this, entry] { return submitHere(entry); }, TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
 }
@@ -144,7 +144,7 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry
     if (entry->form.isEmpty())
         return deliver(entry);
     entry->result = std::make_shared<AnswerPromise>(stoppedAnswer());
-    const QString form = compact(entry->form);
+    const QString form = entry->form;
     const QString context = compact(entry->context);
     const qint64 now = nowSeconds();
     QFuture<void> stored = m_writer->submit([entry, form, context, now](JournalWriter::Batch& batch) {
@@ -360,7 +360,7 @@ QFuture<void> TaskDispatcher::recover()
             QueueRow row;
             row.uuid = query.value(0).toString();
             row.deviceUuid = query.value(1).toString();
-            row.form = parsed(query.value(2).toString());
+            row.form = query.value(2).toString();
             row.context = parsed(query.value(3).toString());
             row.state = query.value(4).toInt();
             row.journalUuid = query.value(5).toString();
@@ -387,7 +387,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
                 continue;
             m_known.insert(row.uuid);
             QString error;
-            const QSharedPointer<ITask> task = TaskCodec::decode(row.form, &error);
+            const QSharedPointer<ITask> task = TaskCodec::decode(parsed(row.form), &error);
             const QString uuid = row.uuid;
             if (row.state == Queued) {
                 if (!task) {
