@@ -41,9 +41,24 @@ constexpr const char* fileName(const char* path)
     return name;
 }
 
+// A text that goes into a log line as it stands, without the quotes and
+// escapes of its debug form: for long machine texts on one line (compact
+// JSON), whose debug form costs many times the text itself.
+struct Verbatim
+{
+    QString text;
+};
+
+inline QDebug operator<<(QDebug debug, const Verbatim& verbatim)
+{
+    const QDebugStateSaver saver(debug);
+    debug.noquote() << verbatim.text;
+    return debug;
+}
+
 // Builds a log text the way Qt's debug stream writes it with automatic spaces
 // off: literal pieces as they stand, QString values quoted and escaped, JSON
-// values in their debug form.
+// values in their debug form, Verbatim texts as they stand.
 template <typename... Parts>
 QString logText(const Parts&... parts)
 {

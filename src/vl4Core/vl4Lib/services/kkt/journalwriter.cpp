@@ -7,15 +7,28 @@
 
 #include <QMutexLocker>
 #include <QPromise>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QtConcurrent>
+
+#include <sqlite3.h>
 
 namespace Kkt {
 
-class JournalWriter::Worker : public QObject
+namespace {
+
+// The WAL size (in pages) at which SQLite's own connections checkpoint.
+constexpr int CheckpointPages = 1000;
+
+sqlite3* handleOf(const QSqlDatabase& db)
 {
-public:
-    using QObject::QObject;
-};
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
+} // namespace
 
 QSqlQuery& JournalWriter::Batch::exec(const QString& sql, const QVariantList& values)
 {
@@ -39,90 +52,207 @@ QSqlQuery& JournalWriter::Batch::exec(const QString& sql, const QVariantList& va
 
 JournalWriter::JournalWriter(SyncModel* outbox, QObject* parent) : QObject(parent), m_outbox(outbox)
 {
-    m_thread.setObjectName(QStringLiteral("kkt-journal"));
-    m_worker = new Worker;
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->setObjectName(QStringLiteral("kkt-journal"));
+    m_thread->start();
 }
 
 JournalWriter::~JournalWriter()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { drain(); m_prepared.clear(); }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopping = true;
+        m_wake.wakeOne();
+    }
+    m_thread->wait();
+    m_checkpoint.waitForFinished();
 }
 
 QFuture<void> JournalWriter::submit(Step step)
 {
+    return enqueue(std::move(step), false);
+}
+
+QFuture<void> JournalWriter::submitFirst(Step step)
+{
+    return enqueue(std::move(step), true);
+}
+
+QFuture<void> JournalWriter::enqueue(Step step, bool first)
+{
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    const QFuture<void> future = promise->future();
+    QFuture<void> future = promise->future();
     QMutexLocker lock(&m_mutex);
+    if (first) {
+        m_first.append(Pending{std::move(step), promise});
+        m_wake.wakeOne();
+        return future;
+    }
     m_pending.append(Pending{std::move(step), promise});
-    if (!m_scheduled) {
-        m_scheduled = true;
-        QMetaObject::invokeMethod(m_worker, [this] { drain(); }, Qt::QueuedConnection);
+    if (QThread::currentThread() != thread() || m_released) {
+        releaseLocked();
+    } else if (!m_releasePosted) {
+        // The rest of this event's writes join it; the queued call lets the
+        // writer have them.
+        m_releasePosted = true;
+        QMetaObject::invokeMethod(this, &JournalWriter::release, Qt::QueuedConnection);
     }
     return future;
 }
 
+void JournalWriter::releaseLocked()
+{
+    m_released = true;
+    m_wake.wakeOne();
+}
+
+void JournalWriter::release()
+{
+    QMutexLocker lock(&m_mutex);
+    m_releasePosted = false;
+    if (!m_pending.isEmpty())
+        releaseLocked();
+}
+
 void JournalWriter::flush()
 {
-    submit([](Batch&) {}).waitForFinished();
+    QFuture<void> written = submit([](Batch&) {});
+    {
+        QMutexLocker lock(&m_mutex);
+        releaseLocked();
+    }
+    written.waitForFinished();
 }
 
-void JournalWriter::drain()
+void JournalWriter::run()
 {
     for (;;) {
-        QList<Pending> batch;
+        QList<Pending> group;
         {
             QMutexLocker lock(&m_mutex);
-            batch.swap(m_pending);
-            if (batch.isEmpty()) {
-                m_scheduled = false;
-                return;
+            while (m_first.isEmpty() && !(m_pending.size() && (m_released || m_stopping)) && !m_stopping)
+                m_wake.wait(&m_mutex);
+            if (!m_first.isEmpty()) {
+                group.swap(m_first);
+            } else if (!m_pending.isEmpty()) {
+                group.swap(m_pending);
+                m_released = false;
+            } else {
+                break; // stopping, and nothing waits
             }
         }
-        write(batch);
+        write(std::move(group));
+    }
+    m_prepared.clear();
+}
+
+QSqlDatabase JournalWriter::connection()
+{
+    QSqlDatabase db = DbConnectionManager::instance() ? DbConnectionManager::instance()->database() : QSqlDatabase();
+    sqlite3* handle = handleOf(db);
+    if (handle != m_preparedFor) {
+        // A new connection (or the first write): new statements, the commit
+        // mode, and the checkpoints taken off this thread.
+        m_prepared.clear();
+        m_preparedFor = handle;
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        if (handle)
+            sqlite3_wal_hook(handle, &JournalWriter::walHook, this);
+    }
+    return db;
+}
+
+int JournalWriter::walHook(void* writer, sqlite3*, const char*, int pages)
+{
+    if (pages >= CheckpointPages)
+        static_cast<JournalWriter*>(writer)->startCheckpoint();
+    return SQLITE_OK;
+}
+
+void JournalWriter::startCheckpoint()
+{
+    if (m_checkpoint.isRunning())
+        return;
+    m_checkpoint = QtConcurrent::run([] {
+        QSqlQuery(DbConnectionManager::instance()->database()).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    });
+}
+
+void JournalWriter::transact(const QSqlDatabase& db, const QString& statement)
+{
+    Batch(db, &m_prepared, nullptr).exec(statement);
+}
+void JournalWriter::write(QList<Pending> group)
+{
+    const QSqlDatabase db = connection();
+    static const QString begin = QStringLiteral("BEGIN IMMEDIATE");
+    static const QString commit = QStringLiteral("COMMIT");
+    static const QString rollback = QStringLiteral("ROLLBACK");
+    // The steps taken into this transaction, in the order they ran.
+    QList<Pending> taken;
+    taken.reserve(group.size());
+    qsizetype next = 0;
+    bool open = false;
+    Batch steps(db, &m_prepared, m_outbox);
+    try {
+        transact(db, begin);
+        open = true;
+        while (next < group.size()) {
+            taken.append(std::move(group[next++]));
+            taken.last().step(steps);
+            QList<Pending> first;
+            {
+                QMutexLocker lock(&m_mutex);
+                first.swap(m_first);
+            }
+            if (first.isEmpty())
+                continue;
+            // A write the program waits for: it commits with what ran so far.
+            const qsizetype from = taken.size();
+            for (Pending& pending : first)
+                taken.append(std::move(pending));
+            for (qsizetype at = from; at < taken.size(); ++at)
+                taken[at].step(steps);
+            break;
+        }
+        transact(db, commit);
+        open = false;
+        if (m_outbox && !steps.m_outbox.isEmpty())
+            m_outbox->announce(steps.m_outbox);
+        for (Pending& pending : taken)
+            pending.promise->finish();
+    } catch (...) {
+        if (open) {
+            try {
+                transact(db, rollback);
+            } catch (...) {
+            }
+        }
+        // Something in the group failed: each step again in a transaction
+        // of its own, so that only the failing one fails.
+        writeEach(taken);
+    }
+    if (next < group.size()) {
+        QMutexLocker lock(&m_mutex);
+        QList<Pending> rest(std::make_move_iterator(group.begin() + next), std::make_move_iterator(group.end()));
+        rest.append(std::move(m_pending));
+        m_pending = std::move(rest);
+        m_released = true; // they were let go before
     }
 }
 
-void JournalWriter::write(QList<Pending>& batch)
+void JournalWriter::writeEach(QList<Pending>& steps)
 {
-    QSqlDatabase db = DbConnectionManager::instance() ? DbConnectionManager::instance()->database() : QSqlDatabase();
-    if (db.databaseName() != m_preparedFor) {
-        // A new store (or the first write): new statements, and the
-        // commit mode of this connection.
-        m_prepared.clear();
-        m_preparedFor = db.databaseName();
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    }
-    const auto announce = [this](const QList<Sync>& rows) {
-        if (m_outbox && !rows.isEmpty())
-            m_outbox->announce(rows);
-    };
-    try {
-        WriteTransaction transaction(db);
-        Batch steps(db, &m_prepared, m_outbox);
-        for (Pending& pending : batch)
-            pending.step(steps);
-        transaction.commit();
-        announce(steps.m_outbox);
-        for (Pending& pending : batch)
-            pending.promise->finish();
-        return;
-    } catch (...) {
-    }
-    // Something in the group failed: each step again in a transaction of its
-    // own, so that only the failing one fails.
-    for (Pending& pending : batch) {
+    const QSqlDatabase db = connection();
+    for (Pending& pending : steps) {
         try {
             WriteTransaction transaction(db);
             Batch step(db, &m_prepared, m_outbox);
             pending.step(step);
             transaction.commit();
-            announce(step.m_outbox);
+            if (m_outbox && !step.m_outbox.isEmpty())
+                m_outbox->announce(step.m_outbox);
         } catch (...) {
             pending.promise->setException(std::current_exception());
         }

@@ -14,23 +14,41 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariantList>
+#include <QWaitCondition>
 
 #include <functional>
 #include <memory>
+
+struct sqlite3;
 
 namespace Kkt {
 
 // The one writer of the task journal ("kkt_task") and of the queue of
 // fiscal tasks ("kkt_task_queue"): a thread of its own that runs the writes
-// strictly in the order they were asked for, each waiting group in one
-// transaction (so a task's end never overtakes its start, and a burst of
-// tasks costs one commit). A write that fails is retried alone, so that it
-// fails only its own future; a write that succeeds is committed before its
-// future finishes, and its outbox rows are announced after the commit.
+// in the order they were asked for, each waiting group in one transaction
+// (so a task's end never overtakes its start, and a burst of tasks costs one
+// commit). A write that fails is retried alone, so that it fails only its own
+// future; a write that succeeds is committed before its future finishes, and
+// its outbox rows are announced after the commit.
+//
+// Writes asked for on the thread the writer object belongs to (the GUI
+// thread) while it handles one event start together once that event is over,
+// so that what one answer of a register writes (journal row, outbox row,
+// queue row) makes one transaction. Writes asked for on other threads start
+// at once.
+//
+// A write asked for with submitFirst() is one that the program waits for
+// before it may go on (the mark that lets a register's driver have a task):
+// it runs before the writes still waiting, and when the writer is in the
+// middle of a group it joins that group's transaction after the step under
+// way and commits with it; the rest of the group follows in a transaction of
+// its own. It must touch no row that a write still waiting writes.
 //
 // Its connection runs with synchronous=NORMAL: in WAL mode that survives a
 // crash or kill of the program (never a torn store), and only the last
-// commits before a power loss can be lost.
+// commits before a power loss can be lost. The writer never checkpoints the
+// WAL itself: once the WAL holds 1000 pages, a checkpoint runs on a thread of
+// the pool, so that no write waits for one.
 class JournalWriter : public QObject
 {
     Q_OBJECT
@@ -84,8 +102,11 @@ public:
     ~JournalWriter() override;
 
     // Queues a write step (any thread); the future finishes after its commit
-    // or carries the exception that failed it.
+    // or carries the exception that failed it. Never wait for it on the GUI
+    // thread: a write asked for there starts only once the caller's event is over.
     QFuture<void> submit(Step step);
+    // Queues a write step ahead of the steps still waiting (see above).
+    QFuture<void> submitFirst(Step step);
     // Blocks until every step submitted so far is written. Never call it on
     // the GUI thread while the program runs (tests and shut-down only).
     void flush();
@@ -96,20 +117,42 @@ private:
         Step step;
         std::shared_ptr<QPromise<void>> promise;
     };
-    class Worker;
 
-    void drain();
-    void write(QList<Pending>& batch);
+    QFuture<void> enqueue(Step step, bool first);
+    // Lets the writer take the waiting writes (the caller holds m_mutex).
+    void releaseLocked();
+    // The queued call that ends the deferral of the GUI thread's writes.
+    void release();
+    // The writer thread: takes the writes, first those asked for with
+    // submitFirst, until the object goes.
+    void run();
+    // Runs `group` in one transaction; steps asked for with submitFirst
+    // meanwhile join it after the step under way, and the steps of `group`
+    // not yet run are handed back (put in front of the waiting ones).
+    void write(QList<Pending> group);
+    // Each step in a transaction of its own, so that only a failing one fails.
+    void writeEach(QList<Pending>& steps);
+    // BEGIN IMMEDIATE, COMMIT and ROLLBACK as kept statements of the connection.
+    void transact(const QSqlDatabase& db, const QString& statement);
+    // The writer thread's connection; new statements and settings when it changed.
+    QSqlDatabase connection();
+    static int walHook(void* writer, sqlite3* db, const char* name, int pages);
+    void startCheckpoint();
 
     SyncModel* m_outbox;
-    QThread m_thread;
-    Worker* m_worker = nullptr;
+    std::unique_ptr<QThread> m_thread;
     QMutex m_mutex;
+    QWaitCondition m_wake;
     QList<Pending> m_pending;
-    bool m_scheduled = false;
+    QList<Pending> m_first;
+    // m_pending may be taken (the GUI thread's event that asked for it is over).
+    bool m_released = false;
+    bool m_releasePosted = false;
+    bool m_stopping = false;
     // Used on the writer thread only.
     QHash<QString, QSqlQuery> m_prepared;
-    QString m_preparedFor;
+    sqlite3* m_preparedFor = nullptr;
+    QFuture<void> m_checkpoint;
 };
 
 } // namespace Kkt

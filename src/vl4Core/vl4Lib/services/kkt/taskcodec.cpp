@@ -11,8 +11,10 @@
 #include "devices/kkt/tasks/xreporttask.h"
 #include "devices/printing/documents/doctext.h"
 #include "services/kkt/selltask.h"
+#include "utils/jsonwriter.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
 #include <limits>
@@ -102,72 +104,77 @@ private:
     QString m_error;
 };
 
-QJsonObject docTextForm(const Printing::DocText& text)
+// The forms are written with their keys in the order QJsonObject keeps them
+// (by UTF-16 code units), so that the text is the one QJsonDocument writes.
+
+void writeTexts(JsonWriter& json, const QList<Printing::DocText*>& texts)
 {
-    return {{QStringLiteral("text"), text.text},
-            {QStringLiteral("alignment"), text.alignment},
-            {QStringLiteral("bold"), text.bold},
-            {QStringLiteral("big"), text.big}};
+    json.beginArray();
+    for (const Printing::DocText* text : texts) {
+        json.beginObject()
+            .key("alignment").value(text->alignment)
+            .key("big").value(text->big)
+            .key("bold").value(text->bold)
+            .key("text").value(text->text)
+            .endObject();
+    }
+    json.endArray();
 }
 
-QJsonObject positionForm(const SellTaskItem& item)
+void writePosition(JsonWriter& json, const SellTaskItem& item)
 {
-    return {{QStringLiteral("record"), QStringLiteral("position")},
-            {QStringLiteral("name"), item.name},
-            {QStringLiteral("price"), item.price},
-            {QStringLiteral("amount"), item.amount},
-            {QStringLiteral("isBulk"), item.isBulk},
-            {QStringLiteral("quantity"), item.quantity},
-            {QStringLiteral("markcode"), item.markcode},
-            {QStringLiteral("measurementCode"), item.measurementCode},
-            {QStringLiteral("vat"), item.vat},
-            {QStringLiteral("menuPrice"), item.menuPrice},
-            {QStringLiteral("totalDiscount"), item.totalDiscount},
-            {QStringLiteral("recipeName"), item.recipeName},
-            {QStringLiteral("reqId"), item.reqId},
-            {QStringLiteral("reqTimestamp"), item.reqTimestamp},
-            {QStringLiteral("clVersion"), item.clVersion},
-            {QStringLiteral("clInst"), item.clInst},
-            {QStringLiteral("paymentObject"), item.paymentObject},
-            {QStringLiteral("horeca"), item.horeca}};
+    json.beginObject().key("amount").value(item.amount).key("clInst").value(item.clInst);
+    json.key("clVersion").value(item.clVersion).key("horeca").value(item.horeca).key("isBulk").value(item.isBulk);
+    json.key("markcode").value(item.markcode).key("measurementCode").value(item.measurementCode);
+    json.key("menuPrice").value(item.menuPrice).key("name").value(item.name);
+    json.key("paymentObject").value(item.paymentObject).key("price").value(item.price);
+    json.key("quantity").value(item.quantity).key("recipeName").value(item.recipeName);
+    json.key("record").value(QStringLiteral("position")).key("reqId").value(item.reqId);
+    json.key("reqTimestamp").value(item.reqTimestamp).key("totalDiscount").value(item.totalDiscount);
+    json.key("vat").value(item.vat).endObject();
 }
 
-QJsonObject sellForm(const BaseSellTask& task)
+void writeOperator(JsonWriter& json, const ITask& task)
 {
-    QJsonArray payments;
-    for (const SellPayment& payment : task.payments)
-        payments.append(QJsonObject{{QStringLiteral("kind"), payment.kind}, {QStringLiteral("sum"), payment.sum}});
-    QJsonArray items;
+    json.key("kind").value(task.type).key("operatorName").value(task.operatorName);
+    json.key("operatorVatin").value(task.operatorVatin);
+}
+
+void writeSell(JsonWriter& json, const BaseSellTask& task)
+{
+    json.key("clientEmail").value(task.clientEmail)
+        .key("clientPhone").value(task.clientPhone)
+        .key("correction").value(task.correction)
+        .key("correctionBaseDate").value(task.correctionBaseDate)
+        .key("correctionBaseNumber").value(task.correctionBaseNumber)
+        .key("correctionType").value(task.correctionType)
+        .key("items")
+        .beginArray();
     for (const SellRecord* record : task.items) {
         if (record->kind == SellAttribute) {
             const auto* attribute = static_cast<const SellTaskAttribute*>(record);
-            items.append(QJsonObject{{QStringLiteral("record"), QStringLiteral("attribute")},
-                                     {QStringLiteral("name"), attribute->name},
-                                     {QStringLiteral("value"), attribute->value},
-                                     {QStringLiteral("print"), attribute->print}});
+            json.beginObject()
+                .key("name").value(attribute->name)
+                .key("print").value(attribute->print)
+                .key("record").value(QStringLiteral("attribute"))
+                .key("value").value(attribute->value)
+                .endObject();
         } else {
-            items.append(positionForm(*static_cast<const SellTaskItem*>(record)));
+            writePosition(json, *static_cast<const SellTaskItem*>(record));
         }
     }
-    QJsonArray preItems;
-    for (const Printing::DocText* text : task.preItems)
-        preItems.append(docTextForm(*text));
-    QJsonArray postItems;
-    for (const Printing::DocText* text : task.postItems)
-        postItems.append(docTextForm(*text));
-    return {{QStringLiteral("receiptType"), task.receiptType},
-            {QStringLiteral("correction"), task.correction},
-            {QStringLiteral("taxation"), task.taxation},
-            {QStringLiteral("clientPhone"), task.clientPhone},
-            {QStringLiteral("clientEmail"), task.clientEmail},
-            {QStringLiteral("correctionType"), task.correctionType},
-            {QStringLiteral("correctionBaseNumber"), task.correctionBaseNumber},
-            {QStringLiteral("correctionBaseDate"), task.correctionBaseDate},
-            {QStringLiteral("print"), task.print},
-            {QStringLiteral("payments"), payments},
-            {QStringLiteral("items"), items},
-            {QStringLiteral("preItems"), preItems},
-            {QStringLiteral("postItems"), postItems}};
+    json.endArray();
+    writeOperator(json, task);
+    json.key("payments").beginArray();
+    for (const SellPayment& payment : task.payments)
+        json.beginObject().key("kind").value(payment.kind).key("sum").value(payment.sum).endObject();
+    json.endArray();
+    json.key("postItems");
+    writeTexts(json, task.postItems);
+    json.key("preItems");
+    writeTexts(json, task.preItems);
+    json.key("print").value(task.print).key("receiptType").value(task.receiptType);
+    json.key("taxation").value(task.taxation);
 }
 
 QList<Printing::DocText*> readTexts(const QJsonArray& array, const char* where, Reader& outer)
@@ -247,38 +254,44 @@ QSharedPointer<ITask> decodeSell(Reader& reader)
 
 } // namespace
 
-QJsonObject TaskCodec::encode(const ITask& task)
+QByteArray TaskCodec::formText(const ITask& task)
 {
-    QJsonObject form{{QStringLiteral("kind"), task.type},
-                     {QStringLiteral("operatorName"), task.operatorName},
-                     {QStringLiteral("operatorVatin"), task.operatorVatin}};
+    JsonWriter json;
+    json.beginObject();
     switch (task.type) {
     case OpenShift:
     case CloseShift:
     case XReport:
     case SyncDataTime:
-        return form;
+        writeOperator(json, task);
+        break;
     case CashIn:
-        form.insert(QStringLiteral("sum"), static_cast<const CashInTask&>(task).sum);
-        return form;
+        writeOperator(json, task);
+        json.key("sum").value(static_cast<const CashInTask&>(task).sum);
+        break;
     case CashOut:
-        form.insert(QStringLiteral("sum"), static_cast<const CashOutTask&>(task).sum);
-        return form;
+        writeOperator(json, task);
+        json.key("sum").value(static_cast<const CashOutTask&>(task).sum);
+        break;
     case Custom: {
         const auto& custom = static_cast<const CustomTask&>(task);
-        form.insert(QStringLiteral("customName"), custom.customName);
-        form.insert(QStringLiteral("body"), custom.body);
-        return form;
+        json.key("body").value(custom.body).key("customName").value(custom.customName);
+        writeOperator(json, task);
+        break;
     }
-    case Sell: {
-        const QJsonObject sell = sellForm(static_cast<const BaseSellTask&>(task));
-        for (auto field = sell.constBegin(); field != sell.constEnd(); ++field)
-            form.insert(field.key(), field.value());
-        return form;
-    }
+    case Sell:
+        writeSell(json, static_cast<const BaseSellTask&>(task));
+        break;
     default:
         return {};
     }
+    json.endObject();
+    return json.text();
+}
+
+QJsonObject TaskCodec::encode(const ITask& task)
+{
+    return QJsonDocument::fromJson(formText(task)).object();
 }
 
 QSharedPointer<ITask> TaskCodec::decode(const QJsonObject& form, QString* error)

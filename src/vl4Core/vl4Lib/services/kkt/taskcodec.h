@@ -2,6 +2,7 @@
 
 #include "devices/kkt/tasks/itask.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QSharedPointer>
 #include <QString>
@@ -19,6 +20,9 @@ namespace Kkt {
 class TaskCodec
 {
 public:
+    // The task's form as compact JSON text (the text QJsonDocument writes for
+    // it), written straight from the task; empty for a task that is not kept.
+    static QByteArray formText(const ITask& task);
     // The task's form; an empty object for a task that is not kept.
     static QJsonObject encode(const ITask& task);
     // The task of a form, or null with the reason in *error.

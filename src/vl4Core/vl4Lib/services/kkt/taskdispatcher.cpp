@@ -2,6 +2,8 @@
 
 #include "api/asyncsqlquery.h"
 #include "devices/kkt/basefactory.h"
+#include "devices/shared/settled.h"
+#include "devices/shared/surepromise.h"
 #include "devices/shared/textexception.h"
 #include "entities/kkttask.h"
 #include "exceptions/textexception.h"
@@ -16,6 +18,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUuid>
 #include <QtConcurrent>
 
@@ -63,6 +66,13 @@ IDevice::PromiseAnswer answerOfForm(const QJsonObject& form)
     return answer;
 }
 
+using AnswerPromise = KktPrintingShared::SurePromise<IDevice::PromiseAnswer>;
+
+IDevice::PromiseAnswer stoppedAnswer()
+{
+    return IDevice::PromiseAnswer{{}, {}, TaskDispatcher::NotDeliveredCode, KktTexts::tr(KktTexts::ServiceStopped)};
+}
+
 QString inFlightKey(const QString& deviceUuid, const ITask* task)
 {
     return deviceUuid + QLatin1Char('/') + QString::number(quintptr(task), 16);
@@ -79,7 +89,7 @@ struct TaskDispatcher::QueueRow
 {
     QString uuid;
     QString deviceUuid;
-    QJsonObject form;
+    QString form;
     QJsonObject context;
     int state = Queued;
     QString journalUuid;
@@ -92,8 +102,11 @@ struct TaskDispatcher::Entry
     QString deviceUuid;
     QSharedPointer<ITask> task;
     QJsonObject context;
-    QJsonObject form; // empty: the task is not kept
+    QString form; // the stored form; empty: the task is not kept
     bool handed = false;
+    // The caller's outcome: finished once; a dispatcher that goes away first
+    // leaves the answer that the service stopped.
+    std::shared_ptr<AnswerPromise> result;
 };
 
 TaskDispatcher::TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent)
@@ -120,7 +133,7 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid
     entry->deviceUuid = deviceUuid;
     entry->task = task;
     entry->context = context;
-    entry->form = task ? TaskCodec::encode(*task) : QJsonObject();
+    entry->form = task ? QString::fromUtf8(TaskCodec::formText(*task)) : QString();
     return vl::onObjectThread<IDevice::PromiseAnswer>(
         this, [this, entry] { return submitHere(entry); }, TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
 }
@@ -130,7 +143,8 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry
     m_known.insert(entry->uuid);
     if (entry->form.isEmpty())
         return deliver(entry);
-    const QString form = compact(entry->form);
+    entry->result = std::make_shared<AnswerPromise>(stoppedAnswer());
+    const QString form = entry->form;
     const QString context = compact(entry->context);
     const qint64 now = nowSeconds();
     QFuture<void> stored = m_writer->submit([entry, form, context, now](JournalWriter::Batch& batch) {
@@ -139,31 +153,67 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry
                    {entry->uuid, entry->deviceUuid, form, context, now, now});
     });
     const QPointer<TaskDispatcher> self(this);
-    return stored
-        .then(vl::guiContext(),
-              [self, entry] {
-                  return self ? self->deliver(entry)
-                              : QtFuture::makeReadyFuture(
-                                    IDevice::PromiseAnswer{{}, {}, NotDeliveredCode, KktTexts::tr(KktTexts::ServiceStopped)});
-              })
-        .unwrap();
+    stored.then(vl::guiContext(), [self, entry](QFuture<void> done) {
+        const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
+        if (!settled.done)
+            settled.error ? entry->result->fail(settled.error) : entry->result->cancel();
+        else if (self)
+            self->deliver(entry);
+        // else the service stopped: the caller gets its answer for that.
+    });
+    return entry->result->future();
 }
 
 QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
 {
+    if (!entry->result)
+        entry->result = std::make_shared<AnswerPromise>(stoppedAnswer());
+    const QPointer<TaskDispatcher> self(this);
+    handOver(entry).then(vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
+        if (self)
+            self->answered(entry, done);
+        else
+            entry->result->settleFrom(KktPrintingShared::settle(done));
+    });
+    return entry->result->future();
+}
+
+QFuture<IDevice::PromiseAnswer> TaskDispatcher::handOver(const EntryPtr& entry)
+{
+    IDevice* device = m_registers ? m_registers->deviceByUuid(entry->deviceUuid) : nullptr;
+    if (!device)
+        return QtFuture::makeReadyFuture(noDeviceAnswer(entry));
+    const QString deviceUuid = entry->deviceUuid;
+    const QPointer<TaskDispatcher> self(this);
+    device->setDispatchGate([self, deviceUuid](const QSharedPointer<ITask>& task) {
+        return self ? self->gate(deviceUuid, task) : QtFuture::makeReadyFuture();
+    });
+    m_inFlight.insert(inFlightKey(deviceUuid, entry->task.data()), entry);
+    return device->addTask(entry->task, false);
+}
+
+void TaskDispatcher::answered(const EntryPtr& entry, const QFuture<IDevice::PromiseAnswer>& done)
+{
+    const KktPrintingShared::Settled<IDevice::PromiseAnswer> settled = KktPrintingShared::settle(done);
+    if (!settled.value) {
+        abandon(entry, settled.error);
+        return;
+    }
+    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && m_attempts > 1) {
+        forget(entry);
+        retry(entry);
+        return;
+    }
+    complete(entry, *settled.value);
+}
+
+void TaskDispatcher::retry(const EntryPtr& entry)
+{
     const QPointer<TaskDispatcher> self(this);
     std::function<QFuture<IDevice::PromiseAnswer>()> attempt = [self, entry]() -> QFuture<IDevice::PromiseAnswer> {
         if (!self)
-            return QtFuture::makeReadyFuture(IDevice::PromiseAnswer{{}, {}, NotDeliveredCode, KktTexts::tr(KktTexts::ServiceStopped)});
-        IDevice* device = self->m_registers ? self->m_registers->deviceByUuid(entry->deviceUuid) : nullptr;
-        if (!device)
-            return QtFuture::makeReadyFuture(self->noDeviceAnswer(entry));
-        const QString deviceUuid = entry->deviceUuid;
-        device->setDispatchGate([self, deviceUuid](const QSharedPointer<ITask>& task) {
-            return self ? self->gate(deviceUuid, task) : QtFuture::makeReadyFuture();
-        });
-        self->m_inFlight.insert(inFlightKey(deviceUuid, entry->task.data()), entry);
-        return device->addTask(entry->task, false).then(vl::guiContext(), [self, entry](const IDevice::PromiseAnswer& answer) {
+            return QtFuture::makeReadyFuture(stoppedAnswer());
+        return self->handOver(entry).then(vl::guiContext(), [self, entry](const IDevice::PromiseAnswer& answer) {
             if (answer.errorCode == NotDeliveredCode && !entry->handed) {
                 if (self)
                     self->forget(entry);
@@ -172,43 +222,54 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
             return answer;
         });
     };
-    return Repeater::repeat<IDevice::PromiseAnswer, NotDeliveredException>(attempt, m_attempts, m_delayMs)
-        .then(vl::guiContext(),
-              [self, entry](QFuture<IDevice::PromiseAnswer> done) -> QFuture<IDevice::PromiseAnswer> {
-                  IDevice::PromiseAnswer answer;
-                  try {
-                      answer = done.result();
-                  } catch (const NotDeliveredException& undelivered) {
-                      answer = undelivered.answer();
-                  } catch (...) {
-                      // The register failed the task with an exception: the
-                      // caller gets it; the queue keeps nothing of the task.
-                      if (self) {
-                          self->forget(entry);
-                          if (!entry->form.isEmpty()) {
-                              const QString uuid = entry->uuid;
-                              self->m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
-                          }
-                      }
-                      throw;
-                  }
-                  if (!self)
-                      return QtFuture::makeReadyFuture(answer);
-                  return self->complete(entry, answer);
-              })
-        .unwrap();
+    const int attempts = m_attempts - 1;
+    const int delayMs = m_delayMs;
+    QTimer::singleShot(m_delayMs, this, [self, entry, attempt, attempts, delayMs] {
+        Repeater::repeat<IDevice::PromiseAnswer, NotDeliveredException>(attempt, attempts, delayMs)
+            .then(vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
+                IDevice::PromiseAnswer answer;
+                try {
+                    answer = done.result();
+                } catch (const NotDeliveredException& undelivered) {
+                    answer = undelivered.answer();
+                } catch (...) {
+                    if (self)
+                        self->abandon(entry, std::current_exception());
+                    else
+                        entry->result->fail(std::current_exception());
+                    return;
+                }
+                if (self)
+                    self->complete(entry, answer);
+                else
+                    entry->result->finish(answer);
+            });
+    });
 }
 
-QFuture<IDevice::PromiseAnswer> TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswer& answer)
+void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& error)
 {
     forget(entry);
-    if (entry->form.isEmpty())
-        return QtFuture::makeReadyFuture(answer);
+    if (!entry->form.isEmpty()) {
+        const QString uuid = entry->uuid;
+        m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+    }
+    error ? entry->result->fail(error) : entry->result->cancel();
+}
+
+void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswer& answer)
+{
+    forget(entry);
+    if (entry->form.isEmpty()) {
+        entry->result->finish(answer);
+        return;
+    }
     const QString uuid = entry->uuid;
     const AnswerHandler handler = m_handlers.value(entry->context.value(QStringLiteral("handler")).toString());
     if (!handler) {
         m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
-        return QtFuture::makeReadyFuture(answer);
+        entry->result->finish(answer);
+        return;
     }
     // The answer is kept before the handler stores the outcome: a restart in
     // between runs the handler again instead of losing the outcome.
@@ -216,16 +277,21 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::complete(const EntryPtr& entry, 
     const qint64 now = nowSeconds();
     const QJsonObject context = entry->context;
     JournalWriter* writer = m_writer;
-    return m_writer
+    m_writer
         ->submit([uuid, form, now](JournalWriter::Batch& batch) {
             batch.exec(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
                        {form, now, uuid});
         })
         .then(vl::guiContext(), [handler, context, answer] { return handler(context, answer); })
         .unwrap()
-        .then(QtFuture::Launch::Sync, [writer, uuid, answer] {
+        .then(QtFuture::Launch::Sync, [writer, uuid, entry, answer](QFuture<void> done) {
+            const KktPrintingShared::Settled<void> stored = KktPrintingShared::settle(done);
+            if (!stored.done) {
+                stored.error ? entry->result->fail(stored.error) : entry->result->cancel();
+                return;
+            }
             writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
-            return answer;
+            entry->result->finish(answer);
         });
 }
 
@@ -242,8 +308,11 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
         return QtFuture::makeReadyFuture();
     const QString uuid = entry->uuid;
     const qint64 now = nowSeconds();
+    // The register waits for this mark: it goes ahead of the journal and
+    // queue writes still waiting (none of them writes this row: its insert
+    // was committed before the register got the task).
     return m_writer
-        ->submit([uuid, now](JournalWriter::Batch& batch) {
+        ->submitFirst([uuid, now](JournalWriter::Batch& batch) {
             batch.exec(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"), {now, uuid});
         })
         .onFailed([](const AppException& error) {
@@ -291,7 +360,7 @@ QFuture<void> TaskDispatcher::recover()
             QueueRow row;
             row.uuid = query.value(0).toString();
             row.deviceUuid = query.value(1).toString();
-            row.form = parsed(query.value(2).toString());
+            row.form = query.value(2).toString();
             row.context = parsed(query.value(3).toString());
             row.state = query.value(4).toInt();
             row.journalUuid = query.value(5).toString();
@@ -318,7 +387,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
                 continue;
             m_known.insert(row.uuid);
             QString error;
-            const QSharedPointer<ITask> task = TaskCodec::decode(row.form, &error);
+            const QSharedPointer<ITask> task = TaskCodec::decode(parsed(row.form), &error);
             const QString uuid = row.uuid;
             if (row.state == Queued) {
                 if (!task) {

@@ -11,6 +11,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 namespace Kkt {
@@ -102,8 +103,19 @@ private:
     void resume(const QList<QueueRow>& rows);
 
     QFuture<IDevice::PromiseAnswer> submitHere(const EntryPtr& entry);
+    // Hands the entry's task to its register; the future finishes with the
+    // entry's outcome (the answer once stored, or the failure).
     QFuture<IDevice::PromiseAnswer> deliver(const EntryPtr& entry);
-    QFuture<IDevice::PromiseAnswer> complete(const EntryPtr& entry, const IDevice::PromiseAnswer& answer);
+    // One delivery: the register's future (a ready answer when the register is gone).
+    QFuture<IDevice::PromiseAnswer> handOver(const EntryPtr& entry);
+    // The register's answer to the first delivery.
+    void answered(const EntryPtr& entry, const QFuture<IDevice::PromiseAnswer>& done);
+    // The deliveries after a first one that did not reach the register.
+    void retry(const EntryPtr& entry);
+    // The register failed the task with an exception (or cancelled it): the
+    // caller gets that, and the queue keeps nothing of the task.
+    void abandon(const EntryPtr& entry, const std::exception_ptr& error);
+    void complete(const EntryPtr& entry, const IDevice::PromiseAnswer& answer);
     QFuture<void> gate(const QString& deviceUuid, const QSharedPointer<ITask>& task);
     void forget(const EntryPtr& entry);
     IDevice::PromiseAnswer noDeviceAnswer(const EntryPtr& entry) const;

@@ -48,7 +48,8 @@ void TaskJournal::onDeviceStartExecute(QString deviceUuid, QString taskUuid, QSt
     record.updated_at = now;
     for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "created_by"})
         record.markChanged(field);
-    VL_LOG_DEBUG("[KKT] op=start device=", deviceUuid, " task=", taskName, " body=", body.left(StartLogBytes));
+    VL_LOG_DEBUG("[KKT] op=start device=", deviceUuid, " task=", taskName, " body=",
+                 vl::Verbatim{QString::fromUtf8(body.left(StartLogBytes))});
     m_running.insert(taskUuid, record);
 
     if (m_dispatcher && !executing.entryUuid.isEmpty())
@@ -81,9 +82,9 @@ void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJson
         record.markChanged(field);
     if (errorCode != 0)
         VL_LOG_WARNING("[KKT] op=error task-uuid=", taskUuid, " code=", errorCode, " error=", error, " answer=",
-                       answerText);
+                       vl::Verbatim{record.answer});
     else
-        VL_LOG_DEBUG("[KKT] op=ok task-uuid=", taskUuid, " answer=", answerText);
+        VL_LOG_DEBUG("[KKT] op=ok task-uuid=", taskUuid, " answer=", vl::Verbatim{record.answer});
     m_running.erase(running);
 
     m_writer->submit([record](JournalWriter::Batch& batch) { batch.insertWithOutbox(record); })

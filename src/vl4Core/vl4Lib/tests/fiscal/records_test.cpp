@@ -6,8 +6,13 @@
 #include "devicefixture.h"
 
 #include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/cashouttask.h"
+#include "devices/kkt/tasks/closeshifttask.h"
 #include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/openshifttask.h"
 #include "devices/kkt/tasks/printtask.h"
+#include "devices/kkt/tasks/syncdatatimetask.h"
+#include "devices/kkt/tasks/xreporttask.h"
 #include "devices/makers/mock/mockkktdevice.h"
 #include "devices/kkt/tasks/selltaskattribute.h"
 #include "devices/kkt/tasks/selltaskitem.h"
@@ -22,6 +27,7 @@
 #include "services/kkt/taskcodec.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -82,6 +88,63 @@ TEST(TaskCodec, KeepsWhatCanBeReplayedAndRefusesWhatItDidNotWrite)
         EXPECT_FALSE(Kkt::TaskCodec::decode(QJsonDocument::fromJson(c.form).object(), &error));
         EXPECT_TRUE(error.contains(QLatin1String(c.field))) << error.toStdString();
     }
+}
+
+// The form stored for each kind of task that is kept is, byte for byte, the
+// text QJsonDocument writes for it, and it reads back into the same task.
+TEST(TaskCodec, EachKeptKindIsStoredAsTheTextOfItsForm)
+{
+    auto sale = QSharedPointer<Kkt::SellTask>::create();
+    sale->operatorName = QStringLiteral("Иванов \"Пётр\"");
+    sale->clientPhone = QStringLiteral("+79990000000");
+    sale->correctionType = QStringLiteral("self");
+    sale->correctionBaseNumber = QStringLiteral("12\\3");
+    sale->correctionBaseDate = 1700000000;
+    sale->payments = {{0, 500}};
+    auto* attribute = new Kkt::SellTaskAttribute;
+    attribute->value = QStringLiteral("line\nbreak");
+    attribute->print = false;
+    sale->items.append(attribute);
+    auto* item = new Kkt::SellTaskItem;
+    item->name = QStringLiteral("Сыр\tвесовой");
+    item->price = 1000;
+    item->amount = 500;
+    item->isBulk = true;
+    item->quantity = 0.5;
+    item->vat = QStringLiteral("vat10");
+    item->paymentObject = 1;
+    item->horeca = true;
+    item->reqId = QStringLiteral("req");
+    sale->items.append(item);
+    sale->postItems.append(new Printing::DocText(QStringLiteral("Спасибо"), Qt::AlignLeft, false, false));
+    const struct
+    {
+        const char* name;
+        QSharedPointer<Kkt::ITask> task;
+    } cases[] = {
+        {"sale", sale},
+        {"cash in", QSharedPointer<Kkt::CashInTask>::create(101, QStringLiteral("И"), QStringLiteral("1"))},
+        {"cash out", QSharedPointer<Kkt::CashOutTask>::create(102, QStringLiteral("И"), QStringLiteral("1"))},
+        {"open shift", QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("И"), QStringLiteral("1"))},
+        {"close shift", QSharedPointer<Kkt::CloseShiftTask>::create(QStringLiteral("И"), QStringLiteral("1"))},
+        {"x report", QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("И"), QStringLiteral("1"))},
+        {"clock", QSharedPointer<Kkt::SyncDataTimeTask>::create()},
+        {"custom", QSharedPointer<Kkt::CustomTask>::create(QStringLiteral("Настройка"),
+                                                           QJsonObject{{"type", "setParameter"}, {"value", 2.5}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = Kkt::TaskCodec::formText(*c.task);
+        const QJsonObject form = QJsonDocument::fromJson(text).object();
+        ASSERT_FALSE(form.isEmpty());
+        EXPECT_EQ(text, QJsonDocument(form).toJson(QJsonDocument::Compact));
+        QString error;
+        const QSharedPointer<Kkt::ITask> back = Kkt::TaskCodec::decode(form, &error);
+        ASSERT_TRUE(back) << error.toStdString();
+        EXPECT_EQ(back->name(), c.task->name());
+        EXPECT_EQ(Kkt::TaskCodec::formText(*back), text);
+    }
+    EXPECT_TRUE(Kkt::TaskCodec::formText(Kkt::PrintTask({}, 256, true)).isEmpty());
 }
 
 TEST(SellTaskName, ByTheReceiptTypeAlone)

@@ -1,0 +1,109 @@
+// The journal writer's order: the writes one event of the GUI thread asks for
+// run in the order asked for, a write asked for with submitFirst runs before
+// the writes still waiting, each future finishes only after its write is
+// committed, and a failing write fails only its own future.
+
+#include "eventloop.h"
+#include "tempstore.h"
+
+#include "exceptions/appexception.h"
+#include "services/kkt/journalwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFuture>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <atomic>
+
+namespace {
+
+class JournalWriterOrder : public ::testing::Test
+{
+protected:
+    void SetUp() override { store.exec(QStringLiteral("CREATE TABLE steps (name TEXT NOT NULL)")); }
+
+    // A step that records its name (on the writer thread) and inserts a row.
+    Kkt::JournalWriter::Step step(const QString& name)
+    {
+        return [this, name](Kkt::JournalWriter::Batch& batch) {
+            {
+                QMutexLocker lock(&mutex);
+                ran << name;
+            }
+            batch.exec(QStringLiteral("INSERT INTO steps (name) VALUES (?)"), {name});
+        };
+    }
+    // Whether a connection of its own (on the calling thread) sees the step's row: committed.
+    bool committed(const QString& name) const
+    {
+        const QString connection = QStringLiteral("probe-%1").arg(name);
+        bool seen = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(store.path());
+            QSqlQuery query(db);
+            seen = db.open() && query.exec(QStringLiteral("SELECT COUNT(*) FROM steps WHERE name = '%1'").arg(name))
+                   && query.next() && query.value(0).toInt() == 1;
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return seen;
+    }
+
+    TempStore store;
+    QMutex mutex;
+    QStringList ran;
+};
+
+TEST_F(JournalWriterOrder, AMarkAskedForFirstOvertakesTheWritesWaitingAndEachIsCommittedWhenItsFutureEnds)
+{
+    Kkt::JournalWriter writer(nullptr);
+    // One event of the GUI thread: two ordinary writes, then a mark, then one more.
+    QList<std::pair<QString, QFuture<void>>> futures;
+    futures << std::pair{QStringLiteral("start"), writer.submit(step(QStringLiteral("start")))};
+    futures << std::pair{QStringLiteral("end"), writer.submit(step(QStringLiteral("end")))};
+    futures << std::pair{QStringLiteral("sent"), writer.submitFirst(step(QStringLiteral("sent")))};
+    futures << std::pair{QStringLiteral("delete"), writer.submit(step(QStringLiteral("delete")))};
+    QMutex seenLock;
+    QStringList seenCommitted;
+    std::atomic<int> checked{0};
+    for (auto& [name, future] : futures) {
+        const QString what = name;
+        future.then(QtFuture::Launch::Sync, [this, what, &seenCommitted, &seenLock, &checked] {
+            if (committed(what)) {
+                QMutexLocker lock(&seenLock);
+                seenCommitted << what;
+            }
+            ++checked;
+        });
+    }
+    // Every future's continuation has looked at the store.
+    ASSERT_TRUE(waitUntil([&] { return checked.load() == 4; }, 30000));
+    {
+        QMutexLocker lock(&mutex);
+        EXPECT_EQ(ran, QStringList({"sent", "start", "end", "delete"}));
+    }
+    seenCommitted.sort();
+    EXPECT_EQ(seenCommitted, QStringList({"delete", "end", "sent", "start"}));
+}
+
+TEST_F(JournalWriterOrder, AFailingWriteFailsOnlyItsOwnFuture)
+{
+    Kkt::JournalWriter writer(nullptr);
+    QFuture<void> before = writer.submit(step(QStringLiteral("before")));
+    QFuture<void> broken = writer.submitFirst([](Kkt::JournalWriter::Batch& batch) {
+        batch.exec(QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
+    });
+    QFuture<void> after = writer.submit(step(QStringLiteral("after")));
+    ASSERT_TRUE(waitUntil([&] { return before.isFinished() && broken.isFinished() && after.isFinished(); }, 30000));
+    EXPECT_THROW(broken.waitForFinished(), AppException);
+    EXPECT_NO_THROW(before.waitForFinished());
+    EXPECT_NO_THROW(after.waitForFinished());
+    EXPECT_TRUE(committed(QStringLiteral("before")));
+    EXPECT_TRUE(committed(QStringLiteral("after")));
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "utils/jsonwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+
+QByteArray qtText(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+// The writer's text is the text QJsonDocument writes for the same values
+// (keys written in the order QJsonObject keeps them), so that a form written
+// straight reads back as the object it stands for: texts with quotes,
+// backslashes, control characters and letters outside ASCII; whole and
+// fractional numbers, numbers that are not finite; nested objects and arrays.
+TEST(JsonWriterTest, WritesWhatQJsonDocumentWritesForTheSameValues)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(JsonWriter&)> write;
+        QJsonObject expected;
+    };
+    const QString tricky = QStringLiteral("\"Борщ\"\\ \n\r\t\b\f\x01\x1f end ✓");
+    const Case cases[] = {
+        {"empty object", [](JsonWriter&) {}, QJsonObject()},
+        {"texts", [&](JsonWriter& json) { json.key("a").value(QString()).key("b").value(tricky); },
+         QJsonObject{{"a", QString()}, {"b", tricky}}},
+        {"numbers",
+         [](JsonWriter& json) {
+             json.key("big").value(std::numeric_limits<qint64>::max() / 4)
+                 .key("half").value(0.5)
+                 .key("inf").value(std::numeric_limits<double>::infinity())
+                 .key("nan").value(std::nan(""))
+                 .key("negative").value(-35000)
+                 .key("tenth").value(0.1)
+                 .key("whole").value(2.0);
+         },
+         QJsonObject{{"big", std::numeric_limits<qint64>::max() / 4},
+                     {"half", 0.5},
+                     {"inf", std::numeric_limits<double>::infinity()},
+                     {"nan", std::nan("")},
+                     {"negative", -35000},
+                     {"tenth", 0.1},
+                     {"whole", 2.0}}},
+        {"flags", [](JsonWriter& json) { json.key("no").value(false).key("yes").value(true); },
+         QJsonObject{{"no", false}, {"yes", true}}},
+        {"nesting",
+         [](JsonWriter& json) {
+             json.key("empty").beginArray().endArray();
+             json.key("list").beginArray();
+             json.beginObject().key("kind").value(0).key("sum").value(100).endObject();
+             json.beginObject().endObject();
+             json.beginArray().value(1).value(QStringLiteral("x")).endArray();
+             json.value(7);
+             json.endArray();
+             json.key("object").value(QJsonObject{{"type", "openShift"}, {"nested", QJsonObject{{"n", 1}}}});
+         },
+         QJsonObject{{"empty", QJsonArray()},
+                     {"list", QJsonArray{QJsonObject{{"kind", 0}, {"sum", 100}}, QJsonObject(),
+                                         QJsonArray{1, QStringLiteral("x")}, 7}},
+                     {"object", QJsonObject{{"type", "openShift"}, {"nested", QJsonObject{{"n", 1}}}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonWriter json;
+        json.beginObject();
+        c.write(json);
+        json.endObject();
+        EXPECT_EQ(json.text(), qtText(c.expected));
+        QJsonParseError error{};
+        QJsonDocument::fromJson(json.text(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError);
+    }
+}
+

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+// Writes compact JSON text straight from values, without building a
+// document first: the text QJsonDocument writes in its compact form for the
+// same values (UTF-8; quote, backslash and control characters escaped; whole
+// numbers as integers, other numbers in their shortest exact form, a number
+// that is not finite as null), except that an object's keys stay in the order
+// they were written. For forms written often (a queued fiscal task), where
+// building a QJsonObject costs many times the text itself.
+//
+//     JsonWriter json;
+//     json.beginObject().key("kind").value(2).key("sum").value(qint64(100)).endObject();
+//     json.text(); // {"kind":2,"sum":100}
+//
+// The caller writes a well-formed sequence (a key before each value of an
+// object, every begin ended); the writer only places the commas.
+class JsonWriter
+{
+public:
+    JsonWriter& beginObject() { return open('{'); }
+    JsonWriter& endObject() { return close('}'); }
+    JsonWriter& beginArray() { return open('['); }
+    JsonWriter& endArray() { return close(']'); }
+    // A key of the object open now: a literal (UTF-8) of the caller's code.
+    JsonWriter& key(const char* name);
+    JsonWriter& value(const QString& text);
+    JsonWriter& value(bool flag);
+    JsonWriter& value(int number) { return value(qint64(number)); }
+    JsonWriter& value(qint64 number);
+    JsonWriter& value(double number);
+    // An object written whole in its compact form.
+    JsonWriter& value(const QJsonObject& object);
+
+    const QByteArray& text() const { return m_text; }
+
+private:
+    // The comma before a value or key that is not the first of its container.
+    void separate();
+    JsonWriter& open(char bracket);
+    JsonWriter& close(char bracket);
+
+    QByteArray m_text;
+    // Whether the next value or key is the first of the container open now.
+    bool m_first = true;
+    // After a key: its value follows without a comma.
+    bool m_afterKey = false;
+};
