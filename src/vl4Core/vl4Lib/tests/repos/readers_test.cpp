@@ -1,10 +1,12 @@
 #include "repostore.h"
 
 #include "appcore/appenv.h"
+#include "entities/order.h"
 #include "entities/receipt.h"
 #include "exceptions/dbexception.h"
 #include "logcapture.h"
 #include "repos/logicservice.h"
+#include "repos/readerquery.h"
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
 
@@ -423,4 +425,73 @@ TEST_F(ReadersTest, RepeatedReadsOnOneThreadFollowTheStore)
         return QStringList();
     });
     EXPECT_EQ(failed, QStringList{QStringLiteral("DBException")});
+}
+
+// The statements a worker thread keeps prepared are read forward only: a
+// list longer than any row cache comes back whole and in order, and the next
+// run of the same text (as a list, a single row, one column or a column of
+// every row) gives the rows of its own values, never rows left from the run before.
+TEST_F(ReadersTest, ReusedStatementsReadEveryRowOfEachRun)
+{
+    constexpr int Long = 300;
+    exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < Long; ++i)
+        exec(QStringLiteral("INSERT INTO `order` (uuid, shift_uuid, number) VALUES (?, 's-long', ?)"),
+             {QStringLiteral("long-%1").arg(i, 3, 10, QLatin1Char('0')), QString::number(i)});
+    exec(QStringLiteral("INSERT INTO `order` (uuid, shift_uuid, number) VALUES ('short-0', 's-short', 'a'),"
+                        " ('short-1', 's-short', 'b')"));
+    exec(QStringLiteral("COMMIT"));
+
+    const QString byShift = QStringLiteral("SELECT * FROM `order` WHERE shift_uuid = ? ORDER BY uuid");
+    const auto numbersOf = [](const QList<Order>& orders) {
+        QStringList numbers;
+        for (const Order& order : orders)
+            numbers << order.number;
+        return numbers;
+    };
+    const auto numberColumn = [](const QVariant& value) { return value.toString(); };
+    QStringList longNumbers;
+    for (int i = 0; i < Long; ++i)
+        longNumbers << QString::number(i);
+    const QStringList shortNumbers{QStringLiteral("a"), QStringLiteral("b")};
+
+    struct Case
+    {
+        const char* name;
+        std::function<QStringList()> read;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"list of the long shift", [&] { return numbersOf(ReaderQuery::list<Order>(byShift, {"s-long"}).result()); },
+         longNumbers},
+        {"list of the short shift", [&] { return numbersOf(ReaderQuery::list<Order>(byShift, {"s-short"}).result()); },
+         shortNumbers},
+        {"first row of the long shift",
+         [&] { return QStringList{ReaderQuery::one<Order>(byShift, {"s-long"}).result().number}; },
+         QStringList{QStringLiteral("0")}},
+        {"first row of no shift", [&] { return QStringList{ReaderQuery::one<Order>(byShift, {"none"}).result().number}; },
+         QStringList{QString()}},
+        {"column of every row of the short shift",
+         [&] { return ReaderQuery::values<QString>(byShift, {"s-short"}, QStringLiteral("number"), numberColumn).result(); },
+         shortNumbers},
+        {"column of the first row of the short shift",
+         [&] {
+             return QStringList{ReaderQuery::value<QString>(byShift, {"s-short"}, QStringLiteral("number"),
+                                                            QStringLiteral("fallback"), numberColumn)
+                                    .result()};
+         },
+         QStringList{QStringLiteral("a")}},
+        {"list of the long shift again",
+         [&] { return numbersOf(ReaderQuery::list<Order>(byShift, {"s-long"}).result()); }, longNumbers},
+    };
+
+    // One thread, so that every case runs on the statement the cases before it left prepared.
+    QThreadPool one;
+    one.setMaxThreadCount(1);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QFuture<QStringList> future = QtConcurrent::run(&one, test.read);
+        waitFor(future);
+        EXPECT_EQ(future.result(), test.expected);
+    }
 }
