@@ -7,6 +7,7 @@
 #include "logcapture.h"
 #include "repos/logicservice.h"
 #include "repos/readerquery.h"
+#include "repos/readmemo.h"
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
 
@@ -494,4 +495,59 @@ TEST_F(ReadersTest, ReusedStatementsReadEveryRowOfEachRun)
         waitFor(future);
         EXPECT_EQ(future.result(), test.expected);
     }
+}
+
+// Reads remembered inside a write transaction (ReadMemo) give what the store
+// holds at that point: a read again after any write of the connection (an
+// insert, an update, a delete, even through a statement of its own) sees the
+// write; a read with other values or of another record type is a read of its
+// own; and once the memo has ended nothing kept is handed out.
+TEST_F(ReadersTest, RememberedReadsFollowEveryWriteOfTheTransaction)
+{
+    exec(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-1', '1'), ('o-2', '2')"));
+    struct Step
+    {
+        const char* name;
+        const char* write; // run on the transaction's connection before the reads, or nullptr
+        const char* number1; // number of o-1 read then
+        const char* number2; // number of o-2
+        qsizetype receipts; // live sale receipts of o-1
+    };
+    const Step steps[] = {
+        {"first reads", nullptr, "1", "2", 0},
+        {"the same reads again", nullptr, "1", "2", 0},
+        {"after an update", "UPDATE `order` SET number = '10' WHERE uuid = 'o-1'", "10", "2", 0},
+        {"after an insert of another table",
+         "INSERT INTO receipt (uuid, shift_uuid, order_uuid, type) VALUES ('r-1', 's', 'o-1', 'full')", "10", "2", 1},
+        {"after a replacing insert",
+         "INSERT INTO `order` (uuid, number) VALUES ('o-2', '20')", "10", "20", 1},
+        {"after a delete", "DELETE FROM `order` WHERE uuid = 'o-1'", "", "20", 0},
+        {"after a write that changes no row", "UPDATE `order` SET number = 'x' WHERE uuid = 'none'", "", "20", 0},
+    };
+    onWorkerVoid([&] {
+        WriteTransaction transaction;
+        {
+            ReadMemo memo(transaction.database());
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.name);
+                if (step.write) {
+                    QSqlQuery write(transaction.database());
+                    ASSERT_TRUE(write.exec(QString::fromLatin1(step.write)));
+                }
+                EXPECT_EQ(logic.order(QStringLiteral("o-1")).order().result().number, QString::fromLatin1(step.number1));
+                EXPECT_EQ(logic.order(QStringLiteral("o-2")).order().result().number, QString::fromLatin1(step.number2));
+                EXPECT_EQ(logic.order(QStringLiteral("o-1")).receipts(Receipt::TYPE_FULL).result().size(),
+                          step.receipts);
+            }
+        }
+        // Kept reads end with the memo: a write that SQLite does not count as
+        // a changed row (the table dropped) is seen by the next read.
+        {
+            ReadMemo memo(transaction.database());
+            AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-3', '3')"));
+            EXPECT_EQ(logic.order(QStringLiteral("o-3")).order().result().number, QStringLiteral("3"));
+        }
+        AsyncSQLQuery::execHere(QStringLiteral("DROP TABLE `order`"));
+        EXPECT_THROW(logic.order(QStringLiteral("o-3")).order().result(), DBException);
+    });
 }
