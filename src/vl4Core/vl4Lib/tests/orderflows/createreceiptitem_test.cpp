@@ -165,16 +165,15 @@ TEST_F(CreateReceiptItemTest, ReceiptOfTheItem)
 }
 
 // Among several sale receipts of the order the item joins the live one of
-// its legal entity and taxation that is not paid and was made first; two made
-// at the same second go by the order they were stored in; a receipt of
-// another taxation, a paid one or a deleted one is passed over while a live one fits.
+// its legal entity and taxation that was made first; two made at the same
+// second go by the order they were stored in; a receipt of another taxation
+// or a deleted one is passed over while a live one fits.
 TEST_F(CreateReceiptItemTest, ReceiptAmongSeveralOfTheOrder)
 {
     struct Stored
     {
         qint64 age; // seconds before now it was made
         const char* taxation;
-        bool paid;
         bool deleted;
     };
     struct Case
@@ -184,13 +183,12 @@ TEST_F(CreateReceiptItemTest, ReceiptAmongSeveralOfTheOrder)
         int expected; // index of the receipt the item joins
     };
     const QList<Case> cases{
-        {"the earliest, stored last", {{10, "", false, false}, {30, "", false, false}}, 1},
-        {"a paid earliest is passed over", {{30, "", true, false}, {10, "", false, false}}, 1},
-        {"another taxation is passed over", {{30, "usn", false, false}, {10, "", false, false}}, 1},
-        {"a deleted earlier one waits behind a live one", {{30, "", false, true}, {10, "", false, false}}, 1},
-        {"the same second: the one stored first", {{20, "", false, false}, {20, "", false, false}}, 0},
-        {"the same second, a later one made first", {{20, "", false, false}, {20, "", false, false},
-                                                      {25, "", false, false}}, 2},
+        {"the earliest, stored last", {{10, "osn", false}, {30, "osn", false}}, 1},
+        {"another taxation is passed over", {{30, "usn", false}, {10, "osn", false}}, 1},
+        {"a deleted earlier one waits behind a live one", {{30, "osn", true}, {10, "osn", false}}, 1},
+        {"the same second: the one stored first", {{20, "osn", false}, {20, "osn", false}}, 0},
+        {"the same second, a later one made first",
+         {{20, "osn", false}, {20, "osn", false}, {25, "osn", false}}, 2},
     };
     int next = 0;
     qint64 stored = 0;
@@ -199,7 +197,7 @@ TEST_F(CreateReceiptItemTest, ReceiptAmongSeveralOfTheOrder)
         const Order order = addOrder(QString::number(++next));
         QStringList uuids;
         for (const Stored& stored : test.receipts) {
-            QVariantMap fields{{"taxation", QString::fromLatin1(stored.taxation)}, {"is_paid", stored.paid},
+            QVariantMap fields{{"taxation", QString::fromLatin1(stored.taxation)},
                                {"created_at", nowSecs() - stored.age}};
             if (stored.deleted)
                 fields.insert(QStringLiteral("deleted_at"), nowSecs() - 5);
