@@ -59,6 +59,9 @@ QSqlQuery* cachedStatement(const QSqlDatabase& db, const QString& sql, qsizetype
     if (found != cache.statements.end())
         return found.value().valueCount == valueCount ? &found.value().query : nullptr;
     QSqlQuery query(db);
+    // Its readers go through the rows once, forward: a scrollable query would
+    // make Qt's driver set up a cache of 128 rows at every run.
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DBException(query.lastError());
     if (cache.statements.size() >= StatementCache::MaxStatements)

@@ -20,8 +20,9 @@ public:
     // Runs the statement at once on the calling thread's connection; throws DBException.
     static QSqlQuery execHere(const QString& sql, const QVariantList& values = {});
 
-    // As exec(), for a caller that reads the rows at once, on the thread that
-    // ran the statement, and then finishes the query (before it runs any other
+    // As exec(), for a caller that reads the rows at once, forward only
+    // (first() before any other move, then next()), on the thread that ran
+    // the statement, and then finishes the query (before it runs any other
     // statement of the same text). Off the GUI thread the statement is then
     // prepared once per connection and thread and reused with new values
     // instead of being parsed anew; on the GUI thread this is exec().

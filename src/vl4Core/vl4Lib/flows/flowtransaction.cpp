@@ -10,7 +10,10 @@
 
 #include <utility>
 
-FlowTransaction::FlowTransaction(AppEnv* env) : m_env(env) {}
+FlowTransaction::FlowTransaction(AppEnv* env) : m_env(env)
+{
+    m_reads.emplace(database());
+}
 
 FlowTransaction::~FlowTransaction()
 {
@@ -33,6 +36,8 @@ void FlowTransaction::commit()
 {
     if (m_finished)
         return;
+    // Once committed, other connections may write: nothing read is kept past it.
+    m_reads.reset();
     m_transaction.commit();
     m_finished = true;
     if (!m_outbox.isEmpty())
@@ -56,6 +61,7 @@ void FlowTransaction::rollback()
     if (m_finished)
         return;
     m_finished = true;
+    m_reads.reset();
     m_transaction.rollback();
     m_outbox.clear();
     m_afterCommit.clear();

@@ -5,6 +5,7 @@
 #include "entities/sync.h"
 #include "exceptions/appexception.h"
 #include "repos/entityrepo.h"
+#include "repos/readmemo.h"
 #include "repos/writetransaction.h"
 
 #include <QList>
@@ -14,6 +15,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 
 // The one write transaction of a flow body. It opens with BEGIN IMMEDIATE on
@@ -21,6 +23,10 @@
 // body runs on that thread belongs to it, and it writes each record together
 // with its outbox row: a record never changes without its outbox row, and a
 // failed outbox row fails the write (the body then rolls back).
+//
+// While it is open, the readers the body runs on its thread remember what
+// they read (ReadMemo): the same statement with the same values, read again
+// before the body writes anything, costs no second read.
 //
 // commit() makes the writes permanent, then counts and announces the outbox
 // rows and queues AppEnv::tablesChanged with the tables the body named, to be
@@ -82,6 +88,7 @@ private:
 
     AppEnv* m_env;
     WriteTransaction m_transaction;
+    std::optional<ReadMemo> m_reads;
     QList<Sync> m_outbox;
     QSet<QString> m_tables;
     QList<std::function<void()>> m_afterCommit;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/asyncsqlquery.h"
+#include "repos/readmemo.h"
 
 #include <QFuture>
 #include <QList>
@@ -23,7 +24,9 @@
 // holds a snapshot of the store on the connection; off the GUI thread it
 // stays prepared for the next read of the same text (see execReused).
 // A failed statement (or a failure while mapping) travels as the exception of
-// the returned future; no row is no failure.
+// the returned future; no row is no failure. Inside a write transaction that
+// remembers its reads (ReadMemo), a record or list read again unchanged comes
+// from the memo.
 class ReaderQuery
 {
 public:
@@ -34,11 +37,14 @@ public:
     template <class T>
     static QFuture<T> one(const QString& sql, const QVariantList& values = {})
     {
-        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [](QSqlQuery query) {
+        if (std::optional<T> kept = ReadMemo::find<T>(sql, values))
+            return QtFuture::makeReadyFuture(std::move(*kept));
+        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [sql, values](QSqlQuery query) {
             T record;
             if (query.first())
                 record.fromQuery(query);
             query.finish();
+            ReadMemo::keep(sql, values, record);
             return record;
         });
     }
@@ -47,7 +53,9 @@ public:
     template <class T>
     static QFuture<QList<T>> list(const QString& sql, const QVariantList& values = {})
     {
-        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [](QSqlQuery query) {
+        if (std::optional<QList<T>> kept = ReadMemo::find<QList<T>>(sql, values))
+            return QtFuture::makeReadyFuture(std::move(*kept));
+        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [sql, values](QSqlQuery query) {
             QList<T> records;
             if constexpr (requires(T & record, const QSqlQuery& q) { record.fromQuery(q, record.rowLayout(q)); }) {
                 // The rows share one layout: worked out on the first row only.
@@ -67,6 +75,7 @@ public:
                 }
             }
             query.finish();
+            ReadMemo::keep(sql, values, records);
             return records;
         });
     }

@@ -73,9 +73,39 @@ Receipt CreateReceiptItemFlow::createReceipt(FlowTransaction& tx, const Order& o
     return receipt;
 }
 
+std::optional<Receipt> CreateReceiptItemFlow::liveReceiptFor(const Order& order, const Menu& menu) const
+{
+    // The live sale receipts of the order: the rules have read them in this
+    // transaction already (see ReadMemo). A live receipt comes before any
+    // deleted one; among live ones the earliest; a tie in the creation time is
+    // left to the store's own order, and so is a time not set (a NULL sorts
+    // before every time there, and reads as 0 here).
+    const QList<Receipt> live = logicService->order(order.uuid).receipts(Receipt::TYPE_FULL).result();
+    std::optional<Receipt> found;
+    bool tie = false;
+    for (const Receipt& receipt : live) {
+        if (receipt.is_paid || receipt.legal_entity_uuid != menu.legal_entity_uuid
+            || receipt.taxation != menu.taxation)
+            continue;
+        if (receipt.created_at <= 0)
+            return std::nullopt;
+        if (found && receipt.created_at == found->created_at)
+            tie = true;
+        else if (!found || receipt.created_at < found->created_at) {
+            found = receipt;
+            tie = false;
+        }
+    }
+    if (tie)
+        return std::nullopt;
+    return found;
+}
+
 Receipt CreateReceiptItemFlow::findOrCreateReceipt(FlowTransaction& tx, const Order& order, const Menu& menu,
                                                    qint64 time)
 {
+    if (std::optional<Receipt> live = liveReceiptFor(order, menu))
+        return *live;
     Receipt receipt = ReaderQuery::one<Receipt>(
                           QStringLiteral("SELECT * FROM receipt WHERE order_uuid = ? AND type = ?"
                                          " AND IFNULL(legal_entity_uuid, '') = ? AND IFNULL(taxation, '') = ?"

@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <optional>
+
 // "create_receipt_item": adds one menu position to the terminal's current
 // order. The item joins the order's sale receipt of the position's legal
 // entity and taxation (a new receipt is made, or a deleted one brought back,
@@ -29,6 +31,9 @@ private:
     // The order's sale receipt for the legal entity and taxation: a live one
     // first, then a deleted one (brought back); a new one when there is none.
     Receipt findOrCreateReceipt(FlowTransaction& tx, const Order& order, const Menu& menu, qint64 time);
+    // That receipt when it is live: the only live one of the earliest creation
+    // time; none when no live one fits or two share that time.
+    std::optional<Receipt> liveReceiptFor(const Order& order, const Menu& menu) const;
     Receipt createReceipt(FlowTransaction& tx, const Order& order, const QString& taxation,
                           const QString& legalEntityUuid, qint64 time);
     ReceiptItem createReceiptItem(FlowTransaction& tx, const Order& order, const QString& receiptUuid,

@@ -164,6 +164,54 @@ TEST_F(CreateReceiptItemTest, ReceiptOfTheItem)
     EXPECT_EQ(count(QStringLiteral("receipt")), 4);
 }
 
+// Among several sale receipts of the order the item joins the live one of
+// its legal entity and taxation that was made first; two made at the same
+// second go by the order they were stored in; a receipt of another taxation
+// or a deleted one is passed over while a live one fits.
+TEST_F(CreateReceiptItemTest, ReceiptAmongSeveralOfTheOrder)
+{
+    struct Stored
+    {
+        qint64 age; // seconds before now it was made
+        const char* taxation;
+        bool deleted;
+    };
+    struct Case
+    {
+        const char* name;
+        QList<Stored> receipts; // stored in this order
+        int expected; // index of the receipt the item joins
+    };
+    const QList<Case> cases{
+        {"the earliest, stored last", {{10, "osn", false}, {30, "osn", false}}, 1},
+        {"another taxation is passed over", {{30, "usn", false}, {10, "osn", false}}, 1},
+        {"a deleted earlier one waits behind a live one", {{30, "osn", true}, {10, "osn", false}}, 1},
+        {"the same second: the one stored first", {{20, "osn", false}, {20, "osn", false}}, 0},
+        {"the same second, a later one made first",
+         {{20, "osn", false}, {20, "osn", false}, {25, "osn", false}}, 2},
+    };
+    int next = 0;
+    qint64 stored = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Order order = addOrder(QString::number(++next));
+        QStringList uuids;
+        for (const Stored& stored : test.receipts) {
+            QVariantMap fields{{"taxation", QString::fromLatin1(stored.taxation)},
+                               {"created_at", nowSecs() - stored.age}};
+            if (stored.deleted)
+                fields.insert(QStringLiteral("deleted_at"), nowSecs() - 5);
+            uuids << addReceipt(order, fields).uuid;
+        }
+        const QString itemUuid = QStringLiteral("item-%1").arg(next);
+        ASSERT_EQ(create({{"id", 1}, {"qty", 1}, {"receipt_item_uuid", itemUuid}}), QStringList({"false"}));
+        EXPECT_EQ(created(itemUuid).receipt_uuid, uuids.at(test.expected));
+        // None is made: a fitting one was there.
+        stored += test.receipts.size();
+        EXPECT_EQ(count(QStringLiteral("receipt")), stored);
+    }
+}
+
 // Only the new item is written: the order's stored items, its receipt and
 // the order itself keep their rows and get no outbox row. An item uuid given
 // by the caller that names a deleted row of another order is written over it.

@@ -1,10 +1,13 @@
 #include "repostore.h"
 
 #include "appcore/appenv.h"
+#include "entities/order.h"
 #include "entities/receipt.h"
 #include "exceptions/dbexception.h"
 #include "logcapture.h"
 #include "repos/logicservice.h"
+#include "repos/readerquery.h"
+#include "repos/readmemo.h"
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
 
@@ -423,4 +426,128 @@ TEST_F(ReadersTest, RepeatedReadsOnOneThreadFollowTheStore)
         return QStringList();
     });
     EXPECT_EQ(failed, QStringList{QStringLiteral("DBException")});
+}
+
+// The statements a worker thread keeps prepared are read forward only: a
+// list longer than any row cache comes back whole and in order, and the next
+// run of the same text (as a list, a single row, one column or a column of
+// every row) gives the rows of its own values, never rows left from the run before.
+TEST_F(ReadersTest, ReusedStatementsReadEveryRowOfEachRun)
+{
+    constexpr int Long = 300;
+    exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < Long; ++i)
+        exec(QStringLiteral("INSERT INTO `order` (uuid, shift_uuid, number) VALUES (?, 's-long', ?)"),
+             {QStringLiteral("long-%1").arg(i, 3, 10, QLatin1Char('0')), QString::number(i)});
+    exec(QStringLiteral("INSERT INTO `order` (uuid, shift_uuid, number) VALUES ('short-0', 's-short', 'a'),"
+                        " ('short-1', 's-short', 'b')"));
+    exec(QStringLiteral("COMMIT"));
+
+    const QString byShift = QStringLiteral("SELECT * FROM `order` WHERE shift_uuid = ? ORDER BY uuid");
+    const auto numbersOf = [](const QList<Order>& orders) {
+        QStringList numbers;
+        for (const Order& order : orders)
+            numbers << order.number;
+        return numbers;
+    };
+    const auto numberColumn = [](const QVariant& value) { return value.toString(); };
+    QStringList longNumbers;
+    for (int i = 0; i < Long; ++i)
+        longNumbers << QString::number(i);
+    const QStringList shortNumbers{QStringLiteral("a"), QStringLiteral("b")};
+
+    struct Case
+    {
+        const char* name;
+        std::function<QStringList()> read;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"list of the long shift", [&] { return numbersOf(ReaderQuery::list<Order>(byShift, {"s-long"}).result()); },
+         longNumbers},
+        {"list of the short shift", [&] { return numbersOf(ReaderQuery::list<Order>(byShift, {"s-short"}).result()); },
+         shortNumbers},
+        {"first row of the long shift",
+         [&] { return QStringList{ReaderQuery::one<Order>(byShift, {"s-long"}).result().number}; },
+         QStringList{QStringLiteral("0")}},
+        {"first row of no shift", [&] { return QStringList{ReaderQuery::one<Order>(byShift, {"none"}).result().number}; },
+         QStringList{QString()}},
+        {"column of every row of the short shift",
+         [&] { return ReaderQuery::values<QString>(byShift, {"s-short"}, QStringLiteral("number"), numberColumn).result(); },
+         shortNumbers},
+        {"column of the first row of the short shift",
+         [&] {
+             return QStringList{ReaderQuery::value<QString>(byShift, {"s-short"}, QStringLiteral("number"),
+                                                            QStringLiteral("fallback"), numberColumn)
+                                    .result()};
+         },
+         QStringList{QStringLiteral("a")}},
+        {"list of the long shift again",
+         [&] { return numbersOf(ReaderQuery::list<Order>(byShift, {"s-long"}).result()); }, longNumbers},
+    };
+
+    // One thread, so that every case runs on the statement the cases before it left prepared.
+    QThreadPool one;
+    one.setMaxThreadCount(1);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QFuture<QStringList> future = QtConcurrent::run(&one, test.read);
+        waitFor(future);
+        EXPECT_EQ(future.result(), test.expected);
+    }
+}
+
+// Reads remembered inside a write transaction (ReadMemo) give what the store
+// holds at that point: a read again after any write of the connection (an
+// insert, an update, a delete, even through a statement of its own) sees the
+// write; a read with other values or of another record type is a read of its
+// own; and once the memo has ended nothing kept is handed out.
+TEST_F(ReadersTest, RememberedReadsFollowEveryWriteOfTheTransaction)
+{
+    exec(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-1', '1'), ('o-2', '2')"));
+    struct Step
+    {
+        const char* name;
+        const char* write; // run on the transaction's connection before the reads, or nullptr
+        const char* number1; // number of o-1 read then
+        const char* number2; // number of o-2
+        qsizetype receipts; // live sale receipts of o-1
+    };
+    const Step steps[] = {
+        {"first reads", nullptr, "1", "2", 0},
+        {"the same reads again", nullptr, "1", "2", 0},
+        {"after an update", "UPDATE `order` SET number = '10' WHERE uuid = 'o-1'", "10", "2", 0},
+        {"after an insert of another table",
+         "INSERT INTO receipt (uuid, shift_uuid, order_uuid, type) VALUES ('r-1', 's', 'o-1', 'full')", "10", "2", 1},
+        {"after a replacing insert",
+         "INSERT INTO `order` (uuid, number) VALUES ('o-2', '20')", "10", "20", 1},
+        {"after a delete", "DELETE FROM `order` WHERE uuid = 'o-1'", "", "20", 0},
+        {"after a write that changes no row", "UPDATE `order` SET number = 'x' WHERE uuid = 'none'", "", "20", 0},
+    };
+    onWorkerVoid([&] {
+        WriteTransaction transaction;
+        {
+            ReadMemo memo(transaction.database());
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.name);
+                if (step.write) {
+                    QSqlQuery write(transaction.database());
+                    ASSERT_TRUE(write.exec(QString::fromLatin1(step.write)));
+                }
+                EXPECT_EQ(logic.order(QStringLiteral("o-1")).order().result().number, QString::fromLatin1(step.number1));
+                EXPECT_EQ(logic.order(QStringLiteral("o-2")).order().result().number, QString::fromLatin1(step.number2));
+                EXPECT_EQ(logic.order(QStringLiteral("o-1")).receipts(Receipt::TYPE_FULL).result().size(),
+                          step.receipts);
+            }
+        }
+        // Kept reads end with the memo: a write that SQLite does not count as
+        // a changed row (the table dropped) is seen by the next read.
+        {
+            ReadMemo memo(transaction.database());
+            AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-3', '3')"));
+            EXPECT_EQ(logic.order(QStringLiteral("o-3")).order().result().number, QStringLiteral("3"));
+        }
+        AsyncSQLQuery::execHere(QStringLiteral("DROP TABLE `order`"));
+        EXPECT_THROW(logic.order(QStringLiteral("o-3")).order().result(), DBException);
+    });
 }
