@@ -64,7 +64,10 @@ TEST_F(PrintedOnDevices, ThePreCheckOfTheGivenOrderMarksOnlyThatOrder)
     EXPECT_EQ(runFlow(QStringLiteral("print_precheck"), {{"uuid", b}}), QStringList());
     QStringList printed = lastJob();
     EXPECT_TRUE(printed.contains(QStringLiteral("Предварительный счёт")));
-    EXPECT_EQ(printed.filter(QStringLiteral("42")).size(), 1) << printed.join('\n').toStdString();
+    // The number line names B; the times printed below it may hold any digits.
+    const QStringList numberLines = printed.filter(QStringLiteral("Номер заказа"));
+    ASSERT_EQ(numberLines.size(), 1) << printed.join('\n').toStdString();
+    EXPECT_TRUE(numberLines.first().trimmed().endsWith(QStringLiteral(" 42"))) << numberLines.first().toStdString();
     EXPECT_EQ(env->currentOrder.value().uuid, a);
     EXPECT_EQ(scalar(QStringLiteral("SELECT is_printed_predcheck FROM `order` WHERE uuid = ?"), {b}).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT is_printed_predcheck FROM `order` WHERE uuid = ?"), {a}).toInt(), 0);
