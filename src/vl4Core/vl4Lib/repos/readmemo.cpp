@@ -1,5 +1,7 @@
 #include "repos/readmemo.h"
 
+#include "utils/sqlitestatement.h"
+
 #include <QSqlDriver>
 
 #include <sqlite3.h>
@@ -7,14 +9,6 @@
 namespace {
 
 thread_local ReadMemo* currentMemo = nullptr;
-
-sqlite3* sqliteOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(handle.constData());
-    return nullptr;
-}
 
 } // namespace
 
@@ -24,7 +18,7 @@ ReadMemo::ReadMemo(const QSqlDatabase& db)
     // entry: such a connection reads as before.
     if (currentMemo)
         return;
-    m_db = sqliteOf(db);
+    m_db = SqliteStatement::handleOf(db);
     if (!m_db)
         return;
     m_changes = sqlite3_total_changes64(m_db);

@@ -2,9 +2,29 @@
 
 #include "exceptions/dbexception.h"
 #include "utils/dbconnectionmanager.h"
+#include "utils/sqlitestatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+namespace {
+
+// Runs a statement of the transaction's own (BEGIN, COMMIT, ROLLBACK): straight
+// on the SQLite connection, which costs a fraction of a statement through Qt's
+// driver (a flow's transaction is mostly short), or through Qt for any other
+// kind of connection.
+bool run(const QSqlDatabase& db, const char* sql, QSqlError* error)
+{
+    if (SqliteStatement::handleOf(db))
+        return SqliteStatement::execDirect(db, sql, error);
+    QSqlQuery query(db);
+    if (query.exec(QString::fromLatin1(sql)))
+        return true;
+    *error = query.lastError();
+    return false;
+}
+
+} // namespace
 
 WriteTransaction::WriteTransaction() : m_db(DbConnectionManager::instance()->database())
 {
@@ -23,9 +43,9 @@ WriteTransaction::~WriteTransaction()
 
 void WriteTransaction::begin()
 {
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        throw DBException(query.lastError());
+    QSqlError error;
+    if (!run(m_db, "BEGIN IMMEDIATE", &error))
+        throw DBException(error);
     m_active = true;
 }
 
@@ -33,12 +53,11 @@ void WriteTransaction::commit()
 {
     if (!m_active)
         return;
-    QSqlQuery query(m_db);
-    if (query.exec(QStringLiteral("COMMIT"))) {
+    QSqlError error;
+    if (run(m_db, "COMMIT", &error)) {
         m_active = false;
         return;
     }
-    const QSqlError error = query.lastError();
     rollback();
     throw DBException(error);
 }
@@ -48,6 +67,6 @@ void WriteTransaction::rollback()
     if (!m_active)
         return;
     m_active = false;
-    QSqlQuery query(m_db);
-    query.exec(QStringLiteral("ROLLBACK"));
+    QSqlError ignored;
+    run(m_db, "ROLLBACK", &ignored);
 }

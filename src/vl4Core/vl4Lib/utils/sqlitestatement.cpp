@@ -45,11 +45,31 @@ int bindText(sqlite3_stmt* statement, int position, const QString& text)
 
 } // namespace
 
-SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& sql)
+sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
 {
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_db = *static_cast<sqlite3* const*>(handle.constData());
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
+bool SqliteStatement::execDirect(const QSqlDatabase& db, const char* sql, QSqlError* error)
+{
+    sqlite3* handle = handleOf(db);
+    if (!handle) {
+        *error = QSqlError(QString(), QStringLiteral("not an open SQLite connection"), QSqlError::ConnectionError);
+        return false;
+    }
+    const int result = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK)
+        return true;
+    *error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to execute statement"),
+                       QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError, QString::number(result));
+    return false;
+}
+
+SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& sql) : m_db(handleOf(db))
+{
     if (!m_db)
         throw DBException(QSqlError(QString(), QStringLiteral("not an open SQLite connection"),
                                     QSqlError::ConnectionError));

@@ -24,6 +24,13 @@ struct sqlite3_stmt;
 class SqliteStatement
 {
 public:
+    // The SQLite connection an open QSQLITE database holds, or null.
+    static sqlite3* handleOf(const QSqlDatabase& db);
+    // Runs statements without values or rows (a transaction's BEGIN, COMMIT,
+    // ROLLBACK) straight on the SQLite connection; false with `error` set on a
+    // failure. The database must be an open SQLite one.
+    static bool execDirect(const QSqlDatabase& db, const char* sql, QSqlError* error);
+
     // Throws DBException when the connection is not an open SQLite one or the
     // statement does not prepare.
     SqliteStatement(const QSqlDatabase& db, const QString& sql);

@@ -4,6 +4,7 @@
 #include "models/syncmodel.h"
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
+#include "utils/sqlitestatement.h"
 
 #include <QMutexLocker>
 #include <QPromise>
@@ -19,14 +20,6 @@ namespace {
 
 // The WAL size (in pages) at which SQLite's own connections checkpoint.
 constexpr int CheckpointPages = 1000;
-
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(handle.constData());
-    return nullptr;
-}
 
 } // namespace
 
@@ -150,7 +143,7 @@ void JournalWriter::run()
 QSqlDatabase JournalWriter::connection()
 {
     QSqlDatabase db = DbConnectionManager::instance() ? DbConnectionManager::instance()->database() : QSqlDatabase();
-    sqlite3* handle = handleOf(db);
+    sqlite3* handle = SqliteStatement::handleOf(db);
     if (handle != m_preparedFor) {
         // A new connection (or the first write): new statements, the commit
         // mode, and the checkpoints taken off this thread.
