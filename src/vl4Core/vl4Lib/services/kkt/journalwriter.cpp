@@ -172,25 +172,16 @@ void JournalWriter::startCheckpoint()
     });
 }
 
-void JournalWriter::transact(const QSqlDatabase& db, const QString& statement)
-{
-    Batch(db, &m_prepared, nullptr).exec(statement);
-}
 void JournalWriter::write(QList<Pending> group)
 {
     const QSqlDatabase db = connection();
-    static const QString begin = QStringLiteral("BEGIN IMMEDIATE");
-    static const QString commit = QStringLiteral("COMMIT");
-    static const QString rollback = QStringLiteral("ROLLBACK");
     // The steps taken into this transaction, in the order they ran.
     QList<Pending> taken;
     taken.reserve(group.size());
     qsizetype next = 0;
-    bool open = false;
     Batch steps(db, &m_prepared, m_outbox);
     try {
-        transact(db, begin);
-        open = true;
+        WriteTransaction transaction(db);
         while (next < group.size()) {
             taken.append(std::move(group[next++]));
             taken.last().step(steps);
@@ -209,19 +200,13 @@ void JournalWriter::write(QList<Pending> group)
                 taken[at].step(steps);
             break;
         }
-        transact(db, commit);
-        open = false;
+        transaction.commit();
         if (m_outbox && !steps.m_outbox.isEmpty())
             m_outbox->announce(steps.m_outbox);
         for (Pending& pending : taken)
             pending.promise->finish();
     } catch (...) {
-        if (open) {
-            try {
-                transact(db, rollback);
-            } catch (...) {
-            }
-        }
+        // The transaction, if it began, was rolled back when it went away.
         // Something in the group failed: each step again in a transaction
         // of its own, so that only the failing one fails.
         writeEach(taken);

@@ -133,7 +133,6 @@ private:
     // Each step in a transaction of its own, so that only a failing one fails.
     void writeEach(QList<Pending>& steps);
     // BEGIN IMMEDIATE, COMMIT and ROLLBACK as kept statements of the connection.
-    void transact(const QSqlDatabase& db, const QString& statement);
     // The writer thread's connection; new statements and settings when it changed.
     QSqlDatabase connection();
     static int walHook(void* writer, sqlite3* db, const char* name, int pages);
