@@ -180,6 +180,7 @@ void JournalWriter::write(QList<Pending> group)
     taken.reserve(group.size());
     qsizetype next = 0;
     Batch steps(db, &m_prepared, m_outbox);
+    bool committed = false;
     try {
         WriteTransaction transaction(db);
         while (next < group.size()) {
@@ -201,15 +202,20 @@ void JournalWriter::write(QList<Pending> group)
             break;
         }
         transaction.commit();
-        if (m_outbox && !steps.m_outbox.isEmpty())
-            m_outbox->announce(steps.m_outbox);
-        for (Pending& pending : taken)
-            pending.promise->finish();
+        committed = true;
     } catch (...) {
         // The transaction, if it began, was rolled back when it went away.
         // Something in the group failed: each step again in a transaction
         // of its own, so that only the failing one fails.
         writeEach(taken);
+    }
+    // Announced outside the attempt: nothing after the commit may make the
+    // committed steps run a second time.
+    if (committed) {
+        if (m_outbox && !steps.m_outbox.isEmpty())
+            m_outbox->announce(steps.m_outbox);
+        for (Pending& pending : taken)
+            pending.promise->finish();
     }
     if (next < group.size()) {
         QMutexLocker lock(&m_mutex);
@@ -224,16 +230,18 @@ void JournalWriter::writeEach(QList<Pending>& steps)
 {
     const QSqlDatabase db = connection();
     for (Pending& pending : steps) {
+        Batch step(db, &m_prepared, m_outbox);
+        bool committed = false;
         try {
             WriteTransaction transaction(db);
-            Batch step(db, &m_prepared, m_outbox);
             pending.step(step);
             transaction.commit();
-            if (m_outbox && !step.m_outbox.isEmpty())
-                m_outbox->announce(step.m_outbox);
+            committed = true;
         } catch (...) {
             pending.promise->setException(std::current_exception());
         }
+        if (committed && m_outbox && !step.m_outbox.isEmpty())
+            m_outbox->announce(step.m_outbox);
         pending.promise->finish();
     }
 }
