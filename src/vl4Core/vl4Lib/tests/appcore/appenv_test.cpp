@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -283,7 +285,10 @@ TEST_F(AppEnvTest, UserRefreshReplacesTheSignedInUserBeforeAnnouncing)
 TEST_F(AppEnvTest, FullRefreshAnnouncesAGeneralShift)
 {
     refreshAll();
-    settle(0);
+    // The shift reload runs beside the refresh's chain: let it end before the
+    // shift is stored, or it may already see the shift and announce it too.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(journal.entries().isEmpty()) << "no general shift, nothing announced";
 
     store.exec(QStringLiteral("INSERT INTO shift (uuid, type, number, created_at, updated_at, closed_at) "
