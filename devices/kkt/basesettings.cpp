@@ -58,16 +58,14 @@ BaseSettings::BaseSettings(QObject* parent) : VLRecursiveSettingsModel(AMenu(), 
     m_rrElectro.build();
     m_mitsu.setRoot(mitsu);
     m_mitsu.build();
-
-    connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this, &BaseSettings::deviceDiscovered);
-    connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::finished, this, &BaseSettings::deviceFinished);
-    connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this, &BaseSettings::bluetoothScannerError);
 }
 
 BaseSettings::~BaseSettings()
 {
-    disconnect(&m_agent, nullptr, this, nullptr);
-    m_agent.stop();
+    if (m_agent) {
+        disconnect(m_agent, nullptr, this, nullptr);
+        m_agent->stop();
+    }
 }
 
 void BaseSettings::fillComPortOptions()
@@ -163,8 +161,8 @@ QJsonObject BaseSettings::toJson()
 
 void BaseSettings::stopUpdater()
 {
-    if (m_agent.isActive())
-        m_agent.stop();
+    if (m_agent && m_agent->isActive())
+        m_agent->stop();
     m_orbek.stopMacAddressScan();
 }
 
@@ -172,8 +170,14 @@ void BaseSettings::startDiscovery()
 {
     // Without a Bluetooth adapter the agent reports an error at once; the
     // MAC address item then shows that the scan could not run.
-    if (!m_agent.isActive())
-        m_agent.start();
+    if (!m_agent) {
+        m_agent = new QBluetoothDeviceDiscoveryAgent(this);
+        connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this, &BaseSettings::deviceDiscovered);
+        connect(m_agent, &QBluetoothDeviceDiscoveryAgent::finished, this, &BaseSettings::deviceFinished);
+        connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this, &BaseSettings::bluetoothScannerError);
+    }
+    if (!m_agent->isActive())
+        m_agent->start();
 }
 
 void BaseSettings::loadNew()

@@ -63,9 +63,9 @@ protected:
     KassatkaSettingsTree& kassatkaTree() { return m_kassatka; }
     RRElectroSettingsTree& rrElectroTree() { return m_rrElectro; }
     MitsuSettingsTree& mitsuTree() { return m_mitsu; }
-    QBluetoothDeviceDiscoveryAgent& discoveryAgent() { return m_agent; }
-
 private:
+    // The agent asks the Bluetooth stack for its adapter when it is made, so
+    // it is made by the first scan, not with the model at start.
     void startDiscovery();
 
     OrbekSettingsTree m_orbek;
@@ -73,7 +73,7 @@ private:
     RRElectroSettingsTree m_rrElectro;
     MitsuSettingsTree m_mitsu;
     QHash<QString, QVariant> m_commonDefaults;
-    QBluetoothDeviceDiscoveryAgent m_agent;
+    QBluetoothDeviceDiscoveryAgent* m_agent = nullptr;
 };
 
 } // namespace Kkt

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QBluetoothAddress>
+#include <QBluetoothDeviceDiscoveryAgent>
 #include <QJsonArray>
 
 using KktPrintingShared::AMenuItem;
@@ -91,7 +92,13 @@ TEST(RegisterForm, NewRegisterStartsAsAnOrbekRegisterOnTcp)
 {
     TestKktSettings form;
     EXPECT_EQ(form.rowCount(), 0) << "no rows before the first load";
+    // The model is made at start: it asks nothing of the Bluetooth stack
+    // until the form is opened.
+    EXPECT_TRUE(form.findChildren<QBluetoothDeviceDiscoveryAgent*>().isEmpty());
     form.load();
+    EXPECT_EQ(form.findChildren<QBluetoothDeviceDiscoveryAgent*>().size(), 1);
+    form.load();
+    EXPECT_EQ(form.findChildren<QBluetoothDeviceDiscoveryAgent*>().size(), 1) << "one agent serves every load";
     const QJsonObject settings = form.toJson();
     EXPECT_EQ(settings.value(QStringLiteral("uuid")).toString(), QString());
     EXPECT_EQ(settings.value(QStringLiteral("name")).toString(), QStringLiteral("ККТ"));
