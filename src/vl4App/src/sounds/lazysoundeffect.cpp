@@ -30,9 +30,6 @@ QStringList LazySoundEffect::defaultModuleDirs()
     QStringList dirs;
     if (QCoreApplication::instance())
         dirs << QCoreApplication::applicationDirPath();
-#ifdef VL_SOUND_MODULE_DIR
-    dirs << QStringLiteral(VL_SOUND_MODULE_DIR);
-#endif
     return dirs;
 }
 

@@ -12,7 +12,7 @@ class LazySoundEffect
 {
 public:
     // `moduleDirs`: folders in which to look for the player's module, in
-    // order (by default the program's own folder, then the build folder).
+    // order (by default the program's own folder).
     explicit LazySoundEffect(QStringList moduleDirs = defaultModuleDirs());
     ~LazySoundEffect();
 

@@ -15,7 +15,7 @@ const QUrl Source(QStringLiteral("qrc:/sounds/new_item_sound.wav"));
 
 TEST(LazySoundEffectTest, PlayerIsMadeWhenFirstAskedForAndCarriesSourceAndVolume)
 {
-    LazySoundEffect sound;
+    LazySoundEffect sound({QStringLiteral(VL_SOUND_MODULE_DIR)});
     sound.setSource(Source);
     sound.setVolume(0.5f);
     EXPECT_FALSE(sound.isPrepared());
