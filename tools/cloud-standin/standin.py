@@ -910,14 +910,18 @@ class Standin(http.server.ThreadingHTTPServer):
             self.ctl.notify_all()
             self.refuse_deadline = deadline
             self.resumed = False
+            # This runs on the main thread, which is also where the signal
+            # handlers run (resume by SIGUSR2): a signal that comes just before
+            # a long wait would only be handled after it, so the wait is cut
+            # into short ones.
             while not self.stopping and not self.resumed:
                 if self.refuse_deadline is None:
-                    self.ctl.wait()
+                    self.ctl.wait(0.05)
                     continue
                 left = self.refuse_deadline - time.monotonic()
                 if left <= 0:
                     break
-                self.ctl.wait(left)
+                self.ctl.wait(min(left, 0.05))
             self.refusing = False
             stopping = self.stopping
         if not stopping:
