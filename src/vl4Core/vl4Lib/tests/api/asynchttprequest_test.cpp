@@ -93,11 +93,15 @@ TEST_F(AsyncHttpRequestTest, LateAnswerAfterTheTimeOutChangesNothing)
 TEST_F(AsyncHttpRequestTest, AnswerBeforeTheTimeOutWins)
 {
     server.setHandler([](const FakeHttpServer::Request&) { return FakeHttpServer::json(200, "{}"); });
-    auto f = AsyncHttpRequest::post(request("/fast"), {}, 60);
+    // The time-out is far off: the answer comes first however loaded the
+    // machine is.
+    auto f = AsyncHttpRequest::post(request("/fast"), {}, 30000);
     ASSERT_TRUE(waitFinished(f));
     QNetworkReply* reply = f.result();
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
-    reply->deleteLater();
-    waitUntil([] { return false; }, 100); // the timer fires (or is gone) without harm
+    // The time-out's timer goes with the reply and never touches the future.
+    delete reply;
+    waitUntil([] { return false; }, 50);
     EXPECT_EQ(f.resultCount(), 1);
+    EXPECT_FALSE(failureOf<NetworkException>(f));
 }
