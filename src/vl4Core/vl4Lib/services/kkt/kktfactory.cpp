@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QtConcurrent>
 
 namespace Kkt {
 

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QSqlQuery>
+#include <QtConcurrent>
 
 namespace Printing {
 
