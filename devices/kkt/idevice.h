@@ -133,9 +133,10 @@ public:
     void setBusy(bool busy) { m_busy.store(busy); }
     int taskQueueCount() const { return m_taskQueueCount; }
 
-    // Asked on the device's thread just before a task that is not a service
-    // poll goes to the driver: the driver gets the task only once the gate's
-    // future has finished; a failed or cancelled gate answers the task with
+    // Asked on the device's thread when a task that is not a service poll is
+    // taken for the driver (also while the driver still reports the task
+    // before): the driver gets the task only once the gate's future has
+    // finished, never before; a failed or cancelled gate answers the task with
     // error code GateRefusedCode instead, and the driver never sees it. The
     // fiscal register service records there that the task left its queue.
     using DispatchGate = std::function<QFuture<void>(const QSharedPointer<ITask>& task)>;
