@@ -3,12 +3,15 @@
 #include "devices/shared/appexception.h"
 #include "devices/shared/whenfinished.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <algorithm>
+#include <QFuture>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QThread>
-#include <QFuture>
+
+#include <algorithm>
 
 namespace Kkt {
 
@@ -121,7 +124,7 @@ QFuture<IDevice::PromiseAnswer> IDevice::queueTask(const QSharedPointer<ITask>& 
     m_taskQueue.append({task, isService});
     auto promise = newAnswerPromise();
     m_pendingAnswers[task.data()].append(promise);
-    if (!m_workTimer.isActive())
+    if (!m_working)
         emit beginWork();
     m_taskQueueCount = int(m_taskQueue.size());
     const QDateTime now = QDateTime::currentDateTime();
@@ -183,60 +186,101 @@ QFuture<bool> IDevice::tryConnectWithRetry(int retries, int delayMs)
 void IDevice::onBeginWork()
 {
     if (m_constConnection || m_connected) {
-        m_workTimer.start(m_workIntervalMs);
+        startWorking();
         return;
     }
     m_connectAttemptDone = false;
     KktPrintingShared::whenFinished(tryConnectWithRetry(2, m_retryDelayMs), this,
                                     [this](const KktPrintingShared::Settled<bool>& connected) {
                                         if (connected.value && *connected.value)
-                                            m_workTimer.start(m_workIntervalMs);
+                                            startWorking();
                                         else
                                             failQueuedTasks();
                                     });
 }
 
+void IDevice::startWorking()
+{
+    m_working = true;
+    m_workTimer.start(m_workIntervalMs);
+}
+
 void IDevice::onStopWork()
 {
+    m_working = false;
     m_workTimer.stop();
     deleteIfRetiredAndIdle();
 }
 
 void IDevice::onWorkTimer()
 {
-    if (!isBusy() && m_inFlight.isEmpty() && !m_taskQueue.isEmpty()) {
-        const QueueItem item = m_taskQueue.takeFirst();
-        m_inFlight.append(item);
-        dispatch(item);
-    }
+    takeNextTask(false);
+    settleWork();
+}
+
+void IDevice::settleWork()
+{
     m_taskQueueCount = int(m_taskQueue.size());
     if (m_taskQueue.isEmpty())
         emit stopWork();
+    else if (!m_inFlight.isEmpty())
+        // The driver's report of the task it has takes the next one.
+        m_workTimer.stop();
+    else if (!m_workTimer.isActive())
+        // The driver is busy: the timer waits for it.
+        m_workTimer.start(m_workIntervalMs);
 }
 
-void IDevice::dispatch(const QueueItem& item)
+bool IDevice::takeNextTask(bool afterReport)
+{
+    if (isBusy() || !m_inFlight.isEmpty() || m_taskQueue.isEmpty())
+        return false;
+    const QueueItem item = m_taskQueue.takeFirst();
+    m_taskQueueCount = int(m_taskQueue.size());
+    m_inFlight.append(item);
+    dispatch(item, afterReport);
+    return true;
+}
+
+void IDevice::dispatch(const QueueItem& item, bool afterReport)
 {
     if (!m_dispatchGate || item.isService) {
-        taskExecute(item.task);
+        if (afterReport)
+            QMetaObject::invokeMethod(this, [this, task = item.task] { passGate(task, true, QString()); },
+                                      Qt::QueuedConnection);
+        else
+            taskExecute(item.task);
         return;
     }
+    // The gate is asked at once; the driver gets the task on this thread once
+    // its future has finished, in an event of its own when the gate was asked
+    // while the driver was still reporting the task before.
     const QFuture<void> gate = m_dispatchGate(item.task);
-    const auto pass = [this, task = item.task](const KktPrintingShared::Settled<void>& passed) {
-        QString reason;
-        if (passed.error) {
-            try {
-                std::rethrow_exception(passed.error);
-            } catch (const KktPrintingShared::AppException& refused) {
-                reason = refused.message();
-            } catch (const QException&) {
-            }
+    if (gate.isFinished() && !afterReport) {
+        passSettledGate(item.task, gate);
+        return;
+    }
+    QFuture<void> passing = gate;
+    passing.then(QCoreApplication::instance(),
+                 [self = QPointer<IDevice>(this), task = item.task](const QFuture<void>& settled) {
+                     if (self)
+                         self->passSettledGate(task, settled);
+                 });
+}
+
+void IDevice::passSettledGate(const QSharedPointer<ITask>& task, const QFuture<void>& gate)
+{
+    const KktPrintingShared::Settled<void> passed = KktPrintingShared::settle(gate);
+    QString reason;
+    if (passed.error) {
+        try {
+            std::rethrow_exception(passed.error);
+        } catch (const KktPrintingShared::AppException& refused) {
+            reason = refused.message();
+        } catch (const QException&) {
         }
-        passGate(task, passed.done, reason);
-    };
-    if (gate.isFinished())
-        pass(KktPrintingShared::settle(gate));
-    else
-        KktPrintingShared::whenFinished(gate, this, pass);
+    }
+    passGate(task, passed.done, reason);
 }
 
 void IDevice::passGate(const QSharedPointer<ITask>& task, bool passed, const QString& reason)
@@ -255,10 +299,12 @@ void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerVa
 {
     const ITask* key = task.data();
     bool isService = false;
+    bool wasInFlight = false;
     for (qsizetype i = 0; i < m_inFlight.size(); ++i) {
         if (m_inFlight.at(i).task.data() == key) {
             isService = m_inFlight.at(i).isService;
             m_inFlight.removeAt(i);
+            wasInFlight = true;
             break;
         }
     }
@@ -292,6 +338,14 @@ void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerVa
     if (errorCode != 0)
         qDebug().nospace() << "[KTT] name=" << m_row.name << " type=" << (task ? task->type : -1)
                            << " code=" << errorCode << " msg" << error;
+
+    // The driver ended a task it had: while the queue is worked, the next
+    // queued task goes on at once (the work timer waits for a driver that is
+    // still busy; an empty queue ends the work).
+    if (wasInFlight && m_working) {
+        takeNextTask(true);
+        settleWork();
+    }
 
     if (!m_constConnection && m_taskQueue.isEmpty() && m_inFlight.isEmpty())
         kktDisconnect();
@@ -354,7 +408,7 @@ QFuture<bool> IDevice::runServiceTasks()
             if (connected.value && *connected.value) {
                 // The driver's connection report starts the queue; a driver
                 // that reported before its future finished has started it.
-                if (!m_taskQueue.isEmpty() && !m_workTimer.isActive())
+                if (!m_taskQueue.isEmpty() && !m_working)
                     emit beginWork();
                 return;
             }

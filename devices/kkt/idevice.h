@@ -26,8 +26,11 @@ namespace Kkt {
 
 // One fiscal register, the base of every register driver. Every fiscal
 // operation reaches the register through addTask: tasks wait in a
-// first-in first-out queue and are handed to the driver one at a time by a
-// work timer; each caller's future finishes with the register's answer. The
+// first-in first-out queue and are handed to the driver one at a time: the
+// next as soon as the driver has reported the one before; a work timer starts
+// the queue, waits for a driver that is busy and stops the work once the
+// queue is empty (it rests while the driver has a task); each caller's future
+// finishes with the register's answer. The
 // base also polls the register's status along with new tasks, refreshes the
 // device information hourly (the driver's service tasks), connects on demand
 // with one retry and closes the connection after the queue has run empty
@@ -130,9 +133,10 @@ public:
     void setBusy(bool busy) { m_busy.store(busy); }
     int taskQueueCount() const { return m_taskQueueCount; }
 
-    // Asked on the device's thread just before a task that is not a service
-    // poll goes to the driver: the driver gets the task only once the gate's
-    // future has finished; a failed or cancelled gate answers the task with
+    // Asked on the device's thread when a task that is not a service poll is
+    // taken for the driver (also while the driver still reports the task
+    // before): the driver gets the task only once the gate's future has
+    // finished, never before; a failed or cancelled gate answers the task with
     // error code GateRefusedCode instead, and the driver never sees it. The
     // fiscal register service records there that the task left its queue.
     using DispatchGate = std::function<QFuture<void>(const QSharedPointer<ITask>& task)>;
@@ -188,8 +192,19 @@ private:
     using BoolPromise = KktPrintingShared::SurePromise<bool>;
 
     QFuture<PromiseAnswer> queueTask(const QSharedPointer<ITask>& task, bool isService);
+    // The queue is worked from now on: the work timer runs.
+    void startWorking();
+    // After a task was taken or not: the work ends with an empty queue, the
+    // timer rests while the driver has a task and runs while it is busy.
+    void settleWork();
+    // Takes the first queued task and hands it on (dispatch) when the driver
+    // is free and has no task; false when nothing was taken.
+    bool takeNextTask(bool afterReport);
     // Hands the task to the driver, through the dispatch gate when one is set.
-    void dispatch(const QueueItem& item);
+    // `afterReport`: called while the driver reports its last task, so the
+    // driver gets this one in an event of its own, never inside that report.
+    void dispatch(const QueueItem& item, bool afterReport);
+    void passSettledGate(const QSharedPointer<ITask>& task, const QFuture<void>& gate);
     void passGate(const QSharedPointer<ITask>& task, bool passed, const QString& reason);
     QFuture<PromiseAnswer> connectThenQueue(const QSharedPointer<ITask>& task, bool isService);
     void forwardAnswer(const QFuture<PromiseAnswer>& future, const std::shared_ptr<AnswerPromise>& promise);
@@ -223,6 +238,9 @@ private:
     std::shared_ptr<BoolPromise> m_pendingInfoUpdate;
     DispatchGate m_dispatchGate;
 
+    // The queue is being worked (from beginWork to stopWork); the work timer
+    // rests while the driver has a task, whose report takes the next one.
+    bool m_working = false;
     QTimer m_workTimer;
     QTimer m_serviceTimer;
     QDateTime m_lastStatusPoll;

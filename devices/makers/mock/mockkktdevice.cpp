@@ -116,8 +116,9 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         answer = statusAnswer();
     }
     emit taskEndExecute(taskUuid, QJsonDocument(answer), errorCode, error);
-    emit _taskExecuted(task, QJsonDocument(answer), errorCode, error);
+    // Free again before it reports, so the next task may follow the report.
     setBusy(false);
+    emit _taskExecuted(task, QJsonDocument(answer), errorCode, error);
 }
 
 QJsonObject KktDevice::receiptAnswer(const QJsonDocument& document)

@@ -6,6 +6,7 @@
 #include "devices/kkt/kktexception.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/shared/failedfuture.h"
+#include "devices/shared/textexception.h"
 
 #include "eventloop.h"
 #include "qtprinters.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QPromise>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -264,6 +266,100 @@ TEST(RegisterQueue, OneTaskAtATimeAndNoneWhileTheDriverIsBusy)
     device.finishHeld();
     EXPECT_EQ(answerOf(b).answer.object().value(QStringLiteral("task")).toString(), QStringLiteral("b"));
     EXPECT_FALSE(device.hasPendingTasks());
+}
+
+TEST(RegisterQueue, TheNextTaskIsTakenInTheReportAndHandedOverInAnEventOfItsOwn)
+{
+    ScriptedDriver device(true);
+    device.setKktConnected(true);
+    device.ending = ScriptedDriver::Held;
+    const QFuture<Answer> a = device.addTask(task(QStringLiteral("a")), false);
+    const QFuture<Answer> b = device.addTask(task(QStringLiteral("b")), false);
+    const QFuture<Answer> c = device.addTask(task(QStringLiteral("c")), false);
+    ASSERT_TRUE(waitUntil([&] { return device.executed.size() == 1; }));
+    EXPECT_EQ(device.taskQueueCount(), 2);
+
+    device.finishHeld();
+    EXPECT_TRUE(a.isFinished());
+    EXPECT_EQ(device.taskQueueCount(), 1) << "b left the queue in a's report";
+    EXPECT_EQ(device.executed, QStringList{"a"}) << "never inside the report of the task before";
+    ASSERT_TRUE(waitUntil([&] { return device.executed.size() == 2; }));
+    EXPECT_EQ(device.executed, (QStringList{"a", "b"}));
+
+    // A driver that ends its tasks inside taskExecute runs the rest of the
+    // queue one task per event, in order.
+    device.ending = ScriptedDriver::AtOnce;
+    const QFuture<Answer> d = device.addTask(task(QStringLiteral("d")), false);
+    device.finishHeld();
+    for (const QFuture<Answer>& future : {b, c, d})
+        EXPECT_EQ(answerOf(future).errorCode, 0);
+    EXPECT_EQ(device.executed, (QStringList{"a", "b", "c", "d"}));
+    EXPECT_TRUE(waitUntil([&] { return device.isIdle(); }));
+}
+
+// The dispatch gate of the next task is asked while the driver reports the
+// task before; the driver gets it only once the gate's future has finished,
+// and a refused gate answers the task without the driver ever seeing it.
+TEST(RegisterQueue, AGateAskedInAReportLetsTheTaskGoOnlyWhenItsFutureEnds)
+{
+    ScriptedDriver device(true);
+    device.setKktConnected(true);
+    device.ending = ScriptedDriver::Held;
+    QStringList asked;
+    QList<std::shared_ptr<QPromise<void>>> gates;
+    device.setDispatchGate([&](const TaskPtr& gated) {
+        asked.append(gated->name());
+        gates.append(std::make_shared<QPromise<void>>());
+        gates.last()->start();
+        return gates.last()->future();
+    });
+    const QFuture<Answer> a = device.addTask(task(QStringLiteral("a")), false);
+    const QFuture<Answer> b = device.addTask(task(QStringLiteral("b")), false);
+    const QFuture<Answer> c = device.addTask(task(QStringLiteral("c")), false);
+    const QFuture<Answer> d = device.addTask(task(QStringLiteral("d")), false);
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    gates.at(0)->finish();
+    ASSERT_TRUE(waitUntil([&] { return device.executed.size() == 1; }));
+
+    struct Case
+    {
+        const char* next;
+        bool passes;
+    };
+    const Case cases[] = {{"b", true}, {"c", false}};
+    QStringList expectedRun{"a"};
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.next);
+        device.finishHeld();
+        ASSERT_EQ(asked.size(), expectedRun.size() + 1) << "the gate is asked in the report";
+        EXPECT_EQ(asked.last(), QString::fromLatin1(step.next));
+        letTicksPass();
+        EXPECT_EQ(device.executed, expectedRun) << "not before the gate's future ends";
+        if (step.passes) {
+            gates.last()->finish();
+            expectedRun.append(QString::fromLatin1(step.next));
+            ASSERT_TRUE(waitUntil([&] { return device.executed.size() == expectedRun.size(); }));
+            EXPECT_EQ(device.executed, expectedRun);
+        } else {
+            gates.last()->setException(std::make_exception_ptr(
+                KktPrintingShared::TextException(QStringLiteral("нет места"), QString())));
+            gates.last()->finish();
+            const Answer refused = answerOf(c);
+            EXPECT_EQ(refused.errorCode, IDevice::GateRefusedCode);
+            EXPECT_TRUE(refused.error.contains(QStringLiteral("нет места"))) << refused.error.toStdString();
+            // The refusal is a report too: d's gate is asked next.
+            ASSERT_TRUE(waitUntil([&] { return asked.size() == 4; }));
+            EXPECT_EQ(asked.last(), QStringLiteral("d"));
+            EXPECT_EQ(device.executed, expectedRun);
+        }
+    }
+    gates.last()->finish();
+    ASSERT_TRUE(waitUntil([&] { return device.executed.size() == 3; }));
+    device.finishHeld();
+    EXPECT_EQ(answerOf(b).errorCode, 0);
+    EXPECT_EQ(answerOf(d).errorCode, 0);
+    EXPECT_EQ(device.executed, (QStringList{"a", "b", "d"}));
+    EXPECT_EQ(answerOf(a).errorCode, 0);
 }
 
 TEST(RegisterQueue, InformationUpdateEndsOnceWithTheOutcomeOfAllItsTasks)

@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QtConcurrent>
 
+#include <unordered_map>
+
 #include <sqlite3.h>
 
 namespace Kkt {
@@ -23,27 +25,67 @@ constexpr int CheckpointPages = 1000;
 
 } // namespace
 
+// What the writer keeps prepared on its connection (writer thread only).
+struct JournalWriter::Batch::Kept
+{
+    QHash<QString, QSqlQuery> queries;
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> statements;
+    QHash<QString, QString> insertTexts;
+};
+
 QSqlQuery& JournalWriter::Batch::exec(const QString& sql, const QVariantList& values)
 {
-    auto found = m_prepared->find(sql);
-    if (found == m_prepared->end()) {
+    auto found = m_kept->queries.find(sql);
+    if (found == m_kept->queries.end()) {
         QSqlQuery query(m_db);
         if (!query.prepare(sql))
             throw DBException(query.lastError());
-        found = m_prepared->insert(sql, query);
+        found = m_kept->queries.insert(sql, query);
     }
     QSqlQuery& query = *found;
     for (int at = 0; at < values.size(); ++at)
         query.bindValue(at, values.at(at));
     if (!query.exec()) {
         const QSqlError error = query.lastError();
-        m_prepared->erase(found);
+        m_kept->queries.erase(found);
         throw DBException(error);
     }
     return query;
 }
 
-JournalWriter::JournalWriter(SyncModel* outbox, QObject* parent) : QObject(parent), m_outbox(outbox)
+void JournalWriter::Batch::write(const QString& sql, const QVariantList& values)
+{
+    std::unique_ptr<SqliteStatement>& statement = m_kept->statements[sql];
+    if (!statement) {
+        try {
+            statement = std::make_unique<SqliteStatement>(m_db, sql);
+        } catch (...) {
+            m_kept->statements.erase(sql);
+            throw;
+        }
+    }
+    for (int at = 0; at < values.size(); ++at)
+        statement->bind(at, values.at(at));
+    if (!statement->exec())
+        throw DBException(statement->lastError());
+}
+
+const QString& JournalWriter::Batch::insertText(const QString& table, const QStringList& columns)
+{
+    auto found = m_kept->insertTexts.find(table);
+    if (found == m_kept->insertTexts.end()) {
+        QStringList marks;
+        for (qsizetype at = 0; at < columns.size(); ++at)
+            marks << QStringLiteral("?");
+        found = m_kept->insertTexts.insert(table, QStringLiteral("INSERT INTO `%1` (`%2`) VALUES (%3)")
+                                                      .arg(table, columns.join(QStringLiteral("`, `")),
+                                                           marks.join(QLatin1Char(','))));
+    }
+    return *found;
+}
+
+JournalWriter::JournalWriter(SyncModel* outbox, QObject* parent)
+    : QObject(parent), m_outbox(outbox), m_kept(std::make_unique<Batch::Kept>())
 {
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->setObjectName(QStringLiteral("kkt-journal"));
@@ -137,7 +179,7 @@ void JournalWriter::run()
         }
         write(std::move(group));
     }
-    m_prepared.clear();
+    m_kept.reset();
 }
 
 QSqlDatabase JournalWriter::connection()
@@ -147,7 +189,7 @@ QSqlDatabase JournalWriter::connection()
     if (handle != m_preparedFor) {
         // A new connection (or the first write): new statements, the commit
         // mode, and the checkpoints taken off this thread.
-        m_prepared.clear();
+        m_kept = std::make_unique<Batch::Kept>();
         m_preparedFor = handle;
         QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         if (handle)
@@ -179,7 +221,7 @@ void JournalWriter::write(QList<Pending> group)
     QList<Pending> taken;
     taken.reserve(group.size());
     qsizetype next = 0;
-    Batch steps(db, &m_prepared, m_outbox);
+    Batch steps(db, m_kept.get(), m_outbox);
     bool committed = false;
     try {
         WriteTransaction transaction(db);
@@ -230,7 +272,7 @@ void JournalWriter::writeEach(QList<Pending>& steps)
 {
     const QSqlDatabase db = connection();
     for (Pending& pending : steps) {
-        Batch step(db, &m_prepared, m_outbox);
+        Batch step(db, m_kept.get(), m_outbox);
         bool committed = false;
         try {
             WriteTransaction transaction(db);

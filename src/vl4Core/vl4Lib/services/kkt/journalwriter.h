@@ -62,17 +62,15 @@ public:
         // Runs one statement with bound values; throws DBException. The
         // statement stays prepared: read its rows at once and finish() it.
         QSqlQuery& exec(const QString& sql, const QVariantList& values = {});
+        // Runs one statement that returns no rows (an insert, update or
+        // delete) with bound values, straight on SQLite and prepared once for
+        // the life of the writer; throws DBException.
+        void write(const QString& sql, const QVariantList& values);
         // Writes the record (replacing a row with its key), prepared once per table.
         template <class T>
         void insert(const T& record)
         {
-            const QStringList columns = record.columns();
-            QStringList marks;
-            for (qsizetype at = 0; at < columns.size(); ++at)
-                marks << QStringLiteral("?");
-            exec(QStringLiteral("INSERT INTO `%1` (`%2`) VALUES (%3)")
-                     .arg(record.tableName(), columns.join(QStringLiteral("`, `")), marks.join(QLatin1Char(','))),
-                 record.sqlValues());
+            write(insertText(record.tableName(), record.columns()), record.sqlValues());
         }
         // The record and its outbox row (its changed fields), both in this
         // transaction; the outbox row is announced after the commit.
@@ -86,12 +84,14 @@ public:
 
     private:
         friend class JournalWriter;
-        Batch(const QSqlDatabase& db, QHash<QString, QSqlQuery>* prepared, SyncModel* syncModel)
-            : m_db(db), m_prepared(prepared), m_syncModel(syncModel)
+        struct Kept;
+        Batch(const QSqlDatabase& db, Kept* kept, SyncModel* syncModel) : m_db(db), m_kept(kept), m_syncModel(syncModel)
         {
         }
+        // The insert statement of a table, made once.
+        const QString& insertText(const QString& table, const QStringList& columns);
         QSqlDatabase m_db;
-        QHash<QString, QSqlQuery>* m_prepared;
+        Kept* m_kept;
         SyncModel* m_syncModel;
         QList<Sync> m_outbox;
     };
@@ -132,7 +132,6 @@ private:
     void write(QList<Pending> group);
     // Each step in a transaction of its own, so that only a failing one fails.
     void writeEach(QList<Pending>& steps);
-    // BEGIN IMMEDIATE, COMMIT and ROLLBACK as kept statements of the connection.
     // The writer thread's connection; new statements and settings when it changed.
     QSqlDatabase connection();
     static int walHook(void* writer, sqlite3* db, const char* name, int pages);
@@ -149,7 +148,7 @@ private:
     bool m_releasePosted = false;
     bool m_stopping = false;
     // Used on the writer thread only.
-    QHash<QString, QSqlQuery> m_prepared;
+    std::unique_ptr<Batch::Kept> m_kept;
     sqlite3* m_preparedFor = nullptr;
     QFuture<void> m_checkpoint;
 };

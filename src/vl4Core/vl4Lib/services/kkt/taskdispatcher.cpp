@@ -80,7 +80,7 @@ QString inFlightKey(const QString& deviceUuid, const ITask* task)
 
 void deleteRow(JournalWriter::Batch& batch, const QString& uuid)
 {
-    batch.exec(QStringLiteral("DELETE FROM kkt_task_queue WHERE uuid = ?"), {uuid});
+    batch.write(QStringLiteral("DELETE FROM kkt_task_queue WHERE uuid = ?"), {uuid});
 }
 
 } // namespace
@@ -148,9 +148,9 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry
     const QString context = compact(entry->context);
     const qint64 now = nowSeconds();
     QFuture<void> stored = m_writer->submit([entry, form, context, now](JournalWriter::Batch& batch) {
-        batch.exec(QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, created_at, "
-                                  "updated_at) VALUES (?, ?, ?, ?, 0, ?, ?)"),
-                   {entry->uuid, entry->deviceUuid, form, context, now, now});
+        batch.write(QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, created_at, "
+                                   "updated_at) VALUES (?, ?, ?, ?, 0, ?, ?)"),
+                    {entry->uuid, entry->deviceUuid, form, context, now, now});
     });
     const QPointer<TaskDispatcher> self(this);
     stored.then(vl::guiContext(), [self, entry](QFuture<void> done) {
@@ -279,8 +279,8 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
     JournalWriter* writer = m_writer;
     m_writer
         ->submit([uuid, form, now](JournalWriter::Batch& batch) {
-            batch.exec(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
-                       {form, now, uuid});
+            batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
+                        {form, now, uuid});
         })
         .then(vl::guiContext(), [handler, context, answer] { return handler(context, answer); })
         .unwrap()
@@ -313,7 +313,7 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
     // was committed before the register got the task).
     return m_writer
         ->submitFirst([uuid, now](JournalWriter::Batch& batch) {
-            batch.exec(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"), {now, uuid});
+            batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"), {now, uuid});
         })
         .onFailed([](const AppException& error) {
             // The register learns why its task may not be sent.
@@ -329,7 +329,7 @@ void TaskDispatcher::linkJournal(const QString& deviceUuid, const QString& journ
     executing->linked = true;
     const QString uuid = executing->entryUuid;
     m_writer->submit([uuid, journalUuid](JournalWriter::Batch& batch) {
-        batch.exec(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"), {journalUuid, uuid});
+        batch.write(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"), {journalUuid, uuid});
     });
 }
 

@@ -54,7 +54,15 @@ void TaskJournal::onDeviceStartExecute(QString deviceUuid, QString taskUuid, QSt
 
     if (m_dispatcher && !executing.entryUuid.isEmpty())
         m_dispatcher->linkJournal(deviceUuid, taskUuid);
-    m_writer->submit([record](JournalWriter::Batch& batch) { batch.insert(record); })
+    // The start row is left out when the end has come before the writer got
+    // to it: the end writes the whole row anyway, in a transaction no earlier.
+    auto superseded = std::make_shared<std::atomic<bool>>(false);
+    m_unwrittenStarts.insert(taskUuid, superseded);
+    m_writer
+        ->submit([record, superseded](JournalWriter::Batch& batch) {
+            if (!superseded->load())
+                batch.insert(record);
+        })
         .onFailed([](const AppException& error) {
             VL_LOG_WARNING("[KKT] op=onDeviceStartExecute status=error msg=", error.message(), " desc=",
                            error.description());
@@ -86,6 +94,10 @@ void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJson
     else
         VL_LOG_DEBUG("[KKT] op=ok task-uuid=", taskUuid, " answer=", vl::Verbatim{record.answer});
     m_running.erase(running);
+    if (const auto start = m_unwrittenStarts.constFind(taskUuid); start != m_unwrittenStarts.constEnd()) {
+        (*start)->store(true);
+        m_unwrittenStarts.erase(start);
+    }
 
     m_writer->submit([record](JournalWriter::Batch& batch) { batch.insertWithOutbox(record); })
         .onFailed([](const AppException& failure) {

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 class AppEnv;
 
 namespace Kkt {
@@ -17,7 +20,9 @@ class TaskDispatcher;
 
 // The task journal (table "kkt_task"): one row per execution of a journaled
 // task, written when the driver starts the task and rewritten whole with the
-// answer or the error when it ends; only the end queues the outbox row, so
+// answer or the error when it ends (a start the writer has not reached by
+// then is left out: the end's row holds all of it); only the end queues the
+// outbox row, so
 // the cloud and the other terminals learn of finished tasks only. Both writes
 // go through the journal writer in the order the events came, so the end
 // never overtakes the start. Custom tasks the service sent without asking for
@@ -46,6 +51,9 @@ private:
     TaskDispatcher* m_dispatcher;
     JournalWriter* m_writer;
     QHash<QString, KktTask> m_running;
+    // Per started execution: set once its end is asked for, so that a start
+    // row the writer has not written yet is left out (the end row holds it all).
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> m_unwrittenStarts;
 };
 
 } // namespace Kkt

@@ -86,6 +86,39 @@ TEST_F(ScriptedRegisterTest, ARegisterNeverReachedIsReportedAfterTheLastDelivery
     EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
 }
 
+// While the register holds a task, the store shows it sent (its queue row
+// marked and linked to its journal row, the row started, nothing in the
+// outbox); its answer completes that same row once. A task answered before the
+// writer reached its start leaves the same single completed row.
+TEST_F(ScriptedRegisterTest, AHeldTaskShowsItsStartAndItsAnswerCompletesTheSameRow)
+{
+    script().hold = true;
+    const QFuture<QJsonObject> held = kkt->exec(QStringLiteral("le-1"),
+                                                QSharedPointer<Kkt::CashInTask>::create(100, "Иванов", "770000000001"));
+    ASSERT_TRUE(waitUntil([&] { return scripted()->holding(); }));
+    flushJournal();
+    const QStringList started = column(QStringLiteral("SELECT uuid || ':' || is_completed FROM kkt_task"));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started.first().endsWith(QStringLiteral(":0")));
+    const QString journalUuid = started.first().section(QLatin1Char(':'), 0, 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT state || ':' || journal_uuid FROM kkt_task_queue")),
+              QStringList{QStringLiteral("1:") + journalUuid});
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt_task'")), 0);
+
+    script().hold = false;
+    scripted()->release();
+    ASSERT_TRUE(waitFor(held, 30000));
+    EXPECT_EQ(deposit(200), QString());
+    flushJournal();
+    EXPECT_EQ(script().executed, (QStringList{"CashIn", "CashIn"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT is_completed FROM kkt_task WHERE uuid = ?"), {journalUuid}),
+              QStringList{"1"});
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || is_completed FROM kkt_task ORDER BY created_at, rowid")),
+              (QStringList{"CashIn:1", "CashIn:1"}));
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt_task'")), 2);
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
 TEST_F(ScriptedRegisterTest, ATaskThatReachedTheRegisterIsNotSentAgainWhenItsAnswerFails)
 {
     const int before = script().connectAttempts;
