@@ -106,8 +106,16 @@ int main(int argc, char** argv)
             return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")).toInt() == 0
                    && scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE completed_at IS NULL")).toInt() == 0;
         });
-        service.journalWriter()->flush();
         say(done ? "DONE" : "TIMEOUT");
+        // The outcomes are stored; what follows them in each task's chain (the
+        // writer's last steps, the continuations queued on this thread, such
+        // as the end of the recovery) runs before the application object goes,
+        // one hop between the writer and this thread per round.
+        for (int round = 0; round < 20; ++round) {
+            service.journalWriter()->flush();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
         // Nothing may still run when the application object goes.
         waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
         return done ? 0 : 5;
