@@ -539,11 +539,16 @@ GadgetCodec::RowLayout GadgetCodec::layoutOf(int count, const NameOf& nameOf) co
         const auto found = m_fieldByName.constFind(name);
         if (found != m_fieldByName.constEnd() && layout.fields.at(found.value()) < 0)
             layout.fields[found.value()] = i;
-        if (layout.uuid < 0 && name == QLatin1String("uuid"))
+        // Texts of their own: a comparison of two QStrings turns most names
+        // away on their length alone (each row read works out its layout).
+        static const QString uuidName = QStringLiteral("uuid");
+        static const QString createdName = QStringLiteral("created_at");
+        static const QString updatedName = QStringLiteral("updated_at");
+        if (layout.uuid < 0 && name == uuidName)
             layout.uuid = i;
-        else if (layout.createdAt < 0 && name == QLatin1String("created_at"))
+        else if (layout.createdAt < 0 && name == createdName)
             layout.createdAt = i;
-        else if (layout.updatedAt < 0 && name == QLatin1String("updated_at"))
+        else if (layout.updatedAt < 0 && name == updatedName)
             layout.updatedAt = i;
     }
     return layout;
