@@ -2,6 +2,7 @@
 
 #include "exceptions/dbexception.h"
 #include "utils/dbconnectionmanager.h"
+#include "utils/sqlitestatement.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -18,7 +19,10 @@ namespace {
 // The prepared statements of the calling thread, by connection and text,
 // with the number of values they were first run with. A cached query is used
 // only while its driver lives and its statement is still prepared: closing a
-// connection finalizes every statement of it.
+// connection finalizes every statement of it. The same statements run
+// through Qt's driver (execReused) and straight on SQLite (readReused,
+// execReusedOn): Qt's driver owns them either way, and no statement outlives
+// its connection.
 struct CachedStatement
 {
     QSqlQuery query;
@@ -33,15 +37,18 @@ struct StatementCache
 
 thread_local StatementCache statementCache;
 
+bool onGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 bool stillPrepared(const QSqlQuery& query, const QSqlDatabase& db)
 {
     if (!query.driver() || query.driver() != db.driver() || !db.isOpen())
         return false;
     // The SQLite result hands out its statement handle; a null one was finalized.
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return false;
-    return *static_cast<void* const*>(handle.constData()) != nullptr;
+    return SqliteStatement::handleOf(query) != nullptr;
 }
 
 // The cached statement of the text on the connection, prepared when it is
@@ -88,10 +95,47 @@ QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
     return query;
 }
 
+// Sets `statement` to the kept statement of the text on the connection, bound
+// straight with the values; false where that is not a SQLite statement of
+// that many placeholders.
+bool bindKept(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+              std::optional<SqliteStatement>& statement)
+{
+    QSqlQuery* cached = cachedStatement(db, sql, values.size());
+    if (!cached || !SqliteStatement::handleOf(*cached))
+        return false;
+    statement.emplace(*cached);
+    if (statement->parameterCount() != values.size()) {
+        statement.reset();
+        return false;
+    }
+    for (qsizetype i = 0; i < values.size(); ++i)
+        statement->bind(int(i), values.at(i));
+    return true;
+}
+
 } // namespace
+
+bool AsyncSQLQuery::readReused(const QString& sql, const QVariantList& values,
+                               const std::function<void(SqliteStatement&)>& read)
+{
+    if (onGuiThread())
+        return false;
+    std::optional<SqliteStatement> statement;
+    if (!bindKept(DbConnectionManager::instance()->database(), sql, values, statement))
+        return false;
+    read(*statement);
+    return true;
+}
 
 void AsyncSQLQuery::execReusedOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
+    std::optional<SqliteStatement> statement;
+    if (bindKept(db, sql, values, statement)) {
+        if (!statement->exec())
+            throw DBException(statement->lastError());
+        return;
+    }
     QSqlQuery* cached = cachedStatement(db, sql, values.size());
     std::optional<QSqlQuery> own;
     if (!cached) {

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
+class SqliteStatement;
+
 // Runs one SQL statement with bound values and hands back the executed query,
 // positioned before its first row. On the GUI thread the statement runs on the
 // global thread pool with that thread's own connection; on any other thread it
@@ -28,9 +32,23 @@ public:
     // instead of being parsed anew; on the GUI thread this is exec().
     static QFuture<QSqlQuery> execReused(const QString& sql, const QVariantList& values = {});
 
+    // The same statement, run off the GUI thread at once on the calling
+    // thread's connection, without Qt's driver between the caller and SQLite
+    // (which would build a record of the columns and a QVariant of every
+    // value at each run): the values are bound straight to the statement
+    // execReused keeps prepared, and `read` gets it standing before its first
+    // row, steps through the rows it wants (SqliteStatement::next) and reads
+    // them; the run is ended when `read` returns. False, with nothing run,
+    // where that does not apply (the GUI thread, a connection of another
+    // driver, values of another number than the statement's placeholders):
+    // the caller then uses execReused. Throws DBException.
+    static bool readReused(const QString& sql, const QVariantList& values,
+                           const std::function<void(SqliteStatement&)>& read);
+
     // Runs a statement that reads nothing (a write) at once on the given
     // connection of the calling thread, inside whatever transaction is open
     // there, on the statement of that text prepared once per thread and
-    // connection (as execReused keeps it). Throws DBException.
+    // connection (as execReused keeps it), its values bound straight to it
+    // as readReused binds them. Throws DBException.
     static void execReusedOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 };

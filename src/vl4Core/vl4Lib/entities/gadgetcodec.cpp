@@ -1,6 +1,7 @@
 #include "entities/gadgetcodec.h"
 
 #include "utils/logmessage.h"
+#include "utils/sqlitestatement.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -524,13 +525,13 @@ void GadgetCodec::logUnconverted(const QString& table, const QString& uuid, cons
                    " type=", jsonTypeName(value), " msg=value not convertible, default used");
 }
 
-GadgetCodec::RowLayout GadgetCodec::layoutOf(const QSqlRecord& record) const
+template <class NameOf>
+GadgetCodec::RowLayout GadgetCodec::layoutOf(int count, const NameOf& nameOf) const
 {
     RowLayout layout;
     layout.fields.fill(-1, m_fields.size());
-    const int count = record.count();
     for (int i = 0; i < count; ++i) {
-        QString name = record.fieldName(i);
+        QString name = nameOf(i);
         if (name.contains(QLatin1Char('.')))
             continue; // never the name of a field or a base column
         if (!name.isLower())
@@ -538,11 +539,16 @@ GadgetCodec::RowLayout GadgetCodec::layoutOf(const QSqlRecord& record) const
         const auto found = m_fieldByName.constFind(name);
         if (found != m_fieldByName.constEnd() && layout.fields.at(found.value()) < 0)
             layout.fields[found.value()] = i;
-        if (layout.uuid < 0 && name == QLatin1String("uuid"))
+        // Texts of their own: a comparison of two QStrings turns most names
+        // away on their length alone (each row read works out its layout).
+        static const QString uuidName = QStringLiteral("uuid");
+        static const QString createdName = QStringLiteral("created_at");
+        static const QString updatedName = QStringLiteral("updated_at");
+        if (layout.uuid < 0 && name == uuidName)
             layout.uuid = i;
-        else if (layout.createdAt < 0 && name == QLatin1String("created_at"))
+        else if (layout.createdAt < 0 && name == createdName)
             layout.createdAt = i;
-        else if (layout.updatedAt < 0 && name == QLatin1String("updated_at"))
+        else if (layout.updatedAt < 0 && name == updatedName)
             layout.updatedAt = i;
     }
     return layout;
@@ -550,36 +556,38 @@ GadgetCodec::RowLayout GadgetCodec::layoutOf(const QSqlRecord& record) const
 
 GadgetCodec::RowLayout GadgetCodec::rowLayout(const QSqlQuery& query) const
 {
-    return layoutOf(query.record());
+    const QSqlRecord record = query.record();
+    return layoutOf(record.count(), [&](int i) { return record.fieldName(i); });
 }
 
-void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query) const
+GadgetCodec::RowLayout GadgetCodec::rowLayout(const SqliteStatement& row) const
 {
-    fromQuery(gadget, base, query, rowLayout(query));
+    return layoutOf(row.columnCount(), [&](int i) { return row.columnName(i); });
 }
 
-void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query,
-                            const RowLayout& layout) const
+template <class Row>
+void GadgetCodec::readPresent(void* gadget, const GadgetBaseFields& base, const Row& row,
+                              const RowLayout& layout) const
 {
     for (qsizetype f = 0; f < m_fields.size(); ++f) {
         const int index = layout.fields.at(f);
         if (index < 0)
             continue;
         const Field& field = m_fields.at(f);
-        field.property.writeOnGadget(gadget, fromSql(query.value(index), field.kind, query.isNull(index)));
+        field.property.writeOnGadget(gadget, fromSql(row.value(index), field.kind, row.isNull(index)));
     }
     if (!m_withBase)
         return;
     if (layout.uuid >= 0)
-        *base.uuid = query.value(layout.uuid).toString();
+        *base.uuid = row.value(layout.uuid).toString();
     const auto readTime = [&](int index, qint64* seconds, QString* text) {
         if (index < 0)
             return;
         if (text) {
-            *text = query.value(index).toString();
+            *text = row.value(index).toString();
         } else {
             bool ok = false;
-            const qint64 value = query.value(index).toLongLong(&ok);
+            const qint64 value = row.value(index).toLongLong(&ok);
             *seconds = ok ? value : 0;
         }
     };
@@ -587,20 +595,48 @@ void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QS
     readTime(layout.updatedAt, base.updatedAt, base.updatedText);
 }
 
-void GadgetCodec::readAll(void* gadget, const QSqlQuery& query) const
-{
-    readAll(gadget, query, rowLayout(query));
-}
-
-void GadgetCodec::readAll(void* gadget, const QSqlQuery& query, const RowLayout& layout) const
+template <class Row>
+void GadgetCodec::readEvery(void* gadget, const Row& row, const RowLayout& layout) const
 {
     for (qsizetype f = 0; f < m_fields.size(); ++f) {
         const int index = layout.fields.at(f);
         const Field& field = m_fields.at(f);
         const QVariant value = index < 0 ? emptyValue(field.kind)
-                                         : fromSql(query.value(index), field.kind, query.isNull(index));
+                                         : fromSql(row.value(index), field.kind, row.isNull(index));
         field.property.writeOnGadget(gadget, value);
     }
+}
+
+void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query) const
+{
+    readPresent(gadget, base, query, rowLayout(query));
+}
+
+void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query,
+                            const RowLayout& layout) const
+{
+    readPresent(gadget, base, query, layout);
+}
+
+void GadgetCodec::fromQuery(void* gadget, const GadgetBaseFields& base, const SqliteStatement& row,
+                            const RowLayout& layout) const
+{
+    readPresent(gadget, base, row, layout);
+}
+
+void GadgetCodec::readAll(void* gadget, const QSqlQuery& query) const
+{
+    readEvery(gadget, query, rowLayout(query));
+}
+
+void GadgetCodec::readAll(void* gadget, const QSqlQuery& query, const RowLayout& layout) const
+{
+    readEvery(gadget, query, layout);
+}
+
+void GadgetCodec::readAll(void* gadget, const SqliteStatement& row, const RowLayout& layout) const
+{
+    readEvery(gadget, row, layout);
 }
 
 bool GadgetCodec::fromJson(void* gadget, const GadgetBaseFields& base, const QJsonObject& json,

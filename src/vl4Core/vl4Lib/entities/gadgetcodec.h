@@ -11,7 +11,7 @@
 
 class QMetaObject;
 class QSqlQuery;
-class QSqlRecord;
+class SqliteStatement;
 
 // The base fields of a synchronised gadget record, as the codec sees them:
 // the key and the two time stamps, held either as Unix seconds or as texts.
@@ -73,15 +73,20 @@ public:
         int updatedAt = -1;
     };
     RowLayout rowLayout(const QSqlQuery& query) const;
+    RowLayout rowLayout(const SqliteStatement& row) const;
 
     // Reads the columns the row has; absent columns leave their fields unchanged,
-    // a SQL NULL gives the empty value of the field's type.
+    // a SQL NULL gives the empty value of the field's type. A row read
+    // straight from SQLite (SqliteStatement) gives the values Qt's driver gives.
     void fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query) const;
     void fromQuery(void* gadget, const GadgetBaseFields& base, const QSqlQuery& query,
+                   const RowLayout& layout) const;
+    void fromQuery(void* gadget, const GadgetBaseFields& base, const SqliteStatement& row,
                    const RowLayout& layout) const;
     // Reads every field: absent columns and NULL give empty values.
     void readAll(void* gadget, const QSqlQuery& query) const;
     void readAll(void* gadget, const QSqlQuery& query, const RowLayout& layout) const;
+    void readAll(void* gadget, const SqliteStatement& row, const RowLayout& layout) const;
     // Reads the keys the object has (absent keys leave fields unchanged), value
     // by value: each value is converted to its field's type (convertJson); one
     // that cannot be converted gives the field its empty value and one warning
@@ -128,7 +133,14 @@ private:
         BaseRole role = BaseRole::None;
     };
 
-    RowLayout layoutOf(const QSqlRecord& record) const;
+    // The layout of a row of `count` columns named by nameOf(column).
+    template <class NameOf>
+    RowLayout layoutOf(int count, const NameOf& nameOf) const;
+    // The bodies of fromQuery and readAll for either kind of row.
+    template <class Row>
+    void readPresent(void* gadget, const GadgetBaseFields& base, const Row& row, const RowLayout& layout) const;
+    template <class Row>
+    void readEvery(void* gadget, const Row& row, const RowLayout& layout) const;
 
     QVariant baseSqlValue(BaseRole role, const GadgetBaseFields& base) const;
     static QVariant sqlValue(const Field& field, const QVariant& value);

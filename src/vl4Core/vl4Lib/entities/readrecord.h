@@ -25,6 +25,12 @@ public:
     {
         recordCodec().readAll(static_cast<Derived*>(this), query, layout);
     }
+    // The same for a row read straight from SQLite (see ReaderQuery).
+    GadgetCodec::RowLayout rowLayout(const SqliteStatement& row) const { return recordCodec().rowLayout(row); }
+    void fromQuery(const SqliteStatement& row, const GadgetCodec::RowLayout& layout)
+    {
+        recordCodec().readAll(static_cast<Derived*>(this), row, layout);
+    }
 
     static const GadgetCodec& recordCodec()
     {

@@ -22,6 +22,11 @@ void SyncEntityV3::fromQuery(const QSqlQuery& query, const GadgetCodec::RowLayou
     codec().fromQuery(mutableGadget(), baseFields(), query, layout);
 }
 
+void SyncEntityV3::fromQuery(const SqliteStatement& row, const GadgetCodec::RowLayout& layout)
+{
+    codec().fromQuery(mutableGadget(), baseFields(), row, layout);
+}
+
 bool SyncEntityV3::isValid() const
 {
     return !uuid.isEmpty();

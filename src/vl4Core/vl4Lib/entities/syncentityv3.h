@@ -30,6 +30,9 @@ public:
     // out once for all of them (a reader of many rows).
     GadgetCodec::RowLayout rowLayout(const QSqlQuery& query) const { return codec().rowLayout(query); }
     void fromQuery(const QSqlQuery& query, const GadgetCodec::RowLayout& layout);
+    // The same for a row read straight from SQLite (see ReaderQuery).
+    GadgetCodec::RowLayout rowLayout(const SqliteStatement& row) const { return codec().rowLayout(row); }
+    void fromQuery(const SqliteStatement& row, const GadgetCodec::RowLayout& layout);
     bool isValid() const override;
 
     // Column names, each once: the properties in declaration order, then the

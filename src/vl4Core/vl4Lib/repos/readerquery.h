@@ -2,14 +2,17 @@
 
 #include "api/asyncsqlquery.h"
 #include "repos/readmemo.h"
+#include "utils/sqlitestatement.h"
 
 #include <QFuture>
 #include <QList>
+#include <QPromise>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -27,6 +30,11 @@
 // the returned future; no row is no failure. Inside a write transaction that
 // remembers its reads (ReadMemo), a record or list read again unchanged comes
 // from the memo.
+//
+// Off the GUI thread the rows are read straight from SQLite
+// (AsyncSQLQuery::readReused) into records that can read such a row (see
+// SyncEntityV2::fromQuery), with the values Qt's driver would give, and the
+// result is handed back in a finished future without any continuation.
 class ReaderQuery
 {
 public:
@@ -39,6 +47,15 @@ public:
     {
         if (std::optional<T> kept = ReadMemo::find<T>(sql, values))
             return QtFuture::makeReadyFuture(std::move(*kept));
+        if constexpr (readsRows<T>) {
+            std::optional<QFuture<T>> read = readHere<T>(sql, values, [&](SqliteStatement& rows, T& record) {
+                if (rows.next())
+                    record.fromQuery(rows, record.rowLayout(rows));
+                ReadMemo::keep(sql, values, record);
+            });
+            if (read)
+                return std::move(*read);
+        }
         return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [sql, values](QSqlQuery query) {
             T record;
             if (query.first())
@@ -55,18 +72,19 @@ public:
     {
         if (std::optional<QList<T>> kept = ReadMemo::find<QList<T>>(sql, values))
             return QtFuture::makeReadyFuture(std::move(*kept));
+        if constexpr (readsRows<T>) {
+            std::optional<QFuture<QList<T>>> read =
+                readHere<QList<T>>(sql, values, [&](SqliteStatement& rows, QList<T>& records) {
+                    readRecords(rows, records);
+                    ReadMemo::keep(sql, values, records);
+                });
+            if (read)
+                return std::move(*read);
+        }
         return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [sql, values](QSqlQuery query) {
             QList<T> records;
             if constexpr (requires(T & record, const QSqlQuery& q) { record.fromQuery(q, record.rowLayout(q)); }) {
-                // The rows share one layout: worked out on the first row only.
-                std::optional<decltype(std::declval<const T&>().rowLayout(query))> layout;
-                while (query.next()) {
-                    T record;
-                    if (!layout)
-                        layout.emplace(record.rowLayout(query));
-                    record.fromQuery(query, *layout);
-                    records.append(record);
-                }
+                readRecords(query, records);
             } else {
                 while (query.next()) {
                     T record;
@@ -86,6 +104,11 @@ public:
     static QFuture<V> value(const QString& sql, const QVariantList& values, const QString& column, V fallback,
                             Convert convert)
     {
+        std::optional<QFuture<V>> read = readHere<V>(sql, values, [&](SqliteStatement& rows, V& result) {
+            result = rows.next() ? convert(rows.value(columnIndex(rows, column))) : fallback;
+        }, column);
+        if (read)
+            return std::move(*read);
         return AsyncSQLQuery::execReused(sql, values)
             .then(QtFuture::Launch::Sync, [column, fallback, convert](QSqlQuery query) -> V {
                 const bool found = query.first();
@@ -100,6 +123,14 @@ public:
     static QFuture<QList<V>> values(const QString& sql, const QVariantList& values, const QString& column,
                                     Convert convert)
     {
+        std::optional<QFuture<QList<V>>> read =
+            readHere<QList<V>>(sql, values, [&](SqliteStatement& rows, QList<V>& result) {
+                const int index = columnIndex(rows, column);
+                while (rows.next())
+                    result.append(convert(rows.value(index)));
+            }, column);
+        if (read)
+            return std::move(*read);
         return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [column, convert](QSqlQuery query) {
             QList<V> result;
             while (query.next())
@@ -107,5 +138,64 @@ public:
             query.finish();
             return result;
         });
+    }
+
+private:
+    // Every row of a statement run (a QSqlQuery or a SqliteStatement) as a
+    // record; the rows share one layout, worked out on the first row only.
+    template <class T, class Rows>
+    static void readRecords(Rows& rows, QList<T>& records)
+    {
+        std::optional<decltype(std::declval<const T&>().rowLayout(rows))> layout;
+        while (rows.next()) {
+            T record;
+            if (!layout)
+                layout.emplace(record.rowLayout(rows));
+            record.fromQuery(rows, *layout);
+            records.append(std::move(record));
+        }
+    }
+
+    // Records that read a row straight from SQLite.
+    template <class T>
+    static constexpr bool readsRows = requires(T & record, const SqliteStatement& row) {
+        record.fromQuery(row, record.rowLayout(row));
+    };
+
+    // Reads the result with `read` straight from SQLite: a finished future of
+    // the result or of the failure; none where the statement runs through
+    // Qt's driver instead (AsyncSQLQuery::readReused), or where a column is
+    // asked for by a name that holds a table ("r.uuid"), which Qt's record
+    // resolves by its own rules.
+    template <class R, class Read>
+    static std::optional<QFuture<R>> readHere(const QString& sql, const QVariantList& values, Read read,
+                                              const QString& column = QString())
+    {
+        if (column.contains(QLatin1Char('.')))
+            return std::nullopt;
+        R result{};
+        try {
+            if (!AsyncSQLQuery::readReused(sql, values, [&](SqliteStatement& rows) { read(rows, result); }))
+                return std::nullopt;
+        } catch (...) {
+            QPromise<R> failed;
+            QFuture<R> future = failed.future();
+            failed.start();
+            failed.setException(std::current_exception());
+            failed.finish();
+            return future;
+        }
+        return QtFuture::makeReadyFuture(std::move(result));
+    }
+
+    // The first column of that name, compared without case as Qt's record
+    // compares it; -1 when there is none (its value is then an invalid one).
+    static int columnIndex(const SqliteStatement& rows, const QString& column)
+    {
+        for (int i = 0; i < rows.columnCount(); ++i) {
+            if (rows.columnName(i).compare(column, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
     }
 };

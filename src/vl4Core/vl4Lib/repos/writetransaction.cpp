@@ -1,27 +1,26 @@
 #include "repos/writetransaction.h"
 
+#include "api/asyncsqlquery.h"
 #include "exceptions/dbexception.h"
 #include "utils/dbconnectionmanager.h"
-#include "utils/sqlitestatement.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
-// Runs a statement of the transaction's own (BEGIN, COMMIT, ROLLBACK): straight
-// on the SQLite connection, which costs a fraction of a statement through Qt's
-// driver (a flow's transaction is mostly short), or through Qt for any other
-// kind of connection.
+// Runs a statement of the transaction's own (BEGIN, COMMIT, ROLLBACK) on the
+// statement of that text the thread keeps prepared for the connection, bound
+// and stepped straight on SQLite: parsing it at every run costs more than a
+// flow's short transaction spends in it.
 bool run(const QSqlDatabase& db, const char* sql, QSqlError* error)
 {
-    if (SqliteStatement::handleOf(db))
-        return SqliteStatement::execDirect(db, sql, error);
-    QSqlQuery query(db);
-    if (query.exec(QString::fromLatin1(sql)))
+    try {
+        AsyncSQLQuery::execReusedOn(db, QString::fromLatin1(sql), {});
         return true;
-    *error = query.lastError();
-    return false;
+    } catch (const DBException& failure) {
+        *error = failure.error();
+        return false;
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <QTime>
 #include <QUuid>
 
@@ -43,6 +45,17 @@ int bindText(sqlite3_stmt* statement, int position, const QString& text)
                                SQLITE_TRANSIENT);
 }
 
+// The driver's texts of a failure while a statement runs, and of one that does not prepare.
+QString fetchFailed()
+{
+    return QCoreApplication::translate("QSQLiteResult", "Unable to fetch row");
+}
+
+QString prepareFailed()
+{
+    return QCoreApplication::translate("QSQLiteResult", "Unable to execute statement");
+}
+
 } // namespace
 
 sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
@@ -53,19 +66,12 @@ sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
     return nullptr;
 }
 
-bool SqliteStatement::execDirect(const QSqlDatabase& db, const char* sql, QSqlError* error)
+sqlite3_stmt* SqliteStatement::handleOf(const QSqlQuery& query)
 {
-    sqlite3* handle = handleOf(db);
-    if (!handle) {
-        *error = QSqlError(QString(), QStringLiteral("not an open SQLite connection"), QSqlError::ConnectionError);
-        return false;
-    }
-    const int result = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
-    if (result == SQLITE_OK)
-        return true;
-    *error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to execute statement"),
-                       QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError, QString::number(result));
-    return false;
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+        return *static_cast<sqlite3_stmt* const*>(handle.constData());
+    return nullptr;
 }
 
 SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& sql) : m_db(handleOf(db))
@@ -76,16 +82,29 @@ SqliteStatement::SqliteStatement(const QSqlDatabase& db, const QString& sql) : m
     const int result = sqlite3_prepare16_v2(m_db, sql.utf16(), int(sql.size() * sizeof(QChar)), &m_statement,
                                             nullptr);
     if (result != SQLITE_OK) {
-        fail(QCoreApplication::translate("QSQLiteResult", "Unable to execute statement"), result);
+        fail(prepareFailed(), result, QSqlError::StatementError);
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
         throw DBException(m_error);
     }
 }
 
+SqliteStatement::SqliteStatement(const QSqlQuery& prepared)
+    : m_statement(handleOf(prepared)), m_owned(false)
+{
+    if (!m_statement)
+        throw DBException(QSqlError(QString(), QStringLiteral("not a prepared SQLite statement"),
+                                    QSqlError::StatementError));
+    m_db = sqlite3_db_handle(m_statement);
+}
+
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(m_statement);
+    if (m_owned) {
+        sqlite3_finalize(m_statement);
+        return;
+    }
+    reset();
 }
 
 int SqliteStatement::parameterCount() const
@@ -146,16 +165,73 @@ bool SqliteStatement::exec()
     const int result = sqlite3_step(m_statement);
     const bool ok = result == SQLITE_DONE || result == SQLITE_ROW;
     if (!ok)
-        fail(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"), result);
-    sqlite3_reset(m_statement);
-    sqlite3_clear_bindings(m_statement);
+        fail(fetchFailed(), result, QSqlError::ConnectionError);
+    reset();
     if (ok)
         m_error = QSqlError();
     return ok;
 }
 
-void SqliteStatement::fail(const QString& driverText, int code)
+bool SqliteStatement::next()
 {
-    m_error = QSqlError(driverText, QString::fromUtf8(sqlite3_errmsg(m_db)), QSqlError::StatementError,
-                        QString::number(code));
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
+    fail(fetchFailed(), result, QSqlError::ConnectionError);
+    reset();
+    throw DBException(m_error);
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+QString SqliteStatement::columnName(int column) const
+{
+    // SQLite keeps the names as UTF-8 taken from the statement's own text.
+    QString name = QString::fromUtf8(sqlite3_column_name(m_statement, column));
+    if (name.contains(u'"'))
+        name.remove(u'"');
+    return name;
+}
+
+QVariant SqliteStatement::value(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return QVariant();
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_statement, column)),
+                                   sqlite3_column_bytes(m_statement, column)));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(m_statement, column)),
+                                sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar))));
+    }
+}
+
+bool SqliteStatement::isNull(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return true;
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+void SqliteStatement::fail(const QString& driverText, int code, QSqlError::ErrorType type)
+{
+    m_error = QSqlError(driverText, QString::fromUtf8(sqlite3_errmsg(m_db)), type, QString::number(code));
 }

@@ -5,35 +5,48 @@
 #include <QString>
 #include <QVariant>
 
+class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
 
-// One statement prepared straight on the SQLite connection that a
-// QSqlDatabase of the QSQLITE driver holds (the same connection, so inside
-// whatever transaction is open there), run again and again with new values.
-// It is meant for the long writes (a received table, a long list of records):
-// binding a value through QSqlQuery costs more than SQLite's whole work on it.
+// One statement run straight on the SQLite connection that a QSqlDatabase of
+// the QSQLITE driver holds (the same connection, so inside whatever
+// transaction is open there), again and again with new values: binding a
+// value through QSqlQuery, and reading a row back through it, costs more than
+// SQLite's whole work on a short statement.
+//
+// The statement is either its own (prepared here, finalized when this object
+// goes: the long writes of a received table or a long list of records), or
+// borrowed from a prepared QSqlQuery (the statements a thread keeps prepared,
+// see AsyncSQLQuery): Qt's driver finalizes that one with its query, and
+// when the connection closes, so no kept statement ever holds a connection
+// open. A borrowed statement is reset when this object goes.
 //
 // Values bind as Qt's driver binds them: an invalid or null value, a null
 // text, byte array, date, time or uuid as NULL; whole numbers and booleans as
 // integers; doubles as reals; byte arrays as blobs; dates and times as ISO
-// texts; everything else as its text. Failures carry the driver's texts and
-// SQLite's result code as the native error code.
+// texts; everything else as its text. Rows read back as Qt's driver gives
+// them: an integer as a qlonglong, a real as a double, a text as a QString, a
+// blob as a QByteArray, NULL as a null QString; a column named as the driver
+// names it (double quotes removed). Failures carry the driver's texts, error
+// types and SQLite's result code as the native error code.
 //
-// Belongs to the thread of the connection; finalized when destroyed.
+// Belongs to the thread of the connection.
 class SqliteStatement
 {
 public:
     // The SQLite connection an open QSQLITE database holds, or null.
     static sqlite3* handleOf(const QSqlDatabase& db);
-    // Runs statements without values or rows (a transaction's BEGIN, COMMIT,
-    // ROLLBACK) straight on the SQLite connection; false with `error` set on a
-    // failure. The database must be an open SQLite one.
-    static bool execDirect(const QSqlDatabase& db, const char* sql, QSqlError* error);
+    // The statement a prepared QSqlQuery of the QSQLITE driver holds, or null
+    // (another driver, nothing prepared, or finalized with its connection).
+    static sqlite3_stmt* handleOf(const QSqlQuery& query);
 
     // Throws DBException when the connection is not an open SQLite one or the
     // statement does not prepare.
     SqliteStatement(const QSqlDatabase& db, const QString& sql);
+    // Borrows the statement of a prepared QSqlQuery (handleOf(query) must not
+    // be null); the query must stay prepared while this object is used.
+    explicit SqliteStatement(const QSqlQuery& prepared);
     ~SqliteStatement();
 
     SqliteStatement(const SqliteStatement&) = delete;
@@ -48,10 +61,24 @@ public:
     bool exec();
     QSqlError lastError() const { return m_error; }
 
+    // Reading a run's rows, with the values bound: steps to the next row;
+    // false after the last one. Throws DBException on a failure (the run is
+    // then over). reset() ends the run (a borrowed statement's ends when this
+    // object goes), so that no open read holds a snapshot of the store.
+    bool next();
+    void reset();
+    // The columns of the row next() stands on; a column out of range reads
+    // as an invalid value that counts as NULL (as in QSqlQuery).
+    int columnCount() const;
+    QString columnName(int column) const;
+    QVariant value(int column) const;
+    bool isNull(int column) const;
+
 private:
-    void fail(const QString& driverText, int code);
+    void fail(const QString& driverText, int code, QSqlError::ErrorType type);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
+    bool m_owned = true;
     QSqlError m_error;
 };

@@ -1,6 +1,8 @@
 #include "repostore.h"
 
+#include "api/asyncsqlquery.h"
 #include "appcore/appenv.h"
+#include "entities/nomenclature.h"
 #include "entities/order.h"
 #include "entities/receipt.h"
 #include "exceptions/dbexception.h"
@@ -11,6 +13,7 @@
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
 
+#include <QMetaProperty>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -21,7 +24,23 @@ namespace {
 class ReadersTest : public RepoStore
 {
 protected:
+    void SetUp() override
+    {
+        RepoStore::SetUp();
+        one.setMaxThreadCount(1);
+    }
+
+    // Runs the body on a pool of one thread, so that each call runs on the
+    // statements the calls before it left prepared there.
+    QStringList onOne(const std::function<QStringList()>& body)
+    {
+        QFuture<QStringList> future = QtConcurrent::run(&one, body);
+        waitFor(future);
+        return future.result();
+    }
+
     LogicService logic{nullptr};
+    QThreadPool one;
 };
 
 struct SingleRead
@@ -67,6 +86,30 @@ QList<SingleRead> singleReads()
         {"tap", [=](LogicService& l) { return l.tap(none).tap().result().isValid(); }},
         {"tapKeg", [=](LogicService& l) { return l.tap(none).keg().result().isValid(); }},
     };
+}
+
+// Every property of a gadget record, then the given base fields, as read.
+template <class T>
+QVariantList fieldsOf(const T& record, const QVariantList& base = {})
+{
+    QVariantList fields;
+    const QMetaObject& meta = T::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        fields << meta.property(i).readOnGadget(&record);
+    return fields + base;
+}
+
+// Fields equal in type, value and, for texts, in being null.
+void expectSameFields(const QVariantList& actual, const QVariantList& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actual.at(i).metaType(), expected.at(i).metaType());
+        EXPECT_EQ(actual.at(i), expected.at(i));
+        if (expected.at(i).typeId() == QMetaType::QString)
+            EXPECT_EQ(actual.at(i).toString().isNull(), expected.at(i).toString().isNull());
+    }
 }
 
 } // namespace
@@ -381,13 +424,6 @@ TEST_F(ReadersTest, ReadersGoOnWhileAnotherConnectionHoldsAWrite)
 TEST_F(ReadersTest, RepeatedReadsOnOneThreadFollowTheStore)
 {
     exec(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-1', '1'), ('o-2', '2')"));
-    QThreadPool one;
-    one.setMaxThreadCount(1);
-    const auto onOne = [&](const std::function<QStringList()>& body) {
-        QFuture<QStringList> future = QtConcurrent::run(&one, body);
-        waitFor(future);
-        return future.result();
-    };
     const auto numbers = [&]() {
         QStringList result;
         for (const char* uuid : {"o-1", "o-2", "o-1", "none"})
@@ -487,13 +523,9 @@ TEST_F(ReadersTest, ReusedStatementsReadEveryRowOfEachRun)
     };
 
     // One thread, so that every case runs on the statement the cases before it left prepared.
-    QThreadPool one;
-    one.setMaxThreadCount(1);
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        QFuture<QStringList> future = QtConcurrent::run(&one, test.read);
-        waitFor(future);
-        EXPECT_EQ(future.result(), test.expected);
+        EXPECT_EQ(onOne(test.read), test.expected);
     }
 }
 
@@ -550,4 +582,105 @@ TEST_F(ReadersTest, RememberedReadsFollowEveryWriteOfTheTransaction)
         AsyncSQLQuery::execHere(QStringLiteral("DROP TABLE `order`"));
         EXPECT_THROW(logic.order(QStringLiteral("o-3")).order().result(), DBException);
     });
+}
+
+// A worker thread reads its rows straight from SQLite, the GUI thread through
+// Qt's driver: both give the same records and column values, field by field,
+// for rows holding NULLs, empty and non-ASCII texts, integers beyond 32 bits,
+// reals, and values whose storage does not match their column.
+TEST_F(ReadersTest, WorkerAndGuiThreadReadTheSameValues)
+{
+    exec(QStringLiteral("INSERT INTO `order` (id, uuid, number, comment, closed_at, discount_base_sum, number_guests,"
+                        " is_paid, status, created_at, updated_at)"
+                        " VALUES (5, 'o-full', 'Стол №7 «у окна»', '', 4102444800123, '12', 'двое', NULL, NULL,"
+                        " 1.5, 9007199254740993)"));
+    exec(QStringLiteral("INSERT INTO `order` (uuid) VALUES ('o-bare')"));
+    exec(QStringLiteral("INSERT INTO nomenclature (id, uuid, type, name, carbohydrate, fat, description, created_at,"
+                        " updated_at) VALUES (7, 'n-7', 'dish', 'Щи суточные', 1.25, 'жирно', '', 1, 2)"));
+
+    struct Case
+    {
+        const char* name;
+        std::function<QVariantList()> read;
+    };
+    const QString columns = QStringLiteral("SELECT number, closed_at AS \"Closed\", created_at * 1.0, comment"
+                                           " FROM `order` WHERE uuid LIKE ? ORDER BY uuid");
+    const auto asIs = [](const QVariant& value) { return value; };
+    const QList<Case> cases = {
+        {"order with every kind of value",
+         [&] {
+             const Order order = logic.order(QStringLiteral("o-full")).order().result();
+             return fieldsOf(order, {order.uuid, order.created_at, order.updated_at});
+         }},
+        {"order of a key only",
+         [&] {
+             const Order order = logic.order(QStringLiteral("o-bare")).order().result();
+             return fieldsOf(order, {order.uuid, order.created_at, order.updated_at});
+         }},
+        {"read-only record", [&] { return fieldsOf(logic.nomenclature(7).nomenclature().result()); }},
+        {"column of the first row, named in another case",
+         [&] {
+             return QVariantList{ReaderQuery::value<QVariant>(columns, {QStringLiteral("o-%")}, QStringLiteral("CLOSED"),
+                                                              QVariant(), asIs)
+                                     .result()};
+         }},
+        {"a column that the rows lack",
+         [&] {
+             return QVariantList{ReaderQuery::value<QVariant>(columns, {QStringLiteral("o-%")}, QStringLiteral("none"),
+                                                              QVariant(), asIs)
+                                     .result()};
+         }},
+        {"columns of every row",
+         [&] {
+             QVariantList all;
+             for (const QString& column : {QStringLiteral("number"), QStringLiteral("created_at * 1.0"),
+                                           QStringLiteral("comment")})
+                 all += ReaderQuery::values<QVariant>(columns, {QStringLiteral("o-%")}, column, asIs).result();
+             return all;
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        // On the GUI thread the statement runs on the pool through Qt's driver.
+        const QVariantList expected = test.read();
+        const QVariantList actual = onWorker(test.read);
+        expectSameFields(actual, expected);
+    }
+}
+
+// The statements a worker keeps prepared (its reads, its writes, a
+// transaction's BEGIN and COMMIT) never keep its connection from closing: the
+// connection closes without an error, and once it is open again the same
+// reads and writes run on statements prepared anew.
+TEST_F(ReadersTest, KeptStatementsLetTheirConnectionClose)
+{
+    exec(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-1', '1')"));
+    const QString insert = QStringLiteral("INSERT INTO `order` (uuid, number) VALUES (?, ?)");
+    const auto readAndWrite = [&](const QString& uuid) {
+        return onOne([&, uuid] {
+            {
+                WriteTransaction transaction;
+                AsyncSQLQuery::execReusedOn(transaction.database(), insert, {uuid, uuid});
+                transaction.commit();
+            }
+            QStringList numbers;
+            for (const char* key : {"o-1", "o-2", "o-3"})
+                numbers << logic.order(QString::fromLatin1(key)).order().result().number;
+            return numbers;
+        });
+    };
+    EXPECT_EQ(readAndWrite(QStringLiteral("o-2")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("o-2"), QString()}));
+
+    const QStringList closed = onOne([] {
+        QSqlDatabase db = DbConnectionManager::instance()->database();
+        db.close();
+        const QStringList outcome{db.lastError().text()};
+        DbConnectionManager::openConfigured(db);
+        return outcome + QStringList{db.isOpen() ? QStringLiteral("open") : QStringLiteral("closed")};
+    });
+    EXPECT_EQ(closed, (QStringList{QString(), QStringLiteral("open")}));
+
+    EXPECT_EQ(readAndWrite(QStringLiteral("o-3")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("o-2"), QStringLiteral("o-3")}));
 }

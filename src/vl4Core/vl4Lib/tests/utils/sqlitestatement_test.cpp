@@ -6,7 +6,10 @@
 
 #include <QByteArray>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
+
+#include <limits>
 
 namespace {
 
@@ -93,10 +96,160 @@ TEST_F(SqliteStatementTest, RefusedRowFailsAloneInsideTheCallersTransaction)
     EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM strict_t").toInt(), 0);
 }
 
+// A row read straight from a statement that a QSqlQuery keeps prepared gives
+// every column as Qt's driver gives it: the same type, NULL-ness and value
+// (integers of 64 bits, reals, texts beyond ASCII, empty texts and blobs
+// apart from NULL), and the same column names.
+TEST_F(SqliteStatementTest, RowsReadAsTheQtDriverGivesThem)
+{
+    struct Case
+    {
+        const char* name;
+        QVariant stored;
+    };
+    const QList<Case> cases = {
+        {"null", QVariant()},
+        {"integer", QVariant(42)},
+        {"big integer", QVariant(Q_INT64_C(9007199254740993))},
+        {"smallest integer", QVariant(std::numeric_limits<qint64>::min())},
+        {"real", QVariant(2.5)},
+        {"whole real", QVariant(12.0)},
+        {"text", QVariant(QStringLiteral("Борщ «Украинский» ✓"))},
+        {"empty text", QVariant(QStringLiteral(""))},
+        {"text with a zero", QVariant(QString::fromUtf16(u"a\0b", 3))},
+        {"blob", QVariant(QByteArray("\x00\xff\x01", 3))},
+        {"empty blob", QVariant(QByteArray(""))},
+    };
+    {
+        SqliteStatement insert(store.db(), "INSERT INTO t (k, v) VALUES (?, ?)");
+        for (int i = 0; i < cases.size(); ++i) {
+            insert.bind(0, i);
+            insert.bind(1, cases.at(i).stored);
+            ASSERT_TRUE(insert.exec()) << cases.at(i).name;
+        }
+    }
+    store.exec("UPDATE t SET v = CAST('' AS BLOB) WHERE k = ?", {int(cases.size()) - 1});
+
+    const QString sql = QStringLiteral("SELECT v, v AS \"Mixed\"\"Case\", k AS \"t.k\", typeof(v), k + 0.5 FROM t"
+                                       " WHERE k = ?");
+    QSqlQuery viaQt(store.db());
+    viaQt.setForwardOnly(true);
+    ASSERT_TRUE(viaQt.prepare(sql));
+    QSqlQuery kept(store.db());
+    ASSERT_TRUE(kept.prepare(sql));
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases.at(i).name);
+        viaQt.addBindValue(i);
+        ASSERT_TRUE(viaQt.exec());
+        ASSERT_TRUE(viaQt.next());
+        SqliteStatement direct(kept);
+        direct.bind(0, i);
+        ASSERT_TRUE(direct.next());
+        const QSqlRecord record = viaQt.record();
+        ASSERT_EQ(direct.columnCount(), record.count());
+        for (int c = 0; c < record.count(); ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(direct.columnName(c), record.fieldName(c));
+            const QVariant expected = viaQt.value(c);
+            const QVariant actual = direct.value(c);
+            EXPECT_EQ(actual.metaType(), expected.metaType()) << actual.typeName() << " " << expected.typeName();
+            EXPECT_EQ(actual.isNull(), expected.isNull());
+            EXPECT_EQ(direct.isNull(c), viaQt.isNull(c));
+            EXPECT_EQ(actual, expected);
+            if (expected.typeId() == QMetaType::QString)
+                EXPECT_EQ(actual.toString().isNull(), expected.toString().isNull());
+            if (expected.typeId() == QMetaType::QByteArray)
+                EXPECT_EQ(actual.toByteArray().isNull(), expected.toByteArray().isNull());
+        }
+        EXPECT_FALSE(direct.next());
+        viaQt.finish();
+    }
+    // A column out of range reads as QSqlQuery reads it.
+    SqliteStatement direct(kept);
+    direct.bind(0, 1);
+    ASSERT_TRUE(direct.next());
+    EXPECT_FALSE(direct.value(99).isValid());
+    EXPECT_TRUE(direct.isNull(99));
+}
+
+// A statement that fails while it runs, straight or through Qt's driver,
+// fails with the same error (type, texts, SQLite's code): a write refused by
+// a constraint, and a read whose value cannot be computed, at the first row
+// or at a later one (the read then ends with the failure, not with fewer rows).
+TEST_F(SqliteStatementTest, FailuresCarryTheQtDriversError)
+{
+    store.exec("CREATE TABLE u (k INTEGER NOT NULL, v TEXT UNIQUE)");
+    store.exec("INSERT INTO u (k, v) VALUES (1, 'taken')");
+    struct Case
+    {
+        const char* name;
+        const char* sql;
+        QVariantList values;
+    };
+    const QList<Case> writes = {
+        {"unique", "INSERT INTO u (k, v) VALUES (?, ?)", {2, QStringLiteral("taken")}},
+        {"not null", "INSERT INTO u (k, v) VALUES (?, ?)", {QVariant(), QStringLiteral("free")}},
+    };
+    for (const Case& write : writes) {
+        SCOPED_TRACE(write.name);
+        QSqlQuery viaQt(store.db());
+        ASSERT_TRUE(viaQt.prepare(QString::fromLatin1(write.sql)));
+        for (const QVariant& value : write.values)
+            viaQt.addBindValue(value);
+        ASSERT_FALSE(viaQt.exec());
+        QSqlQuery kept(store.db());
+        ASSERT_TRUE(kept.prepare(QString::fromLatin1(write.sql)));
+        SqliteStatement direct(kept);
+        for (int i = 0; i < write.values.size(); ++i)
+            direct.bind(i, write.values.at(i));
+        ASSERT_FALSE(direct.exec());
+        EXPECT_EQ(direct.lastError().type(), viaQt.lastError().type());
+        EXPECT_EQ(direct.lastError().driverText(), viaQt.lastError().driverText());
+        EXPECT_EQ(direct.lastError().databaseText(), viaQt.lastError().databaseText());
+        EXPECT_EQ(direct.lastError().nativeErrorCode(), viaQt.lastError().nativeErrorCode());
+    }
+
+    // abs() of the smallest integer overflows: its row fails.
+    store.exec("INSERT INTO u (k, v) VALUES (3, 'y'), (?, 'x')", {std::numeric_limits<qint64>::min()});
+    const QString firstFails = QStringLiteral("SELECT abs(k) FROM u WHERE k <> ? ORDER BY k");
+    QSqlQuery viaQt(store.db());
+    ASSERT_TRUE(viaQt.prepare(firstFails));
+    viaQt.addBindValue(1);
+    ASSERT_FALSE(viaQt.exec()); // the first row is read inside exec
+    QSqlQuery kept(store.db());
+    ASSERT_TRUE(kept.prepare(firstFails));
+    {
+        SqliteStatement direct(kept);
+        direct.bind(0, 1);
+        try {
+            direct.next();
+            ADD_FAILURE() << "no failure";
+        } catch (const DBException& failure) {
+            EXPECT_EQ(failure.error().type(), viaQt.lastError().type());
+            EXPECT_EQ(failure.error().driverText(), viaQt.lastError().driverText());
+            EXPECT_EQ(failure.error().databaseText(), viaQt.lastError().databaseText());
+            EXPECT_EQ(failure.error().nativeErrorCode(), viaQt.lastError().nativeErrorCode());
+        }
+        // The statement runs again after the failure.
+        direct.bind(0, std::numeric_limits<qint64>::min());
+        ASSERT_TRUE(direct.next());
+        EXPECT_EQ(direct.value(0), QVariant(qlonglong(1)));
+    }
+    QSqlQuery laterFails(store.db());
+    // Rows in the order they were stored: k = 3 before the smallest integer.
+    ASSERT_TRUE(laterFails.prepare(QStringLiteral("SELECT abs(k) FROM u WHERE k <> ?")));
+    SqliteStatement direct(laterFails);
+    direct.bind(0, 1);
+    ASSERT_TRUE(direct.next());
+    EXPECT_EQ(direct.value(0), QVariant(qlonglong(3)));
+    EXPECT_THROW(direct.next(), DBException);
+}
+
 TEST_F(SqliteStatementTest, BadStatementOrConnectionThrows)
 {
     EXPECT_THROW(SqliteStatement(store.db(), "INSERT INTO no_such_table (k) VALUES (?)"), DBException);
     EXPECT_THROW(SqliteStatement(QSqlDatabase(), "SELECT 1"), DBException);
+    EXPECT_THROW(SqliteStatement(QSqlQuery(store.db())), DBException); // nothing prepared
 }
 
 } // namespace
