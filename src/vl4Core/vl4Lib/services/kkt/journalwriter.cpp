@@ -1,5 +1,6 @@
 #include "services/kkt/journalwriter.h"
 
+#include "api/asyncsqlquery.h"
 #include "exceptions/dbexception.h"
 #include "models/syncmodel.h"
 #include "repos/writetransaction.h"
@@ -11,8 +12,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QtConcurrent>
-
-#include <unordered_map>
 
 #include <sqlite3.h>
 
@@ -29,7 +28,6 @@ constexpr int CheckpointPages = 1000;
 struct JournalWriter::Batch::Kept
 {
     QHash<QString, QSqlQuery> queries;
-    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> statements;
     QHash<QString, QString> insertTexts;
 };
 
@@ -55,19 +53,7 @@ QSqlQuery& JournalWriter::Batch::exec(const QString& sql, const QVariantList& va
 
 void JournalWriter::Batch::write(const QString& sql, const QVariantList& values)
 {
-    std::unique_ptr<SqliteStatement>& statement = m_kept->statements[sql];
-    if (!statement) {
-        try {
-            statement = std::make_unique<SqliteStatement>(m_db, sql);
-        } catch (...) {
-            m_kept->statements.erase(sql);
-            throw;
-        }
-    }
-    for (int at = 0; at < values.size(); ++at)
-        statement->bind(at, values.at(at));
-    if (!statement->exec())
-        throw DBException(statement->lastError());
+    AsyncSQLQuery::execReusedOn(m_db, sql, values);
 }
 
 const QString& JournalWriter::Batch::insertText(const QString& table, const QStringList& columns)

@@ -63,8 +63,10 @@ public:
         // statement stays prepared: read its rows at once and finish() it.
         QSqlQuery& exec(const QString& sql, const QVariantList& values = {});
         // Runs one statement that returns no rows (an insert, update or
-        // delete) with bound values, straight on SQLite and prepared once for
-        // the life of the writer; throws DBException.
+        // delete) with bound values, straight on SQLite, on the statement the
+        // writer's thread keeps prepared for that text (the program's one
+        // cache of kept statements, finalized with their connection); throws
+        // DBException.
         void write(const QString& sql, const QVariantList& values);
         // Writes the record (replacing a row with its key), prepared once per table.
         template <class T>
