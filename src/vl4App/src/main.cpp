@@ -3,8 +3,10 @@
 #include "cachingnetworkaccessmanagerfactory.h"
 #include "exceptions/appexception.h"
 #include "firstframereport.h"
+#include "graphicschoice.h"
 #include "qmlappcore.h"
 #include "startpreload.h"
+#include "tintimageprovider.h"
 #include "utils/logmessage.h"
 
 #include <QApplication>
@@ -30,6 +32,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     AppIdentity::apply(app);
+    // Decided before anything asks which renderer the windows use.
+    GraphicsChoice::apply();
     // The TLS library, the image format plugins and the OpenGL driver load
     // on threads of their own meanwhile.
     StartPreload preload;
@@ -40,6 +44,7 @@ int main(int argc, char* argv[])
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setNetworkAccessManagerFactory(&networkFactory);
+    engine.addImageProvider(QStringLiteral("tint"), new TintImageProvider);
 
     // The engine reads the window's documents and the modules they import on
     // its own thread while the core is built below; load() then finds them

@@ -16,7 +16,8 @@ Item {
         id: _effect
         anchors.fill: parent
         active: root.visible
-        source: "IconTintEffect.qml"
+        // The software renderer draws no shader effects: a tinted picture there.
+        source: root.GraphicsInfo.api === GraphicsInfo.Software ? "IconTintImage.qml" : "IconTintEffect.qml"
 
         onLoaded: {
             item.source = Qt.binding(() => root.source)

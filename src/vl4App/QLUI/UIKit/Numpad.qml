@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // Round-key digit pad for code entry. It keeps no value: it reports digits,
@@ -133,7 +132,7 @@ GridLayout {
             visible: false
         }
 
-        ColorOverlay {
+        IconTint {
             anchors.fill: _deleteImage
             source: _deleteImage
             color: Theme.colorTextPrimary

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // Pill-shaped status badge: optional icons around a text, white on a fill
@@ -48,7 +47,7 @@ Rectangle {
                 fillMode: Image.PreserveAspectFit
                 visible: false
             }
-            ColorOverlay {
+            IconTint {
                 anchors.fill: _beforeImage
                 source: _beforeImage
                 color: Theme.colorTextButton
@@ -83,7 +82,7 @@ Rectangle {
                 fillMode: Image.PreserveAspectFit
                 visible: false
             }
-            ColorOverlay {
+            IconTint {
                 anchors.fill: _afterImage
                 source: _afterImage
                 color: Theme.colorTextButton

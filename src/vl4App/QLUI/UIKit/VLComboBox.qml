@@ -80,7 +80,9 @@ ComboBox {
                 clip: true
                 model: root.popup.visible ? root.delegateModel : null
                 currentIndex: root.highlightedIndex
-                layer.enabled: true
+                // Rounded by a mask where shader effects are drawn (the
+                // software renderer draws none; the list is clipped square there).
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
                 layer.effect: OpacityMask {
                     maskSource: _mask
                 }
@@ -101,6 +103,7 @@ ComboBox {
 
         background: Item {
             DropShadow {
+                visible: GraphicsInfo.api !== GraphicsInfo.Software
                 anchors.fill: _popupBackground
                 source: _popupBackground
                 radius: 8

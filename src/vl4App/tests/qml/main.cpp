@@ -1,5 +1,6 @@
 #include "appfont.h"
 #include "testkeys.h"
+#include "tintimageprovider.h"
 #include "testlistmodel.h"
 
 #include <QObject>
@@ -22,6 +23,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
+        engine->addImageProvider(QStringLiteral("tint"), new TintImageProvider);
     }
 };
 

@@ -227,6 +227,34 @@ TestCase {
         compare(tintEffect(overlay), null)
     }
 
+    // The software renderer draws no shader effects: there the tint is a
+    // picture of its own, the icon's shape in the tint's colour.
+    function test_imageButtonTintIsDrawnBySoftwareRenderer() {
+        if (testCase.GraphicsInfo.api !== GraphicsInfo.Software)
+            skip("drawn by a shader effect on this renderer")
+        const button = make("ImageButton { source: 'qrc:/icons/close-gray.svg'; size: 'xs' }")
+        Theme.theme = "light"
+        const overlay = findChild(button, "lightThemeOverlay")
+        const picture = findChild(tintEffect(overlay), "tintPicture")
+        verify(picture !== null)
+        tryCompare(picture, "status", Image.Ready)
+        verify(String(picture.source).startsWith("image://tint/404040/"))
+        verify(picture.paintedWidth > 0)
+        // The window under the item shows through: count the pixels in the
+        // tint's colour.
+        const image = grabImage(picture)
+        let covered = 0
+        for (let y = 0; y < image.height; ++y) {
+            for (let x = 0; x < image.width; ++x) {
+                const pixel = image.pixel(x, y)
+                if (Math.abs(pixel.r - 0x40 / 255) < 0.02 && Math.abs(pixel.g - 0x40 / 255) < 0.02
+                        && Math.abs(pixel.b - 0x40 / 255) < 0.02)
+                    ++covered
+            }
+        }
+        verify(covered > 0, "the icon's shape is drawn")
+    }
+
     function test_imageButtonMark() {
         const button = make("ImageButton { source: 'qrc:/icons/close-gray.svg'; size: 'xs' }")
         const mark = findChild(button, "pointsMark")

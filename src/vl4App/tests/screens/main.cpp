@@ -6,6 +6,7 @@
 // the programs it started.
 #include "appfont.h"
 #include "appidentity.h"
+#include "graphicschoice.h"
 #include "screenprocesses.h"
 #include "screensession.h"
 
@@ -91,11 +92,14 @@ int main(int argc, char** argv)
         QApplication app(count, arguments.data());
         AppIdentity::apply(app);
         AppFont::apply();
+        // The renderer the program would choose on this machine.
+        const bool software = GraphicsChoice::apply();
         // The Russian source texts, whatever the machine's locale.
         QSettings().setValue(QStringLiteral("lang"), QStringLiteral("ru_RU"));
-        std::printf("Screens: platform %s%s, cloud stand-in on 127.0.0.1:%d, data in %s\n",
+        std::printf("Screens: platform %s%s, %s renderer, cloud stand-in on 127.0.0.1:%d, data in %s\n",
                     ScreenSetup::offscreen ? "offscreen" : "xcb on Xvfb ",
-                    ScreenSetup::offscreen ? "" : processes.display().c_str(), processes.port(), work.c_str());
+                    ScreenSetup::offscreen ? "" : processes.display().c_str(),
+                    software || ScreenSetup::offscreen ? "software" : "OpenGL", processes.port(), work.c_str());
         status = RUN_ALL_TESTS();
         std::fflush(stdout);
         std::fflush(stderr);

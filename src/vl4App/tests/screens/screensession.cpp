@@ -1,6 +1,7 @@
 #include "screensession.h"
 
 #include "qmlappcore.h"
+#include "tintimageprovider.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,6 +57,7 @@ ScreenSession::ScreenSession()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral(VL_SCREENS_IMPORT_DIR));
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->addImageProvider(QStringLiteral("tint"), new TintImageProvider);
     m_engine->rootContext()->setContextProperty(QStringLiteral("appCore"), m_core.get());
     QObject::connect(m_core.get(), &QmlAppCore::retranslateUI, m_engine.get(), &QQmlEngine::retranslate);
     QStringList warnings;

@@ -1,0 +1,36 @@
+#include "graphicschoice.h"
+
+#include "utils/logmessage.h"
+
+#include <QDir>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <unistd.h>
+
+namespace GraphicsChoice {
+
+bool wantsSoftwareRenderer(const QProcessEnvironment& env, const QString& driFolder)
+{
+    if (!env.value(QStringLiteral("QT_QUICK_BACKEND")).isEmpty() ||
+        !env.value(QStringLiteral("QSG_RHI_BACKEND")).isEmpty())
+        return false;
+    const QStringList nodes = QDir(driFolder).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files);
+    for (const QString& node : nodes) {
+        const QByteArray path = QFile::encodeName(QDir(driFolder).filePath(node));
+        if (::access(path.constData(), R_OK | W_OK) == 0)
+            return false;
+    }
+    return true;
+}
+
+bool apply()
+{
+    if (!wantsSoftwareRenderer(QProcessEnvironment::systemEnvironment(), QStringLiteral("/dev/dri")))
+        return false;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    VL_LOG_INFO("[MAIN] op=choose-renderer status=ok renderer=software msg=no graphics processor can be opened");
+    return true;
+}
+
+} // namespace GraphicsChoice
