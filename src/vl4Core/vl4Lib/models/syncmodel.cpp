@@ -71,9 +71,14 @@ void SyncModel::signalReset()
         endResetModel();
         return;
     }
+    // One reset waiting on the model's thread serves every change before it
+    // (the views read the counter when it comes): a busy writer posts one.
+    if (m_resetPosted.exchange(true))
+        return;
     QMetaObject::invokeMethod(
         this,
         [this] {
+            m_resetPosted.store(false);
             beginResetModel();
             endResetModel();
         },

@@ -113,6 +113,8 @@ private:
     EnvVariable<User>* m_currentUser;
     std::atomic<int> m_unsent{0};
     std::atomic<bool> m_supportMode{false};
+    // A reset is posted to the model's thread and has not run yet.
+    std::atomic<bool> m_resetPosted{false};
 };
 
 template <class T>

@@ -289,6 +289,24 @@ TEST_F(SyncModelTest, InsertInTransactionAnnouncesOnlyAfterTheCallerCommitted)
     EXPECT_EQ(resetThreads.first(), QThread::currentThread());
 }
 
+TEST_F(SyncModelTest, ABurstOfChangesOffTheModelsThreadEndsWithAResetThatSeesTheLastCount)
+{
+    QList<int> countsAtReset;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &model,
+                     [&] { countsAtReset << model.rowCount(); }, Qt::DirectConnection);
+    onWorker([&] {
+        for (int i = 0; i < 50; ++i)
+            model.announce({Sync()});
+    });
+    ASSERT_TRUE(waitFor([&] { return !countsAtReset.isEmpty() && countsAtReset.last() == 50; }));
+    // A reset still waiting serves the changes after it was posted.
+    QCoreApplication::processEvents();
+    EXPECT_LT(countsAtReset.size(), 50);
+    EXPECT_EQ(countsAtReset.last(), 50);
+    for (QThread* thread : resetThreads)
+        EXPECT_EQ(thread, QThread::currentThread());
+}
+
 TEST_F(SyncModelTest, TrimmingKeepsUnsentRowsAndTheNewest5000SentOnes)
 {
     QSqlQuery query(store.db());
