@@ -35,20 +35,32 @@ void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& valu
         throw DBException(query.lastError());
 }
 
+QString insertText(const QString& table, qsizetype count)
+{
+    static const QString tuple = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
+    QStringList tuples;
+    tuples.fill(tuple, count);
+    return QStringLiteral("INSERT INTO %1 (uuid, entity_uuid, name, body, is_sync, updated_by, updated_at) VALUES %2")
+        .arg(table, tuples.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QList<SyncRepo::Statement> SyncRepo::insertStatements(const QString& table, const QList<Sync>& rows)
 {
-    static const QString tuple = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
+    // The texts of a single row, by far the most common, made once.
+    static const QString singleSync = insertText(SyncTable, 1);
+    static const QString singleHttpSync = insertText(HttpSyncTable, 1);
     QList<Statement> statements;
     for (qsizetype first = 0; first < rows.size(); first += RowsPerStatement) {
         const qsizetype count = qMin<qsizetype>(RowsPerStatement, rows.size() - first);
         Statement statement;
-        QStringList tuples;
-        tuples.fill(tuple, count);
-        statement.sql = QStringLiteral("INSERT INTO %1 (uuid, entity_uuid, name, body, is_sync, updated_by, "
-                                       "updated_at) VALUES %2")
-                            .arg(table, tuples.join(QStringLiteral(", ")));
+        if (count == 1 && table == SyncTable)
+            statement.sql = singleSync;
+        else if (count == 1 && table == HttpSyncTable)
+            statement.sql = singleHttpSync;
+        else
+            statement.sql = insertText(table, count);
         for (qsizetype i = first; i < first + count; ++i) {
             const Sync& row = rows.at(i);
             statement.values << row.uuid << row.entity_uuid << row.name
