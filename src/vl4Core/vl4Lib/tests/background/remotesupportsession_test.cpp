@@ -125,15 +125,17 @@ TEST_F(RemoteSupportSessionTest, UdpSessionStreamsFramesTakesInputAndEnds)
     QMouseEvent move(QEvent::MouseMove, QPointF(320, 200), QPointF(320, 200), QPointF(320, 200), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &move);
-    ASSERT_TRUE(run(QStringLiteral("wait-events 1")));
-    bool echoed = false;
-    for (const QJsonValue& event : standin->status().value(QStringLiteral("events_in")).toArray()) {
-        const QJsonObject e = event.toObject();
-        if (e.value(QStringLiteral("type")).toInt() == 5 && e.value(QStringLiteral("x")).toInt() == 16383
-            && e.value(QStringLiteral("y")).toInt() == 16383)
-            echoed = true;
-    }
-    EXPECT_TRUE(echoed);
+    // Other events of the terminal may come first: wait for this one.
+    const auto echoed = [&] {
+        for (const QJsonValue& event : standin->status().value(QStringLiteral("events_in")).toArray()) {
+            const QJsonObject e = event.toObject();
+            if (e.value(QStringLiteral("type")).toInt() == 5 && e.value(QStringLiteral("x")).toInt() == 16383
+                && e.value(QStringLiteral("y")).toInt() == 16383)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(echoed));
 
     service.stop();
     ASSERT_TRUE(run(QStringLiteral("wait-finished")));
