@@ -34,8 +34,8 @@ int main(int argc, char* argv[])
     AppIdentity::apply(app);
     // Decided before anything asks which renderer the windows use.
     GraphicsChoice::apply();
-    // The TLS library, the image format plugins and the OpenGL driver load
-    // on threads of their own meanwhile.
+    // The TLS library, the image format plugins and (when the windows draw
+    // with OpenGL) the OpenGL driver load on threads of their own meanwhile.
     StartPreload preload;
     AppFont::apply();
 
@@ -105,7 +105,8 @@ int main(int argc, char* argv[])
     QQmlComponent pictureComponent(&engine, QUrl(QStringLiteral("qrc:/vl4App/QLUI/Widgets/AuthBackgroundPicture.qml")));
     const std::unique_ptr<QObject> picture(pictureComponent.create());
 
-    // The window sets up the platform's OpenGL support once the driver is in.
+    // With OpenGL, the window sets up the platform's support for it once the
+    // driver is in.
     preload.waitForGraphics();
     engine.load(mainUrl);
     return app.exec();

@@ -8,9 +8,9 @@
 //   built; the cloud link uses it right after),
 // - the image format plugins (the first picture of the sign-in page loads
 //   them all to learn the formats),
-// - the platform's OpenGL driver (the scene graph draws the window with it;
-//   with a software renderer that is tens of milliseconds of loading and
-//   linking libraries).
+// - the platform's OpenGL driver, when the windows draw with OpenGL (with a
+//   software rasteriser behind it, that is tens of milliseconds of loading
+//   and linking libraries).
 // Each is work the start did on the GUI thread before, now done beside it.
 class StartPreload
 {

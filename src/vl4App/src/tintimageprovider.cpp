@@ -25,6 +25,7 @@ QImage TintImageProvider::tinted(const QImage& picture, const QColor& color)
     QImage out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int weight = color.alpha();
     const int keep = 255 - weight;
+    const int red = color.red(), green = color.green(), blue = color.blue();
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
@@ -32,9 +33,9 @@ QImage TintImageProvider::tinted(const QImage& picture, const QColor& color)
             const int a = qAlpha(p);
             // The colour with the pixel's coverage (premultiplied), mixed
             // into the pixel by the colour's alpha.
-            const int r = (qRed(p) * keep + (color.red() * a / 255) * weight) / 255;
-            const int g = (qGreen(p) * keep + (color.green() * a / 255) * weight) / 255;
-            const int b = (qBlue(p) * keep + (color.blue() * a / 255) * weight) / 255;
+            const int r = (qRed(p) * keep + (red * a / 255) * weight) / 255;
+            const int g = (qGreen(p) * keep + (green * a / 255) * weight) / 255;
+            const int b = (qBlue(p) * keep + (blue * a / 255) * weight) / 255;
             line[x] = qRgba(r, g, b, a);
         }
     }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // The service menu: a four-digit access code typed on a keypad, then the
@@ -78,7 +77,7 @@ Dialog {
     T.Overlay.modal: Rectangle {
         color: "#AA000000"
 
-        FastBlur {
+        BlurredBackdrop {
             z: -1
             anchors.fill: parent
             source: root.backgroundItem ? root.backgroundItem : null

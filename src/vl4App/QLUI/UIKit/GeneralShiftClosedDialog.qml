@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // Notice without buttons shown while no general shift is open; only its
@@ -27,7 +26,7 @@ Dialog {
     T.Overlay.modal: Rectangle {
         color: "#AA000000"
 
-        FastBlur {
+        BlurredBackdrop {
             z: -1
             anchors.fill: parent
             source: root.backgroundItem

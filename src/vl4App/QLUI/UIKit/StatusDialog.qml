@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // The system's message dialog: an error or success icon, a title, a body and
@@ -42,7 +41,7 @@ Dialog {
     T.Overlay.modal: Rectangle {
         color: "#AA000000"
 
-        FastBlur {
+        BlurredBackdrop {
             z: -1
             anchors.fill: parent
             source: root.backgroundItem

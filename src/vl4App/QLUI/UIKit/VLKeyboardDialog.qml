@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // The system's own on-screen keyboard: edits a copy of the focused field's
@@ -55,7 +54,7 @@ Dialog {
     T.Overlay.modeless: Rectangle {
         color: "#AA000000"
 
-        FastBlur {
+        BlurredBackdrop {
             z: -1
             anchors.fill: parent
             source: root.backgroundItem

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // The bar over every work screen: logo, the tool bar of the three work pages
@@ -312,7 +311,7 @@ Item {
         }
     }
 
-    FastBlur {
+    BlurredBackdrop {
         objectName: "headerBlur"
         anchors.fill: _layout
         source: _layout

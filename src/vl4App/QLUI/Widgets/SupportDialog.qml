@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 import vl4App
 
 // Support panel that slides in from the right edge over the dimmed and
@@ -50,7 +49,7 @@ Dialog {
     T.Overlay.modal: Rectangle {
         color: "#AA000000"
 
-        FastBlur {
+        BlurredBackdrop {
             z: -1
             anchors.fill: parent
             source: root.backgroundItem ? root.backgroundItem : null

@@ -255,6 +255,20 @@ TestCase {
         verify(covered > 0, "the icon's shape is drawn")
     }
 
+    // A dialog's blurred backdrop makes its effect only where shader effects
+    // are drawn; the software renderer draws none.
+    function test_blurredBackdropMakesNoEffectForTheSoftwareRenderer() {
+        if (testCase.GraphicsInfo.api !== GraphicsInfo.Software)
+            skip("drawn by a shader effect on this renderer")
+        const page = make("Rectangle { width: 200; height: 100; color: 'green' }")
+        const backdrop = make("BlurredBackdrop { width: 200; height: 100; radius: 24 }")
+        const effect = findChild(backdrop, "blurEffect")
+        backdrop.source = page
+        verify(backdrop.visible)
+        verify(!effect.active)
+        compare(effect.item, null)
+    }
+
     function test_imageButtonMark() {
         const button = make("ImageButton { source: 'qrc:/icons/close-gray.svg'; size: 'xs' }")
         const mark = findChild(button, "pointsMark")
