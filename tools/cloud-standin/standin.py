@@ -861,6 +861,10 @@ class Standin(http.server.ThreadingHTTPServer):
                 self.ctl.notify_all()
                 return None
             self.pending_refuse = {"deadline": deadline, "exclude": exclude}
+            # A resume counts from the request on: the listener closes before
+            # the cycle takes the lock, and a resume that comes in between
+            # ends the cycle instead of being forgotten.
+            self.resumed = False
             generation = self.refuse_generation
         threading.Thread(target=self.shutdown, daemon=True).start()
         return generation
@@ -909,7 +913,6 @@ class Standin(http.server.ThreadingHTTPServer):
             self.refuse_generation += 1
             self.ctl.notify_all()
             self.refuse_deadline = deadline
-            self.resumed = False
             # This runs on the main thread, which is also where the signal
             # handlers run (resume by SIGUSR2): a signal that comes just before
             # a long wait would only be handled after it, so the wait is cut
