@@ -260,11 +260,19 @@ void IDevice::dispatch(const QueueItem& item, bool afterReport)
         passSettledGate(item.task, gate);
         return;
     }
+    // Queued even when the future has finished already (a continuation with a
+    // context runs at once then), so that the task never runs inside the
+    // report of the task before, ahead of that report's answer.
     QFuture<void> passing = gate;
-    passing.then(QCoreApplication::instance(),
+    passing.then(QtFuture::Launch::Sync,
                  [self = QPointer<IDevice>(this), task = item.task](const QFuture<void>& settled) {
-                     if (self)
-                         self->passSettledGate(task, settled);
+                     QMetaObject::invokeMethod(
+                         QCoreApplication::instance(),
+                         [self, task, settled] {
+                             if (self)
+                                 self->passSettledGate(task, settled);
+                         },
+                         Qt::QueuedConnection);
                  });
 }
 
@@ -309,6 +317,12 @@ void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerVa
         }
     }
 
+    // The driver is free again: while the queue is worked, the next queued
+    // task asks its gate before this task's answer goes to its caller, so
+    // that whatever the gate waits for runs beside that answer's handling.
+    if (wasInFlight && m_working)
+        takeNextTask(true);
+
     const auto pending = m_pendingAnswers.find(key);
     if (pending != m_pendingAnswers.end()) {
         const std::shared_ptr<AnswerPromise> promise = pending->takeFirst();
@@ -341,7 +355,8 @@ void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerVa
 
     // The driver ended a task it had: while the queue is worked, the next
     // queued task goes on at once (the work timer waits for a driver that is
-    // still busy; an empty queue ends the work).
+    // still busy; an empty queue ends the work). A task queued by the answer's
+    // handlers is taken here.
     if (wasInFlight && m_working) {
         takeNextTask(true);
         settleWork();

@@ -362,6 +362,33 @@ TEST(RegisterQueue, AGateAskedInAReportLetsTheTaskGoOnlyWhenItsFutureEnds)
     EXPECT_EQ(answerOf(a).errorCode, 0);
 }
 
+// The next task asks its gate before the answer of the task before reaches
+// its caller: what the gate waits for runs beside that answer's handling. A
+// gate that has passed at once still hands the task over in an event of its
+// own, after that answer.
+TEST(RegisterQueue, TheNextGateIsAskedBeforeTheAnswerBeforeItReachesItsCaller)
+{
+    ScriptedDriver device(true);
+    device.setKktConnected(true);
+    device.ending = ScriptedDriver::Held;
+    QStringList events;
+    device.setDispatchGate([&](const TaskPtr& gated) {
+        events.append(QStringLiteral("gate ") + gated->name());
+        return QtFuture::makeReadyFuture();
+    });
+    QFuture<Answer> a = device.addTask(task(QStringLiteral("a")), false);
+    const QFuture<Answer> b = device.addTask(task(QStringLiteral("b")), false);
+    a.then(QtFuture::Launch::Sync, [&](const Answer&) {
+        events.append(QStringLiteral("answer a; the driver had %1").arg(device.executed.size()));
+    });
+    ASSERT_TRUE(waitUntil([&] { return device.executed.size() == 1; }));
+    device.finishHeld();
+    EXPECT_EQ(events, (QStringList{"gate a", "gate b", "answer a; the driver had 1"}));
+    ASSERT_TRUE(waitUntil([&] { return device.executed.size() == 2; }));
+    device.finishHeld();
+    EXPECT_EQ(answerOf(b).errorCode, 0);
+}
+
 TEST(RegisterQueue, InformationUpdateEndsOnceWithTheOutcomeOfAllItsTasks)
 {
     ScriptedDriver device(true);

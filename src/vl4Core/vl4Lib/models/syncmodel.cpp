@@ -111,15 +111,17 @@ VoidFuture SyncModel::store(const QList<Sync>& rows, bool announceRows)
         });
 }
 
-QList<Sync> SyncModel::storeInTransaction(const QSqlDatabase& db, const QList<Sync>& rows)
+QList<Sync> SyncModel::insertPreparedInTransaction(const QSqlDatabase& db, const Prepared& prepared)
 {
+    if (supportMode())
+        return {};
     try {
-        SyncRepo::insertOn(db, rows);
+        SyncRepo::insertOn(db, prepared.insert);
     } catch (const AppException& error) {
         logFailure(Tag, OpSave, error, File, __LINE__);
         throw;
     }
-    return rows;
+    return prepared.rows;
 }
 
 void SyncModel::announce(const QList<Sync>& rows)

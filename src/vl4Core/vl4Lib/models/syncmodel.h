@@ -2,6 +2,7 @@
 
 #include "entities/sync.h"
 #include "models/entitymodel.h"
+#include "repos/syncrepo.h"
 
 #include <QFuture>
 #include <QJsonObject>
@@ -78,6 +79,17 @@ public:
     QList<Sync> insertInTransaction(const QSqlDatabase& db, const T& record);
     template <class T>
     QList<Sync> insertInTransaction(const QSqlDatabase& db, const QList<T>& records);
+    // The outbox rows of records and their statements, made ahead of the
+    // transaction (on any thread), for insertPreparedInTransaction.
+    struct Prepared
+    {
+        QList<Sync> rows;
+        SyncRepo::PreparedInsert insert;
+    };
+    template <class T>
+    Prepared prepare(const QList<T>& records) const;
+    // insertInTransaction with rows and statements made by prepare.
+    QList<Sync> insertPreparedInTransaction(const QSqlDatabase& db, const Prepared& prepared);
     // Counts committed rows of insertInTransaction and emits `inserted` with them.
     void announce(const QList<Sync>& rows);
 
@@ -103,7 +115,6 @@ signals:
 private:
     Sync makeRow(const QString& entityUuid, const QString& name, const QJsonObject& body) const;
     VoidFuture store(const QList<Sync>& rows, bool announceRows);
-    QList<Sync> storeInTransaction(const QSqlDatabase& db, const QList<Sync>& rows);
     VoidFuture mark(QFuture<void> statement, int count);
     void addToCounter(int delta);
     void setCounter(int value);
@@ -155,9 +166,16 @@ QList<Sync> SyncModel::insertInTransaction(const QSqlDatabase& db, const QList<T
 {
     if (supportMode())
         return {};
-    QList<Sync> rows;
-    rows.reserve(records.size());
+    return insertPreparedInTransaction(db, prepare(records));
+}
+
+template <class T>
+SyncModel::Prepared SyncModel::prepare(const QList<T>& records) const
+{
+    Prepared prepared;
+    prepared.rows.reserve(records.size());
     for (const T& record : records)
-        rows << rowFor(record);
-    return storeInTransaction(db, rows);
+        prepared.rows << rowFor(record);
+    prepared.insert = SyncRepo::prepareInsert(prepared.rows);
+    return prepared;
 }

@@ -172,7 +172,18 @@ QFuture<void> SyncRepo::deleteOrderWithContentSyncs()
 
 void SyncRepo::insertOn(const QSqlDatabase& db, const QList<Sync>& rows)
 {
-    const QList<Statement> statements = insertStatements(SyncTable, rows);
-    if (!statements.isEmpty())
-        runOn(db, statements);
+    insertOn(db, prepareInsert(rows));
+}
+
+SyncRepo::PreparedInsert SyncRepo::prepareInsert(const QList<Sync>& rows)
+{
+    PreparedInsert insert;
+    insert.m_statements = insertStatements(SyncTable, rows);
+    return insert;
+}
+
+void SyncRepo::insertOn(const QSqlDatabase& db, const PreparedInsert& insert)
+{
+    if (!insert.m_statements.isEmpty())
+        runOn(db, insert.m_statements);
 }

@@ -54,6 +54,19 @@ private:
         QVariantList values;
     };
 
+public:
+    // The statements of an insertOn, made ahead (their texts and bound
+    // values, the bodies' JSON text among them) on any thread.
+    class PreparedInsert
+    {
+        friend class SyncRepo;
+        QList<Statement> m_statements;
+    };
+    static PreparedInsert prepareInsert(const QList<Sync>& rows);
+    static void insertOn(const QSqlDatabase& db, const PreparedInsert& insert);
+
+private:
+
     static QList<Statement> insertStatements(const QString& table, const QList<Sync>& rows);
     static QList<Statement> markStatements(const QString& table, const QList<QString>& uuids);
     static QFuture<void> run(const QList<Statement>& statements);

@@ -15,14 +15,35 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace Kkt {
 
 namespace {
 
 // The WAL size (in pages) at which SQLite's own connections checkpoint.
 constexpr int CheckpointPages = 1000;
+// The most writes one transaction takes, and the most preparations made
+// before the writer gets them: the first writes of a long burst (say a
+// thousand queued receipts) are committed, and their tasks go to the
+// register, while the rest are still being prepared and written.
+constexpr qsizetype GroupWrites = 32;
 
 } // namespace
+
+QList<JournalWriter::Pending> JournalWriter::takeFront(QList<Pending>& from, qsizetype count)
+{
+    QList<JournalWriter::Pending> taken;
+    if (from.size() <= count) {
+        taken.swap(from);
+        return taken;
+    }
+    taken.reserve(count);
+    for (qsizetype at = 0; at < count; ++at)
+        taken.append(std::move(from[at]));
+    from.remove(0, count);
+    return taken;
+}
 
 // What the writer keeps prepared on its connection (writer thread only).
 struct JournalWriter::Batch::Kept
@@ -76,10 +97,23 @@ JournalWriter::JournalWriter(SyncModel* outbox, QObject* parent)
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->setObjectName(QStringLiteral("kkt-journal"));
     m_thread->start();
+    m_preparer.reset(QThread::create([this] { prepareAll(); }));
+    m_preparer->setObjectName(QStringLiteral("kkt-journal-prepare"));
+    m_preparer->start();
 }
 
 JournalWriter::~JournalWriter()
 {
+    // Writes asked for in the event that ends with the writer are written
+    // too: first every preparation, then every write.
+    if (QThread::currentThread() == thread())
+        releaseDeferred();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_preparerStopping = true;
+        m_prepareWake.wakeOne();
+    }
+    m_preparer->wait();
     {
         QMutexLocker lock(&m_mutex);
         m_stopping = true;
@@ -89,60 +123,128 @@ JournalWriter::~JournalWriter()
     m_checkpoint.waitForFinished();
 }
 
-QFuture<void> JournalWriter::submit(Step step)
+QFuture<void> JournalWriter::submit(Step step, Prepare prepare)
 {
-    return enqueue(std::move(step), false);
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    Pending pending{std::move(step), promise, std::move(prepare)};
+    if (QThread::currentThread() == thread()) {
+        // The rest of this event's writes join it; the queued call hands
+        // them on.
+        m_deferred.append(std::move(pending));
+        if (!m_releasePosted) {
+            m_releasePosted = true;
+            QMetaObject::invokeMethod(this, &JournalWriter::release, Qt::QueuedConnection);
+        }
+        return future;
+    }
+    if (prepared(pending)) {
+        QMutexLocker lock(&m_mutex);
+        m_pending.append(std::move(pending));
+        m_wake.wakeOne();
+    }
+    return future;
 }
 
 QFuture<void> JournalWriter::submitFirst(Step step)
-{
-    return enqueue(std::move(step), true);
-}
-
-QFuture<void> JournalWriter::enqueue(Step step, bool first)
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
     QMutexLocker lock(&m_mutex);
-    if (first) {
-        m_first.append(Pending{std::move(step), promise});
-        m_wake.wakeOne();
-        return future;
-    }
-    m_pending.append(Pending{std::move(step), promise});
-    if (QThread::currentThread() != thread() || m_released) {
-        releaseLocked();
-    } else if (!m_releasePosted) {
-        // The rest of this event's writes join it; the queued call lets the
-        // writer have them.
-        m_releasePosted = true;
-        QMetaObject::invokeMethod(this, &JournalWriter::release, Qt::QueuedConnection);
-    }
-    return future;
-}
-
-void JournalWriter::releaseLocked()
-{
-    m_released = true;
+    m_first.append(Pending{std::move(step), promise});
     m_wake.wakeOne();
+    return future;
 }
 
 void JournalWriter::release()
 {
-    QMutexLocker lock(&m_mutex);
     m_releasePosted = false;
-    if (!m_pending.isEmpty())
-        releaseLocked();
+    releaseDeferred();
+}
+
+void JournalWriter::releaseDeferred()
+{
+    if (m_deferred.isEmpty())
+        return;
+    QList<Pending> deferred;
+    deferred.swap(m_deferred);
+    handOn(std::move(deferred));
+}
+
+void JournalWriter::handOn(QList<Pending> writes)
+{
+    const bool toPrepare = std::any_of(writes.cbegin(), writes.cend(), [](const Pending& pending) {
+        return bool(pending.prepare);
+    });
+    QMutexLocker lock(&m_mutex);
+    if (toPrepare || m_preparing || !m_toPrepare.isEmpty()) {
+        // Behind the writes still being prepared, so that the order holds.
+        m_toPrepare.append(std::move(writes));
+        m_prepareWake.wakeOne();
+    } else {
+        m_pending.append(std::move(writes));
+        m_wake.wakeOne();
+    }
+}
+
+void JournalWriter::prepareAll()
+{
+    QList<Pending> spent;
+    for (;;) {
+        QList<Pending> writes;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_preparing = false;
+            while (m_toPrepare.isEmpty() && m_spent.isEmpty() && !m_preparerStopping)
+                m_prepareWake.wait(&m_mutex);
+            spent.swap(m_spent);
+            if (m_toPrepare.isEmpty() && m_preparerStopping)
+                break; // stopping, and nothing waits
+            writes.swap(m_toPrepare);
+            m_preparing = !writes.isEmpty();
+        }
+        spent.clear();
+        if (writes.isEmpty())
+            continue;
+        // In the order asked for, handed to the writer a few at a time.
+        while (!writes.isEmpty()) {
+            QList<Pending> ready;
+            for (Pending& pending : takeFront(writes, GroupWrites)) {
+                if (prepared(pending))
+                    ready.append(std::move(pending));
+            }
+            QMutexLocker lock(&m_mutex);
+            m_pending.append(std::move(ready));
+            m_wake.wakeOne();
+        }
+    }
+}
+
+bool JournalWriter::prepared(Pending& pending)
+{
+    if (!pending.prepare)
+        return true;
+    try {
+        std::exchange(pending.prepare, {})();
+        return true;
+    } catch (...) {
+        // Nothing to write: the step fails alone.
+        pending.promise->setException(std::current_exception());
+        pending.promise->finish();
+        return false;
+    }
 }
 
 void JournalWriter::flush()
 {
-    QFuture<void> written = submit([](Batch&) {});
-    {
-        QMutexLocker lock(&m_mutex);
-        releaseLocked();
-    }
+    if (QThread::currentThread() == thread())
+        releaseDeferred();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> written = promise->future();
+    handOn({Pending{[](Batch&) {}, promise}});
     written.waitForFinished();
 }
 
@@ -152,13 +254,12 @@ void JournalWriter::run()
         QList<Pending> group;
         {
             QMutexLocker lock(&m_mutex);
-            while (m_first.isEmpty() && !(m_pending.size() && (m_released || m_stopping)) && !m_stopping)
+            while (m_first.isEmpty() && m_pending.isEmpty() && !m_stopping)
                 m_wake.wait(&m_mutex);
             if (!m_first.isEmpty()) {
                 group.swap(m_first);
             } else if (!m_pending.isEmpty()) {
-                group.swap(m_pending);
-                m_released = false;
+                group = takeFront(m_pending, GroupWrites);
             } else {
                 break; // stopping, and nothing waits
             }
@@ -245,12 +346,17 @@ void JournalWriter::write(QList<Pending> group)
         for (Pending& pending : taken)
             pending.promise->finish();
     }
+    QMutexLocker lock(&m_mutex);
     if (next < group.size()) {
-        QMutexLocker lock(&m_mutex);
         QList<Pending> rest(std::make_move_iterator(group.begin() + next), std::make_move_iterator(group.end()));
         rest.append(std::move(m_pending));
         m_pending = std::move(rest);
-        m_released = true; // they were let go before
+    }
+    // What the written steps hold (their rows, texts and records) is freed
+    // on the preparing thread, not here.
+    if (!m_preparerStopping) {
+        m_spent.append(std::move(taken));
+        m_prepareWake.wakeOne();
     }
 }
 

@@ -25,17 +25,22 @@ namespace Kkt {
 
 // The one writer of the task journal ("kkt_task") and of the queue of
 // fiscal tasks ("kkt_task_queue"): a thread of its own that runs the writes
-// in the order they were asked for, each waiting group in one transaction
-// (so a task's end never overtakes its start, and a burst of tasks costs one
-// commit). A write that fails is retried alone, so that it fails only its own
+// in the order they were asked for, the waiting ones together in one
+// transaction, up to 32 of them (so a task's end never overtakes its start,
+// and a burst of tasks costs few commits while its first tasks go on at
+// once). A write that fails is retried alone, so that it fails only its own
 // future; a write that succeeds is committed before its future finishes, and
 // its outbox rows are announced after the commit.
 //
 // Writes asked for on the thread the writer object belongs to (the GUI
 // thread) while it handles one event start together once that event is over,
 // so that what one answer of a register writes (journal row, outbox row,
-// queue row) makes one transaction. Writes asked for on other threads start
-// at once.
+// queue row) makes one transaction. Such a write may come with a preparation
+// (making its rows and texts), which runs on a thread of its own, in the
+// order the writes were asked for, before the writer gets the write: so the
+// work is neither done in the event nor on the writer, and each preparation
+// sees what the ones before it made. Writes asked for on other threads start
+// at once (their preparation runs in the call).
 //
 // A write asked for with submitFirst() is one that the program waits for
 // before it may go on (the mark that lets a register's driver have a task):
@@ -83,6 +88,14 @@ public:
             if (m_syncModel)
                 m_outbox += m_syncModel->insertInTransaction(m_db, record);
         }
+        // The same with its outbox rows made beforehand (SyncModel::prepare).
+        template <class T>
+        void insertWithOutbox(const T& record, const SyncModel::Prepared& outbox)
+        {
+            insert(record);
+            if (m_syncModel)
+                m_outbox += m_syncModel->insertPreparedInTransaction(m_db, outbox);
+        }
 
     private:
         friend class JournalWriter;
@@ -98,6 +111,9 @@ public:
         QList<Sync> m_outbox;
     };
     using Step = std::function<void(Batch& batch)>;
+    // Makes what a step writes; an exception fails the step's future and
+    // nothing is written for it.
+    using Prepare = std::function<void()>;
 
     explicit JournalWriter(SyncModel* outbox, QObject* parent = nullptr);
     // Writes what is still waiting, then stops the thread.
@@ -106,7 +122,7 @@ public:
     // Queues a write step (any thread); the future finishes after its commit
     // or carries the exception that failed it. Never wait for it on the GUI
     // thread: a write asked for there starts only once the caller's event is over.
-    QFuture<void> submit(Step step);
+    QFuture<void> submit(Step step, Prepare prepare = {});
     // Queues a write step ahead of the steps still waiting (see above).
     QFuture<void> submitFirst(Step step);
     // Blocks until every step submitted so far is written. Never call it on
@@ -118,13 +134,23 @@ private:
     {
         Step step;
         std::shared_ptr<QPromise<void>> promise;
+        Prepare prepare = {};
     };
 
-    QFuture<void> enqueue(Step step, bool first);
-    // Lets the writer take the waiting writes (the caller holds m_mutex).
-    void releaseLocked();
     // The queued call that ends the deferral of the GUI thread's writes.
     void release();
+    // Hands the GUI thread's deferred writes on (that thread only).
+    void releaseDeferred();
+    // Hands writes on: to the preparing thread when one of them needs it or
+    // writes before them are still there, else straight to the writer.
+    void handOn(QList<Pending> writes);
+    // The preparing thread: runs the preparations in the order the writes
+    // came and passes the writes to the writer, until the object goes.
+    void prepareAll();
+    // Takes the first `count` writes off the front of `from`.
+    static QList<Pending> takeFront(QList<Pending>& from, qsizetype count);
+    // Runs the write's preparation; false when it failed (its future is then settled).
+    static bool prepared(Pending& pending);
     // The writer thread: takes the writes, first those asked for with
     // submitFirst, until the object goes.
     void run();
@@ -141,14 +167,23 @@ private:
 
     SyncModel* m_outbox;
     std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<QThread> m_preparer;
     QMutex m_mutex;
     QWaitCondition m_wake;
+    QWaitCondition m_prepareWake;
     QList<Pending> m_pending;
     QList<Pending> m_first;
-    // m_pending may be taken (the GUI thread's event that asked for it is over).
-    bool m_released = false;
-    bool m_releasePosted = false;
     bool m_stopping = false;
+    // Writes waiting for the preparing thread, and whether it is at some;
+    // written ones for it to free.
+    QList<Pending> m_toPrepare;
+    QList<Pending> m_spent;
+    bool m_preparing = false;
+    bool m_preparerStopping = false;
+    // The writes the object's thread asked for in the event under way, and
+    // whether the call that hands them on is posted (that thread only).
+    QList<Pending> m_deferred;
+    bool m_releasePosted = false;
     // Used on the writer thread only.
     std::unique_ptr<Batch::Kept> m_kept;
     sqlite3* m_preparedFor = nullptr;

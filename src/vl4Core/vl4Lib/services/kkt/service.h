@@ -52,7 +52,7 @@ public:
     KktTaskModel* kktTaskModel() const { return m_kktTaskModel; }
     TaskDispatcher* dispatcher() { return &m_dispatcher; }
     JournalWriter* journalWriter() { return &m_writer; }
-    const QHash<QString, KktTask>& runningTasks() const { return m_journal.runningTasks(); }
+    QHash<QString, KktTask> runningTasks() const { return m_journal.runningTasks(); }
 
     int deviceCount() const override;
     IDevice* deviceByLegalEntity(const QString& legalEntityUuid) const override;

@@ -254,8 +254,27 @@ QSharedPointer<ITask> decodeSell(Reader& reader)
 
 } // namespace
 
+bool TaskCodec::isKept(const ITask& task)
+{
+    switch (task.type) {
+    case OpenShift:
+    case CloseShift:
+    case XReport:
+    case SyncDataTime:
+    case CashIn:
+    case CashOut:
+    case Custom:
+    case Sell:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QByteArray TaskCodec::formText(const ITask& task)
 {
+    if (!isKept(task))
+        return {};
     JsonWriter json;
     json.beginObject();
     switch (task.type) {

@@ -20,6 +20,8 @@ namespace Kkt {
 class TaskCodec
 {
 public:
+    // Whether tasks of the task's kind are kept.
+    static bool isKept(const ITask& task);
     // The task's form as compact JSON text (the text QJsonDocument writes for
     // it), written straight from the task; empty for a task that is not kept.
     static QByteArray formText(const ITask& task);

@@ -102,7 +102,7 @@ struct TaskDispatcher::Entry
     QString deviceUuid;
     QSharedPointer<ITask> task;
     QJsonObject context;
-    QString form; // the stored form; empty: the task is not kept
+    bool kept = false; // the task has its row in the queue
     bool handed = false;
     // The caller's outcome: finished once; a dispatcher that goes away first
     // leaves the answer that the service stopped.
@@ -133,7 +133,7 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid
     entry->deviceUuid = deviceUuid;
     entry->task = task;
     entry->context = context;
-    entry->form = task ? QString::fromUtf8(TaskCodec::formText(*task)) : QString();
+    entry->kept = task && TaskCodec::isKept(*task);
     return vl::onObjectThread<IDevice::PromiseAnswer>(
         this, [this, entry] { return submitHere(entry); }, TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
 }
@@ -141,17 +141,23 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid
 QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry)
 {
     m_known.insert(entry->uuid);
-    if (entry->form.isEmpty())
+    if (!entry->kept)
         return deliver(entry);
     entry->result = std::make_shared<AnswerPromise>(stoppedAnswer());
-    const QString form = entry->form;
-    const QString context = compact(entry->context);
     const qint64 now = nowSeconds();
-    QFuture<void> stored = m_writer->submit([entry, form, context, now](JournalWriter::Batch& batch) {
-        batch.write(QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, created_at, "
-                                   "updated_at) VALUES (?, ?, ?, ?, 0, ?, ?)"),
-                    {entry->uuid, entry->deviceUuid, form, context, now, now});
-    });
+    // The row's texts are made by the preparation; the register gets the
+    // task only after the row is committed, so nothing changes it meanwhile.
+    auto values = std::make_shared<QVariantList>();
+    QFuture<void> stored = m_writer->submit(
+        [values](JournalWriter::Batch& batch) {
+            batch.write(QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, created_at, "
+                                       "updated_at) VALUES (?, ?, ?, ?, 0, ?, ?)"),
+                        *values);
+        },
+        [values, entry, now] {
+            *values = {entry->uuid, entry->deviceUuid, QString::fromUtf8(TaskCodec::formText(*entry->task)),
+                       compact(entry->context), now, now};
+        });
     const QPointer<TaskDispatcher> self(this);
     stored.then(vl::guiContext(), [self, entry](QFuture<void> done) {
         const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
@@ -250,7 +256,7 @@ void TaskDispatcher::retry(const EntryPtr& entry)
 void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& error)
 {
     forget(entry);
-    if (!entry->form.isEmpty()) {
+    if (entry->kept) {
         const QString uuid = entry->uuid;
         m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
     }
@@ -260,7 +266,7 @@ void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& er
 void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswer& answer)
 {
     forget(entry);
-    if (entry->form.isEmpty()) {
+    if (!entry->kept) {
         entry->result->finish(answer);
         return;
     }
@@ -304,7 +310,7 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
     }
     entry->handed = true;
     m_executing.insert(deviceUuid, Executing{entry->uuid, entry->task->journaled, false});
-    if (entry->form.isEmpty())
+    if (!entry->kept)
         return QtFuture::makeReadyFuture();
     const QString uuid = entry->uuid;
     const qint64 now = nowSeconds();
@@ -400,7 +406,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
                 entry->deviceUuid = row.deviceUuid;
                 entry->task = task;
                 entry->context = row.context;
-                entry->form = row.form;
+                entry->kept = true;
                 VL_LOG_INFO("[KKT] op=recover task=", task->name(), " entry=", uuid, " state=queued");
                 deliver(entry).then(vl::guiContext(), [self, task](const IDevice::PromiseAnswer& answer) {
                     if (self && answer.errorCode == NotDeliveredCode)

@@ -17,10 +17,41 @@ constexpr int StartLogBytes = 1024;
 
 } // namespace
 
+// One started execution: what the driver's event told (not changed after
+// the start), and the start's row, made by the start's preparation for the
+// end's one (the preparing thread only). The flag is set once the end is asked
+// for, so that a start row the writer has not written yet is left out (the
+// end row holds it all).
+struct TaskJournal::Running
+{
+    KktTask started;
+    QJsonDocument task;
+    KktTask row;
+    std::atomic<bool> superseded{false};
+
+    // The start's row: what was told, with the task as its body.
+    KktTask startRow() const
+    {
+        KktTask record = started;
+        record.body = QString::fromUtf8(task.toJson(QJsonDocument::Compact));
+        for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "created_by"})
+            record.markChanged(field);
+        return record;
+    }
+};
+
 TaskJournal::TaskJournal(AppEnv* env, BaseFactory* registers, TaskDispatcher* dispatcher, JournalWriter* writer,
                          QObject* parent)
     : QObject(parent), m_env(env), m_registers(registers), m_dispatcher(dispatcher), m_writer(writer)
 {
+}
+
+QHash<QString, KktTask> TaskJournal::runningTasks() const
+{
+    QHash<QString, KktTask> rows;
+    for (auto running = m_running.constBegin(); running != m_running.constEnd(); ++running)
+        rows.insert(running.key(), (*running)->startRow());
+    return rows;
 }
 
 void TaskJournal::onDeviceStartExecute(QString deviceUuid, QString taskUuid, QString taskName, QJsonDocument task)
@@ -36,33 +67,34 @@ void TaskJournal::onDeviceStartExecute(QString deviceUuid, QString taskUuid, QSt
         return;
 
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QByteArray body = task.toJson(QJsonDocument::Compact);
-    KktTask record;
+    auto running = std::make_shared<Running>();
+    running->task = task;
+    KktTask& record = running->started;
     record.uuid = taskUuid;
     record.kkt_uuid = deviceUuid;
     record.kkt_name = device->name();
     record.name = taskName;
-    record.body = QString::fromUtf8(body);
     record.created_by = m_env ? m_env->currentUser.value().id : 0;
     record.created_at = now;
     record.updated_at = now;
-    for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "created_by"})
-        record.markChanged(field);
-    VL_LOG_DEBUG("[KKT] op=start device=", deviceUuid, " task=", taskName, " body=",
-                 vl::Verbatim{QString::fromUtf8(body.left(StartLogBytes))});
-    m_running.insert(taskUuid, record);
+    m_running.insert(taskUuid, running);
 
     if (m_dispatcher && !executing.entryUuid.isEmpty())
         m_dispatcher->linkJournal(deviceUuid, taskUuid);
-    // The start row is left out when the end has come before the writer got
-    // to it: the end writes the whole row anyway, in a transaction no earlier.
-    auto superseded = std::make_shared<std::atomic<bool>>(false);
-    m_unwrittenStarts.insert(taskUuid, superseded);
+    // The row the writer writes, made by the preparation.
+    auto start = std::make_shared<KktTask>();
     m_writer
-        ->submit([record, superseded](JournalWriter::Batch& batch) {
-            if (!superseded->load())
-                batch.insert(record);
-        })
+        ->submit(
+            [start, running](JournalWriter::Batch& batch) {
+                if (!running->superseded.load())
+                    batch.insert(*start);
+            },
+            [start, running, deviceUuid, taskName] {
+                running->row = running->startRow();
+                *start = running->row;
+                VL_LOG_DEBUG("[KKT] op=start device=", deviceUuid, " task=", taskName, " body=",
+                             vl::Verbatim{start->body.left(StartLogBytes)});
+            })
         .onFailed([](const AppException& error) {
             VL_LOG_WARNING("[KKT] op=onDeviceStartExecute status=error msg=", error.message(), " desc=",
                            error.description());
@@ -73,33 +105,44 @@ void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJson
                                      QString error)
 {
     Q_UNUSED(deviceUuid)
-    const auto running = m_running.constFind(taskUuid);
-    if (running == m_running.constEnd())
+    const auto found = m_running.constFind(taskUuid);
+    if (found == m_running.constEnd())
         return;
+    const RunningPtr running = *found;
+    m_running.erase(found);
+    running->superseded.store(true);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    KktTask record = *running;
-    const QByteArray answerText = answer.toJson(QJsonDocument::Compact);
-    record.uuid = taskUuid;
-    record.answer = QString::fromUtf8(answerText);
-    record.error_code = errorCode;
-    record.error_message = error;
-    record.is_completed = errorCode == 0;
-    record.updated_at = now;
-    record.completed_at = now;
-    for (const char* field : {"answer", "error_code", "error_message", "is_completed", "completed_at"})
-        record.markChanged(field);
-    if (errorCode != 0)
-        VL_LOG_WARNING("[KKT] op=error task-uuid=", taskUuid, " code=", errorCode, " error=", error, " answer=",
-                       vl::Verbatim{record.answer});
-    else
-        VL_LOG_DEBUG("[KKT] op=ok task-uuid=", taskUuid, " answer=", vl::Verbatim{record.answer});
-    m_running.erase(running);
-    if (const auto start = m_unwrittenStarts.constFind(taskUuid); start != m_unwrittenStarts.constEnd()) {
-        (*start)->store(true);
-        m_unwrittenStarts.erase(start);
-    }
 
-    m_writer->submit([record](JournalWriter::Batch& batch) { batch.insertWithOutbox(record); })
+    // The row and its outbox row, made by the preparation.
+    struct End
+    {
+        KktTask record;
+        SyncModel::Prepared outbox;
+    };
+    auto end = std::make_shared<End>();
+    const SyncModel* outbox = m_env ? &m_env->syncModel : nullptr;
+    m_writer
+        ->submit([end](JournalWriter::Batch& batch) { batch.insertWithOutbox(end->record, end->outbox); },
+                 [end, outbox, running, taskUuid, answer, errorCode, error, now] {
+                     KktTask record = running->row;
+                     record.uuid = taskUuid;
+                     record.answer = QString::fromUtf8(answer.toJson(QJsonDocument::Compact));
+                     record.error_code = errorCode;
+                     record.error_message = error;
+                     record.is_completed = errorCode == 0;
+                     record.updated_at = now;
+                     record.completed_at = now;
+                     for (const char* field : {"answer", "error_code", "error_message", "is_completed", "completed_at"})
+                         record.markChanged(field);
+                     if (errorCode != 0)
+                         VL_LOG_WARNING("[KKT] op=error task-uuid=", taskUuid, " code=", errorCode, " error=", error,
+                                        " answer=", vl::Verbatim{record.answer});
+                     else
+                         VL_LOG_DEBUG("[KKT] op=ok task-uuid=", taskUuid, " answer=", vl::Verbatim{record.answer});
+                     if (outbox)
+                         end->outbox = outbox->prepare(QList<KktTask>{record});
+                     end->record = std::move(record);
+                 })
         .onFailed([](const AppException& failure) {
             VL_LOG_WARNING("[KKT] op=onDeviceEndExecute status=error msg=", failure.message(), " desc=",
                            failure.description());

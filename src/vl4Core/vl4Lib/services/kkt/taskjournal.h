@@ -30,7 +30,9 @@ class TaskDispatcher;
 // that announces every task.
 //
 // GUI thread: the register list's events arrive here in the order the
-// drivers emitted them.
+// drivers emitted them. The rows, their texts and the log lines are made once
+// the driver's event is over (the writer's preparations), so that a register
+// gets its next task without waiting for them.
 class TaskJournal : public QObject
 {
     Q_OBJECT
@@ -39,21 +41,22 @@ public:
                 QObject* parent = nullptr);
 
     // Started executions not yet ended, by execution uuid.
-    const QHash<QString, KktTask>& runningTasks() const { return m_running; }
+    QHash<QString, KktTask> runningTasks() const;
 
 public slots:
     void onDeviceStartExecute(QString deviceUuid, QString taskUuid, QString taskName, QJsonDocument task);
     void onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJsonDocument answer, int errorCode, QString error);
 
 private:
+    struct Running;
+    using RunningPtr = std::shared_ptr<Running>;
+
     AppEnv* m_env;
     BaseFactory* m_registers;
     TaskDispatcher* m_dispatcher;
     JournalWriter* m_writer;
-    QHash<QString, KktTask> m_running;
-    // Per started execution: set once its end is asked for, so that a start
-    // row the writer has not written yet is left out (the end row holds it all).
-    QHash<QString, std::shared_ptr<std::atomic<bool>>> m_unwrittenStarts;
+    // Started executions not yet ended, by execution uuid.
+    QHash<QString, RunningPtr> m_running;
 };
 
 } // namespace Kkt

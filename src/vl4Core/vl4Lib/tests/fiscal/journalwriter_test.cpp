@@ -1,7 +1,9 @@
 // The journal writer's order: the writes one event of the GUI thread asks for
 // run in the order asked for, a write asked for with submitFirst runs before
 // the writes still waiting, each future finishes only after its write is
-// committed, and a failing write fails only its own future.
+// committed, and a failing write fails only its own future. Preparations run
+// in order on a thread of their own before their writes; a long burst is
+// committed a few writes at a time.
 
 #include "eventloop.h"
 #include "tempstore.h"
@@ -16,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 
 #include <atomic>
 
@@ -104,6 +107,66 @@ TEST_F(JournalWriterOrder, AFailingWriteFailsOnlyItsOwnFuture)
     EXPECT_NO_THROW(after.waitForFinished());
     EXPECT_TRUE(committed(QStringLiteral("before")));
     EXPECT_TRUE(committed(QStringLiteral("after")));
+}
+
+TEST_F(JournalWriterOrder, PreparationsRunInOrderOffBothThreadsAndAFailingOneFailsOnlyItsWrite)
+{
+    Kkt::JournalWriter writer(nullptr);
+    QStringList prepared;
+    QThread* prepareThread = nullptr;
+    QThread* writeThread = nullptr;
+    QList<QFuture<void>> futures;
+    // One event of the GUI thread: each write inserts the name its preparation made.
+    for (const char* name : {"first", "broken", "second"}) {
+        const QString named = QString::fromLatin1(name);
+        auto made = std::make_shared<QString>();
+        futures << writer.submit(
+            [this, made, &writeThread](Kkt::JournalWriter::Batch& batch) {
+                writeThread = QThread::currentThread();
+                step(*made)(batch);
+            },
+            [named, made, &prepared, &prepareThread] {
+                prepareThread = QThread::currentThread();
+                prepared << named;
+                if (named == QLatin1String("broken"))
+                    throw AppException();
+                *made = named + QStringLiteral("-made");
+            });
+    }
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(futures.begin(), futures.end(), [](const QFuture<void>& f) {
+                                    return f.isFinished();
+                                }); },
+                          30000));
+    EXPECT_EQ(prepared, QStringList({"first", "broken", "second"}));
+    EXPECT_NE(prepareThread, QThread::currentThread());
+    EXPECT_NE(prepareThread, writeThread);
+    EXPECT_NO_THROW(futures[0].waitForFinished());
+    EXPECT_THROW(futures[1].waitForFinished(), AppException);
+    EXPECT_NO_THROW(futures[2].waitForFinished());
+    {
+        QMutexLocker lock(&mutex);
+        EXPECT_EQ(ran, QStringList({"first-made", "second-made"}));
+    }
+    EXPECT_TRUE(committed(QStringLiteral("second-made")));
+}
+
+TEST_F(JournalWriterOrder, ALongBurstIsCommittedAFewWritesAtATime)
+{
+    Kkt::JournalWriter writer(nullptr);
+    constexpr int Burst = 100;
+    QList<QFuture<void>> futures;
+    for (int at = 0; at < Burst; ++at)
+        futures << writer.submit(step(QStringLiteral("w%1").arg(at)));
+    // When the first write's commit is announced, the burst is still being written.
+    std::atomic<int> ranAtFirst{-1};
+    futures.first().then(QtFuture::Launch::Sync, [this, &ranAtFirst] {
+        QMutexLocker lock(&mutex);
+        ranAtFirst = int(ran.size());
+    });
+    ASSERT_TRUE(waitUntil([&] { return futures.last().isFinished(); }, 30000));
+    EXPECT_GE(ranAtFirst.load(), 1);
+    EXPECT_LT(ranAtFirst.load(), Burst);
+    EXPECT_TRUE(committed(QStringLiteral("w%1").arg(Burst - 1)));
 }
 
 } // namespace
