@@ -123,6 +123,8 @@ public:
     // or carries the exception that failed it. Never wait for it on the GUI
     // thread: a write asked for there starts only once the caller's event is over.
     QFuture<void> submit(Step step, Prepare prepare = {});
+    // The outbox the steps' insertWithOutbox writes to (none: no outbox rows).
+    const SyncModel* outbox() const { return m_outbox; }
     // Queues a write step ahead of the steps still waiting (see above).
     QFuture<void> submitFirst(Step step);
     // Blocks until every step submitted so far is written. Never call it on

@@ -18,10 +18,10 @@ constexpr int StartLogBytes = 1024;
 } // namespace
 
 // One started execution: what the driver's event told (not changed after
-// the start), and the start's row, made by the start's preparation for the
-// end's one (the preparing thread only). The flag is set once the end is asked
-// for, so that a start row the writer has not written yet is left out (the
-// end row holds it all).
+// the start), and the start's row, made by the start's preparation before the
+// writer or the end's preparation read it (not changed after). The flag is set
+// once the end is asked for, so that a start row the writer has not written
+// yet is left out (the end row holds it all).
 struct TaskJournal::Running
 {
     KktTask started;
@@ -81,19 +81,16 @@ void TaskJournal::onDeviceStartExecute(QString deviceUuid, QString taskUuid, QSt
 
     if (m_dispatcher && !executing.entryUuid.isEmpty())
         m_dispatcher->linkJournal(deviceUuid, taskUuid);
-    // The row the writer writes, made by the preparation.
-    auto start = std::make_shared<KktTask>();
     m_writer
         ->submit(
-            [start, running](JournalWriter::Batch& batch) {
+            [running](JournalWriter::Batch& batch) {
                 if (!running->superseded.load())
-                    batch.insert(*start);
+                    batch.insert(running->row);
             },
-            [start, running, deviceUuid, taskName] {
+            [running, deviceUuid, taskName] {
                 running->row = running->startRow();
-                *start = running->row;
                 VL_LOG_DEBUG("[KKT] op=start device=", deviceUuid, " task=", taskName, " body=",
-                             vl::Verbatim{start->body.left(StartLogBytes)});
+                             vl::Verbatim{running->row.body.left(StartLogBytes)});
             })
         .onFailed([](const AppException& error) {
             VL_LOG_WARNING("[KKT] op=onDeviceStartExecute status=error msg=", error.message(), " desc=",
@@ -120,7 +117,7 @@ void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJson
         SyncModel::Prepared outbox;
     };
     auto end = std::make_shared<End>();
-    const SyncModel* outbox = m_env ? &m_env->syncModel : nullptr;
+    const SyncModel* outbox = m_writer->outbox();
     m_writer
         ->submit([end](JournalWriter::Batch& batch) { batch.insertWithOutbox(end->record, end->outbox); },
                  [end, outbox, running, taskUuid, answer, errorCode, error, now] {
