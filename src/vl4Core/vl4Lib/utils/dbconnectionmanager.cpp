@@ -73,6 +73,7 @@ bool DbConnectionManager::openConfigured(QSqlDatabase& db)
     pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs));
     // An in-memory or empty-named store cannot switch to WAL; that is harmless.
     pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    pragma.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(WalSizeLimitBytes));
     return true;
 }
 

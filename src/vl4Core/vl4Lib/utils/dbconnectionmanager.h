@@ -16,6 +16,10 @@ class DbConnectionManager
 {
 public:
     static constexpr int BusyTimeoutMs = 5000;
+    // What the write-ahead log keeps of its file once a checkpoint has
+    // taken it all in: a long run of writes (a burst of fiscal tasks, a
+    // full sync) otherwise leaves the file at its largest for good.
+    static constexpr int WalSizeLimitBytes = 4 * 1024 * 1024;
 
     // The process-wide instance; null once it has been destroyed at exit.
     static DbConnectionManager* instance();

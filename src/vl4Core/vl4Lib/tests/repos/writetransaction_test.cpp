@@ -6,6 +6,7 @@
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -133,4 +134,28 @@ TEST_F(WriteTransactionTest, NoNestedTransactionOnOneConnection)
         EXPECT_THROW(WriteTransaction inner, DBException);
         EXPECT_TRUE(outer.isActive());
     });
+}
+
+// A large write grows the write-ahead log well past its limit; once a
+// checkpoint has taken it all in, the next write starts the log over and
+// gives the rest of the file back.
+TEST_F(WriteTransactionTest, TheWriteAheadLogIsGivenBackAfterALargeWrite)
+{
+    const QString wal = store.path() + QStringLiteral("-wal");
+    const QString value(3000, QLatin1Char('x'));
+    store.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    for (int batch = 0; batch < 8; ++batch) {
+        for (int row = 0; row < 400; ++row)
+            store.exec(QStringLiteral("INSERT INTO config (key, value) VALUES (?, ?)"),
+                       {QStringLiteral("k%1-%2").arg(batch).arg(row), value});
+    }
+    store.exec(QStringLiteral("COMMIT"));
+    const qint64 grown = QFileInfo(wal).size();
+    ASSERT_GT(grown, qint64(DbConnectionManager::WalSizeLimitBytes));
+
+    store.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    store.exec(QStringLiteral("INSERT INTO config (key, value) VALUES ('after', 'x')"));
+    const qint64 left = QFileInfo(wal).size();
+    EXPECT_LE(left, qint64(DbConnectionManager::WalSizeLimitBytes)) << "grown to " << grown;
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM config WHERE key LIKE 'k%'")).toInt(), 8 * 400);
 }
