@@ -194,7 +194,7 @@ TEST_F(HostilePeerTest, SecretsAreNeverHandedOutForbiddenWritesAndFlowsAreRefuse
     EXPECT_EQ(answersTo("r-bad").first().value("status").toString(), QStringLiteral("error"));
 
     EXPECT_EQ(storeFingerprint(), before) << "the store is unchanged";
-    for (const QString& line : host->standardError().split(QLatin1Char('\n')))
+    for (const QString& line : (host->standardError() + host->log()).split(QLatin1Char('\n')))
         EXPECT_FALSE(line.contains(QLatin1String("4321"))) << "a PIN is never logged: " << line.toStdString();
     EXPECT_TRUE(host->running()) << "the terminal is still up";
 

@@ -151,6 +151,22 @@ QJsonObject HostProcess::lastEvent(const QString& kind, int from) const
     return {};
 }
 
+QString HostProcess::log() const
+{
+    QFile file(QDir(m_storeDir).filePath(QStringLiteral("host.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString HostProcess::transcript(int logChars) const
+{
+    QString text = QStringLiteral("events of %1:\n").arg(m_storeDir);
+    for (const QJsonObject& event : m_events)
+        text += QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+    text += QStringLiteral("end of its standard error:\n") + standardError().right(4000);
+    text += QStringLiteral("\nend of its log:\n") + log().right(logChars);
+    return text;
+}
+
 QString HostProcess::storePath() const
 {
     return QDir(m_storeDir).filePath(QStringLiteral("data/Velmora/Velmora Kitchen/point.db"));
@@ -280,7 +296,9 @@ MosquittoBroker::MosquittoBroker(const QString& user, const QString& password)
                                 "password_file %2\n"
                                 "persistence true\n"
                                 "persistence_location %3/\n"
-                                "log_dest stderr\n")
+                                "log_dest file %3/mosquitto.log\n"
+                                "log_type all\n"
+                                "log_timestamp_format %H:%M:%S\n")
                      .arg(m_port)
                      .arg(passwords.fileName(), m_dir.path(),
                           QString::fromLocal8Bit(self ? self->pw_name : "root"))
@@ -322,4 +340,10 @@ void MosquittoBroker::stop()
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+}
+
+QString MosquittoBroker::log() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("mosquitto.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

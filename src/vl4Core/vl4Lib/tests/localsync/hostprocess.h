@@ -56,6 +56,11 @@ public:
     QString standardError() const { return QString::fromUtf8(m_stderr); }
     void setKeepStandardError(bool keep) { m_keepStandardError = keep; }
     QJsonObject readyEvent() const { return m_ready; }
+    // The host's log lines ("host.log" in its store's folder; all starts).
+    QString log() const;
+    // Its events, the end of its standard error and the end of its log
+    // (`logChars` characters), for the output of a failed test.
+    QString transcript(int logChars = 60000) const;
 
 private:
     void readOutput();
@@ -89,7 +94,7 @@ private:
 };
 
 // A mosquitto broker on 127.0.0.1 with a password file, its configuration and
-// its persistence in a temporary folder.
+// its persistence and its log in a temporary folder.
 class MosquittoBroker
 {
 public:
@@ -100,6 +105,8 @@ public:
     void stop();
     quint16 port() const { return m_port; }
     QString failure() const { return m_failure; }
+    // What the broker logged so far (all starts), for the output of a failed test.
+    QString log() const;
 
 private:
     QTemporaryDir m_dir;

@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <iostream>
 #include <memory>
 
 using localsynctest::waitFor;
@@ -51,6 +52,19 @@ protected:
         ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
     }
 
+    void TearDown() override
+    {
+        // A failure shows what each terminal and the broker said.
+        if (!HasFailure())
+            return;
+        for (const HostProcess* host : {a.get(), b.get()}) {
+            if (host)
+                std::cout << host->transcript().toStdString() << std::endl;
+        }
+        if (broker)
+            std::cout << "broker log:\n" << broker->log().right(60000).toStdString() << std::endl;
+    }
+
     std::unique_ptr<HostProcess> terminal(int n)
     {
         const QStringList arguments{QStringLiteral("--transport"), QStringLiteral("mqtt"),
@@ -80,6 +94,8 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<MosquittoBroker> broker;
+    std::unique_ptr<HostProcess> a;
+    std::unique_ptr<HostProcess> b;
 };
 
 TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhenItRestarts)
@@ -98,8 +114,8 @@ TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhe
     ASSERT_TRUE(waitFor([&] { return observer.state() == MqttClient::Connected; }));
     ASSERT_TRUE(observer.subscribe(QStringLiteral("cafe/point/12/#"), 1));
 
-    auto a = terminal(1);
-    auto b = terminal(2);
+    a = terminal(1);
+    b = terminal(2);
     ASSERT_TRUE(a->start(0, withPassword())) << a->standardError().right(3000).toStdString();
     ASSERT_TRUE(b->start(0, withPassword())) << b->standardError().right(3000).toStdString();
     ASSERT_TRUE(a->waitForEvent([&](const QJsonObject&) { return connectedNow(*a, 0); }));
@@ -195,6 +211,8 @@ TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhe
     // The password appears in no log line of either terminal.
     EXPECT_FALSE(a->standardError().contains(Password));
     EXPECT_FALSE(b->standardError().contains(Password));
+    EXPECT_FALSE(a->log().contains(Password));
+    EXPECT_FALSE(b->log().contains(Password));
     a->quit();
     b->quit();
 }

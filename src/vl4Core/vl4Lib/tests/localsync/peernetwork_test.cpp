@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,17 @@ protected:
             GTEST_SKIP() << "no network namespace of the test's own, so no peer network is started (never on "
                             "the machine's interfaces): "
                          << space->failure().toStdString();
+    }
+
+    void TearDown() override
+    {
+        // A failure shows what each terminal said.
+        if (!HasFailure())
+            return;
+        for (const Terminal& terminal : terminals) {
+            if (terminal.host)
+                std::cout << terminal.host->transcript().toStdString() << std::endl;
+        }
     }
 
     HostProcess* startTerminal(int n)

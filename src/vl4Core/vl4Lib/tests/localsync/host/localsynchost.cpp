@@ -16,6 +16,8 @@
 //     {"event":"delivered", "receiver":.., "last_id":.., "t":..}
 //     {"event":"flow", "ok":.., "message":.., "t":..}
 //
+// The terminal's log lines go to "host.log" in the store's folder (all starts).
+//
 // With --floor it is instead the floor of the benchmark: a bare WebSocket
 // server that writes every received "sync" request's records with a direct
 // sqlite3 insert and answers "ok".
@@ -46,6 +48,7 @@
 #include "entities/user.h"
 #include "exceptions/appexception.h"
 #include "repos/entityrepo.h"
+#include "services/logs/systemlog.h"
 #include "services/syncdb/mqtt/mqttsyncdbservice.h"
 #include "services/syncdb/websocket/websocketpeer.h"
 
@@ -98,6 +101,21 @@ void emitEvent(QJsonObject event)
     const QByteArray line = QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+}
+
+// The terminal's log: its lines (the system log's records) go to "host.log"
+// in the store's folder, each after the clock of the events ("t") and its
+// syslog priority, so that a failed test can show them beside the events.
+FILE* logFile = nullptr;
+
+void logToFile(int priority, const QByteArray& text)
+{
+    if (!logFile)
+        return;
+    const QByteArray line =
+        QByteArray::number(monotonicUs()) + ' ' + QByteArray::number(priority) + ' ' + text + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), logFile);
+    std::fflush(logFile);
 }
 
 constexpr int UserId = 7;
@@ -302,6 +320,10 @@ int main(int argc, char** argv)
     // This machine only, through the terminal's own deployment setting.
     if (args.contains(QStringLiteral("--loopback-only")))
         qputenv("VL_LOCAL_SYNC_NETWORK", "loopback");
+    if (!store.isEmpty()) {
+        logFile = std::fopen(QDir(store).filePath("host.log").toLocal8Bit().constData(), "a");
+        SystemLog::setSink(&logToFile);
+    }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora Kitchen"));
