@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPromise>
+#include <QSet>
 
 #include <memory>
 
@@ -80,11 +81,51 @@ QByteArray SyncDataReceiver::fingerprint(const QString& table, const QJsonObject
     return hash.result();
 }
 
+QByteArray SyncDataReceiver::recordKey(const QString& table, const QJsonObject& record)
+{
+    const QJsonValue uuid = record.value(QLatin1String("uuid"));
+    const QString text = uuid.isString() ? uuid.toString() : uuid.toVariant().toString();
+    if (text.isEmpty())
+        return {};
+    return table.toUtf8() + '\0' + text.toUtf8();
+}
+
+bool SyncDataReceiver::passedOver(const Print& record, const QString& from) const
+{
+    const auto current = record.key.isEmpty() ? held.constEnd() : held.constFind(record.key);
+    if (current != held.constEnd() && current->print == record.print)
+        return true; // the store holds exactly this form
+    if (!knownRecords.contains(record.print))
+        return false;
+    // A form seen before: an echo or a late relay of a form that has been
+    // replaced since, unless the replacing form came from this same sender,
+    // whose batches come in its own order.
+    return current == held.constEnd() || from.isEmpty() || current->from != from;
+}
+
+void SyncDataReceiver::hold(const Print& record, const QString& from)
+{
+    knownRecords.insert(record.print);
+    if (record.key.isEmpty())
+        return;
+    const quint64 serial = ++heldSerial;
+    held.insert(record.key, Held{record.print, from, serial});
+    heldOrder.enqueue({record.key, serial});
+    while (heldOrder.size() > KnownRecords) {
+        const QPair<QByteArray, quint64> oldest = heldOrder.dequeue();
+        const auto it = held.find(oldest.first);
+        if (it != held.end() && it->serial == oldest.second)
+            held.erase(it);
+    }
+}
+
 void SyncDataReceiver::rememberSent(const QJsonObject& data)
 {
     for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
-        for (const QJsonValue& record : it.value().toArray())
-            knownRecords.insert(fingerprint(it.key(), record.toObject()));
+        for (const QJsonValue& value : it.value().toArray()) {
+            const QJsonObject record = value.toObject();
+            hold(Print{recordKey(it.key(), record), fingerprint(it.key(), record)}, QString());
+        }
     }
 }
 
@@ -103,7 +144,8 @@ void SyncDataReceiver::remember(const QString& messageId, const QFuture<Outcome>
     outcomeOrder.enqueue(messageId);
 }
 
-QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& messageId, const QJsonValue& data)
+QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& messageId, const QJsonValue& data,
+                                                             const QString& from)
 {
     if (seen(messageId)) {
         VL_LOG_DEBUG("[SYNCDB] op=sync status=duplicate message=", messageId);
@@ -128,7 +170,7 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
     QFuture<Outcome> result = promise->future();
     promise->start();
     remember(messageId, result);
-    queue.enqueue(Job{messageId, data.toObject(), promise});
+    queue.enqueue(Job{messageId, data.toObject(), from, promise});
     if (!writing)
         writeNext();
     return result;
@@ -143,18 +185,38 @@ void SyncDataReceiver::writeNext()
     writing = true;
     const Job job = queue.dequeue();
 
-    // Pass over the records this device already has in exactly this form.
+    // Pass over the records this device already has in exactly this form. The
+    // forms of one record in a batch are written together (the later over the
+    // earlier): when its last form is passed over, so are the earlier ones.
     QJsonObject fresh;
-    QList<QByteArray> prints;
+    QList<Print> prints; // the last form of each record taken, and those without a key
+    QList<QByteArray> earlier; // the earlier forms taken with a last one
     int count = 0;
     for (auto it = job.data.constBegin(); it != job.data.constEnd(); ++it) {
+        const QJsonArray rows = it.value().toArray();
+        QList<Print> forms;
+        QHash<QByteArray, qsizetype> last;
+        for (const QJsonValue& value : rows) {
+            const QJsonObject record = value.toObject();
+            forms << Print{recordKey(it.key(), record), fingerprint(it.key(), record)};
+            if (!forms.last().key.isEmpty())
+                last.insert(forms.last().key, forms.size() - 1);
+        }
         QJsonArray records;
-        for (const QJsonValue& value : it.value().toArray()) {
-            const QByteArray print = fingerprint(it.key(), value.toObject());
-            if (knownRecords.contains(print) || prints.contains(print))
+        QSet<QByteArray> taken;
+        for (qsizetype i = 0; i < forms.size(); ++i) {
+            const Print& form = forms.at(i);
+            if (taken.contains(form.print))
+                continue; // the same form twice in the batch
+            const bool isLast = form.key.isEmpty() || last.value(form.key) == i;
+            if ((!isLast && passedOver(forms.at(last.value(form.key)), job.from)) || passedOver(form, job.from))
                 continue;
-            prints << print;
-            records.append(value);
+            taken.insert(form.print);
+            if (isLast)
+                prints << form;
+            else
+                earlier << form.print;
+            records.append(rows.at(i));
         }
         if (!records.isEmpty()) {
             fresh.insert(it.key(), records);
@@ -172,12 +234,16 @@ void SyncDataReceiver::writeNext()
         return;
     }
 
-    whenFinished(this, entitiesUpdater.update(fresh), [this, promise, prints, count, messageId](QFuture<void> done) {
+    const QString from = job.from;
+    whenFinished(this, entitiesUpdater.update(fresh),
+                 [this, promise, prints, earlier, count, messageId, from](QFuture<void> done) {
         Outcome outcome;
         try {
             done.waitForFinished();
-            for (const QByteArray& print : prints)
+            for (const QByteArray& print : earlier)
                 knownRecords.insert(print);
+            for (const Print& print : prints)
+                hold(print, from);
             m_appliedRecords += count;
             outcome.applied = count;
         } catch (const AppException& error) {

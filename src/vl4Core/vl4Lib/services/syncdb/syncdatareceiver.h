@@ -28,7 +28,15 @@ class LogicService;
 // - a batch whose message id was seen before is not applied again; it gets
 //   the outcome of the first (so relays and resent batches change nothing);
 // - a record this device already sent or applied in exactly this form (an
-//   echo through the master or the broker) is passed over;
+//   echo through the master or the broker, an older form relayed late) is
+//   passed over, unless the record's form in the store was last written from
+//   the same sender's data: a sender's batches come in its order, so a form
+//   it sends again after another one of its own is the newer one (a device
+//   that missed changes while it was away takes an older form relayed by the
+//   master after the newer one from its author when both carry the same
+//   "updated_at" second; the master's relay of the newer form that follows
+//   then puts it back instead of being passed over as known); when the last
+//   form of a record within a batch is passed over, so are its earlier ones;
 // - the outcome is known only once the store has written the batch: a store
 //   failure is a failure, so that the sender keeps the rows and tries again;
 // - batches are written one at a time, in the order they came.
@@ -49,8 +57,10 @@ public:
     SyncDataReceiver(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
 
     // Applies one received batch under its message id. `data` may be absent
-    // (undefined), which is an empty batch.
-    QFuture<Outcome> receive(const QString& messageId, const QJsonValue& data);
+    // (undefined), which is an empty batch. `from`: the sender id of the
+    // device whose data it is (empty: not known; every known form is then
+    // passed over).
+    QFuture<Outcome> receive(const QString& messageId, const QJsonValue& data, const QString& from = QString());
     // Whether a batch with this id was received before.
     bool seen(const QString& messageId) const;
     // The records of a batch this device sends: their echo is not applied.
@@ -79,15 +89,37 @@ private:
     {
         QString messageId;
         QJsonObject data;
+        QString from;
         std::shared_ptr<QPromise<Outcome>> promise;
+    };
+    // The form of a record last written to the store (or sent) by this
+    // device, and whose data it came from (empty: this device's own).
+    struct Held
+    {
+        QByteArray print;
+        QString from;
+        quint64 serial = 0;
+    };
+    struct Print
+    {
+        QByteArray key;
+        QByteArray print;
     };
 
     static QByteArray fingerprint(const QString& table, const QJsonObject& record);
+    // The table and the record's uuid; empty when the record has none.
+    static QByteArray recordKey(const QString& table, const QJsonObject& record);
+    // Whether a record of `from` in the form `print` is passed over.
+    bool passedOver(const Print& record, const QString& from) const;
+    void hold(const Print& record, const QString& from);
     void writeNext();
     void remember(const QString& messageId, const QFuture<Outcome>& outcome);
 
     EntitiesUpdater entitiesUpdater;
     BoundedIdSet knownRecords;
+    QHash<QByteArray, Held> held; // by recordKey, as many as knownRecords
+    QQueue<QPair<QByteArray, quint64>> heldOrder;
+    quint64 heldSerial = 0;
     QHash<QString, QFuture<Outcome>> outcomes;
     QQueue<QString> outcomeOrder;
     QQueue<Job> queue; // batches waiting for the one being written

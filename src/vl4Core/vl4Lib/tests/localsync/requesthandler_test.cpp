@@ -36,9 +36,10 @@ protected:
         store.exec("INSERT INTO config (key, value) VALUES ('terminal', '{}')");
     }
 
-    SyncDataReceiver::Outcome receive(SyncDataReceiver& receiver, const QString& id, const QJsonValue& data)
+    SyncDataReceiver::Outcome receive(SyncDataReceiver& receiver, const QString& id, const QJsonValue& data,
+                                      const QString& from = QString())
     {
-        const QFuture<SyncDataReceiver::Outcome> outcome = receiver.receive(id, data);
+        const QFuture<SyncDataReceiver::Outcome> outcome = receiver.receive(id, data, from);
         EXPECT_TRUE(waitForFuture(outcome));
         return outcome.isFinished() ? outcome.result() : SyncDataReceiver::Outcome{};
     }
@@ -116,6 +117,65 @@ TEST_F(ReceiverTest, ABatchAndARecordAreAppliedOnceAndAFailureIsReportedAndRetri
     EXPECT_TRUE(retried.ok);
     EXPECT_EQ(itemStatus(), QStringLiteral("ready"));
     EXPECT_TRUE(waitFor([&] { return backSyncs == 2; })) << "a failed batch is handed to the cloud only once written";
+}
+
+TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt)
+{
+    // Terminal 2 made item-1 "preparing" and then "ready" within one second;
+    // the master (terminal 1) relays both, in that order. Which of the
+    // batches reaches this terminal first depends on the network. Each step
+    // is one batch (its forms of item-1 in order) from a sender, or ("own")
+    // one this terminal sent.
+    struct Step
+    {
+        const char* from;
+        QStringList statuses;
+        int applied;
+    };
+    struct Case
+    {
+        const char* what;
+        QList<Step> steps;
+    };
+    const QList<Case> cases{
+        {"the author's batches first, the relays after them: the older relayed form is passed over",
+         {{"kt-2", {"preparing"}, 1}, {"kt-2", {"ready"}, 1}, {"kt-1", {"preparing"}, 0}, {"kt-1", {"ready"}, 0}}},
+        {"the relays first",
+         {{"kt-1", {"preparing"}, 1}, {"kt-1", {"ready"}, 1}, {"kt-2", {"preparing"}, 0}, {"kt-2", {"ready"}, 0}}},
+        {"interleaved",
+         {{"kt-2", {"preparing"}, 1}, {"kt-1", {"preparing"}, 0}, {"kt-2", {"ready"}, 1}, {"kt-1", {"ready"}, 0}}},
+        // Back after a restart, without the older form in memory: the author's
+        // newer form, then the master's relay of the older one (same second:
+        // taken), then the master's relay of the newer one, which puts it back.
+        {"after a restart", {{"kt-2", {"ready"}, 1}, {"kt-1", {"preparing"}, 1}, {"kt-1", {"ready"}, 1}}},
+        // This terminal's own change; the master's newer one goes out ahead of
+        // the master's older rows, then comes again after its echo of ours.
+        {"an echo before a form already taken, in one batch",
+         {{"own", {"preparing"}, 0}, {"kt-1", {"ready"}, 1}, {"kt-1", {"preparing", "ready"}, 0}}},
+        {"an echo and a newer form in one batch: the newer one alone",
+         {{"own", {"preparing"}, 0}, {"kt-1", {"preparing", "ready"}, 1}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        store.exec("UPDATE receipt_item SET status = 'pending', updated_at = 100 WHERE uuid = 'item-1'");
+        SyncDataReceiver receiver(&env, &logic);
+        for (const Step& step : c.steps) {
+            QJsonArray forms;
+            for (const QString& status : step.statuses)
+                forms.append(itemChange("item-1", status, 200));
+            const QJsonObject batch{{"receipt_item", forms}};
+            if (QLatin1String(step.from) == QLatin1String("own")) {
+                // What this terminal sends, its store has already.
+                store.exec(QStringLiteral("UPDATE receipt_item SET status = '%1', updated_at = 200 "
+                                          "WHERE uuid = 'item-1'").arg(step.statuses.last()));
+                receiver.rememberSent(batch);
+                continue;
+            }
+            EXPECT_EQ(receive(receiver, QStringLiteral("m-%1").arg(++n), batch, step.from).applied, step.applied)
+                << c.what << ": " << step.from << " " << step.statuses.join(',').toStdString();
+        }
+        EXPECT_EQ(itemStatus().toStdString(), "ready") << c.what;
+    }
 }
 
 namespace {

@@ -210,7 +210,7 @@ void MqttSyncDBService::messageReceived(QByteArray message, QString topic)
     const QJsonValue content = payload.value(QLatin1String("content"));
     if (content.isObject() && content.toObject().isEmpty())
         return;
-    receiver.receive(messageId, content);
+    receiver.receive(messageId, content, from);
 }
 
 void MqttSyncDBService::expireDevices()

@@ -171,7 +171,7 @@ void WebSocketIOHandler::onSyncRequested(QJsonObject request)
         refuse(CmdSync, from, requestId, QStringLiteral("malformed request"));
         return;
     }
-    whenFinished(this, receiver.receive(requestId, payload.toObject().value(DataKey)),
+    whenFinished(this, receiver.receive(requestId, payload.toObject().value(DataKey), from),
                  [this, from, requestId](QFuture<SyncDataReceiver::Outcome> done) {
                      const SyncDataReceiver::Outcome outcome =
                          done.resultCount() > 0 ? done.result() : SyncDataReceiver::Outcome{false, false, {}, {}, 0};
