@@ -337,37 +337,11 @@ int main(int argc, char** argv)
 
     AppCore core;
     AppEnv& env = core.env;
-    shiftOpenedAt = option(args, QStringLiteral("--shift-opened-at"), QString::number(SeedTime)).toLongLong();
-    seed(intOption(args, QStringLiteral("--seed-items"), 0));
-    if (args.contains(QStringLiteral("--seed-secrets")))
-        seedSecrets();
-    const QString seedFile = option(args, QStringLiteral("--seed-file"));
-    if (!seedFile.isEmpty()) {
-        if (!runSeedFile(seedFile))
-            return 3;
-        // Every list of the environment as the seeded store holds it.
-        env.updateAllModels();
-        QDeadlineTimer deadline(60000);
-        while (env.fullRefreshPending && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    if (!cloudHost.isEmpty()) {
-        // Signed in to the cloud as the given terminal (the domain "127" and
-        // the host make the loopback address of the stand-in).
-        core.api.setUseHttps(false);
-        core.api.setDomain(cloudHost);
-        await(core.api.requestToken(QStringLiteral("127"), option(args, QStringLiteral("--cloud-terminal"))));
-    }
-    // The seeded users are known to the terminal before any peer asks it
-    // for a flow (a flow for another device acts for one of them).
-    await(env.userModel.update());
-
-    User user;
-    user.id = UserId;
-    user.firstname = QStringLiteral("Anna");
-    env.currentUser.setValue(user);
-    env.generalShift.setValue(seedShift());
-
+    // The terminal's sections and the local sync's timings are set before
+    // any event loop turns: the core starts the local sync by itself once its
+    // first cloud sync has ended (here at once, the cloud being away), and it
+    // must start it as this terminal is configured, not with the defaults
+    // (which made a terminal of the MQTT test run the WebSocket transport).
     TermianlConfig terminal = env.terminalConfig.value();
     terminal.user_id = intOption(args, QStringLiteral("--terminal-user-id"), -1);
     terminal.terminalName = option(args, QStringLiteral("--terminal-name"), QStringLiteral("Kitchen"));
@@ -407,6 +381,37 @@ int main(int argc, char** argv)
 
     LocalSyncDBService& sync = core.localSyncDBService;
     sync.setTimings(timings);
+    shiftOpenedAt = option(args, QStringLiteral("--shift-opened-at"), QString::number(SeedTime)).toLongLong();
+    seed(intOption(args, QStringLiteral("--seed-items"), 0));
+    if (args.contains(QStringLiteral("--seed-secrets")))
+        seedSecrets();
+    const QString seedFile = option(args, QStringLiteral("--seed-file"));
+    if (!seedFile.isEmpty()) {
+        if (!runSeedFile(seedFile))
+            return 3;
+        // Every list of the environment as the seeded store holds it.
+        env.updateAllModels();
+        QDeadlineTimer deadline(60000);
+        while (env.fullRefreshPending && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (!cloudHost.isEmpty()) {
+        // Signed in to the cloud as the given terminal (the domain "127" and
+        // the host make the loopback address of the stand-in).
+        core.api.setUseHttps(false);
+        core.api.setDomain(cloudHost);
+        await(core.api.requestToken(QStringLiteral("127"), option(args, QStringLiteral("--cloud-terminal"))));
+    }
+    // The seeded users are known to the terminal before any peer asks it
+    // for a flow (a flow for another device acts for one of them).
+    await(env.userModel.update());
+
+    User user;
+    user.id = UserId;
+    user.firstname = QStringLiteral("Anna");
+    env.currentUser.setValue(user);
+    env.generalShift.setValue(seedShift());
+
     sync.run();
 
     ILocalSyncDbService* transport = sync.currentTransport();
