@@ -166,8 +166,8 @@ TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt
             const QJsonObject batch{{"receipt_item", forms}};
             if (QLatin1String(step.from) == QLatin1String("own")) {
                 // What this terminal sends, its store has already.
-                store.exec(QStringLiteral("UPDATE receipt_item SET status = '%1', updated_at = 200 "
-                                          "WHERE uuid = 'item-1'").arg(step.statuses.last()));
+                store.exec(QStringLiteral("UPDATE receipt_item SET status = ?, updated_at = 200 WHERE uuid = 'item-1'"),
+                           {step.statuses.last()});
                 receiver.rememberSent(batch);
                 continue;
             }
