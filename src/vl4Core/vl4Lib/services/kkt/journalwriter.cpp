@@ -147,17 +147,6 @@ QFuture<void> JournalWriter::submit(Step step, Prepare prepare)
     return future;
 }
 
-QFuture<void> JournalWriter::submitFirst(Step step)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    QMutexLocker lock(&m_mutex);
-    m_first.append(Pending{std::move(step), promise});
-    m_wake.wakeOne();
-    return future;
-}
-
 void JournalWriter::release()
 {
     m_releasePosted = false;
@@ -254,15 +243,11 @@ void JournalWriter::run()
         QList<Pending> group;
         {
             QMutexLocker lock(&m_mutex);
-            while (m_first.isEmpty() && m_pending.isEmpty() && !m_stopping)
+            while (m_pending.isEmpty() && !m_stopping)
                 m_wake.wait(&m_mutex);
-            if (!m_first.isEmpty()) {
-                group.swap(m_first);
-            } else if (!m_pending.isEmpty()) {
-                group = takeFront(m_pending, GroupWrites);
-            } else {
+            if (m_pending.isEmpty())
                 break; // stopping, and nothing waits
-            }
+            group = takeFront(m_pending, GroupWrites);
         }
         write(std::move(group));
     }
@@ -304,58 +289,33 @@ void JournalWriter::startCheckpoint()
 void JournalWriter::write(QList<Pending> group)
 {
     const QSqlDatabase db = connection();
-    // The steps taken into this transaction, in the order they ran.
-    QList<Pending> taken;
-    taken.reserve(group.size());
-    qsizetype next = 0;
     Batch steps(db, m_kept.get(), m_outbox);
     bool committed = false;
     try {
         WriteTransaction transaction(db);
-        while (next < group.size()) {
-            taken.append(std::move(group[next++]));
-            taken.last().step(steps);
-            QList<Pending> first;
-            {
-                QMutexLocker lock(&m_mutex);
-                first.swap(m_first);
-            }
-            if (first.isEmpty())
-                continue;
-            // A write the program waits for: it commits with what ran so far.
-            const qsizetype from = taken.size();
-            for (Pending& pending : first)
-                taken.append(std::move(pending));
-            for (qsizetype at = from; at < taken.size(); ++at)
-                taken[at].step(steps);
-            break;
-        }
+        for (Pending& pending : group)
+            pending.step(steps);
         transaction.commit();
         committed = true;
     } catch (...) {
         // The transaction, if it began, was rolled back when it went away.
         // Something in the group failed: each step again in a transaction
         // of its own, so that only the failing one fails.
-        writeEach(taken);
+        writeEach(group);
     }
     // Announced outside the attempt: nothing after the commit may make the
     // committed steps run a second time.
     if (committed) {
         if (m_outbox && !steps.m_outbox.isEmpty())
             m_outbox->announce(steps.m_outbox);
-        for (Pending& pending : taken)
+        for (Pending& pending : group)
             pending.promise->finish();
-    }
-    QMutexLocker lock(&m_mutex);
-    if (next < group.size()) {
-        QList<Pending> rest(std::make_move_iterator(group.begin() + next), std::make_move_iterator(group.end()));
-        rest.append(std::move(m_pending));
-        m_pending = std::move(rest);
     }
     // What the written steps hold (their rows, texts and records) is freed
     // on the preparing thread, not here.
+    QMutexLocker lock(&m_mutex);
     if (!m_preparerStopping) {
-        m_spent.append(std::move(taken));
+        m_spent.append(std::move(group));
         m_prepareWake.wakeOne();
     }
 }

@@ -42,13 +42,6 @@ namespace Kkt {
 // sees what the ones before it made. Writes asked for on other threads start
 // at once (their preparation runs in the call).
 //
-// A write asked for with submitFirst() is one that the program waits for
-// before it may go on (the mark that lets a register's driver have a task):
-// it runs before the writes still waiting, and when the writer is in the
-// middle of a group it joins that group's transaction after the step under
-// way and commits with it; the rest of the group follows in a transaction of
-// its own. It must touch no row that a write still waiting writes.
-//
 // Its connection runs with synchronous=NORMAL: in WAL mode that survives a
 // crash or kill of the program (never a torn store), and only the last
 // commits before a power loss can be lost. The writer never checkpoints the
@@ -125,8 +118,6 @@ public:
     QFuture<void> submit(Step step, Prepare prepare = {});
     // The outbox the steps' insertWithOutbox writes to (none: no outbox rows).
     const SyncModel* outbox() const { return m_outbox; }
-    // Queues a write step ahead of the steps still waiting (see above).
-    QFuture<void> submitFirst(Step step);
     // Blocks until every step submitted so far is written. Never call it on
     // the GUI thread while the program runs (tests and shut-down only).
     void flush();
@@ -153,12 +144,9 @@ private:
     static QList<Pending> takeFront(QList<Pending>& from, qsizetype count);
     // Runs the write's preparation; false when it failed (its future is then settled).
     static bool prepared(Pending& pending);
-    // The writer thread: takes the writes, first those asked for with
-    // submitFirst, until the object goes.
+    // The writer thread: takes the writes in order until the object goes.
     void run();
-    // Runs `group` in one transaction; steps asked for with submitFirst
-    // meanwhile join it after the step under way, and the steps of `group`
-    // not yet run are handed back (put in front of the waiting ones).
+    // Runs `group` in one transaction.
     void write(QList<Pending> group);
     // Each step in a transaction of its own, so that only a failing one fails.
     void writeEach(QList<Pending>& steps);
@@ -174,7 +162,6 @@ private:
     QWaitCondition m_wake;
     QWaitCondition m_prepareWake;
     QList<Pending> m_pending;
-    QList<Pending> m_first;
     bool m_stopping = false;
     // Writes waiting for the preparing thread, and whether it is at some;
     // written ones for it to free.

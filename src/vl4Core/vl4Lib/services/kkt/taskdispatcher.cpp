@@ -2,6 +2,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "devices/kkt/basefactory.h"
+#include "devices/shared/failedfuture.h"
 #include "devices/shared/settled.h"
 #include "devices/shared/surepromise.h"
 #include "devices/shared/textexception.h"
@@ -11,6 +12,7 @@
 #include "services/kkt/kkttexts.h"
 #include "services/kkt/repeater.h"
 #include "services/kkt/taskcodec.h"
+#include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
@@ -110,8 +112,18 @@ struct TaskDispatcher::Entry
 };
 
 TaskDispatcher::TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent)
-    : QObject(parent), m_registers(registers), m_writer(writer)
+    : QObject(parent),
+      m_registers(registers),
+      m_writer(writer),
+      m_marks(DispatchMarks::pathFor(DbConnectionManager::instance()
+                                         ? DbConnectionManager::instance()->database().databaseName()
+                                         : QString()))
 {
+}
+
+TaskDispatcher::~TaskDispatcher()
+{
+    m_compaction.waitForFinished();
 }
 
 void TaskDispatcher::setAnswerHandler(const QString& kind, AnswerHandler handler)
@@ -313,18 +325,41 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
     if (!entry->kept)
         return QtFuture::makeReadyFuture();
     const QString uuid = entry->uuid;
+    // The driver gets the task once its mark is in the file; the register
+    // learns why when the file would not take it.
+    QString error;
+    if (!m_marks.mark(uuid, &error))
+        return KktPrintingShared::failedFuture<void>(KktPrintingShared::TextException(error, QString()));
+    // The row takes the mark with the writes that follow; until then the
+    // file holds it.
     const qint64 now = nowSeconds();
-    // The register waits for this mark: it goes ahead of the journal and
-    // queue writes still waiting (none of them writes this row: its insert
-    // was committed before the register got the task).
-    return m_writer
-        ->submitFirst([uuid, now](JournalWriter::Batch& batch) {
+    m_writer
+        ->submit([uuid, now](JournalWriter::Batch& batch) {
             batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"), {now, uuid});
         })
-        .onFailed([](const AppException& error) {
-            // The register learns why its task may not be sent.
-            throw KktPrintingShared::TextException(error.message(), error.description());
+        .onFailed([uuid](const AppException& failure) {
+            VL_LOG_WARNING("[KKT] op=mark status=error entry=", uuid, " msg=", failure.message(), " desc=",
+                           failure.description());
         });
+    if (m_marks.wantsCompaction() && !m_compaction.isRunning())
+        compactMarks();
+    return QtFuture::makeReadyFuture();
+}
+
+void TaskDispatcher::compactMarks()
+{
+    // The rows whose committed state does not hold their mark yet: still
+    // queued, or marked in a transaction not yet committed.
+    m_compaction = QtConcurrent::run([marks = &m_marks] {
+        marks->compact([] {
+            QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE state = 0"));
+            QSet<QString> uuids;
+            while (query.next())
+                uuids.insert(query.value(0).toString());
+            query.finish();
+            return uuids;
+        });
+    });
 }
 
 void TaskDispatcher::linkJournal(const QString& deviceUuid, const QString& journalUuid)
@@ -386,6 +421,7 @@ QFuture<void> TaskDispatcher::recover()
 void TaskDispatcher::resume(const QList<QueueRow>& found)
 {
     const QPointer<TaskDispatcher> self(this);
+    const QSet<QString> marked = m_marks.marked();
     {
         for (const QueueRow& row : found) {
             // Queued by this run after the rows were read, or taken up already.
@@ -395,7 +431,11 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
             QString error;
             const QSharedPointer<ITask> task = TaskCodec::decode(parsed(row.form), &error);
             const QString uuid = row.uuid;
-            if (row.state == Queued) {
+            // A row left queued reached its driver when the file holds its
+            // mark or a journal row was linked to it.
+            const bool sent = row.state == Sent
+                              || (row.state == Queued && (marked.contains(uuid) || !row.journalUuid.isEmpty()));
+            if (row.state == Queued && !sent) {
                 if (!task) {
                     VL_LOG_WARNING("[KKT] op=recover status=error entry=", uuid, " msg=", error);
                     m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
@@ -412,7 +452,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
                     if (self && answer.errorCode == NotDeliveredCode)
                         emit self->notDelivered(task->name(), answer.error);
                 });
-            } else if (row.state == Sent) {
+            } else if (sent) {
                 recoverInterrupted(uuid, row.deviceUuid, row.journalUuid, task ? task->name() : QString());
             } else {
                 const AnswerHandler handler = m_handlers.value(row.context.value(QStringLiteral("handler")).toString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kkt/idevice.h"
+#include "services/kkt/dispatchmarks.h"
 #include "exceptions/appexception.h"
 
 #include <QFuture>
@@ -26,8 +27,9 @@ class JournalWriter;
 //    "kkt_task_queue" (state 0, queued); only then is it handed to the
 //    register's queue.
 // 2. Just before the register gives it to its driver, the dispatch gate
-//    records that it left the queue (state 1, sent) and the driver gets it
-//    only once that is committed.
+//    records that it left the queue: the mark is appended to the file of
+//    dispatch marks (DispatchMarks) before the driver gets it, and the row
+//    takes it (state 1, sent) in the writer's next transaction.
 // 3. When the answer comes, a task with an answer handler (the receipt's
 //    fiscal data) has its answer recorded first (state 2), the handler runs,
 //    and the row goes; any other task's row goes at once.
@@ -37,10 +39,11 @@ class JournalWriter;
 // `delay` ms apart (Repeater), and then reported. A task that reached the
 // driver is never sent again by the service.
 //
-// After a restart, recover() sends the tasks still queued (state 0), runs the
-// handlers of answered ones (state 2), and marks those that reached a driver
-// without an answer (state 1) as interrupted in the task journal: the user
-// checks the register before repeating them.
+// After a restart, recover() sends the tasks still queued (state 0, no mark
+// in the file, no journal row linked), runs the handlers of answered ones
+// (state 2), and marks those that reached a driver without an answer (state 1,
+// or a mark in the file, or a journal row linked) as interrupted in the task
+// journal: the user checks the register before repeating them.
 //
 // GUI thread; submit() may be called from any thread.
 class TaskDispatcher : public QObject
@@ -54,7 +57,10 @@ public:
 
     static constexpr int NotDeliveredCode = -3;
 
+    // The file of dispatch marks lies beside the store the calling thread's
+    // connection opens.
     TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent = nullptr);
+    ~TaskDispatcher() override;
 
     // The handler for contexts whose "handler" is `kind`.
     void setAnswerHandler(const QString& kind, AnswerHandler handler);
@@ -121,6 +127,8 @@ private:
     IDevice::PromiseAnswer noDeviceAnswer(const EntryPtr& entry) const;
     void recoverInterrupted(const QString& uuid, const QString& deviceUuid, const QString& journalUuid,
                             const QString& taskName);
+    // Rewrites the file of marks on a thread of the pool once it has grown.
+    void compactMarks();
 
     BaseFactory* m_registers;
     JournalWriter* m_writer;
@@ -134,6 +142,8 @@ private:
     // The queue entries of this run (submitted or taken up): recover() leaves
     // them alone, so that a task is never delivered twice.
     QSet<QString> m_known;
+    DispatchMarks m_marks;
+    QFuture<void> m_compaction;
 };
 
 // The answer of a register that could not be reached before the gate: the

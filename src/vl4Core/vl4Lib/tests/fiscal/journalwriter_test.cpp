@@ -1,6 +1,5 @@
 // The journal writer's order: the writes one event of the GUI thread asks for
-// run in the order asked for, a write asked for with submitFirst runs before
-// the writes still waiting, each future finishes only after its write is
+// run in the order asked for, each future finishes only after its write is
 // committed, and a failing write fails only its own future. Preparations run
 // in order on a thread of their own before their writes; a long burst is
 // committed a few writes at a time.
@@ -61,15 +60,13 @@ protected:
     QStringList ran;
 };
 
-TEST_F(JournalWriterOrder, AMarkAskedForFirstOvertakesTheWritesWaitingAndEachIsCommittedWhenItsFutureEnds)
+TEST_F(JournalWriterOrder, TheWritesOfAnEventRunInTheOrderAskedAndEachIsCommittedWhenItsFutureEnds)
 {
     Kkt::JournalWriter writer(nullptr);
-    // One event of the GUI thread: two ordinary writes, then a mark, then one more.
+    // One event of the GUI thread: four writes.
     QList<std::pair<QString, QFuture<void>>> futures;
-    futures << std::pair{QStringLiteral("start"), writer.submit(step(QStringLiteral("start")))};
-    futures << std::pair{QStringLiteral("end"), writer.submit(step(QStringLiteral("end")))};
-    futures << std::pair{QStringLiteral("sent"), writer.submitFirst(step(QStringLiteral("sent")))};
-    futures << std::pair{QStringLiteral("delete"), writer.submit(step(QStringLiteral("delete")))};
+    for (const char* name : {"sent", "start", "end", "delete"})
+        futures << std::pair{QString::fromLatin1(name), writer.submit(step(QString::fromLatin1(name)))};
     QMutex seenLock;
     QStringList seenCommitted;
     std::atomic<int> checked{0};
@@ -97,7 +94,7 @@ TEST_F(JournalWriterOrder, AFailingWriteFailsOnlyItsOwnFuture)
 {
     Kkt::JournalWriter writer(nullptr);
     QFuture<void> before = writer.submit(step(QStringLiteral("before")));
-    QFuture<void> broken = writer.submitFirst([](Kkt::JournalWriter::Batch& batch) {
+    QFuture<void> broken = writer.submit([](Kkt::JournalWriter::Batch& batch) {
         batch.exec(QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
     });
     QFuture<void> after = writer.submit(step(QStringLiteral("after")));

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Kkt {
+
+// The "sent" marks of fiscal tasks: the queue entries whose task was handed
+// to a register's driver. A mark is one line (the entry's uuid) appended to a
+// small file beside the store before the driver gets the task; a write of the
+// file's own, no store transaction, so that the register never waits for the
+// store's writer. The queue row takes the mark later in an ordinary write;
+// until it has, the file is what tells a restart that the task may have
+// reached the register (it is then never sent again).
+//
+// An appended line survives a crash or kill of the program like a commit of
+// the store's writer does (no sync to the disk); a line cut short by a power
+// loss is not read. The file is rewritten now and then without the marks
+// the store no longer needs (compact()), so that it stays small.
+//
+// One object per store file. mark() and marked() on any thread; compact()
+// on a thread that may read the store.
+class DispatchMarks
+{
+public:
+    // The file beside a store file; an empty or in-memory store: none.
+    static QString pathFor(const QString& storePath);
+
+    // Reads the marks the file holds; an empty path keeps the marks in
+    // memory only.
+    explicit DispatchMarks(const QString& path);
+    ~DispatchMarks();
+    DispatchMarks(const DispatchMarks&) = delete;
+    DispatchMarks& operator=(const DispatchMarks&) = delete;
+
+    QString path() const { return m_path; }
+
+    // Appends the mark of the entry; false, with the reason, when the file
+    // could not take it (the task must not be sent then).
+    bool mark(const QString& entryUuid, QString* error);
+    // The marks held now (earlier runs' included).
+    QSet<QString> marked() const;
+    // Whether enough marks came since the last compaction to rewrite the file.
+    bool wantsCompaction() const;
+
+    // Rewrites the file with the marks still needed: those of entries that
+    // `unmarkedRows` (the uuids of queue rows whose committed state does not
+    // hold the mark yet, read when called) lists, and every mark appended
+    // since the call began. False when the file could not be rewritten (it is
+    // then left as it was). At most one runs at a time; another call returns
+    // true at once.
+    bool compact(const std::function<QSet<QString>()>& unmarkedRows);
+
+    // Marks appended since the last compaction after which it is worth one.
+    static constexpr qsizetype CompactionMarks = 1024;
+
+private:
+    // Opens the file for appending (under the mutex).
+    bool open(QString* error);
+
+    const QString m_path;
+    mutable QMutex m_mutex;
+    int m_fd = -1;
+    // The marks in the file, in the order written.
+    QStringList m_marks;
+    qsizetype m_keptAtCompaction = 0;
+    bool m_compacting = false;
+};
+
+} // namespace Kkt

@@ -1,0 +1,147 @@
+// The file of dispatch marks: a mark appended survives the program, a line
+// cut short is never read and never swallows the next mark, and a compaction
+// keeps every mark the queue still needs (also those written while it read
+// the queue). After a restart, a task whose mark is only in the file (or whose
+// journal row was linked) comes back as interrupted and is never sent again;
+// a task without either runs once.
+
+#include "devicefixture.h"
+
+#include "devices/kkt/tasks/cashintask.h"
+#include "services/kkt/dispatchmarks.h"
+#include "services/kkt/taskcodec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+QString uuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QSet<QString> reread(const QString& path)
+{
+    return Kkt::DispatchMarks(path).marked();
+}
+
+void append(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(bytes);
+}
+
+TEST(DispatchMarks, AMarkOutlivesTheObjectAndALineCutShortIsNeitherReadNorSwallowsTheNext)
+{
+    QTemporaryDir dir;
+    const QString path = Kkt::DispatchMarks::pathFor(dir.filePath(QStringLiteral("point.db")));
+    EXPECT_EQ(path, dir.filePath(QStringLiteral("point.db-kktmarks")));
+    const QString a = uuid(), b = uuid(), c = uuid();
+    {
+        Kkt::DispatchMarks marks(path);
+        QString error;
+        ASSERT_TRUE(marks.mark(a, &error)) << error.toStdString();
+        ASSERT_TRUE(marks.mark(b, &error)) << error.toStdString();
+    }
+    EXPECT_EQ(reread(path), (QSet<QString>{a, b}));
+
+    // A power loss in the middle of a line, and a line of something else.
+    append(path, "not a mark\n" + c.left(20).toLatin1());
+    EXPECT_EQ(reread(path), (QSet<QString>{a, b}));
+    {
+        Kkt::DispatchMarks marks(path);
+        QString error;
+        ASSERT_TRUE(marks.mark(c, &error)) << error.toStdString();
+    }
+    EXPECT_EQ(reread(path), (QSet<QString>{a, b, c}));
+}
+
+TEST(DispatchMarks, AFileThatCannotBeWrittenRefusesTheMarkWithItsReason)
+{
+    QTemporaryDir dir;
+    Kkt::DispatchMarks marks(dir.filePath(QStringLiteral("missing/point.db-kktmarks")));
+    QString error;
+    EXPECT_FALSE(marks.mark(uuid(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(marks.marked().isEmpty());
+}
+
+TEST(DispatchMarks, ACompactionKeepsTheMarksTheQueueStillNeedsAndThoseWrittenMeanwhile)
+{
+    QTemporaryDir dir;
+    for (const bool inFile : {true, false}) {
+        SCOPED_TRACE(inFile ? "file" : "memory");
+        const QString path = inFile ? dir.filePath(QStringLiteral("point.db-kktmarks")) : QString();
+        Kkt::DispatchMarks marks(path);
+        const QString done = uuid(), queued = uuid(), meanwhile = uuid();
+        QString error;
+        ASSERT_TRUE(marks.mark(done, &error));
+        ASSERT_TRUE(marks.mark(queued, &error));
+
+        // A queue that cannot be read: nothing is dropped.
+        EXPECT_FALSE(marks.compact([]() -> QSet<QString> { throw std::runtime_error("locked"); }));
+        EXPECT_EQ(marks.marked(), (QSet<QString>{done, queued}));
+
+        EXPECT_TRUE(marks.compact([&] {
+            // A task handed to its driver while the queue is read.
+            EXPECT_TRUE(marks.mark(meanwhile, &error));
+            return QSet<QString>{queued};
+        }));
+        EXPECT_EQ(marks.marked(), (QSet<QString>{queued, meanwhile}));
+        const QString after = uuid();
+        ASSERT_TRUE(marks.mark(after, &error));
+        if (inFile) {
+            EXPECT_EQ(reread(path), (QSet<QString>{queued, meanwhile, after}));
+            EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
+        }
+    }
+}
+
+class MarkRecoveryTest : public DeviceFixture
+{
+protected:
+    // A queued cash deposit of `sum` on the register, as an earlier run left it.
+    QString queueRow(const QString& reg, int sum, const QString& journalUuid = QString())
+    {
+        const QString entry = uuid();
+        const Kkt::CashInTask task(sum, QStringLiteral("Иванов"), QStringLiteral("770000000001"));
+        insertRow(QStringLiteral("kkt_task_queue"),
+                  {{"uuid", entry}, {"kkt_uuid", reg}, {"task", QString::fromUtf8(Kkt::TaskCodec::formText(task))},
+                   {"context", "{}"}, {"state", 0}, {"journal_uuid", journalUuid.isEmpty() ? QVariant() : journalUuid},
+                   {"created_at", 1}, {"updated_at", 1}});
+        return entry;
+    }
+};
+
+TEST_F(MarkRecoveryTest, ATaskMarkedOnlyInTheFileOrLinkedToItsJournalRowIsNeverSentAgain)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    // The service of SetUp goes: the next one reads what this run left.
+    kkt.reset();
+    const QString marked = queueRow(reg, 101);
+    queueRow(reg, 102, uuid());
+    queueRow(reg, 103);
+    append(Kkt::DispatchMarks::pathFor(store.path()), marked.toLatin1() + '\n');
+
+    kkt = std::make_unique<Kkt::Service>(env.get());
+    startRegisters(1);
+    ASSERT_TRUE(waitUntil([&] {
+        flushJournal();
+        return count(QStringLiteral("kkt_task_queue")) == 0 && count(QStringLiteral("kkt_task")) == 3;
+    }));
+    QList<int> deposited;
+    for (const QSharedPointer<Kkt::ITask>& task : ScriptedRegister::script().tasks) {
+        if (const auto deposit = qSharedPointerDynamicCast<Kkt::CashInTask>(task))
+            deposited << deposit->sum;
+    }
+    EXPECT_EQ(deposited, QList<int>{103});
+    EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) FROM kkt_task "
+                                    "ORDER BY is_completed, rowid")),
+              (QStringList{"0:-12", "0:-12", "1:0"}));
+}
+
+} // namespace
