@@ -7,9 +7,10 @@
 // side runs three times and its best run counts.
 //
 // What the service side pays per sale: the queue row committed before the
-// register gets the task, the "sent" mark committed before its driver does,
-// the journal row at the start and its completion with the outbox row, and the
-// queue row's removal; the floor writes nothing at all.
+// register gets the task, the "sent" mark written to the file of marks before
+// its driver does (and committed to the queue row later), the journal row at
+// the start and its completion with the outbox row, and the queue row's
+// removal; the floor writes nothing at all.
 //
 //   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 3
 
