@@ -171,6 +171,8 @@ void AppCore::sync()
 
 void AppCore::run()
 {
+    if (m_quitting)
+        return;
     runLocalSync();
     envService.run();
     apiService.run();
@@ -191,6 +193,7 @@ void AppCore::pushDecimation(int type, QString messasge, bool force)
 
 void AppCore::prepareQuit()
 {
+    m_quitting = true;
     QuitSequence::run(&localSyncDBService, env.syncModel.rowCount(), [this] { syncDBService.flush(); },
                       services.list());
 }

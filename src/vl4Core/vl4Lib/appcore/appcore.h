@@ -78,7 +78,10 @@ private slots:
     void runRemoteDispatch(QString flowName, QJsonObject args, QSharedPointer<QPromise<FlowResult>> promise);
 
 public slots:
-    // Starts the services that wait for the first sync (on every call).
+    // Starts the services that wait for the first sync (on every call),
+    // unless the program has begun to quit: the quit's last sync ends a first
+    // sync too, and services started then would only leave work behind that
+    // no event loop runs any more.
     void run();
     void approveRequest(bool result, QVariant callback);
     void setWindowSize(double width, double height, double dpi, int orientation);
@@ -131,4 +134,5 @@ private:
 
     FlowDispatcher flowDispatcher;
     RemoteDispatcher remoteDispatcher;
+    bool m_quitting = false;
 };

@@ -89,14 +89,17 @@ void HostProcess::kill()
     readOutput();
 }
 
-void HostProcess::quit()
+bool HostProcess::quit()
 {
     if (!running())
-        return;
+        return false;
     send(QStringLiteral("quit"));
-    if (!m_process->waitForFinished(30000))
+    if (!m_process->waitForFinished(30000)) {
         kill();
+        return false;
+    }
     readOutput();
+    return m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
 }
 
 bool HostProcess::running() const

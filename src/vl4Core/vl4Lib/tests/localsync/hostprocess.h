@@ -32,8 +32,9 @@ public:
     bool start(qint64 namespacePid = 0, const QProcessEnvironment& environment = QProcessEnvironment());
     // Kills the process at once (no clean shutdown).
     void kill();
-    // Asks it to quit and waits for the end.
-    void quit();
+    // Asks it to quit and waits for the end; true when it ended by itself
+    // with exit code 0 (killed after 30 s, crashed or failed: false).
+    bool quit();
     bool running() const;
 
     void send(const QString& command);

@@ -213,6 +213,7 @@ TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhe
     EXPECT_FALSE(b->standardError().contains(Password));
     EXPECT_FALSE(a->log().contains(Password));
     EXPECT_FALSE(b->log().contains(Password));
-    a->quit();
-    b->quit();
+    // Both end cleanly: the quit starts nothing that is left for the end.
+    EXPECT_TRUE(a->quit()) << a->standardError().right(3000).toStdString();
+    EXPECT_TRUE(b->quit()) << b->standardError().right(3000).toStdString();
 }

@@ -164,5 +164,5 @@ TEST_F(PeerNetworkTest, ThreeTerminalsFindEachOtherElectOneMasterAndShareEveryCh
     Q_UNUSED(before)
 
     for (int n = 1; n <= 3; ++n)
-        at(n).quit();
+        EXPECT_TRUE(at(n).quit()) << n << ": " << at(n).standardError().right(3000).toStdString();
 }
