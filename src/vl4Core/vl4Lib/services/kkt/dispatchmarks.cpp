@@ -37,12 +37,12 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-QByteArray linesOf(const QStringList& marks, qsizetype from = 0)
+QByteArray linesOf(const QStringList& marks)
 {
     QByteArray bytes;
-    bytes.reserve((marks.size() - from) * 37);
-    for (qsizetype at = from; at < marks.size(); ++at) {
-        bytes += marks.at(at).toLatin1();
+    bytes.reserve(marks.size() * 37);
+    for (const QString& mark : marks) {
+        bytes += mark.toLatin1();
         bytes += '\n';
     }
     return bytes;
@@ -70,8 +70,13 @@ DispatchMarks::DispatchMarks(const QString& path) : m_path(path)
     if (!file.open(QIODevice::ReadOnly))
         return; // none yet
     const QByteArray bytes = file.readAll();
-    // Complete lines only: a line cut short was never a mark.
+    file.close();
+    // Complete lines only: a line cut short (a power loss while it was
+    // written) was never a mark, and it goes, so that it does not swallow
+    // the next one.
     const qsizetype end = bytes.lastIndexOf('\n') + 1;
+    // Where it cannot be cut off, the next mark starts on a line of its own.
+    m_endLineFirst = end < bytes.size() && !QFile::resize(m_path, end);
     for (const QByteArray& line : bytes.left(end).split('\n')) {
         if (isEntryUuid(line))
             m_marks << QString::fromLatin1(line);
@@ -92,27 +97,11 @@ bool DispatchMarks::open(QString* error)
     if (m_fd >= 0)
         return true;
     const QByteArray name = QFile::encodeName(m_path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
         *error = systemError();
         return false;
     }
-    // A line cut short at the end (a power loss while it was written) would
-    // swallow the next mark: the file goes back to its last whole line.
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, size - 1) == 1 && last != '\n') {
-            QFile file(m_path);
-            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            if (::ftruncate(fd, off_t(bytes.lastIndexOf('\n') + 1)) != 0) {
-                *error = systemError();
-                ::close(fd);
-                return false;
-            }
-        }
-    }
-    m_fd = fd;
     return true;
 }
 
@@ -121,13 +110,15 @@ bool DispatchMarks::mark(const QString& entryUuid, QString* error)
     QMutexLocker lock(&m_mutex);
     if (!m_path.isEmpty()) {
         QString reason;
-        if (!open(&reason) || !writeAll(m_fd, entryUuid.toLatin1() + '\n')) {
+        const QByteArray line = (m_endLineFirst ? QByteArray("\n") : QByteArray()) + entryUuid.toLatin1() + '\n';
+        if (!open(&reason) || !writeAll(m_fd, line)) {
             if (reason.isEmpty())
                 reason = systemError();
             *error = reason;
             VL_LOG_WARNING("[KKT] op=mark status=error file=", m_path, " msg=", reason);
             return false;
         }
+        m_endLineFirst = false;
     }
     m_marks << entryUuid;
     return true;
@@ -177,18 +168,21 @@ bool DispatchMarks::compact(const std::function<QSet<QString>()>& unmarkedRows)
                 kept << m_marks.at(at);
         }
     }
-    if (m_path.isEmpty()) {
-        QMutexLocker lock(&m_mutex);
-        kept += m_marks.mid(seen);
-        m_marks = kept;
+    // The marks from here on: the kept ones, then those written meanwhile.
+    const auto adopt = [this, &kept, seen] {
+        m_marks = kept + m_marks.mid(seen);
         m_keptAtCompaction = m_marks.size();
         m_compacting = false;
         return true;
+    };
+    if (m_path.isEmpty()) {
+        QMutexLocker lock(&m_mutex);
+        return adopt();
     }
 
     const QString next = m_path + QStringLiteral(".new");
     const QByteArray nextName = QFile::encodeName(next);
-    const int fd = ::open(nextName.constData(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = ::open(nextName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
     const auto failed = [&](int openFd) {
         VL_LOG_WARNING("[KKT] op=marks-compact status=error file=", next, " msg=", systemError());
         if (openFd >= 0)
@@ -203,18 +197,15 @@ bool DispatchMarks::compact(const std::function<QSet<QString>()>& unmarkedRows)
         return failed(fd);
 
     QMutexLocker lock(&m_mutex);
-    const QStringList later = m_marks.mid(seen);
-    if (!writeAll(fd, linesOf(later)) || ::rename(nextName.constData(), QFile::encodeName(m_path).constData()) != 0) {
+    if (!writeAll(fd, linesOf(m_marks.mid(seen)))
+        || ::rename(nextName.constData(), QFile::encodeName(m_path).constData()) != 0) {
         lock.unlock();
         return failed(fd);
     }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = fd;
-    m_marks = kept + later;
-    m_keptAtCompaction = m_marks.size();
-    m_compacting = false;
-    return true;
+    return adopt();
 }
 
 } // namespace Kkt

@@ -30,14 +30,12 @@ public:
     // The file beside a store file; an empty or in-memory store: none.
     static QString pathFor(const QString& storePath);
 
-    // Reads the marks the file holds; an empty path keeps the marks in
-    // memory only.
+    // Reads the marks the file holds (a line cut short at its end is cut
+    // off); an empty path keeps the marks in memory only.
     explicit DispatchMarks(const QString& path);
     ~DispatchMarks();
     DispatchMarks(const DispatchMarks&) = delete;
     DispatchMarks& operator=(const DispatchMarks&) = delete;
-
-    QString path() const { return m_path; }
 
     // Appends the mark of the entry; false, with the reason, when the file
     // could not take it (the task must not be sent then).
@@ -69,6 +67,8 @@ private:
     QStringList m_marks;
     qsizetype m_keptAtCompaction = 0;
     bool m_compacting = false;
+    // The file ends in a line cut short that could not be cut off.
+    bool m_endLineFirst = false;
 };
 
 } // namespace Kkt
