@@ -17,70 +17,24 @@ verify them as well as those that compare IP addresses.
 
 import datetime
 import os
-import subprocess
 import sys
 
-CA_CONFIG = """[ ca ]
-default_ca = test_ca
-[ test_ca ]
-dir = .
-database = index.txt
-new_certs_dir = .
-serial = serial
-default_md = sha256
-policy = any_name
-copy_extensions = copy
-unique_subject = no
-[ any_name ]
-commonName = supplied
-"""
-
-LOCAL_NAMES = "DNS:localhost,DNS:127.0.0.1,IP:127.0.0.1"
-
-
-def _run(args, cwd):
-    r = subprocess.run(["openssl", *args], cwd=cwd, capture_output=True, text=True)
-    if r.returncode != 0:
-        raise RuntimeError("openssl %s failed: %s" % (args[0], r.stderr.strip()))
-
-
-def _stamp(moment):
-    return moment.strftime("%Y%m%d%H%M%SZ")
-
-
-def _authority(folder, name, subject):
-    _run(["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".pem",
-          "-days", "3650", "-subj", subject, "-addext", "basicConstraints=critical,CA:TRUE",
-          "-addext", "keyUsage=critical,keyCertSign,cRLSign"], folder)
-
-
-def _issue(folder, name, common_name, alt_names, authority, start, end):
-    _run(["req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
-          "-subj", "/CN=" + common_name, "-addext", "subjectAltName=" + alt_names,
-          "-addext", "extendedKeyUsage=serverAuth"], folder)
-    _run(["ca", "-batch", "-config", "ca.cnf", "-cert", authority + ".pem", "-keyfile", authority + ".key",
-          "-in", name + ".csr", "-out", name + ".pem", "-notext",
-          "-startdate", _stamp(start), "-enddate", _stamp(end)], folder)
-    os.remove(os.path.join(folder, name + ".csr"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standin-common"))
+from certs import LOCAL_NAMES, authority, issue, prepare  # noqa: E402
 
 
 def make(folder):
     """Writes every certificate into folder (created when missing); returns folder."""
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "ca.cnf"), "w") as f:
-        f.write(CA_CONFIG)
-    open(os.path.join(folder, "index.txt"), "w").close()
-    with open(os.path.join(folder, "serial"), "w") as f:
-        f.write("1000\n")
+    prepare(folder)
     now = datetime.datetime.now(datetime.timezone.utc)
     valid = (now - datetime.timedelta(days=1), now + datetime.timedelta(days=30))
-    _authority(folder, "ca", "/CN=Velmora Test Marking CA")
-    _authority(folder, "other-ca", "/CN=Velmora Untrusted CA")
-    _issue(folder, "server", "127.0.0.1", LOCAL_NAMES, "ca", *valid)
-    _issue(folder, "expired", "127.0.0.1", LOCAL_NAMES, "ca",
-           datetime.datetime(2020, 1, 1), datetime.datetime(2020, 1, 31))
-    _issue(folder, "wrong-name", "wrong-name.invalid", "DNS:wrong-name.invalid", "ca", *valid)
-    _issue(folder, "untrusted", "127.0.0.1", LOCAL_NAMES, "other-ca", *valid)
+    authority(folder, "ca", "/CN=Velmora Test Marking CA")
+    authority(folder, "other-ca", "/CN=Velmora Untrusted CA")
+    issue(folder, "server", "127.0.0.1", LOCAL_NAMES, "ca", *valid)
+    issue(folder, "expired", "127.0.0.1", LOCAL_NAMES, "ca",
+          datetime.datetime(2020, 1, 1), datetime.datetime(2020, 1, 31))
+    issue(folder, "wrong-name", "wrong-name.invalid", "DNS:wrong-name.invalid", "ca", *valid)
+    issue(folder, "untrusted", "127.0.0.1", LOCAL_NAMES, "other-ca", *valid)
     return folder
 
 

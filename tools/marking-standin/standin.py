@@ -24,10 +24,10 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
+from httplisten import Listener  # noqa: E402
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from wire import add_common_arguments, announce, run  # noqa: E402
 
-LISTEN_HOST = "127.0.0.1"
 CDN_INFO = "/api/v4/true-api/cdn/info"
 HEALTH = "/api/v4/true-api/cdn/health/check"
 CHECK = "/api/v4/true-api/codes/check"
@@ -320,27 +320,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._send(200, data)
 
 
-class Listener(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def __init__(self, standin, port):
-        self.standin = standin
-        super().__init__((LISTEN_HOST, port), Handler)
-
-    def get_request(self):
-        sock, address = self.socket.accept()
-        try:
-            return self.standin.tls().wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
-        except (ssl.SSLError, OSError):
-            sock.close()
-            raise
-
-    def handle_error(self, request, client_address):
-        if self.standin.verbose:
-            super().handle_error(request, client_address)
-
-
 class Standin:
     def __init__(self, args):
         self.args = args
@@ -352,9 +331,9 @@ class Standin:
         self._tls = None
         self._tls_lock = threading.Lock()
         self.tls()  # fails early on a missing certificate
-        self.main = Listener(self, args.port)
+        self.main = Listener(self, args.port, Handler)
         self.port = self.main.server_address[1]
-        self.cdn = [Listener(self, 0) for _ in range(args.cdn_hosts)]
+        self.cdn = [Listener(self, 0, Handler) for _ in range(args.cdn_hosts)]
         self.cdn_ports = [l.server_address[1] for l in self.cdn]
         self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
         self.done = threading.Event()

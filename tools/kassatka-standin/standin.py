@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""Kassatka register stand-in: a local counterpart, over HTTP or HTTPS on
+127.0.0.1, of a Kassatka fiscal register's REST interface (POST of a JSON
+object to "/fr/api/v2/<request>"). With --cert-dir it speaks HTTPS and asks
+every client for a certificate issued by the test authority. Standard library
+only; the certificates come from make_certs.py. See README.md.
+
+    python3 standin.py [--cert-dir DIR] [--password 1] [--admin-password 30]
+"""
+
+import argparse
+import http.server
+import json
+import os
+import socket
+import ssl
+import sys
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
+from httplisten import Listener  # noqa: E402
+from linecontrol import ControlError, LineControlServer  # noqa: E402
+from register import Register, RegisterError  # noqa: E402
+from wire import add_common_arguments, announce, run  # noqa: E402
+
+API = "/fr/api/v2/"
+MAX_BODY = 1024 * 1024
+FAULTS = ("not-json", "truncated", "wrong-types", "silence", "close", "close-after", "error")
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "KassatkaStandin/1.0"
+    timeout = 30  # a client that goes quiet does not hold a thread for ever
+
+    def log_message(self, fmt, *args):
+        if self.server.standin.verbose:
+            sys.stderr.write("%s\n" % (fmt % args))
+
+    def setup(self):
+        self.request.settimeout(self.timeout)
+        if isinstance(self.request, ssl.SSLSocket):
+            self.request.do_handshake()  # in the connection's own thread, never in the accept loop
+        super().setup()
+
+    def _send(self, status, data, close=False):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        if close:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        self.wfile.write(data)
+        self.wfile.flush()
+
+    def _drop(self):
+        """Closes the connection without a reply."""
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    def do_GET(self):
+        self._send(405, b'{"error":"POST only"}', close=True)
+
+    def do_POST(self):
+        standin = self.server.standin
+        if not self.path.startswith(API) or len(self.path) == len(API):
+            self._send(404, b'{"error":"no such request"}', close=True)
+            return
+        name = self.path[len(API):]
+        try:
+            length = int(self.headers.get("Content-Length", "-1"))
+        except ValueError:
+            length = -1
+        if length < 0 or length > MAX_BODY:
+            self._send(413 if length > MAX_BODY else 411, b'{"error":"bad length"}', close=True)
+            return
+        raw = self.rfile.read(length)
+        fault = standin.take_fault(name)
+        if fault and fault[0] == "close":
+            standin.record(name, raw, self.client_certificate(), "dropped")
+            self._drop()
+            return
+        if fault and fault[0] == "silence":
+            standin.record(name, raw, self.client_certificate(), "silent")
+            standin.stopping.wait(120)
+            self._drop()
+            return
+        reply = standin.answer(name, raw, self.client_certificate(), fault)
+        if fault and fault[0] == "close-after":
+            self._drop()
+            return
+        data = json.dumps(reply, ensure_ascii=False).encode("utf-8")
+        if fault and fault[0] == "not-json":
+            data = b"<html>Internal error</html>"
+        elif fault and fault[0] == "truncated":
+            data = data[: max(1, len(data) // 2)]
+        elif fault and fault[0] == "wrong-types":
+            data = json.dumps({"Response": "busy", "FiscalDocNumber": "x", "TurnNumber": [1]}).encode()
+        self._send(200, data)
+
+    def client_certificate(self):
+        if isinstance(self.connection, ssl.SSLSocket):
+            cert = self.connection.getpeercert()
+            if cert:
+                for entry in cert.get("subject", ()):
+                    for key, value in entry:
+                        if key == "commonName":
+                            return value
+                return "?"
+        return None
+
+
+class Standin:
+    def __init__(self, args):
+        self.args = args
+        self.verbose = args.verbose
+        self.register = Register(args.password, args.admin_password)
+        self.requests = []
+        self.faults = []  # [mode, path or None, remaining, code]
+        self.stopping = threading.Event()
+        context = None
+        if args.cert_dir:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(os.path.join(args.cert_dir, "server.pem"),
+                                    os.path.join(args.cert_dir, "server.key"))
+            if not args.no_client_cert:
+                context.verify_mode = ssl.CERT_REQUIRED
+                context.load_verify_locations(os.path.join(args.cert_dir, "ca.pem"))
+        self.https = context is not None
+        self._tls = context
+        self.main = Listener(self, args.port, Handler)
+        self.port = self.main.server_address[1]
+        self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
+        self.done = threading.Event()
+
+    def tls(self):
+        return self._tls
+
+    def serve(self):
+        threading.Thread(target=self.main.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
+        self.control.start()
+        announce(["CONTROL %d" % self.control.port, "SCHEME %s" % ("https" if self.https else "http")],
+                 self.port, self.args.port_file)
+        self.done.wait()
+
+    def stop(self):
+        self.stopping.set()
+        self.main.shutdown()
+        self.control.shutdown()
+        self.done.set()
+
+    # -- requests
+
+    def take_fault(self, name):
+        with self.register.lock:
+            for f in self.faults:
+                if f[1] in (None, name):
+                    f[2] -= 1
+                    if f[2] <= 0:
+                        self.faults.remove(f)
+                    return f
+        return None
+
+    def record(self, name, raw, client, outcome, body=None):
+        with self.register.lock:
+            self._record(name, raw, client, outcome, body)
+
+    def _record(self, name, raw, client, outcome, body):
+        entry = {"seq": len(self.requests) + 1, "path": name, "client_cert": client, "outcome": outcome}
+        if body is not None:
+            entry["body"] = body
+        else:
+            entry["raw"] = raw.decode("utf-8", "replace")
+        self.requests.append(entry)
+
+    def answer(self, name, raw, client, fault):
+        """The register's reply to one request, whatever the request holds."""
+        with self.register.lock:
+            try:
+                body = json.loads(raw.decode("utf-8"))
+            except (UnicodeDecodeError, ValueError):
+                self._record(name, raw, client, "error 246", None)
+                return _refusal(RegisterError(246))
+            if not isinstance(body, dict):
+                self._record(name, raw, client, "error 246", None)
+                return _refusal(RegisterError(246))
+            try:
+                if not isinstance(body.get("RequestId"), str) or not body["RequestId"]:
+                    raise RegisterError(243)
+                if fault and fault[0] == "error":
+                    raise RegisterError(fault[3])
+                reply = self.register.handle(name, body)
+                reply.setdefault("Response", {"Error": 0})
+                self._record(name, raw, client, "ok", body)
+                return reply
+            except RegisterError as e:
+                self._record(name, raw, client, "error %d" % e.code, body)
+                return _refusal(e)
+
+    # -- control
+
+    def dispatch(self, command, args, line):
+        r = self.register
+        if command == "ping":
+            return []
+        with r.lock:
+            if command == "requests":
+                since = int(args[0]) if args else 0
+                return [json.dumps(e, ensure_ascii=False) for e in self.requests if e["seq"] > since]
+            if command == "receipts":
+                return [json.dumps(x, ensure_ascii=False) for x in r.receipts]
+            if command == "reports":
+                return [json.dumps(x, ensure_ascii=False) for x in r.reports]
+            if command == "prints":
+                return [json.dumps(x, ensure_ascii=False) for x in r.prints]
+            if command == "marking":
+                return [json.dumps(x, ensure_ascii=False) for x in r.marking]
+            if command == "state":
+                return [json.dumps({"shift_open": r.shift_open, "shift_number": r.shift_number,
+                                    "shift_expired": r.shift_expired, "document_number": r.document_number,
+                                    "cash": r.cash, "drawer_opened": r.drawer_opened,
+                                    "clock": r.now().isoformat(), "send_queue": r.send_queue})]
+            if command == "clear":
+                self.requests.clear()
+                return []
+            if command == "fault":
+                return self._fault(args)
+            if command == "faults-clear":
+                self.faults.clear()
+                return []
+            if command == "expire-shift":
+                if not r.shift_open:
+                    raise ControlError("no open shift")
+                r.shift_expired = True
+                return []
+            if command == "reject-code":
+                if not args:
+                    raise ControlError("usage: reject-code CODE")
+                r.rejected_codes.add(args[0])
+                return []
+            if command == "cash":
+                r.cash = int(args[0])
+                return []
+            if command == "sent":
+                r.send_queue = 0
+                return []
+        if command == "quit":
+            return []
+        raise ControlError("unknown command %s" % command)
+
+    def _fault(self, args):
+        """fault MODE [PATH|*] [COUNT] [CODE]: the next COUNT requests (of PATH)."""
+        if not args or args[0] not in FAULTS:
+            raise ControlError("usage: fault %s [PATH|*] [COUNT] [CODE]" % "|".join(FAULTS))
+        path = args[1] if len(args) > 1 and args[1] != "*" else None
+        count = int(args[2]) if len(args) > 2 else 1
+        code = int(args[3]) if len(args) > 3 else 57
+        if count < 1:
+            raise ControlError("COUNT must be at least 1")
+        self.faults.append([args[0], path, count, code])
+        return []
+
+
+def _refusal(error):
+    return {"Response": {"Error": error.code, "ErrorMessages": [str(error)]}}
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    add_common_arguments(p)
+    p.add_argument("--cert-dir", help="HTTPS with the certificates of make_certs.py in DIR (default: HTTP)")
+    p.add_argument("--no-client-cert", action="store_true", help="HTTPS without asking for a client certificate")
+    p.add_argument("--password", type=int, default=1, help="access password (default 1)")
+    p.add_argument("--admin-password", type=int, default=30, help="administrator password (default 30)")
+    p.add_argument("--verbose", action="store_true", help="one line per request on standard error")
+    run(Standin, p.parse_args(), (OSError, OverflowError, ValueError, ssl.SSLError))
+
+
+if __name__ == "__main__":
+    main()
