@@ -10,6 +10,8 @@ reply then carries {"Response": {"Error": code, "ErrorMessages": [text]}}."""
 import datetime
 import threading
 
+from registercontrol import shift_totals
+
 # The register's error texts for the codes it answers with.
 ERROR_TEXTS = {
     22: "Продолжительность смены более 24 часов",
@@ -219,11 +221,7 @@ class Register:
         return self._document_reply(number)
 
     def _shift_totals(self):
-        totals = {}
-        for r in self.receipts:
-            if r["shift"] == self.shift_number:
-                totals[r["type"]] = totals.get(r["type"], 0) + r["total"]
-        return totals
+        return shift_totals(self.receipts, self.shift_number)
 
     def do_StateReport(self, body):
         self._check(body, admin=True)

@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import make_certs  # noqa: E402
-from linecontrol import ControlClient, ControlError  # noqa: E402
+from linecontrol import ControlClient, ControlError, stop_counterpart  # noqa: E402
 
 SAFETY = 10.0
 PASSWORD, ADMIN = 1, 30
@@ -48,18 +48,7 @@ def start(*extra):
 
 
 def stop(proc, control):
-    try:
-        control("quit")
-    except (OSError, ControlError):
-        pass
-    control.close()
-    try:
-        proc.wait(SAFETY)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-    proc.stdout.close()
-    proc.stderr.close()
+    stop_counterpart(proc, control, SAFETY)
 
 
 def sale_line(name, qty, price, tax_id=1, **extra):

@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 from httplisten import Listener  # noqa: E402
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from register import Register, RegisterError  # noqa: E402
+from registercontrol import register_command  # noqa: E402
 from wire import add_common_arguments, announce, run  # noqa: E402
 
 API = "/fr/api/v2/"
@@ -234,19 +235,9 @@ class Standin:
             if command == "faults-clear":
                 self.faults.clear()
                 return []
-            if command == "expire-shift":
-                if not r.shift_open:
-                    raise ControlError("no open shift")
-                r.shift_expired = True
-                return []
-            if command == "reject-code":
-                if not args:
-                    raise ControlError("usage: reject-code CODE")
-                r.rejected_codes.add(args[0])
-                return []
-            if command == "cash":
-                r.cash = int(args[0])
-                return []
+            shared = register_command(r, command, args)
+            if shared is not None:
+                return shared
             if command == "sent":
                 r.send_queue = 0
                 return []

@@ -80,3 +80,21 @@ class ControlClient:
 
     def close(self):
         self.sock.close()
+
+
+def stop_counterpart(proc, control, safety=10.0):
+    """Asks a counterpart started by a test to quit through its control client,
+    waits for it (kills it after safety seconds) and closes its pipes."""
+    try:
+        control("quit")
+    except (OSError, ControlError):
+        pass
+    control.close()
+    try:
+        proc.wait(safety)
+    except Exception:
+        proc.kill()
+        proc.wait()
+    for pipe in (proc.stdin, proc.stdout, proc.stderr):
+        if pipe:
+            pipe.close()
