@@ -8,8 +8,9 @@ namespace KktPrintingShared {
 
 double centsToMoney(int cents)
 {
-    const float units = float(cents) / 100.0f;
-    return QString::number(double(units), 'f', 2).toDouble();
+    // The double nearest to the decimal amount: its shortest text (what JSON
+    // writes) is the amount with at most two decimals, exact for every int.
+    return double(cents) / 100.0;
 }
 
 double roundMoney(double amount)

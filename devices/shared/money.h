@@ -2,8 +2,8 @@
 
 namespace KktPrintingShared {
 
-// Hundredths of the currency unit as units, through a single-precision
-// quotient written with two decimals and read back (exact up to 131072.00).
+// Hundredths of the currency unit as units: the double nearest to the decimal
+// amount, so its shortest text is exact (19990 gives 199.9, every int exactly).
 double centsToMoney(int cents);
 
 // Rounds to hundredths, halves away from zero.

@@ -49,7 +49,10 @@ int printText(classic_interface& ci, const json& item)
     const bool storeInJournal = getJsonAsBool(item, "storeInJournal", false);
     ci.Set_CarryStrings(false);
     ci.Set_UseJournalRibbon(storeInJournal);
-    const int fontType = doubleWidth || doubleHeight ? kDoubleSizeFont : font;
+    int fontType = doubleWidth || doubleHeight ? kDoubleSizeFont : font;
+    // A font the register does not have would refuse every line: its first font prints them.
+    if (!findFont(fontType) && findFont(1))
+        fontType = 1;
     ci.Set_FontType(fontType);
     std::size_t length = utf8Length(text);
     if (wrap != "none") {

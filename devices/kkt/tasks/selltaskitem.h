@@ -30,6 +30,11 @@ struct SellTaskItem : SellRecord
     QString clInst;
     int paymentObject = 0;
     bool horeca = false;
+
+    // The industry requisite value of a marked position: "UUID=<reqId>&Time=<reqTimestamp>",
+    // followed by "&Inst=<clInst>&Ver=<clVersion>" when either is known; empty without a
+    // marking code or an online check.
+    QString industryRequisiteValue() const;
 };
 
 } // namespace Kkt

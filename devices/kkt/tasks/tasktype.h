@@ -14,6 +14,8 @@ enum TaskType : int {
     OpenCashDraw = 6,
     Print = 7,
     Sell = 8,
+    MarkingCheck = 10,  // validate one marking code, then decline it
+    MarkingAccept = 11, // validate and accept each code of a list
     Custom = 14,
 };
 

@@ -23,6 +23,7 @@ RRElectroSettingsTree::RRElectroSettingsTree() : FamilySettingsTree(QStringLiter
         {QStringLiteral("BaudRate"), QStringLiteral("115200")},
         {QStringLiteral("IPAddress"), defaultAddress},
         {QStringLiteral("IPPort"), QStringLiteral("7778")},
+        {QStringLiteral("OperatorPassword"), QStringLiteral("30")},
     };
 }
 
@@ -39,6 +40,8 @@ void RRElectroSettingsTree::build()
     AMenu& tcp = port.addOption(QStringLiteral("TCP/IP"), QStringLiteral("TCP/IP"));
     tcp.addItem(QObject::tr("IP адрес"), defaultAddress, QStringLiteral("IPAddress"), {}, Basic, true);
     tcp.addItem(QObject::tr("IP порт"), QStringLiteral("7778"), QStringLiteral("IPPort"), {}, Extended, true);
+    // The register's operator password, sent with every task (two digits).
+    menu.addItem(QObject::tr("Пароль оператора"), QStringLiteral("30"), QStringLiteral("OperatorPassword"), {}, Extended, true);
 }
 
 bool RRElectroSettingsTree::validate() const

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSslKey>
@@ -149,7 +150,8 @@ TEST(MoneyFunctions, CentsAndRounding)
     EXPECT_EQ(KktPrintingShared::centsToMoney(12345), 123.45);
     EXPECT_EQ(KktPrintingShared::centsToMoney(-5), -0.05);
     EXPECT_EQ(KktPrintingShared::centsToMoney(13107200), 131072.0);
-    EXPECT_EQ(KktPrintingShared::centsToMoney(13107201), 131072.02) << "past 131072 the single-precision step shows";
+    EXPECT_EQ(KktPrintingShared::centsToMoney(13107201), 131072.01) << "no single-precision step past 131072";
+    EXPECT_EQ(QString::number(KktPrintingShared::centsToMoney(2147483647), 'g', QLocale::FloatingPointShortest), QStringLiteral("21474836.47"));
     EXPECT_EQ(KktPrintingShared::roundMoney(0.125), 0.13);
     EXPECT_EQ(KktPrintingShared::roundMoney(-0.125), -0.13);
     EXPECT_EQ(KktPrintingShared::roundMoney(1.005), 1.0);

@@ -1,0 +1,20 @@
+#include "devices/makers/rrelectro/rrelectrobarcodeitem.h"
+
+#include "devices/makers/rrelectro/rrelectroalignment.h"
+
+namespace RRElectro {
+
+QJsonObject BarcodeItem::toJson() const
+{
+    return {
+        {QStringLiteral("type"), QStringLiteral("barcode")},
+        {QStringLiteral("barcode"), QString::fromUtf8(m_data)},
+        {QStringLiteral("barcodeType"), m_type},
+        {QStringLiteral("height"), m_height},
+        {QStringLiteral("alignment"), alignmentName(m_alignment)},
+        {QStringLiteral("scale"), 1},
+        {QStringLiteral("printText"), false},
+    };
+}
+
+} // namespace RRElectro

@@ -1,0 +1,137 @@
+#include "devices/makers/rrelectro/rrelectrodriver.h"
+
+#include "devices/shared/whenfinished.h"
+#include "json/kkt_driver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The library keeps one answer per process: a request and its response must
+// not interleave with another register's.
+QMutex g_libraryLock;
+
+// The answer up to its first NUL byte, without a leading UTF-8 byte-order mark.
+QByteArray textOfAnswer(const char* data)
+{
+    QByteArray bytes(data, qsizetype(std::strlen(data)));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return bytes;
+}
+
+} // namespace
+
+RRElectroDriver::RRElectroDriver(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<RRElectroAnswer>();
+}
+
+void RRElectroDriver::setComFile(const QString& value)
+{
+    if (!value.isEmpty())
+        m_comFile = value;
+}
+
+void RRElectroDriver::setBaudRate(const QString& value)
+{
+    if (!value.isEmpty())
+        m_baudRate = value;
+}
+
+void RRElectroDriver::setIpAddress(const QString& value)
+{
+    if (!value.isEmpty())
+        m_ipAddress = value;
+}
+
+void RRElectroDriver::setIpPort(int value)
+{
+    if (value != 0)
+        m_ipPort = value;
+}
+
+QString RRElectroDriver::uri() const
+{
+    if (!m_comFile.isEmpty())
+        return QStringLiteral("serial://%1?timeout=%2&protocol=%3&baudrate=%4")
+            .arg(m_comFile, QString::number(m_timeout), m_protocol, m_baudRate);
+    if (!m_ipAddress.isEmpty())
+        return QStringLiteral("tcp://%1:%2?timeout=30000&plain_transfer=auto").arg(m_ipAddress, QString::number(m_ipPort));
+    return {};
+}
+
+void RRElectroDriver::connect()
+{
+    bool expected = false;
+    if (!m_connecting.compare_exchange_strong(expected, true))
+        return;
+    const QJsonObject task{{QStringLiteral("type"), QStringLiteral("configure")}, {QStringLiteral("uri"), uri()}};
+    // The answer is taken on this object's thread, and only while it lives.
+    KktPrintingShared::whenFinished(
+        execTask(QString::fromUtf8(QJsonDocument(task).toJson(QJsonDocument::Indented))), this,
+        [this](const KktPrintingShared::Settled<RRElectroAnswer>& answer) {
+            const QJsonObject object =
+                answer.value ? QJsonDocument::fromJson(answer.value->answer.toUtf8()).object() : QJsonObject();
+            const bool configured = object.value(QStringLiteral("status")).toString() == QLatin1String("completed");
+            m_connected.store(configured);
+            emit kktConnectedChanged(configured);
+            m_connecting.store(false);
+        });
+}
+
+RRElectroDriver::RRElectroAnswer RRElectroDriver::answerOf(const QByteArray& utf8)
+{
+    RRElectroAnswer result;
+    // Any JSON value is an answer (an X report answers null); anything else,
+    // and no answer at all, is a failure with a text, never a success.
+    QJsonParseError parseError{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &parseError);
+    if (utf8.trimmed().isEmpty() || wrapped.isNull() || wrapped.array().size() != 1) {
+        result.errorCode = NoAnswerCode;
+        result.error = utf8.trimmed().isEmpty()
+            ? tr("Драйвер ККТ не вернул ответ")
+            : tr("Ответ драйвера ККТ не является JSON: %1 (%2)").arg(parseError.errorString(), QString::fromUtf8(utf8.left(200)));
+        return result;
+    }
+    const QJsonObject object = wrapped.array().first().toObject();
+    if (object.value(QStringLiteral("status")).toString() != QLatin1String("failed")) {
+        result.answer = QString::fromUtf8(utf8);
+        return result;
+    }
+    result.errorCode = object.value(QStringLiteral("code")).toInt();
+    result.error = object.value(QStringLiteral("message")).toString();
+    if (result.errorCode == 0) // a failure is never reported as success
+        result.errorCode = NoAnswerCode;
+    return result;
+}
+
+QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::execTask(const QString& taskJson)
+{
+    const QByteArray task = taskJson.toUtf8();
+    return QtConcurrent::run([task]() -> RRElectroAnswer {
+        QMutexLocker locker(&g_libraryLock);
+        const int size = kkt_driver::request(task.constData());
+        if (size < 1)
+            return answerOf({});
+        std::vector<char> buffer;
+        try {
+            buffer.assign(size_t(size), '\0');
+        } catch (const std::bad_alloc&) {
+            return answerOf({});
+        }
+        if (kkt_driver::response(buffer.data()) == 0)
+            return answerOf({});
+        buffer.back() = '\0';
+        return answerOf(textOfAnswer(buffer.data()));
+    });
+}

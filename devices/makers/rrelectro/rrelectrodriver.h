@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+// The link of one RR-Electro register to the second driver library's JSON
+// request API: it configures the library with the register's connection URI
+// and runs JSON task texts through kkt_driver::request / kkt_driver::response
+// on Qt's global thread pool. The library keeps one answer and one register
+// address for the whole process, so request and response pairs of every
+// register of the process are serialised here.
+class RRElectroDriver : public QObject
+{
+    Q_OBJECT
+public:
+    struct RRElectroAnswer
+    {
+        QString answer; // the whole answer text; empty for a failure or a non-JSON answer
+        int errorCode = 0;
+        QString error;
+    };
+
+    // What a library answer that is not JSON (or none at all) reports: never
+    // success, so that a lost sale cannot pass for a sale.
+    static constexpr int NoAnswerCode = -20;
+
+    explicit RRElectroDriver(QObject* parent = nullptr);
+
+    void setComFile(const QString& value);
+    void setBaudRate(const QString& value);
+    void setIpAddress(const QString& value);
+    void setIpPort(int value);
+    bool hasAddress() const { return !m_comFile.isEmpty() || !m_ipAddress.isEmpty(); }
+
+    bool isConnected() const { return m_connected.load(); }
+    // Sends the "configure" task (once while one is outstanding); the outcome
+    // comes through kktConnectedChanged.
+    void connect();
+    // The connection URI that connect() sends.
+    QString uri() const;
+
+    QFuture<RRElectroAnswer> execTask(const QString& taskJson);
+
+    // Turns one answer text of the library into an answer record.
+    static RRElectroAnswer answerOf(const QByteArray& utf8);
+
+signals:
+    void kktConnectedChanged(bool connected);
+
+private:
+    QString m_comFile;
+    QString m_baudRate = QStringLiteral("115200");
+    QString m_protocol = QStringLiteral("v1");
+    int m_timeout = 1500;
+    QString m_ipAddress;
+    int m_ipPort = 7778;
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_connecting{false};
+};
+
+Q_DECLARE_METATYPE(RRElectroDriver::RRElectroAnswer)

@@ -1,0 +1,340 @@
+#include "devices/makers/rrelectro/rrelectrokktdevice.h"
+
+#include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/markingaccepttask.h"
+#include "devices/kkt/tasks/markingchecktask.h"
+#include "devices/shared/whenfinished.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QUuid>
+
+namespace RRElectro {
+
+namespace {
+
+const QString notReadyText = QStringLiteral("ККТ не готов, возможно не заданы настройки");
+
+QString stepUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QJsonDocument documentOf(const RRElectroDriver::RRElectroAnswer& answer)
+{
+    return QJsonDocument::fromJson(answer.answer.toUtf8());
+}
+
+// A date-time of the library, its calendar date and clock time taken as the
+// terminal's local time whatever zone it names.
+QDateTime localDateTime(const QString& text)
+{
+    QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!at.isValid())
+        return {};
+    return QDateTime(at.date(), at.time(), Qt::LocalTime);
+}
+
+} // namespace
+
+int KktDevice::operatorPassword(const QJsonObject& settings)
+{
+    const QJsonValue value = settings.value(QStringLiteral("OperatorPassword"));
+    bool ok = false;
+    const int password = value.isDouble() ? value.toInt(-1) : value.toString().toInt(&ok);
+    if (value.isDouble() ? password >= 0 : ok && password >= 0)
+        return password;
+    return DefaultOperatorPassword;
+}
+
+KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
+    : Kkt::IDevice(settings, 2, parent), m_members(operatorPassword(settings))
+{
+    const auto serviceTask = [this](const char* type, const QString& name) {
+        return QSharedPointer<Kkt::ITask>(QSharedPointer<Kkt::CustomTask>::create(
+            name, QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
+                              {QStringLiteral("password"), m_members.operatorPassword()}}));
+    };
+    m_deviceInfoTask = serviceTask("getDeviceInfo", {});
+    m_deviceStatusTask = serviceTask("getDeviceStatus", QStringLiteral("getDeviceStatus"));
+    m_fnInfoTask = serviceTask("getFnInfo", {});
+    m_ofdExchangeStatusTask = serviceTask("ofdExchangeStatus", {});
+    m_registrationInfoTask = serviceTask("getRegistrationInfo", {});
+
+    m_driver.setComFile(settings.value(QStringLiteral("ComFile")).toString());
+    m_driver.setIpPort(settings.value(QStringLiteral("IPPort")).toString().toInt());
+    m_driver.setBaudRate(settings.value(QStringLiteral("BaudRate")).toString());
+    m_driver.setIpAddress(settings.value(QStringLiteral("IPAddress")).toString());
+    setConstConnection(false);
+    connect(&m_driver, &RRElectroDriver::kktConnectedChanged, this, &KktDevice::onKktConnectedChanged);
+
+    addServiceHandler(m_deviceStatusTask, [this](const QJsonDocument& answer) { onDeviceStatus(answer); });
+    addServiceHandler(m_deviceInfoTask, [this](const QJsonDocument& answer) { onDeviceInfo(answer); });
+    addServiceHandler(m_ofdExchangeStatusTask, [this](const QJsonDocument& answer) { onExchangeStatus(answer); });
+    addServiceHandler(m_registrationInfoTask, [this](const QJsonDocument& answer) { onRegistrationInfo(answer); });
+    addServiceHandler(m_fnInfoTask, [this](const QJsonDocument& answer) { onFnInfo(answer); });
+}
+
+QSharedPointer<Kkt::ITask> KktDevice::statusTask()
+{
+    return m_deviceStatusTask;
+}
+
+QList<QSharedPointer<Kkt::ITask>> KktDevice::serviceTasks()
+{
+    return {m_deviceStatusTask, m_deviceInfoTask, m_fnInfoTask, m_ofdExchangeStatusTask, m_registrationInfoTask};
+}
+
+QFuture<bool> KktDevice::kktConnect()
+{
+    if (!m_driver.hasAddress()) {
+        const QString text = tr(notReadyText.toUtf8().constData());
+        emit error(text);
+        qCritical().noquote() << Q_FUNC_INFO << text;
+        return QtFuture::makeReadyFuture(false);
+    }
+    if (m_driver.isConnected())
+        return QtFuture::makeReadyFuture(true);
+    if (m_pendingConnect)
+        return m_pendingConnect->future();
+    m_pendingConnect = std::make_shared<KktPrintingShared::SurePromise<bool>>(false);
+    const QFuture<bool> result = m_pendingConnect->future();
+    m_driver.connect();
+    return result;
+}
+
+void KktDevice::onKktConnectedChanged(bool connected)
+{
+    if (const auto pending = std::exchange(m_pendingConnect, nullptr))
+        pending->finish(connected);
+    setKktConnected(connected);
+}
+
+QFuture<bool> KktDevice::kktDisconnect()
+{
+    return QtFuture::makeReadyFuture(true);
+}
+
+// -- status poll
+
+void KktDevice::onDeviceStatus(const QJsonDocument& answer)
+{
+    const QJsonObject status = answer.object().value(QStringLiteral("deviceStatus")).toObject();
+    Kkt::DeviceInfo& info = mutableInfo();
+    info.shiftStateName = status.value(QStringLiteral("shift")).toString();
+    info.deviceDateTime = localDateTime(status.value(QStringLiteral("currentDateTime")).toString());
+    const qint64 registerSeconds = info.deviceDateTime.isValid() ? info.deviceDateTime.toSecsSinceEpoch() : 0;
+    if (qAbs(QDateTime::currentSecsSinceEpoch() - registerSeconds) > 300)
+        emit dateTimeIsError(info.deviceDateTime);
+    emit changed(false);
+}
+
+void KktDevice::onDeviceInfo(const QJsonDocument& answer)
+{
+    const QJsonObject device = answer.object().value(QStringLiteral("deviceInfo")).toObject();
+    Kkt::DeviceInfo& info = mutableInfo();
+    info.modelCode = device.value(QStringLiteral("model")).toInt();
+    row().deviceModel = device.value(QStringLiteral("modelName")).toString();
+    const QString serial = device.value(QStringLiteral("serial")).toString();
+    const QString previous = row().serialNumber;
+    row().serialNumber = serial;
+    if (!previous.isEmpty() && previous != serial)
+        emit serialNumberActuallyChanged(previous, serial);
+    row().configurationVersion = QString::number(device.value(QStringLiteral("configurationVersion")).toInt());
+    row().ffdVersion = device.value(QStringLiteral("ffdVersion")).toString();
+    info.fnFfdVersion = device.value(QStringLiteral("fnFfdVersion")).toString();
+    info.firmwareVersion = device.value(QStringLiteral("firmwareVersion")).toString();
+    info.receiptLineLength = device.value(QStringLiteral("receiptLineLength")).toInt();
+    info.receiptLineLengthPix = device.value(QStringLiteral("receiptLineLengthPix")).toInt();
+    emit changed(false);
+}
+
+void KktDevice::onFnInfo(const QJsonDocument& answer)
+{
+    const QJsonObject fn = answer.object();
+    const QJsonObject warnings = fn.value(QStringLiteral("warnings")).toObject();
+    Kkt::DeviceInfo& info = mutableInfo();
+    row().fnNumber = fn.value(QStringLiteral("serial")).toString();
+    info.fnModel = fn.value(QStringLiteral("execution")).toString();
+    info.fnContainsKeysUpdaterServerUri = false;
+    info.fnLivePhase = fn.value(QStringLiteral("livePhase")).toString();
+    info.fnNumberOfRegistrations = fn.value(QStringLiteral("numberOfRegistrations")).toInt();
+    info.fnRegistrationsRemaining = fn.value(QStringLiteral("registrationsRemaining")).toInt();
+    const QDateTime validity = QDateTime::fromString(fn.value(QStringLiteral("validityDate")).toString(), Qt::ISODateWithMs);
+    row().fnValidityDate = validity.isValid() ? validity.toSecsSinceEpoch() : 0;
+    row().fnVersion = fn.value(QStringLiteral("version")).toString();
+    info.fnCriticalError = warnings.value(QStringLiteral("criticalError")).toBool();
+    info.fnMemoryOverflow = warnings.value(QStringLiteral("memoryOverflow")).toBool();
+    info.fnNeedReplacement = warnings.value(QStringLiteral("needReplacement")).toBool();
+    info.fnOfdTimeout = warnings.value(QStringLiteral("ofdTimeout")).toBool();
+    info.fnResourceExhausted = warnings.value(QStringLiteral("resourceExhausted")).toBool();
+    emit changed(false);
+}
+
+void KktDevice::onExchangeStatus(const QJsonDocument& answer)
+{
+    const QJsonObject status = answer.object().value(QStringLiteral("status")).toObject();
+    const QJsonObject errors = answer.object().value(QStringLiteral("errors")).toObject();
+    const auto description = [&errors](const char* group) {
+        return errors.value(QLatin1String(group)).toObject().value(QStringLiteral("description")).toString();
+    };
+    row().notSentFirstDocNumber = status.value(QStringLiteral("notSentFirstDocNumber")).toInteger();
+    row().notSentCount = status.value(QStringLiteral("notSentCount")).toInteger();
+    row().networkError = description("network");
+    row().ofdError = description("ofd");
+    row().fnError = description("fn");
+    emit changed(false);
+}
+
+void KktDevice::onRegistrationInfo(const QJsonDocument& answer)
+{
+    const QJsonObject root = answer.object();
+    const QJsonObject organization = root.value(QStringLiteral("organization")).toObject();
+    row().registrationNumber = root.value(QStringLiteral("device")).toObject().value(QStringLiteral("registrationNumber")).toString();
+    row().ofdName = root.value(QStringLiteral("ofd")).toObject().value(QStringLiteral("name")).toString();
+    row().organizationName = organization.value(QStringLiteral("name")).toString();
+    row().organizationInn = organization.value(QStringLiteral("vatin")).toString();
+    row().organizationAddress = organization.value(QStringLiteral("paymentsAddress")).toString();
+    row().taxationTypes = organization.value(QStringLiteral("taxationTypes")).toArray();
+    emit changed(false);
+}
+
+QFuture<QJsonObject> KktDevice::ofdDiagnostics()
+{
+    return addTask(m_ofdExchangeStatusTask, false).then([](const Kkt::IDevice::PromiseAnswer& answer) {
+        const QJsonObject root = answer.answer.object();
+        QJsonObject result;
+        const auto copy = [&result](const QJsonObject& from, const char* key, const char* as = nullptr) {
+            result.insert(QLatin1String(as ? as : key), from.contains(QLatin1String(key)) ? from.value(QLatin1String(key)) : QJsonValue());
+        };
+        if (root.contains(QStringLiteral("errors"))) {
+            const QJsonObject errors = root.value(QStringLiteral("errors")).toObject();
+            copy(errors, "documentNumber");
+            copy(errors, "fnCommandCode");
+            copy(errors, "lastSuccessConnectionDateTime");
+            const char* groups[][3] = {{"fn", "fnCode", "fnDescription"},
+                                       {"network", "networkCode", "networkDescription"},
+                                       {"ofd", "ofdCode", "ofdDescription"}};
+            for (const auto& group : groups) {
+                const QJsonObject object = errors.value(QLatin1String(group[0])).toObject();
+                copy(object, "code", group[1]);
+                copy(object, "description", group[2]);
+            }
+        }
+        if (root.contains(QStringLiteral("status"))) {
+            const QJsonObject status = root.value(QStringLiteral("status")).toObject();
+            for (const char* key : {"lastSuccessKeysUpdate", "notSentCount", "notSentFirstDocDateTime", "notSentFirstDocNumber"})
+                copy(status, key);
+        }
+        if (root.contains(QStringLiteral("warnings")))
+            copy(root.value(QStringLiteral("warnings")).toObject(), "dataForSendIsEmpty");
+        return result;
+    });
+}
+
+// -- task execution
+
+namespace {
+
+// A request that ended without an answer still answers its task once.
+RRElectroDriver::RRElectroAnswer failedRequest()
+{
+    return {{}, RRElectroDriver::NoAnswerCode, QObject::tr("Запрос к драйверу ККТ не выполнен")};
+}
+
+QString compact(const QJsonObject& document)
+{
+    return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void KktDevice::request(const QJsonObject& document, Then then)
+{
+    KktPrintingShared::whenFinished(m_driver.execTask(compact(document)), this,
+                                    [then = std::move(then)](const KktPrintingShared::Settled<Answer>& answer) {
+                                        then(answer.value ? *answer.value : failedRequest());
+                                    });
+}
+
+void KktDevice::runStep(const QString& stepName, const QJsonObject& document, Then then)
+{
+    const QString uuid = stepUuid();
+    emit taskStartExecute(uuid, stepName, QJsonDocument(document));
+    request(document, [this, uuid, then = std::move(then)](const Answer& answer) {
+        emit taskEndExecute(uuid, documentOf(answer), answer.errorCode, answer.error);
+        then(answer);
+    });
+}
+
+void KktDevice::finish(const QSharedPointer<Kkt::ITask>& task, const Answer& answer)
+{
+    setBusy(false);
+    emit _taskExecuted(task, documentOf(answer), answer.errorCode, answer.error);
+}
+
+void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
+{
+    setBusy(true);
+    if (task->type == Kkt::MarkingCheck) {
+        executeCheck(task);
+    } else if (task->type == Kkt::MarkingAccept) {
+        const auto& accept = static_cast<const Kkt::MarkingAcceptTask&>(*task);
+        QList<QByteArray> codes;
+        for (const QByteArray& code : accept.codes) {
+            if (!code.isEmpty())
+                codes.append(code);
+        }
+        if (codes.isEmpty()) {
+            // Nothing to accept is an answer of its own, never a silent success.
+            finish(task, {{}, NoCodesCode, tr("Нет кодов маркировки для приёма")});
+            return;
+        }
+        acceptCodes(task, codes, accept.itemEstimatedStatus);
+    } else {
+        executeSingle(task);
+    }
+}
+
+void KktDevice::executeSingle(const QSharedPointer<Kkt::ITask>& task)
+{
+    const KktDeviceMembers::Document document = m_members.taskDocument(task);
+    if (!document.error.isEmpty()) {
+        finish(task, {{}, RRElectroDriver::NoAnswerCode, document.error});
+        return;
+    }
+    if (!task->journaled) {
+        request(document.object, [this, task](const Answer& answer) { finish(task, answer); });
+        return;
+    }
+    runStep(task->name(), document.object, [this, task](const Answer& answer) { finish(task, answer); });
+}
+
+void KktDevice::executeCheck(const QSharedPointer<Kkt::ITask>& task)
+{
+    runStep(QStringLiteral("BeginMarkingCodeValidation"), m_members.taskDocument(task).object,
+            [this, task](const Answer& validation) {
+                // The code is declined whatever the validation said; the
+                // task's answer stays the validation's.
+                runStep(QStringLiteral("DeclineMarkingCode"), m_members.declineDocument(),
+                        [this, task, validation](const Answer&) { finish(task, validation); });
+            });
+}
+
+void KktDevice::acceptCodes(const QSharedPointer<Kkt::ITask>& task, QList<QByteArray> codes, int itemEstimatedStatus)
+{
+    const QByteArray code = codes.takeFirst();
+    runStep(QStringLiteral("BeginMarkingCodeValidation"), m_members.beginValidationDocument(code, itemEstimatedStatus),
+            [this, task, code, codes, itemEstimatedStatus](const Answer&) {
+                runStep(QStringLiteral("AcceptMarkingCode"), m_members.acceptDocument(),
+                        [this, task, code, codes, itemEstimatedStatus](const Answer& accepted) {
+                            qDebug() << Q_FUNC_INFO << "Accept code" << code;
+                            if (codes.isEmpty())
+                                finish(task, accepted);
+                            else
+                                acceptCodes(task, codes, itemEstimatedStatus);
+                        });
+            });
+}
+
+} // namespace RRElectro

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "devices/kkt/idevice.h"
+#include "devices/makers/rrelectro/rrelectrodriver.h"
+#include "devices/makers/rrelectro/rrelectrokktdevicemembers.h"
+
+#include "devices/shared/surepromise.h"
+
+#include <functional>
+#include <memory>
+
+namespace RRElectro {
+
+// An RR-Electro register (device family 2), reached through the second driver
+// library: the library is configured with the register's connection URI and
+// opens and closes the connection around every request. Five service tasks
+// fill the device's properties; every other task is one request, a
+// marking-code check is a validation and a decline, an acceptance a
+// validation and an acceptance per code. Each task is answered once.
+//
+// Settings ("kkt" row data): "ComFile", "BaudRate", "IPAddress", "IPPort"
+// (text), "OperatorPassword" (text or number, default 30).
+class KktDevice : public Kkt::IDevice
+{
+    Q_OBJECT
+public:
+    static constexpr int DefaultOperatorPassword = 30;
+    // What an acceptance task without a code answers.
+    static constexpr int NoCodesCode = -12;
+
+    explicit KktDevice(const QJsonObject& settings, QObject* parent = nullptr);
+
+    QSharedPointer<Kkt::ITask> statusTask() override;
+    QFuture<QJsonObject> ofdDiagnostics() override;
+    QFuture<bool> kktConnect() override;
+    QFuture<bool> kktDisconnect() override;
+    void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
+    QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
+
+    const RRElectroDriver& driver() const { return m_driver; }
+    const KktDeviceMembers& members() const { return m_members; }
+
+public slots:
+    void onKktConnectedChanged(bool connected);
+
+private:
+    using Answer = RRElectroDriver::RRElectroAnswer;
+    using Then = std::function<void(const Answer&)>;
+
+    // One request; `then` gets its answer on this device's thread, and only
+    // while the device lives (a request that failed gets a failure answer).
+    void request(const QJsonObject& document, Then then);
+    // The same, announced as a step of the task.
+    void runStep(const QString& stepName, const QJsonObject& document, Then then);
+    void finish(const QSharedPointer<Kkt::ITask>& task, const Answer& answer);
+    void executeSingle(const QSharedPointer<Kkt::ITask>& task);
+    void executeCheck(const QSharedPointer<Kkt::ITask>& task);
+    void acceptCodes(const QSharedPointer<Kkt::ITask>& task, QList<QByteArray> codes, int itemEstimatedStatus);
+
+    void onDeviceStatus(const QJsonDocument& answer);
+    void onDeviceInfo(const QJsonDocument& answer);
+    void onFnInfo(const QJsonDocument& answer);
+    void onExchangeStatus(const QJsonDocument& answer);
+    void onRegistrationInfo(const QJsonDocument& answer);
+
+    static int operatorPassword(const QJsonObject& settings);
+
+    RRElectroDriver m_driver;
+    KktDeviceMembers m_members;
+    std::shared_ptr<KktPrintingShared::SurePromise<bool>> m_pendingConnect;
+    QSharedPointer<Kkt::ITask> m_deviceStatusTask;
+    QSharedPointer<Kkt::ITask> m_deviceInfoTask;
+    QSharedPointer<Kkt::ITask> m_fnInfoTask;
+    QSharedPointer<Kkt::ITask> m_ofdExchangeStatusTask;
+    QSharedPointer<Kkt::ITask> m_registrationInfoTask;
+};
+
+} // namespace RRElectro

@@ -1,0 +1,224 @@
+// The RR-Electro register driver against the second driver library and its
+// register emulator on 127.0.0.1: connecting, the status poll filling the
+// device's properties, shifts, sales with two payments, cash to the kopeck, an
+// X report, a non-fiscal document, marking-code steps, and broken answers that
+// fail a task clearly while the next one works. Also the driver link's reading
+// of answers and its connection URI.
+
+#include "devices/kkt/tasks/baseselltask.h"
+#include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/cashouttask.h"
+#include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/tasks/markingaccepttask.h"
+#include "devices/kkt/tasks/markingchecktask.h"
+#include "devices/kkt/tasks/openshifttask.h"
+#include "devices/kkt/tasks/printtask.h"
+#include "devices/kkt/tasks/selltaskitem.h"
+#include "devices/kkt/tasks/xreporttask.h"
+#include "devices/makers/rrelectro/rrelectrokktdevice.h"
+#include "devices/printing/documents/docbarcode.h"
+#include "devices/printing/documents/docline.h"
+#include "devices/printing/documents/doctext.h"
+
+#include "eventloop.h"
+#include "oxdrvjsonemulator.h"
+#include "testdocument.h"
+#include "testsale.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+using Answer = Kkt::IDevice::PromiseAnswer;
+
+namespace {
+
+class RRElectroDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(emulator.port(), 0) << "the register emulator did not start";
+        device = std::make_unique<RRElectro::KktDevice>(
+            QJsonObject{{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"}, {"IPPort", QString::number(emulator.port())},
+                        {"OperatorPassword", "30"}});
+        device->setWorkInterval(1);
+        device->setConnectRetryDelay(1);
+        QObject::connect(device.get(), &Kkt::IDevice::taskStartExecute,
+                         [this](const QString&, const QString& name, const QJsonDocument&) { steps << name; });
+    }
+
+    Answer run(Kkt::ITask* task)
+    {
+        QFuture<Answer> answer = device->addTask(QSharedPointer<Kkt::ITask>(task), false);
+        EXPECT_TRUE(waitFor(answer, 60000));
+        return answer.isFinished() && answer.resultCount() ? answer.result() : Answer{{}, {}, -100, QStringLiteral("no answer")};
+    }
+
+    static QString text(const Answer& answer) { return QString::number(answer.errorCode) + QLatin1Char(' ') + answer.error; }
+
+    OxdrvjsonEmulator emulator{QStringLiteral(VL_OXDRVJSON_EMULATOR)};
+    std::unique_ptr<RRElectro::KktDevice> device;
+    QStringList steps;
+};
+
+TEST_F(RRElectroDeviceTest, TheStatusPollFillsTheDevice)
+{
+    QFuture<bool> polled = device->runServiceTasks();
+    ASSERT_TRUE(waitFor(polled, 60000));
+    EXPECT_TRUE(polled.result());
+    EXPECT_TRUE(device->isConnected());
+    EXPECT_EQ(device->shiftStateName(), QStringLiteral("closed"));
+    EXPECT_EQ(device->row().serialNumber, QStringLiteral("1234567890123"));
+    EXPECT_EQ(device->row().fnNumber, QStringLiteral("9999078900012345"));
+    EXPECT_EQ(device->row().organizationInn.trimmed(), QStringLiteral("7700000000"));
+    EXPECT_TRUE(device->deviceDateTime().isValid());
+}
+
+TEST_F(RRElectroDeviceTest, ADayOfWorkReachesTheRegisterToTheKopeck)
+{
+    EXPECT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QStringLiteral("770000000001"))).errorCode, 0);
+    EXPECT_EQ(emulator.state(QStringLiteral("session")), QStringList{QStringLiteral("open")});
+
+    Sale* sale = new Sale;
+    sale->add(QStringLiteral("Борщ"), 35000, 2, QStringLiteral("vat20")).add(QStringLiteral("Чай"), 15050, 1, QStringLiteral("none"));
+    sale->pay(0, 60000).pay(1, 25050);
+    const Answer sold = run(sale);
+    ASSERT_EQ(sold.errorCode, 0) << qPrintable(text(sold));
+    const QJsonObject fiscal = sold.answer.object().value(QStringLiteral("fiscalParams")).toObject();
+    EXPECT_EQ(fiscal.value(QStringLiteral("total")).toDouble(), 850.5);
+    EXPECT_FALSE(fiscal.value(QStringLiteral("fiscalDocumentSign")).toVariant().toString().isEmpty());
+    EXPECT_EQ(steps.last(), QStringLiteral("Sell"));
+
+    EXPECT_EQ(run(new Kkt::CashInTask(12345, QStringLiteral("Иванов"), QString())).errorCode, 0);
+    EXPECT_EQ(run(new Kkt::CashOutTask(2001, QStringLiteral("Иванов"), QString())).errorCode, 0);
+    const Answer report = run(new Kkt::XReportTask(QStringLiteral("Иванов"), QString()));
+    EXPECT_EQ(report.errorCode, 0) << qPrintable(text(report));
+    EXPECT_EQ(run(new Kkt::CloseShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    EXPECT_EQ(emulator.state(QStringLiteral("session")), QStringList{QStringLiteral("closed")});
+    const QString events = emulator.state(QStringLiteral("event")).join(QLatin1Char('\n'));
+    EXPECT_TRUE(events.contains(QStringLiteral("850.5")) || events.contains(QStringLiteral("85050"))) << qPrintable(events);
+    EXPECT_EQ(steps, QStringList({"OpenShift", "Sell", "CashIn", "CashOut", "XReport", "CloseShift"}));
+    EXPECT_TRUE(waitUntil([this] { return device->isIdle(); }, 60000));
+    EXPECT_FALSE(device->isBusy());
+}
+
+TEST_F(RRElectroDeviceTest, ANonFiscalDocumentPrintsEveryLine)
+{
+    auto document = QSharedPointer<TestDocument>::create();
+    document->text(QStringLiteral("Стол 12 «Летняя веранда»"), Qt::AlignCenter, true).separator();
+    document->text(QStringLiteral("Борщ & хлеб <без сметаны> \"острый\""));
+    const Answer printed = run(new Kkt::PrintTask(document, 512, true));
+    ASSERT_EQ(printed.errorCode, 0) << qPrintable(text(printed)) << '\n'
+                                    << qPrintable(emulator.control(QStringLiteral("commands")).join(QLatin1Char('\n')));
+    const QString paper = emulator.control(QStringLiteral("paper")).join(QLatin1Char('\n'));
+    EXPECT_TRUE(paper.contains(QStringLiteral("Стол 12 «Летняя веранда»"))) << qPrintable(paper);
+    EXPECT_TRUE(paper.contains(QStringLiteral("Борщ & хлеб <без сметаны> \"острый\""))) << qPrintable(paper);
+
+    // A symbology the library lacks fails the task with a clear text, and nothing is sent.
+    auto unprintable = QSharedPointer<TestDocument>::create();
+    unprintable->append(new Printing::DocBarcode("data", 55, 100, 60));
+    const int before = emulator.control(QStringLiteral("commands")).size();
+    const Answer refused = run(new Kkt::PrintTask(unprintable, 512, true));
+    EXPECT_NE(refused.errorCode, 0);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("штрихкод"))) << qPrintable(refused.error);
+    EXPECT_EQ(emulator.control(QStringLiteral("commands")).size(), before);
+}
+
+TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    // The register refuses the close, closes the connection, or answers with a
+    // broken checksum: each is a failure with a text, never a sale.
+    for (const char* fault : {"error code=FF45 err=45", "close code=FF45", "corrupt 10 code=FF45"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_EQ(emulator.control(QStringLiteral("fault ") + QLatin1String(fault)), QStringList());
+        Sale* sale = new Sale;
+        sale->add(QStringLiteral("Чай"), 10000, 1, QStringLiteral("vat20")).pay(0, 10000);
+        const Answer failed = run(sale);
+        EXPECT_NE(failed.errorCode, 0);
+        EXPECT_FALSE(failed.error.isEmpty());
+        emulator.control(QStringLiteral("clear-faults"));
+        Sale* next = new Sale;
+        next->add(QStringLiteral("Чай"), 10000, 1, QStringLiteral("vat20")).pay(0, 10000);
+        const Answer sold = run(next);
+        EXPECT_EQ(sold.errorCode, 0) << qPrintable(text(sold));
+    }
+    EXPECT_TRUE(waitUntil([this] { return device->isIdle(); }, 60000));
+    EXPECT_FALSE(device->isBusy());
+}
+
+TEST_F(RRElectroDeviceTest, MarkingCodeStepsAreAnnouncedAndAnEmptyAcceptanceIsAnswered)
+{
+    const QByteArray code = QByteArray("0104600439931256215JgXJ5.T\x1d" "91EE07\x1d" "92abc").toBase64();
+    run(new Kkt::MarkingCheckTask(code, 0));
+    EXPECT_EQ(steps, QStringList({"BeginMarkingCodeValidation", "DeclineMarkingCode"}));
+
+    steps.clear();
+    run(new Kkt::MarkingAcceptTask({code, {}, code}, 0));
+    EXPECT_EQ(steps, QStringList({"BeginMarkingCodeValidation", "AcceptMarkingCode", "BeginMarkingCodeValidation",
+                                  "AcceptMarkingCode"}));
+
+    steps.clear();
+    const Answer none = run(new Kkt::MarkingAcceptTask({QByteArray()}, 0));
+    EXPECT_EQ(none.errorCode, RRElectro::KktDevice::NoCodesCode);
+    EXPECT_FALSE(none.error.isEmpty());
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_TRUE(waitUntil([this] { return device->isIdle(); }, 60000));
+    EXPECT_FALSE(device->isBusy());
+}
+
+TEST(RRElectroDriverLink, AnswersAreReadSoThatNothingButASuccessLooksLikeOne)
+{
+    struct Case
+    {
+        const char* text;
+        int code; // the expected error code; -1: any but 0
+        bool kept;
+    };
+    const Case cases[] = {
+        {R"({"status":"completed","fiscalParams":{"total":1}})", 0, true},
+        {R"({"deviceInfo":{"model":1}})", 0, true},
+        {R"({"status":"failed","code":32769,"message":"no password found"})", 32769, false},
+        {R"({"status":"failed","message":"code lost"})", -1, false},
+        {"<html>error</html>", -1, false},
+        {R"({"status":"comp)", -1, false},
+        {"", -1, false},
+        {"[1,2]", 0, true},
+        {"null", 0, true},
+        {"{\"status\":\"completed\"} trailing", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const RRElectroDriver::RRElectroAnswer answer = RRElectroDriver::answerOf(QByteArray(c.text));
+        if (c.code < 0)
+            EXPECT_NE(answer.errorCode, 0);
+        else
+            EXPECT_EQ(answer.errorCode, c.code);
+        EXPECT_EQ(answer.answer.isEmpty(), !c.kept);
+        EXPECT_EQ(answer.error.isEmpty(), answer.errorCode == 0);
+    }
+}
+
+TEST(RRElectroDriverLink, TheConnectionUriFollowsTheSettings)
+{
+    const auto uriOf = [](const QJsonObject& settings) { return RRElectro::KktDevice(settings).driver().uri(); };
+    EXPECT_EQ(uriOf({}), QString());
+    EXPECT_EQ(uriOf({{"ComFile", "/dev/ttyS3"}}), QStringLiteral("serial:///dev/ttyS3?timeout=1500&protocol=v1&baudrate=115200"));
+    EXPECT_EQ(uriOf({{"ComFile", "/dev/ttyS3"}, {"IPAddress", "127.0.0.1"}}).left(9), QStringLiteral("serial://"));
+    EXPECT_EQ(uriOf({{"IPAddress", "127.0.0.1"}, {"IPPort", 5555}}),
+              QStringLiteral("tcp://127.0.0.1:7778?timeout=30000&plain_transfer=auto"))
+        << "a port stored as a number is not read";
+    EXPECT_EQ(uriOf({{"IPAddress", "127.0.0.1"}, {"IPPort", "5555"}}),
+              QStringLiteral("tcp://127.0.0.1:5555?timeout=30000&plain_transfer=auto"));
+
+    RRElectro::KktDevice unset{QJsonObject()};
+    QStringList errors;
+    QObject::connect(&unset, &Kkt::IDevice::error, [&errors](const QString& text) { errors << text; });
+    QFuture<bool> connected = unset.kktConnect();
+    ASSERT_TRUE(connected.isFinished());
+    EXPECT_FALSE(connected.result());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("ККТ не готов, возможно не заданы настройки")});
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTcpSocket>
+
+// The register emulator of the second driver library (tools/oxdrvjson-emulator)
+// on 127.0.0.1, started for one test and stopped with it; its control
+// interface answers lines, then "OK" or "ERR <text>".
+class OxdrvjsonEmulator
+{
+public:
+    explicit OxdrvjsonEmulator(const QString& program, const QStringList& extra = {})
+    {
+        m_process.setProgram(program);
+        m_process.setArguments(QStringList{QStringLiteral("--transport"), QStringLiteral("tcp"),
+                                           QStringLiteral("--port"), QStringLiteral("0")} + extra);
+        m_process.start();
+        while (m_port == 0 && m_process.waitForReadyRead(10000)) {
+            while (m_process.canReadLine()) {
+                const QList<QByteArray> words = m_process.readLine().trimmed().split(' ');
+                if (words.size() == 2 && words[0] == "CONTROL")
+                    m_control = words[1].toUShort();
+                else if (words.size() == 2 && words[0] == "LISTENING")
+                    m_port = words[1].toUShort();
+            }
+        }
+    }
+    ~OxdrvjsonEmulator()
+    {
+        control(QStringLiteral("quit"));
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
+    quint16 port() const { return m_port; }
+
+    // One control command: its answer lines; a refusal ends with its "ERR ..." line.
+    QStringList control(const QString& command)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_control);
+        if (!socket.waitForConnected(10000))
+            return {QStringLiteral("ERR no control connection")};
+        socket.write(command.toUtf8() + '\n');
+        QStringList lines;
+        while (socket.canReadLine() || socket.waitForReadyRead(10000)) {
+            while (socket.canReadLine()) {
+                const QString line = QString::fromUtf8(socket.readLine()).trimmed();
+                if (line == QLatin1String("OK"))
+                    return lines;
+                lines << line;
+                if (line.startsWith(QLatin1String("ERR")))
+                    return lines;
+            }
+        }
+        return lines;
+    }
+
+    // The values of the state lines "key=value" whose key is `key`.
+    QStringList state(const QString& key)
+    {
+        QStringList out;
+        for (const QString& line : control(QStringLiteral("state")))
+            if (line.startsWith(key + QLatin1Char('=')))
+                out << line.mid(key.size() + 1);
+        return out;
+    }
+
+private:
+    QProcess m_process;
+    quint16 m_control = 0;
+    quint16 m_port = 0;
+};
