@@ -453,6 +453,48 @@ TestCase {
         testKeys.clickInWindow(win, key, 0)
     }
 
+    // Backspace held on the terminal's keyboard: one plain press, presses
+    // that repeat (with repeat releases between them on some platforms),
+    // one plain release.
+    function holdBackspace(withRepeatReleases) {
+        testKeys.pressInWindow(win, Qt.Key_Backspace, false)
+        for (let i = 0; i < 3; ++i) {
+            if (withRepeatReleases)
+                testKeys.releaseInWindow(win, Qt.Key_Backspace, true)
+            testKeys.pressInWindow(win, Qt.Key_Backspace, true)
+        }
+        testKeys.releaseInWindow(win, Qt.Key_Backspace, false)
+        settle()
+    }
+
+    function test_holdingBackspaceTogglesTheHints_data() {
+        const rows = []
+        for (const where of ["departments", "orders", "receipt_items"]) {
+            rows.push({ tag: where, where: where, withRepeatReleases: false })
+            rows.push({ tag: where + ", repeat releases", where: where, withRepeatReleases: true })
+        }
+        return rows
+    }
+
+    // A long press shows the hints, the next long press hides them again,
+    // and the one after shows them once more; short presses between them
+    // (closing a menu, going back) change nothing of that.
+    function test_holdingBackspaceTogglesTheHints(data) {
+        signIn()
+        if (data.where !== "departments")
+            openScreen(data.where)
+        for (const shown of [true, false, true, false]) {
+            pressKey(Qt.Key_Backspace)
+            holdBackspace(data.withRepeatReleases)
+            compare(win.isToolTipsOpened, shown, "after a long press the hints should be " + (shown ? "shown" : "hidden"))
+            verify(keys().activeFocus, "the hot keys lost the focus to " + win.activeFocusItem)
+            if (shown)
+                verify(page("toolTips").openCount() > 0, "the hint mode shows its plates")
+            else
+                compare(page("toolTips").openCount(), 0, "a hint plate stays after the hints were hidden")
+        }
+    }
+
     function openScreen(where) {
         if (where === "orders" || where === "receipt_items")
             header().toolBarClicked(where)
