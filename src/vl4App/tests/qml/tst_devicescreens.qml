@@ -156,6 +156,12 @@ TestCase {
             function add() { fakeCore.calls.push("add") }
             function stopUpdateSettings() {}
         }
+        property QtObject printService: QtObject {
+            property var factory: printerModel
+            property var settings: formModel
+            function save(needCheck, cb) { fakeCore.calls.push("save:" + needCheck); fakeCore.pending = cb }
+            function add() { fakeCore.calls.push("add") }
+        }
         function dispatch(name, args, cb) { calls.push(name + ":" + JSON.stringify(args)); pending = cb }
     }
 
@@ -767,6 +773,82 @@ TestCase {
         compare(findChild(dialog, "statusBody").textFormat, Text.PlainText)
         mouseClick(findChild(dialog.parent, "acceptButton"))
         tryVerify(function () { return findChild(windowRoot, "statusCard") === null }, 5000)
+    }
+
+    // The status dialog on screen: [title, body], or null when none is shown.
+    function shownStatus() {
+        const dialog = findChild(testCase.overlayItem, "statusCard")
+        return dialog && dialog.visible ? [findChild(dialog, "statusTitle").text, findChild(dialog, "statusBody").text] : null
+    }
+
+    function closeStatus() {
+        const dialog = findChild(testCase.overlayItem, "statusCard")
+        mouseClick(findChild(dialog.parent, "acceptButton"))
+        tryVerify(function () { return findChild(testCase.overlayItem, "statusCard") === null }, 5000)
+    }
+
+    function test_saveSaysWhatTheCheckFound_data() {
+        const rows = []
+        for (const section of [{ name: "register", entry: "open_terminal" }, { name: "printer", entry: "open_printer" }]) {
+            rows.push({ tag: section.name + " checked", entry: section.entry, check: true,
+                        answer: [false, "Тестовая страница напечатана"], popped: true,
+                        status: ["Устройство сохранено и проверено", "Тестовая страница напечатана"] })
+            rows.push({ tag: section.name + " check failed", entry: section.entry, check: true,
+                        answer: [false, "Не удалось напечатать тестовую страницу: нет связи", true], popped: true,
+                        status: ["Устройство сохранено, но проверка не прошла", "Не удалось напечатать тестовую страницу: нет связи"] })
+            rows.push({ tag: section.name + " without a check", entry: section.entry, check: false, answer: [],
+                        popped: true, status: null })
+            rows.push({ tag: section.name + " refused", entry: section.entry, check: true,
+                        answer: ["Не удалось сохранить", "Имя уже занято"], popped: false,
+                        status: ["Не удалось сохранить", "Имя уже занято"] })
+        }
+        return rows
+    }
+
+    function test_saveSaysWhatTheCheckFound(data) {
+        fakeCore.calls = []
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_" + data.entry))
+        const section = page.panel.item
+        let popped = false
+        section.saveClicked(data.check, function () { popped = true })
+        compare(fakeCore.calls, ["save:" + data.check])
+        verify(!section.enabled, "the section waits for the answer")
+        fakeCore.pending.apply(null, data.answer)
+        verify(section.enabled)
+        compare(popped, data.popped)
+        if (data.status === null) {
+            wait(0)
+            compare(shownStatus(), null)
+            return
+        }
+        tryVerify(function () { return shownStatus() !== null }, 5000)
+        compare(JSON.stringify(shownStatus()), JSON.stringify(data.status))
+        closeStatus()
+    }
+
+    // A closed file picker is no error: nothing is shown.
+    function test_cancelledFilePickerShowsNothing() {
+        fakeCore.calls = []
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_open_terminal"))
+        page.panel.item.massOperationClicked("kkt-1")
+        fakeCore.pending(false, "", true)
+        verify(page.enabled)
+        wait(0)
+        compare(shownStatus(), null)
+    }
+
+    // A repetition the service refuses shows why.
+    function test_refusedRepeatShowsTheReason() {
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_open_terminal"))
+        page.panel.item.repeatTaskClicked("t-1")
+        fakeCore.pending("Не удалось повторить задачу", "Задача уже выполнена, повторная отправка создала бы второй документ")
+        tryVerify(function () { return shownStatus() !== null }, 5000)
+        compare(JSON.stringify(shownStatus()),
+                JSON.stringify(["Не удалось повторить задачу", "Задача уже выполнена, повторная отправка создала бы второй документ"]))
+        closeStatus()
     }
 
     function test_repeatTaskGoesThroughItsFlow() {

@@ -415,6 +415,41 @@ TestCase {
         compare(stack().depth, 1)
     }
 
+    // The titles of the status dialogs shown in the window's overlay.
+    function shownTitles() {
+        const titles = []
+        const layers = win.contentItem.parent.children
+        for (let i = 0; i < layers.length; ++i) {
+            for (let j = 0; j < layers[i].children.length; ++j) {
+                const popupItem = layers[i].children[j]
+                const title = popupItem.visible ? findChild(popupItem, "statusTitle") : null
+                if (title && title.visible && titles.indexOf(title.text) < 0)
+                    titles.push(title.text)
+            }
+        }
+        return titles
+    }
+
+    // "Применить" of the service menu confirms what it did, or says why not.
+    function test_serviceMenuApplyAnswers_data() {
+        return [
+            { tag: "applied", answer: [], titles: ["Настройки применены"] },
+            { tag: "refused", answer: ["Не удалось применить настройки", "Нет прав"], titles: ["Не удалось применить настройки"] }
+        ]
+    }
+
+    function test_serviceMenuApplyAnswers(data) {
+        win.openSecretMenu()
+        const menu = windowObject("secretMenu")
+        verify(menu !== null)
+        menu.saveClicked({ "useHttps": true })
+        compare(fakeCore.lastCall(), "secret_menu")
+        fakeCore.pending.shift().apply(null, data.answer)
+        tryVerify(function () { return shownTitles().length > 0 }, 5000)
+        compare(JSON.stringify(shownTitles()), JSON.stringify(data.titles))
+        tryCompare(menu, "opened", false, 5000)
+    }
+
     // What a tap can give the keyboard focus to: the kit's text button (it
     // takes the focus on every click) and a plain control button.
     Component {
