@@ -541,6 +541,8 @@ TestCase {
             { tag: "bool with options", props: { title: "x", fieldType: "bool", fieldOptions: ["a", "b"], body: true },
               editor: "checkbox" },
             { tag: "only variants, no options", props: { title: "x", fieldType: "QString", onlyVariants: true },
+              editor: "emptychoice" },
+            { tag: "only variants", props: { title: "x", fieldType: "QString", onlyVariants: true, fieldOptions: ["a"] },
               editor: "combobox" },
             { tag: "int", props: { title: "IPPort", fieldType: "int", body: 5555 }, editor: "textfield" },
             { tag: "file", props: { title: "x", fieldType: "QString", componentType: "filePicker" },
@@ -559,6 +561,51 @@ TestCase {
         }
         if (data.editor === "filepicker")
             compare(findChild(row, "fileButton").text, "Выбрать файл")
+    }
+
+    // A register form in a venue without a legal entity says what is
+    // missing instead of a text field that could never be saved; the save's
+    // error marks it.
+    function test_noLegalEntitySaysSo() {
+        const row = createTemporaryObject(settingsRowComponent, testCase,
+                                          { width: 600, title: "Юридическое лицо", fieldType: "QString", onlyVariants: true,
+                                            isRequired: true, body: "" })
+        compare(row.editorKind, "emptychoice")
+        verify(findChild(row, "textEditor") === null)
+        const note = findChild(row, "emptyChoiceNote")
+        verify(note.text.indexOf("Юридических лиц нет") === 0, note.text)
+        compare(note.color, Theme.colorTextSecondary)
+        row.error = "Необходимо указать юр.лицо"
+        compare(note.color, Theme.colorRed)
+        compare(findChild(row, "errorLabel").text, "Необходимо указать юр.лицо")
+        verify(findChild(row, "errorLabel").visible)
+    }
+
+    function test_errorMarksItsFieldUntilChanged_data() {
+        return [
+            { tag: "text field", props: { fieldType: "QString", body: "" }, editor: "textEditor",
+              change: function (row) { row.editor.text = "Касса 2"; row.editor.editingFinished() } },
+            { tag: "combo box", props: { fieldType: "QString", fieldOptions: ["ООО Ромашка", "ИП Петров"], body: "" },
+              editor: "comboEditor", change: function (row) { findChild(row, "comboEditor").activated(1) } },
+            { tag: "check box", props: { fieldType: "bool", body: false }, editor: "checkEditor",
+              change: function (row) { mouseClick(findChild(row, "checkEditor")) } }
+        ]
+    }
+
+    function test_errorMarksItsFieldUntilChanged(data) {
+        const row = createTemporaryObject(settingsRowComponent, testCase,
+                                          Object.assign({ width: 600, title: "name" }, data.props))
+        const editor = findChild(row, data.editor)
+        verify(!editor.isError)
+        row.error = "Имя уже занято"
+        verify(editor.isError, "the error marks its field")
+        data.change(row)
+        verify(!editor.isError, "the changed field is no longer marked")
+        verify(!row.hasError)
+        // The next check may find the fault again.
+        row.error = ""
+        row.error = "Имя уже занято"
+        verify(editor.isError)
     }
 
     function test_settingsRowStates_data() {
