@@ -58,6 +58,12 @@
       <source>Версия приложения %1</source>
       <translation>Application version %1</translation>
     </message>
+    <message>
+      <source>%1
+Проверьте, что домен «%2» введён верно.</source>
+      <translation>%1
+Check that the domain “%2” is typed correctly.</translation>
+    </message>
   </context>
   <context>
     <name>BackSyncDBService</name>
@@ -370,6 +376,14 @@
     <message>
       <source>Ширина ленты</source>
       <translation>Paper width</translation>
+    </message>
+    <message>
+      <source>Юридических лиц нет. Добавьте юридическое лицо заведения в облачном кабинете и дождитесь синхронизации: без него ККТ не сохранить.</source>
+      <translation>There is no legal entity. Add the venue's legal entity in the cloud back office and wait for the sync: a register cannot be saved without it.</translation>
+    </message>
+    <message>
+      <source>Выбрать не из чего: список пуст.</source>
+      <translation>Nothing to choose from: the list is empty.</translation>
     </message>
   </context>
   <context>
@@ -877,6 +891,30 @@ and hold Backspace</translation>
       <source>Темная</source>
       <translation>Dark</translation>
     </message>
+    <message>
+      <source>Настройки</source>
+      <translation>Settings</translation>
+    </message>
+    <message>
+      <source>Техническая поддержка</source>
+      <translation>Technical support</translation>
+    </message>
+    <message>
+      <source>Экран повара</source>
+      <translation>Cook's screen</translation>
+    </message>
+    <message>
+      <source>Успешно</source>
+      <translation>Done</translation>
+    </message>
+    <message>
+      <source>Устройство сохранено и проверено</source>
+      <translation>The device is saved and checked</translation>
+    </message>
+    <message>
+      <source>Устройство сохранено, но проверка не прошла</source>
+      <translation>The device is saved, but its check failed</translation>
+    </message>
   </context>
   <context>
     <name>StatusDialog</name>
@@ -1010,6 +1048,223 @@ and hold Backspace</translation>
     <message>
       <source>Телефон поддержки</source>
       <translation>Support phone</translation>
+    </message>
+  </context>
+  <context>
+    <name>MqttDeviceWidget</name>
+    <message>
+      <source>Устройства в сети</source>
+      <translation>Devices on the network</translation>
+    </message>
+    <message>
+      <source>Терминал</source>
+      <translation>Terminal</translation>
+    </message>
+    <message>
+      <source>Кухня</source>
+      <translation>Kitchen</translation>
+    </message>
+    <message>
+      <source>Сборка</source>
+      <translation>Packing</translation>
+    </message>
+    <message>
+      <source>Очередь</source>
+      <translation>Queue</translation>
+    </message>
+    <message>
+      <source>Главный</source>
+      <translation>Master</translation>
+    </message>
+    <message>
+      <source> -%1 c</source>
+      <translation> -%1 s</translation>
+    </message>
+  </context>
+  <context>
+    <name>SettingsWidget</name>
+    <message>
+      <source>Оборудование</source>
+      <translation>Equipment</translation>
+    </message>
+    <message>
+      <source>Кассовая техника</source>
+      <translation>Cash registers</translation>
+    </message>
+    <message>
+      <source>Принтеры</source>
+      <translation>Printers</translation>
+    </message>
+    <message>
+      <source>Поиск оборудования</source>
+      <translation>Device search</translation>
+    </message>
+    <message>
+      <source>Дополнительно</source>
+      <translation>More</translation>
+    </message>
+    <message>
+      <source>Тема</source>
+      <translation>Theme</translation>
+    </message>
+    <message>
+      <source>Язык</source>
+      <translation>Language</translation>
+    </message>
+    <message>
+      <source>Интеграции</source>
+      <translation>Integrations</translation>
+    </message>
+    <message>
+      <source>Mqtt</source>
+      <translation>Mqtt</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeviceSettingsView</name>
+    <message>
+      <source>Редактирование устройства</source>
+      <translation>Edit the device</translation>
+    </message>
+    <message>
+      <source>Базовые</source>
+      <translation>Basic</translation>
+    </message>
+    <message>
+      <source>Расширенные</source>
+      <translation>Extended</translation>
+    </message>
+    <message>
+      <source>Экспертные</source>
+      <translation>Expert</translation>
+    </message>
+    <message>
+      <source>Сохранить и проверить</source>
+      <translation>Save and check</translation>
+    </message>
+    <message>
+      <source>Сохранить</source>
+      <translation>Save</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeviceSettingsDelegate</name>
+    <message>
+      <source>Выбрать файл</source>
+      <translation>Choose a file</translation>
+    </message>
+    <message>
+      <source>Выберите файл</source>
+      <translation>Choose a file</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktSettingsWidget</name>
+    <message>
+      <source>Добавление устройства</source>
+      <translation>Add a device</translation>
+    </message>
+    <message>
+      <source>Редактирование устройства</source>
+      <translation>Edit the device</translation>
+    </message>
+    <message>
+      <source>Вы действительно хотите удалить %1?</source>
+      <translation>Do you really want to remove %1?</translation>
+    </message>
+    <message>
+      <source>Удалить</source>
+      <translation>Remove</translation>
+    </message>
+  </context>
+  <context>
+    <name>PrinterSettingsWidget</name>
+    <message>
+      <source>Добавление устройства</source>
+      <translation>Add a device</translation>
+    </message>
+    <message>
+      <source>Редактирование устройства</source>
+      <translation>Edit the device</translation>
+    </message>
+    <message>
+      <source>Вы действительно хотите удалить %1?</source>
+      <translation>Do you really want to remove %1?</translation>
+    </message>
+    <message>
+      <source>Удалить</source>
+      <translation>Remove</translation>
+    </message>
+    <message>
+      <source>Ошибка!</source>
+      <translation>Error!</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktsView</name>
+    <message>
+      <source>Доступные устройства</source>
+      <translation>Available devices</translation>
+    </message>
+    <message>
+      <source>Добавить</source>
+      <translation>Add</translation>
+    </message>
+    <message>
+      <source>Диспетчер команд</source>
+      <translation>Task manager</translation>
+    </message>
+  </context>
+  <context>
+    <name>PrintersView</name>
+    <message>
+      <source>Доступные устройства</source>
+      <translation>Available devices</translation>
+    </message>
+    <message>
+      <source>Добавить</source>
+      <translation>Add</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeferredScreens</name>
+    <message>
+      <source>Настройки применены</source>
+      <translation>The settings are applied</translation>
+    </message>
+  </context>
+  <context>
+    <name>Kkt::Service</name>
+    <message>
+      <source>Выберите файл</source>
+      <translation>Choose a file</translation>
+    </message>
+    <message>
+      <source>JSON файлы (*.json);;TXT файлы (*.txt);;Все файлы (*)</source>
+      <translation>JSON files (*.json);;TXT files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+      <source>ККТ на связи: тестовый документ напечатан</source>
+      <translation>The register answers: its test document is printed</translation>
+    </message>
+    <message>
+      <source>ККТ не напечатала тестовый документ: %1 (код ошибки: %2)</source>
+      <translation>The register did not print its test document: %1 (error code: %2)</translation>
+    </message>
+    <message>
+      <source>Проверка не выполнена: ККТ не найдена среди сохранённых</source>
+      <translation>Not checked: the register is not among the saved ones</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::PrintService</name>
+    <message>
+      <source>Принтер на связи: тестовая страница напечатана</source>
+      <translation>The printer answers: its test page is printed</translation>
+    </message>
+    <message>
+      <source>Принтер не напечатал тестовую страницу: проверьте, что он включён, подключён и в нём есть бумага</source>
+      <translation>The printer did not print its test page: check that it is on, connected and has paper</translation>
     </message>
   </context>
 </TS>
