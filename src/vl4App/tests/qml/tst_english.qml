@@ -110,6 +110,22 @@ TestCase {
         return page.panel.item
     }
 
+    // The file pickers of the register screens (the mass operation's and a
+    // form row's) have their title and file types in the screen's language.
+    function test_filePickersFollowTheLanguage_data() {
+        return [
+            { tag: "mass operation title", context: "Kkt::Service", source: "Выберите файл", english: "Choose a file" },
+            { tag: "mass operation types", context: "Kkt::Service",
+              source: "JSON файлы (*.json);;TXT файлы (*.txt);;Все файлы (*)",
+              english: "JSON files (*.json);;TXT files (*.txt);;All files (*)" },
+            { tag: "form row title", context: "DeviceSettingsDelegate", source: "Выберите файл", english: "Choose a file" }
+        ]
+    }
+
+    function test_filePickersFollowTheLanguage(data) {
+        compare(qsTranslate(data.context, data.source), data.english)
+    }
+
     function test_settingsScreensSpeakEnglish() {
         kktModel.reset([])
         printerModel.reset([])
