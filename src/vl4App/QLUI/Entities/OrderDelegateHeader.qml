@@ -18,6 +18,9 @@ Column {
     property var inWorkTime
     property int personsCount: 2
     property string comment: ""
+    // Room the embedder keeps at the right of the waiter line (a mark of its
+    // own drawn there).
+    property real waiterRightInset: 0
 
     function _s(value) {
         return DpiSettings.scaling(value)
@@ -274,7 +277,7 @@ Column {
 
         Text {
             objectName: "headerWaiter"
-            width: Math.max(0, root.width - root._s(16 + 8))
+            width: Math.max(0, root.width - root._s(16 + 8) - root.waiterRightInset)
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             text: root._text(root.waiterName)

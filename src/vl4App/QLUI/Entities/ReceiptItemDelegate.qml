@@ -152,9 +152,11 @@ Rectangle {
                     ? String(root.personFirstName) + " " + String(root.personLastName) : ""
         personsCount: root.personsCount ? root.personsCount : 0
         comment: ""
+        waiterRightInset: root.isCanceled ? _cancelMark.width + root._s(8) : 0
     }
 
     Row {
+        id: _cancelMark
         objectName: "cancelMark"
         x: root.width - width - root._s(12)
         y: root._s(40)

@@ -282,8 +282,11 @@ TestCase {
             verifyName(card, ["recipeBook", "cancelMark", "commentBubble"])
             verifyNumbersWhole(findChild(card, "receiptItemHeader"), "12")
             const cancel = findChild(card, "cancelMark")
-            if (cancel.visible)
+            if (cancel.visible) {
                 verifyInside(rectIn(cancel, card), Qt.rect(0, 0, card.width, card.height), "the cancel mark")
+                verify(apart(rectIn(cancel, card), rectIn(findChild(card, "headerWaiter"), card)),
+                       "the cancel mark covers the waiter's name")
+            }
             const bubble = findChild(card, "commentBubble")
             if (bubble.visible) {
                 verifyInside(rectIn(bubble, card), rectIn(findChild(card, "statusButton"), card).y > 0
