@@ -100,7 +100,8 @@ IPage {
             }
             if (typeof next === "function")
                 next()
-            if (!needCheck)
+            // Only what the service says it found is reported.
+            if (!needCheck || textOf(body) === "")
                 return
             if (checkFailed)
                 root.showError(qsTr("Устройство сохранено, но проверка не прошла"), textOf(body))

@@ -845,6 +845,8 @@ TestCase {
                         status: ["Устройство сохранено, но проверка не прошла", "Не удалось напечатать тестовую страницу: нет связи"] })
             rows.push({ tag: section.name + " without a check", entry: section.entry, check: false, answer: [],
                         popped: true, status: null })
+            rows.push({ tag: section.name + " check without a finding", entry: section.entry, check: true, answer: [],
+                        popped: true, status: null })
             rows.push({ tag: section.name + " refused", entry: section.entry, check: true,
                         answer: ["Не удалось сохранить", "Имя уже занято"], popped: false,
                         status: ["Не удалось сохранить", "Имя уже занято"] })
