@@ -1267,4 +1267,172 @@ and hold Backspace</translation>
       <translation>The printer did not print its test page: check that it is on, connected and has paper</translation>
     </message>
   </context>
+  <context>
+    <name>KktDelegate</name>
+    <message>
+      <source>Состояние смены</source>
+      <translation>Shift state</translation>
+    </message>
+    <message>
+      <source>Заводской номер ККТ</source>
+      <translation>Register serial number</translation>
+    </message>
+    <message>
+      <source>Номер фискального накопителя</source>
+      <translation>Fiscal drive number</translation>
+    </message>
+    <message>
+      <source>Версия фискального накопителя</source>
+      <translation>Fiscal drive version</translation>
+    </message>
+    <message>
+      <source>Версия конфигурации ККТ</source>
+      <translation>Register configuration version</translation>
+    </message>
+    <message>
+      <source>Версия ФФД</source>
+      <translation>FFD version</translation>
+    </message>
+    <message>
+      <source>Версия ФФД фискального накопителя</source>
+      <translation>Fiscal drive FFD version</translation>
+    </message>
+    <message>
+      <source>Количество проведенных регистраций</source>
+      <translation>Registrations made</translation>
+    </message>
+    <message>
+      <source>Количество оставшихся регистраций</source>
+      <translation>Registrations left</translation>
+    </message>
+    <message>
+      <source>Срок действия фискального накопителя</source>
+      <translation>Fiscal drive valid until</translation>
+    </message>
+    <message>
+      <source>Регистрационный номер</source>
+      <translation>Registration number</translation>
+    </message>
+    <message>
+      <source>ОФД</source>
+      <translation>Fiscal data operator</translation>
+    </message>
+    <message>
+      <source>Последнее соединение с ОФД</source>
+      <translation>Last connection to the operator</translation>
+    </message>
+    <message>
+      <source>Количество неотправленных документов</source>
+      <translation>Documents not sent</translation>
+    </message>
+    <message>
+      <source>Ошибки сети</source>
+      <translation>Network errors</translation>
+    </message>
+    <message>
+      <source>Ошибки ОФД</source>
+      <translation>Operator errors</translation>
+    </message>
+    <message>
+      <source>Ошибки ФН</source>
+      <translation>Fiscal drive errors</translation>
+    </message>
+    <message>
+      <source>Открыта</source>
+      <translation>Open</translation>
+    </message>
+    <message>
+      <source>Закрыта</source>
+      <translation>Closed</translation>
+    </message>
+    <message>
+      <source>Смена истекла</source>
+      <translation>Shift expired</translation>
+    </message>
+    <message>
+      <source>Подключен</source>
+      <translation>Connected</translation>
+    </message>
+    <message>
+      <source>Не подключен</source>
+      <translation>Not connected</translation>
+    </message>
+    <message>
+      <source>Открыть смену</source>
+      <translation>Open the shift</translation>
+    </message>
+    <message>
+      <source>Закрыть смену</source>
+      <translation>Close the shift</translation>
+    </message>
+    <message>
+      <source>Диагностика ОФД</source>
+      <translation>Operator diagnostics</translation>
+    </message>
+    <message>
+      <source>X-отчет</source>
+      <translation>X report</translation>
+    </message>
+    <message>
+      <source>Массовые операции</source>
+      <translation>Batch operations</translation>
+    </message>
+    <message>
+      <source>Синхронизировать время</source>
+      <translation>Synchronise the clock</translation>
+    </message>
+  </context>
+  <context>
+    <name>PrinterDelegate</name>
+    <message>
+      <source>ККТ</source>
+      <translation>Register</translation>
+    </message>
+    <message>
+      <source>Системный принтер</source>
+      <translation>System printer</translation>
+    </message>
+    <message>
+      <source>Открыть денежный ящик</source>
+      <translation>Open the cash drawer</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktTaskManagerWidget</name>
+    <message>
+      <source>Диспетчер команд</source>
+      <translation>Task manager</translation>
+    </message>
+    <message>
+      <source>Дата и время</source>
+      <translation>Date and time</translation>
+    </message>
+    <message>
+      <source>Имя ККТ</source>
+      <translation>Register</translation>
+    </message>
+    <message>
+      <source>Задача</source>
+      <translation>Task</translation>
+    </message>
+    <message>
+      <source>Статус</source>
+      <translation>Status</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeviceSearchView</name>
+    <message>
+      <source>Поиск оборудования</source>
+      <translation>Device search</translation>
+    </message>
+    <message>
+      <source>Включите поиск, чтобы подключить оборудование поблизости</source>
+      <translation>Turn the search on to connect equipment nearby</translation>
+    </message>
+    <message>
+      <source>Убедитесь, что на оборудовании, которое вы хотите подключить, включен режим сопряжения  </source>
+      <translation>Make sure the equipment you want to connect is in pairing mode  </translation>
+    </message>
+  </context>
 </TS>

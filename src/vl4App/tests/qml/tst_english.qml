@@ -126,6 +126,41 @@ TestCase {
         compare(qsTranslate(data.context, data.source), data.english)
     }
 
+    // The cards of a register and a printer, opened, and the task manager's
+    // head, in English (names and numbers are the venue's data).
+    function test_deviceCardsSpeakEnglish() {
+        const register = {}
+        for (const role of kktModel.roles)
+            register[role] = ""
+        Object.assign(register, { "uuid": "kkt-1", "name": "Till 1", "type": "orbek", "isConnected": true, "isBusy": false,
+                                  "modelCode": 1, "receiptLineLength": 48, "receiptLineLengthPix": 576, "deviceDateTime": 0,
+                                  "fnContainsKeysUpdaterServerUri": false, "fnNumberOfRegistrations": 2,
+                                  "fnRegistrationsRemaining": 28, "fnValidityDate": 0, "fnCriticalError": false,
+                                  "fnMemoryOverflow": false, "fnNeedReplacement": false, "fnOfdTimeout": false,
+                                  "fnResourceExhausted": false, "shiftStateName": "opened", "taskQueueCount": 0,
+                                  "lastSuccessConnectionAt": 0, "notSentCount": 0, "legalEntityName": "Velmora LLC",
+                                  "userName": "Anna", "deviceModel": "M-01", "ofdName": "Taxcom" })
+        kktModel.reset([register])
+        printerModel.reset([{ "uuid": "p-1", "name": "Kitchen", "type": "pos", "jsonData": "{}", "actions": ["cashdrawer"],
+                              "info": "" }])
+        tasksModel.reset([])
+        const page = createTemporaryObject(pageComponent, testCase)
+
+        const registers = openSection(page, "open_terminal")
+        const card = findChild(registers, "kktCard_0")
+        verify(card !== null)
+        card.isFullShow = true
+        verifyEnglish(card, "the register card")
+        mouseClick(findChild(registers, "settingspage.button_tasks"))
+        const tasks = findChild(registers, "kktwidget.tasks")
+        tryVerify(function () { return tasks.visible && !registers.stack.busy }, 5000)
+        verifyEnglish(tasks, "the task manager")
+
+        const printers = openSection(page, "open_printer")
+        verifyEnglish(findChild(printers, "printerCard_0"), "the printer card")
+        verifyEnglish(openSection(page, "open_search"), "the device search")
+    }
+
     function test_settingsScreensSpeakEnglish() {
         kktModel.reset([])
         printerModel.reset([])
