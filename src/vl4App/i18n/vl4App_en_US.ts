@@ -1435,4 +1435,111 @@ and hold Backspace</translation>
       <translation>Make sure the equipment you want to connect is in pairing mode  </translation>
     </message>
   </context>
+  <context>
+    <name>ReceiptItemDelegate</name>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancelled</translation>
+    </message>
+    <message>
+      <source>Завершить</source>
+      <translation>Finish</translation>
+    </message>
+    <message>
+      <source>Готовить</source>
+      <translation>Cook</translation>
+    </message>
+  </context>
+  <context>
+    <name>OrderDelegateHeader</name>
+    <message>
+      <source>%1 стол</source>
+      <translation>table %1</translation>
+    </message>
+    <message>
+      <source>персоны</source>
+      <translation>persons</translation>
+    </message>
+  </context>
+  <context>
+    <name>OrderDelegate</name>
+    <message>
+      <source>Не готовится</source>
+      <translation>Waiting</translation>
+    </message>
+    <message>
+      <source>Готовится</source>
+      <translation>Cooking</translation>
+    </message>
+    <message>
+      <source>Готово</source>
+      <translation>Ready</translation>
+    </message>
+    <message>
+      <source>Собрать</source>
+      <translation>Pack</translation>
+    </message>
+    <message>
+      <source>Выдать</source>
+      <translation>Hand over</translation>
+    </message>
+  </context>
+  <context>
+    <name>DepartamentDelegate</name>
+    <message>
+      <source>Не готовится</source>
+      <translation>Waiting</translation>
+    </message>
+    <message>
+      <source>Готовится</source>
+      <translation>Cooking</translation>
+    </message>
+    <message>
+      <source>Готово</source>
+      <translation>Ready</translation>
+    </message>
+    <message>
+      <source>Нет блюд</source>
+      <translation>No dishes</translation>
+    </message>
+  </context>
+  <context>
+    <name>OrderReceiptItemDelegate</name>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancelled</translation>
+    </message>
+  </context>
+  <context>
+    <name>DepartamentReceiptItemDelegate</name>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancelled</translation>
+    </message>
+  </context>
+  <context>
+    <name>ReceiptItemsPage</name>
+    <message>
+      <source>Закрыть</source>
+      <translation>Close</translation>
+    </message>
+    <message>
+      <source>Нет блюд в работе</source>
+      <translation>No dishes in work</translation>
+    </message>
+  </context>
+  <context>
+    <name>OrdersPage</name>
+    <message>
+      <source>Нет заказов</source>
+      <translation>No orders</translation>
+    </message>
+  </context>
+  <context>
+    <name>DepartamentPage</name>
+    <message>
+      <source>Нет цехов для этого терминала</source>
+      <translation>No departments for this terminal</translation>
+    </message>
+  </context>
 </TS>

@@ -69,6 +69,30 @@ TestCase {
         function dispatch(name, args, cb) { pending = cb }
     }
 
+    TestListModel {
+        id: itemsModel
+        roles: ["uuidRole", "createdAtRole", "orderCreatedAtRole", "commentRole", "menuNameRole",
+                "menuImageRole", "menuIconRole", "orderNumberRole", "tableNameRole", "hallNameRole",
+                "userFirstNameRole", "userLastNameRole", "quantityRole", "statusRole", "isHasRecipeRole",
+                "recipeChangeModelRole", "measurementRole", "receiptUuidRole", "menuIdRole", "isItemDeletedRole"]
+        property bool isLoading: false
+    }
+
+    QtObject {
+        id: kitchenCore
+        property QtObject receiptitemspage: QtObject {
+            property var receiptItemsViewModel: itemsModel
+            function enabled() {}
+            function disabled() {}
+        }
+        function dispatch(name, args, callback) { callback() }
+    }
+
+    Component {
+        id: receiptItemsComponent
+        ReceiptItemsPage { width: 1280; height: 800; core: kitchenCore; isGeneralShiftOpened: true }
+    }
+
     Component {
         id: pageComponent
         SettingsPage { width: 1280; height: 800; core: fakeCore }
@@ -159,6 +183,29 @@ TestCase {
         const printers = openSection(page, "open_printer")
         verifyEnglish(findChild(printers, "printerCard_0"), "the printer card")
         verifyEnglish(openSection(page, "open_search"), "the device search")
+    }
+
+    // The cook's dish cards: the table, the button and the cancel mark in
+    // English; the empty page says so in English.
+    function test_dishCardsSpeakEnglish() {
+        const rows = []
+        for (const [i, status, deleted] of [[0, "pending", false], [1, "preparing", false], [2, "pending", true]]) {
+            rows.push({ "uuidRole": "u" + i, "createdAtRole": Math.floor(Date.now() / 1000) - 60,
+                        "orderCreatedAtRole": Math.floor(Date.now() / 1000) - 120, "commentRole": "No nuts",
+                        "menuNameRole": "Borscht", "menuImageRole": "", "menuIconRole": "", "orderNumberRole": 19,
+                        "tableNameRole": "12", "hallNameRole": "Main hall", "userFirstNameRole": "Anna",
+                        "userLastNameRole": "Smith", "quantityRole": 1, "statusRole": status, "isHasRecipeRole": false,
+                        "recipeChangeModelRole": null, "measurementRole": "pc", "receiptUuidRole": "r", "menuIdRole": 1,
+                        "isItemDeletedRole": deleted })
+        }
+        itemsModel.reset(rows)
+        const page = createTemporaryObject(receiptItemsComponent, testCase)
+        page.grid.forceLayout()
+        for (let i = 0; i < 3; ++i)
+            verifyEnglish(page.grid.itemAtIndex(i).card, "dish card " + i)
+        compare(findChild(page.grid.itemAtIndex(0).card, "headerTable").text, "table 12")
+        itemsModel.reset([])
+        verifyEnglish(findChild(page, "emptyPageNote"), "the empty dish page")
     }
 
     function test_settingsScreensSpeakEnglish() {
