@@ -457,6 +457,38 @@ and hold Backspace</translation>
       <source>Завершить удалённую поддержку</source>
       <translation>End remote support</translation>
     </message>
+    <message>
+      <source>Домен</source>
+      <translation>Domain</translation>
+    </message>
+    <message>
+      <source>Имя точки</source>
+      <translation>Venue</translation>
+    </message>
+    <message>
+      <source>Название терминала</source>
+      <translation>Terminal</translation>
+    </message>
+    <message>
+      <source>Партнёр</source>
+      <translation>Partner</translation>
+    </message>
+    <message>
+      <source>Версия приложения</source>
+      <translation>Application version</translation>
+    </message>
+    <message>
+      <source>Сети</source>
+      <translation>Networks</translation>
+    </message>
+    <message>
+      <source>Удалить все данные</source>
+      <translation>Remove all data</translation>
+    </message>
+    <message>
+      <source>Выйти из приложения</source>
+      <translation>Quit the application</translation>
+    </message>
   </context>
   <context>
     <name>QObject</name>
@@ -1540,6 +1572,209 @@ and hold Backspace</translation>
     <message>
       <source>Нет цехов для этого терминала</source>
       <translation>No departments for this terminal</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktTaskDelegate</name>
+    <message>
+      <source>Выполнена</source>
+      <translation>Done</translation>
+    </message>
+    <message>
+      <source>Не выполнена</source>
+      <translation>Not done</translation>
+    </message>
+    <message>
+      <source>Повторить</source>
+      <translation>Repeat</translation>
+    </message>
+    <message>
+      <source>Код ошибки</source>
+      <translation>Error code</translation>
+    </message>
+    <message>
+      <source>Ошибка</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <source>Команда</source>
+      <translation>Command</translation>
+    </message>
+    <message>
+      <source>Ответ</source>
+      <translation>Answer</translation>
+    </message>
+  </context>
+  <context>
+    <name>ReceiptItemRecipe</name>
+    <message>
+      <source>Название</source>
+      <translation>Name</translation>
+    </message>
+    <message>
+      <source>Количество</source>
+      <translation>Quantity</translation>
+    </message>
+    <message>
+      <source>Брутто</source>
+      <translation>Gross</translation>
+    </message>
+    <message>
+      <source>Нетто</source>
+      <translation>Net</translation>
+    </message>
+    <message>
+      <source>Выход</source>
+      <translation>Yield</translation>
+    </message>
+    <message>
+      <source>Потери
+(хол. обработка)</source>
+      <translation>Loss
+(cold processing)</translation>
+    </message>
+    <message>
+      <source>Потери
+(гор. обработка)</source>
+      <translation>Loss
+(hot processing)</translation>
+    </message>
+    <message>
+      <source>Минимальное производство</source>
+      <translation>Minimum batch</translation>
+    </message>
+    <message>
+      <source>Шаг доп. производства</source>
+      <translation>Extra batch step</translation>
+    </message>
+    <message>
+      <source>Описание производства:</source>
+      <translation>How to prepare:</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktsDiagnosticsView</name>
+    <message>
+      <source>Диагностика ОФД</source>
+      <translation>Operator diagnostics</translation>
+    </message>
+  </context>
+  <context>
+    <name>SecretMenuDialog</name>
+    <message>
+      <source>Неправильный пароль</source>
+      <translation>Wrong password</translation>
+    </message>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
+      <source>Использовать https</source>
+      <translation>Use https</translation>
+    </message>
+    <message>
+      <source>Игнорировать ошибки ssl</source>
+      <translation>Ignore ssl errors</translation>
+    </message>
+    <message>
+      <source>Отрпавляемые логи</source>
+      <translation>Logs sent</translation>
+    </message>
+    <message>
+      <source>Удалить БД</source>
+      <translation>Remove the database</translation>
+    </message>
+    <message>
+      <source>Применить</source>
+      <translation>Apply</translation>
+    </message>
+  </context>
+  <context>
+    <name>StatusConnectPopup</name>
+    <message>
+      <source>Статус соединения с облаком:</source>
+      <translation>Cloud connection:</translation>
+    </message>
+    <message>
+      <source>Всего несинхронизировано операций:</source>
+      <translation>Operations not synchronised:</translation>
+    </message>
+    <message>
+      <source>Последняя синхронизация:</source>
+      <translation>Last sync:</translation>
+    </message>
+    <message>
+      <source>Локальный статус соединения (%1)</source>
+      <translation>Local connection (%1)</translation>
+    </message>
+  </context>
+  <context>
+    <name>IPage</name>
+    <message>
+      <source>Техническая поддержка</source>
+      <translation>Technical support</translation>
+    </message>
+    <message>
+      <source>Настройки</source>
+      <translation>Settings</translation>
+    </message>
+  </context>
+  <context>
+    <name>RecipePage</name>
+    <message>
+      <source>Технологическая карта</source>
+      <translation>Recipe card</translation>
+    </message>
+    <message>
+      <source>Комментарий:</source>
+      <translation>Comment:</translation>
+    </message>
+    <message>
+      <source>Модификаторы:</source>
+      <translation>Modifiers:</translation>
+    </message>
+  </context>
+  <context>
+    <name>HeaderWidget</name>
+    <message>
+      <source>Цеха</source>
+      <translation>Departments</translation>
+    </message>
+    <message>
+      <source>Заказы</source>
+      <translation>Orders</translation>
+    </message>
+    <message>
+      <source>Блюда</source>
+      <translation>Dishes</translation>
+    </message>
+    <message>
+      <source>стр %1/%2</source>
+      <translation>p. %1/%2</translation>
+    </message>
+  </context>
+  <context>
+    <name>SupportWidget</name>
+    <message>
+      <source>Продолжить (%1)</source>
+      <translation>Continue (%1)</translation>
+    </message>
+    <message>
+      <source>Техническая поддержка</source>
+      <translation>Technical support</translation>
+    </message>
+    <message>
+      <source>Удалять данные можно только по рекомендации технической поддержки</source>
+      <translation>Remove the data only when technical support advises it</translation>
+    </message>
+    <message>
+      <source>Вы уверены что хотите продолжить?</source>
+      <translation>Are you sure you want to continue?</translation>
+    </message>
+    <message>
+      <source>Продолжить</source>
+      <translation>Continue</translation>
     </message>
   </context>
 </TS>
