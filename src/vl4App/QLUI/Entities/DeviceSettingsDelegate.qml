@@ -33,7 +33,7 @@ Item {
             return "checkbox"
         if (fieldOptions && fieldOptions.length > 0)
             return "combobox"
-        if (onlyVariants)
+        if (onlyVariants || DeviceSettingFields.isChoiceOnly(title))
             return "emptychoice"
         if (fieldType === "qlonglong" || fieldType === "int" || fieldType === "QString")
             return componentType === "filePicker" ? "filepicker" : "textfield"

@@ -568,8 +568,8 @@ TestCase {
     // error marks it.
     function test_noLegalEntitySaysSo() {
         const row = createTemporaryObject(settingsRowComponent, testCase,
-                                          { width: 600, title: "Юридическое лицо", fieldType: "QString", onlyVariants: true,
-                                            isRequired: true, body: "" })
+                                          { width: 600, title: "Юридическое лицо", fieldType: "QString", isRequired: true,
+                                            body: "" })
         compare(row.editorKind, "emptychoice")
         verify(findChild(row, "textEditor") === null)
         const note = findChild(row, "emptyChoiceNote")
