@@ -129,10 +129,13 @@ bool VLRecursiveSettingsModel::setData(const QModelIndex& index, const QVariant&
         return false;
     AMenuItem* item = m_rows.at(index.row());
     item->setValue(value);
+    // A changed value answers the last check's error: the row shows it no more.
     item->setErrorText(QString());
     if (item->hasOptions()
         && (item->options().contains(value.toString()) || value.typeId() == QMetaType::Bool))
         refresh();
+    else
+        emit dataChanged(index, index, {ValueRole, AdditionalDataRole, ErrorTextRole});
     return true;
 }
 

@@ -529,6 +529,8 @@ class StandinTest(unittest.TestCase):
         tables = fixture["tables"]
         self.assertEqual(standin.check_rows(schema, tables), [])
         self.assertEqual([t for t in tables if t not in schema["tables"]], [])
+        # A new user can add a register: the venue has a legal entity for it.
+        self.assertTrue([e for e in tables.get("legal_entity", []) if e.get("name") and not e.get("deleted_at")])
         orders = {o["uuid"] for o in tables["order"]}
         receipts = {r["uuid"] for r in tables["receipt"]}
         self.assertTrue(all(r["order_uuid"] in orders for r in tables["receipt"]))

@@ -85,15 +85,31 @@ TEST(SettingsTree, RowsFollowTheChosenOptionAndTheUsefulnessLevel)
 
 TEST(SettingsTree, EditingAnOptionRebuildsTheRowsAndPlainEditsDoNot)
 {
-    VLRecursiveSettingsModel model(sampleTree());
+    AMenu tree = sampleTree();
+    tree.findByKey(QStringLiteral("port"))->setErrorText(QStringLiteral("Неверный порт"));
+    VLRecursiveSettingsModel model(tree);
     int resets = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
 
-    // A plain text edit: no reset, and the data type follows the edit.
+    QList<int> changedRows;
+    QList<int> changedRoles;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                         changedRows << from.row();
+                         changedRoles << roles;
+                     });
+
+    // A plain text edit: no reset, and the data type follows the edit. An
+    // error the last check left on the row is cleared, and the row says so.
     const int port = rowOf(model, QStringLiteral("IP порт"));
     EXPECT_EQ(model.data(model.index(port), VLRecursiveSettingsModel::DataTypeRole).toString(), QStringLiteral("int"));
+    EXPECT_EQ(model.data(model.index(port), VLRecursiveSettingsModel::ErrorTextRole).toString(),
+              QStringLiteral("Неверный порт"));
     EXPECT_TRUE(model.setData(model.index(port), QStringLiteral("6000"), VLRecursiveSettingsModel::ValueRole));
     EXPECT_EQ(resets, 0);
+    EXPECT_EQ(changedRows, QList<int>{port});
+    EXPECT_TRUE(changedRoles.contains(VLRecursiveSettingsModel::ErrorTextRole));
+    EXPECT_EQ(model.data(model.index(port), VLRecursiveSettingsModel::ErrorTextRole).toString(), QString());
     EXPECT_EQ(model.data(model.index(port), VLRecursiveSettingsModel::DataTypeRole).toString(),
               QStringLiteral("QString"));
 

@@ -58,6 +58,12 @@
       <source>Версия приложения %1</source>
       <translation>Application version %1</translation>
     </message>
+    <message>
+      <source>%1
+Проверьте, что домен «%2» введён верно.</source>
+      <translation>%1
+Check that the domain “%2” is typed correctly.</translation>
+    </message>
   </context>
   <context>
     <name>BackSyncDBService</name>
@@ -371,6 +377,14 @@
       <source>Ширина ленты</source>
       <translation>Paper width</translation>
     </message>
+    <message>
+      <source>Юридических лиц нет. Добавьте юридическое лицо заведения в облачном кабинете и дождитесь синхронизации: без него ККТ не сохранить.</source>
+      <translation>There is no legal entity. Add the venue's legal entity in the cloud back office and wait for the sync: a register cannot be saved without it.</translation>
+    </message>
+    <message>
+      <source>Выбрать не из чего: список пуст.</source>
+      <translation>Nothing to choose from: the list is empty.</translation>
+    </message>
   </context>
   <context>
     <name>DialogFooter</name>
@@ -442,6 +456,38 @@ and hold Backspace</translation>
     <message>
       <source>Завершить удалённую поддержку</source>
       <translation>End remote support</translation>
+    </message>
+    <message>
+      <source>Домен</source>
+      <translation>Domain</translation>
+    </message>
+    <message>
+      <source>Имя точки</source>
+      <translation>Venue</translation>
+    </message>
+    <message>
+      <source>Название терминала</source>
+      <translation>Terminal</translation>
+    </message>
+    <message>
+      <source>Партнёр</source>
+      <translation>Partner</translation>
+    </message>
+    <message>
+      <source>Версия приложения</source>
+      <translation>Application version</translation>
+    </message>
+    <message>
+      <source>Сети</source>
+      <translation>Networks</translation>
+    </message>
+    <message>
+      <source>Удалить все данные</source>
+      <translation>Remove all data</translation>
+    </message>
+    <message>
+      <source>Выйти из приложения</source>
+      <translation>Quit the application</translation>
     </message>
   </context>
   <context>
@@ -877,6 +923,30 @@ and hold Backspace</translation>
       <source>Темная</source>
       <translation>Dark</translation>
     </message>
+    <message>
+      <source>Настройки</source>
+      <translation>Settings</translation>
+    </message>
+    <message>
+      <source>Техническая поддержка</source>
+      <translation>Technical support</translation>
+    </message>
+    <message>
+      <source>Экран повара</source>
+      <translation>Cook's screen</translation>
+    </message>
+    <message>
+      <source>Успешно</source>
+      <translation>Done</translation>
+    </message>
+    <message>
+      <source>Устройство сохранено и проверено</source>
+      <translation>The device is saved and checked</translation>
+    </message>
+    <message>
+      <source>Устройство сохранено, но проверка не прошла</source>
+      <translation>The device is saved, but its check failed</translation>
+    </message>
   </context>
   <context>
     <name>StatusDialog</name>
@@ -1010,6 +1080,701 @@ and hold Backspace</translation>
     <message>
       <source>Телефон поддержки</source>
       <translation>Support phone</translation>
+    </message>
+  </context>
+  <context>
+    <name>MqttDeviceWidget</name>
+    <message>
+      <source>Устройства в сети</source>
+      <translation>Devices on the network</translation>
+    </message>
+    <message>
+      <source>Терминал</source>
+      <translation>Terminal</translation>
+    </message>
+    <message>
+      <source>Кухня</source>
+      <translation>Kitchen</translation>
+    </message>
+    <message>
+      <source>Сборка</source>
+      <translation>Packing</translation>
+    </message>
+    <message>
+      <source>Очередь</source>
+      <translation>Queue</translation>
+    </message>
+    <message>
+      <source>Главный</source>
+      <translation>Master</translation>
+    </message>
+    <message>
+      <source> -%1 c</source>
+      <translation> -%1 s</translation>
+    </message>
+  </context>
+  <context>
+    <name>SettingsWidget</name>
+    <message>
+      <source>Оборудование</source>
+      <translation>Equipment</translation>
+    </message>
+    <message>
+      <source>Кассовая техника</source>
+      <translation>Cash registers</translation>
+    </message>
+    <message>
+      <source>Принтеры</source>
+      <translation>Printers</translation>
+    </message>
+    <message>
+      <source>Поиск оборудования</source>
+      <translation>Device search</translation>
+    </message>
+    <message>
+      <source>Дополнительно</source>
+      <translation>More</translation>
+    </message>
+    <message>
+      <source>Тема</source>
+      <translation>Theme</translation>
+    </message>
+    <message>
+      <source>Язык</source>
+      <translation>Language</translation>
+    </message>
+    <message>
+      <source>Интеграции</source>
+      <translation>Integrations</translation>
+    </message>
+    <message>
+      <source>Mqtt</source>
+      <translation>Mqtt</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeviceSettingsView</name>
+    <message>
+      <source>Редактирование устройства</source>
+      <translation>Edit the device</translation>
+    </message>
+    <message>
+      <source>Базовые</source>
+      <translation>Basic</translation>
+    </message>
+    <message>
+      <source>Расширенные</source>
+      <translation>Extended</translation>
+    </message>
+    <message>
+      <source>Экспертные</source>
+      <translation>Expert</translation>
+    </message>
+    <message>
+      <source>Сохранить и проверить</source>
+      <translation>Save and check</translation>
+    </message>
+    <message>
+      <source>Сохранить</source>
+      <translation>Save</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeviceSettingsDelegate</name>
+    <message>
+      <source>Выбрать файл</source>
+      <translation>Choose a file</translation>
+    </message>
+    <message>
+      <source>Выберите файл</source>
+      <translation>Choose a file</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktSettingsWidget</name>
+    <message>
+      <source>Добавление устройства</source>
+      <translation>Add a device</translation>
+    </message>
+    <message>
+      <source>Редактирование устройства</source>
+      <translation>Edit the device</translation>
+    </message>
+    <message>
+      <source>Вы действительно хотите удалить %1?</source>
+      <translation>Do you really want to remove %1?</translation>
+    </message>
+    <message>
+      <source>Удалить</source>
+      <translation>Remove</translation>
+    </message>
+  </context>
+  <context>
+    <name>PrinterSettingsWidget</name>
+    <message>
+      <source>Добавление устройства</source>
+      <translation>Add a device</translation>
+    </message>
+    <message>
+      <source>Редактирование устройства</source>
+      <translation>Edit the device</translation>
+    </message>
+    <message>
+      <source>Вы действительно хотите удалить %1?</source>
+      <translation>Do you really want to remove %1?</translation>
+    </message>
+    <message>
+      <source>Удалить</source>
+      <translation>Remove</translation>
+    </message>
+    <message>
+      <source>Ошибка!</source>
+      <translation>Error!</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktsView</name>
+    <message>
+      <source>Доступные устройства</source>
+      <translation>Available devices</translation>
+    </message>
+    <message>
+      <source>Добавить</source>
+      <translation>Add</translation>
+    </message>
+    <message>
+      <source>Диспетчер команд</source>
+      <translation>Task manager</translation>
+    </message>
+  </context>
+  <context>
+    <name>PrintersView</name>
+    <message>
+      <source>Доступные устройства</source>
+      <translation>Available devices</translation>
+    </message>
+    <message>
+      <source>Добавить</source>
+      <translation>Add</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeferredScreens</name>
+    <message>
+      <source>Настройки применены</source>
+      <translation>The settings are applied</translation>
+    </message>
+  </context>
+  <context>
+    <name>Kkt::Service</name>
+    <message>
+      <source>Выберите файл</source>
+      <translation>Choose a file</translation>
+    </message>
+    <message>
+      <source>JSON файлы (*.json);;TXT файлы (*.txt);;Все файлы (*)</source>
+      <translation>JSON files (*.json);;TXT files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+      <source>ККТ на связи: тестовый документ напечатан</source>
+      <translation>The register answers: its test document is printed</translation>
+    </message>
+    <message>
+      <source>ККТ не напечатала тестовый документ: %1 (код ошибки: %2)</source>
+      <translation>The register did not print its test document: %1 (error code: %2)</translation>
+    </message>
+    <message>
+      <source>Проверка не выполнена: ККТ не найдена среди сохранённых</source>
+      <translation>Not checked: the register is not among the saved ones</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::PrintService</name>
+    <message>
+      <source>Принтер на связи: тестовая страница напечатана</source>
+      <translation>The printer answers: its test page is printed</translation>
+    </message>
+    <message>
+      <source>Принтер не напечатал тестовую страницу: проверьте, что он включён, подключён и в нём есть бумага</source>
+      <translation>The printer did not print its test page: check that it is on, connected and has paper</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktDelegate</name>
+    <message>
+      <source>Состояние смены</source>
+      <translation>Shift state</translation>
+    </message>
+    <message>
+      <source>Заводской номер ККТ</source>
+      <translation>Register serial number</translation>
+    </message>
+    <message>
+      <source>Номер фискального накопителя</source>
+      <translation>Fiscal drive number</translation>
+    </message>
+    <message>
+      <source>Версия фискального накопителя</source>
+      <translation>Fiscal drive version</translation>
+    </message>
+    <message>
+      <source>Версия конфигурации ККТ</source>
+      <translation>Register configuration version</translation>
+    </message>
+    <message>
+      <source>Версия ФФД</source>
+      <translation>FFD version</translation>
+    </message>
+    <message>
+      <source>Версия ФФД фискального накопителя</source>
+      <translation>Fiscal drive FFD version</translation>
+    </message>
+    <message>
+      <source>Количество проведенных регистраций</source>
+      <translation>Registrations made</translation>
+    </message>
+    <message>
+      <source>Количество оставшихся регистраций</source>
+      <translation>Registrations left</translation>
+    </message>
+    <message>
+      <source>Срок действия фискального накопителя</source>
+      <translation>Fiscal drive valid until</translation>
+    </message>
+    <message>
+      <source>Регистрационный номер</source>
+      <translation>Registration number</translation>
+    </message>
+    <message>
+      <source>ОФД</source>
+      <translation>Fiscal data operator</translation>
+    </message>
+    <message>
+      <source>Последнее соединение с ОФД</source>
+      <translation>Last connection to the operator</translation>
+    </message>
+    <message>
+      <source>Количество неотправленных документов</source>
+      <translation>Documents not sent</translation>
+    </message>
+    <message>
+      <source>Ошибки сети</source>
+      <translation>Network errors</translation>
+    </message>
+    <message>
+      <source>Ошибки ОФД</source>
+      <translation>Operator errors</translation>
+    </message>
+    <message>
+      <source>Ошибки ФН</source>
+      <translation>Fiscal drive errors</translation>
+    </message>
+    <message>
+      <source>Открыта</source>
+      <translation>Open</translation>
+    </message>
+    <message>
+      <source>Закрыта</source>
+      <translation>Closed</translation>
+    </message>
+    <message>
+      <source>Смена истекла</source>
+      <translation>Shift expired</translation>
+    </message>
+    <message>
+      <source>Подключен</source>
+      <translation>Connected</translation>
+    </message>
+    <message>
+      <source>Не подключен</source>
+      <translation>Not connected</translation>
+    </message>
+    <message>
+      <source>Открыть смену</source>
+      <translation>Open the shift</translation>
+    </message>
+    <message>
+      <source>Закрыть смену</source>
+      <translation>Close the shift</translation>
+    </message>
+    <message>
+      <source>Диагностика ОФД</source>
+      <translation>Operator diagnostics</translation>
+    </message>
+    <message>
+      <source>X-отчет</source>
+      <translation>X report</translation>
+    </message>
+    <message>
+      <source>Массовые операции</source>
+      <translation>Batch operations</translation>
+    </message>
+    <message>
+      <source>Синхронизировать время</source>
+      <translation>Synchronise the clock</translation>
+    </message>
+  </context>
+  <context>
+    <name>PrinterDelegate</name>
+    <message>
+      <source>ККТ</source>
+      <translation>Register</translation>
+    </message>
+    <message>
+      <source>Системный принтер</source>
+      <translation>System printer</translation>
+    </message>
+    <message>
+      <source>Открыть денежный ящик</source>
+      <translation>Open the cash drawer</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktTaskManagerWidget</name>
+    <message>
+      <source>Диспетчер команд</source>
+      <translation>Task manager</translation>
+    </message>
+    <message>
+      <source>Дата и время</source>
+      <translation>Date and time</translation>
+    </message>
+    <message>
+      <source>Имя ККТ</source>
+      <translation>Register</translation>
+    </message>
+    <message>
+      <source>Задача</source>
+      <translation>Task</translation>
+    </message>
+    <message>
+      <source>Статус</source>
+      <translation>Status</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeviceSearchView</name>
+    <message>
+      <source>Поиск оборудования</source>
+      <translation>Device search</translation>
+    </message>
+    <message>
+      <source>Включите поиск, чтобы подключить оборудование поблизости</source>
+      <translation>Turn the search on to connect equipment nearby</translation>
+    </message>
+    <message>
+      <source>Убедитесь, что на оборудовании, которое вы хотите подключить, включен режим сопряжения  </source>
+      <translation>Make sure the equipment you want to connect is in pairing mode  </translation>
+    </message>
+  </context>
+  <context>
+    <name>ReceiptItemDelegate</name>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancelled</translation>
+    </message>
+    <message>
+      <source>Завершить</source>
+      <translation>Finish</translation>
+    </message>
+    <message>
+      <source>Готовить</source>
+      <translation>Cook</translation>
+    </message>
+  </context>
+  <context>
+    <name>OrderDelegateHeader</name>
+    <message>
+      <source>%1 стол</source>
+      <translation>table %1</translation>
+    </message>
+    <message>
+      <source>персоны</source>
+      <translation>persons</translation>
+    </message>
+  </context>
+  <context>
+    <name>OrderDelegate</name>
+    <message>
+      <source>Не готовится</source>
+      <translation>Waiting</translation>
+    </message>
+    <message>
+      <source>Готовится</source>
+      <translation>Cooking</translation>
+    </message>
+    <message>
+      <source>Готово</source>
+      <translation>Ready</translation>
+    </message>
+    <message>
+      <source>Собрать</source>
+      <translation>Pack</translation>
+    </message>
+    <message>
+      <source>Выдать</source>
+      <translation>Hand over</translation>
+    </message>
+  </context>
+  <context>
+    <name>DepartamentDelegate</name>
+    <message>
+      <source>Не готовится</source>
+      <translation>Waiting</translation>
+    </message>
+    <message>
+      <source>Готовится</source>
+      <translation>Cooking</translation>
+    </message>
+    <message>
+      <source>Готово</source>
+      <translation>Ready</translation>
+    </message>
+    <message>
+      <source>Нет блюд</source>
+      <translation>No dishes</translation>
+    </message>
+  </context>
+  <context>
+    <name>OrderReceiptItemDelegate</name>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancelled</translation>
+    </message>
+  </context>
+  <context>
+    <name>DepartamentReceiptItemDelegate</name>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancelled</translation>
+    </message>
+  </context>
+  <context>
+    <name>ReceiptItemsPage</name>
+    <message>
+      <source>Закрыть</source>
+      <translation>Close</translation>
+    </message>
+    <message>
+      <source>Нет блюд в работе</source>
+      <translation>No dishes in work</translation>
+    </message>
+  </context>
+  <context>
+    <name>OrdersPage</name>
+    <message>
+      <source>Нет заказов</source>
+      <translation>No orders</translation>
+    </message>
+  </context>
+  <context>
+    <name>DepartamentPage</name>
+    <message>
+      <source>Нет цехов для этого терминала</source>
+      <translation>No departments for this terminal</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktTaskDelegate</name>
+    <message>
+      <source>Выполнена</source>
+      <translation>Done</translation>
+    </message>
+    <message>
+      <source>Не выполнена</source>
+      <translation>Not done</translation>
+    </message>
+    <message>
+      <source>Повторить</source>
+      <translation>Repeat</translation>
+    </message>
+    <message>
+      <source>Код ошибки</source>
+      <translation>Error code</translation>
+    </message>
+    <message>
+      <source>Ошибка</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <source>Команда</source>
+      <translation>Command</translation>
+    </message>
+    <message>
+      <source>Ответ</source>
+      <translation>Answer</translation>
+    </message>
+  </context>
+  <context>
+    <name>ReceiptItemRecipe</name>
+    <message>
+      <source>Название</source>
+      <translation>Name</translation>
+    </message>
+    <message>
+      <source>Количество</source>
+      <translation>Quantity</translation>
+    </message>
+    <message>
+      <source>Брутто</source>
+      <translation>Gross</translation>
+    </message>
+    <message>
+      <source>Нетто</source>
+      <translation>Net</translation>
+    </message>
+    <message>
+      <source>Выход</source>
+      <translation>Yield</translation>
+    </message>
+    <message>
+      <source>Потери
+(хол. обработка)</source>
+      <translation>Loss
+(cold processing)</translation>
+    </message>
+    <message>
+      <source>Потери
+(гор. обработка)</source>
+      <translation>Loss
+(hot processing)</translation>
+    </message>
+    <message>
+      <source>Минимальное производство</source>
+      <translation>Minimum batch</translation>
+    </message>
+    <message>
+      <source>Шаг доп. производства</source>
+      <translation>Extra batch step</translation>
+    </message>
+    <message>
+      <source>Описание производства:</source>
+      <translation>How to prepare:</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktsDiagnosticsView</name>
+    <message>
+      <source>Диагностика ОФД</source>
+      <translation>Operator diagnostics</translation>
+    </message>
+  </context>
+  <context>
+    <name>SecretMenuDialog</name>
+    <message>
+      <source>Неправильный пароль</source>
+      <translation>Wrong password</translation>
+    </message>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
+      <source>Использовать https</source>
+      <translation>Use https</translation>
+    </message>
+    <message>
+      <source>Игнорировать ошибки ssl</source>
+      <translation>Ignore ssl errors</translation>
+    </message>
+    <message>
+      <source>Отрпавляемые логи</source>
+      <translation>Logs sent</translation>
+    </message>
+    <message>
+      <source>Удалить БД</source>
+      <translation>Remove the database</translation>
+    </message>
+    <message>
+      <source>Применить</source>
+      <translation>Apply</translation>
+    </message>
+  </context>
+  <context>
+    <name>StatusConnectPopup</name>
+    <message>
+      <source>Статус соединения с облаком:</source>
+      <translation>Cloud connection:</translation>
+    </message>
+    <message>
+      <source>Всего несинхронизировано операций:</source>
+      <translation>Operations not synchronised:</translation>
+    </message>
+    <message>
+      <source>Последняя синхронизация:</source>
+      <translation>Last sync:</translation>
+    </message>
+    <message>
+      <source>Локальный статус соединения (%1)</source>
+      <translation>Local connection (%1)</translation>
+    </message>
+  </context>
+  <context>
+    <name>IPage</name>
+    <message>
+      <source>Техническая поддержка</source>
+      <translation>Technical support</translation>
+    </message>
+    <message>
+      <source>Настройки</source>
+      <translation>Settings</translation>
+    </message>
+  </context>
+  <context>
+    <name>RecipePage</name>
+    <message>
+      <source>Технологическая карта</source>
+      <translation>Recipe card</translation>
+    </message>
+    <message>
+      <source>Комментарий:</source>
+      <translation>Comment:</translation>
+    </message>
+    <message>
+      <source>Модификаторы:</source>
+      <translation>Modifiers:</translation>
+    </message>
+  </context>
+  <context>
+    <name>HeaderWidget</name>
+    <message>
+      <source>Цеха</source>
+      <translation>Departments</translation>
+    </message>
+    <message>
+      <source>Заказы</source>
+      <translation>Orders</translation>
+    </message>
+    <message>
+      <source>Блюда</source>
+      <translation>Dishes</translation>
+    </message>
+    <message>
+      <source>стр %1/%2</source>
+      <translation>p. %1/%2</translation>
+    </message>
+  </context>
+  <context>
+    <name>SupportWidget</name>
+    <message>
+      <source>Продолжить (%1)</source>
+      <translation>Continue (%1)</translation>
+    </message>
+    <message>
+      <source>Техническая поддержка</source>
+      <translation>Technical support</translation>
+    </message>
+    <message>
+      <source>Удалять данные можно только по рекомендации технической поддержки</source>
+      <translation>Remove the data only when technical support advises it</translation>
+    </message>
+    <message>
+      <source>Вы уверены что хотите продолжить?</source>
+      <translation>Are you sure you want to continue?</translation>
+    </message>
+    <message>
+      <source>Продолжить</source>
+      <translation>Continue</translation>
     </message>
   </context>
 </TS>

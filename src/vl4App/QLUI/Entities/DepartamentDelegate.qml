@@ -25,9 +25,9 @@ Rectangle {
     property string departmentColorText: ""
 
     readonly property var statuses: [
-        { "name": qsTr("Не готовится"), "type": "pending", "color": Theme.colorBackgroundLight, "count": itemPendingCount },
-        { "name": qsTr("Готовится"), "type": "preparing", "color": Theme.colorOrange, "count": itemPrepareCount },
-        { "name": qsTr("Готово"), "type": "ready", "color": Theme.colorGreen, "count": itemReadyCount }
+        { "name": qsTr("Не готовится"), "type": "pending", "color": Theme.colorStatusPending, "count": itemPendingCount },
+        { "name": qsTr("Готовится"), "type": "preparing", "color": Theme.colorStatusPreparing, "count": itemPrepareCount },
+        { "name": qsTr("Готово"), "type": "ready", "color": Theme.colorStatusReady, "count": itemReadyCount }
     ]
     readonly property alias selectedStatus: _statusView.selectedStatus
     readonly property alias itemList: _items

@@ -23,25 +23,35 @@ Item {
 
     property var fileName: body
 
-    // "none", "checkbox", "combobox", "filepicker" or "textfield".
+    // "none", "checkbox", "combobox", "emptychoice", "filepicker" or
+    // "textfield". A value chosen from a list that has nothing in it gets a
+    // note that says so, not a field whose text could never be saved.
     readonly property string editorKind: {
         if (isTitle)
             return "none"
         if (fieldType === "bool")
             return "checkbox"
-        if ((fieldOptions && fieldOptions.length > 0) || onlyVariants)
+        if (fieldOptions && fieldOptions.length > 0)
             return "combobox"
+        if (onlyVariants || DeviceSettingFields.isChoiceOnly(title))
+            return "emptychoice"
         if (fieldType === "qlonglong" || fieldType === "int" || fieldType === "QString")
             return componentType === "filePicker" ? "filepicker" : "textfield"
         return "none"
     }
-    readonly property bool hasError: error !== ""
+    // The error of the last check marks the field until the user changes
+    // its value (the next check may bring it back).
+    property bool _errorAnswered: false
+    readonly property bool hasError: error !== "" && !_errorAnswered
     // The width left for the editor beside the title.
     readonly property real editorRoom: Math.max(0, width - DpiSettings.scaling(250) - DpiSettings.scaling(16))
     readonly property alias titleLabel: _title
     readonly property Item editor: _editorLoader.item
 
     signal bodyInputed(var value)
+
+    onErrorChanged: _errorAnswered = false
+    onBodyInputed: _errorAnswered = true
 
     // The bare name of a picked file's URL.
     function fileNameOf(url) {
@@ -97,6 +107,8 @@ Item {
                     return _checkBox
                 case "combobox":
                     return _comboBox
+                case "emptychoice":
+                    return _emptyChoice
                 case "filepicker":
                     return _filePicker
                 case "textfield":
@@ -112,16 +124,24 @@ Item {
         id: _textField
 
         VLTextInput {
+            id: _textEditor
             objectName: "textEditor"
             width: Math.min(DpiSettings.scaling(300), root.editorRoom)
             fieldHeight: DpiSettings.scaling(44)
             backgroundColor: Theme.colorBackgroundMain
             textField.inputMethodHints: root.fieldType === "int" || root.fieldType === "qlonglong"
                                         ? Qt.ImhDigitsOnly : Qt.ImhNone
-            isError: root.hasError
-            footerText: root.error
+            footerText: root.hasError ? root.error : ""
             text: root.body === undefined || root.body === null ? "" : String(root.body)
             onEditingFinished: root.bodyInputed(text)
+
+            // The field clears its own mark when typed into; the next check's
+            // error marks it again.
+            Binding {
+                target: _textEditor
+                property: "isError"
+                value: root.hasError
+            }
         }
     }
 
@@ -196,6 +216,35 @@ Item {
                 width: DpiSettings.scaling(36)
                 height: DpiSettings.scaling(36)
                 visible: root.isLoading
+            }
+        }
+    }
+
+    Component {
+        id: _emptyChoice
+
+        Column {
+            spacing: DpiSettings.scaling(4)
+            width: Math.min(DpiSettings.scaling(300), root.editorRoom)
+
+            Text {
+                objectName: "emptyChoiceNote"
+                width: parent.width
+                text: DeviceSettingFields.emptyChoiceNote(root.title)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: DpiSettings.scaling(14)
+                color: root.hasError ? Theme.colorRed : Theme.colorTextSecondary
+            }
+            Text {
+                objectName: "errorLabel"
+                width: parent.width
+                visible: root.hasError
+                text: root.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: DpiSettings.scaling(12)
+                color: Theme.colorRed
             }
         }
     }

@@ -53,24 +53,24 @@ Item {
 
     // The seventeen information lines: key, value and the value's colour.
     readonly property var infoModel: [
-        { "key": "Состояние смены", "value": shiftStateNameFormat(shiftStateName),
+        { "key": qsTr("Состояние смены"), "value": shiftStateNameFormat(shiftStateName),
           "color": shiftStateName === "expired" ? Theme.colorRed : Theme.colorTextPrimary },
-        { "key": "Заводской номер ККТ", "value": serialNumber },
-        { "key": "Номер фискального накопителя", "value": fnNumber },
-        { "key": "Версия фискального накопителя", "value": fnVersion },
-        { "key": "Версия конфигурации ККТ", "value": configurationVersion },
-        { "key": "Версия ФФД", "value": ffdVersion },
-        { "key": "Версия ФФД фискального накопителя", "value": fnFfdVersion },
-        { "key": "Количество проведенных регистраций", "value": textOf(fnNumberOfRegistrations) },
-        { "key": "Количество оставшихся регистраций", "value": textOf(fnRegistrationsRemaining) },
-        { "key": "Срок действия фискального накопителя", "value": dateText(fnValidityDate) },
-        { "key": "Регистрационный номер", "value": registrationNumber },
-        { "key": "ОФД", "value": ofdName },
-        { "key": "Последнее соединение с ОФД", "value": dateText(lastSuccessConnectionAt) },
-        { "key": "Количество неотправленных документов", "value": textOf(notSentCount) },
-        { "key": "Ошибки сети", "value": networkError },
-        { "key": "Ошибки ОФД", "value": ofdError },
-        { "key": "Ошибки ФН", "value": fnError }
+        { "key": qsTr("Заводской номер ККТ"), "value": serialNumber },
+        { "key": qsTr("Номер фискального накопителя"), "value": fnNumber },
+        { "key": qsTr("Версия фискального накопителя"), "value": fnVersion },
+        { "key": qsTr("Версия конфигурации ККТ"), "value": configurationVersion },
+        { "key": qsTr("Версия ФФД"), "value": ffdVersion },
+        { "key": qsTr("Версия ФФД фискального накопителя"), "value": fnFfdVersion },
+        { "key": qsTr("Количество проведенных регистраций"), "value": textOf(fnNumberOfRegistrations) },
+        { "key": qsTr("Количество оставшихся регистраций"), "value": textOf(fnRegistrationsRemaining) },
+        { "key": qsTr("Срок действия фискального накопителя"), "value": dateText(fnValidityDate) },
+        { "key": qsTr("Регистрационный номер"), "value": registrationNumber },
+        { "key": qsTr("ОФД"), "value": ofdName },
+        { "key": qsTr("Последнее соединение с ОФД"), "value": dateText(lastSuccessConnectionAt) },
+        { "key": qsTr("Количество неотправленных документов"), "value": textOf(notSentCount) },
+        { "key": qsTr("Ошибки сети"), "value": networkError },
+        { "key": qsTr("Ошибки ОФД"), "value": ofdError },
+        { "key": qsTr("Ошибки ФН"), "value": fnError }
     ]
 
     signal editClicked(string uuid)

@@ -36,9 +36,9 @@ Rectangle {
         "ready": qsTr("Готово")
     })
     readonly property var statusesColor: ({
-        "pending": Theme.colorBackgroundLight,
-        "preparing": Theme.colorOrange,
-        "ready": Theme.colorGreen
+        "pending": Theme.colorStatusPending,
+        "preparing": Theme.colorStatusPreparing,
+        "ready": Theme.colorStatusReady
     })
     readonly property bool isCollectVisible: isEnabledPackaged && statusName !== "packaged"
     readonly property bool isGiveVisible: isEnabledGiven && statusName === "packaged"

@@ -18,6 +18,9 @@ Column {
     property var inWorkTime
     property int personsCount: 2
     property string comment: ""
+    // Room the embedder keeps at the right of the waiter line (a mark of its
+    // own drawn there).
+    property real waiterRightInset: 0
 
     function _s(value) {
         return DpiSettings.scaling(value)
@@ -35,6 +38,15 @@ Column {
         objectName: "headerFirstLine"
         width: root.width
         height: root._s(24)
+
+        // The opening time is shown while the whole table name still fits
+        // after it, left of the stopwatch (from the texts' own widths).
+        readonly property real _lead: root._s(24 + 8 + 18 + 8)
+        readonly property real _withTime: Math.max(root._s(76), Math.max(root._s(39), _orderNumber.implicitWidth)
+                                                   + root._s(4) + Math.max(root._s(36), _openTime.implicitWidth))
+        readonly property bool timeFits: root.isDelivery || !_tableLabel.visible
+                                         || _lead + _withTime + root._s(8) + _tableLabel.implicitWidth
+                                            <= _stopwatch.x - root._s(8)
 
         Row {
             spacing: root._s(8)
@@ -68,15 +80,18 @@ Column {
             }
 
             // The number and the time keep their own widths; longer texts
-            // widen their boxes instead of running into each other.
+            // widen their boxes instead of running into each other. The
+            // opening time gives way to the table number on a narrow card.
             Row {
+                id: _numberTime
                 objectName: "headerNumberTime"
                 y: root._s(2)
-                width: Math.max(root._s(76), implicitWidth)
+                width: _openTime.visible ? Math.max(root._s(76), implicitWidth) : implicitWidth
                 height: _firstLine.height - root._s(4)
                 spacing: root._s(4)
 
                 Text {
+                    id: _orderNumber
                     objectName: "headerOrderNumber"
                     width: Math.max(root._s(39), implicitWidth)
                     height: root._s(18)
@@ -90,7 +105,9 @@ Column {
                 }
 
                 Text {
+                    id: _openTime
                     objectName: "headerOpenTime"
+                    visible: _firstLine.timeFits
                     width: Math.max(root._s(36), implicitWidth)
                     height: parent.height
                     horizontalAlignment: Text.AlignHCenter
@@ -103,13 +120,15 @@ Column {
             }
 
             // Dine-in: table and hall. The block may grow up to the stopwatch
-            // when its texts need it; the table keeps its whole name first,
-            // the hall takes the rest and is cut when the line is full.
+            // when its texts need it. The table is never cut (its number
+            // tells the cook where the dish goes): the hall takes what is
+            // left, is cut when the line is full and goes when nothing is.
             Row {
                 id: _placeBlock
                 objectName: "headerPlaceBlock"
                 y: root._s(2)
-                width: Math.max(0, Math.min(_placeRoom, Math.max(root._s(141), _placeNatural)))
+                width: Math.max(_tableLabel.visible ? _tableWidth : 0,
+                                Math.min(_placeRoom, Math.max(root._s(141), _placeNatural)))
                 height: _firstLine.height - root._s(4)
                 spacing: root._s(4)
                 visible: !root.isDelivery
@@ -120,10 +139,12 @@ Column {
                 readonly property real _placeNatural: _tableLabel.visible && _hallLabel.visible
                                                       ? _tableLabel.implicitWidth + spacing + _hallLabel.implicitWidth
                                                       : Math.max(_tableLabel.implicitWidth, _hallLabel.implicitWidth)
-                // The table keeps its whole name whenever the line has room
-                // for it; the hall is cut first.
-                readonly property real _tableWidth: Math.max(0, Math.min(Math.max(root._s(50), _tableLabel.implicitWidth),
-                                                                         _placeRoom))
+                // The table keeps its whole name; the hall is cut first.
+                readonly property real _tableWidth: Math.max(Math.min(root._s(50), _placeRoom), _tableLabel.implicitWidth)
+                // Less than this for the hall and it is left out, not cut to
+                // an ellipsis.
+                readonly property real _hallRoom: _placeRoom - spacing - _tableWidth
+                readonly property bool _hallFits: !_tableLabel.visible || _hallRoom >= root._s(32)
 
                 Text {
                     id: _tableLabel
@@ -134,7 +155,6 @@ Column {
                     verticalAlignment: Text.AlignVCenter
                     text: root.orderTable ? qsTr("%1 стол").arg(String(root.orderTable)) : ""
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
                     font.pixelSize: root._s(14)
                     font.weight: Font.DemiBold
                     color: Theme.colorTextPrimary
@@ -156,7 +176,7 @@ Column {
                     elide: Text.ElideRight
                     font.pixelSize: root._s(14)
                     color: Theme.colorTextSecondary
-                    visible: text.length > 0
+                    visible: text.length > 0 && _placeBlock._hallFits
                 }
             }
 
@@ -257,7 +277,7 @@ Column {
 
         Text {
             objectName: "headerWaiter"
-            width: Math.max(0, root.width - root._s(16 + 8))
+            width: Math.max(0, root.width - root._s(16 + 8) - root.waiterRightInset)
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             text: root._text(root.waiterName)

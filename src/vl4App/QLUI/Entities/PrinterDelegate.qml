@@ -25,7 +25,7 @@ Item {
     function typeText(type) {
         switch (type) {
         case "kkt":
-            return "ККТ"
+            return qsTr("ККТ")
         case "pos":
             return "ESC/POS"
         case "zpl":

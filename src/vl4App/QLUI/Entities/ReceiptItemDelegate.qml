@@ -152,9 +152,11 @@ Rectangle {
                     ? String(root.personFirstName) + " " + String(root.personLastName) : ""
         personsCount: root.personsCount ? root.personsCount : 0
         comment: ""
+        waiterRightInset: root.isCanceled ? _cancelMark.width + root._s(8) : 0
     }
 
     Row {
+        id: _cancelMark
         objectName: "cancelMark"
         x: root.width - width - root._s(12)
         y: root._s(40)
@@ -190,6 +192,33 @@ Rectangle {
         radius: root._s(8)
         color: Theme.colorBackgroundMain
         clip: true
+
+        // The comment (often an allergy) is read in full: when the panel has
+        // no room for it under a two-line name, the name keeps one line, and
+        // a comment that still does not fit is set smaller.
+        readonly property real _nameLineHeight: _nameMetrics.height
+        readonly property real _chipsHeight: _chips.visible ? _chips.height + _details.spacing : 0
+        readonly property real _commentNeed: root.commentText.length > 0 ? _commentFull.implicitHeight + root._s(8) : 0
+        readonly property bool nameGivesWay: root.commentText.length > 0 && _nameFull.lineCount > 1
+                                             && _commentNeed > height - root._s(8 + 8 + 8) - _chipsHeight
+                                                               - Math.max(root._s(24), 2 * _nameLineHeight)
+
+        FontMetrics {
+            id: _nameMetrics
+            font: _name.font
+        }
+
+        // The whole name at the name's width: how many lines it wants.
+        Text {
+            id: _nameFull
+            visible: false
+            width: _name.width
+            text: _name.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            padding: 0
+            font: _name.font
+        }
 
         Item {
             id: _titleLine
@@ -233,6 +262,8 @@ Rectangle {
                 Text {
                     id: _name
                     objectName: "itemName"
+                    // One line when the comment needs the second one.
+                    readonly property bool shortened: _panel.nameGivesWay
                     // What a wider badge leaves, and never under the book icon.
                     width: Math.max(0, _titleLine.width - _quantityBox.width - root._s(4)
                                        - (root.isHasRecipe ? root._s(24 + 4) : 0))
@@ -242,7 +273,7 @@ Rectangle {
                     text: root._filled(root.receiptItemName) ? String(root.receiptItemName) : ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    maximumLineCount: 2
+                    maximumLineCount: shortened ? 1 : 2
                     elide: Text.ElideRight
                     font.pixelSize: root._s(16)
                     color: Theme.colorTextPrimary
@@ -311,8 +342,9 @@ Rectangle {
                 }
             }
 
-            // The comment as far as the panel has room; a cut comment
-            // opens in full on a tap.
+            // The comment wrapped, in full; set smaller when the panel has
+            // less room than it needs. Only a comment too long for the
+            // smallest size is cut, and then it opens in full on a tap.
             Item {
                 id: _commentBubble
                 objectName: "commentBubble"
@@ -320,7 +352,7 @@ Rectangle {
                                              - (_chips.visible ? _chips.height + _details.spacing : 0)
                 readonly property bool isCut: _commentText.truncated
                 width: Math.min(parent.width, _commentMetrics.advanceWidth + root._s(8))
-                height: Math.max(0, Math.min(_commentFull.implicitHeight + root._s(8), room))
+                height: Math.max(0, Math.min(_panel._commentNeed, room))
                 visible: root.commentText.length > 0
 
                 // The whole comment laid out at the same width: its height.
@@ -363,6 +395,8 @@ Rectangle {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: root._s(9)
                     font.pixelSize: root._s(12)
                     color: Theme.colorTextPrimary
                 }

@@ -70,7 +70,7 @@ Item {
                             text: String(_tab.modelData.count)
                             textFormat: Text.PlainText
                             font.pixelSize: DpiSettings.scaling(12)
-                            color: Theme.colorTextPrimary
+                            color: Theme.colorTextButton
                         }
                     }
                 }

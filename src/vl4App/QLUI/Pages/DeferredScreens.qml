@@ -227,6 +227,8 @@ Item {
                     Utils.showErrorDialog(stack, String(err),
                                           description === undefined || description === null
                                           ? "" : String(description))
+                else
+                    Utils.showSuccessDialog(stack, qsTr("Настройки применены"), "")
                 hotKeys.forceActiveFocus()
             })
         }

@@ -73,12 +73,40 @@ IPage {
         if (!kktService)
             return
         root.enabled = false
-        kktService[call](uuid, function (err, description) {
+        kktService[call](uuid, function (err, description, cancelled) {
             root.enabled = true
+            // The user closed the file picker: nothing to report.
+            if (cancelled === true)
+                return
             if (err)
                 root.showError(textOf(err), textOf(description))
             else
                 root.showSuccess(qsTr("Успешно"), withBody ? textOf(description) : "")
+        })
+    }
+
+    // Saves the device of a section's form; the section refuses input until
+    // the service answers. Saved with a check, the answer says what the
+    // check found; a device that fails its check is stored all the same.
+    function saveDevice(panel, service, needCheck, next) {
+        if (!service)
+            return
+        panel.enabled = false
+        service.save(needCheck, function (err, body, checkFailed) {
+            panel.enabled = true
+            if (err) {
+                root.showError(textOf(err), textOf(body))
+                return
+            }
+            if (typeof next === "function")
+                next()
+            // Only what the service says it found is reported.
+            if (!needCheck || textOf(body) === "")
+                return
+            if (checkFailed)
+                root.showError(qsTr("Устройство сохранено, но проверка не прошла"), textOf(body))
+            else
+                root.showSuccess(qsTr("Устройство сохранено и проверено"), textOf(body))
         })
     }
 
@@ -189,7 +217,7 @@ IPage {
             }
             onEditClicked: function (uuid, next) { root.runPanelAction(_kktWidget, "edit", uuid, next) }
             onSaveClicked: function (needCheck, next) {
-                root.runPanelAction(_kktWidget, "save", needCheck, next)
+                root.saveDevice(_kktWidget, root.kktService, needCheck, next)
             }
             onRemoveClicked: function (uuid) { root.runPanelAction(_kktWidget, "remove", uuid) }
             onBackSettingsClicked: {
@@ -199,9 +227,9 @@ IPage {
             onRepeatTaskClicked: function (uuid) {
                 if (!root.core)
                     return
-                root.core.dispatch("repeat_kkt_task", { "uuid": uuid }, function (err) {
+                root.core.dispatch("repeat_kkt_task", { "uuid": uuid }, function (err, reason) {
                     if (err)
-                        root.showError(root.textOf(err), "")
+                        root.showError(root.textOf(err), root.textOf(reason))
                     else if (root.kktService)
                         root.kktService.kktTaskModel.update()
                 })
@@ -234,6 +262,7 @@ IPage {
         id: _printerPanel
 
         PrinterSettingsWidget {
+            id: _printerWidget
             objectName: "settingspage.printerwidget"
             devicesModel: root.printService ? root.printService.factory : null
             settingsModel: root.printService ? root.printService.settings : null
@@ -256,8 +285,7 @@ IPage {
                     root.printService.edit(uuid, answer(next))
             }
             onSaveClicked: function (needCheck, next) {
-                if (root.printService)
-                    root.printService.save(needCheck, answer(next))
+                root.saveDevice(_printerWidget, root.printService, needCheck, next)
             }
             onRemoveClicked: function (uuid) {
                 if (root.printService)

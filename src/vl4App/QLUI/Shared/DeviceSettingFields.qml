@@ -3,6 +3,22 @@ import QtQuick
 
 // Display titles of the keys and group titles of the device settings trees.
 QtObject {
+    // Rows whose value is only ever chosen from a list, whether or not the
+    // tree marks them so.
+    function isChoiceOnly(title) {
+        return title === "Юридическое лицо"
+    }
+
+    // What a form row says when its list of choices is empty.
+    function emptyChoiceNote(title) {
+        switch (title) {
+        case "Юридическое лицо":
+            return qsTr("Юридических лиц нет. Добавьте юридическое лицо заведения в облачном кабинете и дождитесь синхронизации: без него ККТ не сохранить.")
+        default:
+            return qsTr("Выбрать не из чего: список пуст.")
+        }
+    }
+
     function deviceSettingTitle(title) {
         switch (title) {
         case "interface": return qsTr("Интерфейс подключения")

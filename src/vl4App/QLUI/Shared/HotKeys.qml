@@ -10,6 +10,9 @@ Item {
     // Long-press toggle of Backspace: 0 idle, 1 first long press held,
     // 2 first long press released (the next long press hides the hints).
     property int backSpaceCount: 0
+    // The press held now is the one that hides the hints. A short press
+    // while the hints are shown leaves them to the next long press.
+    property bool _hidingHold: false
 
     signal keyPlusPressed()
     signal keyMinusPressed()
@@ -73,6 +76,7 @@ Item {
                 root.backSpaceCount = 1
                 root.backSpacePressed()
             } else if (root.backSpaceCount === 2) {
+                root._hidingHold = true
                 root.backSpaceReleased()
             }
             break
@@ -87,8 +91,13 @@ Item {
     }
 
     Keys.onReleased: (event) => {
-        if (event.key === Qt.Key_Backspace && !event.isAutoRepeat)
-            root.backSpaceCount = root.backSpaceCount === 1 ? 2 : 0
+        if (event.key === Qt.Key_Backspace && !event.isAutoRepeat) {
+            if (root.backSpaceCount === 1 || (root.backSpaceCount === 2 && !root._hidingHold))
+                root.backSpaceCount = 2
+            else
+                root.backSpaceCount = 0
+            root._hidingHold = false
+        }
         event.accepted = false
     }
 }

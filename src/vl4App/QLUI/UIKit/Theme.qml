@@ -63,6 +63,13 @@ QtObject {
     readonly property color colorOrangeLigher: "#FAE3D2"
     readonly property color colorOrangeLightest: "#FFEDDF"
 
+    // Fills of the status pills, badges and counters. They carry white text,
+    // so each keeps a contrast of at least 4.5:1 with white in both variants.
+    readonly property color colorStatusPending: "#646B75"
+    readonly property color colorStatusPreparing: "#B84C00"
+    readonly property color colorStatusReady: "#237A23"
+    readonly property color colorStatusAttention: "#D6003A"
+
     readonly property StateGroup stateGroup: StateGroup {
         id: _stateGroup
         state: "dark"

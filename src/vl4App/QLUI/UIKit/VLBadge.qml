@@ -93,8 +93,8 @@ Rectangle {
     StateGroup {
         state: ["secondary", "attention", "system", "selected"].indexOf(root.type) >= 0 ? root.type : ""
         states: [
-            State { name: "secondary"; PropertyChanges { target: root; color: Theme.colorGreen } },
-            State { name: "attention"; PropertyChanges { target: root; color: Theme.colorRed } },
+            State { name: "secondary"; PropertyChanges { target: root; color: Theme.colorStatusReady } },
+            State { name: "attention"; PropertyChanges { target: root; color: Theme.colorStatusAttention } },
             State { name: "system"; PropertyChanges { target: root; color: Theme.colorBackgroundMain } },
             State { name: "selected"; PropertyChanges { target: root; color: Theme.colorSelected } }
         ]

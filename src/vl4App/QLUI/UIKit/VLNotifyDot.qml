@@ -8,7 +8,7 @@ Loader {
 
     property string type: "label"
     property int points: 0
-    property color color: Theme.colorRed
+    property color color: Theme.colorStatusAttention
 
     visible: points > 0
     sourceComponent: type === "dot" ? _dotComponent : _labelComponent

@@ -16,12 +16,15 @@ Item {
 
     // Once a load has ended the page never shows the spinner again: later
     // reloads of an empty list keep the line.
+    // The end of a load is read from the model itself, not from `isLoading`,
+    // which depends on it.
     property bool _loadedOnce: false
-    readonly property bool isLoading: !_loadedOnce && !!model && model.isLoading === true
+    readonly property bool _modelLoading: !!model && model.isLoading === true
+    readonly property bool isLoading: !_loadedOnce && _modelLoading
     readonly property bool isEmpty: active && count === 0 && !isLoading
 
-    onIsLoadingChanged: {
-        if (!isLoading && model)
+    on_ModelLoadingChanged: {
+        if (!_modelLoading && model)
             _loadedOnce = true
     }
 

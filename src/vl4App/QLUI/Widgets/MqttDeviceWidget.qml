@@ -14,13 +14,13 @@ Rectangle {
     function kindText(type) {
         switch (type) {
         case "terminal":
-            return "Терминал"
+            return qsTr("Терминал")
         case "kitchen":
-            return "Кухня"
+            return qsTr("Кухня")
         case "package":
-            return "Сборка"
+            return qsTr("Сборка")
         case "queue":
-            return "Очередь"
+            return qsTr("Очередь")
         default:
             return ""
         }
@@ -36,7 +36,7 @@ Rectangle {
     }
 
     function ageText(diff) {
-        return " -%1 c".arg(diff)
+        return qsTr(" -%1 c").arg(diff)
     }
 
     radius: DpiSettings.scaling(12)
@@ -46,7 +46,7 @@ Rectangle {
         objectName: "titleLabel"
         x: DpiSettings.scaling(24)
         y: DpiSettings.scaling(24)
-        text: "Устройства в сети"
+        text: qsTr("Устройства в сети")
         font.pixelSize: 16
         color: Theme.colorTextPrimary
     }
@@ -149,7 +149,7 @@ Rectangle {
                     visible: _row.isMaster
                     size: "m"
                     type: "secondary"
-                    text: "Главный"
+                    text: qsTr("Главный")
                 }
             }
 

@@ -1,5 +1,6 @@
 #include "appfont.h"
 #include "testkeys.h"
+#include "testlanguage.h"
 #include "tintimageprovider.h"
 #include "testlistmodel.h"
 
@@ -23,6 +24,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("testLanguage"), new TestLanguage(engine));
         engine->addImageProvider(QStringLiteral("tint"), new TintImageProvider);
     }
 };

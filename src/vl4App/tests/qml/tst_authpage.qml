@@ -127,9 +127,11 @@ TestCase {
     function test_failureShowsText_data() {
         return [
             { tag: "server unreachable", answer: ["Не удалось подключиться к серверу.", "Работа в режиме онлайн невозможна."],
-              status: "Не удалось подключиться к серверу." },
+              status: "Не удалось подключиться к серверу.\nПроверьте, что домен «venue» введён верно." },
+            { tag: "unknown domain", answer: ["Unknown domain venue"],
+              status: "Unknown domain venue\nПроверьте, что домен «venue» введён верно." },
             { tag: "registration sent", answer: ["Запрос на регистрацию отправлен"], status: "Запрос на регистрацию отправлен" },
-            { tag: "markup stays text", answer: ["<b>bad</b>"], status: "<b>bad</b>" }
+            { tag: "markup stays text", answer: ["<b>bad</b>"], status: "<b>bad</b>\nПроверьте, что домен «venue» введён верно." }
         ]
     }
 

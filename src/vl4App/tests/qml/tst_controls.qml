@@ -312,7 +312,7 @@ TestCase {
 
     function test_badge() {
         const badge = make("VLBadge { text: 'Онлайн' }")
-        compare(String(badge.color), "#64cc64")
+        compare(badge.color, Theme.colorStatusReady)
         fuzzyCompare(badge.height, s(32), 0.01)
         fuzzyCompare(badge.radius, badge.height / 2, 0.01)
         compare(findChild(badge, "badgeText").font.pixelSize, Math.floor(s(14)))
@@ -324,7 +324,7 @@ TestCase {
         badge.type = "info"
         compare(String(badge.color), "#009cf3")
         badge.type = "attention"
-        compare(String(badge.color), "#ec4d74")
+        compare(badge.color, Theme.colorStatusAttention)
         badge.view = "m"
         compare(badge.size, "m")
         fuzzyCompare(badge.height, s(24), 0.01)

@@ -156,6 +156,12 @@ TestCase {
             function add() { fakeCore.calls.push("add") }
             function stopUpdateSettings() {}
         }
+        property QtObject printService: QtObject {
+            property var factory: printerModel
+            property var settings: formModel
+            function save(needCheck, cb) { fakeCore.calls.push("save:" + needCheck); fakeCore.pending = cb }
+            function add() { fakeCore.calls.push("add") }
+        }
         function dispatch(name, args, cb) { calls.push(name + ":" + JSON.stringify(args)); pending = cb }
     }
 
@@ -535,6 +541,8 @@ TestCase {
             { tag: "bool with options", props: { title: "x", fieldType: "bool", fieldOptions: ["a", "b"], body: true },
               editor: "checkbox" },
             { tag: "only variants, no options", props: { title: "x", fieldType: "QString", onlyVariants: true },
+              editor: "emptychoice" },
+            { tag: "only variants", props: { title: "x", fieldType: "QString", onlyVariants: true, fieldOptions: ["a"] },
               editor: "combobox" },
             { tag: "int", props: { title: "IPPort", fieldType: "int", body: 5555 }, editor: "textfield" },
             { tag: "file", props: { title: "x", fieldType: "QString", componentType: "filePicker" },
@@ -553,6 +561,51 @@ TestCase {
         }
         if (data.editor === "filepicker")
             compare(findChild(row, "fileButton").text, "Выбрать файл")
+    }
+
+    // A register form in a venue without a legal entity says what is
+    // missing instead of a text field that could never be saved; the save's
+    // error marks it.
+    function test_noLegalEntitySaysSo() {
+        const row = createTemporaryObject(settingsRowComponent, testCase,
+                                          { width: 600, title: "Юридическое лицо", fieldType: "QString", isRequired: true,
+                                            body: "" })
+        compare(row.editorKind, "emptychoice")
+        verify(findChild(row, "textEditor") === null)
+        const note = findChild(row, "emptyChoiceNote")
+        verify(note.text.indexOf("Юридических лиц нет") === 0, note.text)
+        compare(note.color, Theme.colorTextSecondary)
+        row.error = "Необходимо указать юр.лицо"
+        compare(note.color, Theme.colorRed)
+        compare(findChild(row, "errorLabel").text, "Необходимо указать юр.лицо")
+        verify(findChild(row, "errorLabel").visible)
+    }
+
+    function test_errorMarksItsFieldUntilChanged_data() {
+        return [
+            { tag: "text field", props: { fieldType: "QString", body: "" }, editor: "textEditor",
+              change: function (row) { row.editor.text = "Касса 2"; row.editor.editingFinished() } },
+            { tag: "combo box", props: { fieldType: "QString", fieldOptions: ["ООО Ромашка", "ИП Петров"], body: "" },
+              editor: "comboEditor", change: function (row) { findChild(row, "comboEditor").activated(1) } },
+            { tag: "check box", props: { fieldType: "bool", body: false }, editor: "checkEditor",
+              change: function (row) { mouseClick(findChild(row, "checkEditor")) } }
+        ]
+    }
+
+    function test_errorMarksItsFieldUntilChanged(data) {
+        const row = createTemporaryObject(settingsRowComponent, testCase,
+                                          Object.assign({ width: 600, title: "name" }, data.props))
+        const editor = findChild(row, data.editor)
+        verify(!editor.isError)
+        row.error = "Имя уже занято"
+        verify(editor.isError, "the error marks its field")
+        data.change(row)
+        verify(!editor.isError, "the changed field is no longer marked")
+        verify(!row.hasError)
+        // The next check may find the fault again.
+        row.error = ""
+        row.error = "Имя уже занято"
+        verify(editor.isError)
     }
 
     function test_settingsRowStates_data() {
@@ -767,6 +820,84 @@ TestCase {
         compare(findChild(dialog, "statusBody").textFormat, Text.PlainText)
         mouseClick(findChild(dialog.parent, "acceptButton"))
         tryVerify(function () { return findChild(windowRoot, "statusCard") === null }, 5000)
+    }
+
+    // The status dialog on screen: [title, body], or null when none is shown.
+    function shownStatus() {
+        const dialog = findChild(testCase.overlayItem, "statusCard")
+        return dialog && dialog.visible ? [findChild(dialog, "statusTitle").text, findChild(dialog, "statusBody").text] : null
+    }
+
+    function closeStatus() {
+        const dialog = findChild(testCase.overlayItem, "statusCard")
+        mouseClick(findChild(dialog.parent, "acceptButton"))
+        tryVerify(function () { return findChild(testCase.overlayItem, "statusCard") === null }, 5000)
+    }
+
+    function test_saveSaysWhatTheCheckFound_data() {
+        const rows = []
+        for (const section of [{ name: "register", entry: "open_terminal" }, { name: "printer", entry: "open_printer" }]) {
+            rows.push({ tag: section.name + " checked", entry: section.entry, check: true,
+                        answer: [false, "Тестовая страница напечатана"], popped: true,
+                        status: ["Устройство сохранено и проверено", "Тестовая страница напечатана"] })
+            rows.push({ tag: section.name + " check failed", entry: section.entry, check: true,
+                        answer: [false, "Не удалось напечатать тестовую страницу: нет связи", true], popped: true,
+                        status: ["Устройство сохранено, но проверка не прошла", "Не удалось напечатать тестовую страницу: нет связи"] })
+            rows.push({ tag: section.name + " without a check", entry: section.entry, check: false, answer: [],
+                        popped: true, status: null })
+            rows.push({ tag: section.name + " check without a finding", entry: section.entry, check: true, answer: [],
+                        popped: true, status: null })
+            rows.push({ tag: section.name + " refused", entry: section.entry, check: true,
+                        answer: ["Не удалось сохранить", "Имя уже занято"], popped: false,
+                        status: ["Не удалось сохранить", "Имя уже занято"] })
+        }
+        return rows
+    }
+
+    function test_saveSaysWhatTheCheckFound(data) {
+        fakeCore.calls = []
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_" + data.entry))
+        const section = page.panel.item
+        let popped = false
+        section.saveClicked(data.check, function () { popped = true })
+        compare(fakeCore.calls, ["save:" + data.check])
+        verify(!section.enabled, "the section waits for the answer")
+        fakeCore.pending.apply(null, data.answer)
+        verify(section.enabled)
+        compare(popped, data.popped)
+        if (data.status === null) {
+            wait(0)
+            compare(shownStatus(), null)
+            return
+        }
+        tryVerify(function () { return shownStatus() !== null }, 5000)
+        compare(JSON.stringify(shownStatus()), JSON.stringify(data.status))
+        closeStatus()
+    }
+
+    // A closed file picker is no error: nothing is shown.
+    function test_cancelledFilePickerShowsNothing() {
+        fakeCore.calls = []
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_open_terminal"))
+        page.panel.item.massOperationClicked("kkt-1")
+        fakeCore.pending(false, "", true)
+        verify(page.enabled)
+        wait(0)
+        compare(shownStatus(), null)
+    }
+
+    // A repetition the service refuses shows why.
+    function test_refusedRepeatShowsTheReason() {
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_open_terminal"))
+        page.panel.item.repeatTaskClicked("t-1")
+        fakeCore.pending("Не удалось повторить задачу", "Задача уже выполнена, повторная отправка создала бы второй документ")
+        tryVerify(function () { return shownStatus() !== null }, 5000)
+        compare(JSON.stringify(shownStatus()),
+                JSON.stringify(["Не удалось повторить задачу", "Задача уже выполнена, повторная отправка создала бы второй документ"]))
+        closeStatus()
     }
 
     function test_repeatTaskGoesThroughItsFlow() {

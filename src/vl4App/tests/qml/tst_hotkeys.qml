@@ -135,6 +135,8 @@ TestCase {
         compare(JSON.stringify(log.events), JSON.stringify(["bsClose", "bsPressed"]))
     }
 
+    // A short press is only a press; one made while the hints are shown
+    // leaves the next long press to hide them.
     function test_backspaceShortTap() {
         keyClick(Qt.Key_Backspace)
         compare(JSON.stringify(log.events), JSON.stringify(["bsClose"]))
@@ -144,9 +146,13 @@ TestCase {
         log.events = []
         keyClick(Qt.Key_Backspace)
         compare(JSON.stringify(log.events), JSON.stringify(["bsClose"]))
-        compare(hotKeys.backSpaceCount, 0)
+        compare(hotKeys.backSpaceCount, 2)
+        keyClick(Qt.Key_Backspace)
         holdBackspace(2, false)
-        compare(JSON.stringify(log.events), JSON.stringify(["bsClose", "bsClose", "bsPressed"]))
+        compare(JSON.stringify(log.events), JSON.stringify(["bsClose", "bsClose", "bsClose", "bsReleased", "bsReleased"]))
+        compare(hotKeys.backSpaceCount, 0)
+        holdBackspace(1, true)
+        compare(JSON.stringify(log.events.slice(5)), JSON.stringify(["bsClose", "bsPressed"]))
     }
 
     function test_mainWindowResetsCount() {

@@ -456,10 +456,13 @@ TestCase {
         verify(time.width >= time.implicitWidth)
         verify(leftIn(header, number) + number.width <= leftIn(header, time) + 0.01, "the number runs into the time")
         verify(leftIn(header, time) + time.width <= leftIn(header, table) + 0.01, "the time runs into the table")
-        verify(leftIn(header, table) + table.width <= leftIn(header, hall) + 0.01, "the table runs into the hall")
-        verify(leftIn(header, hall) + hall.width <= stopwatchLeft - DpiSettings.scaling(8) + 0.01, "the hall runs into the stopwatch")
+        // A hall with no room left beside the whole table is left out.
+        const last = hall.visible ? hall : table
+        if (hall.visible)
+            verify(leftIn(header, table) + table.width <= leftIn(header, hall) + 0.01, "the table runs into the hall")
+        verify(leftIn(header, last) + last.width <= stopwatchLeft - DpiSettings.scaling(8) + 0.01, "the place runs into the stopwatch")
         compare(table.truncated, !data.tableWhole)
-        compare(hall.truncated, !data.hallWhole)
+        compare(hall.visible && !hall.truncated, data.hallWhole)
         if (data.tableWhole)
             verify(table.width >= table.implicitWidth)
         // The time in work stays clear of the stopwatch icon.

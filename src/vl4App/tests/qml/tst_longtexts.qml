@@ -167,6 +167,29 @@ TestCase {
         }
     }
 
+    // A comment too long for the card even at the smallest size is cut, and
+    // a tap opens it in full.
+    function test_overlongCommentOpensInFull() {
+        const essay = (longComment + " ").repeat(8).trim()
+        itemsModel.reset([{
+            "uuidRole": "u0", "createdAtRole": hourAgo, "orderCreatedAtRole": hourAgo, "commentRole": essay,
+            "menuNameRole": longName, "menuImageRole": "", "menuIconRole": "", "orderNumberRole": 19,
+            "tableNameRole": "12", "hallNameRole": "Зал", "userFirstNameRole": "Анна", "userLastNameRole": "Петрова",
+            "quantityRole": 1, "statusRole": "pending", "isHasRecipeRole": false, "recipeChangeModelRole": null,
+            "measurementRole": "порц", "receiptUuidRole": "r", "menuIdRole": 105, "isItemDeletedRole": false
+        }])
+        const page = createTemporaryObject(pageComponent, testCase, { "width": 1024, "height": 768 })
+        page.grid.forceLayout()
+        waitForRendering(page)
+        const card = page.grid.itemAtIndex(0).card
+        verify(findChild(card, "commentBubble").isCut)
+        mouseClick(findChild(card, "commentArea"))
+        const dialog = findChild(page, "commentDialog")
+        verify(dialog !== null)
+        compare(dialog.body, essay)
+        dialog.rejected()
+    }
+
     function test_orderHeader() {
         const header = createTemporaryObject(headerComponent, testCase,
                                              { "width": 388, "orderTimeStart": hourAgo, "inWorkTime": "01:35:23",
@@ -194,8 +217,46 @@ TestCase {
         }
     }
 
+    function cleanup() {
+        Theme.theme = "dark"
+    }
+
+    // Every common width in both themes.
+    function widthsAndThemes() {
+        const rows = []
+        for (const theme of ["dark", "light"]) {
+            for (const size of widths)
+                rows.push({ tag: size.tag + " " + theme, width: size.width, height: size.height, theme: theme })
+        }
+        return rows
+    }
+
+    // The order and table numbers of a card header are never cut: whole,
+    // inside the header and clear of the stopwatch. The hall gives way.
+    function verifyNumbersWhole(header, table) {
+        const bounds = Qt.rect(0, 0, header.width, header.height)
+        const stopwatch = rectIn(findChild(header, "headerInWorkTime").parent, header)
+        for (const part of ["headerOrderNumber", "headerTable"]) {
+            const text = findChild(header, part)
+            verify(text.visible, part + " is hidden")
+            verify(!text.truncated, part + " «" + text.text + "» is cut")
+            verify(text.contentWidth <= text.width + 0.5,
+                   "%1 «%2» needs %3, has %4".arg(part).arg(text.text).arg(text.contentWidth).arg(text.width))
+            const box = rectIn(text, header)
+            verifyInside(box, bounds, part)
+            verify(apart(box, stopwatch), part + " runs under the stopwatch")
+        }
+        compare(findChild(header, "headerTable").text, table + " стол")
+        const hall = findChild(header, "headerHall")
+        if (hall.visible) {
+            verifyInside(rectIn(hall, header), bounds, "the hall")
+            verify(apart(rectIn(hall, header), stopwatch), "the hall runs under the stopwatch")
+            verify(apart(rectIn(hall, header), rectIn(findChild(header, "headerTable"), header)), "the hall runs over the table")
+        }
+    }
+
     function test_receiptItemCards_data() {
-        return widths
+        return widthsAndThemes()
     }
 
     function test_receiptItemCards(data) {
@@ -212,29 +273,32 @@ TestCase {
             })
         }
         itemsModel.reset(rows)
+        Theme.theme = data.theme
         const page = createTemporaryObject(pageComponent, testCase, { "width": data.width, "height": data.height })
         page.grid.forceLayout()
         waitForRendering(page)
         for (let i = 0; i < 9; ++i) {
             const card = page.grid.itemAtIndex(i).card
             verifyName(card, ["recipeBook", "cancelMark", "commentBubble"])
+            verifyNumbersWhole(findChild(card, "receiptItemHeader"), "12")
             const cancel = findChild(card, "cancelMark")
-            if (cancel.visible)
+            if (cancel.visible) {
                 verifyInside(rectIn(cancel, card), Qt.rect(0, 0, card.width, card.height), "the cancel mark")
+                verify(apart(rectIn(cancel, card), rectIn(findChild(card, "headerWaiter"), card)),
+                       "the cancel mark covers the waiter's name")
+            }
             const bubble = findChild(card, "commentBubble")
             if (bubble.visible) {
                 verifyInside(rectIn(bubble, card), rectIn(findChild(card, "statusButton"), card).y > 0
                              ? Qt.rect(0, 0, card.width, rectIn(findChild(card, "statusButton"), card).y)
                              : Qt.rect(0, 0, card.width, card.height), "the comment")
-                // A cut comment opens in full on a tap.
-                if (bubble.isCut) {
-                    mouseClick(findChild(card, "commentArea"))
-                    const dialog = findChild(page, "commentDialog")
-                    verify(dialog !== null)
-                    compare(dialog.body, longComment)
-                    dialog.rejected()
-                }
+                // The comment in full, wrapped: no word of it is lost.
+                const comment = findChild(card, "commentText")
+                verify(!bubble.isCut && !comment.truncated, "the comment is cut on card " + i)
+                verify(comment.lineCount > 1, "the comment does not wrap on card " + i)
+                verifyInside(rectIn(comment, card), rectIn(bubble, card), "the comment text")
             }
+            verify(bubble.visible === (i % 2 === 1), "the comment box of card " + i)
         }
     }
 }

@@ -415,6 +415,41 @@ TestCase {
         compare(stack().depth, 1)
     }
 
+    // The titles of the status dialogs shown in the window's overlay.
+    function shownTitles() {
+        const titles = []
+        const layers = win.contentItem.parent.children
+        for (let i = 0; i < layers.length; ++i) {
+            for (let j = 0; j < layers[i].children.length; ++j) {
+                const popupItem = layers[i].children[j]
+                const title = popupItem.visible ? findChild(popupItem, "statusTitle") : null
+                if (title && title.visible && titles.indexOf(title.text) < 0)
+                    titles.push(title.text)
+            }
+        }
+        return titles
+    }
+
+    // "Применить" of the service menu confirms what it did, or says why not.
+    function test_serviceMenuApplyAnswers_data() {
+        return [
+            { tag: "applied", answer: [], titles: ["Настройки применены"] },
+            { tag: "refused", answer: ["Не удалось применить настройки", "Нет прав"], titles: ["Не удалось применить настройки"] }
+        ]
+    }
+
+    function test_serviceMenuApplyAnswers(data) {
+        win.openSecretMenu()
+        const menu = windowObject("secretMenu")
+        verify(menu !== null)
+        menu.saveClicked({ "useHttps": true })
+        compare(fakeCore.lastCall(), "secret_menu")
+        fakeCore.pending.shift().apply(null, data.answer)
+        tryVerify(function () { return shownTitles().length > 0 }, 5000)
+        compare(JSON.stringify(shownTitles()), JSON.stringify(data.titles))
+        tryCompare(menu, "opened", false, 5000)
+    }
+
     // What a tap can give the keyboard focus to: the kit's text button (it
     // takes the focus on every click) and a plain control button.
     Component {
@@ -451,6 +486,48 @@ TestCase {
     // item that holds the focus.
     function pressKey(key) {
         testKeys.clickInWindow(win, key, 0)
+    }
+
+    // Backspace held on the terminal's keyboard: one plain press, presses
+    // that repeat (with repeat releases between them on some platforms),
+    // one plain release.
+    function holdBackspace(withRepeatReleases) {
+        testKeys.pressInWindow(win, Qt.Key_Backspace, false)
+        for (let i = 0; i < 3; ++i) {
+            if (withRepeatReleases)
+                testKeys.releaseInWindow(win, Qt.Key_Backspace, true)
+            testKeys.pressInWindow(win, Qt.Key_Backspace, true)
+        }
+        testKeys.releaseInWindow(win, Qt.Key_Backspace, false)
+        settle()
+    }
+
+    function test_holdingBackspaceTogglesTheHints_data() {
+        const rows = []
+        for (const where of ["departments", "orders", "receipt_items"]) {
+            rows.push({ tag: where, where: where, withRepeatReleases: false })
+            rows.push({ tag: where + ", repeat releases", where: where, withRepeatReleases: true })
+        }
+        return rows
+    }
+
+    // A long press shows the hints, the next long press hides them again,
+    // and the one after shows them once more; short presses between them
+    // (closing a menu, going back) change nothing of that.
+    function test_holdingBackspaceTogglesTheHints(data) {
+        signIn()
+        if (data.where !== "departments")
+            openScreen(data.where)
+        for (const shown of [true, false, true, false]) {
+            pressKey(Qt.Key_Backspace)
+            holdBackspace(data.withRepeatReleases)
+            compare(win.isToolTipsOpened, shown, "after a long press the hints should be " + (shown ? "shown" : "hidden"))
+            verify(keys().activeFocus, "the hot keys lost the focus to " + win.activeFocusItem)
+            if (shown)
+                verify(page("toolTips").openCount() > 0, "the hint mode shows its plates")
+            else
+                compare(page("toolTips").openCount(), 0, "a hint plate stays after the hints were hidden")
+        }
     }
 
     function openScreen(where) {

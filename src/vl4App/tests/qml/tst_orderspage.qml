@@ -350,4 +350,33 @@ TestCase {
         compare(findChild(card, "headerHall").textFormat, Text.PlainText)
         compare(findChild(card, "headerWaiter").text, "Anna Smith")
     }
+
+    // The comment boxes (of the order and of its dishes) are there, with
+    // their text in full, on the first draw: rows there when the page is
+    // made, or arriving after it.
+    function test_commentsOnTheFirstDraw_data() {
+        return [{ tag: "rows first", later: false }, { tag: "rows later", later: true }]
+    }
+
+    function test_commentsOnTheFirstDraw(data) {
+        const row = order(7, { "commentRole": "Allergy: no nuts, no sesame" })
+        const items = row.itemModelRole
+        items.setValues(0, { "commentRole": "Without onion, please" })
+        const page = makePage(data.later ? [] : [row])
+        if (data.later) {
+            ordersModel.reset([row])
+            page.list.forceLayout()
+        }
+        waitForRendering(page)
+        const card = page.list.itemAtIndex(0)
+        verify(card !== null)
+        const orderBox = findChild(card, "headerCommentBox")
+        verify(orderBox.visible && orderBox.width > DpiSettings.scaling(8) && orderBox.height > 0,
+               "the order's comment box: %1x%2".arg(orderBox.width).arg(orderBox.height))
+        verify(!findChild(card, "headerComment").truncated)
+        const itemBox = findChild(card, "commentBox")
+        verify(itemBox !== null && itemBox.visible && itemBox.width > DpiSettings.scaling(8) && itemBox.height > 0,
+               "the dish's comment box")
+        verify(!findChild(itemBox, "commentText").truncated)
+    }
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QTranslator>
+
+class QQmlEngine;
+
+// Switches the screens under test between Russian (the source language) and
+// the program's English translation, as the language setting does.
+class TestLanguage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestLanguage(QQmlEngine* engine);
+
+    // True when the English translation was loaded and installed.
+    Q_INVOKABLE bool setEnglish(bool english);
+
+private:
+    QQmlEngine* m_engine;
+    QTranslator m_english;
+    bool m_installed = false;
+};

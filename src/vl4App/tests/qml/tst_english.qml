@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtTest
+import VlTest
+import vl4App
+
+// In English the settings screens speak one language: every text on the
+// settings list, the register and printer sections, the register form, the
+// local-sync panel and the answers of the device actions is English (the
+// venue's own data, here in Latin letters, aside).
+TestCase {
+    id: testCase
+    name: "English"
+    width: 1280
+    height: 800
+    visible: true
+    when: windowShown
+
+    readonly property Item overlayItem: T.Overlay.overlay
+
+    TestListModel {
+        id: kktModel
+        roles: ["uuid", "name", "type", "isConnected", "isBusy", "legalEntityName", "userName", "deviceModel",
+            "modelCode", "serialNumber", "configurationVersion", "ffdVersion", "firmwareVersion", "receiptLineLength",
+            "receiptLineLengthPix", "deviceDateTime", "fnNumber", "fnFfdVersion", "fnModel",
+            "fnContainsKeysUpdaterServerUri", "fnLivePhase", "fnNumberOfRegistrations", "fnRegistrationsRemaining",
+            "fnValidityDate", "fnVersion", "fnCriticalError", "fnMemoryOverflow", "fnNeedReplacement", "fnOfdTimeout",
+            "fnResourceExhausted", "fnStateDescription", "shiftStateName", "taskQueueCount", "registrationNumber",
+            "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError"]
+    }
+    TestListModel {
+        id: tasksModel
+        roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "errorCode",
+                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt"]
+    }
+    TestListModel { id: printerModel; roles: ["uuid", "name", "type", "jsonData", "actions", "info"] }
+    TestListModel {
+        id: formModel
+        roles: ["name", "value", "additionalData", "dataType", "options", "level", "isTitle", "isRequired",
+                "comment", "errorText", "isLoading", "onlyVariants", "widgetType"]
+        property int minUsefulLevel: 1
+    }
+    TestListModel { id: devicesModel; roles: ["name", "uuid", "type", "isMaster", "lastHeartbeat", "online"] }
+
+    QtObject {
+        id: fakeCore
+        property var pending: null
+        property QtObject settingspage: QtObject {
+            property var themeModel: [{ "name": "Light", "action": "light" }, { "name": "Dark", "action": "dark" }]
+            property var langModel: [{ "name": "Russian", "action": "ru_RU" }, { "name": "English", "action": "en_US" }]
+            property var currentLang: ({ "name": "English", "action": "en_US" })
+        }
+        property QtObject kktService: QtObject {
+            property var factory: kktModel
+            property var settings: formModel
+            property var kktTaskModel: tasksModel
+            function save(needCheck, cb) { fakeCore.pending = cb }
+            function add() {}
+            function stopUpdateSettings() {}
+        }
+        property QtObject printService: QtObject {
+            property var factory: printerModel
+            property var settings: formModel
+            function add() {}
+        }
+        property QtObject localSyncDBService: QtObject {
+            property var deviceModel: devicesModel
+        }
+        function dispatch(name, args, cb) { pending = cb }
+    }
+
+    TestListModel {
+        id: itemsModel
+        roles: ["uuidRole", "createdAtRole", "orderCreatedAtRole", "commentRole", "menuNameRole",
+                "menuImageRole", "menuIconRole", "orderNumberRole", "tableNameRole", "hallNameRole",
+                "userFirstNameRole", "userLastNameRole", "quantityRole", "statusRole", "isHasRecipeRole",
+                "recipeChangeModelRole", "measurementRole", "receiptUuidRole", "menuIdRole", "isItemDeletedRole"]
+        property bool isLoading: false
+    }
+
+    QtObject {
+        id: kitchenCore
+        property QtObject receiptitemspage: QtObject {
+            property var receiptItemsViewModel: itemsModel
+            function enabled() {}
+            function disabled() {}
+        }
+        function dispatch(name, args, callback) { callback() }
+    }
+
+    Component {
+        id: receiptItemsComponent
+        ReceiptItemsPage { width: 1280; height: 800; core: kitchenCore; isGeneralShiftOpened: true }
+    }
+
+    Component {
+        id: pageComponent
+        SettingsPage { width: 1280; height: 800; core: fakeCore }
+    }
+
+    function initTestCase() {
+        verify(testLanguage.setEnglish(true), "the English translation does not load")
+    }
+
+    function cleanupTestCase() {
+        testLanguage.setEnglish(false)
+    }
+
+    // The visible texts under `root` that hold a Cyrillic letter.
+    function russianTexts(root) {
+        const found = []
+        const visit = function (item) {
+            if (!item || !item.visible)
+                return
+            if (item.text !== undefined && typeof item.text === "string" && /[А-Яа-яЁё]/.test(item.text)
+                    && item.width > 0 && item.opacity > 0)
+                found.push(item.text)
+            for (let i = 0; i < item.children.length; ++i)
+                visit(item.children[i])
+        }
+        visit(root)
+        return found
+    }
+
+    function verifyEnglish(root, where) {
+        waitForRendering(root)
+        const russian = russianTexts(root)
+        verify(russian.length === 0, where + " shows Russian: " + JSON.stringify(russian))
+    }
+
+    function openSection(page, entry) {
+        mouseClick(findChild(page.settingsList, "setting_" + entry))
+        tryVerify(function () { return page.panel.item !== null }, 5000)
+        return page.panel.item
+    }
+
+    // The file pickers of the register screens (the mass operation's and a
+    // form row's) have their title and file types in the screen's language.
+    function test_filePickersFollowTheLanguage_data() {
+        return [
+            { tag: "mass operation title", context: "Kkt::Service", source: "Выберите файл", english: "Choose a file" },
+            { tag: "mass operation types", context: "Kkt::Service",
+              source: "JSON файлы (*.json);;TXT файлы (*.txt);;Все файлы (*)",
+              english: "JSON files (*.json);;TXT files (*.txt);;All files (*)" },
+            { tag: "form row title", context: "DeviceSettingsDelegate", source: "Выберите файл", english: "Choose a file" }
+        ]
+    }
+
+    function test_filePickersFollowTheLanguage(data) {
+        compare(qsTranslate(data.context, data.source), data.english)
+    }
+
+    // The cards of a register and a printer, opened, and the task manager's
+    // head, in English (names and numbers are the venue's data).
+    function test_deviceCardsSpeakEnglish() {
+        const register = {}
+        for (const role of kktModel.roles)
+            register[role] = ""
+        Object.assign(register, { "uuid": "kkt-1", "name": "Till 1", "type": "orbek", "isConnected": true, "isBusy": false,
+                                  "modelCode": 1, "receiptLineLength": 48, "receiptLineLengthPix": 576, "deviceDateTime": 0,
+                                  "fnContainsKeysUpdaterServerUri": false, "fnNumberOfRegistrations": 2,
+                                  "fnRegistrationsRemaining": 28, "fnValidityDate": 0, "fnCriticalError": false,
+                                  "fnMemoryOverflow": false, "fnNeedReplacement": false, "fnOfdTimeout": false,
+                                  "fnResourceExhausted": false, "shiftStateName": "opened", "taskQueueCount": 0,
+                                  "lastSuccessConnectionAt": 0, "notSentCount": 0, "legalEntityName": "Velmora LLC",
+                                  "userName": "Anna", "deviceModel": "M-01", "ofdName": "Taxcom" })
+        kktModel.reset([register])
+        printerModel.reset([{ "uuid": "p-1", "name": "Kitchen", "type": "pos", "jsonData": "{}", "actions": ["cashdrawer"],
+                              "info": "" }])
+        tasksModel.reset([])
+        const page = createTemporaryObject(pageComponent, testCase)
+
+        const registers = openSection(page, "open_terminal")
+        const card = findChild(registers, "kktCard_0")
+        verify(card !== null)
+        card.isFullShow = true
+        verifyEnglish(card, "the register card")
+        mouseClick(findChild(registers, "settingspage.button_tasks"))
+        const tasks = findChild(registers, "kktwidget.tasks")
+        tryVerify(function () { return tasks.visible && !registers.stack.busy }, 5000)
+        verifyEnglish(tasks, "the task manager")
+
+        const printers = openSection(page, "open_printer")
+        verifyEnglish(findChild(printers, "printerCard_0"), "the printer card")
+        verifyEnglish(openSection(page, "open_search"), "the device search")
+    }
+
+    // The cook's dish cards: the table, the button and the cancel mark in
+    // English; the empty page says so in English.
+    function test_dishCardsSpeakEnglish() {
+        const rows = []
+        for (const [i, status, deleted] of [[0, "pending", false], [1, "preparing", false], [2, "pending", true]]) {
+            rows.push({ "uuidRole": "u" + i, "createdAtRole": Math.floor(Date.now() / 1000) - 60,
+                        "orderCreatedAtRole": Math.floor(Date.now() / 1000) - 120, "commentRole": "No nuts",
+                        "menuNameRole": "Borscht", "menuImageRole": "", "menuIconRole": "", "orderNumberRole": 19,
+                        "tableNameRole": "12", "hallNameRole": "Main hall", "userFirstNameRole": "Anna",
+                        "userLastNameRole": "Smith", "quantityRole": 1, "statusRole": status, "isHasRecipeRole": false,
+                        "recipeChangeModelRole": null, "measurementRole": "pc", "receiptUuidRole": "r", "menuIdRole": 1,
+                        "isItemDeletedRole": deleted })
+        }
+        itemsModel.reset(rows)
+        const page = createTemporaryObject(receiptItemsComponent, testCase)
+        page.grid.forceLayout()
+        for (let i = 0; i < 3; ++i)
+            verifyEnglish(page.grid.itemAtIndex(i).card, "dish card " + i)
+        compare(findChild(page.grid.itemAtIndex(0).card, "headerTable").text, "table 12")
+        itemsModel.reset([])
+        verifyEnglish(findChild(page, "emptyPageNote"), "the empty dish page")
+    }
+
+    function test_settingsScreensSpeakEnglish() {
+        kktModel.reset([])
+        printerModel.reset([])
+        devicesModel.reset([
+            { "name": "Bar 1", "uuid": "kt-1", "type": "terminal", "isMaster": true,
+              "lastHeartbeat": Math.floor(Date.now() / 1000), "online": true },
+            { "name": "Hall", "uuid": "kt-2", "type": "kitchen", "isMaster": false,
+              "lastHeartbeat": Math.floor(Date.now() / 1000), "online": true }
+        ])
+        formModel.reset([
+            { name: "Name", value: "Till 1", additionalData: "", dataType: "QString", options: [], level: 0,
+              isTitle: false, isRequired: true, comment: "", errorText: "", isLoading: false, onlyVariants: false, widgetType: "" },
+            { name: "Юридическое лицо", value: "", additionalData: 0, dataType: "QString", options: [], level: 0,
+              isTitle: false, isRequired: true, comment: "", errorText: "", isLoading: false, onlyVariants: true, widgetType: "" }
+        ])
+        const page = createTemporaryObject(pageComponent, testCase)
+        verifyEnglish(page.settingsList, "the settings list")
+
+        const registers = openSection(page, "open_terminal")
+        verifyEnglish(registers, "the register list")
+        mouseClick(findChild(registers, "settingspage.button_add"))
+        const form = findChild(registers, "kktwidget.form")
+        tryVerify(function () { return form.visible && !registers.stack.busy }, 5000)
+        // The form's own texts; the row titles are the register family's.
+        for (const part of ["deviceSettings.title", "deviceSettings.tabs", "settingspage.button_save_check",
+                            "settingspage.button_save", "emptyChoiceNote"])
+            verifyEnglish(findChild(form, part), "the register form's " + part)
+
+        // The answer of a save with a check.
+        registers.saveClicked(true, function () {})
+        fakeCore.pending(false, "The register answers: its test document is printed")
+        let dialog = null
+        tryVerify(function () { dialog = findChild(testCase.overlayItem, "statusCard"); return dialog !== null && dialog.visible }, 5000)
+        verifyEnglish(dialog, "the save's answer")
+        mouseClick(findChild(dialog.parent, "acceptButton"))
+        tryVerify(function () { return findChild(testCase.overlayItem, "statusCard") === null }, 5000)
+
+        verifyEnglish(openSection(page, "open_printer"), "the printer list")
+        verifyEnglish(openSection(page, "open_mqtt"), "the local-sync panel")
+    }
+}
