@@ -192,9 +192,18 @@ Bytes Register::lookup(uint8_t channel, const Bytes& command, uint8_t answerId)
         }
     }
     if (!found) {
-        if (auto row = table.answer(channel, command)) {
+        // Rows put in front (faults, test tables) first, then the register's own
+        // state, then the base rows of the table.
+        if (auto row = table.answer(channel, command, true)) {
             result = row->result;
             data = row->data;
+        } else if (auto own = state.execute(channel, command)) {
+            result = own->result;
+            data = std::move(own->data);
+            restartAfterAnswer = own->restart;
+        } else if (auto base = table.answer(channel, command)) {
+            result = base->result;
+            data = base->data;
         } else {
             out.note("# no answer row, result " + hex16(unknownResult));
         }
@@ -222,9 +231,14 @@ void Register::application(int link, const Frame50::Frame& f)
     }
     ++counters.queries;
     Bytes packet = lookup(f.channel, Bytes(f.payload.begin() + 2, f.payload.end()), answerId);
-    if (appFlags & 0x01) return;  // no answer wanted
-    lastAnswer[f.channel] = packet;
-    send(link, nextDataId(), f.channel, 0x40, packet, true);
+    if (!(appFlags & 0x01)) {  // else no answer wanted
+        lastAnswer[f.channel] = packet;
+        send(link, nextDataId(), f.channel, 0x40, packet, true);
+    }
+    if (restartAfterAnswer) {
+        restartAfterAnswer = false;
+        reboot();
+    }
 }
 
 void Register::raw(int link, const Frame50::Frame& f)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AnswerTable.h"
+#include "FiscalRegister.h"
 #include "Frame2x.h"
 #include "Frame50.h"
 
@@ -59,6 +60,7 @@ public:
     void reboot();
 
     Faults& faults() { return fault; }
+    FiscalRegister& fiscal() { return state; }
     const RegisterStats& stats() const { return counters; }
     void setIdCheck(bool on) { idCheck = on; }
     void setUnknownResult(uint16_t code) { unknownResult = code; }
@@ -95,4 +97,6 @@ private:
     int dataId = 31;
     std::map<uint8_t, Bytes> lastAnswer;             // per channel, for repeat requests and duplicates
     std::map<uint8_t, Clock::time_point> busyUntil;  // per channel, while a delayed answer is pending
+    FiscalRegister state;
+    bool restartAfterAnswer = false;  // the command answered restarts the register
 };

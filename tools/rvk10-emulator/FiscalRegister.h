@@ -1,0 +1,147 @@
+// The register's own state behind the command channels: the fiscal storage with
+// its counters and documents, the shift (number, opening time, 24-hour limit),
+// the document being formed (receipts with positions, payments, taxes and
+// attributes), cash in the drawer, the shift counters and totals, printing,
+// settings groups and user registers, and the faults a test switches on
+// (paper out, cover open, shift over 24 hours, fiscal-storage errors).
+//
+// It answers the commands it implements; every other command is left to the
+// answer table.
+#pragma once
+
+#include "Bytes.h"
+#include "FiscalDocument.h"
+#include "PrintLog.h"
+
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct FiscalAnswer {
+    uint16_t result = 0x3030;
+    Bytes data;              // fields as they travel
+    bool restart = false;    // the register restarts once the answer is out
+};
+
+class FiscalRegister {
+public:
+    FiscalRegister();
+
+    // The answer to a command (the two command bytes and the fields) on a
+    // channel, or nothing when the command is not the register's own.
+    std::optional<FiscalAnswer> execute(uint8_t channel, const Bytes& command);
+    // A control command of the register (see README); nothing when the verb is
+    // not one of them. "clear" switches the register's faults off and is left
+    // to the caller as well.
+    std::optional<std::string> control(const std::vector<std::string>& words);
+
+private:
+    struct ShiftTotals {
+        std::map<int, int64_t> count;                 // counter group -> documents
+        std::map<int, std::map<int, int64_t>> paid;   // counter group -> payment type -> sum
+        std::map<int, std::map<int, int64_t>> taxes;  // counter group -> device tax code -> sum
+    };
+    struct Faults {
+        bool paperOut = false;
+        int paperLeft = 0;        // printing commands that still print before the paper runs out
+        bool coverOpen = false;
+        bool shiftExpired = false;
+        uint16_t fnError = 0;     // fiscal-storage commands answer this ...
+        int fnErrorCount = 0;     // ... this many times (-1: until switched off)
+        unsigned fatal = 0;       // fatal flags of the status
+        bool paymentObjectRequired = false;
+    };
+    using FieldList = std::vector<Bytes>;
+
+    FiscalAnswer fiscal(uint8_t c0, uint8_t c1, const FieldList& f);
+    std::optional<FiscalAnswer> system(uint8_t c0, uint8_t c1, const FieldList& f);
+
+    // Status and counters
+    FiscalAnswer status() const;
+    FiscalAnswer printerStatus() const;
+    FiscalAnswer fnStatus() const;
+    FiscalAnswer shiftCounters(const FieldList& f) const;
+    FiscalAnswer shiftTaxes(const FieldList& f) const;
+    FiscalAnswer receiptTaxes() const;
+    FiscalAnswer fnCommand(uint8_t command, const FieldList& f);
+
+    // Documents
+    FiscalAnswer beginDocument(const FieldList& f);
+    FiscalAnswer endDocument(const FieldList& f);
+    FiscalAnswer cancelDocument();
+    FiscalAnswer beginReport(int code, const FieldList& f);
+    FiscalAnswer endReport(int code, const FieldList& f);
+    FiscalAnswer writeAttribute(const FieldList& f);
+    // Closes the forming document in the fiscal storage (numbers, counters, cash).
+    FiscalAnswer commit();
+    // Prints the closed document; a printer fault leaves it interrupted.
+    FiscalAnswer finishPrinting();
+
+    // Receipts
+    FiscalAnswer beginPosition(const FieldList& f, bool marked);
+    FiscalAnswer registerPosition(const FieldList& f, bool marked);
+    FiscalAnswer total(const FieldList& f);
+    FiscalAnswer payment(const FieldList& f);
+
+    // Printing
+    FiscalAnswer printText(const FieldList& f);
+    FiscalAnswer printPicture(const FieldList& f);
+    FiscalAnswer printQr(const FieldList& f);
+    FiscalAnswer printReport(const std::string& name, const std::string& text);
+    FiscalAnswer runScript(const FieldList& f);
+
+    // Checks shared by the commands: a refusal, or nothing when the command may go on.
+    std::optional<uint16_t> printerFault();
+    std::optional<uint16_t> fnFault();
+    bool blocked() const { return faults.fatal != 0; }
+    FiscalDocument* forming(bool receiptOnly);
+    bool shiftOpen() const { return shiftIsOpen; }
+    bool shiftExpired() const;
+
+    std::time_t now() const;
+    std::string dateTime(std::time_t t) const;
+    uint32_t nextDocumentNumber();
+    void account(const FiscalDocument& doc);
+    int64_t userRegister(uint16_t code) const;
+    void record(const FiscalDocument& doc);
+    std::string stateJson() const;
+    std::string documentsJson(bool receiptsOnly, size_t count) const;
+
+    // Fiscal storage
+    std::string fnSerial = "9999078900012345";
+    uint32_t lastDocument = 42;
+    std::time_t lastDocumentTime = 0;
+    std::vector<FiscalDocument> archive;   // closed documents (kept up to a limit)
+    static constexpr size_t ARCHIVE_LIMIT = 5000;
+
+    // Shift
+    bool shiftIsOpen = false;
+    uint32_t shiftNumber = 0;
+    uint32_t receiptNumber = 0;
+    std::time_t shiftOpened = 0;
+    ShiftTotals shiftTotals;
+    std::map<int, int64_t> grandTotals;    // receipt code 0..3 -> non-nullable sum
+
+    // Document being formed or printed
+    std::optional<FiscalDocument> current;
+    bool interrupted = false;              // the current document's printing was interrupted
+
+    // Cash drawer and cash documents
+    int64_t cash = 0;
+    int64_t cashInCount = 0, cashInSum = 0, cashOutCount = 0, cashOutSum = 0;
+    bool drawerOpen = false;
+    int drawerOpenings = 0;
+
+    // Operator, clock, settings
+    bool operatorRegistered = false;
+    Bytes operatorName, operatorVatin;
+    long clockOffset = 0;                  // seconds ahead of the host clock
+    std::map<uint16_t, Bytes> userCells;   // written with script 1001
+    std::map<uint16_t, FieldList> settingGroups;  // system command bytes (read form) -> fields
+    std::map<unsigned, Bytes> userMemory;
+
+    Faults faults;
+    PrintLog printed;
+};
