@@ -17,6 +17,7 @@ constexpr uint16_t OK = 0x3030;
 constexpr uint16_t NO_PAPER = 0x3231;
 constexpr uint16_t COVER_OPENED = 0x3232;
 constexpr uint16_t INVALID_SCRIPT_NUMBER = 0x3380;
+constexpr uint16_t FN_NO_MORE_DATA = 0x3438;
 constexpr uint16_t POSITION_NOT_BEGUN = 0x3634;
 constexpr uint16_t INVALID_COMMAND_FORMAT = 0x4232;
 constexpr uint16_t INVALID_RECEIPT_TYPE = 0x4451;
@@ -212,6 +213,8 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, '4', '1'), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x31, f); }},
         {key(Channel::FISCAL, '4', 0x10), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x10, f); }},
         {key(Channel::FISCAL, '4', 0xD7), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0xD7, f); }},
+        {key(Channel::FISCAL, '4', 0x43), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x43, f); }},
+        {key(Channel::FISCAL, '4', 0x44), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x44, f); }},
         // clock and operator
         {key(Channel::FISCAL, 'A', '1'), [](FiscalRegister& r, const FieldList&) { return answer({r.dateTime(r.now())}); }},
         {key(Channel::FISCAL, 'A', '2'), [](FiscalRegister& r, const FieldList& f) {
@@ -431,6 +434,24 @@ FiscalAnswer FiscalRegister::fnCommand(uint8_t command, const FieldList& f)
         return answerBytes({Bytes{static_cast<uint8_t>(shiftIsOpen ? 1 : 0), static_cast<uint8_t>(shiftNumber & 0xFF),
                                   static_cast<uint8_t>(shiftNumber >> 8), static_cast<uint8_t>(receiptNumber & 0xFF),
                                   static_cast<uint8_t>(receiptNumber >> 8)}});
+    }
+    case 0x43: {  // registration totals: byte 37 the taxation systems, byte 38 the mode flags
+        if (f.size() != 1 || f[0].size() != 1) return refuse(INVALID_COMMAND_FORMAT);
+        Bytes totals(40, 0);
+        totals[37] = 0x01;
+        return answerBytes({totals});
+    }
+    case 0x44: {  // one parameter of a registration: number (1 byte), tag (2 bytes LE) -> its TLV
+        if (f.size() != 1 || f[0].size() != 3) return refuse(INVALID_COMMAND_FORMAT);
+        const uint16_t tag = static_cast<uint16_t>(f[0][1] | f[0][2] << 8);
+        static const std::map<uint16_t, std::string> registration = {
+            {1001, std::string(1, '\0')}, {1002, std::string(1, '\0')}, {1056, std::string(1, '\0')},
+            {1062, std::string(1, '\x01')}, {1109, std::string(1, '\0')}, {1110, std::string(1, '\0')},
+            {1209, std::string(1, '\x04')}, {1037, "0000000001012345"}, {1018, "7701234567  "},
+            {1048, "VELMORA KITCHEN"}, {1009, "MOSCOW"}, {1187, "KITCHEN"}, {1017, "7704211201  "}};
+        auto value = registration.find(tag);
+        if (value == registration.end()) return refuse(FN_NO_MORE_DATA);
+        return answerBytes({Tlv::encode(tag, Fields::bytes(value->second))});
     }
     default:  // 0xD7: the marking-code keys need no update
         if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);

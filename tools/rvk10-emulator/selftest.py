@@ -689,6 +689,11 @@ class RegisterStateTest(unittest.TestCase):
         self.assertEqual(fiscal.script("1002", tlv(0x8005, b"")), (OK, [b"1"]))   # taxation system
         fiscal.ok("Q2", "1001", tlv(0x8005, b"2"))
         self.assertEqual(fiscal.script("1002", tlv(0x8005, b"")), (OK, [b"2"]))
+        registration = [(1002, (OK, [tlv(1002, b"\x00")])), (1209, (OK, [tlv(1209, b"\x04")])),
+                        (1037, (OK, [tlv(1037, b"0000000001012345")])), (9999, (0x3438, []))]
+        for tag, expected in registration:
+            with self.subTest(tag=tag):
+                self.assertEqual(fiscal(b"4D", bytes([1]) + struct.pack("<H", tag)), expected)
         fiscal.ok("QF", "7", "a;b~c")
         self.assertEqual(fiscal.ok("QE", "7"), [b"a;b~c"])
         frame = fiscal.host.query(FISCAL, b"QE" + escaped("7"))
