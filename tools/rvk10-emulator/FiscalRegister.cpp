@@ -282,6 +282,11 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'r', 'a'), [](FiscalRegister& r, const FieldList&) { return r.printReport("report", "demo"); }},
         {key(Channel::FISCAL, 'r', 'b'), [](FiscalRegister& r, const FieldList&) { return r.printReport("report", "device information"); }},
         {key(Channel::FISCAL, 'r', 'c'), [](FiscalRegister& r, const FieldList&) { return r.printReport("report", "data operator test"); }},
+        {key(Channel::FISCAL, 'R', '1'), [](FiscalRegister& r, const FieldList&) { return r.readPrintedForm(true); }},
+        {key(Channel::FISCAL, 'R', '2'), [](FiscalRegister& r, const FieldList&) { return r.readPrintedForm(false); }},
+        {key(Channel::FISCAL, 'R', '3'), [](FiscalRegister& r, const FieldList&) {
+             r.printedForm.clear();
+             return answer({}); }},
         {key(Channel::FISCAL, 'R', 'A'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
              return r.printReport("journal-begin", Fields::text(f[1])); }},
@@ -678,7 +683,28 @@ FiscalAnswer FiscalRegister::writeAttribute(const FieldList& f)
         if (auto fault = fnFault()) return refuse(*fault);
     }
     doc->attributes.push_back({records[0].tag, records[0].value, static_cast<int>(flags)});
+    if (!(flags & 1) && doc->receipt()) receiptTax(*doc, records[0]);
     return answer({});
+}
+
+void FiscalRegister::receiptTax(FiscalDocument& doc, const Tlv::Record& attribute)
+{
+    // Receipt taxes: tags 1102-1107 by rate, 1119 holding the device tax code (1199) and the sum (1120).
+    static const std::map<uint16_t, int> codes = {{1102, 1}, {1103, 2}, {1106, 3}, {1107, 4}, {1104, 5}, {1105, 6}};
+    int64_t sum = 0;
+    auto code = codes.find(attribute.tag);
+    if (code != codes.end()) {
+        if (Tlv::money(attribute.value, sum)) doc.taxes[code->second] = sum;
+        return;
+    }
+    std::vector<Tlv::Record> inner;
+    if (attribute.tag != 1119 || !Tlv::parse(attribute.value, inner)) return;
+    int taxCode = 0;
+    for (const auto& r : inner) {
+        if (r.tag == 1199 && r.value.size() == 1) taxCode = r.value[0];
+        if (r.tag == 1120 && !Tlv::money(r.value, sum)) return;
+    }
+    if (taxCode >= 1 && taxCode <= 12) doc.taxes[taxCode] = sum;
 }
 
 FiscalAnswer FiscalRegister::beginPosition(const FieldList& f, bool marked)
@@ -824,6 +850,29 @@ FiscalAnswer FiscalRegister::printReport(const std::string& name, const std::str
     if (auto fault = printerFault()) return refuse(*fault);
     printed.add(name, text);
     return answer({});
+}
+
+FiscalAnswer FiscalRegister::readPrintedForm(bool begin)
+{
+    if (begin) {
+        // The last storage document as the register printed it, one line each.
+        if (archive.empty()) return refuse(FN_NO_MORE_DATA);
+        const FiscalDocument& doc = archive.back();
+        std::string form = "DOCUMENT " + std::to_string(doc.number) + " CODE " + std::to_string(doc.code) + "\n";
+        for (const auto& item : doc.items) {
+            form += std::string(item.name.begin(), item.name.end()) + " " + Decimal::format(item.quantity, Decimal::QUANTITY) +
+                    " X " + money(item.price) + " = " + money(item.sum) + "\n";
+        }
+        if (doc.receipt()) form += "TOTAL " + money(doc.sum()) + "\n";
+        form += "FS " + std::to_string(doc.fiscalSign) + "\n";
+        printedForm = Fields::bytes(form);
+        return answer({});
+    }
+    if (printedForm.empty()) return answer({});
+    const size_t piece = std::min<size_t>(printedForm.size(), 200);
+    Bytes chunk(printedForm.begin(), printedForm.begin() + static_cast<long>(piece));
+    printedForm.erase(printedForm.begin(), printedForm.begin() + static_cast<long>(piece));
+    return answerBytes({chunk});
 }
 
 int64_t FiscalRegister::userRegister(uint16_t code) const

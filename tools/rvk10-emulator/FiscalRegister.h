@@ -12,6 +12,7 @@
 #include "Bytes.h"
 #include "FiscalDocument.h"
 #include "PrintLog.h"
+#include "Tlv.h"
 
 #include <ctime>
 #include <map>
@@ -74,6 +75,10 @@ private:
     FiscalAnswer beginReport(int code, const FieldList& f);
     FiscalAnswer endReport(int code, const FieldList& f);
     FiscalAnswer writeAttribute(const FieldList& f);
+    // A receipt tax written as an attribute replaces the tax of its rate.
+    static void receiptTax(FiscalDocument& doc, const Tlv::Record& attribute);
+    // The last storage document's printed form, read in pieces (R 1 starts, R 2 reads on).
+    FiscalAnswer readPrintedForm(bool begin);
     // Closes the forming document in the fiscal storage (numbers, counters, cash).
     FiscalAnswer commit();
     // Prints the closed document; a printer fault leaves it interrupted.
@@ -141,6 +146,7 @@ private:
     std::map<uint16_t, Bytes> userCells;   // written with script 1001
     std::map<uint16_t, FieldList> settingGroups;  // system command bytes (read form) -> fields
     std::map<unsigned, Bytes> userMemory;
+    Bytes printedForm;                     // what R 2 still has to give
 
     Faults faults;
     PrintLog printed;

@@ -275,6 +275,12 @@ class EmulatorTest(unittest.TestCase):
             (SYSTEM, b'"1' + fields("8"), [bytes.fromhex("02005E100001")]),
             (SYSTEM, b'"A' + fields("0", "1024"), [b'{"ver":2}']),
             (SYSTEM, b'"A' + fields("9", "1024"), [b""]),
+            (SYSTEM, b'"1' + fields("5"), [b"3700"]),
+            (SYSTEM, b'"1' + fields("11"), [bytes([1, 2, 3, 4])]),
+            (SYSTEM, b'"3' + fields("2"), [b"30", b"0", b"127.0.0.1", b"255.0.0.0", b"127.0.0.1", b"5555", b"127.0.0.1", b"1"]),
+            (SYSTEM, b"+K", [b"EMU-FRAM", b"8192"]),
+            (FISCAL, b"31", [b"0000000001012345", b"7701234567"]),
+            (FISCAL, b"C3" + fields("1"), [b"65535"]),
         ]
         for channel, command, expected in cases:
             with self.subTest(channel=hex(channel), command=command):
@@ -458,6 +464,8 @@ class RegisterStateTest(unittest.TestCase):
         fiscal.ok("bD", "0", "200")                              # cash, 30 back
         fiscal.ok("aA", tlv(1008, "buyer@example.org".encode("cp866")), "0")
         fiscal.ok("aA", tlv(4, b"\x07\x00\x00\x00"), "3")        # a user attribute, not printed
+        fiscal.ok("aA", tlv(1102, b"\xd0\x07"), "0")                # receipt tax: 20.00 at 20 %
+        fiscal.ok("aA", tlv(1119, tlv(1199, b"\x07") + tlv(1120, b"\x05")), "0")   # 0.05 at 5 % (code 7)
         self.assertEqual(fiscal.ok("13"), [b"270.55", b"0", b"30"])
         fiscal.ok("b2", "0")
         receipt = control_json(emu, "receipt")
@@ -469,13 +477,24 @@ class RegisterStateTest(unittest.TestCase):
                           ("Вода", "30.50", "1.5", "45.75", 6, "45.75")])
         self.assertEqual([i["object"] for i in receipt["items"]], [0, 0, 1])
         self.assertEqual([(p["type"], p["sum"]) for p in receipt["payments"]], [(1, "100.55"), (0, "200.00")])
-        self.assertEqual(receipt["taxes"], {"1": "7.50", "2": "16.35", "6": "45.75"})
-        self.assertEqual([(a["tag"], a["user"], a["printed"], a["text"]) for a in receipt["attributes"]],
+        self.assertEqual(receipt["taxes"], {"1": "20.00", "2": "16.35", "6": "45.75", "7": "0.05"})
+        self.assertEqual([(a["tag"], a["user"], a["printed"], a["text"]) for a in receipt["attributes"][:2]],
                          [(1008, False, True, "buyer@example.org"), (4, True, False, "\u0007\u0000\u0000\u0000")])
+        self.assertEqual(receipt["attributes"][2]["hex"], "D0 07")
         self.assertNotEqual(receipt["fiscalSign"], 0)
         self.assertEqual(fiscal.ok("11"), [b"1", b"44", b"1"])
         self.assertEqual(fiscal.ok("14", "1"), [b"1", b"170", b"100.55", b"0", b"0", b"0"])  # cash less the change
-        self.assertEqual(fiscal.ok("15", "1")[:2], [b"7.5", b"16.35"])
+        self.assertEqual(fiscal.ok("15", "1")[:2], [b"20", b"16.35"])
+        fiscal.ok("R1")                                          # the printed form of the last document
+        form = b""
+        while True:
+            piece = fiscal.ok("R2")
+            if not piece:
+                break
+            form += piece[0]
+        fiscal.ok("R3")
+        self.assertTrue(form.startswith(b"DOCUMENT 44 CODE 1\n"), form)
+        self.assertIn("Хлеб 1 X 45 = 45\n".encode("cp866"), form)
         fn = fiscal.ok("40")[0]
         self.assertEqual((fn[3], fn[10:26], int.from_bytes(fn[26:30], "little")), (1, b"9999078900012345", 44))
         self.assertEqual(fiscal.ok("01"), [b"0", b"6", b"0", b"0", b"0"])   # fiscal, shift open, no document
