@@ -47,7 +47,8 @@ int64_t FiscalDocument::sum() const
 {
     if (totalRegistered) return total;
     int64_t s = 0;
-    for (const auto& item : items) s += item.sum;
+    for (const auto& item : items)
+        if (item.fiscal()) s += item.sum;
     return s;
 }
 
@@ -81,7 +82,8 @@ int64_t FiscalDocument::paidBy(int type) const
 std::map<int, int64_t> FiscalDocument::taxSums() const
 {
     std::map<int, int64_t> sums;
-    for (const auto& item : items) sums[item.taxCode] += item.taxSum;
+    for (const auto& item : items)
+        if (item.fiscal()) sums[item.taxCode] += item.taxSum;
     for (const auto& [code, sum] : taxes) sums[code] = sum;
     return sums;
 }

@@ -23,6 +23,10 @@ struct ReceiptItem {
     int object = 0;          // payment object (tag 1212), 0 when the field was left out
     int form = 0;            // position form flags (0, 4 electronic only, 8 print only)
     Bytes markingCode;       // format 1.2 marked position: the code as sent
+
+    // A print-only position repeats positions already registered electronically
+    // (merged positions): it is printed and does not count in the receipt's sums.
+    bool fiscal() const { return form != 8; }
 };
 
 struct ReceiptPayment {

@@ -502,6 +502,22 @@ class RegisterStateTest(unittest.TestCase):
         printed = control_json(emu, "printed")
         self.assertEqual((printed[-1]["kind"], printed[-1]["number"], printed[-1]["sum"]), ("document", 44, 27055))
 
+    def test_merged_positions_count_once(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        fiscal.ok("b1", "1", "0", "1")
+        for _ in range(3):                                        # registered in the storage only
+            fiscal.ok("bA", "4")
+            fiscal.ok("bB", "Сок", "80", "1", "80", "2", "0", "4")
+        fiscal.ok("bA", "8")                                      # printed only: the three merged
+        fiscal.ok("bB", "Сок", "80", "3", "240", "2", "0", "4")
+        self.assertEqual(fiscal.ok("13"), [b"240", b"240", b"0"])
+        self.assertEqual(fiscal.ok("16")[1], b"21.81")            # 3 x 7.27 (80 x 10 / 110)
+        fiscal.ok("bD", "1", "240")
+        fiscal.ok("b2", "0")
+        receipt = control_json(emu, "receipt")
+        self.assertEqual(([i["form"] for i in receipt["items"]], receipt["sum"]), ([4, 4, 4, 8], "240.00"))
+
     def test_status_follows_the_document(self):
         emu, fiscal = self.register()
         steps = [
