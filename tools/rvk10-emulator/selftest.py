@@ -739,6 +739,29 @@ class RegisterStateTest(unittest.TestCase):
         report = fiscal.host.reader.next()
         self.assertEqual((report["flags"], report["payload"][3]), (0x41, 32))      # numbering starts again
 
+    def test_answers_aimed_at_one_command_are_lost_or_late(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "10", "1", "10", "1")
+        fiscal.ok("bD", "0", "10")
+        self.assertEqual(emu("drop-answer-to fiscal 6232"), "OK")
+        host = fiscal.host
+        host.send(FISCAL, b"b2" + escaped("0"))
+        with self.assertRaises(TimeoutError):
+            host.reader.next(timeout=0.1)
+        self.assertEqual(fiscal.ok("11")[1], b"44")               # the receipt was closed all the same
+        self.assertEqual(control_json(emu, "receipt")["stage"], "done")
+        self.assertEqual(fiscal.ok("01")[2], b"0")                # the next commands are answered
+        self.assertEqual(emu("delay-answer-to fiscal 3031 60000"), "OK")
+        host.send(FISCAL, b"01")
+        self.assertEqual(host.query(TRAPP, bytes([0xA9, 0xAB]) + b"195")["payload"][3:], b"2;")
+        self.assertEqual(host.query(TRAPP, bytes([0xA9, 0xAB]) + b"197")["payload"][3:], b"0;")
+        for bad in ("drop-answer-to fiscal 62", "delay-answer-to fiscal 6232", "drop-answer-to nowhere 6232 1",
+                    "delay-answer-to fiscal 6232 0"):
+            with self.subTest(bad):
+                self.assertTrue(emu(bad).startswith("ERR usage"))
+
     def test_added_rows_win_over_the_state(self):
         emu, fiscal = self.register()
         emu("answer fiscal 3031 * 3030 9;9;9;9;")
