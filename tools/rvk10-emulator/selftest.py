@@ -448,6 +448,14 @@ class RegisterStateTest(unittest.TestCase):
         self.addCleanup(host.close)
         return emu, Fiscal(host)
 
+    @staticmethod
+    def paid_receipt(fiscal):
+        """An open shift and a sell receipt of one 10.00 position paid in cash, not ended yet."""
+        fiscal.open_shift()
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "10", "1", "10", "1")
+        fiscal.ok("bD", "0", "10")
+
     def sell(self, fiscal, code="1"):
         fiscal.ok("b1", code, "0", "1")
         fiscal.item("Молоко", "89.9", "2", "179.8", "2", "16.35")
@@ -624,10 +632,7 @@ class RegisterStateTest(unittest.TestCase):
 
     def test_x_and_z_reports_and_the_next_shift(self):
         emu, fiscal = self.register()
-        fiscal.open_shift()
-        fiscal.ok("b1", "1", "0", "1")
-        fiscal.item("A", "10", "1", "10", "1")
-        fiscal.ok("bD", "0", "10")
+        self.paid_receipt(fiscal)
         fiscal.ok("b2", "0")
         fiscal.ok("b1", "20", "0", "0")
         fiscal.ok("Q2", "1004")
@@ -651,10 +656,7 @@ class RegisterStateTest(unittest.TestCase):
         for switch, code in (("paper-out", 0x3231), ("cover-open", 0x3232)):
             with self.subTest(switch):
                 emu, fiscal = self.register()
-                fiscal.open_shift()
-                fiscal.ok("b1", "1", "0", "1")
-                fiscal.item("A", "10", "1", "10", "1")
-                fiscal.ok("bD", "0", "10")
+                self.paid_receipt(fiscal)
                 self.assertEqual(emu(switch + " on"), "OK")
                 self.assertEqual(fiscal("b2", "0")[0], code)
                 self.assertEqual(fiscal.ok("01"), [b"0", b"6", b"257", b"1", b"0"])   # closed in storage, not printed
@@ -741,10 +743,7 @@ class RegisterStateTest(unittest.TestCase):
 
     def test_answers_aimed_at_one_command_are_lost_or_late(self):
         emu, fiscal = self.register()
-        fiscal.open_shift()
-        fiscal.ok("b1", "1", "0", "1")
-        fiscal.item("A", "10", "1", "10", "1")
-        fiscal.ok("bD", "0", "10")
+        self.paid_receipt(fiscal)
         self.assertEqual(emu("drop-answer-to fiscal 6232"), "OK")
         host = fiscal.host
         host.send(FISCAL, b"b2" + escaped("0"))
