@@ -10,7 +10,7 @@ bool parse(const std::string& text, int scale, int64_t& value)
     int fractionDigits = 0;
     size_t i = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (++integerDigits > 15) return false;
+        if (++integerDigits > 18 - scale) return false;  // the value stays far inside 64 bits
         whole = whole * 10 + (text[i] - '0');
     }
     if (i < text.size() && text[i] == '.') {

@@ -9,10 +9,13 @@ namespace Decimal {
 
 constexpr int MONEY = 2;
 constexpr int QUANTITY = 6;
+// The largest amount the fiscal storage keeps (six bytes of kopecks) and the largest quantity.
+constexpr int64_t MONEY_LIMIT = (int64_t(1) << 48) - 1;
+constexpr int64_t QUANTITY_LIMIT = int64_t(99999999) * 1000000;
 
 // "12", "12.3", "12.30", "0.005" (scale 3) -> integer of the given scale. Digits
 // beyond the scale are taken only when they are zeros; a sign, blanks, an empty
-// text, a comma or more than 15 integer digits give false.
+// text, a comma or more than 18 - scale integer digits give false.
 bool parse(const std::string& text, int scale, int64_t& value);
 // The value's text with trailing fractional zeros dropped: 1230 (scale 2) -> "12.3", 500 -> "5".
 std::string format(int64_t value, int scale);

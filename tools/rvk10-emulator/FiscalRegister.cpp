@@ -25,6 +25,7 @@ constexpr uint16_t INVALID_TOTAL = 0x4454;
 constexpr uint16_t INVALID_SUM = 0x4455;
 constexpr uint16_t INVALID_DATE_TIME = 0x4456;
 constexpr uint16_t INVALID_TAG_NUMBER = 0x445A;
+constexpr uint16_t TAX_SUM_TOO_MUCH = 0x4464;
 constexpr uint16_t DATE_TIME_LESS_THAN_FS = 0x4465;
 constexpr uint16_t INVALID_BARCODE_PARAMS = 0x5032;
 constexpr uint16_t INVALID_MODE = 0x6131;  // not allowed now: the host reads the status to learn why
@@ -741,6 +742,11 @@ FiscalAnswer FiscalRegister::registerPosition(const FieldList& f, bool marked)
         (f.size() == 8 && !toInt(f[7], object, 1, 40)))
         return refuse(INVALID_COMMAND_FORMAT);
     if (marked != !item.markingCode.empty()) return refuse(INVALID_MODE);
+    if (price > Decimal::MONEY_LIMIT || sum > Decimal::MONEY_LIMIT || taxSum > Decimal::MONEY_LIMIT ||
+        doc->sum() + sum > Decimal::MONEY_LIMIT)
+        return refuse(INVALID_SUM);
+    if (quantity > Decimal::QUANTITY_LIMIT) return refuse(INVALID_COMMAND_FORMAT);
+    if (taxSum > sum) return refuse(TAX_SUM_TOO_MUCH);
     item.name = f[0];
     item.price = price;
     item.quantity = quantity;
@@ -788,7 +794,7 @@ FiscalAnswer FiscalRegister::payment(const FieldList& f)
     FiscalDocument* doc = forming(true);
     if (!doc || blocked() || doc->positionBegun) return refuse(INVALID_MODE);
     if (doc->items.empty() && !doc->totalRegistered) return refuse(INVALID_MODE);
-    if (sum == 0) return refuse(INVALID_SUM);
+    if (sum == 0 || sum > Decimal::MONEY_LIMIT) return refuse(INVALID_SUM);
     const int64_t rest = doc->remainder();
     if (rest == 0) return refuse(INVALID_MODE);
     if (type != 0 && sum > rest) return refuse(NONCASH_PAYMENTS_TOO_MUCH);

@@ -581,13 +581,23 @@ class RegisterStateTest(unittest.TestCase):
                 setup(fiscal)
                 self.assertEqual("%04X" % fiscal(*command)[0], "%04X" % code)
 
-        for name, price, quantity in (("comma", "1,5", "1"), ("over precision", "1.005", "1"),
-                                      ("quantity over precision", "1", "0.0000001"), ("sign", "-1", "1")):
+        positions = [
+            ("comma", "1,5", "1", "1", "1", 0x4232),
+            ("price over precision", "1.005", "1", "1", "1", 0x4232),
+            ("trailing zeros", "1.50000", "1.0000000", "1.5", "1.5", OK),
+            ("quantity over precision", "1", "0.0000001", "1", "1", 0x4232),
+            ("sign", "-1", "1", "1", "1", 0x4232),
+            ("price over the storage's limit", "2814749767106.56", "1", "1", "1", 0x4455),
+            ("sum at the limit", "1", "1", "2814749767106.55", "0", OK),
+            ("quantity over 99999999", "1", "100000000", "1", "1", 0x4232),
+            ("tax over the sum", "1", "1", "1", "1.01", 0x4464),
+        ]
+        for name, price, quantity, total, tax, code in positions:
             with self.subTest(name):
                 _, fiscal = self.register()
                 receipt_open(fiscal)
                 fiscal.ok("bA", "0")
-                self.assertEqual(fiscal("bB", "A", price, quantity, "1", "6", "1", "4")[0], 0x4232)
+                self.assertEqual("%04X" % fiscal("bB", "A", price, quantity, total, "6", tax, "4")[0], "%04X" % code)
         with self.subTest("a field cut short"):
             _, fiscal = self.register()
             frame = fiscal.host.query(FISCAL, b"PA0;text")   # no ';' after the last field
