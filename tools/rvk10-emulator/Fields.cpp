@@ -1,5 +1,7 @@
 #include "Fields.h"
 
+#include <cstdlib>
+
 namespace Fields {
 
 bool split(const Bytes& data, std::vector<Bytes>& fields)
@@ -46,6 +48,17 @@ Bytes join(const std::vector<std::string>& fields)
     raw.reserve(fields.size());
     for (const auto& f : fields) raw.push_back(bytes(f));
     return join(raw);
+}
+
+bool number(const Bytes& field, long& value, long low, long high)
+{
+    const std::string digits = text(field);
+    if (digits.empty() || digits.size() > 10) return false;
+    char* end = nullptr;
+    const long v = std::strtol(digits.c_str(), &end, 10);
+    if (*end || v < low || v > high) return false;
+    value = v;
+    return true;
 }
 
 } // namespace Fields

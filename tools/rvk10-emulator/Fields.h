@@ -15,6 +15,9 @@ bool split(const Bytes& data, std::vector<Bytes>& fields);
 Bytes join(const std::vector<Bytes>& fields);
 Bytes join(const std::vector<std::string>& fields);
 
+// A whole decimal number from low to high, or false.
+bool number(const Bytes& field, long& value, long low, long high);
+
 inline std::string text(const Bytes& field)
 {
     return std::string(field.begin(), field.end());

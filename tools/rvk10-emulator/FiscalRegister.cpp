@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "Fields.h"
 #include "JsonWriter.h"
+#include "ResultCodes.h"
 #include "Tlv.h"
 
 #include <cstdlib>
@@ -12,33 +13,12 @@
 
 namespace {
 
-// Result codes of the register (16-bit, sent low byte first).
-constexpr uint16_t OK = 0x3030;
-constexpr uint16_t NO_PAPER = 0x3231;
-constexpr uint16_t COVER_OPENED = 0x3232;
-constexpr uint16_t INVALID_SCRIPT_NUMBER = 0x3380;
-constexpr uint16_t FN_NO_MORE_DATA = 0x3438;
-constexpr uint16_t POSITION_NOT_BEGUN = 0x3634;
-constexpr uint16_t INVALID_COMMAND_FORMAT = 0x4232;
-constexpr uint16_t INVALID_RECEIPT_TYPE = 0x4451;
-constexpr uint16_t INVALID_TOTAL = 0x4454;
-constexpr uint16_t INVALID_SUM = 0x4455;
-constexpr uint16_t INVALID_DATE_TIME = 0x4456;
-constexpr uint16_t INVALID_TAG_NUMBER = 0x445A;
-constexpr uint16_t TAX_SUM_TOO_MUCH = 0x4464;
-constexpr uint16_t DATE_TIME_LESS_THAN_FS = 0x4465;
-constexpr uint16_t INVALID_BARCODE_PARAMS = 0x5032;
-constexpr uint16_t INVALID_MODE = 0x6131;  // not allowed now: the host reads the status to learn why
-constexpr uint16_t SHIFT_EXPIRED = 0x6135;
-constexpr uint16_t DENIED_IN_CLOSED_SHIFT = 0x6136;
-constexpr uint16_t DENIED_IN_OPENED_SHIFT = 0x6137;
-constexpr uint16_t NEGATIVE_MATH_RESULT = 0x6232;
-constexpr uint16_t NONCASH_PAYMENTS_TOO_MUCH = 0x6233;
+using namespace Result;
 
-constexpr int LINE_WIDTH_PIXELS = 576;
 constexpr int NON_FISCAL = 20;
 constexpr int CANCELLED_GROUP = 8;
 
+// An answer without fields: a refusal, or OK from a part that answers codes.
 FiscalAnswer refuse(uint16_t code)
 {
     return FiscalAnswer{code, {}, false};
@@ -52,18 +32,6 @@ FiscalAnswer answer(const std::vector<std::string>& fields)
 FiscalAnswer answerBytes(const std::vector<Bytes>& fields)
 {
     return FiscalAnswer{OK, Fields::join(fields), false};
-}
-
-// A whole decimal number, or false.
-bool toInt(const Bytes& field, long& value, long low, long high)
-{
-    const std::string text = Fields::text(field);
-    if (text.empty() || text.size() > 10) return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end || v < low || v > high) return false;
-    value = v;
-    return true;
 }
 
 std::string money(int64_t kopecks)
@@ -157,19 +125,6 @@ uint32_t FiscalRegister::nextDocumentNumber()
     return ++lastDocument;
 }
 
-std::optional<uint16_t> FiscalRegister::printerFault()
-{
-    if (faults.coverOpen) return COVER_OPENED;
-    if (faults.paperOut) {
-        if (faults.paperLeft > 0) {
-            --faults.paperLeft;
-            return std::nullopt;
-        }
-        return NO_PAPER;
-    }
-    return std::nullopt;
-}
-
 std::optional<uint16_t> FiscalRegister::fnFault()
 {
     if (faults.fnErrorCount == 0) return std::nullopt;
@@ -191,7 +146,7 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
     static const std::map<uint16_t, Handler> handlers = {
         // status, counters and sums
         {key(Channel::FISCAL, '0', '1'), [](FiscalRegister& r, const FieldList&) { return r.status(); }},
-        {key(Channel::FISCAL, '0', '2'), [](FiscalRegister& r, const FieldList&) { return r.printerStatus(); }},
+        {key(Channel::FISCAL, '0', '2'), [](FiscalRegister& r, const FieldList&) { return answer(r.printer.status()); }},
         {key(Channel::FISCAL, '0', '5'), [](FiscalRegister& r, const FieldList&) {
              return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.lastDocumentTime)}); }},
         {key(Channel::FISCAL, '0', '7'), [](FiscalRegister& r, const FieldList&) {
@@ -262,27 +217,27 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
              return answer({}); }},
         // printing
-        {key(Channel::FISCAL, 'P', 'A'), [](FiscalRegister& r, const FieldList& f) { return r.printText(f); }},
-        {key(Channel::FISCAL, 'P', 'B'), [](FiscalRegister& r, const FieldList& f) { return r.printPicture(f); }},
-        {key(Channel::FISCAL, 'P', 'D'), [](FiscalRegister& r, const FieldList& f) { return r.printQr(f); }},
+        {key(Channel::FISCAL, 'P', 'A'), [](FiscalRegister& r, const FieldList& f) { return refuse(r.printer.text(f)); }},
+        {key(Channel::FISCAL, 'P', 'B'), [](FiscalRegister& r, const FieldList& f) { return refuse(r.printer.picture(f)); }},
+        {key(Channel::FISCAL, 'P', 'D'), [](FiscalRegister& r, const FieldList& f) { return refuse(r.printer.qr(f)); }},
         {key(Channel::FISCAL, 'P', 'E'), [](FiscalRegister& r, const FieldList& f) {
              long part = 0;
-             if (f.size() != 1 || !toInt(f[0], part, 1, 2)) return refuse(INVALID_COMMAND_FORMAT);
-             return r.printReport("cliche", "part " + std::to_string(part)); }},
+             if (f.size() != 1 || !Fields::number(f[0], part, 1, 2)) return refuse(INVALID_COMMAND_FORMAT);
+             return refuse(r.printer.print("cliche", "part " + std::to_string(part))); }},
         {key(Channel::FISCAL, 'P', 'F'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
-             return r.printReport("formatted", Cp866::toUtf8(f[0])); }},
-        {key(Channel::FISCAL, 'C', '4'), [](FiscalRegister& r, const FieldList&) { return r.printReport("report", "cliche pictures"); }},
+             return refuse(r.printer.print("formatted", Cp866::toUtf8(f[0]))); }},
+        {key(Channel::FISCAL, 'C', '4'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "cliche pictures")); }},
         {key(Channel::FISCAL, 'e', '3'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
-             return r.printReport("report", "fiscal document " + Fields::text(f[0])); }},
+             return refuse(r.printer.print("report", "fiscal document " + Fields::text(f[0]))); }},
         {key(Channel::FISCAL, 'e', '4'), [](FiscalRegister& r, const FieldList&) {
-             return r.printReport("report", "copy of document " + std::to_string(r.lastDocument)); }},
-        {key(Channel::FISCAL, 'e', '5'), [](FiscalRegister& r, const FieldList&) { return r.printReport("report", "shift closing reports"); }},
-        {key(Channel::FISCAL, 'e', '6'), [](FiscalRegister& r, const FieldList&) { return r.printReport("report", "registrations"); }},
-        {key(Channel::FISCAL, 'r', 'a'), [](FiscalRegister& r, const FieldList&) { return r.printReport("report", "demo"); }},
-        {key(Channel::FISCAL, 'r', 'b'), [](FiscalRegister& r, const FieldList&) { return r.printReport("report", "device information"); }},
-        {key(Channel::FISCAL, 'r', 'c'), [](FiscalRegister& r, const FieldList&) { return r.printReport("report", "data operator test"); }},
+             return refuse(r.printer.print("report", "copy of document " + std::to_string(r.lastDocument))); }},
+        {key(Channel::FISCAL, 'e', '5'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "shift closing reports")); }},
+        {key(Channel::FISCAL, 'e', '6'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "registrations")); }},
+        {key(Channel::FISCAL, 'r', 'a'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "demo")); }},
+        {key(Channel::FISCAL, 'r', 'b'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "device information")); }},
+        {key(Channel::FISCAL, 'r', 'c'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "data operator test")); }},
         {key(Channel::FISCAL, 'R', '1'), [](FiscalRegister& r, const FieldList&) { return r.readPrintedForm(true); }},
         {key(Channel::FISCAL, 'R', '2'), [](FiscalRegister& r, const FieldList&) { return r.readPrintedForm(false); }},
         {key(Channel::FISCAL, 'R', '3'), [](FiscalRegister& r, const FieldList&) {
@@ -290,19 +245,19 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              return answer({}); }},
         {key(Channel::FISCAL, 'R', 'A'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
-             return r.printReport("journal-begin", Fields::text(f[1])); }},
+             return refuse(r.printer.print("journal-begin", Fields::text(f[1]))); }},
         {key(Channel::FISCAL, 'R', 'B'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
-             return r.printReport("journal", Cp866::toUtf8(f[0])); }},
+             return refuse(r.printer.print("journal", Cp866::toUtf8(f[0]))); }},
         {key(Channel::FISCAL, 'R', 'C'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
-             return r.printReport("journal-end", Fields::text(f[0])); }},
+             return refuse(r.printer.print("journal-end", Fields::text(f[0]))); }},
         // user scripts and user memory
         {key(Channel::FISCAL, 'Q', '2'), [](FiscalRegister& r, const FieldList& f) { return r.runScript(f); }},
         {key(Channel::FISCAL, 'Q', 'A'), [](FiscalRegister&, const FieldList&) { return answer({"8192"}); }},
         {key(Channel::FISCAL, 'Q', 'B'), [](FiscalRegister& r, const FieldList& f) {
              long at = 0, count = 0;
-             if (f.size() != 2 || !toInt(f[0], at, 0, 8191) || !toInt(f[1], count, 0, 8192 - at)) return refuse(INVALID_COMMAND_FORMAT);
+             if (f.size() != 2 || !Fields::number(f[0], at, 0, 8191) || !Fields::number(f[1], count, 0, 8192 - at)) return refuse(INVALID_COMMAND_FORMAT);
              Bytes out;
              for (long i = 0; i < count; ++i) {
                  auto cell = r.userMemory.find(static_cast<unsigned>(at + i));
@@ -311,18 +266,18 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              return answerBytes({out}); }},
         {key(Channel::FISCAL, 'Q', 'C'), [](FiscalRegister& r, const FieldList& f) {
              long at = 0;
-             if (f.size() != 2 || !toInt(f[0], at, 0, 8191) || f[1].size() > static_cast<size_t>(8192 - at)) return refuse(INVALID_COMMAND_FORMAT);
+             if (f.size() != 2 || !Fields::number(f[0], at, 0, 8191) || f[1].size() > static_cast<size_t>(8192 - at)) return refuse(INVALID_COMMAND_FORMAT);
              for (size_t i = 0; i < f[1].size(); ++i) r.userMemory[static_cast<unsigned>(at) + static_cast<unsigned>(i)] = Bytes{f[1][i]};
              return answer({}); }},
         {key(Channel::FISCAL, 'Q', 'D'), [](FiscalRegister&, const FieldList&) { return answer({}); }},
         {key(Channel::FISCAL, 'Q', 'E'), [](FiscalRegister& r, const FieldList& f) {
              long at = 0;
-             if (f.size() != 1 || !toInt(f[0], at, 0, 1 << 30)) return refuse(INVALID_COMMAND_FORMAT);
+             if (f.size() != 1 || !Fields::number(f[0], at, 0, 1 << 30)) return refuse(INVALID_COMMAND_FORMAT);
              auto s = r.userMemory.find(0x80000000u | static_cast<unsigned>(at));
              return answerBytes({s == r.userMemory.end() ? Bytes{} : s->second}); }},
         {key(Channel::FISCAL, 'Q', 'F'), [](FiscalRegister& r, const FieldList& f) {
              long at = 0;
-             if (f.size() != 2 || !toInt(f[0], at, 0, 1 << 30)) return refuse(INVALID_COMMAND_FORMAT);
+             if (f.size() != 2 || !Fields::number(f[0], at, 0, 1 << 30)) return refuse(INVALID_COMMAND_FORMAT);
              r.userMemory[0x80000000u | static_cast<unsigned>(at)] = f[1];
              return answer({}); }},
         // cash drawer, beeper, printer mechanism, service
@@ -335,7 +290,7 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'q', '3'), [](FiscalRegister&, const FieldList& f) {
              return f.size() == 2 ? answer({}) : refuse(INVALID_COMMAND_FORMAT); }},
         {key(Channel::FISCAL, 'r', '1'), [](FiscalRegister& r, const FieldList&) {
-             const std::string n = std::to_string(r.printed.next());
+             const std::string n = std::to_string(r.printer.log().next());
              return answer({n, n, std::to_string(r.lastDocument), std::to_string(r.lastDocument), n, "0", std::to_string(r.lastDocument)}); }},
         {key(Channel::FISCAL, 'r', 0x88), [](FiscalRegister&, const FieldList&) { return answer({}); }},
         {key(Channel::FISCAL, 'r', 0x80), [](FiscalRegister& r, const FieldList&) {
@@ -408,14 +363,6 @@ FiscalAnswer FiscalRegister::status() const
                    std::to_string(options)});
 }
 
-FiscalAnswer FiscalRegister::printerStatus() const
-{
-    unsigned bits = 0;
-    if (faults.coverOpen) bits |= 0x02;
-    if (faults.paperOut && faults.paperLeft == 0) bits |= 0x04;
-    return answer({std::to_string(bits), faults.paperOut ? "1" : "0"});
-}
-
 FiscalAnswer FiscalRegister::fnStatus() const
 {
     Bytes record{0x03, 0x00, 0x00, static_cast<uint8_t>(shiftIsOpen ? 1 : 0), 0x00};
@@ -468,7 +415,7 @@ FiscalAnswer FiscalRegister::fnCommand(uint8_t command, const FieldList& f)
 FiscalAnswer FiscalRegister::shiftCounters(const FieldList& f) const
 {
     long group = 0;
-    if (f.size() != 1 || !toInt(f[0], group, 1, 12) || group == 5 || group == 6 || group == 7)
+    if (f.size() != 1 || !Fields::number(f[0], group, 1, 12) || group == 5 || group == 6 || group == 7)
         return refuse(INVALID_COMMAND_FORMAT);
     const int g = static_cast<int>(group);
     auto count = shiftTotals.count.find(g);
@@ -480,7 +427,7 @@ FiscalAnswer FiscalRegister::shiftCounters(const FieldList& f) const
 FiscalAnswer FiscalRegister::shiftTaxes(const FieldList& f) const
 {
     long group = 0;
-    if (f.size() != 1 || !toInt(f[0], group, 1, 4)) return refuse(INVALID_COMMAND_FORMAT);
+    if (f.size() != 1 || !Fields::number(f[0], group, 1, 4)) return refuse(INVALID_COMMAND_FORMAT);
     std::vector<std::string> out;
     for (int code = 1; code <= 12; ++code) out.push_back(money(sumOf(shiftTotals.taxes, static_cast<int>(group), code)));
     return answer(out);
@@ -498,7 +445,7 @@ FiscalAnswer FiscalRegister::receiptTaxes() const
 FiscalAnswer FiscalRegister::beginDocument(const FieldList& f)
 {
     long code = 0, flags = 0, taxation = 0;
-    if (f.size() != 3 || !toInt(f[0], code, 0, 255) || !toInt(f[1], flags, 0, 255) || !toInt(f[2], taxation, 0, 255))
+    if (f.size() != 3 || !Fields::number(f[0], code, 0, 255) || !Fields::number(f[1], flags, 0, 255) || !Fields::number(f[2], taxation, 0, 255))
         return refuse(INVALID_COMMAND_FORMAT);
     if (blocked() || current) return refuse(INVALID_MODE);
     FiscalDocument doc;
@@ -515,7 +462,7 @@ FiscalAnswer FiscalRegister::beginDocument(const FieldList& f)
         return refuse(INVALID_RECEIPT_TYPE);
     }
     if (!doc.electronic) {
-        if (auto fault = printerFault()) return refuse(*fault);  // the header is printed at once
+        if (auto fault = printer.fault()) return refuse(*fault);  // the header is printed at once
     }
     doc.shift = shiftNumber;
     current = std::move(doc);
@@ -526,7 +473,7 @@ FiscalAnswer FiscalRegister::beginDocument(const FieldList& f)
 FiscalAnswer FiscalRegister::endDocument(const FieldList& f)
 {
     long flags = 0;
-    if (f.size() != 1 || !toInt(f[0], flags, 0, 255)) return refuse(INVALID_COMMAND_FORMAT);
+    if (f.size() != 1 || !Fields::number(f[0], flags, 0, 255)) return refuse(INVALID_COMMAND_FORMAT);
     if (!current || (!current->receipt() && current->code != NON_FISCAL)) return refuse(INVALID_MODE);
     current->endFlags = static_cast<int>(flags);
     if (current->stage == FiscalDocument::Stage::Printing) return finishPrinting();
@@ -565,7 +512,7 @@ FiscalAnswer FiscalRegister::cancelDocument()
 FiscalAnswer FiscalRegister::beginReport(int code, const FieldList& f)
 {
     long flags = 0;
-    if (f.size() != 1 || !toInt(f[0], flags, 0, 255)) return refuse(INVALID_COMMAND_FORMAT);
+    if (f.size() != 1 || !Fields::number(f[0], flags, 0, 255)) return refuse(INVALID_COMMAND_FORMAT);
     if (blocked() || current) return refuse(INVALID_MODE);
     if (code == 5 && shiftIsOpen) return refuse(DENIED_IN_OPENED_SHIFT);
     if (code == 6 && !shiftIsOpen) return refuse(DENIED_IN_CLOSED_SHIFT);
@@ -583,7 +530,7 @@ FiscalAnswer FiscalRegister::beginReport(int code, const FieldList& f)
 FiscalAnswer FiscalRegister::endReport(int code, const FieldList& f)
 {
     long flags = 0;
-    if (f.size() != 1 || !toInt(f[0], flags, 0, 255)) return refuse(INVALID_COMMAND_FORMAT);
+    if (f.size() != 1 || !Fields::number(f[0], flags, 0, 255)) return refuse(INVALID_COMMAND_FORMAT);
     if (!current || current->code != code) return refuse(INVALID_MODE);
     current->endFlags = static_cast<int>(flags);
     if (current->stage == FiscalDocument::Stage::Printing) return finishPrinting();
@@ -640,7 +587,7 @@ FiscalAnswer FiscalRegister::finishPrinting()
 {
     FiscalDocument& doc = *current;
     if (!doc.electronic) {
-        if (auto fault = printerFault()) {
+        if (auto fault = printer.fault()) {
             doc.stage = FiscalDocument::Stage::Printing;
             interrupted = true;
             return refuse(*fault);
@@ -648,7 +595,7 @@ FiscalAnswer FiscalRegister::finishPrinting()
         static const std::map<int, std::string> titles = {
             {5, "shift opening report"}, {6, "shift closing report"}, {11, "exchange status report"}, {NON_FISCAL, "non-fiscal document"}};
         auto title = titles.find(doc.code);
-        auto& entry = printed.add("document", title != titles.end() ? title->second : "receipt");
+        auto& entry = printer.log().add("document", title != titles.end() ? title->second : "receipt");
         entry.numbers = {{"code", doc.code}, {"number", doc.number}};
         if (doc.receipt()) {
             entry.numbers.emplace_back("receipt", doc.receiptNumber);
@@ -657,7 +604,7 @@ FiscalAnswer FiscalRegister::finishPrinting()
         if (doc.code == 6) {
             for (const auto& [group, count] : shiftTotals.count) entry.numbers.emplace_back("group" + std::to_string(group), count);
         }
-        if (doc.code == NON_FISCAL && (doc.endFlags & 8)) printed.add("footer", "");
+        if (doc.code == NON_FISCAL && (doc.endFlags & 8)) printer.log().add("footer", "");
     }
     if (doc.number != 0) {
         for (auto it = archive.rbegin(); it != archive.rend(); ++it)
@@ -674,7 +621,7 @@ FiscalAnswer FiscalRegister::finishPrinting()
 FiscalAnswer FiscalRegister::writeAttribute(const FieldList& f)
 {
     long flags = 0;
-    if (f.size() != 2 || !toInt(f[1], flags, 0, 3)) return refuse(INVALID_COMMAND_FORMAT);
+    if (f.size() != 2 || !Fields::number(f[1], flags, 0, 3)) return refuse(INVALID_COMMAND_FORMAT);
     FiscalDocument* doc = forming(false);
     if (!doc || blocked()) return refuse(INVALID_MODE);
     std::vector<Tlv::Record> records;
@@ -711,7 +658,7 @@ void FiscalRegister::receiptTax(FiscalDocument& doc, const Tlv::Record& attribut
 FiscalAnswer FiscalRegister::beginPosition(const FieldList& f, bool marked)
 {
     long form = 0;
-    if (f.empty() || (!marked && f.size() != 1) || (marked && f.size() < 5) || !toInt(f[0], form, 0, 255) ||
+    if (f.empty() || (!marked && f.size() != 1) || (marked && f.size() < 5) || !Fields::number(f[0], form, 0, 255) ||
         (form != 0 && form != 4 && form != 8))
         return refuse(INVALID_COMMAND_FORMAT);
     FiscalDocument* doc = forming(true);
@@ -737,9 +684,9 @@ FiscalAnswer FiscalRegister::registerPosition(const FieldList& f, bool marked)
     int64_t price = 0, quantity = 0, sum = 0, taxSum = 0;
     if (!Decimal::parse(Fields::text(f[1]), Decimal::MONEY, price) ||
         !Decimal::parse(Fields::text(f[2]), Decimal::QUANTITY, quantity) ||
-        !Decimal::parse(Fields::text(f[3]), Decimal::MONEY, sum) || !toInt(f[4], taxCode, 1, 12) ||
-        !Decimal::parse(Fields::text(f[5]), Decimal::MONEY, taxSum) || !toInt(f[6], method, 1, 7) ||
-        (f.size() == 8 && !toInt(f[7], object, 1, 40)))
+        !Decimal::parse(Fields::text(f[3]), Decimal::MONEY, sum) || !Fields::number(f[4], taxCode, 1, 12) ||
+        !Decimal::parse(Fields::text(f[5]), Decimal::MONEY, taxSum) || !Fields::number(f[6], method, 1, 7) ||
+        (f.size() == 8 && !Fields::number(f[7], object, 1, 40)))
         return refuse(INVALID_COMMAND_FORMAT);
     if (marked != !item.markingCode.empty()) return refuse(INVALID_MODE);
     if (price > Decimal::MONEY_LIMIT || sum > Decimal::MONEY_LIMIT || taxSum > Decimal::MONEY_LIMIT ||
@@ -786,9 +733,9 @@ FiscalAnswer FiscalRegister::payment(const FieldList& f)
     if (f.size() < 2 || f.size() > 3 || !Decimal::parse(Fields::text(f[1]), Decimal::MONEY, sum))
         return refuse(INVALID_COMMAND_FORMAT);
     if (f.size() == 3) {
-        if (!toInt(f[2], extra, 1, 5)) return refuse(INVALID_COMMAND_FORMAT);
+        if (!Fields::number(f[2], extra, 1, 5)) return refuse(INVALID_COMMAND_FORMAT);
         type = 4 + extra;
-    } else if (!toInt(f[0], type, 0, 4)) {
+    } else if (!Fields::number(f[0], type, 0, 4)) {
         return refuse(INVALID_COMMAND_FORMAT);
     }
     FiscalDocument* doc = forming(true);
@@ -799,62 +746,6 @@ FiscalAnswer FiscalRegister::payment(const FieldList& f)
     if (rest == 0) return refuse(INVALID_MODE);
     if (type != 0 && sum > rest) return refuse(NONCASH_PAYMENTS_TOO_MUCH);
     doc->payments.push_back({static_cast<int>(type), f[0], sum});
-    return answer({});
-}
-
-FiscalAnswer FiscalRegister::printText(const FieldList& f)
-{
-    long attributes = 0;
-    if (f.size() < 2 || f.size() > 4 || !toInt(f[0], attributes, 0, 255)) return refuse(INVALID_COMMAND_FORMAT);
-    if (auto fault = printerFault()) return refuse(*fault);
-    auto& entry = printed.add("text", Cp866::toUtf8(f[1]));
-    long store = 0;
-    if (f.size() == 4) toInt(f[3], store, 0, 1);
-    entry.numbers = {{"font", attributes & 0x3F}, {"doubleHeight", (attributes & 64) ? 1 : 0},
-                     {"doubleWidth", (attributes & 128) ? 1 : 0}, {"journal", store}};
-    return answer({});
-}
-
-FiscalAnswer FiscalRegister::printPicture(const FieldList& f)
-{
-    long offset = 0, repeat = 0, width = 0;
-    if (f.size() != 4 || !toInt(f[0], offset, 0, LINE_WIDTH_PIXELS) || !toInt(f[1], repeat, 1, 10000) ||
-        !toInt(f[3], width, 1, LINE_WIDTH_PIXELS) || offset + width > LINE_WIDTH_PIXELS)
-        return refuse(INVALID_COMMAND_FORMAT);
-    const size_t rowBytes = static_cast<size_t>((width + 7) / 8);
-    if (f[2].empty() || f[2].size() % rowBytes != 0) return refuse(INVALID_COMMAND_FORMAT);
-    if (auto fault = printerFault()) return refuse(*fault);
-    int64_t black = 0;
-    for (uint8_t b : f[2]) black += __builtin_popcount(b);
-    const int64_t rows = static_cast<int64_t>(f[2].size() / rowBytes) * repeat;
-    black *= repeat;
-    PrintLog::Entry* entry = printed.last("picture");
-    if (entry && entry->numbers[0].second == width && entry->numbers[1].second == offset) {
-        entry->numbers[2].second += rows;  // the next lines of the same picture
-        entry->numbers[3].second += black;
-    } else {
-        printed.add("picture", "").numbers = {{"width", width}, {"offset", offset}, {"rows", rows}, {"black", black}};
-    }
-    return answer({});
-}
-
-FiscalAnswer FiscalRegister::printQr(const FieldList& f)
-{
-    long version = 0, model = 0, correction = 0, scale = 0, alignment = 0, store = 0;
-    if (f.size() != 7) return refuse(INVALID_COMMAND_FORMAT);
-    if (!toInt(f[0], version, 1, 40) || !toInt(f[1], model, 2, 2) || !toInt(f[2], correction, 0, 3) ||
-        !toInt(f[3], scale, 1, 16) || !toInt(f[4], alignment, 0, 2) || f[5].empty() || !toInt(f[6], store, 0, 1))
-        return refuse(INVALID_BARCODE_PARAMS);
-    if (auto fault = printerFault()) return refuse(*fault);
-    printed.add("barcode", Fields::text(f[5])).numbers = {
-        {"type", 11}, {"version", version}, {"correction", correction}, {"scale", scale}, {"alignment", alignment}, {"journal", store}};
-    return answer({});
-}
-
-FiscalAnswer FiscalRegister::printReport(const std::string& name, const std::string& text)
-{
-    if (auto fault = printerFault()) return refuse(*fault);
-    printed.add(name, text);
     return answer({});
 }
 
@@ -935,12 +826,12 @@ FiscalAnswer FiscalRegister::runScript(const FieldList& f)
         cash += income ? sum : -sum;
         (income ? cashInCount : cashOutCount) += 1;
         (income ? cashInSum : cashOutSum) += sum;
-        printed.add(income ? "cash-in" : "cash-out", money(sum)).numbers = {{"sum", sum}};
+        printer.log().add(income ? "cash-in" : "cash-out", money(sum)).numbers = {{"sum", sum}};
         return answer({});
     }
     if (id == "1004" || id == "1005") {  // X report, departments report
-        if (auto fault = printerFault()) return refuse(*fault);
-        auto& entry = printed.add("report", id == "1004" ? "X" : "departments");
+        if (auto fault = printer.fault()) return refuse(*fault);
+        auto& entry = printer.log().add("report", id == "1004" ? "X" : "departments");
         entry.numbers = {{"shift", shiftNumber}, {"cash", cash}};
         for (const auto& [group, count] : shiftTotals.count) entry.numbers.emplace_back("group" + std::to_string(group), count);
         return answer({});
@@ -956,8 +847,8 @@ FiscalAnswer FiscalRegister::runScript(const FieldList& f)
             if (r.tag == 4) ++texts;
         }
         if (data.empty()) return refuse(INVALID_BARCODE_PARAMS);
-        if (auto fault = printerFault()) return refuse(*fault);
-        printed.add("barcode", data).numbers = {{"type", 11}, {"overlayTexts", texts}};
+        if (auto fault = printer.fault()) return refuse(*fault);
+        printer.log().add("barcode", data).numbers = {{"type", 11}, {"overlayTexts", texts}};
         return answer({});
     }
     return refuse(INVALID_SCRIPT_NUMBER);
@@ -985,7 +876,7 @@ std::string FiscalRegister::stateJson() const
     json.key("cashOut").value(Decimal::fixed(cashOutSum, Decimal::MONEY));
     json.key("drawerOpen").value(drawerOpen).key("drawerOpenings").value(drawerOpenings);
     json.key("operator").value(Cp866::toUtf8(operatorName)).key("operatorVatin").value(Cp866::toUtf8(operatorVatin));
-    json.key("clock").value(dateTime(now())).key("printed").value(static_cast<int64_t>(printed.next()));
+    json.key("clock").value(dateTime(now())).key("printed").value(static_cast<int64_t>(printer.log().next()));
     json.key("interrupted").value(interrupted).key("document");
     if (current) current->toJson(json);
     else json.null();
@@ -1006,8 +897,10 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     long n = 0;
     if (verb == "clear") {
         faults = Faults{};
+        printer.clearFaults();
         return std::nullopt;  // the link faults are cleared by the caller
     }
+    if (auto answer = printer.control(w)) return answer;
     if (verb == "receipts" || verb == "documents") {
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + documentsJson(verb == "receipts", static_cast<size_t>(n));
@@ -1018,18 +911,9 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     }
     if (verb == "printed") {
         if (!number(1, 0, n) || n < 0) return std::string("ERR usage: printed [FROM]");
-        return "OK " + printed.json(static_cast<uint64_t>(n));
+        return "OK " + printer.log().json(static_cast<uint64_t>(n));
     }
     if (verb == "state") return "OK " + stateJson();
-    if (verb == "paper-out") {
-        if (!onOff(w, 1, faults.paperOut) || !number(2, 0, n) || n < 0) return std::string("ERR usage: paper-out on|off [AFTER]");
-        faults.paperLeft = static_cast<int>(n);
-        return std::string("OK");
-    }
-    if (verb == "cover-open") {
-        if (!onOff(w, 1, faults.coverOpen)) return std::string("ERR usage: cover-open on|off");
-        return std::string("OK");
-    }
     if (verb == "shift-expired") {
         if (!onOff(w, 1, faults.shiftExpired)) return std::string("ERR usage: shift-expired on|off");
         return std::string("OK");

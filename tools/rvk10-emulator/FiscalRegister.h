@@ -11,7 +11,7 @@
 
 #include "Bytes.h"
 #include "FiscalDocument.h"
-#include "PrintLog.h"
+#include "Printer.h"
 #include "Tlv.h"
 
 #include <ctime>
@@ -45,9 +45,6 @@ private:
         std::map<int, std::map<int, int64_t>> taxes;  // counter group -> device tax code -> sum
     };
     struct Faults {
-        bool paperOut = false;
-        int paperLeft = 0;        // printing commands that still print before the paper runs out
-        bool coverOpen = false;
         bool shiftExpired = false;
         uint16_t fnError = 0;     // fiscal-storage commands answer this ...
         int fnErrorCount = 0;     // ... this many times (-1: until switched off)
@@ -61,7 +58,6 @@ private:
 
     // Status and counters
     FiscalAnswer status() const;
-    FiscalAnswer printerStatus() const;
     FiscalAnswer fnStatus() const;
     FiscalAnswer shiftCounters(const FieldList& f) const;
     FiscalAnswer shiftTaxes(const FieldList& f) const;
@@ -90,15 +86,9 @@ private:
     FiscalAnswer total(const FieldList& f);
     FiscalAnswer payment(const FieldList& f);
 
-    // Printing
-    FiscalAnswer printText(const FieldList& f);
-    FiscalAnswer printPicture(const FieldList& f);
-    FiscalAnswer printQr(const FieldList& f);
-    FiscalAnswer printReport(const std::string& name, const std::string& text);
     FiscalAnswer runScript(const FieldList& f);
 
     // Checks shared by the commands: a refusal, or nothing when the command may go on.
-    std::optional<uint16_t> printerFault();
     std::optional<uint16_t> fnFault();
     bool blocked() const { return faults.fatal != 0; }
     FiscalDocument* forming(bool receiptOnly);
@@ -149,5 +139,5 @@ private:
     Bytes printedForm;                     // what R 2 still has to give
 
     Faults faults;
-    PrintLog printed;
+    Printer printer;
 };
