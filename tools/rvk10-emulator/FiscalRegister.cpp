@@ -94,7 +94,6 @@ uint16_t key(uint8_t channel, uint8_t c0, uint8_t c1)
 
 FiscalRegister::FiscalRegister()
 {
-    lastDocumentTime = now() - 3600;
     userCells[0x8005] = Fields::bytes("1");  // default taxation system (setting 50): the general one
     userCells[0x8007] = Fields::bytes("0");
 }
@@ -119,19 +118,6 @@ bool FiscalRegister::shiftExpired() const
     return shiftIsOpen && (faults.shiftExpired || now() - shiftOpened > 24 * 3600);
 }
 
-uint32_t FiscalRegister::nextDocumentNumber()
-{
-    lastDocumentTime = now();
-    return ++lastDocument;
-}
-
-std::optional<uint16_t> FiscalRegister::fnFault()
-{
-    if (faults.fnErrorCount == 0) return std::nullopt;
-    if (faults.fnErrorCount > 0) --faults.fnErrorCount;
-    return faults.fnError;
-}
-
 FiscalDocument* FiscalRegister::forming(bool receiptOnly)
 {
     if (!current || current->stage != FiscalDocument::Stage::Forming) return nullptr;
@@ -148,14 +134,14 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, '0', '1'), [](FiscalRegister& r, const FieldList&) { return r.status(); }},
         {key(Channel::FISCAL, '0', '2'), [](FiscalRegister& r, const FieldList&) { return answer(r.printer.status()); }},
         {key(Channel::FISCAL, '0', '5'), [](FiscalRegister& r, const FieldList&) {
-             return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.lastDocumentTime)}); }},
+             return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.storage.lastDocumentTime())}); }},
         {key(Channel::FISCAL, '0', '7'), [](FiscalRegister& r, const FieldList&) {
-             return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.lastDocumentTime)}); }},
+             return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.storage.lastDocumentTime())}); }},
         {key(Channel::FISCAL, '0', '8'), [](FiscalRegister& r, const FieldList&) {
              return answer({"0", r.dateTime(r.now() - 24 * 3600)}); }},
         {key(Channel::FISCAL, '1', '1'), [](FiscalRegister& r, const FieldList&) {
-             return answer({std::to_string(r.shiftNumber), std::to_string(r.lastDocument), std::to_string(r.receiptNumber)}); }},
-        {key(Channel::FISCAL, '1', '2'), [](FiscalRegister& r, const FieldList&) { return answer({r.dateTime(r.lastDocumentTime)}); }},
+             return answer({std::to_string(r.shiftNumber), std::to_string(r.storage.lastNumber()), std::to_string(r.receiptNumber)}); }},
+        {key(Channel::FISCAL, '1', '2'), [](FiscalRegister& r, const FieldList&) { return answer({r.dateTime(r.storage.lastDocumentTime())}); }},
         {key(Channel::FISCAL, '1', '3'), [](FiscalRegister& r, const FieldList&) {
              if (!r.current || !r.current->receipt()) return answer({"0", "0", "0"});
              return answer({money(r.current->sum()), money(r.current->remainder()), money(r.current->change())}); }},
@@ -181,7 +167,7 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              if (!strptime(t.c_str(), "%d%m%y%H%M%S", &parts)) return refuse(INVALID_DATE_TIME);
              parts.tm_isdst = -1;
              const std::time_t target = std::mktime(&parts);
-             if (target < r.lastDocumentTime) return refuse(DATE_TIME_LESS_THAN_FS);
+             if (target < r.storage.lastDocumentTime()) return refuse(DATE_TIME_LESS_THAN_FS);
              r.clockOffset = static_cast<long>(target - std::time(nullptr));
              return answer({}); }},
         {key(Channel::FISCAL, 'B', '1'), [](FiscalRegister& r, const FieldList& f) {
@@ -232,16 +218,19 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
              return refuse(r.printer.print("report", "fiscal document " + Fields::text(f[0]))); }},
         {key(Channel::FISCAL, 'e', '4'), [](FiscalRegister& r, const FieldList&) {
-             return refuse(r.printer.print("report", "copy of document " + std::to_string(r.lastDocument))); }},
+             return refuse(r.printer.print("report", "copy of document " + std::to_string(r.storage.lastNumber()))); }},
         {key(Channel::FISCAL, 'e', '5'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "shift closing reports")); }},
         {key(Channel::FISCAL, 'e', '6'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "registrations")); }},
         {key(Channel::FISCAL, 'r', 'a'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "demo")); }},
         {key(Channel::FISCAL, 'r', 'b'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "device information")); }},
         {key(Channel::FISCAL, 'r', 'c'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "data operator test")); }},
-        {key(Channel::FISCAL, 'R', '1'), [](FiscalRegister& r, const FieldList&) { return r.readPrintedForm(true); }},
-        {key(Channel::FISCAL, 'R', '2'), [](FiscalRegister& r, const FieldList&) { return r.readPrintedForm(false); }},
+        {key(Channel::FISCAL, 'R', '1'), [](FiscalRegister& r, const FieldList&) { 
+             return r.storage.startPrintedForm() ? answer({}) : refuse(FN_NO_MORE_DATA); }},
+        {key(Channel::FISCAL, 'R', '2'), [](FiscalRegister& r, const FieldList&) { 
+             const Bytes piece = r.storage.nextPrintedForm();
+             return piece.empty() ? answer({}) : answerBytes({piece}); }},
         {key(Channel::FISCAL, 'R', '3'), [](FiscalRegister& r, const FieldList&) {
-             r.printedForm.clear();
+             r.storage.stopPrintedForm();
              return answer({}); }},
         {key(Channel::FISCAL, 'R', 'A'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
@@ -291,7 +280,7 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              return f.size() == 2 ? answer({}) : refuse(INVALID_COMMAND_FORMAT); }},
         {key(Channel::FISCAL, 'r', '1'), [](FiscalRegister& r, const FieldList&) {
              const std::string n = std::to_string(r.printer.log().next());
-             return answer({n, n, std::to_string(r.lastDocument), std::to_string(r.lastDocument), n, "0", std::to_string(r.lastDocument)}); }},
+             return answer({n, n, std::to_string(r.storage.lastNumber()), std::to_string(r.storage.lastNumber()), n, "0", std::to_string(r.storage.lastNumber())}); }},
         {key(Channel::FISCAL, 'r', 0x88), [](FiscalRegister&, const FieldList&) { return answer({}); }},
         {key(Channel::FISCAL, 'r', 0x80), [](FiscalRegister& r, const FieldList&) {
              r.settingGroups.clear();
@@ -363,25 +352,12 @@ FiscalAnswer FiscalRegister::status() const
                    std::to_string(options)});
 }
 
-FiscalAnswer FiscalRegister::fnStatus() const
-{
-    Bytes record{0x03, 0x00, 0x00, static_cast<uint8_t>(shiftIsOpen ? 1 : 0), 0x00};
-    std::tm parts{};
-    const std::time_t t = lastDocumentTime;
-    localtime_r(&t, &parts);
-    for (int v : {parts.tm_year % 100, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min})
-        record.push_back(static_cast<uint8_t>(v));
-    record.insert(record.end(), fnSerial.begin(), fnSerial.end());
-    for (int i = 0; i < 4; ++i) record.push_back(static_cast<uint8_t>(lastDocument >> (8 * i)));
-    return answerBytes({record});
-}
-
 FiscalAnswer FiscalRegister::fnCommand(uint8_t command, const FieldList& f)
 {
-    if (auto fault = fnFault()) return refuse(*fault);
+    if (auto fault = storage.fault()) return refuse(*fault);
     switch (command) {
-    case 0x30: return fnStatus();
-    case 0x31: return answer({fnSerial});
+    case 0x30: return answerBytes({storage.statusRecord(shiftIsOpen)});
+    case 0x31: return answer({storage.serial()});
     case 0x10: {  // shift status: open flag, shift number, receipt number (16-bit little-endian)
         if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
         return answerBytes({Bytes{static_cast<uint8_t>(shiftIsOpen ? 1 : 0), static_cast<uint8_t>(shiftNumber & 0xFF),
@@ -397,14 +373,9 @@ FiscalAnswer FiscalRegister::fnCommand(uint8_t command, const FieldList& f)
     case 0x44: {  // one parameter of a registration: number (1 byte), tag (2 bytes LE) -> its TLV
         if (f.size() != 1 || f[0].size() != 3) return refuse(INVALID_COMMAND_FORMAT);
         const uint16_t tag = static_cast<uint16_t>(f[0][1] | f[0][2] << 8);
-        static const std::map<uint16_t, std::string> registration = {
-            {1001, std::string(1, '\0')}, {1002, std::string(1, '\0')}, {1056, std::string(1, '\0')},
-            {1062, std::string(1, '\x01')}, {1109, std::string(1, '\0')}, {1110, std::string(1, '\0')},
-            {1209, std::string(1, '\x04')}, {1037, "0000000001012345"}, {1018, "7701234567  "},
-            {1048, "VELMORA KITCHEN"}, {1009, "MOSCOW"}, {1187, "KITCHEN"}, {1017, "7704211201  "}};
-        auto value = registration.find(tag);
-        if (value == registration.end()) return refuse(FN_NO_MORE_DATA);
-        return answerBytes({Tlv::encode(tag, Fields::bytes(value->second))});
+        const auto parameter = storage.registrationParameter(tag);
+        if (!parameter) return refuse(FN_NO_MORE_DATA);
+        return answerBytes({*parameter});
     }
     default:  // 0xD7: the marking-code keys need no update
         if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
@@ -456,7 +427,7 @@ FiscalAnswer FiscalRegister::beginDocument(const FieldList& f)
         if (!shiftIsOpen) return refuse(DENIED_IN_CLOSED_SHIFT);
         if (shiftExpired()) return refuse(SHIFT_EXPIRED);
         if (!validTaxation(taxation)) return refuse(INVALID_COMMAND_FORMAT);
-        if (auto fault = fnFault()) return refuse(*fault);
+        if (auto fault = storage.fault()) return refuse(*fault);
         doc.taxation = static_cast<int>(taxation);
     } else if (doc.code != NON_FISCAL) {
         return refuse(INVALID_RECEIPT_TYPE);
@@ -487,7 +458,7 @@ FiscalAnswer FiscalRegister::endDocument(const FieldList& f)
     if (blocked()) return refuse(INVALID_MODE);
     const int64_t cashPart = doc.paidBy(0) - doc.change();
     if (!cashComesIn(doc.code) && cashPart > cash) return refuse(NEGATIVE_MATH_RESULT);
-    if (auto fault = fnFault()) return refuse(*fault);
+    if (auto fault = storage.fault()) return refuse(*fault);
     const FiscalAnswer stored = commit();
     if (stored.result != OK) return stored;
     return finishPrinting();
@@ -502,7 +473,7 @@ FiscalAnswer FiscalRegister::cancelDocument()
         shiftTotals.paid[CANCELLED_GROUP][0] += doc->sum();
         doc->stage = FiscalDocument::Stage::Cancelled;
         doc->time = now();
-        record(*doc);
+        storage.keep(*doc);
     }
     current.reset();
     interrupted = false;
@@ -516,7 +487,7 @@ FiscalAnswer FiscalRegister::beginReport(int code, const FieldList& f)
     if (blocked() || current) return refuse(INVALID_MODE);
     if (code == 5 && shiftIsOpen) return refuse(DENIED_IN_OPENED_SHIFT);
     if (code == 6 && !shiftIsOpen) return refuse(DENIED_IN_CLOSED_SHIFT);
-    if (auto fault = fnFault()) return refuse(*fault);
+    if (auto fault = storage.fault()) return refuse(*fault);
     FiscalDocument doc;
     doc.code = code;
     doc.beginFlags = static_cast<int>(flags);
@@ -535,7 +506,7 @@ FiscalAnswer FiscalRegister::endReport(int code, const FieldList& f)
     current->endFlags = static_cast<int>(flags);
     if (current->stage == FiscalDocument::Stage::Printing) return finishPrinting();
     if (blocked()) return refuse(INVALID_MODE);
-    if (auto fault = fnFault()) return refuse(*fault);
+    if (auto fault = storage.fault()) return refuse(*fault);
     commit();
     return finishPrinting();
 }
@@ -543,9 +514,7 @@ FiscalAnswer FiscalRegister::endReport(int code, const FieldList& f)
 FiscalAnswer FiscalRegister::commit()
 {
     FiscalDocument& doc = *current;
-    doc.number = nextDocumentNumber();
-    doc.time = lastDocumentTime;
-    doc.fiscalSign = static_cast<uint32_t>((doc.number * 2654435761u) ^ 0x5A5A1234u) | 1u;
+    storage.close(doc, now());
     if (doc.code == 5) {
         shiftIsOpen = true;
         ++shiftNumber;
@@ -561,7 +530,7 @@ FiscalAnswer FiscalRegister::commit()
     }
     doc.shift = shiftNumber;
     doc.stage = FiscalDocument::Stage::Printing;
-    record(doc);
+    storage.keep(doc);
     return answer({});
 }
 
@@ -575,12 +544,6 @@ void FiscalRegister::account(const FiscalDocument& doc)
     grandTotals[(doc.code >= 12 ? doc.code - 12 : doc.code - 1)] += doc.sum();
     const int64_t cashPart = doc.paidBy(0) - doc.change();
     cash += cashComesIn(doc.code) ? cashPart : -cashPart;
-}
-
-void FiscalRegister::record(const FiscalDocument& doc)
-{
-    if (archive.size() >= ARCHIVE_LIMIT) archive.erase(archive.begin());
-    archive.push_back(doc);
 }
 
 FiscalAnswer FiscalRegister::finishPrinting()
@@ -606,13 +569,7 @@ FiscalAnswer FiscalRegister::finishPrinting()
         }
         if (doc.code == NON_FISCAL && (doc.endFlags & 8)) printer.log().add("footer", "");
     }
-    if (doc.number != 0) {
-        for (auto it = archive.rbegin(); it != archive.rend(); ++it)
-            if (it->number == doc.number) {
-                it->stage = FiscalDocument::Stage::Done;
-                break;
-            }
-    }
+    if (doc.number != 0) storage.printed(doc.number);
     current.reset();
     interrupted = false;
     return answer({});
@@ -628,7 +585,7 @@ FiscalAnswer FiscalRegister::writeAttribute(const FieldList& f)
     if (!Tlv::parse(f[0], records) || records.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
     if (records[0].tag == 0) return refuse(INVALID_TAG_NUMBER);
     if (!(flags & 1)) {
-        if (auto fault = fnFault()) return refuse(*fault);
+        if (auto fault = storage.fault()) return refuse(*fault);
     }
     doc->attributes.push_back({records[0].tag, records[0].value, static_cast<int>(flags)});
     if (!(flags & 1) && doc->receipt()) receiptTax(*doc, records[0]);
@@ -749,29 +706,6 @@ FiscalAnswer FiscalRegister::payment(const FieldList& f)
     return answer({});
 }
 
-FiscalAnswer FiscalRegister::readPrintedForm(bool begin)
-{
-    if (begin) {
-        // The last storage document as the register printed it, one line each.
-        if (archive.empty()) return refuse(FN_NO_MORE_DATA);
-        const FiscalDocument& doc = archive.back();
-        std::string form = "DOCUMENT " + std::to_string(doc.number) + " CODE " + std::to_string(doc.code) + "\n";
-        for (const auto& item : doc.items) {
-            form += std::string(item.name.begin(), item.name.end()) + " " + Decimal::format(item.quantity, Decimal::QUANTITY) +
-                    " X " + money(item.price) + " = " + money(item.sum) + "\n";
-        }
-        if (doc.receipt()) form += "TOTAL " + money(doc.sum()) + "\n";
-        form += "FS " + std::to_string(doc.fiscalSign) + "\n";
-        printedForm = Fields::bytes(form);
-        return answer({});
-    }
-    if (printedForm.empty()) return answer({});
-    const size_t piece = std::min<size_t>(printedForm.size(), 200);
-    Bytes chunk(printedForm.begin(), printedForm.begin() + static_cast<long>(piece));
-    printedForm.erase(printedForm.begin(), printedForm.begin() + static_cast<long>(piece));
-    return answerBytes({chunk});
-}
-
 int64_t FiscalRegister::userRegister(uint16_t code) const
 {
     switch (code) {
@@ -854,24 +788,12 @@ FiscalAnswer FiscalRegister::runScript(const FieldList& f)
     return refuse(INVALID_SCRIPT_NUMBER);
 }
 
-std::string FiscalRegister::documentsJson(bool receiptsOnly, size_t count) const
-{
-    std::vector<const FiscalDocument*> chosen;
-    for (auto it = archive.rbegin(); it != archive.rend() && chosen.size() < count; ++it)
-        if (!receiptsOnly || it->receipt()) chosen.push_back(&*it);
-    JsonWriter json;
-    json.beginArray();
-    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) (*it)->toJson(json);
-    json.endArray();
-    return json.text();
-}
-
 std::string FiscalRegister::stateJson() const
 {
     JsonWriter json;
     json.beginObject();
     json.key("shiftOpen").value(shiftIsOpen).key("shift").value(shiftNumber).key("shiftExpired").value(shiftExpired());
-    json.key("receipt").value(receiptNumber).key("lastDocument").value(lastDocument);
+    json.key("receipt").value(receiptNumber).key("lastDocument").value(storage.lastNumber());
     json.key("cash").value(Decimal::fixed(cash, Decimal::MONEY)).key("cashIn").value(Decimal::fixed(cashInSum, Decimal::MONEY));
     json.key("cashOut").value(Decimal::fixed(cashOutSum, Decimal::MONEY));
     json.key("drawerOpen").value(drawerOpen).key("drawerOpenings").value(drawerOpenings);
@@ -898,15 +820,16 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (verb == "clear") {
         faults = Faults{};
         printer.clearFaults();
+        storage.clearFaults();
         return std::nullopt;  // the link faults are cleared by the caller
     }
     if (auto answer = printer.control(w)) return answer;
     if (verb == "receipts" || verb == "documents") {
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
-        return "OK " + documentsJson(verb == "receipts", static_cast<size_t>(n));
+        return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));
     }
     if (verb == "receipt") {
-        const std::string list = documentsJson(true, 1);
+        const std::string list = storage.json(true, 1);
         return "OK " + (list == "[]" ? std::string("null") : list.substr(1, list.size() - 2));
     }
     if (verb == "printed") {
@@ -920,14 +843,13 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     }
     if (verb == "fn-error") {
         if (w.size() == 2 && w[1] == "off") {
-            faults.fnErrorCount = 0;
+            storage.clearFaults();
             return std::string("OK");
         }
         Bytes code;
         if (w.size() < 2 || !fromHex(w[1], code) || code.size() != 2 || !number(2, 1, n) || n < -1 || n == 0)
             return std::string("ERR usage: fn-error CODE [COUNT|-1] | fn-error off");
-        faults.fnError = static_cast<uint16_t>(code[0] << 8 | code[1]);
-        faults.fnErrorCount = static_cast<int>(n);
+        storage.failNext(static_cast<uint16_t>(code[0] << 8 | code[1]), static_cast<int>(n));
         return std::string("OK");
     }
     if (verb == "fatal") {

@@ -11,6 +11,7 @@
 
 #include "Bytes.h"
 #include "FiscalDocument.h"
+#include "FiscalStorage.h"
 #include "Printer.h"
 #include "Tlv.h"
 
@@ -46,19 +47,16 @@ private:
     };
     struct Faults {
         bool shiftExpired = false;
-        uint16_t fnError = 0;     // fiscal-storage commands answer this ...
-        int fnErrorCount = 0;     // ... this many times (-1: until switched off)
         unsigned fatal = 0;       // fatal flags of the status
         bool paymentObjectRequired = false;
     };
     using FieldList = std::vector<Bytes>;
 
-    FiscalAnswer fiscal(uint8_t c0, uint8_t c1, const FieldList& f);
+    // Settings groups of the system channel.
     std::optional<FiscalAnswer> system(uint8_t c0, uint8_t c1, const FieldList& f);
 
     // Status and counters
     FiscalAnswer status() const;
-    FiscalAnswer fnStatus() const;
     FiscalAnswer shiftCounters(const FieldList& f) const;
     FiscalAnswer shiftTaxes(const FieldList& f) const;
     FiscalAnswer receiptTaxes() const;
@@ -73,8 +71,6 @@ private:
     FiscalAnswer writeAttribute(const FieldList& f);
     // A receipt tax written as an attribute replaces the tax of its rate.
     static void receiptTax(FiscalDocument& doc, const Tlv::Record& attribute);
-    // The last storage document's printed form, read in pieces (R 1 starts, R 2 reads on).
-    FiscalAnswer readPrintedForm(bool begin);
     // Closes the forming document in the fiscal storage (numbers, counters, cash).
     FiscalAnswer commit();
     // Prints the closed document; a printer fault leaves it interrupted.
@@ -88,28 +84,18 @@ private:
 
     FiscalAnswer runScript(const FieldList& f);
 
-    // Checks shared by the commands: a refusal, or nothing when the command may go on.
-    std::optional<uint16_t> fnFault();
+    // Checks shared by the commands: fatal flags block state changes; the document being formed.
     bool blocked() const { return faults.fatal != 0; }
     FiscalDocument* forming(bool receiptOnly);
-    bool shiftOpen() const { return shiftIsOpen; }
     bool shiftExpired() const;
 
     std::time_t now() const;
     std::string dateTime(std::time_t t) const;
-    uint32_t nextDocumentNumber();
     void account(const FiscalDocument& doc);
     int64_t userRegister(uint16_t code) const;
-    void record(const FiscalDocument& doc);
     std::string stateJson() const;
-    std::string documentsJson(bool receiptsOnly, size_t count) const;
 
-    // Fiscal storage
-    std::string fnSerial = "9999078900012345";
-    uint32_t lastDocument = 42;
-    std::time_t lastDocumentTime = 0;
-    std::vector<FiscalDocument> archive;   // closed documents (kept up to a limit)
-    static constexpr size_t ARCHIVE_LIMIT = 5000;
+    FiscalStorage storage{std::time(nullptr) - 3600};
 
     // Shift
     bool shiftIsOpen = false;
@@ -136,7 +122,6 @@ private:
     std::map<uint16_t, Bytes> userCells;   // written with script 1001
     std::map<uint16_t, FieldList> settingGroups;  // system command bytes (read form) -> fields
     std::map<unsigned, Bytes> userMemory;
-    Bytes printedForm;                     // what R 2 still has to give
 
     Faults faults;
     Printer printer;
