@@ -210,6 +210,7 @@ Bytes Register::lookup(uint8_t channel, const Bytes& command, uint8_t answerId)
             out.note("# no answer row, result " + hex16(unknownResult));
         }
     }
+    if (result != 0x3030 && out.logging()) out.note("# result " + hex16(result));
     Bytes packet{answerId, static_cast<uint8_t>(result & 0xFF), static_cast<uint8_t>(result >> 8)};
     packet.insert(packet.end(), data.begin(), data.end());
     return packet;
