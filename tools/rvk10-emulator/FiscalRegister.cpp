@@ -16,6 +16,9 @@ namespace {
 using namespace Result;
 
 constexpr int NON_FISCAL = 20;
+// What one document may hold (the storage's limit on positions; attributes alike).
+constexpr size_t MAX_POSITIONS = 10000;
+constexpr size_t MAX_ATTRIBUTES = 10000;
 constexpr int CANCELLED_GROUP = 8;
 
 // An answer without fields: a refusal, or OK from a part that answers codes.
@@ -584,6 +587,7 @@ FiscalAnswer FiscalRegister::writeAttribute(const FieldList& f)
     std::vector<Tlv::Record> records;
     if (!Tlv::parse(f[0], records) || records.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
     if (records[0].tag == 0) return refuse(INVALID_TAG_NUMBER);
+    if (doc->attributes.size() >= MAX_ATTRIBUTES) return refuse(INVALID_POSITIONS_COUNT);
     if (!(flags & 1)) {
         if (auto fault = storage.fault()) return refuse(*fault);
     }
@@ -621,6 +625,7 @@ FiscalAnswer FiscalRegister::beginPosition(const FieldList& f, bool marked)
     FiscalDocument* doc = forming(true);
     if (!doc || blocked() || doc->positionBegun || doc->totalRegistered || !doc->payments.empty())
         return refuse(INVALID_MODE);
+    if (doc->items.size() >= MAX_POSITIONS) return refuse(INVALID_POSITIONS_COUNT);
     doc->positionBegun = true;
     ReceiptItem pending;
     pending.form = static_cast<int>(form);

@@ -12,6 +12,7 @@ Standard library only; no wait over 100 ms."""
 
 import json
 import os
+import random
 import select
 import socket
 import struct
@@ -770,6 +771,31 @@ class RegisterStateTest(unittest.TestCase):
                     "delay-answer-to fiscal 6232 0"):
             with self.subTest(bad):
                 self.assertTrue(emu(bad).startswith("ERR usage"))
+
+    def test_malformed_commands_are_refused_and_lose_nothing(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        commands = [b"01", b"13", b"14", b"15", b"40", b"4D", b"4C", b"A2", b"B1", b"b1", b"b2", b"a1", b"aA", b"bA", b"bQ",
+                    b"bB", b"bR", b"bC", b"bD", b"bE", b"c1", b"cA", b"e1", b"PA", b"PB", b"PD", b"PE", b"Q2", b"QB",
+                    b"QC", b"QE", b"QF", b"R1", b"R2", b"q2", b"r1"]
+        pieces = [b"", b"0", b"1", b"20", b"-1", b"99999999999", b"1.5", b"~", b";", b"\x00", b"\xff" * 3,
+                  tlv(1, b"5"), tlv(0, b""), b"1003", b"1006", b"1002", b"\x01\xea\x03"]
+        rng = random.Random(5)
+        for _ in range(600):
+            command = rng.choice(commands)
+            body = b"".join(rng.choice(pieces).replace(b";", b"~;") + b";" for _ in range(rng.randrange(0, 9)))
+            if rng.random() < 0.1:
+                body = body[:-1]                                  # cut short
+            fiscal.host.query(FISCAL, command + body)
+        for tail in (b"", b"1", b"~"):                            # the last field without its ';'
+            with self.subTest(tail=tail):
+                self.assertEqual(fiscal.host.query(FISCAL, b"b1" + tail)["payload"][1:3], bytes([0x32, 0x42]))
+        fiscal("a1")
+        fiscal.ok("b1", "1", "0", "1")                           # the register still works
+        fiscal.item("A", "1", "1", "1", "6", "1")
+        fiscal.ok("bD", "0", "1")
+        fiscal.ok("b2", "0")
+        self.assertEqual(control_json(emu, "receipt")["sum"], "1.00")
 
     def test_added_rows_win_over_the_state(self):
         emu, fiscal = self.register()
