@@ -88,9 +88,10 @@ bool onOff(const std::vector<std::string>& w, size_t i, bool& value)
     return true;
 }
 
-uint16_t key(uint8_t channel, uint8_t c0, uint8_t c1)
+// A command of a channel: the channel and the two command bytes.
+uint32_t key(uint8_t channel, uint8_t c0, uint8_t c1)
 {
-    return static_cast<uint16_t>((channel == Channel::SYSTEM ? 0x8000 : 0) | (c0 & 0x7F) << 8 | c1);
+    return static_cast<uint32_t>(channel) << 16 | static_cast<uint32_t>(c0) << 8 | c1;
 }
 
 } // namespace
@@ -132,7 +133,7 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
 {
     if (command.size() < 2 || (channel != Channel::FISCAL && channel != Channel::SYSTEM)) return std::nullopt;
     using Handler = std::function<FiscalAnswer(FiscalRegister&, const FieldList&)>;
-    static const std::map<uint16_t, Handler> handlers = {
+    static const std::map<uint32_t, Handler> handlers = {
         // status, counters and sums
         {key(Channel::FISCAL, '0', '1'), [](FiscalRegister& r, const FieldList&) { return r.status(); }},
         {key(Channel::FISCAL, '0', '2'), [](FiscalRegister& r, const FieldList&) { return answer(r.printer.status()); }},
