@@ -834,9 +834,9 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));
     }
-    if (verb == "receipt") {
-        const std::string list = storage.json(true, 1);
-        return "OK " + (list == "[]" ? std::string("null") : list.substr(1, list.size() - 2));
+    if (verb == "receipt") {  // the last receipt, or the kept document of that number
+        if (w.size() > 2 || !number(1, 0, n) || n < 0) return std::string("ERR usage: receipt [NUMBER]");
+        return "OK " + (w.size() == 2 ? storage.documentJson(static_cast<uint32_t>(n)) : storage.lastReceiptJson());
     }
     if (verb == "printed") {
         if (!number(1, 0, n) || n < 0) return std::string("ERR usage: printed [FROM]");

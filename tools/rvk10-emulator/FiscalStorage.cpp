@@ -5,6 +5,7 @@
 #include "Tlv.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 void FiscalStorage::close(FiscalDocument& doc, std::time_t now)
@@ -102,4 +103,25 @@ void FiscalStorage::failNext(uint16_t code, int count)
 {
     error = code;
     errorCount = count;
+}
+
+std::string FiscalStorage::lastJson(const std::function<bool(const FiscalDocument&)>& match) const
+{
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (match(*it)) {
+            JsonWriter json;
+            it->toJson(json);
+            return json.text();
+        }
+    return "null";
+}
+
+std::string FiscalStorage::lastReceiptJson() const
+{
+    return lastJson([](const FiscalDocument& doc) { return doc.receipt(); });
+}
+
+std::string FiscalStorage::documentJson(uint32_t number) const
+{
+    return lastJson([number](const FiscalDocument& doc) { return number != 0 && doc.number == number; });
 }

@@ -8,6 +8,7 @@
 #include "FiscalDocument.h"
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ public:
 
     // The last COUNT kept documents (receipts only, or all) as a JSON array.
     std::string json(bool receiptsOnly, size_t count) const;
+    // The last receipt, or the kept document of a number, as a JSON object ("null" when there is none).
+    std::string lastReceiptJson() const;
+    std::string documentJson(uint32_t number) const;
 
     // The refusal of the next storage command, or nothing.
     std::optional<uint16_t> fault();
@@ -49,6 +53,9 @@ public:
     void clearFaults() { errorCount = 0; }
 
 private:
+    // The last kept document that matches, as JSON ("null" when none does).
+    std::string lastJson(const std::function<bool(const FiscalDocument&)>& match) const;
+
     std::string serialNumber = "9999078900012345";
     uint32_t lastDocument = 42;
     std::time_t lastTime;

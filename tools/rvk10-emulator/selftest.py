@@ -635,6 +635,8 @@ class RegisterStateTest(unittest.TestCase):
                 self.assertEqual(fiscal.script("1002", tlv(code, b"")), (OK, [value]))
         self.assertEqual(fiscal.ok("14", "2"), [b"1", b"30", b"0", b"0", b"0", b"0"])
         self.assertEqual([r["kind"] for r in control_json(emu, "receipts")], ["sell", "sell-return"])
+        self.assertEqual([control_json(emu, "receipt %d" % n)["kind"] for n in (44, 45)], ["sell", "sell-return"])
+        self.assertIsNone(control_json(emu, "receipt 99"))
         self.assertEqual([e["kind"] for e in control_json(emu, "printed") if e["kind"].startswith("cash")],
                          ["cash-in", "cash-out"])
         self.assertEqual(fiscal.ok("q1"), [b"0"])
