@@ -223,6 +223,18 @@ class Fiscal:
         return self("Q2", name, data) if data else self("Q2", name)
 
 
+def pty_host(test, path):
+    """The emulator's pseudo terminal opened raw for a test: its descriptor and a frame reader."""
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+    test.addCleanup(os.close, fd)
+    tty.setraw(fd, termios.TCSANOW)
+
+    def read(timeout):
+        r, _, _ = select.select([fd], [], [], min(timeout, 0.1))
+        return os.read(fd, 4096) if r else b""
+    return fd, FrameReader(read)
+
+
 def control_json(emu, command):
     answer = emu(command)
     assert answer.startswith("OK "), answer
@@ -408,14 +420,7 @@ class EmulatorTest(unittest.TestCase):
     def test_pty_link_and_bad_switches(self):
         emu = self.start("--no-tcp", "--pty")
         self.assertNotIn("LISTENING", emu.lines)
-        fd = os.open(emu.lines["PTY"], os.O_RDWR | os.O_NOCTTY)
-        self.addCleanup(os.close, fd)
-        tty.setraw(fd, termios.TCSANOW)
-
-        def read(timeout):
-            r, _, _ = select.select([fd], [], [], min(timeout, 0.1))
-            return os.read(fd, 4096) if r else b""
-        reader = FrameReader(read)
+        fd, reader = pty_host(self, emu.lines["PTY"])
         os.write(fd, host_frame(32, FISCAL, b"\x00\x40" + b"22", ask_ack=True))
         ack = reader.next()
         self.assertEqual((ack["flags"], ack["id"]), (0x42, 32))
@@ -798,6 +803,14 @@ class RegisterStateTest(unittest.TestCase):
         fiscal.ok("bD", "0", "1")
         fiscal.ok("b2", "0")
         self.assertEqual(control_json(emu, "receipt")["sum"], "1.00")
+
+    def test_one_register_behind_the_tcp_link_and_the_pseudo_terminal(self):
+        emu, fiscal = self.register("--pty")
+        fiscal.open_shift()
+        fd, reader = pty_host(self, emu.lines["PTY"])
+        frame_id = fiscal.host.frame_id + 1                     # one numbering for the register
+        os.write(fd, host_frame(frame_id, FISCAL, b"\x00\x40" + b"11"))
+        self.assertEqual(split_fields(reader.next()["payload"][3:]), [b"1", b"43", b"0"])
 
     def test_added_rows_win_over_the_state(self):
         emu, fiscal = self.register()
