@@ -17,7 +17,7 @@ void FiscalStorage::close(FiscalDocument& doc, std::time_t now)
 
 void FiscalStorage::keep(const FiscalDocument& doc)
 {
-    if (documents.size() >= KEPT) documents.erase(documents.begin());
+    if (documents.size() >= KEPT) documents.pop_front();
     documents.push_back(doc);
 }
 

@@ -8,10 +8,10 @@
 #include "FiscalDocument.h"
 
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 class FiscalStorage {
 public:
@@ -59,7 +59,7 @@ private:
     std::string serialNumber = "9999078900012345";
     uint32_t lastDocument = 42;
     std::time_t lastTime;
-    std::vector<FiscalDocument> documents;
+    std::deque<FiscalDocument> documents;  // the oldest go first once KEPT are kept
     Bytes printedForm;
     uint16_t error = 0;
     int errorCount = 0;
