@@ -132,6 +132,7 @@ bool AnswerTable::load(const std::string& text, std::string& error, bool front)
             error = "line " + std::to_string(number) + ": " + error;
             return false;
         }
+        row.added = front;
         loaded.push_back(std::move(row));
     }
     rows.insert(front ? rows.begin() : rows.end(), loaded.begin(), loaded.end());
@@ -143,14 +144,15 @@ bool AnswerTable::addRow(const std::string& line, std::string& error, int count)
     AnswerRow row;
     if (!parseRow(line, row, error)) return false;
     row.remaining = count;
+    row.added = true;
     rows.insert(rows.begin(), std::move(row));
     return true;
 }
 
-std::optional<AnswerRow> AnswerTable::answer(uint8_t channel, const Bytes& query)
+std::optional<AnswerRow> AnswerTable::answer(uint8_t channel, const Bytes& query, bool addedOnly)
 {
     for (auto it = rows.begin(); it != rows.end(); ++it) {
-        if (!matches(*it, channel, query)) continue;
+        if ((addedOnly && !it->added) || !matches(*it, channel, query)) continue;
         AnswerRow row = *it;
         if (it->remaining > 0 && --it->remaining == 0) rows.erase(it);
         return row;

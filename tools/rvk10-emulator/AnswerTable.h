@@ -28,17 +28,21 @@ struct AnswerRow {
     uint16_t result = 0x3030;
     Bytes data;             // answer data after the result code
     int remaining = -1;     // rows added for a number of answers; -1 = for ever
+    bool added = false;     // put in front (table files, control commands): wins over the register's state
 };
 
 class AnswerTable {
 public:
     // Parses rows ("channel command args result data", '#' comments); returns
-    // false with an error text naming the line on a malformed row.
+    // false with an error text naming the line on a malformed row. Rows put in
+    // front count as added rows; the others are the base rows, which the
+    // register's own state overrides for the commands it implements.
     bool load(const std::string& text, std::string& error, bool front = false);
     // One row in the table's text form, put before the others.
     bool addRow(const std::string& line, std::string& error, int count = -1);
-    // The answer to a query: the first matching row (a counted row is used up).
-    std::optional<AnswerRow> answer(uint8_t channel, const Bytes& query);
+    // The answer to a query: the first matching row (a counted row is used up);
+    // with addedOnly only the rows put in front are looked at.
+    std::optional<AnswerRow> answer(uint8_t channel, const Bytes& query, bool addedOnly = false);
     size_t size() const { return rows.size(); }
 
     static bool parseChannel(const std::string& name, uint8_t& channel);

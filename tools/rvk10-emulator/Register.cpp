@@ -1,6 +1,7 @@
 #include "Register.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -65,10 +66,11 @@ uint8_t Register::nextDataId()
     return static_cast<uint8_t>(dataId);
 }
 
-void Register::send(int link, uint8_t id, uint8_t channel, uint8_t flags, const Bytes& payload, bool isAnswer)
+void Register::send(int link, uint8_t id, uint8_t channel, uint8_t flags, const Bytes& payload, bool isAnswer, int delayMs)
 {
-    int delay = 0;
-    if (isAnswer) {
+    int delay = delayMs;
+    if (delay > 0) busyUntil[channel] = Clock::now() + std::chrono::milliseconds(delay);
+    if (isAnswer && delay == 0) {
         if (fault.dropAnswers > 0) {
             --fault.dropAnswers;
             out.note("# answer dropped");
@@ -192,13 +194,23 @@ Bytes Register::lookup(uint8_t channel, const Bytes& command, uint8_t answerId)
         }
     }
     if (!found) {
-        if (auto row = table.answer(channel, command)) {
+        // Rows put in front (faults, test tables) first, then the register's own
+        // state, then the base rows of the table.
+        if (auto row = table.answer(channel, command, true)) {
             result = row->result;
             data = row->data;
+        } else if (auto own = state.execute(channel, command)) {
+            result = own->result;
+            data = std::move(own->data);
+            restartAfterAnswer = own->restart;
+        } else if (auto base = table.answer(channel, command)) {
+            result = base->result;
+            data = base->data;
         } else {
             out.note("# no answer row, result " + hex16(unknownResult));
         }
     }
+    if (result != 0x3030 && out.logging()) out.note("# result " + hex16(result));
     Bytes packet{answerId, static_cast<uint8_t>(result & 0xFF), static_cast<uint8_t>(result >> 8)};
     packet.insert(packet.end(), data.begin(), data.end());
     return packet;
@@ -221,10 +233,21 @@ void Register::application(int link, const Frame50::Frame& f)
         return;
     }
     ++counters.queries;
-    Bytes packet = lookup(f.channel, Bytes(f.payload.begin() + 2, f.payload.end()), answerId);
-    if (appFlags & 0x01) return;  // no answer wanted
-    lastAnswer[f.channel] = packet;
-    send(link, nextDataId(), f.channel, 0x40, packet, true);
+    const Bytes command(f.payload.begin() + 2, f.payload.end());
+    Bytes packet = lookup(f.channel, command, answerId);
+    if (!(appFlags & 0x01)) {  // else no answer wanted
+        lastAnswer[f.channel] = packet;
+        const auto aimedFault = takeAimedFault(f.channel, command);
+        if (aimedFault && aimedFault->delayMs == 0) {
+            out.note("# answer dropped");
+        } else {
+            send(link, nextDataId(), f.channel, 0x40, packet, true, aimedFault ? aimedFault->delayMs : 0);
+        }
+    }
+    if (restartAfterAnswer) {
+        restartAfterAnswer = false;
+        reboot();
+    }
 }
 
 void Register::raw(int link, const Frame50::Frame& f)
@@ -253,4 +276,43 @@ void Register::frame2x(int link, const Frame2x::Frame& f)
     ++counters.queries;
     const Bytes answer = (kind == 0xC4 || kind == 0xC2) ? Bytes{0xA2} : Bytes{0xB4};
     send(link, f.transportId, 0, 0, answer, true);
+}
+
+std::optional<Register::AimedFault> Register::takeAimedFault(uint8_t channel, const Bytes& command)
+{
+    for (auto it = aimed.begin(); it != aimed.end(); ++it) {
+        if (it->channel != channel) continue;
+        if (!it->command.empty() && (command.size() < 2 || it->command[0] != command[0] || it->command[1] != command[1]))
+            continue;
+        AimedFault taken = *it;
+        if (--it->count <= 0) aimed.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Register::control(const std::vector<std::string>& w)
+{
+    const std::string& verb = w[0];
+    if (verb == "clear") aimed.clear();  // and the rest of the faults, by the state and the caller
+    const bool drop = verb == "drop-answer-to";
+    if (!drop && verb != "delay-answer-to") return state.control(w);
+    // drop-answer-to CHANNEL COMMAND [COUNT], delay-answer-to CHANNEL COMMAND MS [COUNT]
+    const std::string usage = drop ? "ERR usage: drop-answer-to CHANNEL COMMAND [COUNT]"
+                                   : "ERR usage: delay-answer-to CHANNEL COMMAND MS [COUNT]";
+    AimedFault fault;
+    if (w.size() < (drop ? 3u : 4u) || !AnswerTable::parseChannel(w[1], fault.channel)) return usage;
+    if (w[2] != "*" && (!fromHex(w[2], fault.command) || fault.command.size() != 2)) return usage;
+    auto number = [&](size_t i, int fallback, int& value) {
+        value = fallback;
+        if (w.size() <= i) return true;
+        char* end = nullptr;
+        const long v = std::strtol(w[i].c_str(), &end, 10);
+        value = static_cast<int>(v);
+        return !w[i].empty() && !*end && v > 0 && v <= 3600000;
+    };
+    if (!drop && !number(3, 0, fault.delayMs)) return usage;
+    if (!number(drop ? 3 : 4, 1, fault.count)) return usage;
+    aimed.push_back(fault);
+    return std::string("OK");
 }

@@ -4,12 +4,15 @@
 #pragma once
 
 #include "AnswerTable.h"
+#include "FiscalRegister.h"
 #include "Frame2x.h"
 #include "Frame50.h"
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Where the register's frames go: the event loop writes them (at once or after
 // a delay, whole or in pieces) and logs them.
@@ -59,6 +62,10 @@ public:
     void reboot();
 
     Faults& faults() { return fault; }
+    FiscalRegister& fiscal() { return state; }
+    // Control commands of the register (answer faults aimed at one command, and
+    // those of its state); nothing when the verb is not one of them.
+    std::optional<std::string> control(const std::vector<std::string>& words);
     const RegisterStats& stats() const { return counters; }
     void setIdCheck(bool on) { idCheck = on; }
     void setUnknownResult(uint16_t code) { unknownResult = code; }
@@ -77,7 +84,7 @@ private:
     void application(int link, const Frame50::Frame& f);
     void raw(int link, const Frame50::Frame& f);
     Bytes lookup(uint8_t channel, const Bytes& command, uint8_t answerId);
-    void send(int link, uint8_t id, uint8_t channel, uint8_t flags, const Bytes& payload, bool isAnswer);
+    void send(int link, uint8_t id, uint8_t channel, uint8_t flags, const Bytes& payload, bool isAnswer, int delayMs = 0);
     uint8_t nextDataId();
 
     RegisterSink& out;
@@ -95,4 +102,16 @@ private:
     int dataId = 31;
     std::map<uint8_t, Bytes> lastAnswer;             // per channel, for repeat requests and duplicates
     std::map<uint8_t, Clock::time_point> busyUntil;  // per channel, while a delayed answer is pending
+    FiscalRegister state;
+    bool restartAfterAnswer = false;  // the command answered restarts the register
+    // The answer to a command of a channel (the command runs) is dropped, or sent late.
+    struct AimedFault {
+        uint8_t channel = 0;
+        Bytes command;   // the two command bytes; empty: any command
+        int delayMs = 0; // 0: the answer is dropped (a repeat request gets it)
+        int count = 1;
+    };
+    std::vector<AimedFault> aimed;
+    // The fault aimed at this command, used up by one answer; nothing when there is none.
+    std::optional<AimedFault> takeAimedFault(uint8_t channel, const Bytes& command);
 };

@@ -339,6 +339,7 @@ std::string Server::command(const std::string& line)
 {
     const auto w = words(line);
     if (w.empty()) return "ERR empty command";
+    if (auto answer = reg.control(w)) return *answer;
     const std::string& verb = w[0];
     Faults& f = reg.faults();
     auto count = [&](size_t index, int fallback) {

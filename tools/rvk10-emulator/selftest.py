@@ -4,11 +4,18 @@ the command line and talks to it as a host would, with a framing of its own
 (TCP on 127.0.0.1 and a pseudo terminal): the detection probe in both protocol
 modes, channels and answer ids, acknowledgements, repeat requests, frame
 numbering, the answer table, every fault switch and the frame log.
+The register's state is driven through its fiscal and system commands (shifts,
+receipts, payments, taxes, attributes, cash, reports, printing, scripts,
+settings) and checked through the control port's queries, with the fault
+switches of the printer and the fiscal storage.
 Standard library only; no wait over 100 ms."""
 
+import json
 import os
+import random
 import select
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -171,6 +178,69 @@ def split_fields(data):
     return out
 
 
+OK = 0x3030
+
+
+def tlv(tag, value):
+    return struct.pack("<HH", tag, len(value)) + value
+
+
+def escaped(*values):
+    """The command form: each field escaped ('~' before '~' and ';') and ended by ';'."""
+    out = b""
+    for v in values:
+        v = v.encode("cp866") if isinstance(v, str) else v
+        out += v.replace(b"~", b"~~").replace(b";", b"~;") + b";"
+    return out
+
+
+class Fiscal:
+    """Commands of the register's own state: fiscal("b1", "1", "0", "1") -> (result code, fields)."""
+
+    def __init__(self, host):
+        self.host = host
+
+    def __call__(self, command, *values, channel=FISCAL):
+        head = command.encode("latin1") if isinstance(command, str) else command
+        frame = self.host.query(channel, head + escaped(*values))
+        p = frame["payload"]
+        return p[1] | p[2] << 8, split_fields(p[3:])
+
+    def ok(self, command, *values, channel=FISCAL):
+        code, fields = self(command, *values, channel=channel)
+        assert code == OK, "%s answered %04X" % (command, code)
+        return fields
+
+    def open_shift(self):
+        self.ok("c1", "0")
+        self.ok("c2", "0")
+
+    def item(self, name, price, quantity, total, tax, tax_sum="0", method="4", *more):
+        self.ok("bA", "0")
+        self.ok("bB", name, price, quantity, total, tax, tax_sum, method, *more)
+
+    def script(self, name, data=b""):
+        return self("Q2", name, data) if data else self("Q2", name)
+
+
+def pty_host(test, path):
+    """The emulator's pseudo terminal opened raw for a test: its descriptor and a frame reader."""
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+    test.addCleanup(os.close, fd)
+    tty.setraw(fd, termios.TCSANOW)
+
+    def read(timeout):
+        r, _, _ = select.select([fd], [], [], min(timeout, 0.1))
+        return os.read(fd, 4096) if r else b""
+    return fd, FrameReader(read)
+
+
+def control_json(emu, command):
+    answer = emu(command)
+    assert answer.startswith("OK "), answer
+    return json.loads(answer[3:])
+
+
 class EmulatorTest(unittest.TestCase):
     def start(self, *args):
         emu = Emulator(*args)
@@ -218,6 +288,12 @@ class EmulatorTest(unittest.TestCase):
             (SYSTEM, b'"1' + fields("8"), [bytes.fromhex("02005E100001")]),
             (SYSTEM, b'"A' + fields("0", "1024"), [b'{"ver":2}']),
             (SYSTEM, b'"A' + fields("9", "1024"), [b""]),
+            (SYSTEM, b'"1' + fields("5"), [b"3700"]),
+            (SYSTEM, b'"1' + fields("11"), [bytes([1, 2, 3, 4])]),
+            (SYSTEM, b'"3' + fields("2"), [b"30", b"0", b"127.0.0.1", b"255.0.0.0", b"127.0.0.1", b"5555", b"127.0.0.1", b"1"]),
+            (SYSTEM, b"+K", [b"EMU-FRAM", b"8192"]),
+            (FISCAL, b"31", [b"0000000001012345", b"7701234567"]),
+            (FISCAL, b"C3" + fields("1"), [b"65535"]),
         ]
         for channel, command, expected in cases:
             with self.subTest(channel=hex(channel), command=command):
@@ -344,14 +420,7 @@ class EmulatorTest(unittest.TestCase):
     def test_pty_link_and_bad_switches(self):
         emu = self.start("--no-tcp", "--pty")
         self.assertNotIn("LISTENING", emu.lines)
-        fd = os.open(emu.lines["PTY"], os.O_RDWR | os.O_NOCTTY)
-        self.addCleanup(os.close, fd)
-        tty.setraw(fd, termios.TCSANOW)
-
-        def read(timeout):
-            r, _, _ = select.select([fd], [], [], min(timeout, 0.1))
-            return os.read(fd, 4096) if r else b""
-        reader = FrameReader(read)
+        fd, reader = pty_host(self, emu.lines["PTY"])
         os.write(fd, host_frame(32, FISCAL, b"\x00\x40" + b"22", ask_ack=True))
         ack = reader.next()
         self.assertEqual((ack["flags"], ack["id"]), (0x42, 32))
@@ -373,6 +442,383 @@ class EmulatorTest(unittest.TestCase):
         bad = subprocess.run([BINARY, "--table", path], capture_output=True, text=True)
         self.assertEqual(bad.returncode, 2)
         self.assertIn("line 1", bad.stderr)
+
+
+class RegisterStateTest(unittest.TestCase):
+    """The register behind the commands: state, counters, documents and faults."""
+
+    def register(self, *args):
+        emu = Emulator(*args)
+        self.addCleanup(emu.stop)
+        host = Host(int(emu.lines["LISTENING"]))
+        self.addCleanup(host.close)
+        return emu, Fiscal(host)
+
+    @staticmethod
+    def paid_receipt(fiscal):
+        """An open shift and a sell receipt of one 10.00 position paid in cash, not ended yet."""
+        fiscal.open_shift()
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "10", "1", "10", "1")
+        fiscal.ok("bD", "0", "10")
+
+    def sell(self, fiscal, code="1"):
+        fiscal.ok("b1", code, "0", "1")
+        fiscal.item("Молоко", "89.9", "2", "179.8", "2", "16.35")
+        fiscal.item("Хлеб", "45", "1", "45", "1")               # tax sum computed by the register
+        fiscal.item("Вода", "30.5", "1.5", "45.75", "6", "45.75", "4", "1")
+
+    def test_sale_with_two_tax_rates_two_payments_and_attributes(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        self.sell(fiscal)
+        self.assertEqual(fiscal.ok("13"), [b"270.55", b"270.55", b"0"])
+        self.assertEqual(fiscal.ok("16")[:6], [b"7.5", b"16.35", b"0", b"0", b"0", b"45.75"])
+        fiscal.ok("bD", "1", "100.55")                          # electronically
+        fiscal.ok("bD", "0", "200")                              # cash, 30 back
+        fiscal.ok("aA", tlv(1008, "buyer@example.org".encode("cp866")), "0")
+        fiscal.ok("aA", tlv(4, b"\x07\x00\x00\x00"), "3")        # a user attribute, not printed
+        fiscal.ok("aA", tlv(1102, b"\xd0\x07"), "0")                # receipt tax: 20.00 at 20 %
+        fiscal.ok("aA", tlv(1119, tlv(1199, b"\x07") + tlv(1120, b"\x05")), "0")   # 0.05 at 5 % (code 7)
+        self.assertEqual(fiscal.ok("13"), [b"270.55", b"0", b"30"])
+        fiscal.ok("b2", "0")
+        receipt = control_json(emu, "receipt")
+        self.assertEqual((receipt["kind"], receipt["stage"], receipt["number"], receipt["receipt"], receipt["shift"]),
+                         ("sell", "done", 44, 1, 1))   # 42 before, 43 the shift opening
+        self.assertEqual((receipt["sum"], receipt["paid"], receipt["change"]), ("270.55", "300.55", "30.00"))
+        self.assertEqual([(i["name"], i["price"], i["quantity"], i["sum"], i["tax"], i["taxSum"]) for i in receipt["items"]],
+                         [("Молоко", "89.90", "2", "179.80", 2, "16.35"), ("Хлеб", "45.00", "1", "45.00", 1, "7.50"),
+                          ("Вода", "30.50", "1.5", "45.75", 6, "45.75")])
+        self.assertEqual([i["object"] for i in receipt["items"]], [0, 0, 1])
+        self.assertEqual([(p["type"], p["sum"]) for p in receipt["payments"]], [(1, "100.55"), (0, "200.00")])
+        self.assertEqual(receipt["taxes"], {"1": "20.00", "2": "16.35", "6": "45.75", "7": "0.05"})
+        self.assertEqual([(a["tag"], a["user"], a["printed"], a["text"]) for a in receipt["attributes"][:2]],
+                         [(1008, False, True, "buyer@example.org"), (4, True, False, "\u0007\u0000\u0000\u0000")])
+        self.assertEqual(receipt["attributes"][2]["hex"], "D0 07")
+        self.assertNotEqual(receipt["fiscalSign"], 0)
+        self.assertEqual(fiscal.ok("11"), [b"1", b"44", b"1"])
+        self.assertEqual(fiscal.ok("14", "1"), [b"1", b"170", b"100.55", b"0", b"0", b"0"])  # cash less the change
+        self.assertEqual(fiscal.ok("15", "1")[:2], [b"20", b"16.35"])
+        fiscal.ok("R1")                                          # the printed form of the last document
+        form = b""
+        while True:
+            piece = fiscal.ok("R2")
+            if not piece:
+                break
+            form += piece[0]
+        fiscal.ok("R3")
+        self.assertTrue(form.startswith(b"DOCUMENT 44 CODE 1\n"), form)
+        self.assertIn("Хлеб 1 X 45 = 45\n".encode("cp866"), form)
+        fn = fiscal.ok("40")[0]
+        self.assertEqual((fn[3], fn[10:26], int.from_bytes(fn[26:30], "little")), (1, b"9999078900012345", 44))
+        self.assertEqual(fiscal.ok("01"), [b"0", b"6", b"0", b"0", b"0"])   # fiscal, shift open, no document
+        self.assertEqual(control_json(emu, "state")["cash"], "170.00")
+        printed = control_json(emu, "printed")
+        self.assertEqual((printed[-1]["kind"], printed[-1]["number"], printed[-1]["sum"]), ("document", 44, 27055))
+
+    def test_merged_positions_count_once(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        fiscal.ok("b1", "1", "0", "1")
+        for _ in range(3):                                        # registered in the storage only
+            fiscal.ok("bA", "4")
+            fiscal.ok("bB", "Сок", "80", "1", "80", "2", "0", "4")
+        fiscal.ok("bA", "8")                                      # printed only: the three merged
+        fiscal.ok("bB", "Сок", "80", "3", "240", "2", "0", "4")
+        self.assertEqual(fiscal.ok("13"), [b"240", b"240", b"0"])
+        self.assertEqual(fiscal.ok("16")[1], b"21.81")            # 3 x 7.27 (80 x 10 / 110)
+        fiscal.ok("bD", "1", "240")
+        fiscal.ok("b2", "0")
+        receipt = control_json(emu, "receipt")
+        self.assertEqual(([i["form"] for i in receipt["items"]], receipt["sum"]), ([4, 4, 4, 8], "240.00"))
+
+    def test_status_follows_the_document(self):
+        emu, fiscal = self.register()
+        steps = [
+            (("c1", "0"), [b"0", b"2", b"5", b"34", b"0"]),     # shift opening being formed
+            (("c2", "0"), [b"0", b"6", b"0", b"0", b"0"]),
+            (("b1", "2", "1", "1"), [b"0", b"6", b"2", b"38", b"1"]),   # electronic sell return, positions may come
+            (("bA", "0"), [b"0", b"6", b"2", b"38", b"1"]),
+            (("bB", "X", "10", "1", "10", "6", "10", "4"), [b"0", b"6", b"2", b"38", b"1"]),
+            (("bC", "10"), [b"0", b"6", b"2", b"42", b"1"]),    # total registered: no more positions
+            (("a1",), [b"0", b"6", b"0", b"0", b"0"]),
+        ]
+        for command, status in steps:
+            with self.subTest(command=command):
+                fiscal.ok(*command)
+                self.assertEqual(fiscal.ok("01"), status)
+        self.assertEqual(fiscal.ok("14", "8")[:2], [b"1", b"10"])  # the cancelled receipt
+        self.assertEqual(control_json(emu, "receipt")["stage"], "cancelled")
+
+    def test_commands_refused_with_the_registers_codes(self):
+        def receipt_open(f):
+            f.open_shift()
+            f.ok("b1", "1", "0", "1")
+
+        def item_registered(f):
+            receipt_open(f)
+            f.item("A", "10", "1", "10", "6", "10")
+
+        cases = [
+            ("sell on a closed shift", lambda f: None, ("b1", "1", "0", "1"), 0x6136),
+            ("shift opening on an open shift", lambda f: f.open_shift(), ("c1", "0"), 0x6137),
+            ("shift closing on a closed shift", lambda f: None, ("cA", "0"), 0x6136),
+            ("second document", receipt_open, ("b1", "20", "0", "0"), 0x6131),
+            ("unknown document code", lambda f: f.open_shift(), ("b1", "9", "0", "1"), 0x4451),
+            ("bad taxation system", lambda f: f.open_shift(), ("b1", "1", "0", "3"), 0x4232),
+            ("position not begun", receipt_open, ("bB", "A", "1", "1", "1", "6", "1", "4"), 0x3634),
+            ("end of an unpaid receipt", item_registered, ("b2", "0"), 0x6131),
+            ("total above the positions", item_registered, ("bC", "11"), 0x4454),
+            ("card over the rest", item_registered, ("bD", "1", "10.01"), 0x6233),
+            ("payment of nothing", item_registered, ("bD", "0", "0"), 0x4455),
+            ("payment type 5", item_registered, ("bD", "5", "1"), 0x4232),
+            ("cancel without a document", lambda f: None, ("a1",), 0x6131),
+            ("attribute without a document", lambda f: None, ("aA", tlv(1008, b"x"), "0"), 0x6131),
+            ("attribute cut short", receipt_open, ("aA", tlv(1008, b"xy")[:-1], "0"), 0x4232),
+            ("clock set in an open shift", lambda f: f.open_shift(), ("A2", "010125120000"), 0x6137),
+            ("unknown user script", lambda f: None, ("Q2", "9999"), 0x3380),
+            ("QR of version 41", lambda f: None, ("PD", "41", "2", "0", "1", "0", "x", "0"), 0x5032),
+            ("picture lines not a whole row", lambda f: None, ("PB", "0", "1", b"\xff\xff\xff", "10"), 0x4232),
+            ("picture wider than the line", lambda f: None, ("PB", "8", "1", b"\xff" * 72, "576"), 0x4232),
+        ]
+        for name, setup, command, code in cases:
+            with self.subTest(name):
+                _, fiscal = self.register()
+                setup(fiscal)
+                self.assertEqual("%04X" % fiscal(*command)[0], "%04X" % code)
+
+        positions = [
+            ("comma", "1,5", "1", "1", "1", 0x4232),
+            ("price over precision", "1.005", "1", "1", "1", 0x4232),
+            ("trailing zeros", "1.50000", "1.0000000", "1.5", "1.5", OK),
+            ("quantity over precision", "1", "0.0000001", "1", "1", 0x4232),
+            ("sign", "-1", "1", "1", "1", 0x4232),
+            ("price over the storage's limit", "2814749767106.56", "1", "1", "1", 0x4455),
+            ("sum at the limit", "1", "1", "2814749767106.55", "0", OK),
+            ("quantity over 99999999", "1", "100000000", "1", "1", 0x4232),
+            ("tax over the sum", "1", "1", "1", "1.01", 0x4464),
+        ]
+        for name, price, quantity, total, tax, code in positions:
+            with self.subTest(name):
+                _, fiscal = self.register()
+                receipt_open(fiscal)
+                fiscal.ok("bA", "0")
+                self.assertEqual("%04X" % fiscal("bB", "A", price, quantity, total, "6", tax, "4")[0], "%04X" % code)
+        with self.subTest("a field cut short"):
+            _, fiscal = self.register()
+            frame = fiscal.host.query(FISCAL, b"PA0;text")   # no ';' after the last field
+            self.assertEqual(frame["payload"][1:3], bytes([0x32, 0x42]))
+
+    def test_return_cash_in_and_out(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+
+        def cash(tag, amount):
+            fiscal.ok("b1", "20", "0", "0")
+            code, _ = fiscal.script("1003", tlv(tag, amount.encode()))
+            if code != OK:
+                fiscal.ok("a1")
+                return code
+            fiscal.ok("b2", "0")
+            return code
+
+        self.assertEqual(cash(1, "100"), OK)
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "50", "1", "50", "1")
+        fiscal.ok("bD", "0", "50")
+        fiscal.ok("b2", "0")
+        fiscal.ok("b1", "2", "0", "1")                          # the return pays cash out
+        fiscal.item("A", "30", "1", "30", "1")
+        fiscal.ok("bD", "0", "30")
+        fiscal.ok("b2", "0")
+        self.assertEqual(cash(2, "500.5"), 0x6232)               # more than the drawer holds
+        self.assertEqual(cash(2, "20.25"), OK)
+        registers = [(0x8000, b"99.75"), (0x8001, b"1"), (0x8002, b"100"), (0x8003, b"1"), (0x8004, b"20.25"),
+                     (0x0000, b"50"), (0x0001, b"30")]
+        for code, value in registers:
+            with self.subTest(register=hex(code)):
+                self.assertEqual(fiscal.script("1002", tlv(code, b"")), (OK, [value]))
+        self.assertEqual(fiscal.ok("14", "2"), [b"1", b"30", b"0", b"0", b"0", b"0"])
+        self.assertEqual([r["kind"] for r in control_json(emu, "receipts")], ["sell", "sell-return"])
+        self.assertEqual([control_json(emu, "receipt %d" % n)["kind"] for n in (44, 45)], ["sell", "sell-return"])
+        self.assertIsNone(control_json(emu, "receipt 99"))
+        self.assertEqual([e["kind"] for e in control_json(emu, "printed") if e["kind"].startswith("cash")],
+                         ["cash-in", "cash-out"])
+        self.assertEqual(fiscal.ok("q1"), [b"0"])
+        fiscal.ok("q2", "0", "0")
+        self.assertEqual(fiscal.ok("q1"), [b"1"])
+
+    def test_x_and_z_reports_and_the_next_shift(self):
+        emu, fiscal = self.register()
+        self.paid_receipt(fiscal)
+        fiscal.ok("b2", "0")
+        fiscal.ok("b1", "20", "0", "0")
+        fiscal.ok("Q2", "1004")
+        fiscal.ok("b2", "8")
+        fiscal.ok("cA", "0")
+        fiscal.ok("cB", "0")
+        self.assertEqual(fiscal.ok("01")[1], b"2")                 # shift closed
+        printed = control_json(emu, "printed")
+        kinds = [(e["kind"], e["text"]) for e in printed]
+        self.assertIn(("report", "X"), kinds)
+        self.assertEqual(kinds[-1], ("document", "shift closing report"))
+        self.assertEqual((printed[-1]["number"], printed[-1]["group1"]), (45, 1))
+        self.assertEqual([d["kind"] for d in control_json(emu, "documents")],
+                         ["shift-opening", "sell", "shift-closing"])
+        self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6136)
+        fiscal.open_shift()
+        self.assertEqual(fiscal.ok("11"), [b"2", b"46", b"0"])
+        self.assertEqual(fiscal.ok("14", "1")[0], b"0")
+
+    def test_printer_faults_interrupt_the_document_and_the_next_end_completes_it(self):
+        for switch, code in (("paper-out", 0x3231), ("cover-open", 0x3232)):
+            with self.subTest(switch):
+                emu, fiscal = self.register()
+                self.paid_receipt(fiscal)
+                self.assertEqual(emu(switch + " on"), "OK")
+                self.assertEqual(fiscal("b2", "0")[0], code)
+                self.assertEqual(fiscal.ok("01"), [b"0", b"6", b"257", b"1", b"0"])   # closed in storage, not printed
+                self.assertEqual(control_json(emu, "receipt")["stage"], "printing")
+                self.assertEqual(fiscal.ok("11")[1], b"44")
+                self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6131)
+                self.assertEqual(fiscal("a1")[0], 0x6131)
+                self.assertEqual(fiscal("PA", "0", "x", "1", "0")[0], code)
+                self.assertEqual(emu(switch + " off"), "OK")
+                fiscal.ok("b2", "0")
+                self.assertEqual(fiscal.ok("01")[2:4], [b"0", b"0"])
+                self.assertEqual(control_json(emu, "receipt")["stage"], "done")
+                self.assertEqual(fiscal.ok("11")[1], b"44")               # not a second document
+        with self.subTest("paper runs out after two lines"):
+            emu, fiscal = self.register()
+            emu("paper-out on 2")
+            self.assertEqual([fiscal("PA", "0", "line", "1", "0")[0] for _ in range(3)], [OK, OK, 0x3231])
+            self.assertEqual(fiscal.ok("02")[0], b"4")
+
+    def test_storage_errors_fatal_bits_and_the_24_hour_shift(self):
+        emu, fiscal = self.register()
+        emu("fn-error 3432 2")
+        self.assertEqual([fiscal("c1", "0")[0] for _ in range(3)], [0x3432, 0x3432, OK])
+        fiscal.ok("c2", "0")
+        emu("shift-expired on")
+        self.assertEqual(fiscal.ok("01")[1], b"14")
+        self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6135)
+        fiscal.ok("cA", "0")                                        # closing is still allowed
+        fiscal.ok("cB", "0")
+        fiscal.open_shift()                                         # a new shift is not expired
+        emu("clock 90000")                                          # the register's clock runs 25 hours on
+        self.assertEqual(fiscal.ok("01")[1], b"14")
+        emu("clock -90000")
+        emu("fatal 256")
+        self.assertEqual(fiscal.ok("01")[0], b"256")
+        self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6131)
+        emu("clear")
+        self.assertEqual(fiscal.ok("01")[0], b"0")
+        fiscal.ok("b1", "1", "0", "1")
+        self.assertEqual(emu("fn-error 34"), "ERR usage: fn-error CODE [COUNT|-1] | fn-error off")
+
+    def test_printing_text_pictures_and_barcodes(self):
+        emu, fiscal = self.register()
+        fiscal.ok("PA", "193", "Итог; ~ конец", "1", "1")
+        fiscal.ok("PB", "8", "1", b"\xff\xc0" * 6, "10")           # 10 pixels, six rows in two commands
+        fiscal.ok("PB", "8", "2", b"\x80\x00", "10")
+        fiscal.ok("PD", "3", "2", "1", "4", "1", "https://example.org/?a=1;b=2", "0")
+        fiscal.ok("Q2", "1006", tlv(0, tlv(1, b"\x01") + tlv(3, b"QRDATA") + tlv(4, "Сдача".encode("cp866"))))
+        fiscal.ok("PE", "1")
+        printed = control_json(emu, "printed")
+        self.assertEqual((printed[0]["kind"], printed[0]["text"], printed[0]["font"], printed[0]["doubleWidth"],
+                          printed[0]["doubleHeight"], printed[0]["journal"]), ("text", "Итог; ~ конец", 1, 1, 1, 1))
+        self.assertEqual((printed[1]["kind"], printed[1]["width"], printed[1]["offset"], printed[1]["rows"],
+                          printed[1]["black"]), ("picture", 10, 8, 8, 62))
+        self.assertEqual((printed[2]["kind"], printed[2]["text"], printed[2]["version"], printed[2]["scale"]),
+                         ("barcode", "https://example.org/?a=1;b=2", 3, 4))
+        self.assertEqual((printed[3]["text"], printed[3]["overlayTexts"]), ("QRDATA", 1))
+        self.assertEqual(printed[4]["kind"], "cliche")
+        self.assertEqual([e["n"] for e in control_json(emu, "printed 3")], [3, 4])
+
+    def test_settings_cells_memory_and_restart(self):
+        emu, fiscal = self.register()
+        self.assertEqual(fiscal.ok(b")A", channel=SYSTEM), [b"0"] * 8)
+        fiscal.ok(b")a", "70", "0", "2", "0", "0", "0", "0", "0", channel=SYSTEM)
+        self.assertEqual(fiscal.ok(b")A", channel=SYSTEM)[:3], [b"70", b"0", b"2"])
+        fiscal.ok(b")\x80", channel=SYSTEM)
+        self.assertEqual(fiscal.script("1002", tlv(0x8005, b"")), (OK, [b"1"]))   # taxation system
+        fiscal.ok("Q2", "1001", tlv(0x8005, b"2"))
+        self.assertEqual(fiscal.script("1002", tlv(0x8005, b"")), (OK, [b"2"]))
+        registration = [(1002, (OK, [tlv(1002, b"\x00")])), (1209, (OK, [tlv(1209, b"\x04")])),
+                        (1037, (OK, [tlv(1037, b"0000000001012345")])), (9999, (0x3438, []))]
+        for tag, expected in registration:
+            with self.subTest(tag=tag):
+                self.assertEqual(fiscal(b"4D", bytes([1]) + struct.pack("<H", tag)), expected)
+        fiscal.ok("QF", "7", "a;b~c")
+        self.assertEqual(fiscal.ok("QE", "7"), [b"a;b~c"])
+        frame = fiscal.host.query(FISCAL, b"QE" + escaped("7"))
+        self.assertEqual(frame["payload"][3:], b"a~;b~~c;")                       # escaped on the way back
+        fiscal.ok(b"+!", "1", channel=SYSTEM)                                      # restart after the answer
+        fiscal.host.frame_id = 40
+        fiscal.host.send(FISCAL, b"01")
+        report = fiscal.host.reader.next()
+        self.assertEqual((report["flags"], report["payload"][3]), (0x41, 32))      # numbering starts again
+
+    def test_answers_aimed_at_one_command_are_lost_or_late(self):
+        emu, fiscal = self.register()
+        self.paid_receipt(fiscal)
+        self.assertEqual(emu("drop-answer-to fiscal 6232"), "OK")
+        host = fiscal.host
+        host.send(FISCAL, b"b2" + escaped("0"))
+        with self.assertRaises(TimeoutError):
+            host.reader.next(timeout=0.1)
+        self.assertEqual(fiscal.ok("11")[1], b"44")               # the receipt was closed all the same
+        self.assertEqual(control_json(emu, "receipt")["stage"], "done")
+        self.assertEqual(fiscal.ok("01")[2], b"0")                # the next commands are answered
+        self.assertEqual(emu("delay-answer-to fiscal 3031 60000"), "OK")
+        host.send(FISCAL, b"01")
+        self.assertEqual(host.query(TRAPP, bytes([0xA9, 0xAB]) + b"195")["payload"][3:], b"2;")
+        self.assertEqual(host.query(TRAPP, bytes([0xA9, 0xAB]) + b"197")["payload"][3:], b"0;")
+        for bad in ("drop-answer-to fiscal 62", "delay-answer-to fiscal 6232", "drop-answer-to nowhere 6232 1",
+                    "delay-answer-to fiscal 6232 0"):
+            with self.subTest(bad):
+                self.assertTrue(emu(bad).startswith("ERR usage"))
+
+    def test_malformed_commands_are_refused_and_lose_nothing(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        commands = [b"01", b"13", b"14", b"15", b"40", b"4D", b"4C", b"A2", b"B1", b"b1", b"b2", b"a1", b"aA", b"bA", b"bQ",
+                    b"bB", b"bR", b"bC", b"bD", b"bE", b"c1", b"cA", b"e1", b"PA", b"PB", b"PD", b"PE", b"Q2", b"QB",
+                    b"QC", b"QE", b"QF", b"R1", b"R2", b"q2", b"r1"]
+        pieces = [b"", b"0", b"1", b"20", b"-1", b"99999999999", b"1.5", b"~", b";", b"\x00", b"\xff" * 3,
+                  tlv(1, b"5"), tlv(0, b""), b"1003", b"1006", b"1002", b"\x01\xea\x03"]
+        rng = random.Random(5)
+        for _ in range(600):
+            command = rng.choice(commands)
+            body = b"".join(rng.choice(pieces).replace(b";", b"~;") + b";" for _ in range(rng.randrange(0, 9)))
+            if rng.random() < 0.1:
+                body = body[:-1]                                  # cut short
+            fiscal.host.query(FISCAL, command + body)
+        for tail in (b"", b"1", b"~"):                            # the last field without its ';'
+            with self.subTest(tail=tail):
+                self.assertEqual(fiscal.host.query(FISCAL, b"b1" + tail)["payload"][1:3], bytes([0x32, 0x42]))
+        fiscal("a1")
+        fiscal.ok("b1", "1", "0", "1")                           # the register still works
+        fiscal.item("A", "1", "1", "1", "6", "1")
+        fiscal.ok("bD", "0", "1")
+        fiscal.ok("b2", "0")
+        self.assertEqual(control_json(emu, "receipt")["sum"], "1.00")
+
+    def test_one_register_behind_the_tcp_link_and_the_pseudo_terminal(self):
+        emu, fiscal = self.register("--pty")
+        fiscal.open_shift()
+        fd, reader = pty_host(self, emu.lines["PTY"])
+        frame_id = fiscal.host.frame_id + 1                     # one numbering for the register
+        os.write(fd, host_frame(frame_id, FISCAL, b"\x00\x40" + b"11"))
+        self.assertEqual(split_fields(reader.next()["payload"][3:]), [b"1", b"43", b"0"])
+
+    def test_added_rows_win_over_the_state(self):
+        emu, fiscal = self.register()
+        emu("answer fiscal 3031 * 3030 9;9;9;9;")
+        self.assertEqual(fiscal.ok("01"), [b"9", b"9", b"9", b"9"])
+        emu("error fiscal 6231 6132")
+        self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6132)
+        self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6136)   # the state again: no shift
 
 
 if __name__ == "__main__":

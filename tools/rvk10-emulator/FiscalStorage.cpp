@@ -1,0 +1,127 @@
+#include "FiscalStorage.h"
+
+#include "Decimal.h"
+#include "JsonWriter.h"
+#include "Tlv.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+void FiscalStorage::close(FiscalDocument& doc, std::time_t now)
+{
+    doc.number = ++lastDocument;
+    doc.time = lastTime = now;
+    doc.fiscalSign = static_cast<uint32_t>((doc.number * 2654435761u) ^ 0x5A5A1234u) | 1u;
+}
+
+void FiscalStorage::keep(const FiscalDocument& doc)
+{
+    if (documents.size() >= KEPT) documents.pop_front();
+    documents.push_back(doc);
+}
+
+void FiscalStorage::printed(uint32_t number)
+{
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (it->number == number) {
+            it->stage = FiscalDocument::Stage::Done;
+            return;
+        }
+}
+
+Bytes FiscalStorage::statusRecord(bool shiftOpen) const
+{
+    Bytes record{0x03, 0x00, 0x00, static_cast<uint8_t>(shiftOpen ? 1 : 0), 0x00};
+    std::tm parts{};
+    const std::time_t t = lastTime;
+    localtime_r(&t, &parts);
+    for (int v : {parts.tm_year % 100, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min})
+        record.push_back(static_cast<uint8_t>(v));
+    record.insert(record.end(), serialNumber.begin(), serialNumber.end());
+    for (int i = 0; i < 4; ++i) record.push_back(static_cast<uint8_t>(lastDocument >> (8 * i)));
+    return record;
+}
+
+std::optional<Bytes> FiscalStorage::registrationParameter(uint16_t tag) const
+{
+    static const std::map<uint16_t, std::string> registration = {
+        {1001, std::string(1, '\0')},  {1002, std::string(1, '\0')}, {1056, std::string(1, '\0')},
+        {1062, std::string(1, '\x01')}, {1109, std::string(1, '\0')}, {1110, std::string(1, '\0')},
+        {1209, std::string(1, '\x04')}, {1037, "0000000001012345"},  {1018, "7701234567  "},
+        {1048, "VELMORA KITCHEN"},      {1009, "MOSCOW"},            {1187, "KITCHEN"},
+        {1017, "7704211201  "}};
+    auto value = registration.find(tag);
+    if (value == registration.end()) return std::nullopt;
+    return Tlv::encode(tag, Bytes(value->second.begin(), value->second.end()));
+}
+
+bool FiscalStorage::startPrintedForm()
+{
+    if (documents.empty()) return false;
+    const FiscalDocument& doc = documents.back();
+    auto money = [](int64_t kopecks) { return Decimal::format(kopecks, Decimal::MONEY); };
+    std::string form = "DOCUMENT " + std::to_string(doc.number) + " CODE " + std::to_string(doc.code) + "\n";
+    for (const auto& item : doc.items) {
+        form += std::string(item.name.begin(), item.name.end()) + " " + Decimal::format(item.quantity, Decimal::QUANTITY) +
+                " X " + money(item.price) + " = " + money(item.sum) + "\n";
+    }
+    if (doc.receipt()) form += "TOTAL " + money(doc.sum()) + "\n";
+    form += "FS " + std::to_string(doc.fiscalSign) + "\n";
+    printedForm.assign(form.begin(), form.end());
+    return true;
+}
+
+Bytes FiscalStorage::nextPrintedForm()
+{
+    const auto piece = static_cast<long>(std::min<size_t>(printedForm.size(), 200));
+    Bytes chunk(printedForm.begin(), printedForm.begin() + piece);
+    printedForm.erase(printedForm.begin(), printedForm.begin() + piece);
+    return chunk;
+}
+
+std::string FiscalStorage::json(bool receiptsOnly, size_t count) const
+{
+    std::vector<const FiscalDocument*> chosen;
+    for (auto it = documents.rbegin(); it != documents.rend() && chosen.size() < count; ++it)
+        if (!receiptsOnly || it->receipt()) chosen.push_back(&*it);
+    JsonWriter json;
+    json.beginArray();
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) (*it)->toJson(json);
+    json.endArray();
+    return json.text();
+}
+
+std::optional<uint16_t> FiscalStorage::fault()
+{
+    if (errorCount == 0) return std::nullopt;
+    if (errorCount > 0) --errorCount;
+    return error;
+}
+
+void FiscalStorage::failNext(uint16_t code, int count)
+{
+    error = code;
+    errorCount = count;
+}
+
+std::string FiscalStorage::lastJson(const std::function<bool(const FiscalDocument&)>& match) const
+{
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (match(*it)) {
+            JsonWriter json;
+            it->toJson(json);
+            return json.text();
+        }
+    return "null";
+}
+
+std::string FiscalStorage::lastReceiptJson() const
+{
+    return lastJson([](const FiscalDocument& doc) { return doc.receipt(); });
+}
+
+std::string FiscalStorage::documentJson(uint32_t number) const
+{
+    return lastJson([number](const FiscalDocument& doc) { return number != 0 && doc.number == number; });
+}

@@ -1,0 +1,31 @@
+// Result codes of the register's answers (16-bit, sent low byte first).
+#pragma once
+
+#include <cstdint>
+
+namespace Result {
+
+constexpr uint16_t OK = 0x3030;
+constexpr uint16_t NO_PAPER = 0x3231;
+constexpr uint16_t COVER_OPENED = 0x3232;
+constexpr uint16_t INVALID_SCRIPT_NUMBER = 0x3380;
+constexpr uint16_t FN_NO_MORE_DATA = 0x3438;
+constexpr uint16_t INVALID_POSITIONS_COUNT = 0x343E;
+constexpr uint16_t POSITION_NOT_BEGUN = 0x3634;
+constexpr uint16_t INVALID_COMMAND_FORMAT = 0x4232;
+constexpr uint16_t INVALID_RECEIPT_TYPE = 0x4451;
+constexpr uint16_t INVALID_TOTAL = 0x4454;
+constexpr uint16_t INVALID_SUM = 0x4455;
+constexpr uint16_t INVALID_DATE_TIME = 0x4456;
+constexpr uint16_t INVALID_TAG_NUMBER = 0x445A;
+constexpr uint16_t TAX_SUM_TOO_MUCH = 0x4464;
+constexpr uint16_t DATE_TIME_LESS_THAN_FS = 0x4465;
+constexpr uint16_t INVALID_BARCODE_PARAMS = 0x5032;
+constexpr uint16_t INVALID_MODE = 0x6131;  // not allowed now: the host reads the status to learn why
+constexpr uint16_t SHIFT_EXPIRED = 0x6135;
+constexpr uint16_t DENIED_IN_CLOSED_SHIFT = 0x6136;
+constexpr uint16_t DENIED_IN_OPENED_SHIFT = 0x6137;
+constexpr uint16_t NEGATIVE_MATH_RESULT = 0x6232;
+constexpr uint16_t NONCASH_PAYMENTS_TOO_MUCH = 0x6233;
+
+} // namespace Result
