@@ -118,7 +118,8 @@ private:
     Utils::Properties m_outputParams;
     Utils::Properties m_userParams;
     std::map<std::wstring, std::wstring> m_singleSettings;
-    bool m_opened = false;
+    // Read by a method while another thread may close the handle.
+    std::atomic<bool> m_opened{false};
     std::map<std::wstring, std::string> m_jsonScripts;
     std::map<std::wstring, std::wstring> m_executableScripts;
     std::string m_settingsScript;
