@@ -22,7 +22,7 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-const Bytes FIRMWARE = Orbek50Fields::command("22", {});
+const Bytes FIRMWARE_VERSIONS = Orbek50Fields::command("22", {});
 
 // Short enough that a query the register keeps busy ends quickly, long enough for a loaded
 // machine to pass every frame of a well-behaved register in time.
@@ -98,7 +98,7 @@ TEST(Orbek50BoundedWaits, ARegisterThatMisbehavesCannotKeepAQuery)
             if (c.transportApplication)
                 device.trApp()->query({0xA9, 0xA9, '1', '9', '5'}, 300, 0);
             else
-                device.fiscal()->query(FIRMWARE, 300, 0);
+                device.fiscal()->query(FIRMWARE_VERSIONS, 300, 0);
         });
         ASSERT_TRUE(failure) << c.what << ": the query must fail";
         EXPECT_THROW(std::rethrow_exception(failure), FiscalPrinter::NoAnswerException) << c.what;
@@ -107,7 +107,7 @@ TEST(Orbek50BoundedWaits, ARegisterThatMisbehavesCannotKeepAQuery)
             continue;
         ASSERT_EQ(link.emulator().control("clear"), "OK");
         ASSERT_EQ(link.emulator().control("drop-answer 0"), "OK");
-        EXPECT_NO_THROW(device.runCommand(device.fiscal(), FIRMWARE, 2000)) << c.what;
+        EXPECT_NO_THROW(device.runCommand(device.fiscal(), FIRMWARE_VERSIONS, 2000)) << c.what;
     }
 }
 
@@ -122,7 +122,7 @@ TEST(Orbek50BoundedWaits, ACloseFromAnotherThreadEndsAQueryThatWaits)
     const long before = queries(link.emulator());
     auto waiting = std::async(std::launch::async, [&] {
         try {
-            device.runCommand(device.fiscal(), FIRMWARE, 60000);
+            device.runCommand(device.fiscal(), FIRMWARE_VERSIONS, 60000);
         } catch (const Utils::Exception &e) {
             return e.code();
         }
@@ -135,7 +135,7 @@ TEST(Orbek50BoundedWaits, ACloseFromAnotherThreadEndsAQueryThatWaits)
     EXPECT_FALSE(device.isOpened());
     // A closed link does not reconnect by itself: the next query is refused the same way.
     try {
-        device.runCommand(device.fiscal(), FIRMWARE, 300);
+        device.runCommand(device.fiscal(), FIRMWARE_VERSIONS, 300);
         ADD_FAILURE() << "a closed link answered";
     } catch (const Utils::Exception &e) {
         EXPECT_EQ(e.code(), LIBRVK_ERROR_CONNECTION_DISABLED);
@@ -151,7 +151,7 @@ TEST(Orbek50BoundedWaits, ALostLinkWithoutAutomaticReconnectionIsConnectionLost)
     Orbek50FiscalTransport fiscal(device.lowTransport(), device.trApp(), settings, true, 1024);
     ASSERT_EQ(link.emulator().control("disconnect"), "OK");
     try {
-        device.runCommand(&fiscal, FIRMWARE, 1000);
+        device.runCommand(&fiscal, FIRMWARE_VERSIONS, 1000);
         FAIL() << "a lost link answered";
     } catch (const Utils::Exception &e) {
         EXPECT_EQ(e.code(), LIBRVK_ERROR_CONNECTION_LOST);
