@@ -72,6 +72,8 @@ void Orbek50FiscalPrinter::close()
     // A command that waits for the register on another thread ends at once; the link closes
     // once it has let go of it.
     m_low->interrupt();
+    // The waiting thread may close the device too once it has stopped waiting.
+    std::lock_guard<std::mutex> guard(m_closeMutex);
     m_low->close();
     if (m_deviceLog)
         m_deviceLog->stop();

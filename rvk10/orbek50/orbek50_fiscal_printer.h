@@ -105,6 +105,7 @@ private:
     std::wstring m_firmwareConfiguration;
     int m_firmwareVersionCode = 0;
     std::wstring m_componentVersion;
+    std::mutex m_closeMutex;
 };
 
 }

@@ -507,7 +507,8 @@ std::string Server::command(const std::string& line)
         for (const auto& [fd, c] : conns) links += c.control ? 0 : 1;
         return "OK frames_in=" + std::to_string(s.framesIn) + " frames_out=" + std::to_string(s.framesOut) +
                " queries=" + std::to_string(s.queries) + " bad=" + std::to_string(s.badFrames) +
-               " links=" + std::to_string(links) + " rows=" + std::to_string(table.size());
+               " links=" + std::to_string(links) + " rows=" + std::to_string(table.size()) +
+               " timers=" + std::to_string(timers.size());
     }
     if (verb == "shutdown") {
         stopping = true;
