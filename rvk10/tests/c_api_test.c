@@ -528,6 +528,46 @@ static void deeplyNestedSettings(void)
     librvk_destroy(&handle);
 }
 
+/* A JSON task's buyer data and passwords, and a buyer's tags, reach the driver's log masked. */
+static void buyerDataStaysOutOfTheLog(void)
+{
+    static const char *const secrets[] = {"Olga Smirnova-Ca", "olga-ca@example.com", "Pw-Ca-8128"};
+    void *handle = NULL;
+    char path[256];
+    char *log;
+    long size;
+    size_t i;
+    FILE *file;
+
+    CHECK(librvk_create(&handle) == 0);
+    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA,
+                         L"{\"type\":\"sell\",\"clientInfo\":{\"name\":\"Olga Smirnova-Ca\","
+                         L"\"emailOrPhone\":\"olga-ca@example.com\"},\"password\":\"Pw-Ca-8128\"}");
+    librvk_set_param_str(handle, 1227, L"Olga Smirnova-Ca");
+    CHECK(librvk_process_json(handle) == -1); /* the handle is not open */
+    librvk_destroy(&handle);
+    snprintf(path, sizeof path, "%s/suite10/logs/rvk10.log", home);
+    file = fopen(path, "rb");
+    CHECK(file != NULL);
+    if (!file)
+        return;
+    fseek(file, 0, SEEK_END);
+    size = ftell(file);
+    fseek(file, 0, SEEK_SET);
+    log = calloc((size_t)size + 1, 1);
+    CHECK(log != NULL && fread(log, 1, (size_t)size, file) == (size_t)size);
+    fclose(file);
+    if (!log)
+        return;
+    CHECK(strstr(log, "clientInfo") != NULL);
+    for (i = 0; i < sizeof secrets / sizeof secrets[0]; ++i)
+        if (strstr(log, secrets[i])) {
+            fprintf(stderr, "the log holds %s\n", secrets[i]);
+            ++failures;
+        }
+    free(log);
+}
+
 int main(void)
 {
     makeHome();
@@ -538,6 +578,7 @@ int main(void)
     destroyedHandlesStayRefused();
     deeplyNestedSettings();
     closeEndsAWaitingCall();
+    buyerDataStaysOutOfTheLog();
     removeHome();
     if (failures)
         fprintf(stderr, "%d checks failed\n", failures);
