@@ -22,7 +22,6 @@
 #include "utils/exception.h"
 #include "utils/logger.h"
 #include "utils/need_recreate_driver.h"
-#include "utils/time_utils.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 
@@ -262,7 +261,7 @@ void Orbek50FiscalPrinter::initSteps(int model)
             } else {
                 break;
             }
-            Utils::TimeUtils::msleep(m_timings.identifyPauseMs);
+            m_low->pause(m_timings.identifyPauseMs);
         }
         throw Utils::NeedRecreateDriver(ProtocolModels::ecrModelToDriver(code));
     }
