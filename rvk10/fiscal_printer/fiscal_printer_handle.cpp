@@ -130,11 +130,13 @@ std::wstring FiscalPrinterHandle::errorRecommendation() const
 
 void FiscalPrinterHandle::initError(const Utils::Exception &e)
 {
+    std::lock_guard<std::mutex> guard(m_errorMutex);
     m_lastError.init(e);
 }
 
 void FiscalPrinterHandle::initError(int code, const std::wstring &description)
 {
+    std::lock_guard<std::mutex> guard(m_errorMutex);
     m_lastError.init(code, description);
 }
 

@@ -56,12 +56,25 @@ public:
     FiscalPrinter *impl() const;
     FiscalPrinterDetector *detector() const { return m_detector.get(); }
 
-    int errorCode() const { return m_lastError.code(); }
-    std::wstring errorDescription() const { return m_lastError.description(); }
+    // The last error; a close from another thread may store or reset it meanwhile.
+    int errorCode() const
+    {
+        std::lock_guard<std::mutex> guard(m_errorMutex);
+        return m_lastError.code();
+    }
+    std::wstring errorDescription() const
+    {
+        std::lock_guard<std::mutex> guard(m_errorMutex);
+        return m_lastError.description();
+    }
     std::wstring errorRecommendation() const;
     void initError(const Utils::Exception &e);
     void initError(int code, const std::wstring &description);
-    void resetError() { m_lastError.init(0, std::wstring()); }
+    void resetError()
+    {
+        std::lock_guard<std::mutex> guard(m_errorMutex);
+        m_lastError.init(0, std::wstring());
+    }
 
     void addInputProperty(Utils::Property *property) { m_inputParams.push_back(property); }
     void addUserProperty(Utils::Property *property) { m_userParams.push_back(property); }
@@ -114,11 +127,13 @@ public:
 private:
     std::unique_ptr<FiscalPrinterDetector> m_detector;
     FiscalPrinterError m_lastError;
+    mutable std::mutex m_errorMutex;
     Utils::Properties m_inputParams;
     Utils::Properties m_outputParams;
     Utils::Properties m_userParams;
     std::map<std::wstring, std::wstring> m_singleSettings;
-    bool m_opened = false;
+    // Read by a method while another thread may close the handle.
+    std::atomic<bool> m_opened{false};
     std::map<std::wstring, std::string> m_jsonScripts;
     std::map<std::wstring, std::wstring> m_executableScripts;
     std::string m_settingsScript;

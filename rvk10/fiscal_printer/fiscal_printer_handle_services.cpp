@@ -12,6 +12,7 @@
 #include "fiscal_printer/stub_detector.h"
 #include "fiscal_printer/usage_statistics.h"
 #include "utils/encodings.h"
+#include "utils/json_log_mask.h"
 #include "utils/logger.h"
 #include "utils/property.h"
 #include "utils/routine.h"
@@ -24,6 +25,7 @@ namespace Rvk10::FiscalPrinter {
 namespace {
 
 using Utils::Encodings::to_char;
+using Utils::Encodings::to_wchar;
 using Utils::Encodings::UTF8;
 
 const wchar_t *const loggedPasswordMask = L"********";
@@ -50,10 +52,21 @@ int enumGroupOf(int id)
     }
 }
 
+// Passwords, a buyer's personal data and the secrets inside JSON tasks never reach the log
+// (nor the system log, which copies it).
 std::wstring loggedValue(Utils::Property *property, const char *method)
 {
-    return property->id() == LIBRVK_PARAM_USER_PASSWORD ? std::wstring(loggedPasswordMask)
-                                                          : FiscalPrinterHandle::propertyLogValue(property, method);
+    if (property->id() == LIBRVK_PARAM_USER_PASSWORD)
+        return loggedPasswordMask;
+    if (Utils::JsonLogMask::isPersonalParameter(property->id()))
+        return to_wchar(Utils::JsonLogMask::MASK, UTF8);
+    const std::wstring value = FiscalPrinterHandle::propertyLogValue(property, method);
+    if (property->id() != LIBRVK_PARAM_JSON_DATA)
+        return value;
+    // A text parameter is shown between double quotes.
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
+        return L"\"" + Utils::JsonLogMask::masked(value.substr(1, value.size() - 2)) + L"\"";
+    return Utils::JsonLogMask::masked(value);
 }
 
 Json::Value modelList(bool (*qualifies)(const ModelTable::FiscalPrinterDescription &))

@@ -13,12 +13,16 @@ Handles::~Handles()
 {
     for (const Handle &entry : m_entries)
         delete entry.handle();
+    for (void *storage : m_retired)
+        ::operator delete(storage);
 }
 
 FiscalPrinter::FiscalPrinterHandle *Handles::create(const wchar_t *id, bool assistantLinked)
 {
     Utils::Threading::ScopedMutex guard(m_mutex);
     auto handle = std::make_unique<FiscalPrinter::FiscalPrinterHandle>(assistantLinked);
+    m_entries.reserve(m_entries.size() + 1);
+    m_retired.reserve(m_retired.size() + 1);
     m_entries.emplace_back(id ? std::wstring(id) : std::wstring(), handle.get());
     return handle.release();
 }
@@ -29,7 +33,9 @@ void Handles::destroy(void *handle)
     const Handle found = findHandle(handle);
     if (!found.isValid())
         return;
-    delete found.handle();
+    // The object ends, its memory stays taken (room was reserved when it was created).
+    found.handle()->~FiscalPrinterHandle();
+    m_retired.push_back(found.handle());
     m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), found), m_entries.end());
 }
 

@@ -31,7 +31,8 @@ private:
 };
 
 // The process-wide registry of live handles: it creates and deletes the handle objects and
-// tells whether a pointer a caller hands in is a live handle.
+// tells whether a pointer a caller hands in is a live handle. No two handles of the process
+// ever share an address, so a destroyed handle stays refused after others are created.
 class Handles {
 public:
     Handles();
@@ -46,6 +47,9 @@ public:
 
 private:
     std::vector<Handle> m_entries;
+    // The memory of destroyed handles, kept for the life of the registry and never reused: a
+    // caller's stale pointer then never names a newer handle.
+    std::vector<void *> m_retired;
     std::unique_ptr<Utils::Threading::Mutex> m_mutex;
 };
 

@@ -18,16 +18,22 @@ std::vector<std::uint8_t> Orbek50Fields::command(const char code[2], const std::
 
 std::vector<std::string> Orbek50Fields::split(const std::uint8_t *data, std::size_t size)
 {
+    // ';' ends a field; '~' escapes a following '~' or ';' and is itself kept before any other
+    // byte; a '~' at the very end is dropped.
     std::vector<std::string> fields;
     std::string field;
-    bool escaped = false;
     for (std::size_t i = 0; i < size; ++i) {
         const char c = static_cast<char>(data[i]);
-        if (escaped) {
-            field.push_back(c);
-            escaped = false;
-        } else if (c == '~') {
-            escaped = true;
+        if (c == '~') {
+            if (i + 1 == size)
+                break;
+            const char next = static_cast<char>(data[i + 1]);
+            if (next == '~' || next == ';') {
+                field.push_back(next);
+                ++i;
+            } else {
+                field.push_back(c);
+            }
         } else if (c == ';') {
             fields.push_back(field);
             field.clear();

@@ -5,6 +5,7 @@
 #include "fiscal_printer/transport_exceptions.h"
 #include "librvk10_constants.h"
 #include "orbek50/orbek50_fields.h"
+#include "orbek50/orbek50_refusal_reason.h"
 #include "transports/abstract_port.h"
 #include "transports/orbek50_boot_transport.h"
 #include "transports/orbek50_errors.h"
@@ -21,7 +22,6 @@
 #include "utils/exception.h"
 #include "utils/logger.h"
 #include "utils/need_recreate_driver.h"
-#include "utils/time_utils.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 
@@ -68,10 +68,15 @@ Orbek50FiscalPrinter::~Orbek50FiscalPrinter()
 
 void Orbek50FiscalPrinter::close()
 {
+    // A command that waits for the register on another thread ends at once; the link closes
+    // once it has let go of it.
+    m_low->interrupt();
+    // The waiting thread may close the device too once it has stopped waiting.
+    std::lock_guard<std::mutex> guard(m_closeMutex);
+    m_low->close();
     if (m_deviceLog)
         m_deviceLog->stop();
     m_low->setSystemCallback(Orbek50Logger::CHANNEL, nullptr);
-    m_low->close();
 }
 
 bool Orbek50FiscalPrinter::isOpened() const
@@ -148,13 +153,17 @@ std::vector<std::string> Orbek50FiscalPrinter::runCommand(Orbek50AppTransport *c
     try {
         answer = channel->query(command, timeoutMs, flags);
     } catch (const ProtocolException &e) {
-        convertAndThrowError_50(e.errorCode());
+        try {
+            convertAndThrowError_50(e.errorCode());
+        } catch (const NeedReadExtraInfoException &) {
+            throw Utils::Exception(refusalReason(command), std::wstring());
+        }
     } catch (const NoAnswerException &) {
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
     } catch (const ReopenPortException &) {
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
     } catch (const ConnectionLostException &) {
-        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+        throw Utils::Exception(LIBRVK_ERROR_CONNECTION_LOST, std::wstring());
     } catch (const InvalidReceiverException &) {
         throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
     } catch (const InvalidVersionException &) {
@@ -168,6 +177,20 @@ std::vector<std::string> Orbek50FiscalPrinter::runCommand(Orbek50AppTransport *c
     if (answer.size() <= skip)
         return {};
     return Orbek50Fields::split(answer.data() + skip, answer.size() - skip);
+}
+
+int Orbek50FiscalPrinter::refusalReason(const std::vector<unsigned char> &command)
+{
+    // The register only said "not allowed now": its status tells why.
+    const std::vector<std::string> status = runCommand(fiscal(), Orbek50Fields::command("01", {}));
+    // A field that is not one decimal number reads as 0.
+    const auto field = [&](std::size_t index) {
+        if (index >= status.size() || status[index].empty() || status[index].size() > 9 ||
+            status[index].find_first_not_of("0123456789") != std::string::npos)
+            return 0u;
+        return static_cast<unsigned>(std::stoul(status[index]));
+    };
+    return Orbek50RefusalReason::errorCode(field(0), field(2), command);
 }
 
 std::vector<std::string> Orbek50FiscalPrinter::doGetFirmwareVersions()
@@ -238,7 +261,7 @@ void Orbek50FiscalPrinter::initSteps(int model)
             } else {
                 break;
             }
-            Utils::TimeUtils::msleep(m_timings.identifyPauseMs);
+            m_low->pause(m_timings.identifyPauseMs);
         }
         throw Utils::NeedRecreateDriver(ProtocolModels::ecrModelToDriver(code));
     }

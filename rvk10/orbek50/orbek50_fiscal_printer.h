@@ -62,8 +62,9 @@ public:
     Orbek50SimpleTransport *simple(int channel);
 
     // One command on a channel: the answer's fields. Link failures and device result codes
-    // become driver errors (no answer: 2; unknown receiver or protocol version: 11; a device
-    // code: its conversion).
+    // become driver errors (no answer: 2; the link lost with AutoReconnect off: 241; unknown
+    // receiver or protocol version: 11; a device code: its conversion, and for the bare
+    // "not allowed now" codes the reason the register's status gives).
     std::vector<std::string> runCommand(Orbek50AppTransport *channel, const std::vector<unsigned char> &command,
                                         int timeoutMs = 0, int flags = 0);
     // The packet limit of a channel as the device reports it, or defaultSize.
@@ -78,6 +79,8 @@ public:
     const std::wstring &componentVersion() const { return m_componentVersion; }
 
 private:
+    // The driver error that explains a refusal (6131h, 613Bh) of `command`, from the status.
+    int refusalReason(const std::vector<unsigned char> &command);
     std::vector<std::string> doGetFirmwareVersions();
     void initSteps(int model);
 
@@ -102,6 +105,7 @@ private:
     std::wstring m_firmwareConfiguration;
     int m_firmwareVersionCode = 0;
     std::wstring m_componentVersion;
+    std::mutex m_closeMutex;
 };
 
 }

@@ -117,6 +117,53 @@ TEST(ZipFile, EntriesThatLeaveTheTargetFolderAreSkipped)
     EXPECT_EQ(fileText(OSUtils::documentsFilePath("escaped.txt")), "<missing>");
 }
 
+TEST(ZipFile, EntriesWithImpossibleSizesAreRefusedWithoutAllocating)
+{
+    const std::string path = writeArchive("sizes.zip", {{"fw.bin", std::string(4000, 'f')}});
+    const std::string good = fileText(path);
+    struct Case {
+        const char *what;
+        std::size_t field;    // offset of the size in the local header
+        std::uint32_t value;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"as declared", 0, 0, true},
+        {"4 GiB uncompressed", 22, 0xFFFFFFF0u, true},
+        {"300 MiB uncompressed", 22, 300u << 20, true},
+        {"more than deflate can yield", 22, 40u << 20, true},
+        {"compressed data beyond the file", 18, 0xFFFFFF00u, false},
+        {"compressed data one byte beyond the file", 18, 0, false},
+    };
+    for (const Case &c : cases) {
+        std::string bytes = good;
+        if (c.field) {
+            std::uint32_t value = c.value;
+            if (value == 0) {  // just past the end of the file
+                const std::size_t data = 30 + static_cast<unsigned char>(bytes[26]) + static_cast<unsigned char>(bytes[28]);
+                value = static_cast<std::uint32_t>(bytes.size() - data + 1);
+            }
+            for (int i = 0; i < 4; ++i)
+                bytes[c.field + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        const std::string patched = OSUtils::documentsFilePath("patched.zip");
+        FILE *file = std::fopen(patched.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        ZipFile archive(Encodings::to_wchar(patched, Encodings::UTF8));
+        ASSERT_TRUE(archive.open()) << c.what;
+        const ZipFile::ZipFileInfo entry = archive.findFile(L"fw.bin");
+        EXPECT_EQ(!entry.name.empty(), c.listed) << c.what;
+        if (!c.listed)
+            continue;
+        Rvk10::Utils::CmdBuf out;
+        const bool inflated = archive.fileToBuffer(entry, out);
+        EXPECT_EQ(inflated, c.field == 0) << c.what;
+        EXPECT_LE(out.size(), 4000u) << c.what;
+    }
+}
+
 TEST(ZipFile, CompressedFilesAreGzip)
 {
     const std::string empty = OSUtils::documentsFilePath("empty.log");

@@ -5,10 +5,16 @@
  * pointers.
  */
 #define _GNU_SOURCE
+#include <arpa/inet.h>
 #include <ftw.h>
+#include <netinet/in.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 #include <wchar.h>
 
 #include "librvk10.h"
@@ -385,6 +391,183 @@ static void refusedHandles(void)
     CHECK_TEXT(text, L"unchanged");
 }
 
+/* One command to the emulator's control port; its answer line in `answer`. */
+static void control(const char *command, char *answer, size_t size)
+{
+    const char *port = getenv("RVK10_EMULATOR_CONTROL");
+    struct sockaddr_in address;
+    size_t length = 0;
+    int link = socket(AF_INET, SOCK_STREAM, 0);
+    answer[0] = 0;
+    CHECK(port != NULL && link >= 0);
+    if (!port || link < 0)
+        return;
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons((unsigned short)atoi(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(link, (struct sockaddr *)&address, sizeof address) == 0 &&
+        write(link, command, strlen(command)) == (ssize_t)strlen(command) && write(link, "\n", 1) == 1) {
+        while (length + 1 < size && read(link, answer + length, 1) == 1 && answer[length] != '\n')
+            ++length;
+    }
+    answer[length] = 0;
+    close(link);
+}
+
+/* A handle whose librvk_open waits on a register that never finishes a command. */
+struct Waiting {
+    void *handle;
+    int result;
+};
+
+static void *openInBackground(void *argument)
+{
+    struct Waiting *waiting = argument;
+    waiting->result = librvk_open(waiting->handle);
+    return NULL;
+}
+
+/* librvk_close from another thread ends a call that waits for the register. */
+static void closeEndsAWaitingCall(void)
+{
+    struct Waiting waiting = {NULL, 0};
+    char answer[256];
+    pthread_t thread;
+    struct timespec limit;
+    int i;
+
+    CHECK(librvk_create(&waiting.handle) == 0);
+    CHECK(librvk_set_settings(waiting.handle, L"{\"Model\": 69, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 1}") == 0);
+    useEmulator(waiting.handle);
+    control("executing fiscal", answer, sizeof answer);
+    CHECK(strcmp(answer, "OK") == 0);
+    CHECK(pthread_create(&thread, NULL, openInBackground, &waiting) == 0);
+    /* The register holds the fiscal answer back: a timer of the emulator. */
+    for (i = 0; i < 4000; ++i) {
+        control("stats", answer, sizeof answer);
+        if (!strstr(answer, " timers=0"))
+            break;
+        usleep(5000);
+    }
+    CHECK(!strstr(answer, " timers=0"));
+    CHECK(librvk_close(waiting.handle) == 0);
+    /* A safety net only: the open ends as soon as the close interrupts it. */
+    clock_gettime(CLOCK_REALTIME, &limit);
+    limit.tv_sec += 60;
+    if (pthread_timedjoin_np(thread, NULL, &limit) != 0) {
+        fprintf(stderr, "librvk_open still waits after librvk_close\n");
+        exit(1);
+    }
+    CHECK(waiting.result == -1);
+    CHECK(librvk_error_code(waiting.handle) == LIBRVK_ERROR_CONNECTION_DISABLED);
+    CHECK(librvk_is_opened(waiting.handle) == 0);
+    control("clear", answer, sizeof answer);
+    librvk_destroy(&waiting.handle);
+}
+
+/* A destroyed handle stays refused although new handles are made (which may come at any
+ * address the allocator likes). */
+static void destroyedHandlesStayRefused(void)
+{
+    void *stale[16];
+    void *live[16];
+    int i;
+    int j;
+
+    for (i = 0; i < 16; ++i) {
+        CHECK(librvk_create(&stale[i]) == 0);
+        {
+            void *destroying = stale[i];
+            librvk_destroy(&destroying);
+        }
+        CHECK(librvk_create(&live[i]) == 0);
+        librvk_set_single_setting(live[i], LIBRVK_SETTING_MODEL, L"69");
+    }
+    for (i = 0; i < 16; ++i) {
+        CHECK(librvk_close(stale[i]) == -1);
+        CHECK(librvk_is_driver_locked(stale[i]) == -1);
+        for (j = 0; j < 16; ++j)
+            CHECK(stale[i] != live[j]);
+    }
+    for (i = 0; i < 16; ++i)
+        librvk_destroy(&live[i]);
+}
+
+/* Settings nested deeper than any reader takes are refused as invalid settings (9). */
+static void deeplyNestedSettings(void)
+{
+    static const size_t depths[] = {100, 5000, 200000};
+    void *handle = NULL;
+    size_t d;
+
+    CHECK(librvk_create(&handle) == 0);
+    for (d = 0; d < sizeof depths / sizeof depths[0]; ++d) {
+        const size_t depth = depths[d];
+        wchar_t *text = calloc(2 * depth + 32, sizeof(wchar_t));
+        size_t at = 0;
+        size_t i;
+        CHECK(text != NULL);
+        if (!text)
+            continue;
+        at += swprintf(text, 32, L"{\"Model\":69,\"x\":");
+        for (i = 0; i < depth; ++i)
+            text[at++] = L'[';
+        for (i = 0; i < depth; ++i)
+            text[at++] = L']';
+        text[at++] = L'}';
+        text[at] = 0;
+        {
+            const int result = librvk_set_settings(handle, text);
+            /* A depth a reader takes is fine; a deeper one is error 9, never an internal error. */
+            CHECK(result == 0 || librvk_error_code(handle) == LIBRVK_ERROR_INVALID_SETTINGS);
+            CHECK(depth != 200000 || result == -1);
+        }
+        free(text);
+    }
+    librvk_destroy(&handle);
+}
+
+/* A JSON task's buyer data and passwords, and a buyer's tags, reach the driver's log masked. */
+static void buyerDataStaysOutOfTheLog(void)
+{
+    static const char *const secrets[] = {"Olga Smirnova-Ca", "olga-ca@example.com", "Pw-Ca-8128"};
+    void *handle = NULL;
+    char path[256];
+    char *log;
+    long size;
+    size_t i;
+    FILE *file;
+
+    CHECK(librvk_create(&handle) == 0);
+    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA,
+                         L"{\"type\":\"sell\",\"clientInfo\":{\"name\":\"Olga Smirnova-Ca\","
+                         L"\"emailOrPhone\":\"olga-ca@example.com\"},\"password\":\"Pw-Ca-8128\"}");
+    librvk_set_param_str(handle, 1227, L"Olga Smirnova-Ca");
+    CHECK(librvk_process_json(handle) == -1); /* the handle is not open */
+    librvk_destroy(&handle);
+    snprintf(path, sizeof path, "%s/suite10/logs/rvk10.log", home);
+    file = fopen(path, "rb");
+    CHECK(file != NULL);
+    if (!file)
+        return;
+    fseek(file, 0, SEEK_END);
+    size = ftell(file);
+    fseek(file, 0, SEEK_SET);
+    log = calloc((size_t)size + 1, 1);
+    CHECK(log != NULL && fread(log, 1, (size_t)size, file) == (size_t)size);
+    fclose(file);
+    if (!log)
+        return;
+    CHECK(strstr(log, "clientInfo") != NULL);
+    for (i = 0; i < sizeof secrets / sizeof secrets[0]; ++i)
+        if (strstr(log, secrets[i])) {
+            fprintf(stderr, "the log holds %s\n", secrets[i]);
+            ++failures;
+        }
+    free(log);
+}
+
 int main(void)
 {
     makeHome();
@@ -392,6 +575,10 @@ int main(void)
     parameters();
     utilities();
     refusedHandles();
+    destroyedHandlesStayRefused();
+    deeplyNestedSettings();
+    closeEndsAWaitingCall();
+    buyerDataStaysOutOfTheLog();
     removeHome();
     if (failures)
         fprintf(stderr, "%d checks failed\n", failures);

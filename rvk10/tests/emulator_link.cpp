@@ -6,10 +6,11 @@
 
 using namespace Rvk10;
 
-EmulatorDevice::EmulatorDevice(Link link, const std::vector<std::string> &emulatorArguments)
+EmulatorDevice::EmulatorDevice(Link link, const std::vector<std::string> &emulatorArguments,
+                               const FiscalPrinter::Orbek::Orbek50Timings &timings)
     : m_link(link), m_arguments(emulatorArguments)
 {
-    FiscalPrinter::Orbek::Orbek50FiscalPrinter::setLinkTimings(testTimings());
+    FiscalPrinter::Orbek::Orbek50FiscalPrinter::setLinkTimings(timings);
     if (m_link == Serial)
         m_arguments.push_back("--pty");
     restart();

@@ -37,7 +37,8 @@ class EmulatorDevice {
 public:
     enum Link { Tcp, Serial };
 
-    explicit EmulatorDevice(Link link = Tcp, const std::vector<std::string> &emulatorArguments = {});
+    explicit EmulatorDevice(Link link = Tcp, const std::vector<std::string> &emulatorArguments = {},
+                            const Rvk10::FiscalPrinter::Orbek::Orbek50Timings &timings = testTimings());
     ~EmulatorDevice();
 
     EmulatorProcess &emulator() { return *m_emulator; }

@@ -156,8 +156,14 @@ TEST(Orbek50Channels, DeviceResultCodesBecomeDriverErrors)
     };
     for (const Case &c : cases)
         expectConversion(link, c.device, c.driver, c.description);
+    // A bare "not allowed now" is explained by the register's status (no fault, no document).
     ASSERT_EQ(link.emulator().control("error fiscal 3232 6131"), "OK");
-    EXPECT_THROW(device.runCommand(device.fiscal(), FIRMWARE), FiscalPrinter::NeedReadExtraInfoException);
+    try {
+        device.runCommand(device.fiscal(), FIRMWARE);
+        ADD_FAILURE() << "6131h refused nothing";
+    } catch (const Utils::Exception &e) {
+        EXPECT_EQ(e.code(), LIBRVK_ERROR_INVALID_MODE);
+    }
     // A command the register has no answer for, and the answer as it is with the flag.
     EXPECT_THROW(device.runCommand(device.fiscal(), Orbek50Fields::command("99", {})), Utils::Exception);
     const Bytes any = device.fiscal()->query(Orbek50Fields::command("99", {}), 1000,

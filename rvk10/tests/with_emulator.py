@@ -3,7 +3,7 @@
 
 Usage: with_emulator.py <rvk10-emulator> [--env NAME=VALUE]... <program> [<argument>...]
 Starts the emulator on a free loopback port, gives the program that port in the environment
-variable RVK10_EMULATOR_PORT (and the --env variables, which neither this script nor the
+variable RVK10_EMULATOR_PORT, its control port in RVK10_EMULATOR_CONTROL (and the --env variables, which neither this script nor the
 emulator get: a sanitizer runtime to preload, for example), and stops the emulator when the
 program ends; the exit code is the program's.
 """
@@ -21,16 +21,18 @@ def main():
         command = command[2:]
     register = subprocess.Popen([emulator, '--tcp', '0'], stdout=subprocess.PIPE, text=True)
     port = None
+    control = None
     for line in register.stdout:
         if line.startswith('LISTENING '):
             port = line.split()[1]
         if line.startswith('CONTROL '):
+            control = line.split()[1]
             break
     if port is None:
         register.kill()
         sys.exit('with_emulator.py: the emulator did not start')
     try:
-        return subprocess.call(command, env=dict(os.environ, RVK10_EMULATOR_PORT=port, **extra))
+        return subprocess.call(command, env=dict(os.environ, RVK10_EMULATOR_PORT=port, RVK10_EMULATOR_CONTROL=control, **extra))
     finally:
         register.terminate()
         register.wait()

@@ -31,7 +31,7 @@ void EthernetOverDriverSocket::reset()
     m_port = 0;
     m_requestedSize = 0;
     m_connectRequested = false;
-    m_lostPending = false;
+    clearLostPending();
     m_worker.close();
     m_buffering = false;
     // Data held back for a connection that is gone belongs to no later one.
@@ -73,6 +73,12 @@ void EthernetOverDriverSocket::close()
 {
     std::lock_guard<std::recursive_mutex> guard(m_dataMutex);
     m_worker.close();
+    clearLostPending();
+}
+
+void EthernetOverDriverSocket::clearLostPending()
+{
+    std::lock_guard<std::mutex> guard(m_connectionMutex);
     m_lostPending = false;
 }
 
@@ -138,7 +144,7 @@ void EthernetOverDriverSocket::thread_routine()
             if (connect) {
                 m_worker.close();
                 m_connectRequested = false;
-                m_lostPending = false;
+                clearLostPending();
             }
         }
         if (connect) {

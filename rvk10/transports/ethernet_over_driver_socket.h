@@ -45,6 +45,7 @@ public:
 
 private:
     void send(std::uint8_t tag, const std::vector<std::uint8_t> &value);
+    void clearLostPending();
 
     EthernetOverDriver *m_tunnel;
     int m_index;
@@ -54,6 +55,7 @@ private:
     int m_port = 0;
     int m_requestedSize = 0;
     bool m_connectRequested = false;
+    // A lost connection to report once its data is taken; guarded by m_connectionMutex.
     bool m_lostPending = false;
     bool m_buffering = false;
     std::vector<std::uint8_t> m_bufferedData;

@@ -146,6 +146,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
     const Orbek50Timings &timings = m_low->timings();
     m_lastErrorCode = 0;
     const int T = timeoutMs >= 1 ? timeoutMs : timings.defaultAnswerMs;
+    const Orbek50LowTransport::ExchangeDeadline deadline(m_low, T + timings.exchangeGraceMs);
     if (m_reconnectWhenIdleLost && m_low->isDisconnected()) {
         warn(L"Возможно, во время простоя произошла потеря соединения. Восстановим соединение перед отправкой...");
         reconnect();
@@ -163,7 +164,14 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
     int frameId = -1;
     State state = SEND;
     int wait = 0;
+    // When the wait of the current receiving state began: a repeated acknowledgement does not
+    // start it again.
+    std::uint64_t waitFrom = 0;
     std::vector<unsigned char> result;
+    const auto waitFor = [&](int ms) {
+        wait = ms;
+        waitFrom = Utils::TimeUtils::tickCount();
+    };
 
     // Resends and repeated waits that the device's own reports cause are counted; past the
     // bound the query fails instead of going on.
@@ -179,16 +187,20 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
             result.clear();
             return DONE;
         }
-        wait = ackMode ? timings.ackMs : T;
+        waitFor(ackMode ? timings.ackMs : T);
         return ackMode ? WAIT_ACK : WAIT_ANSWER;
     };
     const auto repeatWait = [&]() {
-        wait = ackMode ? timings.ackMs : timings.repeatAnswerMs;
+        waitFor(ackMode ? timings.ackMs : timings.repeatAnswerMs);
         return ackMode ? WAIT_REPEAT_ACK : WAIT_REPEAT_ANSWER;
     };
 
     return guarded([&]() -> std::vector<unsigned char> {
         for (;;) {
+            if (state != DONE && state != FAIL && m_low->deadlinePassed()) {
+                warn(L"Превышено общее время ожидания ответа...");
+                state = FAIL;
+            }
             try {
                 switch (state) {
                 case SEND:
@@ -214,15 +226,17 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                 case WAIT_REPEAT_ANSWER: {
                     bool isAck = false;
                     int channel = 0;
-                    result = recvPacket(wait, answerId, statusRequestId, frameId, flags, isAck, channel);
+                    const std::uint64_t waited = Utils::TimeUtils::tickCount() - waitFrom;
+                    const int left = waited >= static_cast<std::uint64_t>(wait) ? 0 : wait - static_cast<int>(waited);
+                    result = recvPacket(left, answerId, statusRequestId, frameId, flags, isAck, channel);
                     if (state != WAIT_REPEAT_ANSWER)
                         statusAttempts = 0;
                     if (isAck) {
-                        if (state == WAIT_REPEAT_ANSWER) {
-                            wait = timings.repeatAnswerMs;
-                        } else {
+                        // The acknowledgement of a frame already acknowledged keeps the wait
+                        // that runs.
+                        if (state != WAIT_REPEAT_ANSWER && state != WAIT_ANSWER) {
                             state = WAIT_ANSWER;
-                            wait = T;
+                            waitFor(T);
                         }
                     } else if (channel == Orbek50TrAppTransport::SYSTEM_ID) {
                         state = EVALUATE_STATUS;
@@ -246,12 +260,12 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                 case REQUEST_STATUS:
                     statusRequestId = m_trApp->sendThreadStatusRequest(static_cast<std::uint8_t>(m_channel));
                     state = WAIT_STATUS;
-                    wait = timings.statusMs;
+                    waitFor(timings.statusMs);
                     break;
                 case EVALUATE_STATUS:
                     if (threadStatusOf(result) & 2) {
                         state = WAIT_ANSWER;
-                        wait = timings.stillExecutingMs;
+                        waitFor(timings.stillExecutingMs);
                     } else {
                         state = REQUEST_REPEAT;
                     }
@@ -299,7 +313,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                         warn(L"Число попыток получения статуса потока истекло. Пробуем переоткрыть порт...");
                         if (!reconnect())
                             throw ReopenPortException();
-                        Utils::TimeUtils::msleep(timings.statusReopenMs);
+                        m_low->pause(timings.statusReopenMs);
                         statusAttempts = 0;
                         reopened = true;
                         statusLimit = 1;
@@ -325,7 +339,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                     if (ours) {
                         warn(e.errorCode() == 4 ? L"Переполнение буфера транспорта/канала. Повторяем..."
                                                 : L"Переполнение буфера получателя. Повторяем...");
-                        Utils::TimeUtils::msleep(timings.overflowPauseMs);
+                        m_low->pause(timings.overflowPauseMs);
                         state = retry(RESEND);
                     } else {
                         state = retry(state);
@@ -341,7 +355,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                 case 7:
                     if (ours) {
                         warn(L"Получатель занят. Повторяем...");
-                        Utils::TimeUtils::msleep(timings.busyPauseMs);
+                        m_low->pause(timings.busyPauseMs);
                         state = retry(RESEND);
                     } else {
                         state = retry(state);

@@ -1,6 +1,7 @@
 #include "transports/orbek50_low_transport.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "fiscal_printer/fiscal_printer.h"
 #include "fiscal_printer/transport.h"
@@ -79,6 +80,7 @@ std::vector<std::uint8_t> Orbek50LowTransport::pack(int id, int channel, std::ui
 
 void Orbek50LowTransport::setPort(Ports::AbstractPort *port)
 {
+    m_interrupted = false;
     if (port == m_port.get())
         return;
     // The poll thread waits on the port outside the exchange lock: it rests while the port
@@ -100,6 +102,7 @@ Ports::AbstractPort *Orbek50LowTransport::releasePort()
 
 void Orbek50LowTransport::open()
 {
+    m_interrupted = false;
     m_port->open();
     m_portTimeout = -1;
     activate();
@@ -137,10 +140,63 @@ void Orbek50LowTransport::deactivate(bool allowPolling)
 void Orbek50LowTransport::close()
 {
     m_active = false;
+    // An exchange under way on another thread ends first (interrupt() makes that quick), so
+    // that the port is never closed under a reader.
+    Utils::Threading::ScopedMutex exchange(m_queryMutex);
     m_pollThread->stop();
     m_pollingAllowed = true;
     if (m_port)
         m_port->close();
+}
+
+void Orbek50LowTransport::interrupt()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_pauseMutex);
+        m_interrupted = true;
+    }
+    m_pauseWake.notify_all();
+}
+
+void Orbek50LowTransport::throwIfInterrupted() const
+{
+    if (m_interrupted)
+        throw Utils::Exception(LIBRVK_ERROR_CONNECTION_DISABLED, std::wstring());
+}
+
+void Orbek50LowTransport::pause(int ms)
+{
+    std::uint64_t until = bounded(Utils::TimeUtils::tickCount() + static_cast<std::uint64_t>(std::max(ms, 0)));
+    std::unique_lock<std::mutex> lock(m_pauseMutex);
+    for (;;) {
+        throwIfInterrupted();
+        const std::uint64_t now = Utils::TimeUtils::tickCount();
+        if (now >= until)
+            return;
+        m_pauseWake.wait_for(lock, std::chrono::milliseconds(until - now));
+    }
+}
+
+std::uint64_t Orbek50LowTransport::bounded(std::uint64_t until) const
+{
+    return m_deadline != 0 && m_deadline < until ? m_deadline : until;
+}
+
+bool Orbek50LowTransport::deadlinePassed() const
+{
+    return m_deadline != 0 && Utils::TimeUtils::tickCount() >= m_deadline;
+}
+
+Orbek50LowTransport::ExchangeDeadline::ExchangeDeadline(Orbek50LowTransport *low, int durationMs)
+    : m_low(low), m_previous(low->m_deadline)
+{
+    const std::uint64_t until = Utils::TimeUtils::tickCount() + static_cast<std::uint64_t>(std::max(durationMs, 1));
+    m_low->m_deadline = m_low->bounded(until);
+}
+
+Orbek50LowTransport::ExchangeDeadline::~ExchangeDeadline()
+{
+    m_low->m_deadline = m_previous;
 }
 
 int Orbek50LowTransport::nextID()
@@ -160,6 +216,7 @@ void Orbek50LowTransport::resetID(bool arm)
 int Orbek50LowTransport::send(int channel, const std::vector<std::uint8_t> &payload, int id, bool maskPayload)
 {
     Utils::Threading::ScopedMutex guard(m_sendMutex);
+    throwIfInterrupted();
     if (!m_port)
         throw TransportException(9, -1);
     const int remembered = m_sendId;
@@ -200,26 +257,23 @@ void Orbek50LowTransport::setPortTimeouts(int timeout)
     }
 }
 
-void Orbek50LowTransport::readUnescaped(std::vector<std::uint8_t> &frame, std::size_t count)
+void Orbek50LowTransport::readUnescaped(std::vector<std::uint8_t> &frame, std::size_t count, std::uint64_t until)
 {
     // Never more raw bytes than the frame still needs at the least (each byte of it is one raw
     // byte, or two when escaped), so nothing beyond the frame is taken from the port.
     const std::size_t target = frame.size() + count;
     std::vector<std::uint8_t> raw;
-    // Each read waits the port's time-out; the frame fails when no byte came within the
-    // frame byte time since the last one.
-    std::uint64_t progress = Utils::TimeUtils::tickCount();
     while (frame.size() < target) {
+        throwIfInterrupted();
         raw.resize(target - frame.size());
         const int n = m_port->read(raw.data(), raw.size());
         if (n < 0)
             throw TransportException(9);
         if (n == 0) {
-            if (Utils::TimeUtils::tickCount() - progress >= static_cast<std::uint64_t>(m_timings.frameByteMs))
+            if (Utils::TimeUtils::tickCount() >= until)
                 throw TransportException(0);
             continue;
         }
-        progress = Utils::TimeUtils::tickCount();
         for (int i = 0; i < n; ++i) {
             if (m_pendingEscape) {
                 m_pendingEscape = false;
@@ -230,20 +284,26 @@ void Orbek50LowTransport::readUnescaped(std::vector<std::uint8_t> &frame, std::s
                 frame.push_back(raw[static_cast<std::size_t>(i)]);
             }
         }
+        // Bytes that keep coming do not make the frame's time longer.
+        if (frame.size() < target && Utils::TimeUtils::tickCount() >= until)
+            throw TransportException(0);
     }
 }
 
 std::vector<std::uint8_t> Orbek50LowTransport::read(int timeoutMs)
 {
+    throwIfInterrupted();
     if (!m_port)
         throw TransportException(9);
     std::uint8_t byte = 0;
     bool started = false;
     const std::uint64_t start = Utils::TimeUtils::tickCount();
     if (timeoutMs > 0) {
+        const std::uint64_t until = bounded(start + static_cast<std::uint64_t>(timeoutMs));
         m_port->setReturnIfNoData(false);
         setPortTimeouts(std::min(timeoutMs, 100));
         do {
+            throwIfInterrupted();
             const int n = m_port->read(&byte, 1);
             if (n < 0)
                 throw TransportException(9);
@@ -251,7 +311,7 @@ std::vector<std::uint8_t> Orbek50LowTransport::read(int timeoutMs)
                 started = true;
                 break;
             }
-        } while (Utils::TimeUtils::tickCount() - start < static_cast<std::uint64_t>(timeoutMs));
+        } while (Utils::TimeUtils::tickCount() < until);
     } else {
         m_port->setReturnIfNoData(true);
         setPortTimeouts(m_timings.pollWindowMs);
@@ -273,12 +333,15 @@ std::vector<std::uint8_t> Orbek50LowTransport::read(int timeoutMs)
     m_port->setReturnIfNoData(false);
     std::vector<std::uint8_t> frame{START};
     m_pendingEscape = false;
-    readUnescaped(frame, 3);
+    // The whole frame, not each byte, has its time: the frame time plus a millisecond a byte.
+    const std::uint64_t frameStart = Utils::TimeUtils::tickCount();
+    const std::uint64_t frameTime = static_cast<std::uint64_t>(m_timings.frameByteMs);
+    readUnescaped(frame, 3, bounded(frameStart + frameTime));
     const std::size_t length = frame[2] + 256u * frame[3];
     // A length that cannot hold header and checksum is no frame; nothing more is read for it.
     if (length < HEADER_SIZE + 1)
         throw TransportException(0);
-    readUnescaped(frame, length - frame.size());
+    readUnescaped(frame, length - frame.size(), bounded(frameStart + frameTime + length));
     log_dmp_debug(Transport::TAG, idTitle(L"recv transport (%02X)", frame[4]), frame.data(), static_cast<int>(frame.size()),
                   static_cast<int>(frame.size()));
     if ((frame[7] & (FLAG_ERROR | FLAG_ACK)) == 0)
@@ -422,13 +485,17 @@ void Orbek50LowTransport::onTransportDataReady(int channel, const std::vector<st
 
 bool Orbek50LowTransport::reconnect(int pauseMs, int attempts)
 {
+    throwIfInterrupted();
     if (!m_port)
         return true;
     Utils::Threading::ScopedMutex sending(m_sendMutex);
     Utils::Threading::ScopedMutex exchange(m_queryMutex);
     for (int attempt = 0; attempt < attempts; ++attempt) {
+        // Past the exchange's deadline no further attempt is made.
+        if (attempt > 0 && deadlinePassed())
+            return false;
         m_port->close();
-        Utils::TimeUtils::msleep(pauseMs);
+        pause(pauseMs);
         try {
             m_port->open();
             m_portTimeout = -1;
@@ -450,7 +517,7 @@ void Orbek50LowTransport::onReboot()
 
 void Orbek50LowTransport::thread_routine()
 {
-    if (m_pollThread->isStopRequested() || !m_port)
+    if (m_pollThread->isStopRequested() || !m_port || m_interrupted)
         return;
     // While an exchange runs, it reads the port itself (and hands unsolicited frames over).
     if (m_exchanges > 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,6 +43,12 @@ namespace Rvk10::FiscalPrinter::Orbek {
 // Failures are TransportException codes: 0 nothing (complete) in time, 1 and 3-8 and 11 the
 // device's transport error reports, 2 a received frame with a bad checksum, 9 a broken link,
 // 10 a device report of unexpected numbering right after resetID(true).
+//
+// Every wait ends: a frame must be complete within the frame time plus one millisecond per
+// byte of its length (a device that drips bytes cannot hold a reader), no read outlasts the
+// deadline of the exchange under way (ExchangeDeadline), and interrupt() ends every wait of
+// the link at once with LIBRVK_ERROR_CONNECTION_DISABLED (the device is closed from another
+// thread).
 class Orbek50LowTransport : public OnTransportDataListener, public Utils::Threading::Routine {
 public:
     static constexpr std::uint8_t START = 0x24;
@@ -72,6 +79,17 @@ public:
 
     void open();
     bool isOpened() const;
+    // Ends every wait of the link at once: a read, a pause or a reconnection under way fails
+    // with LIBRVK_ERROR_CONNECTION_DISABLED, and so does every send and read until a port is
+    // opened or set again.
+    void interrupt();
+    bool isInterrupted() const { return m_interrupted; }
+    // Waits ms milliseconds, less when the exchange's deadline comes first; fails as a read
+    // does once the link is interrupted.
+    void pause(int ms);
+    // The deadline of the exchange under way (a tick count; 0 none).
+    std::uint64_t deadline() const { return m_deadline; }
+    bool deadlinePassed() const;
     void activate();
     void deactivate(bool allowPolling);
     void close();
@@ -111,12 +129,30 @@ public:
     const Orbek50Timings &timings() const { return m_timings; }
     void thread_routine() override;
 
+    // The overall deadline of one exchange, set by the channel that holds the exchange lock:
+    // no read of the framing layer outlasts it. Nested exchanges keep the earlier deadline.
+    class ExchangeDeadline {
+    public:
+        ExchangeDeadline(Orbek50LowTransport *low, int durationMs);
+        ~ExchangeDeadline();
+        ExchangeDeadline(const ExchangeDeadline &) = delete;
+        ExchangeDeadline &operator=(const ExchangeDeadline &) = delete;
+
+    private:
+        Orbek50LowTransport *m_low;
+        std::uint64_t m_previous;
+    };
+
 private:
     int nextID();
     void expectedID(int receivedId);
     std::vector<std::uint8_t> read(int timeoutMs);
-    // Appends `count` unescaped bytes of the frame (escapes taken literally) to `frame`.
-    void readUnescaped(std::vector<std::uint8_t> &frame, std::size_t count);
+    // Appends `count` unescaped bytes of the frame (escapes taken literally) to `frame`;
+    // code 0 when they are not there by `until` (a tick count).
+    void readUnescaped(std::vector<std::uint8_t> &frame, std::size_t count, std::uint64_t until);
+    // The earlier of `until` and the exchange's deadline.
+    std::uint64_t bounded(std::uint64_t until) const;
+    void throwIfInterrupted() const;
     void setPortTimeouts(int timeout);
     [[noreturn]] void deviceTransportError(int frameId, const std::vector<std::uint8_t> &payload);
     void deliver(int channel, const std::vector<std::uint8_t> &payload);
@@ -144,6 +180,11 @@ private:
     std::mutex m_threadStartMutex;
     int m_portTimeout = -1;
     bool m_pendingEscape = false;
+    // Written and read by the holder of the exchange lock only.
+    std::uint64_t m_deadline = 0;
+    std::atomic<bool> m_interrupted{false};
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseWake;
 };
 
 

@@ -27,10 +27,14 @@ std::vector<unsigned char> Orbek50ServiceTransport::query(const std::vector<unsi
     if (m_kind == TransportApplication)
         m_lastErrorCode = 0;
     const int T = timeoutMs >= 1 ? timeoutMs : timings.defaultAnswerMs;
+    const Orbek50LowTransport::ExchangeDeadline deadline(m_low, T + timings.exchangeGraceMs);
     int frameId = 0;
     int answerId = 0;
     std::uint64_t start = 0;
     std::uint64_t window = static_cast<std::uint64_t>(T);
+    // Frames of other channels lengthen the window by 50 ms each, never beyond twice T beyond
+    // what resends gave it; the exchange's deadline ends it in every case.
+    std::uint64_t ceiling = 2 * window + 50;
     int overflowResends = 0;
     int retries = 0;
     const auto again = [&](std::uint64_t grow) {
@@ -38,13 +42,14 @@ std::vector<unsigned char> Orbek50ServiceTransport::query(const std::vector<unsi
             throw NoAnswerException();
         answerId = sendCommand(command, flags, frameId);
         window += grow;
+        ceiling += grow;
     };
     return guarded([&]() -> std::vector<unsigned char> {
         answerId = sendCommand(command, flags, frameId);
         if (flags & QUERY_NO_ANSWER)
             return {};
         start = Utils::TimeUtils::tickCount();
-        while (Utils::TimeUtils::tickCount() - start < window) {
+        while (Utils::TimeUtils::tickCount() - start < window && !m_low->deadlinePassed()) {
             const int left = static_cast<int>(window - (Utils::TimeUtils::tickCount() - start));
             try {
                 std::vector<unsigned char> payload;
@@ -52,7 +57,7 @@ std::vector<unsigned char> Orbek50ServiceTransport::query(const std::vector<unsi
                 int receivedId = 0;
                 if (!m_low->recv(m_channel, payload, std::max(left, 1), isAck, receivedId, true)) {
                     Logger::instance()->debug(Transport::TAG, L"Пропускаем пакет...");
-                    window += 50;
+                    window = std::min(window + 50, ceiling);
                     continue;
                 }
                 if (isAck)
@@ -82,7 +87,7 @@ std::vector<unsigned char> Orbek50ServiceTransport::query(const std::vector<unsi
                                                                   : L"Переполнение буфера получателя. Повторяем...");
                     if (m_kind == Raw && ++overflowResends > 5)
                         throw PacketOverflowException(static_cast<int>(command.size()), -1);
-                    Utils::TimeUtils::msleep(timings.serviceResendPauseMs);
+                    m_low->pause(timings.serviceResendPauseMs);
                     again(0);
                     break;
                 case 6:
@@ -94,7 +99,7 @@ std::vector<unsigned char> Orbek50ServiceTransport::query(const std::vector<unsi
                     if (!ours)
                         break;
                     Logger::instance()->debug(Transport::TAG, L"Получатель занят. Повторяем...");
-                    Utils::TimeUtils::msleep(timings.serviceResendPauseMs);
+                    m_low->pause(timings.serviceResendPauseMs);
                     again(0);
                     break;
                 case 8:

@@ -8,7 +8,8 @@ struct Orbek50Timings {
     // Protocol detection: the wait for the first byte of the answer to each of the three
     // probes.
     int probeMs = 1000;
-    // Framing layer: a header or body byte must follow within this time.
+    // Framing layer: a frame must be complete within this time plus one millisecond per byte
+    // of its length, counted from its start byte.
     int frameByteMs = 5000;
     // Framing layer: the poll thread's pause between runs and its wait for unsolicited data.
     int pollPauseMs = 10;
@@ -39,6 +40,10 @@ struct Orbek50Timings {
     // (busy, overflow, numbering disorder, damaged frames): a device that keeps reporting
     // them ends the query with "no answer" instead of keeping it for ever.
     int maxRetries = 50;
+    // Every exchange ends within its answer time plus this much: the device's "still
+    // executing" reports, unsolicited frames, repeated acknowledgements and every recovery
+    // step together cannot keep a query longer.
+    int exchangeGraceMs = 180000;
 };
 
 }

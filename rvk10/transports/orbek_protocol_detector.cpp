@@ -59,8 +59,13 @@ bool OrbekProtocolDetector::isOpened()
 
 void OrbekProtocolDetector::close()
 {
-    if (m_printer)
-        m_printer->close();
+    Orbek50FiscalPrinter *printer = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_printerMutex);
+        printer = m_printer.get();
+    }
+    if (printer)
+        printer->close();
     if (m_port)
         m_port->close();
 }
@@ -163,8 +168,11 @@ void OrbekProtocolDetector::open()
         MarkingTable table;
         if (m_printer)
             table = m_printer->markingTable();
-        m_printer.reset();
-        m_printer = std::make_unique<Orbek50FiscalPrinter>(handle(), settings(), table);
+        {
+            auto printer = std::make_unique<Orbek50FiscalPrinter>(handle(), settings(), table);
+            std::lock_guard<std::mutex> guard(m_printerMutex);
+            m_printer = std::move(printer);
+        }
         Ports::AbstractPort *handedOver = m_port.release();
         const FiscalPrinterDescription row = ProtocolModels::describe(model);
         try {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "fiscal_printer/fiscal_printer_detector.h"
@@ -46,6 +47,9 @@ private:
 
     std::unique_ptr<Ports::AbstractPort> m_port;
     std::unique_ptr<Orbek50FiscalPrinter> m_printer;
+    // Guards the replacement of m_printer against a close() from another thread, which
+    // interrupts what the device is waiting for.
+    std::mutex m_printerMutex;
     Protocol m_protocol = ProtocolUnknown;
 };
 

@@ -15,6 +15,12 @@ using namespace Rvk10;
 namespace {
 
 constexpr std::uint32_t LOCAL_HEADER = 0x04034B50;
+// The fields of a local header after its signature, up to the name.
+constexpr std::size_t HEADER_FIELDS = 26;
+// The largest entry that is inflated (firmware images are far smaller); deflate data never
+// expands more than 1032 times.
+constexpr std::uint64_t MAX_ENTRY_SIZE = 256u << 20;
+constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
 const char *const TAG = "FiscalPrinter";
 
 bool safeName(const std::string &name)
@@ -58,8 +64,17 @@ std::string ZipFile::readString(int n)
     return Utils::Encodings::to_char(Utils::Encodings::to_wchar(raw, Utils::Encodings::UTF8), Utils::Encodings::UTF8);
 }
 
+bool ZipFile::plausible(const ZipFileInfo &entry) const
+{
+    const std::uint64_t end = static_cast<std::uint64_t>(entry.offset) + entry.compressedSize;
+    return entry.offset >= 0 && end <= m_content.size() && entry.uncompressedSize <= MAX_ENTRY_SIZE &&
+           entry.uncompressedSize <= MAX_DEFLATE_RATIO * entry.compressedSize + 64;
+}
+
 bool ZipFile::readHeader(Header &header)
 {
+    if (m_content.size() - static_cast<std::size_t>(m_cursor) < HEADER_FIELDS)
+        return false;
     readUint16();  // version needed to extract
     readUint16();  // general purpose flags
     header.method = readUint16();
@@ -70,9 +85,17 @@ bool ZipFile::readHeader(Header &header)
     header.info.uncompressedSize = readUint32();
     const int nameLength = readUint16();
     const int extraLength = readUint16();
+    if (m_content.size() - static_cast<std::size_t>(m_cursor) < static_cast<std::size_t>(nameLength) + extraLength)
+        return false;
     header.info.name = readString(nameLength);
     readString(extraLength);
     header.info.offset = m_cursor;
+    // The entry's data must lie inside the file.
+    if (static_cast<std::uint64_t>(m_cursor) + header.info.compressedSize > m_content.size()) {
+        Logger::instance()->error(TAG, L"Запись архива %ls выходит за пределы файла",
+                                  Utils::Encodings::to_wchar(header.info.name, Utils::Encodings::UTF8).c_str());
+        return false;
+    }
     return true;
 }
 
@@ -89,11 +112,12 @@ bool ZipFile::open()
     while ((n = std::fread(block, 1, sizeof block, file)) > 0)
         m_content.append(block, n);
     std::fclose(file);
-    while (m_cursor < static_cast<int>(m_content.size())) {
+    while (m_cursor + 4 <= static_cast<int>(m_content.size())) {
         if (readUint32() != LOCAL_HEADER)
             break;
         Header header;
-        readHeader(header);
+        if (!readHeader(header))
+            break;
         m_files.push_back(header.info);
         m_cursor += static_cast<int>(header.info.compressedSize);
     }
@@ -112,6 +136,12 @@ ZipFile::ZipFileInfo ZipFile::findFile(const std::wstring &name) const
 std::size_t ZipFile::inflate(const ZipFileInfo &entry, Utils::CmdBuf &out) const
 {
     out.clear();
+    if (!plausible(entry)) {
+        Logger::instance()->error(TAG, L"Недопустимый размер записи архива %ls (%u)",
+                                  Utils::Encodings::to_wchar(entry.name, Utils::Encodings::UTF8).c_str(),
+                                  static_cast<unsigned>(entry.uncompressedSize));
+        return 0;
+    }
     out.resize(entry.uncompressedSize);
     const Utils::CmdBuf data = m_content.mid(static_cast<std::size_t>(entry.offset), entry.compressedSize);
     z_stream stream{};
@@ -155,7 +185,8 @@ void ZipFile::extractFilesTo(const std::wstring &directory)
         if (readUint32() != LOCAL_HEADER)
             continue;
         Header header;
-        readHeader(header);
+        if (!readHeader(header))
+            break;
         Logger::instance()->info(TAG, L"lfh.filename = %ls (%d)",
                                  Utils::Encodings::to_wchar(header.info.name, Utils::Encodings::UTF8).c_str(), header.method);
         m_cursor += static_cast<int>(header.info.compressedSize);

@@ -25,7 +25,8 @@ public:
     std::vector<ZipFileInfo> files() const { return m_files; }
     // The first entry of that name (case matters); an entry with an empty name when none.
     ZipFileInfo findFile(const std::wstring &name) const;
-    // Inflates one entry; true when exactly its uncompressed size came out.
+    // Inflates one entry; true when exactly its uncompressed size came out. An entry beyond
+    // the file, or declaring more than 256 MiB or more than deflate can yield, is refused.
     bool fileToBuffer(ZipFileInfo entry, Rvk10::Utils::CmdBuf &out) const;
     // Writes every entry under the folder (made with its parents when missing). Entries whose
     // names begin with "/" or hold a ".." part are skipped.
@@ -41,7 +42,10 @@ private:
         std::uint16_t method = 0;
         ZipFileInfo info;
     };
+    // false when the header or its entry's data runs beyond the file.
     bool readHeader(Header &header);
+    // Whether an entry lies inside the file and its size is one that can be inflated.
+    bool plausible(const ZipFileInfo &entry) const;
     // Inflates into out; the byte count produced.
     std::size_t inflate(const ZipFileInfo &entry, Rvk10::Utils::CmdBuf &out) const;
 

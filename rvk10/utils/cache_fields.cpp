@@ -43,10 +43,7 @@ std::string cacheText(const std::string &path)
 
 bool parseCache(const std::string &text, Json::Value &root, std::string &errors)
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    return JsonUtils::parse(text, root, &errors, true);
 }
 
 }

@@ -139,13 +139,20 @@ std::string jsonToCStringFast(const Json::Value &value)
     return compactText(value) + "\n";
 }
 
-bool parse(const std::string &text, Json::Value &root, std::string *errors)
+bool parse(const std::string &text, Json::Value &root, std::string *errors, bool collectComments)
 {
     Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
+    builder["collectComments"] = collectComments;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string messages;
-    const bool ok = reader->parse(text.data(), text.data() + text.size(), &root, &messages);
+    bool ok = false;
+    try {
+        ok = reader->parse(text.data(), text.data() + text.size(), &root, &messages);
+    } catch (const std::exception &e) {
+        // Nesting beyond the reader's depth limit is refused like any other malformed text.
+        messages = e.what();
+        root = Json::Value();
+    }
     if (errors)
         *errors = messages;
     return ok;

@@ -24,7 +24,8 @@ std::wstring jsonToStringStyled(const Json::Value &value);
 std::wstring jsonToStringFast(const Json::Value &value);
 std::string jsonToCStringFast(const Json::Value &value);
 
-// The JSON text parsed into root; false with the reader's messages on a fault.
-bool parse(const std::string &text, Json::Value &root, std::string *errors = nullptr);
+// The JSON text parsed into root; false with the reader's messages on a fault, also for a
+// text nested deeper than the reader takes.
+bool parse(const std::string &text, Json::Value &root, std::string *errors = nullptr, bool collectComments = false);
 
 }

@@ -76,7 +76,7 @@ void Register::send(int link, uint8_t id, uint8_t channel, uint8_t flags, const 
             out.note("# answer dropped");
             return;
         }
-        if (fault.delayCount > 0) {
+        if (fault.delayCount > 0 && (fault.delayChannel < 0 || fault.delayChannel == channel)) {
             --fault.delayCount;
             delay = fault.delayMs;
             busyUntil[channel] = Clock::now() + std::chrono::milliseconds(delay);

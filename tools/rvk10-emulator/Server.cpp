@@ -285,6 +285,7 @@ void Server::readFrom(int fd)
         return;
     }
     if (!c.control) {
+        if (ackStormMs > 0) watchHostFrames(fd, buf, static_cast<size_t>(n));
         reg.receive(fd, buf, static_cast<size_t>(n));
         return;
     }
@@ -298,6 +299,32 @@ void Server::readFrom(int fd)
         write(fd, reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
         if (!conns.count(fd)) return;
     }
+}
+
+void Server::floodTick(unsigned generation, uint8_t channel, int intervalMs, int remaining)
+{
+    if (generation != faultGeneration) return;
+    reg.sendUnsolicited(hostLinks(), channel, {0x46, 0x4C, 0x4F, 0x4F, 0x44});  // "FLOOD"
+    if (remaining == 1) return;
+    after(intervalMs, [this, generation, channel, intervalMs, remaining]() {
+        floodTick(generation, channel, intervalMs, remaining > 0 ? remaining - 1 : 0);
+    });
+}
+
+void Server::watchHostFrames(int link, const uint8_t* data, size_t size)
+{
+    std::vector<Frame50::Frame> frames;
+    watchedLinks[link].feed(data, size, frames);
+    for (const auto& f : frames)
+        if (f.channel != Channel::PROBE) lastHostFrame[link] = {f.id, f.channel};
+}
+
+void Server::ackStormTick(unsigned generation)
+{
+    if (generation != faultGeneration || ackStormMs <= 0) return;
+    for (const auto& [link, frame] : lastHostFrame)
+        if (conns.count(link)) emit(link, Frame50::build(frame.first, frame.second, 0x40 | Frame50::FLAG_ACK, {}), 0, 0, 0);
+    after(ackStormMs, [this, generation]() { ackStormTick(generation); });
 }
 
 void Server::run()
@@ -418,8 +445,56 @@ std::string Server::command(const std::string& line)
         reg.reboot();
         return "OK";
     }
+    if (verb == "executing") {
+        // executing CHANNEL [COUNT]: the next commands of CHANNEL never finish; the thread
+        // status of that channel says "still executing" (2;) for a day
+        uint8_t channel = 0;
+        int n = count(2, 1);
+        if (w.size() < 2 || !AnswerTable::parseChannel(w[1], channel) || n < 1)
+            return "ERR usage: executing CHANNEL [COUNT]";
+        f.delayMs = 24 * 3600 * 1000;
+        f.delayCount = n;
+        f.delayChannel = channel;
+        return "OK";
+    }
+    if (verb == "flood") {
+        // flood CHANNEL INTERVAL_MS [COUNT]: unsolicited frames on CHANNEL, one every
+        // INTERVAL_MS, COUNT of them (0: until clear)
+        uint8_t channel = 0;
+        int interval = 0;
+        int n = count(3, 0);
+        if (w.size() < 3 || !AnswerTable::parseChannel(w[1], channel) || !toInt(w[2], interval) || interval < 1 || n < 0)
+            return "ERR usage: flood CHANNEL INTERVAL_MS [COUNT]";
+        floodTick(faultGeneration, channel, interval, n);
+        return "OK";
+    }
+    if (verb == "drip") {
+        // drip GAP_MS [COUNT]: the next register frames go out one byte every GAP_MS
+        int gap = 0;
+        int n = count(2, 1);
+        if (w.size() < 2 || !toInt(w[1], gap) || gap < 1 || n < 0) return "ERR usage: drip GAP_MS [COUNT]";
+        f.splitSize = 1;
+        f.splitGapMs = gap;
+        f.splitCount = n;
+        return "OK";
+    }
+    if (verb == "ack-storm") {
+        // ack-storm INTERVAL_MS: no answer is sent any more; the last host frame of each link
+        // is acknowledged again every INTERVAL_MS (until clear)
+        int interval = 0;
+        if (w.size() < 2 || !toInt(w[1], interval) || interval < 1) return "ERR usage: ack-storm INTERVAL_MS";
+        const bool running = ackStormMs > 0;
+        ackStormMs = interval;
+        f.dropAnswers = 1 << 30;
+        if (!running) ackStormTick(faultGeneration);
+        return "OK";
+    }
     if (verb == "clear") {
         f = Faults{};
+        ++faultGeneration;
+        ackStormMs = 0;
+        watchedLinks.clear();
+        lastHostFrame.clear();
         return "OK";
     }
     if (verb == "disconnect") {
@@ -433,7 +508,8 @@ std::string Server::command(const std::string& line)
         for (const auto& [fd, c] : conns) links += c.control ? 0 : 1;
         return "OK frames_in=" + std::to_string(s.framesIn) + " frames_out=" + std::to_string(s.framesOut) +
                " queries=" + std::to_string(s.queries) + " bad=" + std::to_string(s.badFrames) +
-               " links=" + std::to_string(links) + " rows=" + std::to_string(table.size());
+               " links=" + std::to_string(links) + " rows=" + std::to_string(table.size()) +
+               " timers=" + std::to_string(timers.size());
     }
     if (verb == "shutdown") {
         stopping = true;

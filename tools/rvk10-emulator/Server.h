@@ -64,6 +64,11 @@ private:
     int nextTimeoutMs() const;
     void runTimers();
     std::vector<int> hostLinks() const;
+    // The misbehaviours that keep a host waiting: a stream of unsolicited frames, and
+    // acknowledgements of the host's last frame sent again and again.
+    void floodTick(unsigned generation, uint8_t channel, int intervalMs, int remaining);
+    void ackStormTick(unsigned generation);
+    void watchHostFrames(int link, const uint8_t* data, size_t size);
 
     ServerOptions opt;
     AnswerTable& table;
@@ -77,4 +82,8 @@ private:
     FILE* log = nullptr;
     bool ownLog = false;
     bool stopping = false;
+    unsigned faultGeneration = 0;  // a new one (clear) ends the flood and the acknowledgements
+    int ackStormMs = 0;
+    std::map<int, Frame50::Decoder> watchedLinks;
+    std::map<int, std::pair<uint8_t, uint8_t>> lastHostFrame;  // per link: id and channel acknowledged again
 };

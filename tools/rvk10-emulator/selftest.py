@@ -401,6 +401,38 @@ class EmulatorTest(unittest.TestCase):
         emu("split 3 5 1")
         self.assertEqual(host.query(FISCAL, b"21")["payload"][3:], b"0149000000000001;ORBEK-69;")
 
+    def test_faults_that_keep_a_host_waiting(self):
+        emu = self.start()
+        host = self.host(emu)
+        # executing: no answer, no repeat, the thread status says "still executing"
+        self.assertEqual(emu("executing fiscal"), "OK")
+        host.send(FISCAL, b"01")
+        self.assertEqual(host.query(TRAPP, bytes([0xA9, 0xAB]) + b"195")["payload"][3:], b"2;")
+        self.assertEqual(host.query(TRAPP, bytes([0xA9, 0xAB]) + b"197")["payload"][3:], b"0;")
+        host.send(FISCAL, b"", app_flags=0x42)
+        with self.assertRaises(TimeoutError):
+            host.reader.next(timeout=0.1)
+        self.assertTrue(" timers=1" in emu("stats"))
+        self.assertTrue(emu("executing nowhere").startswith("ERR"))
+        # flood: unsolicited frames of a channel, one every few milliseconds
+        self.assertEqual(emu("flood log 5 3"), "OK")
+        frames = [host.reader.next() for _ in range(3)]
+        self.assertEqual({(f["channel"], f["payload"]) for f in frames}, {(LOG, b"FLOOD")})
+        # drip: one byte at a time, the frame whole all the same
+        self.assertEqual(emu("drip 2 1"), "OK")
+        self.assertEqual(host.query(SYSTEM, b"\x221", )["channel"], SYSTEM)
+        # ack-storm: the last frame acknowledged again and again, never answered
+        self.assertEqual(emu("ack-storm 5"), "OK")
+        fid, _ = host.send(SYSTEM, b"\x221")
+        acks = [host.reader.next() for _ in range(3)]
+        self.assertEqual({(f["id"], f["flags"] & 0x3F, f["payload"]) for f in acks}, {(fid, 0x02, b"")})
+        self.assertEqual(emu("clear"), "OK")
+        while True:  # acknowledgements already on their way, then nothing
+            try:
+                host.reader.next(timeout=0.1)
+            except TimeoutError:
+                break
+
     def test_unsolicited_frames_and_log(self):
         log = os.path.join(tempfile.mkdtemp(prefix="rvk10-emulator-test-"), "frames.log")
         emu = self.start("--log", log, "--fault", "corrupt 0")
