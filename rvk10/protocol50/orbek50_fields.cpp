@@ -1,4 +1,4 @@
-#include "orbek50/orbek50_fields.h"
+#include "protocol50/orbek50_fields.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 

@@ -1,10 +1,10 @@
-#include "orbek50/orbek50_fiscal_printer.h"
+#include "protocol50/orbek50_fiscal_printer.h"
 
 #include <cstdlib>
 
 #include "fiscal_printer/transport_exceptions.h"
 #include "librvk10_constants.h"
-#include "orbek50/orbek50_fields.h"
+#include "protocol50/orbek50_fields.h"
 #include "transports/abstract_port.h"
 #include "transports/orbek50_boot_transport.h"
 #include "transports/orbek50_errors.h"
