@@ -1,5 +1,7 @@
 #include "protocol50/orbek50_fields.h"
 
+#include <sstream>
+
 namespace Rvk10::FiscalPrinter::Orbek {
 
 std::vector<std::uint8_t> Orbek50Fields::command(const char code[2], const std::vector<std::string> &fields)
@@ -20,17 +22,15 @@ std::vector<std::string> Orbek50Fields::split(const std::uint8_t *data, std::siz
 {
     std::vector<std::string> fields;
     std::string field;
-    bool escaped = false;
     for (std::size_t i = 0; i < size; ++i) {
         const char c = static_cast<char>(data[i]);
-        if (escaped) {
-            field.push_back(c);
-            escaped = false;
-        } else if (c == '~') {
-            escaped = true;
-        } else if (c == ';') {
+        if (c == ';') {
             fields.push_back(field);
             field.clear();
+        } else if (c == '~' && i + 1 < size && (data[i + 1] == '~' || data[i + 1] == ';')) {
+            field.push_back(static_cast<char>(data[++i]));
+        } else if (c == '~' && i + 1 == size) {
+            // A lone '~' at the very end escapes nothing.
         } else {
             field.push_back(c);
         }
@@ -38,6 +38,43 @@ std::vector<std::string> Orbek50Fields::split(const std::uint8_t *data, std::siz
     if (!field.empty())
         fields.push_back(field);
     return fields;
+}
+
+Utils::CmdBuf Orbek50Fields::text(const std::string &bytes)
+{
+    return Utils::CmdBuf(bytes.data(), bytes.size());
+}
+
+Utils::CmdBuf Orbek50Fields::decimal(long long value)
+{
+    return text(std::to_string(value));
+}
+
+std::string Orbek50Fields::string(const Utils::CmdBuf &field)
+{
+    return std::string(reinterpret_cast<const char *>(field.constData()), field.size());
+}
+
+unsigned Orbek50Fields::unsignedAt(const std::vector<Utils::CmdBuf> &fields, std::size_t index)
+{
+    if (index >= fields.size())
+        return 0;
+    const std::string value = string(fields[index]);
+    if (value.find_first_of("+-") != std::string::npos)
+        return 0;
+    std::istringstream stream(value);
+    unsigned number = 0;
+    stream >> number;
+    return !stream.fail() && stream.eof() ? number : 0;
+}
+
+Utils::Number Orbek50Fields::numberAt(const std::vector<Utils::CmdBuf> &fields, std::size_t index)
+{
+    if (index >= fields.size())
+        return Utils::Number(0);
+    bool ok = false;
+    const Utils::Number value = Utils::Number::fromString(string(fields[index]), &ok);
+    return ok ? value : Utils::Number(0);
 }
 
 }

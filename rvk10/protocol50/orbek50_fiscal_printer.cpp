@@ -1,3 +1,5 @@
+#include <json/value.h>
+
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <cstdlib>
@@ -82,6 +84,15 @@ bool Orbek50FiscalPrinter::isOpened() const
 void Orbek50FiscalPrinter::readModelFlags(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
     throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+}
+
+std::wstring Orbek50FiscalPrinter::cacheFileName() const
+{
+    // The serial number names a file only when it is a plain file name.
+    for (wchar_t c : m_serialNumber)
+        if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'-'))
+            return std::wstring();
+    return m_serialNumber.empty() ? std::wstring() : m_serialNumber + L".json";
 }
 
 librvk_port Orbek50FiscalPrinter::getPortType()
