@@ -29,6 +29,8 @@ namespace {
 
 int twoDigits(const std::string &text, std::size_t at)
 {
+    if (at + 2 > text.size())
+        return 0;
     const std::string piece = text.substr(at, 2);
     if (piece.size() != 2 || !std::isdigit(static_cast<unsigned char>(piece[0])) ||
         !std::isdigit(static_cast<unsigned char>(piece[1])))

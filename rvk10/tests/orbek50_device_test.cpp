@@ -1,0 +1,411 @@
+// The protocol 5.0 device object: the command form, the conversions of device values, the
+// explanation of refused commands from the status, and receipts whose every command the
+// register emulator answers only when its fields are exactly the expected ones (a row per
+// expected command; any other command gets "not supported").
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "emulator_link.h"
+#include "librvk10_constants.h"
+#include "protocol50/orbek50_fields.h"
+#include "utils/bool_property.h"
+#include "utils/double_property.h"
+#include "utils/exception.h"
+#include "utils/integer_property.h"
+#include "utils/number.h"
+#include "utils/properties.h"
+#include "utils/property.h"
+#include "utils/string_property.h"
+
+using namespace Rvk10;
+using namespace Rvk10::FiscalPrinter::Orbek;
+using Fields = Orbek50FiscalPrinter::Fields;
+
+namespace {
+
+std::string textOf(const Utils::CmdBuf &bytes)
+{
+    return Orbek50Fields::string(bytes);
+}
+
+int errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const Utils::Exception &error) {
+        return error.code();
+    }
+    return 0;
+}
+
+// Parameter lists that free what they hold.
+struct Parameters {
+    Utils::Properties list;
+    ~Parameters() { list.reset(); }
+    Parameters &integer(int id, std::uint32_t value)
+    {
+        list.push_back(new Utils::IntegerProperty(id, value));
+        return *this;
+    }
+    Parameters &real(int id, double value)
+    {
+        list.push_back(new Utils::DoubleProperty(id, value));
+        return *this;
+    }
+    Parameters &text(int id, const std::wstring &value)
+    {
+        list.push_back(new Utils::StringProperty(id, value));
+        return *this;
+    }
+    Parameters &flag(int id, bool value)
+    {
+        list.push_back(new Utils::BoolProperty(id, value));
+        return *this;
+    }
+};
+
+}
+
+TEST(Orbek50CommandForm, FieldsEndWithASeparatorAndEscapeTheirSpecialBytes)
+{
+    struct Case {
+        std::vector<std::string> fields;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{}, "b1"},
+        {{""}, "b1;"},
+        {{"a;b~c"}, "b1a~;b~~c;"},
+        {{"1", "", "3"}, "b11;;3;"},
+        {{"~", ";"}, "b1~~;~;;"},
+    };
+    for (const Case &c : cases) {
+        Fields fields;
+        for (const std::string &field : c.fields)
+            fields.push_back(Orbek50Fields::text(field));
+        EXPECT_EQ(textOf(Orbek50FiscalPrinter::commandBuffer('b', '1', fields)), c.bytes);
+    }
+}
+
+TEST(Orbek50CommandForm, AnswersSplitIntoFields)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"x~;y;z", {"x;y", "z"}},
+        {"5;", {"5"}},
+        {"5;;", {"5", ""}},
+        {"", {}},
+        {"12;;3", {"12", "", "3"}},
+        {"a~b;", {"a~b"}},
+        {"ab~", {"ab"}},
+        {"~~;", {"~"}},
+    };
+    for (const Case &c : cases) {
+        const Fields fields = Orbek50FiscalPrinter::parseBuff(Orbek50Fields::text(c.bytes));
+        std::vector<std::string> texts;
+        for (const Utils::CmdBuf &field : fields)
+            texts.push_back(textOf(field));
+        EXPECT_EQ(texts, c.fields) << c.bytes;
+    }
+}
+
+TEST(Orbek50Values, DeviceDatesAreReadAsWallClockSeconds)
+{
+    struct Case {
+        std::string text;
+        bool ignoreSeconds;
+        std::int64_t seconds;
+    };
+    const Case cases[] = {
+        {"010124", false, 1704067200},          // midnight of 1 January 2024
+        {"0101241230", false, 1704112200},      // with hour and minute
+        {"010124123045", false, 1704112245},    // with seconds
+        {"010124123045", true, 1704112200},     // seconds dropped
+        {"311299235959", false, 4102444799},    // the last second of 2099
+        {"000000000059", false, 0},             // all zero but the seconds
+        {"", false, 0},
+        {"0101", false, 946684800},             // cut short: the missing year reads as 00
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Orbek50FiscalPrinter::convertDateTimeToUnix(c.text, c.ignoreSeconds), c.seconds) << c.text;
+}
+
+TEST(Orbek50Values, MoneyIsAVariableLengthNumberOfHundredths)
+{
+    struct Case {
+        const char *sum;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"12.34", {0xD2, 0x04}},
+        {"0", {0x00}},
+        {"0.01", {0x01}},
+        {"20.00", {0xD0, 0x07}},
+        {"2814749767106.55", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"0.1", {0x0A}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Orbek50FiscalPrinter::moneyNumber(Utils::Number::fromString(c.sum)).buffer(), c.bytes) << c.sum;
+}
+
+TEST(Orbek50Values, TaxTypesHaveDeviceCodes)
+{
+    const std::pair<int, int> codes[] = {
+        {LIBRVK_TAX_VAT18, 1}, {LIBRVK_TAX_VAT20, 1},  {LIBRVK_TAX_VAT10, 2},   {LIBRVK_TAX_VAT118, 3},
+        {LIBRVK_TAX_VAT120, 3}, {LIBRVK_TAX_VAT110, 4}, {LIBRVK_TAX_VAT0, 5},    {LIBRVK_TAX_NO, 6},
+        {LIBRVK_TAX_VAT5, 7},   {LIBRVK_TAX_VAT7, 8},   {LIBRVK_TAX_VAT105, 9},  {LIBRVK_TAX_VAT107, 10},
+        {LIBRVK_TAX_VAT22, 11}, {LIBRVK_TAX_VAT122, 12},
+    };
+    for (const auto &code : codes)
+        EXPECT_EQ(driverTaxTypeToEcr(code.first), code.second) << code.first;
+    for (int refused : {static_cast<int>(LIBRVK_TAX_DEPARTMENT), static_cast<int>(LIBRVK_TAX_INVALID), 99})
+        EXPECT_EQ(errorOf([&] { driverTaxTypeToEcr(refused); }), LIBRVK_ERROR_INVALID_TAX_TYPE) << refused;
+}
+
+TEST(Orbek50Values, SumsAndQuantitiesOutsideTheDeviceRangeAreRefused)
+{
+    struct Case {
+        void (*check)(const Utils::Number &);
+        const char *value;
+        int error;
+    };
+    const Case cases[] = {
+        {Orbek50FiscalPrinter::checkSum, "2814749767106.55", 0},
+        {Orbek50FiscalPrinter::checkSum, "2814749767106.56", LIBRVK_ERROR_INVALID_SUM},
+        {Orbek50FiscalPrinter::checkSum, "-0.01", LIBRVK_ERROR_INVALID_SUM},
+        {Orbek50FiscalPrinter::checkSum, "0", 0},
+        {Orbek50FiscalPrinter::checkTaxSum, "2814749767106.56", LIBRVK_ERROR_INVALID_TAX_SUM},
+        {Orbek50FiscalPrinter::checkQuantity, "99999999", 0},
+        {Orbek50FiscalPrinter::checkQuantity, "99999999.000001", LIBRVK_ERROR_INVALID_QUANTITY},
+        {Orbek50FiscalPrinter::checkExciseSum, "-1", LIBRVK_ERROR_INVALID_EXCISE_SUM},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(errorOf([&] { c.check(Utils::Number::fromString(c.value)); }), c.error) << c.value;
+}
+
+// A register that refuses a command only because of its current state: the driver error is
+// told from the status and the refused command.
+TEST(Orbek50Device, RefusalsInTheCurrentStateAreExplainedFromTheStatus)
+{
+    struct Case {
+        const char *status;
+        char group, command;
+        int error;
+    };
+    const Case cases[] = {
+        {"0;6;1;2;", 'b', '1', LIBRVK_ERROR_DENIED_IN_OPENED_RECEIPT},
+        {"0;6;0;0;", 'b', '2', LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT},
+        {"0;6;1;2;", 'b', '2', LIBRVK_ERROR_DENIED_IN_OPENED_RECEIPT},
+        {"0;6;0;0;", 'a', '1', LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT},
+        {"0;6;262;0;", 'a', '1', LIBRVK_ERROR_BLOCKED_BY_REPORT_INTERRUPTION},
+        {"0;6;257;0;", 'a', '1', LIBRVK_ERROR_CLOSE_RECEIPT_INTERRUPTED},
+        {"0;6;261;0;", 'a', '1', LIBRVK_ERROR_OPEN_SHIFT_REPORT_INTERRUPTED},
+        {"0;6;1;0;", 'a', '1', LIBRVK_ERROR_INVALID_MODE},
+        {"0;6;0;0;", 'b', 'D', LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT},
+        {"0;6;1;2;", 'b', 'D', LIBRVK_ERROR_INVALID_MODE},
+        {"0;6;0;0;", 'c', '1', LIBRVK_ERROR_INVALID_MODE},
+        {"4;6;0;0;", 'b', '1', LIBRVK_ERROR_SETTINGS_FAULT},
+        {"256;6;0;0;", 'b', '1', LIBRVK_ERROR_FN_INVALID_STATE},
+        {"16384;6;0;0;", 'b', '1', LIBRVK_ERROR_UNKNOWN},
+        {"65536;6;0;0;", 'b', '1', LIBRVK_ERROR_COMMODITIES_TABLE_FAULT},
+        // A clock fault on a model that does not take the host clock stays a clock fault.
+        {"2;6;0;0;", 'b', '1', LIBRVK_ERROR_RTC_FAULT},
+        // A status field that is not one number reads as 0.
+        {"1x;6;0;0;", 'b', '2', LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT},
+    };
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    for (const Case &c : cases) {
+        ASSERT_EQ(link.emulator().control(std::string("answer fiscal 3031 - 3030 ") + c.status), "OK");
+        char command[64];
+        std::snprintf(command, sizeof command, "error fiscal %02X%02X 6131 1", c.group, c.command);
+        ASSERT_EQ(link.emulator().control(command).substr(0, 2), "OK");
+        EXPECT_EQ(errorOf([&] { device.queryFiscal(c.group, c.command); }), c.error) << c.status << " " << c.group
+                                                                                       << c.command;
+    }
+    // Silenced: the refusal gives an empty answer and no error.
+    ASSERT_EQ(link.emulator().control("error fiscal 6231 6131 1"), "OK");
+    EXPECT_TRUE(device.queryFiscal('b', '1', {}, 0, -1, Orbek50FiscalPrinter::QUERY_SILENT).empty());
+    // A plain device error keeps its conversion.
+    ASSERT_EQ(link.emulator().control("error fiscal 6231 6134 1"), "OK");
+    EXPECT_EQ(errorOf([&] { device.queryFiscal('b', '1'); }), LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT);
+}
+
+TEST(Orbek50Device, StatusRecordAndFullStatus)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    ASSERT_EQ(link.emulator().control("answer fiscal 3031 - 3030 0;7;1;4;"), "OK");
+    Orbek50FiscalPrinter::Status status = device.doGetStatusBytes();
+    EXPECT_EQ(status.stateFlags, 7u);
+    EXPECT_EQ(status.documentType, 1u);
+    EXPECT_FALSE(status.hasDocumentOptions);
+    EXPECT_EQ(status.documentOptions, 0u);
+    ASSERT_EQ(link.emulator().control("answer fiscal 3031 - 3030 256;71;259;4;1;"), "OK");
+    status = device.doGetStatusBytes();
+    EXPECT_TRUE(status.hasDocumentOptions);
+    EXPECT_EQ(status.documentOptions, 1u);
+
+    // No fiscal storage: no counters are asked for (their rows would fail the call).
+    ASSERT_EQ(link.emulator().control("answer fiscal 3131 * 4233"), "OK");
+    ASSERT_EQ(link.emulator().control("answer fiscal 3133 * 4233"), "OK");
+    ASSERT_EQ(link.emulator().control("answer fiscal 4131 - 3030 150324101500;"), "OK");
+    ASSERT_EQ(link.emulator().control("answer fiscal 7131 - 3030 01;"), "OK");
+    ASSERT_EQ(link.emulator().control("answer fiscal 3032 - 3030 6;1;"), "OK");
+    Utils::Properties output;
+    device.doGetStatus(output);
+    auto value = [&](int id) { return output.getLast(id); };
+    ASSERT_NE(value(LIBRVK_PARAM_FN_PRESENT), nullptr);
+    EXPECT_FALSE(value(LIBRVK_PARAM_FN_PRESENT)->asBool());
+    EXPECT_FALSE(value(LIBRVK_PARAM_INVALID_FN)->asBool());
+    EXPECT_EQ(value(LIBRVK_PARAM_SHIFT_NUMBER)->asInteger(), 0u);
+    EXPECT_EQ(value(LIBRVK_PARAM_RECEIPT_TYPE)->asInteger(), static_cast<unsigned>(LIBRVK_RT_BUY));
+    EXPECT_EQ(value(LIBRVK_PARAM_DOCUMENT_TYPE)->asInteger(), 3u);
+    EXPECT_EQ(value(LIBRVK_PARAM_SHIFT_STATE)->asInteger(), static_cast<unsigned>(LIBRVK_SS_OPENED));
+    EXPECT_FALSE(value(LIBRVK_PARAM_CASHDRAWER_OPENED)->asBool());   // "01" is not "1"
+    EXPECT_TRUE(value(LIBRVK_PARAM_COVER_OPENED)->asBool());
+    EXPECT_FALSE(value(LIBRVK_PARAM_RECEIPT_PAPER_PRESENT)->asBool());
+    EXPECT_TRUE(value(LIBRVK_PARAM_PAPER_NEAR_END)->asBool());
+    EXPECT_EQ(value(LIBRVK_PARAM_RECEIPT_LINE_LENGTH)->asInteger(), 48u);
+    EXPECT_EQ(value(LIBRVK_PARAM_RECEIPT_LINE_LENGTH_PIX)->asInteger(), 576u);
+    EXPECT_EQ(value(LIBRVK_PARAM_SERIAL_NUMBER)->asString(), L"0149000000000001");
+    EXPECT_EQ(value(LIBRVK_PARAM_MODEL_NAME)->asString(), L"ORBEK-69");
+    EXPECT_EQ(value(LIBRVK_PARAM_MODEL)->asInteger(), 69u);
+    EXPECT_TRUE(value(LIBRVK_PARAM_BLOCKED)->asBool());
+    output.reset();
+}
+
+// A sale whose every command is answered only with exactly the expected fields.
+TEST(Orbek50Device, ASaleSendsExactlyTheExpectedCommands)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    const char *rows[] = {
+        "answer fiscal 3031 - 3030 0;7;0;0;",      // fiscal, shift open, no document
+        "answer fiscal 4231 Cashier;;* 3030",       // operator login
+        "answer fiscal 6231 1;0;1; 3030",           // begin a sale, taxation system 1
+        "answer fiscal 6141 * 3030",                // attributes
+        "answer fiscal 6241 0; 3030",               // begin a position
+        // the position without the payment object is refused once, with it taken
+        "answer fiscal 6242 Milk;100.5;2;201;1;33.5;4; 343A",
+        "answer fiscal 6242 Milk;100.5;2;201;1;33.5;4;1; 3030",
+        "answer fiscal 6242 Bread;0.1;3;0.3;6;0.3;4;1; 3030",
+        "answer fiscal 6244 0;100.5; 3030",        // cash
+        "answer fiscal 6244 1;100.8; 3030",        // card
+    };
+    for (const char *row : rows)
+        ASSERT_EQ(link.emulator().control(row), "OK") << row;
+
+    Parameters open;
+    open.integer(LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL).integer(1055, 1).text(1021, L"Cashier");
+    Utils::Properties output;
+    device.openReceipt(open.list, output, Utils::Properties());
+    EXPECT_EQ(device.documentNumberCache(), 42u);
+
+    Parameters milk;
+    milk.text(LIBRVK_PARAM_COMMODITY_NAME, L"Milk")
+        .real(LIBRVK_PARAM_PRICE, 100.50)
+        .real(LIBRVK_PARAM_QUANTITY, 2)
+        .integer(LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20)
+        .real(LIBRVK_PARAM_TAX_SUM, 33.50);
+    device.registration(milk.list, output, Utils::Properties());
+    // From now on the payment object goes with every position: a position without it would
+    // be refused as not supported.
+    ASSERT_EQ(link.emulator().control("answer fiscal 6242 Bread;0.1;3;0.3;6;0.3;4; 4233"), "OK");
+    Parameters bread;
+    bread.text(LIBRVK_PARAM_COMMODITY_NAME, L"Bread").real(LIBRVK_PARAM_PRICE, 0.1).real(LIBRVK_PARAM_QUANTITY, 3);
+    device.registration(bread.list, output, Utils::Properties());
+
+    Parameters cash;
+    cash.real(LIBRVK_PARAM_PAYMENT_SUM, 100.50).integer(LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
+    device.payment(cash.list, output, Utils::Properties());
+    Parameters card;
+    card.real(LIBRVK_PARAM_PAYMENT_SUM, 100.80).integer(LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_ELECTRONICALLY);
+    device.payment(card.list, output, Utils::Properties());
+    EXPECT_EQ(device.receiptPayments().at(LIBRVK_PT_CASH), Utils::Number::fromString("100.5"));
+    EXPECT_EQ(device.receiptPayments().at(LIBRVK_PT_ELECTRONICALLY), Utils::Number::fromString("100.8"));
+
+    // Closing: nothing left to pay, the document ends, the drawer opens (cash was paid).
+    const char *closing[] = {
+        "answer fiscal 3031 - 3030 0;7;1;2;",
+        "answer fiscal 3133 - 3030 201.3;0;0;",
+        "answer fiscal 6232 0; 3030",
+        "answer fiscal 7132 0;0; 3030",
+    };
+    for (const char *row : closing)
+        ASSERT_EQ(link.emulator().control(row), "OK") << row;
+    Parameters close;
+    device.closeReceipt(close.list, output, Utils::Properties());
+    EXPECT_TRUE(device.receiptPayments().empty());
+    output.reset();
+}
+
+TEST(Orbek50Device, AmountsTheDeviceCannotTakeAreRefusedBeforeAnythingIsSent)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    // Any position or payment command would be answered: the refusals come from the driver.
+    ASSERT_EQ(link.emulator().control("answer fiscal * * 3030"), "OK");
+    struct Case {
+        double price, quantity, taxSum;
+        int error;
+    };
+    const Case cases[] = {
+        {-1, 1, 0, LIBRVK_ERROR_INVALID_SUM},
+        {1, -1, 0, LIBRVK_ERROR_INVALID_QUANTITY},
+        {1, 100000000, 0, LIBRVK_ERROR_INVALID_QUANTITY},
+        {1, 1, -0.5, LIBRVK_ERROR_INVALID_TAX_SUM},
+    };
+    Utils::Properties output;
+    for (const Case &c : cases) {
+        Parameters item;
+        item.text(LIBRVK_PARAM_COMMODITY_NAME, L"X")
+            .real(LIBRVK_PARAM_POSITION_SUM, 1)
+            .real(LIBRVK_PARAM_PRICE, c.price)
+            .real(LIBRVK_PARAM_QUANTITY, c.quantity)
+            .real(LIBRVK_PARAM_TAX_SUM, c.taxSum);
+        EXPECT_EQ(errorOf([&] { device.registration(item.list, output, Utils::Properties()); }), c.error);
+    }
+    Parameters noName;
+    noName.real(LIBRVK_PARAM_PRICE, 1).real(LIBRVK_PARAM_QUANTITY, 1);
+    EXPECT_EQ(errorOf([&] { device.registration(noName.list, output, Utils::Properties()); }),
+              LIBRVK_ERROR_NO_REQUIRED_PARAM);
+    Parameters payment;
+    payment.real(LIBRVK_PARAM_PAYMENT_SUM, 1).integer(LIBRVK_PARAM_PAYMENT_TYPE, 11);
+    EXPECT_EQ(errorOf([&] { device.payment(payment.list, output, Utils::Properties()); }),
+              LIBRVK_ERROR_INVALID_PAYMENT_TYPE);
+    Parameters tax;
+    tax.integer(LIBRVK_PARAM_TAX_TYPE, 0).real(LIBRVK_PARAM_TAX_SUM, 1);
+    EXPECT_EQ(errorOf([&] { device.receiptTax(tax.list, output, Utils::Properties()); }),
+              LIBRVK_ERROR_INVALID_TAX_TYPE);
+    output.reset();
+}
+
+TEST(Orbek50Device, RawCommands)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    Utils::Properties output;
+    Parameters onlyHash;
+    onlyHash.text(LIBRVK_PARAM_COMMAND_BUFFER, L"#");
+    EXPECT_EQ(errorOf([&] { device.runCommand(onlyHash.list, output, Utils::Properties()); }),
+              LIBRVK_ERROR_INVALID_COMMAND_FORMAT);
+    Parameters firmware;
+    firmware.text(LIBRVK_PARAM_COMMAND_BUFFER, L"#22");
+    device.runCommand(firmware.list, output, Utils::Properties());
+    ASSERT_NE(output.getLast(LIBRVK_PARAM_ANSWER_BUFFER), nullptr);
+    // The answer as it came: the result code, then the fields.
+    EXPECT_EQ(output.getLast(LIBRVK_PARAM_ANSWER_BUFFER)->asString(), L"0069;7410;1;0;VL-EMU-69;0;");
+    output.reset();
+    // A device error of a raw command becomes a driver error after the answer is given.
+    Parameters unknown;
+    unknown.text(LIBRVK_PARAM_COMMAND_BUFFER, L"#99");
+    EXPECT_EQ(errorOf([&] { device.runCommand(unknown.list, output, Utils::Properties()); }),
+              LIBRVK_ERROR_NOT_SUPPORTED);
+    EXPECT_NE(output.getLast(LIBRVK_PARAM_ANSWER_BUFFER), nullptr);
+    output.reset();
+}
