@@ -11,25 +11,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "c_test_support.h"
 #include "librvk10.h"
-
-static int failures = 0;
-
-#define CHECK(condition)                                                                                               \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                              \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
-
-#define CHECK_TEXT(actual, expected)                                                                                   \
-    do {                                                                                                               \
-        if (wcscmp((actual), (expected)) != 0) {                                                                       \
-            fprintf(stderr, "%s:%d: text \"%ls\" is not \"%ls\"\n", __FILE__, __LINE__, (actual), (expected));        \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
 
 static void expectError(void *handle, int code, const wchar_t *description)
 {
@@ -84,27 +67,6 @@ static void useEmulator(void *handle)
 }
 
 static char home[] = "/tmp/rvk10-c-api-XXXXXX";
-
-static void makeHome(void)
-{
-    const char *folder = mkdtemp(home);
-    CHECK(folder != NULL);
-    if (folder)
-        setenv("RVK10_HOME", folder, 1);
-}
-
-static int removeEntry(const char *path, const struct stat *status, int flag, struct FTW *walk)
-{
-    (void)status;
-    (void)flag;
-    (void)walk;
-    return remove(path);
-}
-
-static void removeHome(void)
-{
-    nftw(home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
 
 static void lifeCycle(void)
 {
@@ -387,12 +349,12 @@ static void refusedHandles(void)
 
 int main(void)
 {
-    makeHome();
+    makeHome(home);
     lifeCycle();
     parameters();
     utilities();
     refusedHandles();
-    removeHome();
+    removeHome(home);
     if (failures)
         fprintf(stderr, "%d checks failed\n", failures);
     return failures ? 1 : 0;
