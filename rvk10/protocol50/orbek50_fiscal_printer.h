@@ -19,6 +19,10 @@ namespace Json {
 class Value;
 }
 
+namespace Rvk10::Utils::Graphic {
+class Image;
+}
+
 namespace Rvk10::FiscalPrinter::Orbek {
 
 class Orbek50AppTransport;
@@ -101,6 +105,8 @@ public:
     RVK10_ORBEK50_METHOD(writeFNAttributes)
     RVK10_ORBEK50_METHOD(report)
     RVK10_ORBEK50_METHOD(printText)
+    RVK10_ORBEK50_METHOD(printCliche)
+    RVK10_ORBEK50_METHOD(printBarcode)
     RVK10_ORBEK50_METHOD(openReceipt)
     RVK10_ORBEK50_METHOD(cancelReceipt)
     RVK10_ORBEK50_METHOD(registration)
@@ -239,7 +245,13 @@ public:
 
     // Printing (orbek50_fiscal_printer_printing.cpp).
     void doPrintText(const std::wstring &text, int attributes, bool storeInJournal);
-    void doRunUserScriptReport(const std::string &id, int timeout);
+    void doPrintCliche(int part);
+    static Utils::CmdBuf convertPictureLineToBuff(const Utils::CmdBuf &pixels);
+    void doPrintPictureLine(const Utils::CmdBuf &bits, int repeat, int offset, int width);
+    void doPrintPicture(const Utils::Graphic::Image &image, int offset);
+    void doPrintLinearBarcodePicture(const Utils::Graphic::Image &image, int offset);
+    void doPrintHardwareBarcode(const std::wstring &data, int type, int correction, int version, int scale,
+                                int alignment, bool storeInJournal);
 
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }

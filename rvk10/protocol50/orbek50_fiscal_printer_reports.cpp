@@ -184,28 +184,4 @@ void Orbek50FiscalPrinter::cashOutcome(const Utils::Properties &input, Utils::Pr
     cashDocument(2, input, output);
 }
 
-void Orbek50FiscalPrinter::doPrintText(const std::wstring &text, int attributes, bool storeInJournal)
-{
-    const std::string bytes = Utils::Encodings::to_char(text.empty() ? std::wstring(L" ") : text, Utils::Encodings::CP866);
-    queryFiscal('P', 'A', {Orbek50Fields::decimal(attributes), Orbek50Fields::text(bytes), Orbek50Fields::text("1"), Orbek50Fields::text(storeInJournal ? "1" : "0")});
-}
-
-void Orbek50FiscalPrinter::printText(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
-{
-    const Utils::Property *text = optionalInput(input, LIBRVK_PARAM_TEXT);
-    const Utils::Property *font = optionalInput(input, LIBRVK_PARAM_FONT);
-    const Utils::Property *journal = optionalInput(input, LIBRVK_PARAM_STORE_IN_JOURNAL);
-    const Utils::Property *doubleWidth = optionalInput(input, LIBRVK_PARAM_FONT_DOUBLE_WIDTH);
-    const Utils::Property *doubleHeight = optionalInput(input, LIBRVK_PARAM_FONT_DOUBLE_HEIGHT);
-    const int attributes = (font ? static_cast<int>(font->asInteger() % 16) : 0) +
-                           (doubleHeight && doubleHeight->asBool() ? 64 : 0) +
-                           (doubleWidth && doubleWidth->asBool() ? 128 : 0);
-    doPrintText(text ? text->asString() : std::wstring(), attributes, journal ? journal->asBool() : true);
-}
-
-void Orbek50FiscalPrinter::lineFeed(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
-{
-    doPrintText(L" ", 0, false);
-}
-
 }

@@ -409,3 +409,46 @@ TEST(Orbek50Device, RawCommands)
     EXPECT_NE(output.getLast(LIBRVK_PARAM_ANSWER_BUFFER), nullptr);
     output.reset();
 }
+
+TEST(Orbek50Values, PictureRowsPackEightPixelsToAByteHighestFirst)
+{
+    struct Case {
+        std::vector<unsigned char> pixels;
+        std::vector<unsigned char> bits;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 0, 0, 0, 0, 1}, {0x81}},
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1}, {0xFF, 0x80}},
+        {{0, 1, 0}, {0x40}},
+        {{}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Orbek50FiscalPrinter::convertPictureLineToBuff(Utils::CmdBuf(c.pixels)).buffer(), c.bits);
+}
+
+// A QR code goes to the device's generator; a linear barcode is drawn by the driver and sent
+// as picture rows at the left margin.
+TEST(Orbek50Device, BarcodesGoToTheDeviceGeneratorOrAsPictureRows)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    ASSERT_EQ(link.emulator().control("answer fiscal 5044 1;2;1;3;1;https://velmora.example/r/1;0; 3030"), "OK");
+    ASSERT_EQ(link.emulator().control("answer fiscal 5042 0;* 3030"), "OK");
+    Utils::Properties output;
+    Parameters qr;
+    qr.text(LIBRVK_PARAM_BARCODE, L"https://velmora.example/r/1")
+        .integer(LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_QR)
+        .integer(LIBRVK_PARAM_ALIGNMENT, LIBRVK_ALIGNMENT_CENTER)
+        .integer(LIBRVK_PARAM_SCALE, 3)
+        .integer(LIBRVK_PARAM_BARCODE_CORRECTION, LIBRVK_BC_1);
+    EXPECT_EQ(errorOf([&] { device.printBarcode(qr.list, output, Utils::Properties()); }), 0);
+    Parameters ean;
+    ean.text(LIBRVK_PARAM_BARCODE, L"4600000000008").integer(LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_EAN_13);
+    EXPECT_EQ(errorOf([&] { device.printBarcode(ean.list, output, Utils::Properties()); }), 0);
+    Parameters misaligned;
+    misaligned.text(LIBRVK_PARAM_BARCODE, L"1").integer(LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_QR).integer(
+        LIBRVK_PARAM_ALIGNMENT, 3);
+    EXPECT_EQ(errorOf([&] { device.printBarcode(misaligned.list, output, Utils::Properties()); }),
+              LIBRVK_ERROR_INVALID_ALIGNMENT);
+    output.reset();
+}

@@ -2,7 +2,7 @@
  * A protocol 5.0 register through the C interface, as a C program drives it: opened on the
  * register emulator beside the test over TCP ("tcp") or its pseudo terminal ("serial"), with
  * the answer rows of data/p50_register.table, which answer each command only when its fields
- * are exactly the expected ones. Status and identification, text lines, a sale with positions
+ * are exactly the expected ones. Status and identification, text lines and barcodes, a sale with positions
  * of three tax rates paid in cash and by card, a return, cash income and outcome, the X and
  * shift closing reports, register error codes with their texts, and a working document after
  * each fault the emulator is switched to (its control port, RVK10_EMULATOR_CONTROL).
@@ -131,6 +131,15 @@ static void printing(void *handle)
     librvk_set_param_bool(handle, LIBRVK_PARAM_FONT_DOUBLE_WIDTH, 1);
     librvk_set_param_bool(handle, LIBRVK_PARAM_FONT_DOUBLE_HEIGHT, 1);
     CHECK_OK(handle, librvk_print_text(handle));
+    /* A QR code by the register's generator, a linear barcode as picture rows. */
+    librvk_set_param_str(handle, LIBRVK_PARAM_BARCODE, L"https://velmora.example/r/1");
+    librvk_set_param_int(handle, LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_QR);
+    librvk_set_param_int(handle, LIBRVK_PARAM_ALIGNMENT, LIBRVK_ALIGNMENT_CENTER);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SCALE, 3);
+    CHECK_OK(handle, librvk_print_barcode(handle));
+    librvk_set_param_str(handle, LIBRVK_PARAM_BARCODE, L"4600000000008");
+    librvk_set_param_int(handle, LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_EAN_13);
+    CHECK_OK(handle, librvk_print_barcode(handle));
 }
 
 static void position(void *handle, const wchar_t *name, double price, double quantity, int tax, double taxSum)
