@@ -119,6 +119,7 @@ public:
     RVK10_ORBEK50_METHOD(continuePrint)
     RVK10_ORBEK50_METHOD(initMGM)
     RVK10_ORBEK50_METHOD(lineFeed)
+    RVK10_ORBEK50_METHOD(reboot)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
@@ -135,6 +136,7 @@ public:
 
     // The channel transports, made on first use.
     Orbek50LowTransport *lowTransport() const { return m_low.get(); }
+    Orbek50LowTransport *transport() const { return m_low.get(); }
     Orbek50TrAppTransport *trApp();
     Orbek50FiscalTransport *fiscal();
     Orbek50SystemTransport *system();
@@ -242,6 +244,12 @@ public:
     void writeUserTagValue(int number, const Utils::CmdBuf &value, bool printable);
     void writeUserAttributes(const Utils::Properties &user);
     void writeFNTags(const Utils::Properties &input, Utils::Properties &output);
+
+    // The fiscal storage's serial number and its raw commands (orbek50_fiscal_printer_reports.cpp).
+    std::wstring doGetFNSerial();
+    // Restarts the device and waits (at most a minute) until it answers again.
+    void doRebootWithWait();
+    Utils::CmdBuf runFNCommand(unsigned char command, const Utils::CmdBuf &data, int timeout);
 
     // Printing (orbek50_fiscal_printer_printing.cpp).
     void doPrintText(const std::wstring &text, int attributes, bool storeInJournal);

@@ -270,7 +270,7 @@ void Orbek50FiscalPrinter::loginOperatorIfGiven(const Utils::Properties &input)
 void Orbek50FiscalPrinter::openShift(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &)
 {
     if (settings().SilentReboot == 2 && !doGetStatusBytes().shiftOpened())
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Перезагрузка перед открытием смены не поддерживается");
+        doRebootWithWait();
     loginOperatorIfGiven(input);
     const Utils::Property *electronically = optionalInput(input, LIBRVK_PARAM_REPORT_ELECTRONICALLY);
     doOpenShift(false, false, electronically && electronically->asBool(), nullptr,

@@ -7,7 +7,11 @@
 #include "utils/encodings.h"
 #include "utils/no_required_param_exception.h"
 #include "utils/property.h"
+#include "utils/logger.h"
+#include "utils/time_utils.h"
 #include "utils/tlv.h"
+#include "transports/orbek50_low_transport.h"
+#include "transports/protocol_models.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 
@@ -69,6 +73,8 @@ void Orbek50FiscalPrinter::reportFiscal(const Utils::Properties &input, bool clo
         }
     }
     clearDocumentLists();
+    if (closeShift && settings().SilentReboot == 1)
+        doRebootWithWait();
 }
 
 void Orbek50FiscalPrinter::report(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
@@ -182,6 +188,56 @@ void Orbek50FiscalPrinter::cashOutcome(const Utils::Properties &input, Utils::Pr
                                        const Utils::Properties &)
 {
     cashDocument(2, input, output);
+}
+
+std::wstring Orbek50FiscalPrinter::doGetFNSerial()
+{
+    const Fields answer = queryFiscal('4', '1');
+    return answer.empty() ? std::wstring()
+                          : Utils::Encodings::to_wchar(Orbek50Fields::string(answer[0]), Utils::Encodings::CP866);
+}
+
+Utils::CmdBuf Orbek50FiscalPrinter::runFNCommand(unsigned char command, const Utils::CmdBuf &data, int timeout)
+{
+    const Fields answer = queryFiscal('4', static_cast<char>(command), {data}, 0, timeout);
+    return answer.empty() ? Utils::CmdBuf() : answer[0];
+}
+
+void Orbek50FiscalPrinter::reboot(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
+{
+    const Utils::Property *printReport = optionalInput(input, LIBRVK_PARAM_PRINT_REPORT);
+    querySystem('+', '!', {Orbek50Fields::text(printReport && !printReport->asBool() ? "1" : "0")}, 0, -1,
+                QUERY_RESTARTS_DEVICE);
+    // The framing layer starts again with the device's next frame; the device is not waited for.
+    transport()->needReinit();
+}
+
+void Orbek50FiscalPrinter::doRebootWithWait()
+{
+    querySystem('+', '!', {Orbek50Fields::text("1")}, 0, -1, QUERY_RESTARTS_DEVICE);
+    Utils::TimeUtils::msleep(3000);
+    Logger::instance()->info(FiscalPrinter::TAG, L"Восстанавливаем связь после перезагрузки...");
+    const std::uint64_t start = Utils::TimeUtils::tickCount();
+    int model = 0;
+    // Attempts until 60 s have passed since the first began, 500 ms apart.
+    while (Utils::TimeUtils::wait(start, 60000)) {
+        try {
+            transport()->close();
+            transport()->open();
+            const std::vector<std::wstring> versions = doGetFirmwareVersionList();
+            model = ProtocolModels::ecrModelToDriver(
+                versions.empty() ? 0 : static_cast<int>(std::wcstol(versions[0].c_str(), nullptr, 10)));
+            Logger::instance()->info(FiscalPrinter::TAG, L"Связь восстановлена ...");
+            break;
+        } catch (const Utils::Exception &error) {
+            Logger::instance()->info(FiscalPrinter::TAG, L"Неудача при восстановлении связи ... (%d - %ls)", error.code(),
+                                     error.description().c_str());
+            Utils::TimeUtils::msleep(500);
+        }
+    }
+    if (model == 0)
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"Не удалось восстановить связь с ККТ после перезагрузки");
+    transport()->needReinit();
 }
 
 }

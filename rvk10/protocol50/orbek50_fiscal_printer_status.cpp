@@ -302,7 +302,7 @@ void Orbek50FiscalPrinter::doGetStatus(Utils::Properties &output)
 void Orbek50FiscalPrinter::queryDeviceData(const Utils::Properties &input, Utils::Properties &output,
                                            const Utils::Properties &)
 {
-    const int type = static_cast<int>(requiredInput(input, LIBRVK_PARAM_DATA_TYPE).asInteger());
+    const int type = static_cast<int>(requiredInput(input, LIBRVK_PARAM_DATA_TYPE).asInteger() & 0xFFFF);
     switch (type) {
     case LIBRVK_DT_STATUS:
         doGetStatus(output);
@@ -313,8 +313,19 @@ void Orbek50FiscalPrinter::queryDeviceData(const Utils::Properties &input, Utils
     case LIBRVK_DT_SERIAL_NUMBER:
         output.push_back(new Utils::StringProperty(LIBRVK_PARAM_SERIAL_NUMBER, doGetSerial()));
         return;
-    case LIBRVK_DT_CASH_SUM:
-        output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_SUM, doReadUserNumberWithScript(0x8000).toDouble()));
+    case LIBRVK_DT_RECEIPT_COUNT:
+        output.push_back(new Utils::IntegerProperty(
+            LIBRVK_PARAM_DOCUMENTS_COUNT,
+            Orbek50Fields::unsignedAt(
+                getShiftCounters(static_cast<int>(requiredInput(input, LIBRVK_PARAM_RECEIPT_TYPE).asInteger())), 0)));
+        return;
+    case LIBRVK_DT_CANCELLATION_COUNT_ALL:
+        output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_DOCUMENTS_COUNT,
+                                                    Orbek50Fields::unsignedAt(getShiftCounters(LIBRVK_RT_CLOSED), 0)));
+        return;
+    case LIBRVK_DT_CANCELLATION_SUM_ALL:
+        output.push_back(new Utils::DoubleProperty(
+            LIBRVK_PARAM_SUM, Orbek50Fields::numberAt(getShiftCounters(LIBRVK_RT_CLOSED), 1).toDouble()));
         return;
     case LIBRVK_DT_SHIFT_STATE: {
         const Status status = doGetStatusBytes();
@@ -356,8 +367,30 @@ void Orbek50FiscalPrinter::queryDeviceData(const Utils::Properties &input, Utils
         return;
     }
     default:
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+        break;
     }
+    // The sums and counts the device keeps in its registers.
+    struct Register {
+        int type;
+        unsigned short code;
+        bool isSum;
+    };
+    static const Register registers[] = {
+        {LIBRVK_DT_CASH_SUM, 0x8000, true},     {LIBRVK_DT_CASHIN_SUM, 0x8002, true},
+        {LIBRVK_DT_CASHIN_COUNT, 0x8001, false}, {LIBRVK_DT_CASHOUT_SUM, 0x8004, true},
+        {LIBRVK_DT_CASHOUT_COUNT, 0x8003, false},
+    };
+    for (const Register &entry : registers) {
+        if (entry.type != type)
+            continue;
+        const Utils::Number value = doReadUserNumberWithScript(entry.code);
+        if (entry.isSum)
+            output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_SUM, value.toDouble()));
+        else
+            output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_DOCUMENTS_COUNT, value.toUInt32()));
+        return;
+    }
+    throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
 }
 
 }

@@ -1,8 +1,8 @@
 /*
  * The C interface of librvk10 as a C program sees it: the whole life of a handle and every
- * group of entries, opened on the register emulator beside the test (RVK10_EMULATOR_PORT; its
- * device methods are still the stub's), the size rule of every text getter, and refused
- * pointers.
+ * group of entries, opened on the register emulator beside the test (RVK10_EMULATOR_PORT; the
+ * protocol 5.0 device's own methods are tested by p50_c_api_test.c), the size rule of every
+ * text getter, and refused pointers.
  */
 #define _GNU_SOURCE
 #include <ftw.h>
@@ -131,8 +131,7 @@ static void lifeCycle(void)
     CHECK(librvk_beep(handle) == -1);
     expectError(handle, LIBRVK_ERROR_CONNECTION_DISABLED, L"Соединение не установлено");
 
-    /* Open: the emulator's register is detected and initialised; the device methods are still
-     * the stub's. */
+    /* Open: the emulator's register is detected and initialised; the beeper is not built yet. */
     useEmulator(handle);
     CHECK(librvk_open(handle) == 0);
     CHECK(librvk_is_opened(handle) == 1);

@@ -452,3 +452,51 @@ TEST(Orbek50Device, BarcodesGoToTheDeviceGeneratorOrAsPictureRows)
               LIBRVK_ERROR_INVALID_ALIGNMENT);
     output.reset();
 }
+
+// Sums and counts by data type: registers read through the device's register script "1002"
+// (the register code as an empty parameter record), and shift counters by counter group.
+TEST(Orbek50Device, RegistersAndCountersByDataType)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    const char *rows[] = {
+        "answer fiscal 5132 1002;\\x00\\x80\\x00\\x00; 3030 1234.56;",
+        "answer fiscal 5132 1002;\\x01\\x80\\x00\\x00; 3030 7;",
+        "answer fiscal 5132 1002;\\x04\\x80\\x00\\x00; 3030 12.5x;",
+        "answer fiscal 3134 3; 3030 5;100;0;0;0;0;",
+        "answer fiscal 3134 8; 3030 2;10.10;",
+    };
+    for (const char *row : rows)
+        ASSERT_EQ(link.emulator().control(row), "OK") << row;
+    struct Case {
+        int type;
+        int selector;  // a receipt type, or -1
+        int outputId;
+        double value;
+    };
+    const Case cases[] = {
+        {LIBRVK_DT_CASH_SUM, -1, LIBRVK_PARAM_SUM, 1234.56},
+        {LIBRVK_DT_CASHIN_COUNT, -1, LIBRVK_PARAM_DOCUMENTS_COUNT, 7},
+        {LIBRVK_DT_CASHOUT_SUM, -1, LIBRVK_PARAM_SUM, 0},   // not a number: 0
+        {LIBRVK_DT_RECEIPT_COUNT, LIBRVK_RT_BUY, LIBRVK_PARAM_DOCUMENTS_COUNT, 5},
+        {LIBRVK_DT_CANCELLATION_COUNT_ALL, -1, LIBRVK_PARAM_DOCUMENTS_COUNT, 2},
+        {LIBRVK_DT_CANCELLATION_SUM_ALL, -1, LIBRVK_PARAM_SUM, 10.10},
+    };
+    for (const Case &c : cases) {
+        Parameters query;
+        query.integer(LIBRVK_PARAM_DATA_TYPE, static_cast<std::uint32_t>(c.type));
+        if (c.selector >= 0)
+            query.integer(LIBRVK_PARAM_RECEIPT_TYPE, static_cast<std::uint32_t>(c.selector));
+        Utils::Properties output;
+        EXPECT_EQ(errorOf([&] { device.queryDeviceData(query.list, output, Utils::Properties()); }), 0) << c.type;
+        ASSERT_NE(output.getLast(c.outputId), nullptr) << c.type;
+        EXPECT_DOUBLE_EQ(output.getLast(c.outputId)->asDouble(), c.value) << c.type;
+        output.reset();
+    }
+    // A receipt type without a counter group is refused before anything is sent.
+    Parameters refused;
+    refused.integer(LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_RECEIPT_COUNT).integer(LIBRVK_PARAM_RECEIPT_TYPE, 3);
+    Utils::Properties output;
+    EXPECT_EQ(errorOf([&] { device.queryDeviceData(refused.list, output, Utils::Properties()); }),
+              LIBRVK_ERROR_INVALID_RECEIPT_TYPE);
+}
