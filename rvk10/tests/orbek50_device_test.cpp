@@ -9,6 +9,7 @@
 #include "emulator_link.h"
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
+#include "utils/array_property.h"
 #include "utils/bool_property.h"
 #include "utils/double_property.h"
 #include "utils/exception.h"
@@ -499,4 +500,39 @@ TEST(Orbek50Device, RegistersAndCountersByDataType)
     Utils::Properties output;
     EXPECT_EQ(errorOf([&] { device.queryDeviceData(refused.list, output, Utils::Properties()); }),
               LIBRVK_ERROR_INVALID_RECEIPT_TYPE);
+}
+
+// Attributes reach the open document with command 'a' 'A': the TLV and the flags (1 a user
+// attribute, 2 not printed); a few values are filled up first, empty ones are not sent.
+TEST(Orbek50Device, AttributesAreFilledUpAndFlagged)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    const char *rows[] = {
+        "answer fiscal 6141 \\x04\\x00\\x04\\x00\\x07\\x00\\x00\\x00;1; 3030",
+        "answer fiscal 6141 \\xFA\\x03\\x0C\\x001234567890\\s\\s;2; 3030",
+        "answer fiscal 6141 \\x5E\\x04\\x01\\x00\\x00;0; 3448",   // tag 1118 = 0 refused
+        "answer fiscal 6141 \\x66\\x04\\x01\\x00\\x00;0; 3448",   // tag 1126 = 0 refused
+        "answer fiscal 6141 \\x52\\x04\\x01\\x00\\x31;0; 3030",   // tag 1106 = "1"
+    };
+    for (const char *row : rows)
+        ASSERT_EQ(link.emulator().control(row), "OK") << row;
+    const unsigned char seven = 0x07;
+    EXPECT_EQ(errorOf([&] { device.writeUserTagValue(4, Utils::CmdBuf(&seven, 1), true); }), 0);
+    EXPECT_EQ(errorOf([&] { device.writeTagValue(1018, Orbek50Fields::text("1234567890"), false); }), 0);
+    EXPECT_EQ(errorOf([&] { device.writeTagValue(1008, Utils::CmdBuf(), true); }), 0);   // empty: nothing sent
+
+    // A refused 1126 of value 0 is passed over; 1209 is never written; a refused 1118 names its tag.
+    Parameters tags;
+    tags.list.push_back(new Utils::ArrayProperty(1126, Utils::CmdBuf(std::vector<unsigned char>{0})));
+    tags.text(1209, L"4").text(1106, L"1");
+    Utils::Properties output;
+    EXPECT_EQ(errorOf([&] { device.writeFNTags(tags.list, output); }), 0);
+    EXPECT_TRUE(output.empty());
+    Parameters refused;
+    refused.list.push_back(new Utils::ArrayProperty(1118, Utils::CmdBuf(std::vector<unsigned char>{0})));
+    EXPECT_EQ(errorOf([&] { device.writeFNTags(refused.list, output); }), LIBRVK_ERROR_FISCAL_PROPERTY_WRITE);
+    ASSERT_NE(output.getLast(LIBRVK_PARAM_ERROR_TAG_NUMBER), nullptr);
+    EXPECT_EQ(output.getLast(LIBRVK_PARAM_ERROR_TAG_NUMBER)->asInteger(), 1118u);
+    output.reset();
 }
