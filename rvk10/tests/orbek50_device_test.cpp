@@ -3,6 +3,7 @@
 // register emulator answers only when its fields are exactly the expected ones (a row per
 // expected command; any other command gets "not supported").
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ int errorOf(const std::function<void()> &call)
         return error.code();
     }
     return 0;
+}
+
+// Answer rows put in front of the emulator's table.
+void putRows(EmulatorDevice &link, std::initializer_list<const char *> rows)
+{
+    for (const char *row : rows)
+        ASSERT_EQ(link.emulator().control(std::string("answer ") + row), "OK") << row;
 }
 
 // Parameter lists that free what they hold.
@@ -285,21 +293,19 @@ TEST(Orbek50Device, ASaleSendsExactlyTheExpectedCommands)
 {
     EmulatorDevice link;
     Orbek50FiscalPrinter &device = link.device();
-    const char *rows[] = {
-        "answer fiscal 3031 - 3030 0;7;0;0;",      // fiscal, shift open, no document
-        "answer fiscal 4231 Cashier;;* 3030",       // operator login
-        "answer fiscal 6231 1;0;1; 3030",           // begin a sale, taxation system 1
-        "answer fiscal 6141 * 3030",                // attributes
-        "answer fiscal 6241 0; 3030",               // begin a position
+    putRows(link, {
+        "fiscal 3031 - 3030 0;7;0;0;",      // fiscal, shift open, no document
+        "fiscal 4231 Cashier;;* 3030",       // operator login
+        "fiscal 6231 1;0;1; 3030",           // begin a sale, taxation system 1
+        "fiscal 6141 * 3030",                // attributes
+        "fiscal 6241 0; 3030",               // begin a position
         // the position without the payment object is refused once, with it taken
-        "answer fiscal 6242 Milk;100.5;2;201;1;33.5;4; 343A",
-        "answer fiscal 6242 Milk;100.5;2;201;1;33.5;4;1; 3030",
-        "answer fiscal 6242 Bread;0.1;3;0.3;6;0.3;4;1; 3030",
-        "answer fiscal 6244 0;100.5; 3030",        // cash
-        "answer fiscal 6244 1;100.8; 3030",        // card
-    };
-    for (const char *row : rows)
-        ASSERT_EQ(link.emulator().control(row), "OK") << row;
+        "fiscal 6242 Milk;100.5;2;201;1;33.5;4; 343A",
+        "fiscal 6242 Milk;100.5;2;201;1;33.5;4;1; 3030",
+        "fiscal 6242 Bread;0.1;3;0.3;6;0.3;4;1; 3030",
+        "fiscal 6244 0;100.5; 3030",        // cash
+        "fiscal 6244 1;100.8; 3030",        // card
+    });
 
     Parameters open;
     open.integer(LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL).integer(1055, 1).text(1021, L"Cashier");
@@ -331,14 +337,12 @@ TEST(Orbek50Device, ASaleSendsExactlyTheExpectedCommands)
     EXPECT_EQ(device.receiptPayments().at(LIBRVK_PT_ELECTRONICALLY), Utils::Number::fromString("100.8"));
 
     // Closing: nothing left to pay, the document ends, the drawer opens (cash was paid).
-    const char *closing[] = {
-        "answer fiscal 3031 - 3030 0;7;1;2;",
-        "answer fiscal 3133 - 3030 201.3;0;0;",
-        "answer fiscal 6232 0; 3030",
-        "answer fiscal 7132 0;0; 3030",
-    };
-    for (const char *row : closing)
-        ASSERT_EQ(link.emulator().control(row), "OK") << row;
+    putRows(link, {
+        "fiscal 3031 - 3030 0;7;1;2;",
+        "fiscal 3133 - 3030 201.3;0;0;",
+        "fiscal 6232 0; 3030",
+        "fiscal 7132 0;0; 3030",
+    });
     Parameters close;
     device.closeReceipt(close.list, output, Utils::Properties());
     EXPECT_TRUE(device.receiptPayments().empty());
@@ -460,15 +464,13 @@ TEST(Orbek50Device, RegistersAndCountersByDataType)
 {
     EmulatorDevice link;
     Orbek50FiscalPrinter &device = link.device();
-    const char *rows[] = {
-        "answer fiscal 5132 1002;\\x00\\x80\\x00\\x00; 3030 1234.56;",
-        "answer fiscal 5132 1002;\\x01\\x80\\x00\\x00; 3030 7;",
-        "answer fiscal 5132 1002;\\x04\\x80\\x00\\x00; 3030 12.5x;",
-        "answer fiscal 3134 3; 3030 5;100;0;0;0;0;",
-        "answer fiscal 3134 8; 3030 2;10.10;",
-    };
-    for (const char *row : rows)
-        ASSERT_EQ(link.emulator().control(row), "OK") << row;
+    putRows(link, {
+        "fiscal 5132 1002;\\x00\\x80\\x00\\x00; 3030 1234.56;",
+        "fiscal 5132 1002;\\x01\\x80\\x00\\x00; 3030 7;",
+        "fiscal 5132 1002;\\x04\\x80\\x00\\x00; 3030 12.5x;",
+        "fiscal 3134 3; 3030 5;100;0;0;0;0;",
+        "fiscal 3134 8; 3030 2;10.10;",
+    });
     struct Case {
         int type;
         int selector;  // a receipt type, or -1
@@ -508,15 +510,13 @@ TEST(Orbek50Device, AttributesAreFilledUpAndFlagged)
 {
     EmulatorDevice link;
     Orbek50FiscalPrinter &device = link.device();
-    const char *rows[] = {
-        "answer fiscal 6141 \\x04\\x00\\x04\\x00\\x07\\x00\\x00\\x00;1; 3030",
-        "answer fiscal 6141 \\xFA\\x03\\x0C\\x001234567890\\s\\s;2; 3030",
-        "answer fiscal 6141 \\x5E\\x04\\x01\\x00\\x00;0; 3448",   // tag 1118 = 0 refused
-        "answer fiscal 6141 \\x66\\x04\\x01\\x00\\x00;0; 3448",   // tag 1126 = 0 refused
-        "answer fiscal 6141 \\x52\\x04\\x01\\x00\\x31;0; 3030",   // tag 1106 = "1"
-    };
-    for (const char *row : rows)
-        ASSERT_EQ(link.emulator().control(row), "OK") << row;
+    putRows(link, {
+        "fiscal 6141 \\x04\\x00\\x04\\x00\\x07\\x00\\x00\\x00;1; 3030",
+        "fiscal 6141 \\xFA\\x03\\x0C\\x001234567890\\s\\s;2; 3030",
+        "fiscal 6141 \\x5E\\x04\\x01\\x00\\x00;0; 3448",   // tag 1118 = 0 refused
+        "fiscal 6141 \\x66\\x04\\x01\\x00\\x00;0; 3448",   // tag 1126 = 0 refused
+        "fiscal 6141 \\x52\\x04\\x01\\x00\\x31;0; 3030",   // tag 1106 = "1"
+    });
     const unsigned char seven = 0x07;
     EXPECT_EQ(errorOf([&] { device.writeUserTagValue(4, Utils::CmdBuf(&seven, 1), true); }), 0);
     EXPECT_EQ(errorOf([&] { device.writeTagValue(1018, Orbek50Fields::text("1234567890"), false); }), 0);
