@@ -536,3 +536,48 @@ TEST(Orbek50Device, AttributesAreFilledUpAndFlagged)
     EXPECT_EQ(output.getLast(LIBRVK_PARAM_ERROR_TAG_NUMBER)->asInteger(), 1118u);
     output.reset();
 }
+
+// A document closed in the fiscal storage whose printing was interrupted is completed before
+// the next one begins; when the completion fails the new document is not begun.
+TEST(Orbek50Device, AnInterruptedDocumentIsCompletedFirst)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    putRows(link, {
+        "fiscal 3031 - 3030 0;7;1;0;",   // a sale closed, not yet printed
+        "fiscal 6231 1;0;1; 3030",
+        "fiscal 6232 1; 4233",           // the completion is refused
+    });
+    Parameters open;
+    open.integer(LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL).integer(1055, 1);
+    Utils::Properties output;
+    EXPECT_EQ(errorOf([&] { device.openReceipt(open.list, output, Utils::Properties()); }), LIBRVK_ERROR_NOT_SUPPORTED);
+    putRows(link, {"fiscal 6232 1; 3030"});
+    EXPECT_EQ(errorOf([&] { device.openReceipt(open.list, output, Utils::Properties()); }), 0);
+    output.reset();
+}
+
+// A device that lost its operator: the operator of the device settings is logged in again and
+// the command sent once more; a raw command (query flag 0x01) is not repeated.
+TEST(Orbek50Device, ALostOperatorIsLoggedInAgain)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    // The default operator of the device settings, in code page 866.
+    putRows(link, {"fiscal 4231 \\x91\\x88\\x91.\\s\\x80\\x84\\x8C\\x88\\x8D\\x88\\x91\\x92\\x90\\x80\\x92\\x8E\\x90;; 3030"});
+    ASSERT_EQ(link.emulator().control("error fiscal 3232 6132 1"), "OK");
+    Fields answer;
+    EXPECT_EQ(errorOf([&] { answer = device.queryFiscal('2', '2'); }), 0);
+    ASSERT_FALSE(answer.empty());
+    EXPECT_EQ(textOf(answer[0]), "69");
+    EXPECT_EQ(device.currentOperatorName(), L"СИС. АДМИНИСТРАТОР");
+    // The raw command reports the device's refusal as it is.
+    putRows(link, {"fiscal 4231 * 4233"});
+    ASSERT_EQ(link.emulator().control("error fiscal 3232 6132 1"), "OK");
+    Parameters raw;
+    raw.text(LIBRVK_PARAM_COMMAND_BUFFER, L"#22");
+    Utils::Properties output;
+    EXPECT_EQ(errorOf([&] { device.runCommand(raw.list, output, Utils::Properties()); }),
+              LIBRVK_ERROR_NO_ACTIVE_OPERATOR);
+    output.reset();
+}
