@@ -581,3 +581,41 @@ TEST(Orbek50Device, ALostOperatorIsLoggedInAgain)
               LIBRVK_ERROR_NO_ACTIVE_OPERATOR);
     output.reset();
 }
+
+TEST(Orbek50Device, CashDocumentsAndNonFiscalDocuments)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    putRows(link, {
+        "fiscal 3031 - 3030 0;3;0;0;",   // fiscal, shift closed
+        "fiscal 6331 0; 3030",            // the shift opens on the way
+        "fiscal 6332 0; 3030",
+        "fiscal 6231 20;0;0; 3030",
+        "fiscal 5132 1003;\\x02\\x00\\x05\\x00100.1; 6232",   // cash out: not enough cash
+        "fiscal 5132 1003;\\x01\\x00\\x06\\x00500.25; 3030",   // cash in
+        "fiscal 6131 - 3030",
+        "fiscal 6232 0; 3030",
+        "fiscal 6232 8; 3030",
+        "fiscal 7132 0;0; 3030",
+    });
+    Utils::Properties output;
+    Parameters cashOut;
+    cashOut.real(LIBRVK_PARAM_SUM, 100.10);
+    EXPECT_EQ(errorOf([&] { device.cashOutcome(cashOut.list, output, Utils::Properties()); }), LIBRVK_ERROR_NO_CASH);
+    output.reset();
+    Parameters cashIn;
+    cashIn.real(LIBRVK_PARAM_SUM, 500.25);
+    EXPECT_EQ(errorOf([&] { device.cashIncome(cashIn.list, output, Utils::Properties()); }), 0);
+    ASSERT_NE(output.getLast(LIBRVK_PARAM_SHIFT_AUTO_OPENED), nullptr);
+    EXPECT_TRUE(output.getLast(LIBRVK_PARAM_SHIFT_AUTO_OPENED)->asBool());
+    output.reset();
+
+    // A non-fiscal document ends with its footer (flag 8) unless asked not to.
+    Parameters none;
+    EXPECT_EQ(errorOf([&] { device.beginNonFiscalDocument(none.list, output, Utils::Properties()); }), 0);
+    EXPECT_EQ(errorOf([&] { device.endNonFiscalDocument(none.list, output, Utils::Properties()); }), 0);
+    Parameters noFooter;
+    noFooter.flag(LIBRVK_PARAM_PRINT_FOOTER, false);
+    putRows(link, {"fiscal 6232 8; 4233"});
+    EXPECT_EQ(errorOf([&] { device.endNonFiscalDocument(noFooter.list, output, Utils::Properties()); }), 0);
+}
