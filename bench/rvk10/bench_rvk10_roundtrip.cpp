@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_emulator.h"
 #include "fiscal_printer/settings.h"
 #include "utils/logger.h"
 #include "transports/orbek50_fiscal_transport.h"
@@ -37,12 +38,10 @@
 #include "transports/orbek50_tr_app_transport.h"
 #include "transports/tcp_port.h"
 
-extern char **environ;
-
 namespace {
 
 using namespace Rvk10::FiscalPrinter::Orbek;
-using Clock = std::chrono::steady_clock;
+using Clock = bench::Clock;
 using Bytes = std::vector<unsigned char>;
 
 constexpr int Exchanges = 10000;
@@ -52,47 +51,17 @@ const Bytes Query{'2', '2'};
 
 [[noreturn]] void fail(const char *why)
 {
-    std::fprintf(stderr, "rvk10-roundtrip: %s\n", why);
-    std::exit(1);
+    bench::fail("rvk10-roundtrip", why);
 }
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::millisecondsSince;
+using bench::readAll;
 
 // The emulator on a free loopback port; its port.
 pid_t startEmulator(int &port)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        fail("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = RVK10_EMULATOR;
-    std::string tcp = "--tcp";
-    std::string any = "0";
-    char *argv[] = {program.data(), tcp.data(), any.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
-        fail("the emulator did not start");
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    FILE *lines = ::fdopen(out[0], "r");
-    char line[256];
-    port = 0;
-    while (std::fgets(line, sizeof line, lines)) {
-        if (std::strncmp(line, "LISTENING ", 10) == 0)
-            port = std::atoi(line + 10);
-        if (std::strncmp(line, "CONTROL ", 8) == 0)
-            break;
-    }
-    std::fclose(lines);
-    if (port == 0)
-        fail("the emulator gave no port");
-    return pid;
+    int controlPort = 0;
+    return bench::startEmulator({}, port, controlPort);
 }
 
 // The driver's side: the fiscal channel on the framing layer over a TCP port.
@@ -126,18 +95,6 @@ double driverExchanges(int port, Bytes &request, Bytes &answer)
     answer = Orbek50LowTransport::pack(24, 0xC3, 0x40, reply);
     low.close();
     return elapsed;
-}
-
-bool readAll(int fd, unsigned char *buffer, std::size_t size)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::recv(fd, buffer + got, size - got, 0);
-        if (n <= 0)
-            return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The floor: the same bytes over a bare loopback TCP connection.
@@ -184,19 +141,8 @@ double bareExchanges(const Bytes &request, const Bytes &answer)
 // The driver's log configuration: the default one, or without the per-packet lines.
 void configureLog(const std::string &home, bool perPacket)
 {
-    std::filesystem::create_directories(home + "/suite10");
-    std::string config = Rvk10::defaultConfig();
-    if (!perPacket) {
-        const std::string line = "log4cpp.category.Transport=INFO";
-        config.replace(config.find(line), line.size(), "log4cpp.category.Transport=WARN");
-    }
-    FILE *file = std::fopen((home + "/suite10/rvk10_log.properties").c_str(), "w");
-    if (!file)
-        fail("no log configuration");
-    std::fputs(config.c_str(), file);
-    std::fclose(file);
+    bench::configureLog(home, perPacket ? std::vector<std::string>{} : std::vector<std::string>{"Transport"});
 }
-
 }
 
 int main()

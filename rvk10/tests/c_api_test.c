@@ -1,8 +1,8 @@
 /*
  * The C interface of librvk10 as a C program sees it: the whole life of a handle and every
- * group of entries, opened on the register emulator beside the test (RVK10_EMULATOR_PORT; its
- * device methods are still the stub's), the size rule of every text getter, and refused
- * pointers.
+ * group of entries, opened on the register emulator beside the test (RVK10_EMULATOR_PORT; the
+ * protocol 5.0 device's own methods are tested by p50_c_api_test.c), the size rule of every
+ * text getter, and refused pointers.
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -17,25 +17,8 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include "c_test_support.h"
 #include "librvk10.h"
-
-static int failures = 0;
-
-#define CHECK(condition)                                                                                               \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                              \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
-
-#define CHECK_TEXT(actual, expected)                                                                                   \
-    do {                                                                                                               \
-        if (wcscmp((actual), (expected)) != 0) {                                                                       \
-            fprintf(stderr, "%s:%d: text \"%ls\" is not \"%ls\"\n", __FILE__, __LINE__, (actual), (expected));        \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
 
 static void expectError(void *handle, int code, const wchar_t *description)
 {
@@ -90,27 +73,6 @@ static void useEmulator(void *handle)
 }
 
 static char home[] = "/tmp/rvk10-c-api-XXXXXX";
-
-static void makeHome(void)
-{
-    const char *folder = mkdtemp(home);
-    CHECK(folder != NULL);
-    if (folder)
-        setenv("RVK10_HOME", folder, 1);
-}
-
-static int removeEntry(const char *path, const struct stat *status, int flag, struct FTW *walk)
-{
-    (void)status;
-    (void)flag;
-    (void)walk;
-    return remove(path);
-}
-
-static void removeHome(void)
-{
-    nftw(home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
 
 static void lifeCycle(void)
 {
@@ -175,8 +137,7 @@ static void lifeCycle(void)
     CHECK(librvk_beep(handle) == -1);
     expectError(handle, LIBRVK_ERROR_CONNECTION_DISABLED, L"Соединение не установлено");
 
-    /* Open: the emulator's register is detected and initialised; the device methods are still
-     * the stub's. */
+    /* Open: the emulator's register is detected and initialised; the beeper is not built yet. */
     useEmulator(handle);
     CHECK(librvk_open(handle) == 0);
     CHECK(librvk_is_opened(handle) == 1);
@@ -570,7 +531,7 @@ static void buyerDataStaysOutOfTheLog(void)
 
 int main(void)
 {
-    makeHome();
+    makeHome(home);
     lifeCycle();
     parameters();
     utilities();
@@ -579,7 +540,7 @@ int main(void)
     deeplyNestedSettings();
     closeEndsAWaitingCall();
     buyerDataStaysOutOfTheLog();
-    removeHome();
+    removeHome(home);
     if (failures)
         fprintf(stderr, "%d checks failed\n", failures);
     return failures ? 1 : 0;

@@ -5,7 +5,7 @@
 
 #include "emulator_process.h"
 #include "fiscal_printer/settings.h"
-#include "orbek50/orbek50_fiscal_printer.h"
+#include "protocol50/orbek50_fiscal_printer.h"
 #include "transports/orbek50_timings.h"
 
 // Link time-outs short enough for tests that make the register drop, delay or damage frames,

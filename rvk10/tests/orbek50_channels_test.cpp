@@ -10,7 +10,7 @@
 
 #include "emulator_link.h"
 #include "fiscal_printer/transport_exceptions.h"
-#include "orbek50/orbek50_fields.h"
+#include "protocol50/orbek50_fields.h"
 #include "transports/orbek50_boot_transport.h"
 #include "transports/orbek50_errors.h"
 #include "transports/orbek50_fiscal_transport.h"

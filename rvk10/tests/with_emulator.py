@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Runs a test program beside the register emulator.
 
-Usage: with_emulator.py <rvk10-emulator> [--env NAME=VALUE]... <program> [<argument>...]
-Starts the emulator on a free loopback port, gives the program that port in the environment
-variable RVK10_EMULATOR_PORT, its control port in RVK10_EMULATOR_CONTROL (and the --env variables, which neither this script nor the
-emulator get: a sanitizer runtime to preload, for example), and stops the emulator when the
-program ends; the exit code is the program's.
+Usage: with_emulator.py <rvk10-emulator> [--env NAME=VALUE]... [--emulator-arg ARG]...
+                        <program> [<argument>...]
+Starts the emulator on a free loopback port (with the --emulator-arg arguments, a --table file
+or --pty for example), gives the program that port in the environment variable
+RVK10_EMULATOR_PORT, its control port in RVK10_EMULATOR_CONTROL and, with --pty, the terminal
+in RVK10_EMULATOR_PTY (and the --env variables, which neither this script nor the emulator
+get: a sanitizer runtime to preload, for example), and stops the emulator when the program
+ends; the exit code is the program's.
 """
 import os
 import subprocess
@@ -15,16 +18,22 @@ import sys
 def main():
     emulator, command = sys.argv[1], sys.argv[2:]
     extra = {}
-    while len(command) >= 2 and command[0] == '--env':
-        name, _, value = command[1].partition('=')
-        extra[name] = value
+    arguments = []
+    while len(command) >= 2 and command[0] in ('--env', '--emulator-arg'):
+        if command[0] == '--env':
+            name, _, value = command[1].partition('=')
+            extra[name] = value
+        else:
+            arguments.append(command[1])
         command = command[2:]
-    register = subprocess.Popen([emulator, '--tcp', '0'], stdout=subprocess.PIPE, text=True)
+    register = subprocess.Popen([emulator, '--tcp', '0'] + arguments, stdout=subprocess.PIPE, text=True)
     port = None
     control = None
     for line in register.stdout:
         if line.startswith('LISTENING '):
             port = line.split()[1]
+        if line.startswith('PTY '):
+            extra['RVK10_EMULATOR_PTY'] = line.split()[1]
         if line.startswith('CONTROL '):
             control = line.split()[1]
             break
@@ -32,7 +41,9 @@ def main():
         register.kill()
         sys.exit('with_emulator.py: the emulator did not start')
     try:
-        return subprocess.call(command, env=dict(os.environ, RVK10_EMULATOR_PORT=port, RVK10_EMULATOR_CONTROL=control, **extra))
+        if control:
+            extra['RVK10_EMULATOR_CONTROL'] = control
+        return subprocess.call(command, env=dict(os.environ, RVK10_EMULATOR_PORT=port, **extra))
     finally:
         register.terminate()
         register.wait()

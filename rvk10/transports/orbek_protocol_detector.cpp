@@ -1,7 +1,7 @@
 #include "transports/orbek_protocol_detector.h"
 
 #include "librvk10_constants.h"
-#include "orbek50/orbek50_fiscal_printer.h"
+#include "protocol50/orbek50_fiscal_printer.h"
 #include "transports/bluetooth_port.h"
 #include "transports/orbek_usb_port.h"
 #include "transports/protocol_models.h"

@@ -1,11 +1,13 @@
-#include "orbek50/orbek50_fiscal_printer.h"
+#include <json/value.h>
+
+#include "protocol50/orbek50_fiscal_printer.h"
 
 #include <cstdlib>
 
 #include "fiscal_printer/transport_exceptions.h"
 #include "librvk10_constants.h"
-#include "orbek50/orbek50_fields.h"
-#include "orbek50/orbek50_refusal_reason.h"
+#include "protocol50/orbek50_fields.h"
+#include "protocol50/orbek50_refusal_reason.h"
 #include "transports/abstract_port.h"
 #include "transports/orbek50_boot_transport.h"
 #include "transports/orbek50_errors.h"
@@ -87,6 +89,15 @@ bool Orbek50FiscalPrinter::isOpened() const
 void Orbek50FiscalPrinter::readModelFlags(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
     throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+}
+
+std::wstring Orbek50FiscalPrinter::cacheFileName() const
+{
+    // The serial number names a file only when it is a plain file name.
+    for (wchar_t c : m_serialNumber)
+        if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'-'))
+            return std::wstring();
+    return m_serialNumber.empty() ? std::wstring() : m_serialNumber + L".json";
 }
 
 librvk_port Orbek50FiscalPrinter::getPortType()

@@ -1,4 +1,4 @@
-#include "orbek50/orbek50_refusal_reason.h"
+#include "protocol50/orbek50_refusal_reason.h"
 
 #include <iterator>
 

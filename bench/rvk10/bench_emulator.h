@@ -1,0 +1,107 @@
+// What the rvk10 benchmarks share: the register emulator started on a free loopback port,
+// whole reads from a socket, elapsed time and the way out on a failure.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+#include "utils/logger.h"
+
+extern char **environ;
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] inline void fail(const char *name, const char *why)
+{
+    std::fprintf(stderr, "%s: %s\n", name, why);
+    std::exit(1);
+}
+
+inline double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The emulator with the given arguments after "--tcp 0"; its pid, and its port and control
+// port through the references.
+inline pid_t startEmulator(const std::vector<std::string> &arguments, int &port, int &controlPort)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        fail("emulator", "no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> words{RVK10_EMULATOR, "--tcp", "0"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        fail("emulator", "the emulator did not start");
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    FILE *lines = ::fdopen(out[0], "r");
+    char line[256];
+    port = 0;
+    controlPort = 0;
+    while (std::fgets(line, sizeof line, lines)) {
+        if (std::strncmp(line, "LISTENING ", 10) == 0)
+            port = std::atoi(line + 10);
+        if (std::strncmp(line, "CONTROL ", 8) == 0) {
+            controlPort = std::atoi(line + 8);
+            break;
+        }
+    }
+    std::fclose(lines);
+    if (port == 0)
+        fail("emulator", "the emulator gave no port");
+    return pid;
+}
+
+inline bool readAll(int fd, unsigned char *buffer, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::recv(fd, buffer + got, size - got, 0);
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The driver's log configuration in its folder under home: the library's default one, with the
+// given categories lowered from INFO to WARN (no line per command or packet).
+inline void configureLog(const std::string &home, const std::vector<std::string> &quietCategories)
+{
+    std::filesystem::create_directories(home + "/suite10");
+    std::string config = Rvk10::defaultConfig();
+    for (const std::string &category : quietCategories) {
+        const std::string line = "log4cpp.category." + category + "=INFO";
+        const std::size_t at = config.find(line);
+        if (at != std::string::npos)
+            config.replace(at, line.size(), "log4cpp.category." + category + "=WARN");
+    }
+    FILE *file = std::fopen((home + "/suite10/rvk10_log.properties").c_str(), "w");
+    if (!file)
+        fail("log", "no log configuration");
+    std::fputs(config.c_str(), file);
+    std::fclose(file);
+}
+
+}

@@ -1,0 +1,205 @@
+// Benchmark rvk10-receipt: 1,000 receipts of 10 positions and one payment through the C
+// interface (open, ten registrations, a cash payment, close) on a protocol 5.0 register: the
+// register emulator on 127.0.0.1 answering from the rows of rvk10/tests/data/p50_register.table.
+//
+// Floor, measured in the same run on the same emulator: the frames the driver sent for one
+// receipt (recorded from the emulator's frame log) written again over a bare loopback TCP
+// connection, 1,000 times, each followed by a read of exactly the answer bytes the emulator
+// sent for it then. The emulator takes any frame id (--no-id-check), so the recorded frames
+// stay valid.
+//
+// The figure is taken with the driver's log configured as the floor logs: nothing per command
+// or packet (the "FiscalPrinter" and "Transport" categories at WARN). With the library's
+// default configuration every exchange also writes its command, answer and packet lines; that
+// figure is printed on the line before, for reference.
+//
+// Last line: BENCH rvk10-receipt: <ms> ms floor <ms> ms ratio <r> goal <= 2
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "bench_emulator.h"
+#include "librvk10.h"
+#include "utils/logger.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr int Receipts = 1000;
+constexpr int Positions = 10;
+constexpr double Goal = 2.0;
+
+[[noreturn]] void fail(const char *why)
+{
+    bench::fail("rvk10-receipt", why);
+}
+
+void check(void *handle, int result, const char *what)
+{
+    if (result != 0) {
+        std::fprintf(stderr, "rvk10-receipt: %s failed with %d\n", what, librvk_error_code(handle));
+        std::exit(1);
+    }
+}
+
+void receipt(void *handle)
+{
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
+    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
+    check(handle, librvk_open_receipt(handle), "open_receipt");
+    for (int i = 0; i < Positions; ++i) {
+        librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Tea");
+        librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 50.00);
+        librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 2);
+        librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
+        librvk_set_param_double(handle, LIBRVK_PARAM_TAX_SUM, 16.67);
+        check(handle, librvk_registration(handle), "registration");
+    }
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 100.00);
+    check(handle, librvk_payment(handle), "payment");
+    check(handle, librvk_close_receipt(handle), "close_receipt");
+}
+
+// The frame log once the emulator has written all of it (it flushes when idle).
+std::string settledLog(const std::string &path)
+{
+    std::uintmax_t size = 0;
+    for (int unchanged = 0; unchanged < 5;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::error_code ignored;
+        const std::uintmax_t now = std::filesystem::file_size(path, ignored);
+        unchanged = now == size ? unchanged + 1 : 0;
+        size = now;
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Bytes fromHex(const std::string &text)
+{
+    Bytes bytes;
+    std::istringstream in(text);
+    unsigned value = 0;
+    while (in >> std::hex >> value)
+        bytes.push_back(static_cast<unsigned char>(value));
+    return bytes;
+}
+
+// One exchange of the recording: a frame the driver sent and the bytes the emulator answered.
+struct Exchange {
+    Bytes request;
+    std::size_t answerSize = 0;
+};
+
+std::vector<Exchange> exchangesOf(const std::string &log)
+{
+    std::vector<Exchange> exchanges;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("RX ", 0) == 0)
+            exchanges.push_back({fromHex(line.substr(3)), 0});
+        else if (line.rfind("TX ", 0) == 0 && !exchanges.empty())
+            exchanges.back().answerSize += fromHex(line.substr(3)).size();
+    }
+    return exchanges;
+}
+
+double bareReplay(int port, const std::vector<Exchange> &exchanges)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<unsigned short>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        fail("no connection for the floor");
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    Bytes in;
+    const auto start = bench::Clock::now();
+    for (int i = 0; i < Receipts; ++i) {
+        for (const Exchange &exchange : exchanges) {
+            in.resize(exchange.answerSize);
+            if (::send(fd, exchange.request.data(), exchange.request.size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(exchange.request.size()) ||
+                !bench::readAll(fd, in.data(), in.size()))
+                fail("the emulator stopped answering the floor");
+        }
+    }
+    const double elapsed = bench::millisecondsSince(start);
+    ::close(fd);
+    return elapsed;
+}
+
+}
+
+int main()
+{
+    std::string home = (std::filesystem::temp_directory_path() / "rvk10-bench-XXXXXX").string();
+    if (!::mkdtemp(home.data()))
+        fail("no temporary folder");
+    ::setenv("RVK10_HOME", home.c_str(), 1);
+    bench::configureLog(home, {});
+    const std::string log = home + "/frames.log";
+    int port = 0;
+    int controlPort = 0;
+    const pid_t emulator = bench::startEmulator(
+        {"--no-id-check", "--log", log, "--table", std::string(RVK10_SOURCE_DIR) + "/rvk10/tests/data/p50_register.table"},
+        port, controlPort);
+
+    void *handle = nullptr;
+    librvk_create(&handle);
+    librvk_set_single_setting(handle, LIBRVK_SETTING_MODEL, L"500");
+    librvk_set_single_setting(handle, LIBRVK_SETTING_PORT, L"2");
+    librvk_set_single_setting(handle, LIBRVK_SETTING_IPADDRESS, L"127.0.0.1");
+    librvk_set_single_setting(handle, LIBRVK_SETTING_IPPORT, std::to_wstring(port).c_str());
+    librvk_apply_single_settings(handle);
+    check(handle, librvk_open(handle), "open");
+
+    // One receipt to settle the driver's caches, then one recorded.
+    receipt(handle);
+    const std::size_t before = settledLog(log).size();
+    receipt(handle);
+    const std::vector<Exchange> recorded = exchangesOf(settledLog(log).substr(before));
+    if (recorded.empty())
+        fail("nothing recorded");
+
+    auto timedReceipts = [&] {
+        const auto start = bench::Clock::now();
+        for (int i = 0; i < Receipts; ++i)
+            receipt(handle);
+        return bench::millisecondsSince(start);
+    };
+    const double logged = timedReceipts();
+    bench::configureLog(home, {"FiscalPrinter", "Transport"});
+    Rvk10::Logger::instance()->reconfigure();
+    const double value = timedReceipts();
+    librvk_close(handle);
+    librvk_destroy(&handle);
+
+    const double floor = bareReplay(port, recorded);
+    ::kill(emulator, SIGTERM);
+    ::waitpid(emulator, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    std::printf("receipts: %d of %d positions and one payment, %zu frames each\n", Receipts, Positions,
+                recorded.size());
+    std::printf("with the default log (command, answer and packet lines): %.3f ms, ratio %.2f\n", logged,
+                logged / floor);
+    std::printf("BENCH rvk10-receipt: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
+    return 0;
+}

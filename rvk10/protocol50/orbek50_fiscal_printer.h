@@ -1,0 +1,341 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fiscal_printer/stub_fiscal_printer.h"
+#include "transports/orbek50_timings.h"
+#include "utils/cmdbuf.h"
+#include "utils/exception.h"
+#include "utils/number.h"
+
+namespace Json {
+class Value;
+}
+
+namespace Rvk10::Utils::Graphic {
+class Image;
+}
+
+namespace Rvk10::FiscalPrinter::Orbek {
+
+class Orbek50AppTransport;
+class Orbek50BootTransport;
+class Orbek50FiscalTransport;
+class Orbek50Logger;
+class Orbek50LowTransport;
+class Orbek50MiniPosTransport;
+class Orbek50SimpleTransport;
+class Orbek50SystemTransport;
+class Orbek50TrAppTransport;
+
+// The device tax code (1 to 12) of a librvk_tax_type; error 144 for a type without one.
+int driverTaxTypeToEcr(int taxType);
+
+// The device implementation of protocol 5.0 registers. init() takes the port the protocol
+// detector opened, brings up the framing layer and its channels, identifies the model
+// (throwing NeedRecreateDriver for automatic detection), learns whether the device answers
+// thread status requests and how large the packets of its channels may be, reads the serial
+// number and starts the device log reader. The driver methods send text commands (two command
+// bytes, then fields each closed by ';') through query(), the one point where a command
+// reaches a channel; the methods are spread over the orbek50_fiscal_printer_*.cpp files by
+// what they hold.
+class Orbek50FiscalPrinter : public StubFiscalPrinter {
+public:
+    // The decoded answer of the status command '0' '1'.
+    struct Status {
+        unsigned fatalFlags = 0;
+        unsigned stateFlags = 0;
+        unsigned documentType = 0;
+        unsigned documentFlags = 0;
+        bool hasDocumentOptions = false;
+        unsigned documentOptions = 0;
+
+        unsigned documentCode() const { return documentType & 0xFF; }
+        bool documentOpened() const { return documentCode() != 0; }
+        bool receiptOpened() const;
+        bool shiftOpened() const { return (stateFlags & 0x04) != 0; }
+        bool fiscal() const { return (stateFlags & 0x02) != 0; }
+    };
+
+    // Query flags (passed unchanged to the channel).
+    static constexpr int QUERY_NO_THROW = 0x01;
+    static constexpr int QUERY_NO_ANSWER = 0x02;
+    static constexpr int QUERY_PACKET_FLAG = 0x10;
+    static constexpr int QUERY_SILENT = 0x20;
+    static constexpr int QUERY_NO_CLOCK_RECOVERY = 0x40;
+    static constexpr int QUERY_RESTARTS_DEVICE = 0x100;
+
+    // Channel identifiers.
+    static constexpr int CHANNEL_TR_APP = 0xC2;
+    static constexpr int CHANNEL_FISCAL = 0xC3;
+    static constexpr int CHANNEL_SYSTEM = 0xC5;
+    static constexpr int CHANNEL_MINIPOS = 0xC9;
+    static constexpr int CHANNEL_BOOT = 0xE0;
+
+    using Fields = std::vector<Utils::CmdBuf>;
+
+    Orbek50FiscalPrinter(void *handle, const Settings &settings, const MarkingTable &markingTable);
+    ~Orbek50FiscalPrinter() override;
+
+    // The link time-outs of the devices made from now on (tests shorten them).
+    static void setLinkTimings(const Orbek50Timings &timings);
+    static Orbek50Timings linkTimings();
+
+    void close() override;
+    bool isOpened() const override;
+#define RVK10_ORBEK50_METHOD(name)                                                                                    \
+    void name(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    RVK10_ORBEK50_METHOD(readModelFlags)
+    RVK10_ORBEK50_METHOD(runCommand)
+    RVK10_ORBEK50_METHOD(openDrawer)
+    RVK10_ORBEK50_METHOD(queryDeviceData)
+    RVK10_ORBEK50_METHOD(openShift)
+    RVK10_ORBEK50_METHOD(cashIncome)
+    RVK10_ORBEK50_METHOD(cashOutcome)
+    RVK10_ORBEK50_METHOD(beginNonFiscalDocument)
+    RVK10_ORBEK50_METHOD(endNonFiscalDocument)
+    RVK10_ORBEK50_METHOD(writeDateTime)
+    RVK10_ORBEK50_METHOD(writeFNAttributes)
+    RVK10_ORBEK50_METHOD(report)
+    RVK10_ORBEK50_METHOD(printText)
+    RVK10_ORBEK50_METHOD(printCliche)
+    RVK10_ORBEK50_METHOD(printBarcode)
+    RVK10_ORBEK50_METHOD(openReceipt)
+    RVK10_ORBEK50_METHOD(cancelReceipt)
+    RVK10_ORBEK50_METHOD(registration)
+    RVK10_ORBEK50_METHOD(closeReceipt)
+    RVK10_ORBEK50_METHOD(checkDocumentClosed)
+    RVK10_ORBEK50_METHOD(receiptTotal)
+    RVK10_ORBEK50_METHOD(receiptTax)
+    RVK10_ORBEK50_METHOD(payment)
+    RVK10_ORBEK50_METHOD(operatorLogin)
+    RVK10_ORBEK50_METHOD(continuePrint)
+    RVK10_ORBEK50_METHOD(initMGM)
+    RVK10_ORBEK50_METHOD(lineFeed)
+    RVK10_ORBEK50_METHOD(reboot)
+#undef RVK10_ORBEK50_METHOD
+    Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
+    void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
+    const char *getGuiParameters() const override { return nullptr; }
+    const KKTParameter *getParameters() const override { return m_parameterTable; }
+    char *getGuiPatternQueries() const override { return nullptr; }
+    void enableAutoCliche() override {}
+    void disableAutoCliche() override {}
+    std::wstring getSerialNumber() override { return m_serialNumber; }
+    int getDeviceModel() override { return m_identifiedModel ? m_identifiedModel : m_requestedModel; }
+    Platform getDevicePlatform() override { return Platform50; }
+    librvk_port getPortType() override;
+    int getPortSubType() override;
+
+    // The channel transports, made on first use.
+    Orbek50LowTransport *lowTransport() const { return m_low.get(); }
+    Orbek50LowTransport *transport() const { return m_low.get(); }
+    Orbek50TrAppTransport *trApp();
+    Orbek50FiscalTransport *fiscal();
+    Orbek50SystemTransport *system();
+    Orbek50MiniPosTransport *miniPos();
+    Orbek50BootTransport *boot();
+    Orbek50SimpleTransport *simple(int channel);
+
+    // One command on a channel as the link brings the device up: the answer's fields. Link
+    // failures and device result codes become driver errors (no answer: 2; the link lost with
+    // AutoReconnect off: 241; unknown receiver or protocol version: 11; a device code: its
+    // conversion, and for the bare "not allowed now" codes the reason the status gives), without
+    // the recovery of query().
+    std::vector<std::string> runCommand(Orbek50AppTransport *channel, const std::vector<unsigned char> &command,
+                                        int timeoutMs = 0, int flags = 0);
+    // The packet limit of a channel as the device reports it, or defaultSize.
+    int getSubSystemMaxPacketSize(int channel, int defaultSize);
+
+    // The command layer (orbek50_fiscal_printer_commands.cpp).
+    Orbek50AppTransport *channelById(int channel);
+    Fields doQueryCommon(Orbek50AppTransport *channel, char group, char command, const Fields &fields,
+                         unsigned spare = 0, int timeout = -1, int flags = 0, bool hideFields = false);
+    Fields queryFiscal(char group, char command, const Fields &fields = {}, unsigned spare = 0, int timeout = -1,
+                       int flags = 0, bool hideFields = false);
+    Fields querySystem(char group, char command, const Fields &fields = {}, unsigned spare = 0, int timeout = -1,
+                       int flags = 0, bool hideFields = false);
+    Fields queryMiniPos(char group, char command, const Fields &fields = {}, unsigned spare = 0, int timeout = -1,
+                        int flags = 0, bool hideFields = false);
+    Fields queryTrApp(char group, char command, const Fields &fields = {}, unsigned spare = 0, int timeout = -1,
+                      int flags = 0, bool hideFields = false);
+    Utils::CmdBuf queryBoot(char group, char command, const Utils::CmdBuf &data, int timeout = -1, int flags = 0);
+    Utils::CmdBuf query(Orbek50AppTransport *channel, const Utils::CmdBuf &command, int timeout, int flags);
+    static Fields parseBuff(const Utils::CmdBuf &answer);
+    static Utils::CmdBuf commandBuffer(char group, char command, const Fields &fields);
+    void printCommand(bool isAnswer, char group, char command, const Fields &fields, bool showFields);
+    Fields doRunCommand(int channelId, char group, char command, const Fields &fields, int &errorCode, int timeout,
+                        bool noAnswer, bool noThrow);
+    Status doGetStatusBytes();
+    void resetCachedAttrubutes();
+    void setUpdateTID(std::uint64_t threadId) { updateThreadId = threadId; }
+
+    // Device errors (orbek50_fiscal_printer_errors.cpp).
+    Utils::CmdBuf processError(int code, Orbek50AppTransport *channel, const Utils::CmdBuf &command, int timeout,
+                               int flags);
+
+    // Clock, operator and drawer (orbek50_fiscal_printer_clock.cpp).
+    static std::int64_t convertDateTimeToUnix(const std::string &text, bool ignoreSeconds);
+    static int ecrFfdVersionToDriver(const std::wstring &text);
+    bool syncTime();
+    void sendDriverVersion();
+    void doOperatorLogin(const std::wstring &name, const std::wstring &vatin, bool onlyRemember);
+    Json::Value readJsonSetting(int number);
+    void loadJsonSettings();
+    void doOpenDrawer(int onTime);
+    const std::wstring &currentOperatorName() const { return operatorName; }
+
+    // Status, counters and identification (orbek50_fiscal_printer_status.cpp).
+    void doGetStatus(Utils::Properties &output);
+    bool isDrawerOpened();
+    std::uint64_t doGetPrinterStatus();
+    std::vector<std::wstring> doGetFirmwareVersionList();
+    std::int64_t doGetDateTime(bool clockFaultIsZero);
+    void doGetCounters(int *shiftNumber, int *documentNumber, int *receiptNumber);
+    Fields getShiftCounters(int receiptType);
+    std::pair<std::wstring, std::wstring> doGetDeviceInfo();
+    std::wstring doGetSerial();
+    Utils::Number doReadUserNumberWithScript(unsigned short code);
+    std::wstring doReadUserStringWithScript(unsigned short code);
+    Fields doRunUserScript(const std::string &id, const Utils::CmdBuf &args, int timeout);
+    std::pair<std::uint64_t, int> getPaperInfo(int font);
+    int getDefaultFont();
+    static int receiptTypeOfDocument(unsigned documentCode);
+
+    // Documents (orbek50_fiscal_printer_document.cpp).
+    void doOpenShift(bool preItems, bool postItems, bool electronically, const Status *status,
+                     const Utils::Property *additionalAttribute, const Utils::Property *additionalData,
+                     const Utils::Properties *input, Utils::Properties *output);
+    void doBeginDocument(int documentCode, bool noDriverHeader, const Status *status, int flags, int taxationSystem);
+    void doEndDocument(bool electronically, bool add8, int baseFlags, bool postItems);
+    void doCancelDocument(bool ignoreClosed);
+    Status doContinuePrintIfNeeded(const Status &status, bool *finished = nullptr);
+    Status doContinuePrintIfNeeded();
+    void doCheckDocumentPrintResult(const Utils::Exception &error);
+    void cacheDocumentNumber();
+    Utils::CmdBuf doGetFNStatus();
+    unsigned lastFNDocumentNumber();
+    int receiptType() const { return currentReceiptType; }
+    unsigned documentNumberCache() const { return cachedDocumentNumber; }
+
+    // Positions, payments, taxes and the total (orbek50_fiscal_printer_items.cpp,
+    // orbek50_fiscal_printer_receipt.cpp).
+    static void checkSum(const Utils::Number &sum);
+    static void checkTaxSum(const Utils::Number &sum);
+    static void checkQuantity(const Utils::Number &quantity);
+    static void checkExciseSum(const Utils::Number &sum);
+    void immediatelyRegistration(const Utils::Properties &input, Utils::Properties &output,
+                                 const Utils::Properties &user, bool merged);
+    bool isCorrectionReceiptOpened() const;
+    void addTimeZoneToSalesNoticeIfNeeded();
+    void doTotal(const Utils::Number &sum);
+    void doPayment(const Utils::Number &sum, int paymentType);
+    void doTax(int taxType, const Utils::Number &sum);
+    const std::map<int, Utils::Number> &receiptPayments() const { return paymentSums; }
+
+    // Fiscal attributes (orbek50_fiscal_printer_attributes.cpp).
+    static Utils::CmdBuf moneyNumber(const Utils::Number &sum);
+    void writeTagValue(int tag, const Utils::CmdBuf &value, bool printable);
+    void writeUserTagValue(int number, const Utils::CmdBuf &value, bool printable);
+    void writeUserAttributes(const Utils::Properties &user);
+    void writeFNTags(const Utils::Properties &input, Utils::Properties &output);
+
+    // The fiscal storage's serial number and its raw commands (orbek50_fiscal_printer_reports.cpp).
+    std::wstring doGetFNSerial();
+    // Restarts the device and waits (at most a minute) until it answers again.
+    void doRebootWithWait();
+    Utils::CmdBuf runFNCommand(unsigned char command, const Utils::CmdBuf &data, int timeout);
+
+    // Printing (orbek50_fiscal_printer_printing.cpp).
+    void doPrintText(const std::wstring &text, int attributes, bool storeInJournal);
+    void doPrintCliche(int part);
+    static Utils::CmdBuf convertPictureLineToBuff(const Utils::CmdBuf &pixels);
+    void doPrintPictureLine(const Utils::CmdBuf &bits, int repeat, int offset, int width);
+    void doPrintPicture(const Utils::Graphic::Image &image, int offset);
+    void doPrintLinearBarcodePicture(const Utils::Graphic::Image &image, int offset);
+    void doPrintHardwareBarcode(const std::wstring &data, int type, int correction, int version, int scale,
+                                int alignment, bool storeInJournal);
+
+    int requestedModel() const { return m_requestedModel; }
+    int identifiedModel() const { return m_identifiedModel; }
+    bool threadStatusSupported() const { return m_threadStatusSupported; }
+    int fiscalMaxPacketSize() const { return m_fiscalMaxPacketSize; }
+    int systemMaxPacketSize() const { return m_systemMaxPacketSize; }
+    const std::wstring &firmwareConfiguration() const { return m_firmwareConfiguration; }
+    const std::wstring &componentVersion() const { return m_componentVersion; }
+
+private:
+    // The driver error that explains a refusal (6131h, 613Bh) of `command`, from the status.
+    int refusalReason(const std::vector<unsigned char> &command);
+    std::vector<std::string> doGetFirmwareVersions();
+    void initSteps(int model);
+    std::wstring jsonSettingText(int number);
+    void loginOperatorIfGiven(const Utils::Properties &input);
+    void cashDocument(int tag, const Utils::Properties &input, Utils::Properties &output);
+    void reportFiscal(const Utils::Properties &input, bool closeShift);
+    void reportSingleCommand(char group, char command, const Fields &fields, int timeout);
+    void clearDocumentLists();
+    bool hasPreDocumentItems() const { return !additionalHeaderLines.empty(); }
+    bool hasPostDocumentItems() const { return !additionalFooterLines.empty(); }
+    void writeTagGuarded(int tag, const Utils::CmdBuf &value, bool printable, Utils::Properties &output);
+    std::wstring cacheFileName() const;
+
+    Orbek50Timings m_timings;
+    std::unique_ptr<Orbek50LowTransport> m_low;
+    std::unique_ptr<Orbek50TrAppTransport> m_trApp;
+    std::unique_ptr<Orbek50FiscalTransport> m_fiscal;
+    std::unique_ptr<Orbek50SystemTransport> m_system;
+    std::unique_ptr<Orbek50MiniPosTransport> m_miniPos;
+    std::unique_ptr<Orbek50BootTransport> m_boot;
+    std::map<int, std::unique_ptr<Orbek50SimpleTransport>> m_simple;
+    std::unique_ptr<Orbek50Logger> m_deviceLog;
+    const KKTParameter *m_parameterTable = nullptr;
+    const unsigned char *m_settingsDescription = nullptr;
+    int m_requestedModel;
+    int m_identifiedModel = 0;
+    std::wstring m_serialNumber;
+    bool m_threadStatusSupported = false;
+    int m_fiscalMaxPacketSize = 256;
+    int m_systemMaxPacketSize = 256;
+    int m_miniPosMaxPacketSize = 256;
+    std::wstring m_firmwareConfiguration;
+    int m_firmwareVersionCode = 0;
+    std::wstring m_componentVersion;
+    // Held while the link closes, so that a call woken by close() does not close it twice.
+    std::mutex m_closeMutex;
+
+    // Device object state (names as every part of the class uses them).
+    std::map<int, std::unique_ptr<Orbek50SimpleTransport>> &rawChannels() { return m_simple; }
+    std::recursive_mutex queryMutex;
+    std::uint64_t updateThreadId = 0;
+    std::unique_ptr<Json::Value> jsonSettings;  // null until loaded
+    std::map<int, Utils::CmdBuf> registrationParams;
+    unsigned ffdVersionCache = 0;
+    int defaultFontCache = -1;
+    int fnQueryCapability = -1;
+    std::map<int, std::pair<std::uint64_t, int>> paperInfo;
+    std::list<std::wstring> additionalHeaderLines, additionalFooterLines;
+    int currentReceiptType = 0;
+    bool correctionAcceptsItems = true;
+    std::map<int, Utils::Number> paymentSums;
+    bool correctionItemRecorded = false;
+    Utils::Number correctionItemSum;
+    bool receiptElectronically = false;
+    bool omitPaymentObject = true;
+    bool markingCodesRegistered = false;
+    bool salesNoticeMarkPending = false;
+    Utils::CmdBuf electronicPaymentInfo;
+    std::wstring operatorName, operatorVatin;
+    int receiptTimeZone = -1;
+    bool mergePositions = false;
+    unsigned cachedDocumentNumber = 0;
+};
+
+}

@@ -1,0 +1,257 @@
+// The command layer of the protocol 5.0 device: channels by identifier, the command and answer
+// form, the single query point with its error handling, the command log, raw commands and the
+// status record.
+#include "protocol50/orbek50_fiscal_printer.h"
+
+#include "fiscal_printer/transport_exceptions.h"
+#include "librvk10_constants.h"
+#include "protocol50/orbek50_fields.h"
+#include "transports/orbek50_boot_transport.h"
+#include "transports/orbek50_command_transport.h"
+#include "transports/orbek50_fiscal_transport.h"
+#include "transports/orbek50_minipos_transport.h"
+#include "transports/orbek50_simple_transport.h"
+#include "transports/orbek50_system_transport.h"
+#include "transports/orbek50_tr_app_transport.h"
+#include "transports/transport_exception.h"
+#include "utils/array_property.h"
+#include "utils/encodings.h"
+#include "utils/logger.h"
+#include "utils/no_required_param_exception.h"
+#include "utils/os_utils.h"
+#include "utils/property.h"
+#include "utils/string_property.h"
+#include "utils/string_utils.h"
+
+namespace Rvk10::FiscalPrinter::Orbek {
+
+bool Orbek50FiscalPrinter::Status::receiptOpened() const
+{
+    const unsigned code = documentCode();
+    return (code >= 1 && code <= 4) || (code >= 12 && code <= 15);
+}
+
+Orbek50AppTransport *Orbek50FiscalPrinter::channelById(int channel)
+{
+    switch (channel) {
+    case CHANNEL_TR_APP:
+        return trApp();
+    case CHANNEL_FISCAL:
+        return fiscal();
+    case CHANNEL_SYSTEM:
+        return system();
+    case CHANNEL_MINIPOS:
+        return miniPos();
+    case CHANNEL_BOOT:
+        return boot();
+    default:
+        return simple(channel);
+    }
+}
+
+Utils::CmdBuf Orbek50FiscalPrinter::commandBuffer(char group, char command, const Fields &fields)
+{
+    std::vector<std::string> texts;
+    texts.reserve(fields.size());
+    for (const Utils::CmdBuf &field : fields)
+        texts.push_back(Orbek50Fields::string(field));
+    const char code[2] = {group, command};
+    return Utils::CmdBuf(Orbek50Fields::command(code, texts));
+}
+
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::parseBuff(const Utils::CmdBuf &answer)
+{
+    Fields fields;
+    for (const std::string &field : Orbek50Fields::split(answer.constData(), answer.size()))
+        fields.emplace_back(field.data(), field.size());
+    return fields;
+}
+
+void Orbek50FiscalPrinter::printCommand(bool isAnswer, char group, char command, const Fields &fields,
+                                        bool showFields)
+{
+    std::wstring line = isAnswer ? L"input  < " : L"output > ";
+    if (!isAnswer) {
+        const unsigned char code[2] = {static_cast<unsigned char>(group), static_cast<unsigned char>(command)};
+        line += Utils::StringUtils::printable(code, 2, Utils::Encodings::CP866);
+    }
+    for (const Utils::CmdBuf &field : fields) {
+        line += showFields ? Utils::StringUtils::printable(field.constData(), static_cast<int>(field.size()),
+                                                           Utils::Encodings::CP866)
+                           : L"...";
+        line += L";";
+    }
+    Logger::instance()->info(FiscalPrinter::TAG, L"%ls", line.c_str());
+}
+
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doQueryCommon(Orbek50AppTransport *channel, char group,
+                                                                 char command, const Fields &fields, unsigned,
+                                                                 int timeout, int flags, bool hideFields)
+{
+    const Utils::CmdBuf buffer = commandBuffer(group, command, fields);
+    printCommand(false, group, command, fields, !hideFields);
+    // Hidden fields stay out of the frame dump of the channel as well.
+    const Utils::CmdBuf answer =
+        query(channel, buffer, timeout, hideFields ? flags | Orbek50AppTransport::QUERY_SECRET : flags);
+    if (flags & QUERY_NO_ANSWER)
+        return {};
+    Utils::CmdBuf data;
+    if (answer.size() > 2)
+        data.assign(answer.constData() + 2, answer.size() - 2);
+    const Fields result = parseBuff(data);
+    printCommand(true, group, command, result, !hideFields);
+    return result;
+}
+
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::queryFiscal(char group, char command, const Fields &fields,
+                                                               unsigned spare, int timeout, int flags, bool hide)
+{
+    return doQueryCommon(fiscal(), group, command, fields, spare, timeout, flags, hide);
+}
+
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::querySystem(char group, char command, const Fields &fields,
+                                                               unsigned spare, int timeout, int flags, bool hide)
+{
+    return doQueryCommon(system(), group, command, fields, spare, timeout, flags, hide);
+}
+
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::queryMiniPos(char group, char command, const Fields &fields,
+                                                                unsigned spare, int timeout, int flags, bool hide)
+{
+    return doQueryCommon(miniPos(), group, command, fields, spare, timeout, flags, hide);
+}
+
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::queryTrApp(char group, char command, const Fields &fields,
+                                                              unsigned spare, int timeout, int flags, bool hide)
+{
+    return doQueryCommon(trApp(), group, command, fields, spare, timeout, flags, hide);
+}
+
+Utils::CmdBuf Orbek50FiscalPrinter::queryBoot(char group, char command, const Utils::CmdBuf &data, int timeout,
+                                              int flags)
+{
+    Utils::CmdBuf buffer;
+    buffer.push_back(static_cast<unsigned char>(group));
+    buffer.push_back(static_cast<unsigned char>(command));
+    buffer.append(data);
+    return query(boot(), buffer, timeout, flags);
+}
+
+Utils::CmdBuf Orbek50FiscalPrinter::query(Orbek50AppTransport *channel, const Utils::CmdBuf &command, int timeout,
+                                          int flags)
+{
+    std::lock_guard<std::recursive_mutex> guard(queryMutex);
+    if (updateThreadId != 0 && updateThreadId != static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID()))
+        throw Utils::Exception(LIBRVK_ERROR_DENIED_DURING_UPDATE, std::wstring());
+    try {
+        return Utils::CmdBuf(channel->query(command.buffer(), timeout, flags));
+    } catch (const ProtocolException &e) {
+        return processError(e.errorCode(), channel, command, timeout, flags);
+    } catch (const NoAnswerException &) {
+        resetCachedAttrubutes();
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    } catch (const ReopenPortException &) {
+        resetCachedAttrubutes();
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    } catch (const ConnectionLostException &) {
+        resetCachedAttrubutes();
+        throw Utils::Exception(LIBRVK_ERROR_CONNECTION_LOST, std::wstring());
+    } catch (const InvalidReceiverException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+    } catch (const InvalidVersionException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+    } catch (const PacketOverflowException &e) {
+        Logger::instance()->error(FiscalPrinter::TAG, L"%ls",
+                                  Utils::Encodings::to_wchar(e.what(), Utils::Encodings::UTF8).c_str());
+        throw Utils::Exception(LIBRVK_ERROR_INVALID_COMMAND_LENGTH, std::wstring());
+    }
+}
+
+void Orbek50FiscalPrinter::resetCachedAttrubutes()
+{
+    registrationParams.clear();
+    paperInfo.clear();
+    ffdVersionCache = 0;
+    defaultFontCache = -1;
+    fnQueryCapability = -1;
+}
+
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doRunCommand(int channelId, char group, char command,
+                                                                const Fields &fields, int &errorCode, int timeout,
+                                                                bool noAnswer, bool noThrow)
+{
+    Orbek50CommandTransport *channel = nullptr;
+    if (channelId == CHANNEL_MINIPOS)
+        channel = miniPos();
+    else if (channelId == CHANNEL_SYSTEM)
+        channel = system();
+    else if (channelId == CHANNEL_FISCAL)
+        channel = fiscal();
+    else
+        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+    const int flags = (noAnswer ? QUERY_NO_ANSWER : 0) | (noThrow ? QUERY_NO_THROW : 0);
+    Fields answer = doQueryCommon(channel, group, command, fields, 0, timeout, flags, false);
+    errorCode = channel->lastError();
+    return answer;
+}
+
+void Orbek50FiscalPrinter::runCommand(const Utils::Properties &input, Utils::Properties &output,
+                                      const Utils::Properties &)
+{
+    const Utils::Property &commandParameter = requiredInput(input, LIBRVK_PARAM_COMMAND_BUFFER);
+    const Utils::Property *timeoutParameter = optionalInput(input, LIBRVK_PARAM_TIMEOUT_ENQ);
+    const Utils::Property *noAnswerParameter = optionalInput(input, LIBRVK_PARAM_NO_NEED_ANSWER);
+    const Utils::Property *channelParameter = optionalInput(input, LIBRVK_PARAM_COMMAND_SUBSYSTEM);
+    const int flags = noAnswerParameter && noAnswerParameter->asBool() ? QUERY_NO_THROW | QUERY_NO_ANSWER
+                                                                       : QUERY_NO_THROW;
+    const int timeout = timeoutParameter ? static_cast<int>(timeoutParameter->asInteger()) : -1;
+    const int channelId = channelParameter ? static_cast<int>(channelParameter->asInteger()) : CHANNEL_FISCAL;
+    Orbek50AppTransport *channel = channelById(channelId);
+
+    Utils::CmdBuf command;
+    bool asText = false;
+    if (commandParameter.type() == Utils::Property::String) {
+        const std::wstring text = commandParameter.asString();
+        if (!text.empty() && text[0] == L'#') {
+            asText = true;
+            const std::string bytes = Utils::Encodings::to_char(text.substr(1), Utils::Encodings::CP866);
+            command.assign(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        }
+    }
+    if (!asText)
+        command = commandParameter.asArray();
+    if (command.empty())
+        throw Utils::Exception(LIBRVK_ERROR_INVALID_COMMAND_FORMAT, std::wstring());
+
+    const Utils::CmdBuf answer = query(channel, command, timeout, flags);
+    if (asText) {
+        const std::string bytes(reinterpret_cast<const char *>(answer.constData()), answer.size());
+        output.push_back(new Utils::StringProperty(LIBRVK_PARAM_ANSWER_BUFFER,
+                                                   Utils::Encodings::to_wchar(bytes, Utils::Encodings::CP866)));
+    } else {
+        output.push_back(new Utils::ArrayProperty(LIBRVK_PARAM_ANSWER_BUFFER, answer));
+    }
+    processError(channel->lastError(), channel, command, timeout, flags);
+}
+
+Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doGetStatusBytes()
+{
+    const Fields answer = queryFiscal('0', '1');
+    Status status;
+    status.fatalFlags = Orbek50Fields::unsignedAt(answer, 0);
+    status.stateFlags = Orbek50Fields::unsignedAt(answer, 1);
+    status.documentType = Orbek50Fields::unsignedAt(answer, 2);
+    status.documentFlags = Orbek50Fields::unsignedAt(answer, 3);
+    status.hasDocumentOptions = answer.size() >= 5;
+    status.documentOptions = Orbek50Fields::unsignedAt(answer, 4);
+
+    AssistantCache::State state = assistantCache()->state();
+    state.receiptOpened = status.receiptOpened();
+    state.shiftOpened = status.shiftOpened();
+    state.fatal = status.fatalFlags != 0;
+    state.fiscal = status.fiscal();
+    assistantCache()->setState(state);
+    return status;
+}
+
+}

@@ -1,0 +1,53 @@
+/*
+ * What the C test programs share: a failed check is reported and counted, and the driver's home
+ * folder is a temporary folder of the program's own (RVK10_HOME), removed at the end.
+ */
+#ifndef RVK10_C_TEST_SUPPORT_H
+#define RVK10_C_TEST_SUPPORT_H
+
+#include <ftw.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <wchar.h>
+
+static int failures = 0;
+
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                              \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+#define CHECK_TEXT(actual, expected)                                                                                   \
+    do {                                                                                                               \
+        if (wcscmp((actual), (expected)) != 0) {                                                                       \
+            fprintf(stderr, "%s:%d: text \"%ls\" is not \"%ls\"\n", __FILE__, __LINE__, (actual), (expected));        \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+/* home: a template ending in XXXXXX, made into the folder. */
+static void makeHome(char *home)
+{
+    const char *folder = mkdtemp(home);
+    CHECK(folder != NULL);
+    if (folder)
+        setenv("RVK10_HOME", folder, 1);
+}
+
+static int removeEntry(const char *path, const struct stat *status, int flag, struct FTW *walk)
+{
+    (void)status;
+    (void)flag;
+    (void)walk;
+    return remove(path);
+}
+
+static void removeHome(const char *home)
+{
+    nftw(home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+#endif

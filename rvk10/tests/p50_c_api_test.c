@@ -1,0 +1,280 @@
+/*
+ * A protocol 5.0 register through the C interface, as a C program drives it: opened on the
+ * register emulator beside the test over TCP ("tcp") or its pseudo terminal ("serial"), with
+ * the answer rows of data/p50_register.table, which answer each command only when its fields
+ * are exactly the expected ones. Status and identification, text lines and barcodes, a sale with positions
+ * of three tax rates paid in cash and by card, a return, cash income and outcome, the X and
+ * shift closing reports, register error codes with their texts, and a working document after
+ * each fault the emulator is switched to (its control port, RVK10_EMULATOR_CONTROL).
+ */
+#define _GNU_SOURCE
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <wchar.h>
+
+#include "c_test_support.h"
+#include "librvk10.h"
+
+/* A call that must succeed; on failure the handle's error is shown. */
+#define CHECK_OK(handle, call)                                                                                         \
+    do {                                                                                                               \
+        if ((call) != 0) {                                                                                             \
+            wchar_t text_[256];                                                                                        \
+            librvk_error_description((handle), text_, 256);                                                            \
+            fprintf(stderr, "%s:%d: %s failed: %d %ls\n", __FILE__, __LINE__, #call, librvk_error_code(handle),        \
+                    text_);                                                                                            \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+/* One line to the emulator's control port; its answer must start with "OK". */
+static void control(const char *command)
+{
+    const char *port = getenv("RVK10_EMULATOR_CONTROL");
+    struct sockaddr_in address;
+    char answer[256] = {0};
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    CHECK(port != NULL && fd >= 0);
+    if (port == NULL || fd < 0)
+        return;
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons((unsigned short)atoi(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, (struct sockaddr *)&address, sizeof address) == 0) {
+        size_t length = 0;
+        CHECK(write(fd, command, strlen(command)) == (ssize_t)strlen(command) && write(fd, "\n", 1) == 1);
+        while (length < sizeof answer - 1 && strchr(answer, '\n') == NULL) {
+            ssize_t got = read(fd, answer + length, sizeof answer - 1 - length);
+            if (got <= 0)
+                break;
+            length += (size_t)got;
+        }
+    }
+    close(fd);
+    if (strncmp(answer, "OK", 2) != 0) {
+        fprintf(stderr, "control \"%s\": %s\n", command, answer);
+        ++failures;
+    }
+}
+
+static void expectError(void *handle, int code, const wchar_t *description)
+{
+    wchar_t text[256];
+    CHECK(librvk_error_code(handle) == code);
+    librvk_error_description(handle, text, 256);
+    if (description && wcscmp(text, description) != 0) {
+        fprintf(stderr, "error %d: \"%ls\" is not \"%ls\"\n", librvk_error_code(handle), text, description);
+        ++failures;
+    }
+}
+
+static char home[] = "/tmp/rvk10-p50-c-XXXXXX";
+
+static void *openRegister(int serial)
+{
+    void *handle = NULL;
+    wchar_t text[256];
+    CHECK(librvk_create(&handle) == 0);
+    librvk_set_single_setting(handle, LIBRVK_SETTING_MODEL, L"500");
+    if (serial) {
+        const char *pty = getenv("RVK10_EMULATOR_PTY");
+        CHECK(pty != NULL);
+        swprintf(text, 256, L"%s", pty ? pty : "");
+        librvk_set_single_setting(handle, LIBRVK_SETTING_PORT, L"0");
+        librvk_set_single_setting(handle, LIBRVK_SETTING_COM_FILE, text);
+        librvk_set_single_setting(handle, LIBRVK_SETTING_BAUDRATE, L"115200");
+    } else {
+        const char *port = getenv("RVK10_EMULATOR_PORT");
+        CHECK(port != NULL);
+        swprintf(text, 256, L"%s", port ? port : "0");
+        librvk_set_single_setting(handle, LIBRVK_SETTING_PORT, L"2");
+        librvk_set_single_setting(handle, LIBRVK_SETTING_IPADDRESS, L"127.0.0.1");
+        librvk_set_single_setting(handle, LIBRVK_SETTING_IPPORT, text);
+    }
+    CHECK(librvk_apply_single_settings(handle) == 0);
+    CHECK_OK(handle, librvk_open(handle));
+    return handle;
+}
+
+static void statusAndIdentity(void *handle)
+{
+    wchar_t text[256];
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_STATUS);
+    CHECK_OK(handle, librvk_query_data(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SHIFT_NUMBER) == 5);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER) == 41);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_RECEIPT_LINE_LENGTH) == 48);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SHIFT_STATE) == LIBRVK_SS_OPENED);
+    CHECK(librvk_get_param_bool(handle, LIBRVK_PARAM_FISCAL) == 1);
+    CHECK(librvk_get_param_bool(handle, LIBRVK_PARAM_RECEIPT_PAPER_PRESENT) == 1);
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, text, 256) > 0 &&
+          wcscmp(text, L"0149000000000001") == 0);
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_MODEL_NAME, text, 256) > 0 && wcscmp(text, L"ORBEK-69") == 0);
+
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_SERIAL_NUMBER);
+    CHECK_OK(handle, librvk_query_data(handle));
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, text, 256) > 0 &&
+          wcscmp(text, L"0149000000000001") == 0);
+}
+
+static void printing(void *handle)
+{
+    librvk_set_param_str(handle, LIBRVK_PARAM_TEXT, L"Hello register");
+    CHECK_OK(handle, librvk_print_text(handle));
+    librvk_set_param_str(handle, LIBRVK_PARAM_TEXT, L"Double");
+    librvk_set_param_bool(handle, LIBRVK_PARAM_FONT_DOUBLE_WIDTH, 1);
+    librvk_set_param_bool(handle, LIBRVK_PARAM_FONT_DOUBLE_HEIGHT, 1);
+    CHECK_OK(handle, librvk_print_text(handle));
+    /* A QR code by the register's generator, a linear barcode as picture rows. */
+    librvk_set_param_str(handle, LIBRVK_PARAM_BARCODE, L"https://velmora.example/r/1");
+    librvk_set_param_int(handle, LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_QR);
+    librvk_set_param_int(handle, LIBRVK_PARAM_ALIGNMENT, LIBRVK_ALIGNMENT_CENTER);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SCALE, 3);
+    CHECK_OK(handle, librvk_print_barcode(handle));
+    librvk_set_param_str(handle, LIBRVK_PARAM_BARCODE, L"4600000000008");
+    librvk_set_param_int(handle, LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_EAN_13);
+    CHECK_OK(handle, librvk_print_barcode(handle));
+}
+
+static void position(void *handle, const wchar_t *name, double price, double quantity, int tax, double taxSum)
+{
+    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, name);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, price);
+    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, quantity);
+    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, tax);
+    librvk_set_param_double(handle, LIBRVK_PARAM_TAX_SUM, taxSum);
+    CHECK_OK(handle, librvk_registration(handle));
+}
+
+static void openReceipt(void *handle, int type)
+{
+    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, type);
+    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
+    CHECK_OK(handle, librvk_open_receipt(handle));
+}
+
+static void sale(void *handle)
+{
+    openReceipt(handle, LIBRVK_RT_SELL);
+    position(handle, L"Tea", 50.00, 2, LIBRVK_TAX_VAT20, 16.67);
+    position(handle, L"Cake", 120.50, 1, LIBRVK_TAX_VAT10, 10.95);
+    position(handle, L"Water", 0.35, 3, LIBRVK_TAX_NO, 0);
+    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
+    librvk_set_param_double(handle, LIBRVK_PARAM_TAX_SUM, 16.67);
+    CHECK_OK(handle, librvk_receipt_tax(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 100.00);
+    CHECK_OK(handle, librvk_payment(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_ELECTRONICALLY);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 121.55);
+    CHECK_OK(handle, librvk_payment(handle));
+    CHECK_OK(handle, librvk_close_receipt(handle));
+}
+
+static void saleReturn(void *handle)
+{
+    openReceipt(handle, LIBRVK_RT_SELL_RETURN);
+    position(handle, L"Tea", 50.00, 2, LIBRVK_TAX_VAT20, 16.67);
+    CHECK_OK(handle, librvk_close_receipt(handle));
+}
+
+static void cashAndReports(void *handle)
+{
+    librvk_set_param_double(handle, LIBRVK_PARAM_SUM, 500.25);
+    CHECK_OK(handle, librvk_cash_income(handle));
+    librvk_set_param_double(handle, LIBRVK_PARAM_SUM, 100.10);
+    CHECK_OK(handle, librvk_cash_outcome(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_REPORT_TYPE, LIBRVK_RT_X);
+    CHECK_OK(handle, librvk_report(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_REPORT_TYPE, LIBRVK_RT_CLOSE_SHIFT);
+    CHECK_OK(handle, librvk_report(handle));
+    /* A report the register does not have. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_REPORT_TYPE, LIBRVK_RT_HOURS);
+    CHECK(librvk_report(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии");
+}
+
+/* Register error codes: each is converted with its text, and the next document works. */
+static void registerErrors(void *handle)
+{
+    static const struct {
+        const char *deviceCode;
+        int error;
+        const wchar_t *text;
+    } cases[] = {
+        {"3231", LIBRVK_ERROR_NO_PAPER, L"Нет бумаги"},
+        {"3232", LIBRVK_ERROR_COVER_OPENED, L"Открыта крышка"},
+        {"3446", LIBRVK_ERROR_SHIFT_EXPIRED, L"Смена превысила 24 часа"},
+        {"3432", LIBRVK_ERROR_FN_INVALID_STATE, L"Неверное состояние ФН"},
+        {"343A", LIBRVK_ERROR_INVALID_COMMAND_FORMAT, L"Неверный формат команды"},
+        {"4233", LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии"},
+        {"6134", LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT, L"Документ закрыт - операция невозможна"},
+    };
+    char command[64];
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        snprintf(command, sizeof command, "error fiscal 5041 %s 1", cases[i].deviceCode);
+        control(command);
+        librvk_set_param_str(handle, LIBRVK_PARAM_TEXT, L"Hello register");
+        CHECK(librvk_print_text(handle) == -1);
+        expectError(handle, cases[i].error, cases[i].text);
+    }
+    /* Refused only because of the state: a receipt is being formed. */
+    control("error fiscal 6231 6131 1");
+    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
+    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
+    CHECK(librvk_open_receipt(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_DENIED_IN_OPENED_RECEIPT, NULL);
+    /* Paper out while the receipt is closed: the closing fails, the next one works. */
+    openReceipt(handle, LIBRVK_RT_SELL_RETURN);
+    position(handle, L"Tea", 50.00, 2, LIBRVK_TAX_VAT20, 16.67);
+    control("error fiscal 6232 3231 1");
+    CHECK(librvk_close_receipt(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NO_PAPER, L"Нет бумаги");
+    CHECK_OK(handle, librvk_close_receipt(handle));
+    sale(handle);
+}
+
+static void amountsRefusedBeforeSending(void *handle)
+{
+    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Tea");
+    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 3e15);
+    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 1);
+    CHECK(librvk_registration(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SUM, NULL);
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, 12);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 1);
+    CHECK(librvk_payment(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_PAYMENT_TYPE, NULL);
+}
+
+int main(int argc, char **argv)
+{
+    const int serial = argc > 1 && strcmp(argv[1], "serial") == 0;
+    void *handle;
+    makeHome(home);
+    handle = openRegister(serial);
+    if (librvk_is_opened(handle) == 1) {
+        statusAndIdentity(handle);
+        printing(handle);
+        sale(handle);
+        saleReturn(handle);
+        cashAndReports(handle);
+        registerErrors(handle);
+        amountsRefusedBeforeSending(handle);
+        CHECK(librvk_close(handle) == 0);
+    }
+    librvk_destroy(&handle);
+    removeHome(home);
+    if (failures)
+        fprintf(stderr, "%d checks failed\n", failures);
+    return failures ? 1 : 0;
+}
