@@ -25,6 +25,10 @@ struct Orbek25Timings {
     // started (pauses for reconnecting not counted), whatever the register keeps sending:
     // a register that only ever reports its queue busy cannot keep a command for ever.
     int overallTimeouts = 10;
+    // The device: the pause before a command the register refused as busy is sent again,
+    // and how often at most (then the busy error reaches the caller).
+    int busyRepeatPauseMs = 1000;
+    int busyRepeats = 60;
 };
 
 }

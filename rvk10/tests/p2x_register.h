@@ -104,6 +104,22 @@ public:
         m_steps = std::move(steps);
         m_next = 0;
     }
+    // Answers every added command past the script: the handler's answer goes back with A3h
+    // (no answer when it gives none); acks, requests and aborts go unanswered.
+    void answerCommands(std::function<Bytes(const Bytes &command)> handler)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_commands = std::move(handler);
+    }
+    // The commands added so far (add packets without their five header bytes).
+    std::vector<Bytes> commands()
+    {
+        std::vector<Bytes> result;
+        for (const Packet &packet : packets())
+            if (packet.payload.size() > 5 && packet.payload[0] == 0xC1)
+                result.emplace_back(packet.payload.begin() + 5, packet.payload.end());
+        return result;
+    }
     std::vector<Packet> packets()
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -133,8 +149,15 @@ private:
         {
             std::lock_guard<std::mutex> guard(m_mutex);
             m_packets.push_back(packet);
-            if (m_next < m_steps.size())
+            if (m_next < m_steps.size()) {
                 replies = m_steps[m_next++](packet);
+            } else if (m_commands && packet.payload.size() > 5 && packet.payload[0] == 0xC1) {
+                Bytes answer = m_commands(Bytes(packet.payload.begin() + 5, packet.payload.end()));
+                if (!answer.empty()) {
+                    answer.insert(answer.begin(), 0xA3);
+                    replies.push_back({-1, answer});
+                }
+            }
         }
         for (const Reply &reply : replies)
             m_port->feed(encode(reply.id < 0 ? packet.id : reply.id, reply.payload, reply.goodCrc));
@@ -145,6 +168,7 @@ private:
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
     std::vector<Packet> m_packets;
+    std::function<Bytes(const Bytes &)> m_commands;
 };
 
 // Time-outs short enough for tests; a query's own time-out stays what the test gives.
