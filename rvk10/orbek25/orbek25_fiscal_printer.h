@@ -8,6 +8,8 @@
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "orbek25/orbek25_timings.h"
 #include "utils/cmdbuf.h"
+#include "utils/number.h"
+#include "utils/properties.h"
 
 namespace Rvk10::Ports {
 class AbstractPort;
@@ -80,6 +82,27 @@ public:
     void resetMode();
     void doContinuePrint();
     void resetCachedParams();
+
+    // What the register says about itself.
+    Utils::CmdBuf doStatusQuery();
+    Utils::CmdBuf doInfoQuery();
+    Utils::CmdBuf doFNStatusQuery();
+    void updateModelMeta();
+    int model() const { return m_deviceModel; }
+    void getStatus(Utils::Properties &output);
+    bool isDrawerOpened(int flags) const;
+    std::wstring doGetSerialNumber();
+    void getReceiptLineLength(Utils::Properties &output);
+    void updateReceiptLineLength();
+    int getReceiptPixLineLength();
+    int getReceiptState(Utils::Properties &output, bool withSums);
+    int getShiftState(Utils::Properties &output, bool withDateTime, bool withNumber);
+    Utils::Number getCashSum();
+    std::wstring getUnitVersion(int unit);
+    std::wstring getUnitVersionSimple(int unit);
+    void getPictureInfo(int number, int *width, int *height);
+    // The register's clock (register 17); 0 when it is not set.
+    std::int64_t getDateTime();
 
     int userPassword() const { return m_userPassword; }
     int receiptLineLength() const { return m_receiptLineLength; }
