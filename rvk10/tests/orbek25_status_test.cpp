@@ -18,6 +18,11 @@ using P2x::hex;
 
 namespace {
 
+// An output list that frees its parameters (a Properties list does not).
+struct Outputs : Properties {
+    ~Outputs() { reset(); }
+};
+
 // Status: operator 05, number 3, 2024-03-15 10:20:30, flags (fiscal, drawer contact, paper,
 // storage registered), model 57, mode byte 01, receipt sum 123.45.
 const char *STATUS = "44 05 03 24 03 15 10 20 30 4D 00 00 00 00 39 00 00 01 00 00 00 00 00 00 00 01 23 45";
@@ -73,7 +78,7 @@ struct Bench {
 TEST(Orbek25Status, StatusOutputs)
 {
     Bench bench;
-    Properties out;
+    Outputs out;
     bench.device->getStatus(out);
     EXPECT_EQ(5u, out.get(LIBRVK_PARAM_OPERATOR_ID)->asInteger());
     EXPECT_EQ(3u, out.get(LIBRVK_PARAM_LOGICAL_NUMBER)->asInteger());
@@ -109,7 +114,7 @@ TEST(Orbek25Status, ZeroClockDrawerInversionAndBlockedRegister)
     bench.on("3F", "44 05 03 00 00 00 00 00 00 04 00 00 00 00 39 00 00 57 00 00 00 00 00 00 00 00 00 00");
     bench.on("45", "55 57 00");
     bench.on("A4 30", "55 76");  // busy while blocked: the clock failed (179)
-    Properties out;
+    Outputs out;
     bench.device->getStatus(out);
     EXPECT_EQ(0, out.get(LIBRVK_PARAM_DATE_TIME)->asTime_t());
     EXPECT_TRUE(out.get(LIBRVK_PARAM_CASHDRAWER_OPENED)->asBool());
@@ -141,7 +146,7 @@ TEST(Orbek25Status, ShiftStateAgainstTheRegistersClock)
         SCOPED_TRACE(c.name);
         Bench bench;
         bench.on("91 12 00 01", c.shift);
-        Properties out;
+        Outputs out;
         EXPECT_EQ(c.state, bench.device->getShiftState(out, true, true));
         EXPECT_EQ(c.number, out.get(LIBRVK_PARAM_SHIFT_NUMBER)->asInteger());
     }
@@ -160,7 +165,7 @@ TEST(Orbek25Status, ReceiptStateWithSums)
         Bench bench;
         bench.on("91 13 00 00", c.state);
         bench.on("91 14 00 00", "55 00 00 00 00 10 00 00 00 00 20 00 00 00 00 00 50");
-        Properties out;
+        Outputs out;
         EXPECT_EQ(static_cast<int>(c.type), bench.device->getReceiptState(out, true));
         EXPECT_EQ(c.sums, out.get(LIBRVK_PARAM_CHANGE) != nullptr);
         if (c.sums) {
@@ -195,7 +200,7 @@ TEST(Orbek25Status, SmallReads)
     bench.on("91 18 00 00", "55 00");
     EXPECT_EQ(LIBRVK_ERROR_INTERNAL, [&] {
         try {
-            Properties out;
+            Outputs out;
             bench.device->getReceiptLineLength(out);
         } catch (const Rvk10::Utils::Exception &e) {
             return e.code();
