@@ -1,6 +1,9 @@
 // The protocol 2.x framing on an in-memory port, byte for byte: CRC, escapes, length bytes,
 // the host packets, the access password, id numbering and the receiver's failures.
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -8,6 +11,9 @@
 #include "orbek25/orbek25_transport_30.h"
 #include "p2x_register.h"
 #include "transports/transport_exception.h"
+#include "utils/encodings.h"
+#include "utils/logger.h"
+#include "utils/os_utils.h"
 
 using Rvk10::FiscalPrinter::ConnectionLostException;
 using Rvk10::FiscalPrinter::PacketOverflowException;
@@ -196,6 +202,40 @@ TEST(Orbek25Framing, OversizedPayloadIsRefusedBeforeSending)
     EXPECT_THROW(link.transport->write(Bytes(OrbekTransport30::MAX_PAYLOAD + 1, 0)), PacketOverflowException);
     EXPECT_TRUE(link.port->frames().empty());
     EXPECT_NO_THROW(link.transport->write(Bytes(OrbekTransport30::MAX_PAYLOAD, 0)));
+}
+
+// The frame dumps of the transport log (debug level) never show the access password.
+TEST(Orbek25Framing, FrameDumpsMaskTheAccessPassword)
+{
+    using Rvk10::Logger;
+    const std::string config = Rvk10::Utils::Encodings::to_char(Logger::instance()->configPath(), Rvk10::Utils::Encodings::UTF8);
+    std::string text = Rvk10::defaultConfig();
+    const std::string info = "log4cpp.category.Transport=INFO";
+    ASSERT_NE(std::string::npos, text.find(info));
+    text.replace(text.find(info), info.size(), "log4cpp.category.Transport=DEBUG");
+    std::ofstream(config, std::ios::trunc) << text;
+    Logger::instance()->readConfig();
+    Logger::instance()->reconfigure();
+    struct Restore {
+        std::string path;
+        ~Restore()
+        {
+            std::remove(path.c_str());
+            Logger::instance()->thread_routine();
+        }
+    } restore{config};
+    ASSERT_TRUE(Logger::instance()->isEnabled(Logger::Debug, "Transport"));
+
+    Link link;
+    link.transport->setAccessPassword("4321");
+    link.transport->sendAdd(hex("3F"), 7, 0);
+    std::ifstream file(Rvk10::Utils::OSUtils::documentsFilePath("suite10/logs/rvk10.log"), std::ios::binary);
+    std::ostringstream log;
+    log << file.rdbuf();
+    EXPECT_NE(std::string::npos, log.str().find("C1 01 07 ** ** 3F (6 bytes)"));
+    EXPECT_EQ(std::string::npos, log.str().find("43 21"));
+    const Bytes add = P2x::decode(link.sent(0)).payload;
+    EXPECT_EQ(hex("43 21"), Bytes(add.begin() + 3, add.begin() + 5)) << "the frame itself carries it";
 }
 
 }
