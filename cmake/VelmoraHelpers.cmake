@@ -17,11 +17,27 @@ function(vl_add_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
     vl_set_warnings(${name})
     set(home "${CMAKE_BINARY_DIR}/test-home/${name}")
+    # The discovery passes one label through; further labels are set on the discovered
+    # tests by a script that runs after them.
+    list(GET ARG_LABELS 0 first_label)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES
-            LABELS "${ARG_LABELS}"
+            LABELS "${first_label}"
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_LOCAL_SYNC_NETWORK=loopback;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;VL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+    list(LENGTH ARG_LABELS label_count)
+    if(label_count GREATER 1)
+        set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+        file(WRITE "${script}" "
+file(STRINGS \"${CMAKE_CURRENT_BINARY_DIR}/${name}[1]_tests.cmake\" lines REGEX \"^add_test\")
+foreach(line IN LISTS lines)
+    if(line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")
+        set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${ARG_LABELS}\")
+    endif()
+endforeach()
+")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+    endif()
 endfunction()
 
 # vl_driver_target(<target>)

@@ -202,6 +202,30 @@ def main():
     c.append('}\n')
     write(os.path.join(out, 'orbek50_errors_data.cpp'), ''.join(c))
 
+    # Protocol 2.x register errors: the conversion runs and the three text tables.
+    device = rows(os.path.join(data, 'orbek25_errors.tsv'), 4)
+    c = [HEADER, '#include "orbek25/orbek25_errors.h"\n\nnamespace Rvk10::FiscalPrinter::Orbek {\n\n']
+    c.append('const Orbek25ErrorTables::Pair Orbek25ErrorTables::errors[] = {\n')
+    seen = set()
+    for table, first, last, value in device:
+        if table != 'convert':
+            continue
+        for offset, code in enumerate(range(int(first, 16), int(last, 16) + 1)):
+            if code in seen:
+                sys.exit(f'orbek25_errors.tsv: register code {code:04X} twice')
+            seen.add(code)
+            c.append(f'    {{0x{code:04X}, {int(value) + offset}}},\n')
+    if len(seen) != 148:
+        sys.exit(f'orbek25_errors.tsv: {len(seen)} register codes')
+    c.append('};\nconst std::size_t Orbek25ErrorTables::errorCount = sizeof(errors) / sizeof(errors[0]);\n\n')
+    for table, member in (('network', 'networkErrors'), ('fn', 'fnErrors'), ('ofd', 'ofdErrors')):
+        c.append(f'const Orbek25ErrorTables::Text Orbek25ErrorTables::{member}[] = {{\n')
+        c += [f'    {{{int(code)}, {c_string(text, True)}}},\n' for t, code, _, text in device if t == table]
+        c.append(f'}};\nconst std::size_t Orbek25ErrorTables::{member}Count = '
+                 f'sizeof({member}) / sizeof({member}[0]);\n\n')
+    c.append('}\n')
+    write(os.path.join(out, 'orbek25_errors_data.cpp'), ''.join(c))
+
     # The protocol detector's model description rows.
     described = rows(os.path.join(data, 'protocol_models.tsv'), 2)
     if len(described) != 33:

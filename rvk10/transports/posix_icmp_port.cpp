@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "librvk10_constants.h"
 #include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/logger.h"

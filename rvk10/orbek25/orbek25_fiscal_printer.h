@@ -1,0 +1,149 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "fiscal_printer/stub_fiscal_printer.h"
+#include "orbek25/orbek25_timings.h"
+#include "utils/cmdbuf.h"
+#include "utils/number.h"
+#include "utils/properties.h"
+
+namespace Rvk10::Ports {
+class AbstractPort;
+}
+
+namespace Rvk10::Utils::Threading {
+class Mutex;
+}
+
+namespace Rvk10::FiscalPrinter::Orbek {
+
+class OrbekTransport30;
+
+// The device of registers that speak protocol 2.x. No protocol detector selects it (a 2.x
+// register is refused at open as not supported); it is reached through the constructor that
+// takes a port.
+//
+// Every command goes through query(): one exchange lock (recursive) is held across the
+// command and its recovery, link failures become the driver's connection errors, register
+// error codes are converted, and the register's own requests are served (its extended error
+// information, an interrupted print continued, an interrupted report or document finished,
+// a busy register asked again).
+class OrbekFiscalPrinter : public StubFiscalPrinter {
+public:
+    // Query flags of the device on top of the transport's (0x01, 0x02, 0x04, 0x80).
+    enum : int { FirstRepeat = 0x8000, SecondRepeat = 0x4000 };
+    // The user password when the setting UserPassword is empty.
+    static constexpr int DEFAULT_USER_PASSWORD = 30;
+
+    // Throws 9 when AccessPassword or UserPassword is not a number of at most 8 digits.
+    OrbekFiscalPrinter(void *handle, const Settings &settings);
+    // The same on a port of the caller's (taken over), with the link's time-outs.
+    OrbekFiscalPrinter(void *handle, const Settings &settings, Ports::AbstractPort *port,
+                       const Orbek25Timings &timings = Orbek25Timings());
+    // Releases what the device owns; sends nothing.
+    ~OrbekFiscalPrinter() override;
+
+    void close() override;
+    bool isOpened() const override;
+    void continuePrint(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // Not read from the register yet: not supported.
+    void readModelFlags(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+
+    Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
+    void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
+    const char *getGuiParameters() const override { return nullptr; }
+    const KKTParameter *getParameters() const override { return nullptr; }
+    char *getGuiPatternQueries() const override { return nullptr; }
+    void enableAutoCliche() override {}
+    void disableAutoCliche() override {}
+    std::wstring getSerialNumber() override { return m_serialNumber; }
+    int getDeviceModel() override { return m_deviceModel; }
+    Platform getDevicePlatform() override { return Platform2x; }
+    librvk_port getPortType() override;
+    int getPortSubType() override;
+
+    // Opens the link (the transport's port).
+    void open();
+    OrbekTransport30 *transport() const { return m_transport.get(); }
+    // Only this thread may exchange commands while it is not 0 (a firmware update runs).
+    void setUpdateTID(std::uint64_t tid) { m_updateTid = tid; }
+
+    Utils::CmdBuf query(const Utils::CmdBuf &command, int timeout = -1, int flags = 0);
+    // Register `reg` with its two parameters; the answer without 55h and the error code.
+    Utils::CmdBuf getRegister(int reg, int param1, int param2);
+    // The mode byte (low four bits the mode, high four the submode) and the flags byte.
+    Utils::CmdBuf doModeQuery(int timeout);
+    int getMode(int timeout);
+    void setMode(int mode);
+    void resetMode();
+    void doContinuePrint();
+    void resetCachedParams();
+
+    // What the register says about itself.
+    Utils::CmdBuf doStatusQuery();
+    Utils::CmdBuf doInfoQuery();
+    Utils::CmdBuf doFNStatusQuery();
+    void updateModelMeta();
+    int model() const { return m_deviceModel; }
+    void getStatus(Utils::Properties &output);
+    bool isDrawerOpened(int flags) const;
+    std::wstring doGetSerialNumber();
+    void getReceiptLineLength(Utils::Properties &output);
+    void updateReceiptLineLength();
+    int getReceiptPixLineLength();
+    int getReceiptState(Utils::Properties &output, bool withSums);
+    int getShiftState(Utils::Properties &output, bool withDateTime, bool withNumber);
+    Utils::Number getCashSum();
+    std::wstring getUnitVersion(int unit);
+    std::wstring getUnitVersionSimple(int unit);
+    void getPictureInfo(int number, int *width, int *height);
+    // The register's clock (register 17); 0 when it is not set.
+    std::int64_t getDateTime();
+
+    int userPassword() const { return m_userPassword; }
+    int receiptLineLength() const { return m_receiptLineLength; }
+    int ffdVersion() const { return m_ffdVersion; }
+    bool narrowLine() const { return m_narrowLine; }
+
+protected:
+    // The operations of the shift, fiscal storage and journal parts that the recovery runs.
+    virtual void doPrintZReport();
+    virtual void doOpenShift();
+    virtual void doOFDExchangeStatusReport();
+    virtual void doFNActivate();
+    virtual void doFNCloseArchive();
+    virtual void waitEndOfReport(int timeout, const std::set<int> &waitModes, const std::set<int> &endModes);
+    virtual void saveLastDocumentInJournalIfNeeded(bool force);
+    virtual void writeLastFiscalDocumentToJournalIgnoreError(int kind);
+
+private:
+    Utils::CmdBuf exchange(const Utils::CmdBuf &command, int timeout, int flags);
+    Utils::CmdBuf recover(const Utils::CmdBuf &command, int timeout, int flags, int registerCode);
+    Utils::CmdBuf processExtraErrorInfo(const Utils::CmdBuf &command, int timeout, int flags);
+    Utils::CmdBuf extraErrorInfo(const Utils::CmdBuf &command, int timeout, int flags);
+    Utils::CmdBuf finishAndRepeat(const Utils::CmdBuf &command, int timeout, int flags, void (OrbekFiscalPrinter::*finish)());
+    void readFNDiagnostics();
+    int modeByte(int timeout = -1);
+
+    Orbek25Timings m_timings;
+    std::unique_ptr<OrbekTransport30> m_transport;
+    std::unique_ptr<Utils::Threading::Mutex> m_exchangeLock;
+    int m_configuredModel;
+    int m_userPassword = DEFAULT_USER_PASSWORD;
+    int m_receiptLineLength = 0;
+    int m_receiptLinePixels = -1;
+    int m_ffdVersion = 100;
+    std::int64_t m_ffdDate = 0;
+    bool m_altTaxNumbering = true;
+    int m_positionCommandSet = 0;
+    std::atomic<std::uint64_t> m_updateTid{0};
+    bool m_narrowLine = false;
+    std::wstring m_serialNumber;
+    int m_deviceModel = 0;
+};
+
+}
