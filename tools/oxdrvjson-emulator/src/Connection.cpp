@@ -79,8 +79,13 @@ bool Connection::onReadable(Clock::time_point now)
         m_framing->feed(buffer + offset, static_cast<size_t>(n), now);
         if (m_closing)
             return true;
+        // A short read took everything there was: no second read only to
+        // learn that nothing more came (poll says when it does).
+        if (static_cast<size_t>(n) < sizeof buffer && !m_link->buffersInput())
+            break;
     }
-    return flush(now);
+    // An answer made just now is due now, not at the next turn of the loop.
+    return flush(Clock::now());
 }
 
 bool Connection::onWritable(Clock::time_point now) { return flush(now); }
