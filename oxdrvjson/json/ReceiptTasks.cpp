@@ -209,7 +209,7 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
         if (const int r = print_items(ci, postItems, true); r != 0)
             return failed(ci, r, kind.correction ? "failed to print postItems" : "failed print postItems");
     const int closeResult = ci.FNCloseCheckEx();
-    std::string fiscalSign = closeResult == 0 ? ci.Get_FiscalSignAsString() : std::string();
+    const std::string fiscalSign = closeResult == 0 ? ci.Get_FiscalSignAsString() : std::string();
     const std::int64_t closedDocument = closeResult == 0 ? ci.Get_DocumentNumber() : -1;
     // The fiscal storage's status: its number, the last document's number and
     // time, and whether a document is still open. A close whose answer was lost
