@@ -45,6 +45,10 @@ void Connection::send(const Bytes& bytes, int delayMs, int splitMs)
 
 bool Connection::flush(Clock::time_point now)
 {
+    // What the frame log holds of a request is in its file before the answer
+    // leaves: whoever has the answer may read the log.
+    if (!m_out.empty() && m_out.front().due <= now)
+        m_device.log().flush();
     while (!m_out.empty() && m_out.front().due <= now) {
         Chunk& c = m_out.front();
         ssize_t n = m_link->writeSome(c.data.data() + c.offset, c.data.size() - c.offset);
