@@ -6,7 +6,10 @@
 #include <boost/asio/write.hpp>
 #include <spdlog/logger.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +96,7 @@ long long ASIOLayer<Stream>::doAsioRead(const Buffers& buffers, std::size_t& tra
 {
     boost::system::error_code result;
     transferred = 0;
+    useNonBlockingDescriptor();
     const std::size_t atLeast = all ? totalSize(buffers) : 1;
     boost::asio::async_read(stream_, buffers, boost::asio::transfer_at_least(atLeast),
                             [&](const boost::system::error_code& ec, std::size_t n) {
@@ -109,6 +113,7 @@ long long ASIOLayer<Stream>::doAsioWrite(const Buffers& buffers, std::size_t& tr
 {
     boost::system::error_code result;
     transferred = 0;
+    useNonBlockingDescriptor();
     const std::size_t atLeast = all ? totalSize(buffers) : 1;
     boost::asio::async_write(stream_, buffers, boost::asio::transfer_at_least(atLeast),
                              [&](const boost::system::error_code& ec, std::size_t n) {
@@ -141,23 +146,74 @@ static int waitReady(int fd, short events, std::chrono::milliseconds timeout)
 }
 
 template <class Stream>
+void ASIOLayer<Stream>::forgetDescriptorState()
+{
+    blockingReads_ = false;
+    receiveTimeout_ = std::chrono::milliseconds(-1);
+}
+
+template <class Stream>
+void ASIOLayer<Stream>::useBlockingReads()
+{
+    if (blockingReads_)
+        return;
+    const int fd = stream_.native_handle();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        blockingReads_ = true;
+}
+
+template <class Stream>
+void ASIOLayer<Stream>::useNonBlockingDescriptor()
+{
+    if (!blockingReads_ || !stream_.is_open())
+        return;
+    const int fd = stream_.native_handle();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    blockingReads_ = false;
+}
+
+template <class Stream>
 long long ASIOLayer<Stream>::directRead(char* data, std::size_t size)
 {
     const int fd = stream_.native_handle();
     if (!stream_.is_open())
         return failure(EBADF, true);
-    const int ready = waitReady(fd, POLLIN, timeout());
-    if (ready < 0)
-        return failure(-ready, true);
-    if (ready == 0)
-        return 0;
-    const ssize_t n = isSocket() ? ::recv(fd, data, size, MSG_DONTWAIT) : ::read(fd, data, size);
+    ssize_t n;
+    if (isSocket()) {
+        // One blocking recv() with the time-out as its deadline, instead of
+        // poll() and then recv(): one system call per read.
+        const std::chrono::milliseconds wait = timeout();
+        if (wait.count() <= 0) {
+            n = ::recv(fd, data, size, MSG_DONTWAIT);
+        } else {
+            if (wait != receiveTimeout_) {
+                timeval tv{};
+                tv.tv_sec = static_cast<time_t>(wait.count() / 1000);
+                tv.tv_usec = static_cast<suseconds_t>((wait.count() % 1000) * 1000);
+                if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+                    return failure(errno, true);
+                receiveTimeout_ = wait;
+            }
+            useBlockingReads();
+            n = ::recv(fd, data, size, blockingReads_ ? 0 : MSG_DONTWAIT);
+        }
+    } else {
+        const int ready = waitReady(fd, POLLIN, timeout());
+        if (ready < 0)
+            return failure(-ready, true);
+        if (ready == 0)
+            return 0;
+        n = ::read(fd, data, size);
+    }
     if (n > 0)
         return n;
     if (n == 0 && size > 0)
         return failure(0, true); // the peer closed the connection
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return 0;
+        return 0; // the deadline passed with nothing to read
     return failure(n < 0 ? errno : 0, true);
 }
 

@@ -42,17 +42,29 @@ protected:
     // Sockets take send() without SIGPIPE; serial lines write().
     virtual bool isSocket() const = 0;
 
-    // A single read or write waits for the descriptor with poll() and then
-    // moves the bytes at once: the same results as the asynchronous
-    // operations (what arrived by the time-out; 0 for a write that could not
-    // start), in fewer system calls. The descriptor is non-blocking.
+    // A single read or write moves the bytes directly: the same results as
+    // the asynchronous operations (what arrived by the time-out; 0 for a write
+    // that could not start), in fewer system calls. A socket read is one
+    // blocking recv() whose deadline is the socket's receive time-out (set
+    // only when the layer's time-out changes); a serial line waits with
+    // poll() and then reads. Writes never block the descriptor.
     long long directRead(char* data, std::size_t size);
     long long directWrite(const char* data, std::size_t size);
+    // The descriptor is non-blocking for the asynchronous operations and
+    // blocking for the direct socket reads; these switch it when needed.
+    void useBlockingReads();
+    void useNonBlockingDescriptor();
+    // A new descriptor (connected or adopted): non-blocking, no receive time-out set.
+    void forgetDescriptorState();
     // Logs a link failure (0: the peer closed the connection), closes the layer, -1.
     long long failure(int error, bool read);
 
     boost::asio::io_context context_{1};
     Stream stream_;
+
+private:
+    bool blockingReads_ = false;
+    std::chrono::milliseconds receiveTimeout_{-1};
 };
 
 using SerialStream = boost::asio::basic_serial_port<boost::asio::any_io_executor>;

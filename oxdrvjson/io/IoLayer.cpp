@@ -132,20 +132,19 @@ void IoLayer::close()
 
 void IoLayer::maskWrite(std::size_t offset, std::size_t length)
 {
-    maskOffset_ = offset;
-    maskLength_ = length;
-    maskedSoFar_ = 0;
+    if (length > 0)
+        masks_.push_back({offset, length});
 }
 
 void IoLayer::clearWriteMask()
 {
-    maskLength_ = 0;
+    masks_.clear();
     maskedSoFar_ = 0;
 }
 
 void IoLayer::advanceMask(long long written)
 {
-    if (maskLength_ > 0 && written > 0)
+    if (!masks_.empty() && written > 0)
         maskedSoFar_ += static_cast<std::size_t>(written);
 }
 
@@ -175,7 +174,9 @@ std::string IoLayer::writtenHex(const char* data, std::size_t size, bool spaced)
 {
     return hexText(data, size, spaced, [this](std::size_t i) {
         const std::size_t position = maskedSoFar_ + i;
-        return maskLength_ > 0 && position >= maskOffset_ && position < maskOffset_ + maskLength_;
+        return std::any_of(masks_.begin(), masks_.end(), [position](const MaskRange& m) {
+            return position >= m.offset && position < m.offset + m.length;
+        });
     });
 }
 

@@ -77,7 +77,9 @@ public:
     void setLogLevel(int level);
 
     // Hides `length` bytes, starting `offset` bytes into what is written from
-    // now on, in the write log and the dump lines (password bytes of a frame).
+    // the first mask on, in the write log and the dump lines (the password
+    // bytes of a frame, and its checksum, which would give them back). Each
+    // call adds a range; clearWriteMask removes them all.
     void maskWrite(std::size_t offset, std::size_t length);
     void clearWriteMask();
     // Hides every byte read while set (answers that carry passwords).
@@ -112,8 +114,11 @@ private:
     std::chrono::milliseconds timeout_{10000};
     bool open_ = false;
     LogUtil dump_;
-    std::size_t maskOffset_ = 0;
-    std::size_t maskLength_ = 0;
+    struct MaskRange {
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::vector<MaskRange> masks_;
     std::size_t maskedSoFar_ = 0;
     bool maskReads_ = false;
 };

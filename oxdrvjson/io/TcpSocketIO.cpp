@@ -136,6 +136,7 @@ std::size_t TcpSocketIO::pendingInput(boost::system::error_code& ec)
 
 void TcpSocketIO::prepareTransfers()
 {
+    forgetDescriptorState();
     boost::system::error_code ignored;
     stream_.non_blocking(true, ignored);
 }

@@ -27,7 +27,8 @@ protected:
     bool isSocket() const override { return true; }
 
 private:
-    // Non-blocking descriptor: transfers wait with poll().
+    // Non-blocking descriptor after connecting; the direct reads switch it
+    // to blocking reads with a receive time-out.
     void prepareTransfers();
     std::string host_;
     std::uint16_t port_ = 0;

@@ -5,6 +5,7 @@
 
 #include "json/jutils.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,8 +14,9 @@ namespace kkt_driver {
 
 class classic_interface;
 
-// The fiscal document format version kept by "configure" (12 at load).
-extern int g_ffd_version;
+// The fiscal document format version kept by "configure" (12 at load); read
+// by tasks on any thread.
+extern std::atomic<int> g_ffd_version;
 
 // The task's "password" (an integer); negative when it has none.
 std::int64_t taskPassword(const json& task);

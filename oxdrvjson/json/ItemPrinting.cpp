@@ -56,7 +56,7 @@ int printText(classic_interface& ci, const json& item)
     ci.Set_FontType(fontType);
     std::size_t length = utf8Length(text);
     if (wrap != "none") {
-        const FontMetrics* metrics = findFont(fontType);
+        const auto metrics = findFont(fontType);
         if (metrics && metrics->printWidth >= 1 && metrics->charWidth >= 1 && metrics->printWidth >= metrics->charWidth)
             length = static_cast<std::size_t>(metrics->printWidth / metrics->charWidth);
     }
@@ -189,26 +189,28 @@ int registerPosition(classic_interface& ci, const json& item, int checkType, boo
     const json& imcParams = jsonAt(item, "imcParams");
     if (validate && !imcParams.is_null())
         answers.push_back(validateMark(ci, imcParams, true));
-    const std::int64_t quantity = getJsonAsScaled(item, "quantity", 6, -1);
-    if (quantity < 0)
+    const ScaledNumber quantity = readScaled(item, "quantity", 6, kMaxMillionths);
+    if (quantity.state == ScaledNumber::State::OutOfRange)
+        return badItem("quantity is out of range");
+    if (!quantity.ok())
         return badItem("Invalid or undefined quantity");
-    ci.Set_Quantity(static_cast<double>(quantity) / 1e6);
-    const std::int64_t price = getJsonAsScaled(item, "price", 2, -1);
-    if (price < 0)
+    ci.Set_Quantity(static_cast<double>(quantity.value) / 1e6);
+    const ScaledNumber price = readScaled(item, "price", 2, kMaxKopecks);
+    if (price.state == ScaledNumber::State::OutOfRange)
+        return badItem("price is out of range");
+    if (!price.ok())
         return badItem("Invalid or undefined price");
-    ci.Set_Price(price);
-    if (const std::int64_t amount = getJsonAsScaled(item, "amount", 2, -1); amount >= 0) {
-        ci.Set_Summ1Enabled(true);
-        ci.Set_Summ1(amount);
-    } else {
-        ci.Set_Summ1Enabled(false);
-    }
-    if (const std::int64_t taxSum = getJsonAsScaled(item, "tax.sum", 2, -1); taxSum >= 0) {
-        ci.Set_TaxValue(taxSum);
-        ci.Set_TaxValueEnabled(true);
-    } else {
-        ci.Set_TaxValueEnabled(false);
-    }
+    ci.Set_Price(price.value);
+    const ScaledNumber amount = readScaled(item, "amount", 2, kMaxKopecks);
+    const ScaledNumber taxSum = readScaled(item, "tax.sum", 2, kMaxKopecks);
+    if (amount.state == ScaledNumber::State::OutOfRange || taxSum.state == ScaledNumber::State::OutOfRange)
+        return badItem(amount.state == ScaledNumber::State::OutOfRange ? "amount is out of range" : "tax sum is out of range");
+    ci.Set_Summ1Enabled(amount.ok());
+    if (amount.ok())
+        ci.Set_Summ1(amount.value);
+    ci.Set_TaxValueEnabled(taxSum.ok());
+    if (taxSum.ok())
+        ci.Set_TaxValue(taxSum.value);
     if (const int tax = convert_tax(getJsonAsString(item, "tax.type")); tax >= 0)
         ci.Set_Tax1(tax);
     ci.Set_Department(static_cast<std::int32_t>(getJsonAsInt64(item, "department", 1)));

@@ -155,7 +155,7 @@ json getDeviceInfo(classic_interface& ci, const json& task)
         if (ci.ReadModelParamValue() == 0)
             info["receiptLineLengthPix"] = ci.Get_ModelParamValue() * 8;
     }
-    if (const FontMetrics* font = findFont(kReceiptLineFont); font && font->charWidth != 0)
+    if (const auto font = findFont(kReceiptLineFont); font && font->charWidth != 0)
         info["receiptLineLength"] = font->printWidth / font->charWidth;
     info["serial"] = read_table_str(ci, cell::kFsTable, 1, cell::kSerialField, "");
     info["ffdVersion"] = "1.2";

@@ -188,6 +188,14 @@ int write_table(classic_interface& ci, int table, int row, int field, int value)
     return ci.WriteTable();
 }
 
+bool read_fs_status(classic_interface& ci)
+{
+    int r = ci.FNGetStatus();
+    if (r < 0 && ci.Connect() == 0)
+        r = ci.FNGetStatus();
+    return r == 0;
+}
+
 int set_extended_response(classic_interface& ci)
 {
     return write_table(ci, cell::kSettingsTable, 1, cell::kExtendedResponseField, 1);

@@ -65,6 +65,10 @@ int read_table_int(classic_interface& ci, int table, int row, int field, int& ou
 std::string read_table_str(classic_interface& ci, int table, int row, int field, const std::string& fallback);
 int write_table(classic_interface& ci, int table, int row, int field, int value);
 int set_extended_response(classic_interface& ci);
+// Reads the fiscal storage's status (its number, the last document's number
+// and time, the open document), reconnecting once when the link is down;
+// whether it was read.
+bool read_fs_status(classic_interface& ci);
 int try_set_receipt_mode(classic_interface& ci, bool electronic);
 // 1 when a payment or tax property was set, 0 for an unknown type.
 int set_payment_type(classic_interface& ci, const std::string& type, std::int64_t hundredths);

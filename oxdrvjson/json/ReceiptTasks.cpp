@@ -6,6 +6,8 @@
 #include "json/ReceiptArguments.h"
 #include "json/futils.h"
 
+#include <spdlog/logger.h>
+
 #include <cstdint>
 #include <string>
 
@@ -103,7 +105,6 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
     }
 
     ci.Set_Password(static_cast<std::uint32_t>(password));
-    const std::string fnNumber = ci.Get_SerialNumber();
     if (const int r = set_extended_response(ci); r != 0)
         return errorResponse(r, "cant enable external output");
     if (const int r = try_set_receipt_mode(ci, electronic); r != 0)
@@ -177,8 +178,12 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
 
     const json& payments = jsonAt(task, "payments");
     if (payments.is_array())
-        for (const json& payment : payments)
-            set_payment_type(ci, getJsonAsString(payment, "type"), getJsonAsScaled(payment, "sum", 2, -1));
+        for (const json& payment : payments) {
+            const ScaledNumber sum = readScaled(payment, "sum", 2, kMaxKopecks);
+            if (sum.state == ScaledNumber::State::OutOfRange)
+                return failed(ci, kNoKey, "payment sum is out of range");
+            set_payment_type(ci, getJsonAsString(payment, "type"), sum.ok() ? sum.value : -1);
+        }
     if (!paymentsAddInfo.children.empty())
         if (const int r = send_tag(ci, paymentsAddInfo, false); r != 0)
             return failed(ci, r, "failed to write paymentsAddInfo");
@@ -186,7 +191,10 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
     if (taxes.is_array())
         for (const json& tax : taxes) {
             const std::string word = getJsonAsString(tax, "type");
-            const std::int64_t sum = getJsonAsScaled(tax, "sum", 2, -1);
+            const ScaledNumber taxSum = readScaled(tax, "sum", 2, kMaxKopecks);
+            if (taxSum.state == ScaledNumber::State::OutOfRange)
+                return failed(ci, kNoKey, "tax sum is out of range");
+            const std::int64_t sum = taxSum.ok() ? taxSum.value : -1;
             if (kind.correction)
                 set_correction_tax_value(ci, word, sum);
             else
@@ -200,17 +208,34 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
     if (postItems.is_array())
         if (const int r = print_items(ci, postItems, true); r != 0)
             return failed(ci, r, kind.correction ? "failed to print postItems" : "failed print postItems");
-    if (const int r = ci.FNCloseCheckEx(); r != 0)
-        return failed(ci, r, "FNCloseCheckEx is failed");
+    const int closeResult = ci.FNCloseCheckEx();
+    const std::string fiscalSign = closeResult == 0 ? ci.Get_FiscalSignAsString() : std::string();
+    const std::int64_t closedDocument = closeResult == 0 ? ci.Get_DocumentNumber() : -1;
+    // The fiscal storage's status: its number, the last document's number and
+    // time, and whether a document is still open. A close whose answer was lost
+    // (the link dropped after the register closed the receipt) is told from one
+    // that never happened by the storage: no open document means the receipt
+    // closed, and it must not be reported as failed (a retry would register the
+    // sale twice).
+    const bool haveStatus = read_fs_status(ci);
+    if (closeResult != 0) {
+        if (!haveStatus || ci.Get_FNCurrentDocument() != 0)
+            return failed(ci, closeResult, "FNCloseCheckEx is failed");
+        jsonLogger().warn("the answer to closing the receipt was lost; the fiscal storage says it closed as document {}",
+                          ci.Get_DocumentNumber());
+    }
+    const std::string fnNumber = haveStatus ? ci.Get_SerialNumber() : std::string();
+    const std::int64_t documentNumber = haveStatus ? static_cast<std::int64_t>(ci.Get_DocumentNumber()) : closedDocument;
+    const std::int64_t documentTime = ci.Get_Date();
 
     json answer = json::object();
     ci.Set_WaitForPrintingDelay(kPrintPollDelayMs);
     if (ci.WaitForPrinting() != 0)
         answer["warnings"] = json{{"notPrinted", true}};
     json params = json::object();
-    params["fiscalDocumentNumber"] = ci.Get_DocumentNumber();
-    params["fiscalDocumentSign"] = ci.Get_FiscalSignAsString();
-    params["fiscalDocumentDateTime"] = convert_unix_time_to_string(ci.Get_Date());
+    params["fiscalDocumentNumber"] = documentNumber;
+    params["fiscalDocumentSign"] = fiscalSign;
+    params["fiscalDocumentDateTime"] = convert_unix_time_to_string(documentTime);
     params["fnNumber"] = fnNumber;
     ci.FNGetFiscalizationResult();
     params["registrationNumber"] = read_table_str(ci, cell::kFsTable, 1, cell::kRegistrationNumberField, "");

@@ -72,9 +72,11 @@ struct ShiftTags {
     }
 };
 
-// The common fiscal parameters of a shift document.
-json shiftParams(classic_interface& ci, const std::string& fnNumber, const std::string& fnsUrl)
+// The common fiscal parameters of a shift document: its number and time, and
+// the storage's number, as the fiscal storage tells them after the document.
+json shiftParams(classic_interface& ci, const std::string& fnsUrl)
 {
+    const std::string fnNumber = read_fs_status(ci) ? ci.Get_SerialNumber() : std::string();
     json params = json::object();
     params["fiscalDocumentNumber"] = ci.Get_DocumentNumber();
     params["fiscalDocumentSign"] = ci.Get_FiscalSignAsString();
@@ -85,15 +87,14 @@ json shiftParams(classic_interface& ci, const std::string& fnNumber, const std::
 }
 
 // What both shift tasks begin with: the password, their texts, the
-// storage's number and the tax service's address, the extended answer and
+// tax service's address, the extended answer and
 // the receipt mode. An error answer, or null.
-json beginShiftTask(classic_interface& ci, const json& task, ShiftTags& tags, std::string& fnNumber, std::string& fnsUrl)
+json beginShiftTask(classic_interface& ci, const json& task, ShiftTags& tags, std::string& fnsUrl)
 {
     if (taskPassword(task) < 0)
         return errorResponse(kNoKey, "no password found");
     tags.read(task);
     ci.Set_Password(static_cast<std::uint32_t>(taskPassword(task)));
-    fnNumber = ci.Get_SerialNumber();
     fnsUrl = read_table_str(ci, cell::kFsTable, 1, cell::kFnsUrlField, "");
     if (const int r = set_extended_response(ci); r != 0)
         return errorResponse(r, "cant enable external output");
@@ -130,9 +131,12 @@ json cashOperation(classic_interface& ci, const json& task, bool income)
     const char* failed = income ? "CashIncome failed" : "CashOutcome failed";
     if (taskPassword(task) < 0)
         return errorResponse(kNoKey, "no password found");
-    const std::int64_t kopecks = getJsonAsScaled(task, "cashSum", 2, -1);
-    if (kopecks < 0)
+    const ScaledNumber cashSum = readScaled(task, "cashSum", 2, kMaxKopecks);
+    if (cashSum.state == ScaledNumber::State::OutOfRange)
+        return errorResponse(kNoKey, "cashSum is out of range");
+    if (!cashSum.ok())
         return errorResponse(kNoKey, "no cashSum found");
+    const std::int64_t kopecks = cashSum.value;
     const bool electronic = electronically(task);
     ci.Set_Password(static_cast<std::uint32_t>(taskPassword(task)));
     if (const int r = try_set_receipt_mode(ci, electronic); r != 0)
@@ -157,8 +161,8 @@ json cashOperation(classic_interface& ci, const json& task, bool income)
 json openShift(classic_interface& ci, const json& task)
 {
     ShiftTags tags;
-    std::string fnNumber, fnsUrl;
-    if (json failed = beginShiftTask(ci, task, tags, fnNumber, fnsUrl); !failed.is_null())
+    std::string fnsUrl;
+    if (json failed = beginShiftTask(ci, task, tags, fnsUrl); !failed.is_null())
         return failed;
     if (const int r = printList(ci, task, "preItems", false); r != 0)
         return errorResponse(r, "failed to print pre items");
@@ -169,7 +173,7 @@ json openShift(classic_interface& ci, const json& task)
                                  &classic_interface::FNOpenSession, "failed to open session"};
     if (json failed = runShiftDocument(ci, task, tags, document, answer); !failed.is_null())
         return failed;
-    json params = shiftParams(ci, fnNumber, fnsUrl);
+    json params = shiftParams(ci, fnsUrl);
     ci.FNGetFiscalizationResult();
     params["registrationNumber"] = ci.Get_KKTRegistrationNumber();
     if (const int r = ci.FNGetCurrentSessionParams(); r != 0)
@@ -182,8 +186,8 @@ json openShift(classic_interface& ci, const json& task)
 json closeShift(classic_interface& ci, const json& task)
 {
     ShiftTags tags;
-    std::string fnNumber, fnsUrl;
-    if (json failed = beginShiftTask(ci, task, tags, fnNumber, fnsUrl); !failed.is_null())
+    std::string fnsUrl;
+    if (json failed = beginShiftTask(ci, task, tags, fnsUrl); !failed.is_null())
         return failed;
     printList(ci, task, "preItems", false);
     if (const int r = ci.FNGetCurrentSessionParams(); r != 0)
@@ -195,7 +199,7 @@ json closeShift(classic_interface& ci, const json& task)
                                  &classic_interface::FNCloseSession, "failed to close session"};
     if (json failed = runShiftDocument(ci, task, tags, document, answer); !failed.is_null())
         return failed;
-    json params = shiftParams(ci, fnNumber, fnsUrl);
+    json params = shiftParams(ci, fnsUrl);
     params["registrationNumber"] = read_table_str(ci, cell::kFsTable, 1, cell::kRegistrationNumberField, "");
     params["shiftNumber"] = shiftNumber;
     params["receiptsCount"] = receiptsCount;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iomanip>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -19,6 +20,12 @@ namespace kkt_driver {
 std::array<FontMetrics, 9> g_fonts{};
 
 namespace {
+
+std::mutex& fontsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 // Code page 866 byte by byte: 0 the empty text, ASCII itself, the rest UTF-8.
 const std::array<std::string, 256>& cp866_to_utf8_table()
@@ -53,12 +60,13 @@ spdlog::logger& jsonLogger()
     return *logger;
 }
 
-const FontMetrics* findFont(int font)
+std::optional<FontMetrics> findFont(int font)
 {
+    const std::lock_guard lock(fontsMutex());
     for (const FontMetrics& f : g_fonts)
         if (f.font == font)
-            return &f;
-    return nullptr;
+            return f;
+    return std::nullopt;
 }
 
 std::int64_t convert_string_to_unixtime(const std::string& text, bool dateOnly)
@@ -77,7 +85,7 @@ std::string convert_unix_time_to_string(std::int64_t seconds)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    gmtime_r(&t, &tm);
     char text[64];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return std::string(text, n);
@@ -112,7 +120,7 @@ std::string align_text(const std::string& text, int font, const std::string& ali
 {
     if (font < 1 || font > 9 || (alignment != "right" && alignment != "center"))
         return text;
-    const FontMetrics* f = findFont(font);
+    const auto f = findFont(font);
     if (!f || f->printWidth <= 0 || f->charWidth <= 0)
         return text;
     const std::size_t perLine = static_cast<std::size_t>(f->printWidth / f->charWidth);
@@ -223,7 +231,9 @@ int load_font_metrics(classic_interface& ci)
         ci.Set_FontType(n);
         if (ci.GetFontMetrics() != 0)
             continue;
-        g_fonts[static_cast<std::size_t>(n - 1)] = {n, ci.Get_PrintWidth(), ci.Get_CharWidth(), ci.Get_CharHeight()};
+        const FontMetrics metrics{n, ci.Get_PrintWidth(), ci.Get_CharWidth(), ci.Get_CharHeight()};
+        const std::lock_guard lock(fontsMutex());
+        g_fonts[static_cast<std::size_t>(n - 1)] = metrics;
     }
     return 0;
 }

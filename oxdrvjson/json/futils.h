@@ -5,6 +5,7 @@
 // into the hex lines of the graphics commands.
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,10 +29,11 @@ struct FontMetrics {
     int charHeight = 0;
 };
 
-// Fonts 1 to 9 (entry n - 1 for font n), filled by "configure".
+// Fonts 1 to 9 (entry n - 1 for font n), filled by "configure"; tasks on
+// other threads read them through findFont, which takes the table's lock.
 extern std::array<FontMetrics, 9> g_fonts;
-// The entry of a font number, searched in order; null when none matches.
-const FontMetrics* findFont(int font);
+// A copy of the entry of a font number, searched in order; none when none matches.
+std::optional<FontMetrics> findFont(int font);
 
 // The JSON interface's logger "json_oxdrv", made on first use.
 spdlog::logger& jsonLogger();
@@ -39,7 +41,7 @@ spdlog::logger& jsonLogger();
 // "%Y.%m.%d" (dateOnly) or "%Y.%m.%d %H:%M:%S", read as UTC; fields the text
 // lacks stay zero; 0 on a failure.
 std::int64_t convert_string_to_unixtime(const std::string& text, bool dateOnly);
-// Local time followed by the letter Z: "%Y-%m-%dT%H:%M:%SZ".
+// UTC, as its letter Z says: "%Y-%m-%dT%H:%M:%SZ".
 std::string convert_unix_time_to_string(std::int64_t seconds);
 std::vector<std::string> splitString(const std::string& text, char delimiter, bool skipEmpty);
 // UTF-8 characters of a text (a byte that begins no sequence counts as one).

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cmath>
+#include <optional>
 #include <cstdlib>
 #include <string_view>
 
@@ -86,34 +88,88 @@ double getJsonAsDouble(const json& task, std::string_view path, double fallback)
     return value;
 }
 
-std::int64_t getJsonAsScaled(const json& task, std::string_view path, int scale, std::int64_t fallback)
+namespace {
+
+// The leading number of a text: blanks, a sign, digits, a point, digits and
+// an exponent with its own sign ("12abc" reads 12, "1e+05x" reads 100000).
+std::string_view leadingNumber(std::string_view text)
 {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    const std::size_t begin = i;
+    const auto digitsFrom = [&](std::size_t at) {
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at;
+    };
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    const std::size_t intEnd = digitsFrom(i);
+    std::size_t end = intEnd;
+    bool digits = intEnd > i;
+    if (end < text.size() && text[end] == '.') {
+        const std::size_t fracEnd = digitsFrom(end + 1);
+        digits = digits || fracEnd > end + 1;
+        end = fracEnd;
+    }
+    if (!digits)
+        return {};
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        std::size_t e = end + 1;
+        if (e < text.size() && (text[e] == '-' || text[e] == '+'))
+            ++e;
+        if (const std::size_t expEnd = digitsFrom(e); expEnd > e)
+            end = expEnd;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// The value without a bound: none when missing or not a number; the flag
+// says whether a number was there but beyond 64 bits.
+std::optional<std::int64_t> scaledValue(const json& task, std::string_view path, int scale, bool& tooLarge)
+{
+    tooLarge = false;
     const json& value = jsonAt(task, path);
     std::optional<std::int64_t> scaled;
     if (value.is_number_float()) {
+        // The shortest text that gives the double back is the decimal the
+        // task wrote (for up to 15 significant digits): 0.29, 1e+05.
+        if (!std::isfinite(value.get<double>()))
+            return std::nullopt;
         scaled = oxdrv::Decimal::fromDouble(value.get<double>(), scale);
     } else {
         const std::string text = getJsonAsString(task, path);
-        // The leading number of the text: blanks, a sign, digits, a point, digits.
-        std::size_t i = 0;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-            ++i;
-        const std::size_t begin = i;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-            ++i;
-        const std::size_t digits = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        if (i < text.size() && text[i] == '.') {
-            ++i;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-                ++i;
-        }
-        const std::string number = text.substr(begin, i - begin);
-        if (i > digits && number.find_first_of("0123456789") != std::string::npos)
-            scaled = oxdrv::Decimal::fromText(number[0] == '+' ? number.substr(1) : number, scale);
+        std::string_view number = leadingNumber(text);
+        if (number.empty())
+            return std::nullopt;
+        if (number.front() == '+')
+            number.remove_prefix(1);
+        scaled = oxdrv::Decimal::fromText(number, scale);
     }
-    return scaled.value_or(fallback);
+    tooLarge = !scaled.has_value();
+    return scaled;
+}
+
+} // namespace
+
+ScaledNumber readScaled(const json& task, std::string_view path, int scale, std::int64_t max)
+{
+    bool tooLarge = false;
+    const auto value = scaledValue(task, path, scale, tooLarge);
+    if (tooLarge)
+        return {ScaledNumber::State::OutOfRange, 0};
+    if (!value || *value < 0)
+        return {};
+    if (*value > max)
+        return {ScaledNumber::State::OutOfRange, *value};
+    return {ScaledNumber::State::Value, *value};
+}
+
+std::int64_t getJsonAsScaled(const json& task, std::string_view path, int scale, std::int64_t fallback)
+{
+    bool tooLarge = false;
+    return scaledValue(task, path, scale, tooLarge).value_or(fallback);
 }
 
 } // namespace kkt_driver

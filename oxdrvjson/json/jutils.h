@@ -27,9 +27,25 @@ std::int64_t getJsonAsInt64(const json& task, std::string_view path, std::int64_
 bool getJsonAsBool(const json& task, std::string_view path, bool fallback);
 // The leading floating-point number of the text, or the fallback.
 double getJsonAsDouble(const json& task, std::string_view path, double fallback);
-// A sum or quantity in whole units of a decimal scale (2: kopecks, 6:
-// millionths), rounded half-up, never truncated; the fallback when the value
-// is missing or does not begin with a number.
+// A sum or quantity read exactly in whole units of a decimal scale (2:
+// kopecks, 6: millionths), rounded half-up, never truncated. Every JSON number
+// form counts: integers, decimals, exponents ("1e+05", 1E5, 2.5e-1) and the
+// same as text.
+struct ScaledNumber {
+    enum class State { Missing, Value, OutOfRange };
+    State state = State::Missing;
+    std::int64_t value = 0;
+    bool ok() const { return state == State::Value; }
+};
+// Missing: no value, one that does not begin with a number, or a negative
+// one; OutOfRange: above max (in units of the scale) or beyond 64 bits.
+ScaledNumber readScaled(const json& task, std::string_view path, int scale, std::int64_t max);
+// The value of readScaled without a bound (negative values allowed); the
+// fallback when it is missing or beyond 64 bits.
 std::int64_t getJsonAsScaled(const json& task, std::string_view path, int scale, std::int64_t fallback);
+
+// The register's bounds: sums in kopecks (five bytes), quantities in millionths.
+constexpr std::int64_t kMaxKopecks = (std::int64_t{1} << 40) - 1;
+constexpr std::int64_t kMaxMillionths = 999999999999;
 
 } // namespace kkt_driver

@@ -14,15 +14,32 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace kkt_driver {
 
-std::string g_response;
-int g_ffd_version = 12;
+// Each calling thread keeps its own answer: tasks that run at the same time on
+// two threads never see or overwrite each other's answer.
+thread_local std::string g_response;
+std::atomic<int> g_ffd_version{12};
 
 namespace {
 
+// The URI kept by the last successful "configure"; every task reads it.
+std::mutex g_device_uri_mutex;
 std::string g_device_uri;
+
+std::string deviceUri()
+{
+    const std::lock_guard lock(g_device_uri_mutex);
+    return g_device_uri;
+}
+
+void keepDeviceUri(const std::string& uri)
+{
+    const std::lock_guard lock(g_device_uri_mutex);
+    g_device_uri = uri;
+}
 
 // The answer of last resort, when not even the error answer can be built.
 constexpr const char* kSystemErrorText = R"({"code":32775,"message":"system error","status":"failed"})";
@@ -131,7 +148,7 @@ json configure(classic_interface& ci, const json& task)
     json answer = json::object();
     answer["status"] = "completed";
     answer["uri"] = uri;
-    g_device_uri = uri;
+    keepDeviceUri(uri);
     return answer;
 }
 
@@ -146,7 +163,7 @@ std::string entry(const std::string& task)
         const std::string type = getJsonAsString(parsed, "type");
         bool connected = false;
         if (type != "configure") {
-            ci.Set_ConnectionURI(g_device_uri);
+            ci.Set_ConnectionURI(deviceUri());
             const int result = ci.Connect();
             if (result != 0)
                 return serialize(errorResponse(result, "fr connection failed"));

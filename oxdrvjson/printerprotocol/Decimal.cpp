@@ -41,10 +41,16 @@ std::optional<std::int64_t> Decimal::fromText(std::string_view text, int scale)
     if (i < text.size()) {
         if (text[i] != 'e' && text[i] != 'E')
             return std::nullopt;
-        const auto rest = text.substr(i + 1);
+        // The exponent's own sign: "1e+05" (how doubles are written) and "1e-3".
+        auto rest = text.substr(i + 1);
+        if (!rest.empty() && rest.front() == '+')
+            rest.remove_prefix(1);
         const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), exponent);
-        if (parsed.ec != std::errc() || parsed.ptr != rest.data() + rest.size())
+        if (rest.empty() || rest.front() == '+' || parsed.ec != std::errc() || parsed.ptr != rest.data() + rest.size())
             return std::nullopt;
+        // Far beyond any sum or quantity: out of range (and no shift overflows).
+        if (exponent > 64 || exponent < -64)
+            return exponent > 0 ? std::nullopt : std::optional<std::int64_t>(0);
     }
     // value = digits * 10^(exponent - pointShift); wanted: value * 10^scale.
     const long shift = static_cast<long>(exponent) - pointShift + scale;

@@ -237,8 +237,12 @@ int ProtocolV1::exchange(const BaseCommand& command, ExecuteUtil& util)
     const std::vector<std::uint8_t> frame(stream.data(), stream.data() + stream.endPos);
 
     std::size_t offset = 0, length = 0;
-    if (command.secretRange(offset, length))
+    if (command.secretRange(offset, length)) {
         link_->maskWrite(prefix + offset, length);
+        // The LRC of a frame with a password gives (part of) it back.
+        if (!plainTransfer_)
+            link_->maskWrite(frame.size() - 1, 1);
+    }
     std::size_t sent = 0;
     while (sent < frame.size()) {
         if (budget.spent())

@@ -148,12 +148,16 @@ int ProtocolV2::exchange(const BaseCommand& command, ExecuteUtil& util)
         if (secret && i + 1 == 4 + secretOffset + secretLength)
             maskEnd = packet.size();
     }
+    const std::size_t crcStart = packet.size();
     push_backStuffed(packet, static_cast<std::uint8_t>(crc & 0xFF));
     push_backStuffed(packet, static_cast<std::uint8_t>(crc >> 8));
 
     for (;;) {
-        if (secret)
+        if (secret) {
+            // The CRC of a frame with a password gives the password back.
             link_->maskWrite(maskStart, maskEnd - maskStart);
+            link_->maskWrite(crcStart, packet.size() - crcStart);
+        }
         const bool written = writePacket(packet, util.timeout);
         link_->clearWriteMask();
         if (!written)
@@ -170,10 +174,25 @@ std::int64_t ProtocolV2::attemptTime(std::int64_t budget)
 
 int ProtocolV2::readAnswer(long long expectedId, ExecuteUtil& util)
 {
-    const TimeoutUtil& budget = util.timeout;
     // A lost request or answer must not take the whole budget: each attempt
     // waits a part of it, so that the packet can go out again.
-    const TimeoutUtil attempt(attemptTime(budget.budget));
+    const TimeoutUtil attempt(attemptTime(util.timeout.budget));
+    for (;;) {
+        const int result = readFrame(expectedId, util, attempt);
+        if (result != kBadChecksum)
+            return result;
+        // A damaged frame does not send the packet again at once: the reader
+        // waits for a further frame until the attempt's time is over, so that a
+        // register that keeps answering bad checksums gets the packet at most
+        // once per attempt instead of as fast as the link goes.
+        if (attempt.spent() || util.timeout.spent() || !link_->opened())
+            return -1;
+    }
+}
+
+int ProtocolV2::readFrame(long long expectedId, ExecuteUtil& util, const TimeoutUtil& attempt)
+{
+    const TimeoutUtil& budget = util.timeout;
     const auto limitLink = [&] {
         const std::int64_t wait = std::max<std::int64_t>(0, std::min(attempt.remaining(), budget.remaining()));
         link_->setTimeout(std::chrono::milliseconds(wait));
@@ -273,8 +292,10 @@ int ProtocolV2::readAnswer(long long expectedId, ExecuteUtil& util)
     if (have < length + 3)
         ByteStream::throwPositionError();
     const std::uint16_t crc = static_cast<std::uint16_t>(decoded[3 + length] | (decoded[4 + length] << 8));
-    if (crc16(decoded + 1, length + 2) != crc)
-        return -1;
+    if (crc16(decoded + 1, length + 2) != crc) {
+        logger_->warn("answer frame with a bad checksum dropped");
+        return kBadChecksum;
+    }
     const std::uint16_t id = static_cast<std::uint16_t>(decoded[3] | (decoded[4] << 8));
     stream.endPos = 3 + length;
     stream.outputPos = 5;

@@ -35,6 +35,9 @@ protected:
 private:
     // Writes a whole packet within the budget; false on a link error or when the budget is spent.
     bool writePacket(const std::vector<std::uint8_t>& packet, const TimeoutUtil& budget);
+    // One frame of readAnswer: 0, -1, or kBadChecksum for a whole frame whose CRC does not match.
+    static constexpr int kBadChecksum = -2;
+    int readFrame(long long expectedId, ExecuteUtil& util, const TimeoutUtil& attempt);
 
     std::uint16_t nextId_ = 1;
     std::vector<std::uint8_t> raw_;

@@ -222,8 +222,10 @@ TEST(FramingV1, PasswordBytesAreMaskedInTheLogs)
     ASSERT_TRUE(f.protocol->connect());
     oxtest::LogCapture::clear();
     f.protocol->execute(ReadShortStatusCommand(0x1E));
-    EXPECT_EQ(f.protocol->lastWrittenBytes(), "020510********0B");
-    EXPECT_TRUE(oxtest::LogCapture::contains("-> 02 05 10 ** ** ** ** 0B"));
+    // The LRC is masked too: with the visible bytes it would give the password back.
+    EXPECT_EQ(f.protocol->lastWrittenBytes(), "020510**********");
+    EXPECT_TRUE(oxtest::LogCapture::contains("-> 02 05 10 ** ** ** ** **"));
+    EXPECT_FALSE(oxtest::LogCapture::contains(" 0B"));
     EXPECT_FALSE(oxtest::LogCapture::contains("1E 00 00 00"));
 }
 

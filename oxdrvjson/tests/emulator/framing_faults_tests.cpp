@@ -48,23 +48,27 @@ TEST_P(Framings, FramesOnTheWireAreByteExact)
     ASSERT_TRUE(d.connected);
     struct Sent {
         std::function<int()> run;
-        std::string frame; // as the protocol describes it, password masked
+        std::string frame; // as the protocol describes it, password masked (and then its checksum)
     };
     const bool v1 = framing == "v1";
     const std::vector<Sent> sent = {
         {[&] { return d.protocol().execute(GetDeviceModelCommand()).resultCode; }, v1 ? "0201FCFD" : "8F03000100FC"},
         {[&] { return d.device->executor().executeCommand<ReadShortStatusCommand>().resultCode; },
-         v1 ? "020510********14" : "8F07000200" "10********"},
+         v1 ? "020510**********" : "8F07000200" "10************"},
         {[&] { return d.device->executor().executeCommand<GetFsStatusCommand>().resultCode; },
-         v1 ? "0206FF01********F9" : "8F08000300" "FF01********"},
+         v1 ? "0206FF01**********" : "8F08000300" "FF01************"},
     };
     for (const auto& s : sent) {
         ASSERT_EQ(s.run(), 0) << s.frame;
         const std::string written = d.protocol().lastWrittenBytes();
         EXPECT_EQ(written.substr(0, s.frame.size()), s.frame);
-        // The emulator received and logged the same bytes.
-        const std::string frame = v1 ? written.substr(0, s.frame.size()) : written;
-        EXPECT_NE(emulator.frameLog().find("RX " + spaced(frame) + "\n"), std::string::npos) << spaced(frame);
+        // The emulator received and logged the same bytes (its log shows the
+        // checksum, which the library's log hides beside a password).
+        const bool masked = s.frame.find('*') != std::string::npos;
+        std::string frame = v1 ? written.substr(0, s.frame.size()) : written;
+        if (masked)
+            frame.resize(frame.size() - (v1 ? 2 : 4));
+        EXPECT_NE(emulator.frameLog().find("RX " + spaced(frame) + (masked ? " " : "\n")), std::string::npos) << spaced(frame);
     }
 }
 

@@ -66,12 +66,8 @@ TEST(JsonTexts, DatesLinesAndTags)
     EXPECT_EQ(convert_string_to_unixtime("2024.03.05", true), 1709596800);
     EXPECT_EQ(convert_string_to_unixtime("2024.03.05 10:20:30", false), 1709596800 + 37230);
     EXPECT_EQ(convert_string_to_unixtime("2024.03.15 00:00:00", false), 1710460800);
-    std::time_t t = 1709596800;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char expected[32];
-    std::strftime(expected, sizeof expected, "%Y-%m-%dT%H:%M:%SZ", &local);
-    EXPECT_EQ(convert_unix_time_to_string(1709596800), expected);
+    // "Z" is UTC, whatever the local time zone.
+    EXPECT_EQ(convert_unix_time_to_string(1709596800 + 37230), "2024-03-05T10:20:30Z");
 
     EXPECT_EQ(splitString("a,,b,", ',', false), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(splitString("a,,b,", ',', true), (std::vector<std::string>{"a", "b"}));

@@ -67,7 +67,7 @@ TEST_P(JsonLifeCycle, ShiftCashReceiptsAndCorrections)
            R"({"deviceStatus":{"blocked":false,"cashDrawerOpened":false,"coverOpened":false,"currentDateTime":"<time>","fiscal":true,"fnPresent":true,"paperPresent":true,"shift":"closed"}})");
 
     expect(R"({"type":"openShift","password":1,"operator":{"name":"Иванова А.","vatin":"500100732259"},"address":"Москва","preItems":[{"type":"text","text":"Доброе утро","font":1}]})",
-           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":0,"fiscalDocumentSign":"","fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1}})");
+           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":2,"fiscalDocumentSign":"","fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1}})");
     auto lines = paper();
     EXPECT_TRUE(printed(lines, "Доброе утро"));
     EXPECT_TRUE(printed(lines, "ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ 1"));
@@ -90,7 +90,7 @@ TEST_P(JsonLifeCycle, ShiftCashReceiptsAndCorrections)
                         {"type":"position","name":"Хлеб","price":75.75,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat20"}}],
                "payments":[{"type":"cash","sum":200},{"type":"electronically","sum":101}],"taxes":[{"type":"vat20","sum":50.17}],"total":301,
                "postItems":[{"type":"text","text":"Спасибо!","font":1,"alignment":"center"}]})",
-           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":3,"fiscalDocumentSign":"3696627870","fiscalReceiptNumber":1,"fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":301.0}})");
+           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":3,"fiscalDocumentSign":"3696627870","fiscalReceiptNumber":1,"fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":301.0}})");
     EXPECT_EQ(lastEvent(), "receipt 3 total 30100 change 0 tax-system 1 payments 20000 10100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 taxes 5017 0 0 0 0 0 0 0 0 0 tlvs 11");
     lines = paper();
     EXPECT_TRUE(printed(lines, "Заказ 12"));
@@ -99,19 +99,19 @@ TEST_P(JsonLifeCycle, ShiftCashReceiptsAndCorrections)
 
     // Without the 20 % rate the register is switched to its 20 % VAT set first.
     expect(R"({"type":"buy","password":1,"items":[{"type":"position","name":"Мука","price":10,"quantity":2,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat10"}}],"payments":[{"type":"cash","sum":20}],"total":20})",
-           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":4,"fiscalDocumentSign":"3819127463","fiscalReceiptNumber":2,"fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":20.0}})");
+           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":4,"fiscalDocumentSign":"3819127463","fiscalReceiptNumber":2,"fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":20.0}})");
     EXPECT_EQ(cell(17, 69), "1\n");
     expect(R"({"type":"sellReturn","password":1,"items":[{"type":"position","name":"Хлеб","price":75.75,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat20"}}],"payments":[{"type":"cash","sum":75.75}],"taxes":[{"type":"vat120","sum":12.63}],"total":75.75})",
-           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":5,"fiscalDocumentSign":"4160566495","fiscalReceiptNumber":3,"fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":75.75}})");
+           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":5,"fiscalDocumentSign":"4160566495","fiscalReceiptNumber":3,"fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":75.75}})");
     EXPECT_EQ(lastEvent(), "receipt 5 total 7575 change 0 tax-system 0 payments 7575 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 taxes 0 0 1263 0 0 0 0 0 0 0");
     expect(R"({"type":"buyReturn","password":1,"items":[{"type":"position","name":"Мука","price":10,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment"}],"payments":[{"type":"cash","sum":10}]})",
-           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":6,"fiscalDocumentSign":"3517362045","fiscalReceiptNumber":4,"fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":-1.0}})");
+           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":6,"fiscalDocumentSign":"3517362045","fiscalReceiptNumber":4,"fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":-1.0}})");
 
     // Corrections: the opening carries the correction flag; the correction tags go first.
     expect(R"({"type":"sellCorrection","password":1,"correctionType":"self","correctionBaseDate":"2024.03.15","correctionBaseNumber":"7",
                "items":[{"type":"position","name":"Чай","price":10,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat20"}}],
                "payments":[{"type":"cash","sum":10}],"taxes":[{"type":"vat20","sum":1.67}],"total":10})",
-           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":7,"fiscalDocumentSign":"912817564","fiscalReceiptNumber":5,"fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":10.0}})");
+           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":7,"fiscalDocumentSign":"912817564","fiscalReceiptNumber":5,"fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":10.0}})");
     EXPECT_EQ(lastEvent(), "correction receipt 7 total 1000 change 0 tax-system 0 payments 1000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 taxes 167 0 0 0 0 0 0 0 0 0 tlvs 3");
     const std::pair<const char*, const char*> corrections[] = {
         {"buyCorrection", R"("fiscalDocumentNumber":8,"fiscalDocumentSign":"1520781966","fiscalReceiptNumber":6)"},
@@ -121,7 +121,7 @@ TEST_P(JsonLifeCycle, ShiftCashReceiptsAndCorrections)
         expect(std::string(R"({"type":")") + type +
                    R"(","password":1,"correctionType":"instruction","items":[{"type":"position","name":"Чай","price":1,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat20"}}],"payments":[{"type":"cash","sum":1}],"total":1})",
                std::string(R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>",)") + numbers +
-                   R"(,"fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":1.0}})");
+                   R"(,"fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":1.0}})");
         EXPECT_EQ(lastEvent().rfind("correction receipt", 0), 0u) << type;
     }
 
@@ -132,7 +132,7 @@ TEST_P(JsonLifeCycle, ShiftCashReceiptsAndCorrections)
            R"({"fnStatus":{"fiscalDocumentNumber":10,"fiscalReceiptNumber":8},"warnings":{"memoryOverflow":false,"needReplacement":false,"ofdTimeout":false,"resourceExhausted":false}})");
 
     expect(R"({"type":"closeShift","password":1,"operator":{"name":"Иванова А."}})",
-           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":0,"fiscalDocumentSign":"","fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","receiptsCount":8,"registrationNumber":"0000000001012345","shiftNumber":1}})");
+           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":11,"fiscalDocumentSign":"","fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","receiptsCount":8,"registrationNumber":"0000000001012345","shiftNumber":1}})");
     EXPECT_TRUE(printed(paper(), "ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ 1"));
     expect(R"({"type":"getDeviceStatus","password":1})",
            R"({"deviceStatus":{"blocked":false,"cashDrawerOpened":false,"coverOpened":false,"currentDateTime":"<time>","fiscal":true,"fnPresent":true,"paperPresent":true,"shift":"closed"}})");
@@ -187,13 +187,13 @@ TEST_P(JsonLifeCycle, DocumentsPicturesAndMarkingCodes)
 
     // A sale whose marked item is checked, accepted and bound in one task.
     expect(R"({"type":"openShift","password":1})",
-           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":0,"fiscalDocumentSign":"","fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1}})");
+           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":2,"fiscalDocumentSign":"","fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1}})");
     expect(R"({"type":"sell","password":1,"validateMarkingCodes":"true","items":[
                {"type":"position","name":"Сыр","price":5,"quantity":1,"paymentObject":"commodityWithMarking","paymentMethod":"fullPayment","tax":{"type":"vat20"},
                 "imcParams":{"imc":"{MARK}","imcModeProcessing":0,"itemEstimatedStatus":"itemPieceSold"}},
                {"type":"position","name":"Хлеб","price":1,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"vat20"}}],
                "payments":[{"type":"cash","sum":6}],"total":6})",
-           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":3,"fiscalDocumentSign":"311054083","fiscalReceiptNumber":1,"fnNumber":"1234567890123","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":6.0},"validateMarks":[)" +
+           R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":3,"fiscalDocumentSign":"311054083","fiscalReceiptNumber":1,"fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":6.0},"validateMarks":[)" +
                checked + "]}");
     EXPECT_NE(std::find_if(state().begin(), state().end(), [](const std::string& l) { return l.find("event=bound") == 0; }),
               state().end());

@@ -45,6 +45,10 @@ void Connection::send(const Bytes& bytes, int delayMs, int splitMs)
 
 bool Connection::flush(Clock::time_point now)
 {
+    // What the frame log holds of a request is in its file before the answer
+    // leaves: whoever has the answer may read the log.
+    if (!m_out.empty() && m_out.front().due <= now)
+        m_device.log().flush();
     while (!m_out.empty() && m_out.front().due <= now) {
         Chunk& c = m_out.front();
         ssize_t n = m_link->writeSome(c.data.data() + c.offset, c.data.size() - c.offset);
@@ -79,8 +83,13 @@ bool Connection::onReadable(Clock::time_point now)
         m_framing->feed(buffer + offset, static_cast<size_t>(n), now);
         if (m_closing)
             return true;
+        // A short read took everything there was: no second read only to
+        // learn that nothing more came (poll says when it does).
+        if (static_cast<size_t>(n) < sizeof buffer && !m_link->buffersInput())
+            break;
     }
-    return flush(now);
+    // An answer made just now is due now, not at the next turn of the loop.
+    return flush(Clock::now());
 }
 
 bool Connection::onWritable(Clock::time_point now) { return flush(now); }

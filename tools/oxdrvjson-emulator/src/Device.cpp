@@ -96,6 +96,7 @@ Device::Emission Device::emission(const Bytes& body)
     const int code = codeOf(body);
     FaultPlan::Fault f;
     e.drop = m_faults.take(FaultPlan::Kind::DropAnswer, code);
+    e.closeAfter = m_faults.take(FaultPlan::Kind::CloseAfter, code);
     e.corrupt = m_faults.take(FaultPlan::Kind::Corrupt, code);
     e.staleId = m_faults.take(FaultPlan::Kind::StaleId, code);
     if (m_faults.take(FaultPlan::Kind::Delay, code, &f))

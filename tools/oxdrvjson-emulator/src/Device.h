@@ -20,6 +20,7 @@ public:
     };
     struct Emission {
         bool drop = false, corrupt = false, staleId = false;
+        bool closeAfter = false; // the link goes down after the command ran, before the answer
         int delayMs = 0, splitMs = 0, noiseBytes = 0, truncateBytes = 0;
     };
 

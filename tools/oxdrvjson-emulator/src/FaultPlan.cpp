@@ -24,6 +24,7 @@ const KindName kKinds[] = {
     {FaultPlan::Kind::Truncate, "truncate", 0, 1},
     {FaultPlan::Kind::Nak, "nak", 0, 0},
     {FaultPlan::Kind::Close, "close", 0, 0},
+    {FaultPlan::Kind::CloseAfter, "close-after", 0, 0},
     {FaultPlan::Kind::Busy, "busy", 0, 0},
     {FaultPlan::Kind::Error, "error", 0, 0},
 };

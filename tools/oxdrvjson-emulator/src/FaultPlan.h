@@ -18,12 +18,13 @@ namespace emu {
 //   truncate       the answer's body loses bytes (default 1) at its end, in a valid frame
 //   nak            framing 1: the request frame is answered with NAK and not run
 //   close          the connection is closed when the request arrives
+//   close-after    the command runs, then the connection is closed before its answer goes out
 //   busy           the command is refused with 0x50 (still printing) without running
 //   error          the command is refused with the error byte given by err=XX without running
 //   mute           nothing is answered until "unmute" (count ignored)
 class FaultPlan {
 public:
-    enum class Kind { DropRequest, DropAnswer, Corrupt, Delay, Split, Noise, StaleId, Truncate, Nak, Close, Busy, Error };
+    enum class Kind { DropRequest, DropAnswer, Corrupt, Delay, Split, Noise, StaleId, Truncate, Nak, Close, CloseAfter, Busy, Error };
     struct Fault {
         Kind kind;
         int remaining = 1;

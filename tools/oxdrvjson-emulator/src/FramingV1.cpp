@@ -150,6 +150,11 @@ void FramingV1::onFrame(const Bytes& body, Clock::time_point now)
         return;
     m_pendingRequest = body;
     Device::Emission e = device.emission(body);
+    if (e.closeAfter) {
+        device.log().note(m_host.id(), "fault: connection closed after the command ran");
+        m_host.closeSoon();
+        return;
+    }
     Bytes sent = answer;
     if (e.truncateBytes > 0)
         sent.resize(sent.size() > static_cast<size_t>(e.truncateBytes) ? sent.size() - static_cast<size_t>(e.truncateBytes) : 0);

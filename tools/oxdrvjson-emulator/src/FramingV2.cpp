@@ -141,6 +141,11 @@ void FramingV2::onFrame(const Bytes& d)
         log.note(m_host.id(), "fault: answer dropped");
         return;
     }
+    if (e.closeAfter) {
+        log.note(m_host.id(), "fault: connection closed after the command ran");
+        m_host.closeSoon();
+        return;
+    }
     sendFrame(e.staleId ? static_cast<uint16_t>(id - 1) : id, sent, body, e.corrupt, e.noiseBytes, e.delayMs, e.splitMs);
 }
 

@@ -18,6 +18,8 @@ public:
     virtual ssize_t writeSome(const uint8_t* data, size_t size) = 0;
     // The channel needs to write before it can go on (a TLS handshake).
     virtual bool wantsWrite() const { return false; }
+    // Bytes may wait inside the channel (TLS records) where poll() does not see them.
+    virtual bool buffersInput() const { return false; }
     virtual std::string describe() const = 0;
 };
 

@@ -16,6 +16,7 @@ public:
     ssize_t readSome(uint8_t* buffer, size_t size) override;
     ssize_t writeSome(const uint8_t* data, size_t size) override;
     bool wantsWrite() const override { return m_wantWrite; }
+    bool buffersInput() const override { return true; }
     std::string describe() const override { return m_description; }
 
 private:

@@ -1,0 +1,31 @@
+# Fails when LIBRARY exports a defined dynamic symbol outside the public
+# interface of liboxdrvjson (kkt_driver::request, response and entry, the
+# members of kkt_driver::classic_interface, oxtools::setLogCallback), or one of
+# the classic interface's implementation object.
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(allowed "^(kkt_driver::(request\\(char const\\*\\)|response\\(char\\*\\)|entry\\(|classic_interface::)|oxtools::setLogCallback\\()")
+set(count 0)
+set(entries 0)
+foreach(line IN LISTS lines)
+    if(line STREQUAL "")
+        continue()
+    endif()
+    # "<address> <type> <demangled name>"; the name may hold spaces.
+    string(REGEX REPLACE "^[0-9a-fA-F]* [A-Za-z] " "" name "${line}")
+    math(EXPR count "${count} + 1")
+    if(NOT name MATCHES "${allowed}" OR name MATCHES "classic_interface::Impl" OR name MATCHES "dapi_")
+        message(SEND_ERROR "exported symbol outside the public interface: ${name}")
+    endif()
+    if(name MATCHES "^kkt_driver::(request|response)\\(")
+        math(EXPR entries "${entries} + 1")
+    endif()
+endforeach()
+if(NOT entries EQUAL 2)
+    message(FATAL_ERROR "kkt_driver::request and kkt_driver::response are not both exported from ${LIBRARY}")
+endif()
+message(STATUS "${count} exported symbols, all of the public interface")
