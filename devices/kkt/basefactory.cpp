@@ -2,6 +2,7 @@
 
 #include "devices/kkt/driverregistry.h"
 #include "devices/kkt/idevice.h"
+#include "devices/makers/builtindrivers.h"
 #include "devices/makers/mock/mockkktdevice.h"
 #include "devices/shared/failedfuture.h"
 #include "devices/shared/tablerow.h"
@@ -46,7 +47,10 @@ QString fnStateDescription(const IDevice* device)
 
 } // namespace
 
-BaseFactory::BaseFactory(QObject* parent) : IFactory(parent) {}
+BaseFactory::BaseFactory(QObject* parent) : IFactory(parent)
+{
+    registerBuiltInDrivers();
+}
 
 BaseFactory::~BaseFactory()
 {
