@@ -16,6 +16,9 @@
 #include "devices/kkt/tasks/xreporttask.h"
 #include "devices/makers/kassatka/kassatkaanswereparser.h"
 #include "devices/makers/kassatka/kassatkakktdevice.h"
+#include "devices/makers/kassatka/kassatkasettingstree.h"
+#include "devices/shared/amenu.h"
+#include "devices/shared/amenuitem.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -214,8 +217,17 @@ TEST_F(KassatkaRegister, StatusPollFillsTheDeviceInformation)
     EXPECT_TRUE(kkt->deviceDateTime().isValid());
 }
 
-TEST_F(KassatkaRegister, NoAddressIsNotReady)
+TEST_F(KassatkaRegister, PlainHttpIsShownAsUnencryptedAndNoAddressIsNotReady)
 {
+    KktPrintingShared::AMenu menu;
+    Kkt::KassatkaSettingsTree tree;
+    tree.setRoot(&menu);
+    tree.build();
+    const KktPrintingShared::AMenuItem* address = menu.findByKey(QStringLiteral("address"));
+    ASSERT_NE(address, nullptr);
+    EXPECT_TRUE(address->comment().contains(QStringLiteral("не шифруется")));
+    EXPECT_TRUE(device()->isUnencrypted());
+
     auto kkt = device({{QStringLiteral("address"), QStringLiteral("  //")}});
     QStringList errors;
     QObject::connect(kkt.get(), &Kkt::IDevice::error, [&](QString text) { errors << text; });
