@@ -195,6 +195,12 @@ class KassatkaStandinHttpTest(unittest.TestCase):
         self.call("Batch", {"Requests": mismatched}, error=124)
         self.call("CashDrawer", {"Password": ADMIN, "Pin": 1, "Duration": 15})
         self.assertEqual(1, self.state()["drawer_opened"])
+        # The same request sent again is answered again, not done again.
+        again = {"Password": ADMIN, "Pin": 1, "Duration": 15, "RequestId": "same-id"}
+        for _ in range(2):
+            status, data = self.post("CashDrawer", again, request_id=False)
+            self.assertEqual(0, json.loads(data)["Response"]["Error"])
+        self.assertEqual(2, self.state()["drawer_opened"])
         code = {"Qty": 1000, "Unit": 0, "DocumentType": 0, "MarkingCode": "0104600439931256215JgXJ5.T"}
         self.call("PrepareMarkingCodes", {"Password": ADMIN, "CleanMarkingCodesId": False, "MarkingCodes": [code]})
         self.ctl("reject-code 0104600439931256215JgXJ5.T")

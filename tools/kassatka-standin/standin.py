@@ -9,6 +9,7 @@ only; the certificates come from make_certs.py. See README.md.
 """
 
 import argparse
+import collections
 import http.server
 import json
 import os
@@ -124,6 +125,7 @@ class Standin:
         self.register = Register(args.password, args.admin_password)
         self.requests = []
         self.faults = []  # [mode, path or None, remaining, code]
+        self.replies = collections.OrderedDict()  # RequestId -> the reply given (the last 1000)
         self.stopping = threading.Event()
         context = None
         if args.cert_dir:
@@ -191,14 +193,22 @@ class Standin:
             if not isinstance(body, dict):
                 self._record(name, raw, client, "error 246", None)
                 return _refusal(RegisterError(246))
+            request_id = body.get("RequestId")
+            if isinstance(request_id, str) and request_id in self.replies:
+                # A request sent again (a lost reply) is answered, not done again.
+                self._record(name, raw, client, "repeated", body)
+                return self.replies[request_id]
             try:
-                if not isinstance(body.get("RequestId"), str) or not body["RequestId"]:
+                if not isinstance(request_id, str) or not request_id:
                     raise RegisterError(243)
                 if fault and fault[0] == "error":
                     raise RegisterError(fault[3])
                 reply = self.register.handle(name, body)
                 reply.setdefault("Response", {"Error": 0})
                 self._record(name, raw, client, "ok", body)
+                self.replies[request_id] = reply
+                while len(self.replies) > 1000:
+                    self.replies.popitem(last=False)
                 return reply
             except RegisterError as e:
                 self._record(name, raw, client, "error %d" % e.code, body)

@@ -2,10 +2,11 @@
 
 #include "devices/kkt/ikktanswereparser.h"
 
-// A Kassatka register's answer to a receipt: "Date" ("Year", "Month",
-// "Day"), "Time" ("Hour", "Minute", "Second"), "FiscalDocNumber",
-// "FiscalSign", "GrandTotal" (in currency units, turned into hundredths half
-// up) and "TurnNumber"; the register states no receipt number (0).
+// A Kassatka register's answer to a receipt: "Date" {"Date" {"Year" (from
+// 2000), "Month", "Day"}, "Time" {"Hour", "Minute", "Second"}} in UTC,
+// "FiscalDocNumber", "FiscalSign" (a number or a text of digits),
+// "GrandTotal" (in kopecks, as the register counts) and "TurnNumber"; the
+// register states no receipt number (0).
 class KassatkaAnswereParser : public IKktAnswereParser
 {
 public:

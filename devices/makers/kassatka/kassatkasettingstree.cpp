@@ -30,7 +30,10 @@ KassatkaSettingsTree::KassatkaSettingsTree() : FamilySettingsTree(QString()) {}
 void KassatkaSettingsTree::build()
 {
     AMenu& menu = *root();
-    menu.addItem(QObject::tr("Адрес кассы"), QString(), QStringLiteral("address"), {}, Basic, true);
+    // Plain HTTP stays possible (registers offer it), but the user is told.
+    menu.addItem(QObject::tr("Адрес кассы"), QString(), QStringLiteral("address"), {}, Basic, true,
+                 QObject::tr("Адрес с http:// — соединение с кассой не шифруется; для шифрования укажите "
+                             "https:// и сертификат клиента"));
     AMenuItem& cloud = menu.addItem(QObject::tr("Облачная касса"), false, QStringLiteral("cloud_kkt"), {}, Basic, false);
     AMenu& on = cloud.addOption(QStringLiteral("true"), true);
     on.addItem(QObject::tr("Id пользователя"), QString(), QStringLiteral("user_id"), {}, Basic, true);

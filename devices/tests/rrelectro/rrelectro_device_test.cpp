@@ -128,16 +128,30 @@ TEST_F(RRElectroDeviceTest, ANonFiscalDocumentPrintsEveryLine)
 TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
 {
     ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
-    // The register refuses the close, closes the connection, or answers with a
-    // broken checksum: each is a failure with a text, never a sale.
-    for (const char* fault : {"error code=FF45 err=45", "close code=FF45", "corrupt 10 code=FF45"}) {
-        SCOPED_TRACE(fault);
-        ASSERT_EQ(emulator.control(QStringLiteral("fault ") + QLatin1String(fault)), QStringList());
+    struct Case
+    {
+        const char* fault;
+        bool closed; // the register closed the receipt before its answer went wrong
+    };
+    // The register refuses the close, or the connection drops as the close
+    // arrives: a failure with a text, never a sale. Answers spoiled after the
+    // register closed the receipt: the closed receipt, never a failure (a retry
+    // would sell twice).
+    const Case cases[] = {{"error code=FF45 err=45", false}, {"close code=FF45", false}, {"corrupt 10 code=FF45", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const int before = emulator.state(QStringLiteral("event")).filter(QStringLiteral("receipt")).size();
+        ASSERT_EQ(emulator.control(QStringLiteral("fault ") + QLatin1String(c.fault)), QStringList());
         Sale* sale = new Sale;
         sale->add(QStringLiteral("Чай"), 10000, 1, QStringLiteral("vat20")).pay(0, 10000);
-        const Answer failed = run(sale);
-        EXPECT_NE(failed.errorCode, 0);
-        EXPECT_FALSE(failed.error.isEmpty());
+        const Answer answer = run(sale);
+        if (c.closed) {
+            EXPECT_EQ(answer.errorCode, 0) << qPrintable(text(answer));
+        } else {
+            EXPECT_NE(answer.errorCode, 0);
+            EXPECT_FALSE(answer.error.isEmpty());
+        }
+        EXPECT_EQ(emulator.state(QStringLiteral("event")).filter(QStringLiteral("receipt")).size(), before + (c.closed ? 1 : 0));
         emulator.control(QStringLiteral("clear-faults"));
         Sale* next = new Sale;
         next->add(QStringLiteral("Чай"), 10000, 1, QStringLiteral("vat20")).pay(0, 10000);

@@ -183,7 +183,7 @@ TEST(FiscalData, EveryFamilyGivesTheTotalInHundredths)
     EXPECT_EQ(OrbekAnswereParser().parse(params).documentSign, QStringLiteral("77"));
 
     const KktFiscalResult kassatka = KassatkaAnswereParser().parse(
-        {{"GrandTotal", 10.5}, {"FiscalDocNumber", 4}, {"FiscalSign", "99"}, {"TurnNumber", 2},
+        {{"GrandTotal", 1050}, {"FiscalDocNumber", 4}, {"FiscalSign", "99"}, {"TurnNumber", 2},
          {"Date", QJsonObject{{"Year", 2024}, {"Month", 3}, {"Day", 1}}},
          {"Time", QJsonObject{{"Hour", 12}, {"Minute", 0}, {"Second", 0}}}});
     EXPECT_EQ(kassatka.total, 1050.0);

@@ -1,0 +1,297 @@
+#include "devices/makers/kassatka/kassatkakktdevice.h"
+
+#include "devices/kkt/tasks/customtask.h"
+#include "devices/shared/appexception.h"
+#include "devices/shared/tablerow.h"
+#include "devices/tables/kassatka-fn-warnings.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QUuid>
+
+namespace Kassatka {
+
+namespace {
+
+constexpr int MarkingAccept = 11;
+
+QString text(const QJsonObject& settings, const char* name)
+{
+    return settings.value(QLatin1String(name)).toString();
+}
+
+// A number setting: a number or a text of digits; the default otherwise.
+int numberSetting(const QJsonObject& settings, const char* name, int fallback)
+{
+    const QJsonValue value = settings.value(QLatin1String(name));
+    if (value.isDouble())
+        return value.toInt(fallback);
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    return ok ? number : fallback;
+}
+
+QSharedPointer<Kkt::ITask> serviceTask(const char* request, const QJsonObject& body = {})
+{
+    return QSharedPointer<Kkt::CustomTask>::create(QString::fromLatin1(request), body);
+}
+
+QJsonObject responseStatus(const QJsonDocument& answer)
+{
+    return answer.object().value(QStringLiteral("Response")).toObject().value(QStringLiteral("Status")).toObject();
+}
+
+// "Year" counts from 2000.
+QDateTime registerDateTime(const QJsonObject& date, const QJsonObject& time, Qt::TimeSpec spec)
+{
+    return QDateTime(QDate(2000 + date.value(QStringLiteral("Year")).toInt(), date.value(QStringLiteral("Month")).toInt(),
+                           date.value(QStringLiteral("Day")).toInt()),
+                     QTime(time.value(QStringLiteral("Hour")).toInt(), time.value(QStringLiteral("Minute")).toInt(),
+                           time.value(QStringLiteral("Second")).toInt()),
+                     spec);
+}
+
+QString failureText(const QException& failure)
+{
+    if (const auto* known = dynamic_cast<const KktPrintingShared::AppException*>(&failure))
+        return known->message();
+    return QCoreApplication::translate("Kassatka::KktDevice", "Касса не ответила");
+}
+
+} // namespace
+
+KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
+    : Kkt::IDevice(settings, 1, parent),
+      m_longDeviceStatusTask(serviceTask("LongDeviceStatus")),
+      m_fdoExchangeStatusTask(serviceTask("GetFDOExchangeStatus")),
+      m_tableDataTask(serviceTask("GetTableData", {{QStringLiteral("Table"), 100}, {QStringLiteral("Row"), 1}})),
+      m_taxationNames{QStringLiteral("osn"), QStringLiteral("usnIncome"), QStringLiteral("usnIncomeOutcome"), QString(),
+                      QStringLiteral("esnAgriculture"), QStringLiteral("patent")}
+{
+    m_driver.setSettings(text(settings, "address"), text(settings, "certificate"), text(settings, "private_key"),
+                         text(settings, "user_id"), text(settings, "name_device"), text(settings, "ca_certificate"));
+    const int password = numberSetting(settings, "password", 1);
+    m_driver.setTimeout(numberSetting(settings, "timeout_ms", 30000));
+    m_driver.setPassword(password);
+    m_members.setPasswords(password, numberSetting(settings, "admin_password", 30));
+    addServiceHandler(m_longDeviceStatusTask, [this](const QJsonDocument& answer) { onDeviceStatus(answer); });
+    addServiceHandler(m_fdoExchangeStatusTask, [this](const QJsonDocument& answer) { onExchangeStatus(answer); });
+    addServiceHandler(m_tableDataTask, [this](const QJsonDocument& answer) { onTableData(answer); });
+}
+
+QSharedPointer<Kkt::ITask> KktDevice::statusTask()
+{
+    return m_longDeviceStatusTask;
+}
+
+QList<QSharedPointer<Kkt::ITask>> KktDevice::serviceTasks()
+{
+    return {m_longDeviceStatusTask, m_fdoExchangeStatusTask, m_tableDataTask};
+}
+
+QFuture<bool> KktDevice::kktConnect()
+{
+    if (m_driver.baseAddress().isEmpty()) {
+        const QString message = tr("ККТ не готов, возможно не заданы настройки");
+        emit error(message);
+        qCritical().noquote() << Q_FUNC_INFO << message;
+        return QtFuture::makeReadyFuture(false);
+    }
+    return m_driver.checkConnection().then([this](bool connected) {
+        setKktConnected(connected);
+        return connected;
+    });
+}
+
+QFuture<bool> KktDevice::kktDisconnect()
+{
+    return QtFuture::makeReadyFuture(true);
+}
+
+QFuture<QJsonObject> KktDevice::ofdDiagnostics()
+{
+    return addTask(m_fdoExchangeStatusTask, false).then([](const PromiseAnswer& answer) {
+        return ofdStatus(answer.answer);
+    });
+}
+
+QJsonObject KktDevice::ofdStatus(const QJsonDocument& answer)
+{
+    const QJsonObject root = answer.object();
+    const QJsonObject response = root.value(QStringLiteral("Response")).toObject();
+    QJsonObject result;
+    if (response.value(QStringLiteral("Error")).toInt() != 0) {
+        result.insert(QStringLiteral("ErrorCode"), response.value(QStringLiteral("Error")));
+        result.insert(QStringLiteral("ErrorMessages"), response.value(QStringLiteral("ErrorMessages")).toArray());
+    }
+    // The register puts the exchange status at the root and inside "Response".
+    QJsonValue status = root.value(QStringLiteral("Status"));
+    if (status.isUndefined())
+        status = response.value(QStringLiteral("Status"));
+    if (!status.isUndefined())
+        result.insert(QStringLiteral("notSentCount"), status.toObject().value(QStringLiteral("SendQueueLen")));
+    return result;
+}
+
+void KktDevice::report(const QSharedPointer<Kkt::ITask>& task, const QString& step, const QJsonDocument& answer,
+                       int errorCode, const QString& error)
+{
+    if (task->journaled)
+        emit taskEndExecute(step, answer, errorCode, error);
+    setBusy(false);
+    emit _taskExecuted(task, answer, errorCode, error);
+}
+
+void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
+{
+    setBusy(true);
+    if (task->type == MarkingAccept) {
+        setBusy(false);
+        emit _taskExecuted(task, QJsonDocument(), 0, QString());
+        return;
+    }
+    const QString step = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const RestRequest request = m_members.build(task);
+    if (request.path.isEmpty()) {
+        setBusy(false);
+        emit _taskExecuted(task, QJsonDocument(), -9, QObject::tr("Операция не поддерживается"));
+        return;
+    }
+    if (task->journaled)
+        emit taskStartExecute(step, task->name(), QJsonDocument(request.body));
+    // Exactly one answer per task: a reply, a network failure or a request
+    // that ended without a reply (the time-out) all end here.
+    m_driver.execTask(request.path, request.body)
+        .then([this, task, step](const KassatkaKkt_driver::KassatkaAnswer& answer) {
+            const QJsonDocument document = QJsonDocument::fromJson(answer.answer.toUtf8());
+            // A receipt answered without its fiscal data is not a registered receipt.
+            if (answer.errorCode == 0 && task->type == Kkt::Sell
+                && !(document.object().value(QStringLiteral("FiscalDocNumber")).isDouble()
+                     && document.object().value(QStringLiteral("GrandTotal")).isDouble())) {
+                report(task, step, document, KassatkaKkt_driver::UnreadableReply,
+                       tr("Касса не сообщила фискальные данные чека"));
+                return;
+            }
+            report(task, step, document, answer.errorCode, answer.error);
+        })
+        .onFailed([this, task, step](const QException& failure) {
+            const QString message = failureText(failure);
+            qCritical().noquote() << Q_FUNC_INFO << message;
+            report(task, step, QJsonDocument(), -1, message);
+        })
+        .onFailed([this, task, step] {
+            report(task, step, QJsonDocument(), -1, QCoreApplication::translate("Kassatka::KktDevice", "Касса не ответила"));
+        });
+}
+
+void KktDevice::onDeviceStatus(const QJsonDocument& answer)
+{
+    const QJsonObject status = responseStatus(answer);
+    Kkt::DeviceInfo& info = mutableInfo();
+    const int mode = status.value(QStringLiteral("Mode")).toInt();
+    info.shiftStateName = (mode == 0 || mode == 4 || mode == 255) ? QStringLiteral("closed")
+                          : mode == 3                             ? QStringLiteral("expired")
+                                                                  : QStringLiteral("opened");
+    const QJsonObject date = status.value(QStringLiteral("CurrentDate")).toObject();
+    const QJsonObject time = status.value(QStringLiteral("CurrentTime")).toObject();
+    info.deviceDateTime = registerDateTime(date, time, Qt::LocalTime);
+    if (!info.deviceDateTime.isValid()
+        || qAbs(QDateTime::currentSecsSinceEpoch() - info.deviceDateTime.toSecsSinceEpoch()) > 300)
+        emit dateTimeIsError(info.deviceDateTime);
+    QString version;
+    for (const QJsonValue& part : status.value(QStringLiteral("Version")).toArray())
+        version += part.toString();
+    row().configurationVersion = version;
+    row().ffdVersion = QStringLiteral("1.2");
+    info.fnFfdVersion = QStringLiteral("1.2");
+    info.firmwareVersion = QStringLiteral("1.2");
+    info.receiptLineLength = 80;
+    QString fnNumber;
+    for (const QJsonValue& code : answer.object().value(QStringLiteral("FNSerialNumber")).toArray())
+        fnNumber.append(QChar(code.toInt()));
+    row().fnNumber = fnNumber;
+    const int fnStatus = status.value(QStringLiteral("FNStatus")).toInt();
+    const FnWarningText* warning = KktPrintingShared::findRow(fnWarningTexts, &FnWarningText::value, fnStatus);
+    info.fnLivePhase = warning ? QCoreApplication::translate("Kassatka::KktDevice", warning->text) : QString();
+    const QDateTime utc = registerDateTime(date, time, Qt::UTC);
+    row().fnValidityDate = utc.isValid() ? utc.toSecsSinceEpoch() : 0;
+    info.fnNeedReplacement = fnStatus == 1;
+    info.fnResourceExhausted = fnStatus == 2;
+    info.fnMemoryOverflow = fnStatus == 4;
+    info.fnOfdTimeout = fnStatus == 8;
+    info.fnCriticalError = fnStatus == 128;
+    emit changed(false);
+}
+
+void KktDevice::onExchangeStatus(const QJsonDocument& answer)
+{
+    const QJsonValue statusValue =
+        answer.object().value(QStringLiteral("Response")).toObject().value(QStringLiteral("Status"));
+    const QJsonObject status = statusValue.toObject();
+    row().notSentFirstDocNumber = qint64(status.value(QStringLiteral("DocumentNumber")).toDouble());
+    row().notSentCount = qint64(status.value(QStringLiteral("SendQueueLen")).toDouble());
+    row().networkError = status.isEmpty() ? tr("Отсутствует канал связи") : QString();
+    const int code = answer.object()
+                         .value(QStringLiteral("Response")).toObject()
+                         .value(QStringLiteral("Response")).toObject()
+                         .value(QStringLiteral("Error")).toInt();
+    static const QList<int> fnCodes{2, 3, 4, 5, 6, 7, 21, 45, 196};
+    static const QList<int> ofdCodes{17, 20, 32};
+    if (fnCodes.contains(code))
+        row().fnError = KassatkaKkt_driver::registerErrorText(code);
+    else if (ofdCodes.contains(code))
+        row().ofdError = KassatkaKkt_driver::registerErrorText(code);
+    emit changed(false);
+}
+
+void KktDevice::onTableData(const QJsonDocument& answer)
+{
+    const QJsonArray values =
+        answer.object().value(QStringLiteral("Response")).toObject().value(QStringLiteral("Values")).toArray();
+    for (const QJsonValue& element : values) {
+        const QJsonObject field = element.toObject();
+        const QJsonValue value = field.value(QStringLiteral("Value"));
+        switch (field.value(QStringLiteral("Field")).toInt()) {
+        case 1:
+            row().organizationInn = value.toString();
+            break;
+        case 2: {
+            const QString old = row().serialNumber;
+            row().serialNumber = value.toString();
+            if (!old.isEmpty() && old != row().serialNumber)
+                emit serialNumberActuallyChanged(old, row().serialNumber);
+            break;
+        }
+        case 3:
+            row().registrationNumber = value.toString();
+            break;
+        case 4: {
+            const int mask = value.toInt();
+            QJsonArray names;
+            for (int bit = 0; bit < m_taxationNames.size(); ++bit) {
+                if ((mask & (1 << bit)) && !m_taxationNames.at(bit).isEmpty())
+                    names.append(m_taxationNames.at(bit));
+            }
+            row().taxationTypes = names;
+            break;
+        }
+        case 6:
+            row().organizationName = value.toString();
+            break;
+        case 7:
+            row().organizationAddress = value.toString();
+            break;
+        case 13:
+            row().ofdName = value.toString();
+            break;
+        case 16:
+            row().fnNumber = value.toString();
+            break;
+        default:
+            break;
+        }
+    }
+    emit changed(false);
+}
+
+} // namespace Kassatka

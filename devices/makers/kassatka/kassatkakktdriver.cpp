@@ -1,0 +1,150 @@
+#include "devices/makers/kassatka/kassatkakktdriver.h"
+
+#include "devices/shared/asynchttpreply.h"
+#include "devices/shared/tablerow.h"
+#include "devices/tables/kassatka-error-texts.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <QUuid>
+
+namespace {
+
+// The whole file, or nothing when it cannot be read.
+QByteArray fileBytes(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QSslKey privateKeyOf(const QByteArray& pem)
+{
+    if (pem.isEmpty())
+        return {};
+    QSslKey key(pem, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
+    if (key.isNull()) // keys of the other algorithms the register accepts
+        key = QSslKey(pem, QSsl::Ec, QSsl::Pem, QSsl::PrivateKey);
+    return key;
+}
+
+// The register writes its messages as one text or as an array of texts.
+QString messagesText(const QJsonValue& messages)
+{
+    if (messages.isString())
+        return messages.toString();
+    QStringList texts;
+    for (const QJsonValue& text : messages.toArray()) {
+        if (text.isString())
+            texts.append(text.toString());
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString KassatkaKkt_driver::registerErrorText(int code)
+{
+    const Kassatka::ErrorText* row = KktPrintingShared::findRow(Kassatka::errorTexts, &Kassatka::ErrorText::code, code);
+    return row ? QCoreApplication::translate("Kassatka::KktDevice", row->text) : QString();
+}
+
+KassatkaKkt_driver::KassatkaKkt_driver(QObject* parent) : QObject(parent) {}
+
+void KassatkaKkt_driver::setSettings(const QString& address, const QString& certificatePath,
+                                     const QString& privateKeyPath, const QString& userId,
+                                     const QString& nameDevice, const QString& caCertificate)
+{
+    QString base = address.trimmed();
+    if (base.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        m_https = true;
+        m_clientId = userId;
+        m_deviceName = nameDevice;
+        const QList<QSslCertificate> certificates = QSslCertificate::fromData(fileBytes(certificatePath), QSsl::Pem);
+        m_certificate = certificates.isEmpty() ? QSslCertificate() : certificates.first();
+        m_privateKey = privateKeyOf(fileBytes(privateKeyPath));
+        m_authorities = QSslCertificate::fromData(fileBytes(caCertificate), QSsl::Pem);
+    } else {
+        m_https = false;
+    }
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    m_baseAddress = base;
+}
+
+QFuture<bool> KassatkaKkt_driver::checkConnection() const
+{
+    return execTask(QStringLiteral("NoOperation"), QJsonObject{{QStringLiteral("Password"), m_password}})
+        .then([](const KassatkaAnswer& answer) { return answer.errorCode == 0; });
+}
+
+QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const QString& path,
+                                                                         const QJsonObject& body) const
+{
+    if (path.isEmpty())
+        return QtFuture::makeReadyFuture(KassatkaAnswer{QString(), -9, QString()});
+
+    QJsonObject sent = body;
+    sent.insert(QStringLiteral("RequestId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (m_https) {
+        sent.insert(QStringLiteral("ClientId"), m_clientId);
+        sent.insert(QStringLiteral("Device"), m_deviceName);
+    }
+    QNetworkRequest request(QUrl(m_baseAddress + m_apiPath + path));
+    if (m_https) {
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.setLocalCertificate(m_certificate);
+        tls.setPrivateKey(m_privateKey);
+        if (!m_authorities.isEmpty())
+            tls.addCaCertificates(m_authorities);
+        request.setSslConfiguration(tls);
+    }
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QByteArray payload = QJsonDocument(sent).toJson(QJsonDocument::Compact);
+    return KktPrintingShared::AsyncHttpReply::post(request, payload, false, m_timeout)
+        .then([](QNetworkReply* reply) {
+            KassatkaAnswer answer;
+            if (reply->error() != QNetworkReply::NoError) {
+                answer.errorCode = int(reply->error());
+                answer.error = reply->errorString();
+            } else {
+                answer = decode(reply->readAll());
+            }
+            reply->deleteLater();
+            return answer;
+        });
+}
+
+KassatkaKkt_driver::KassatkaAnswer KassatkaKkt_driver::decode(const QByteArray& body)
+{
+    KassatkaAnswer answer;
+    answer.answer = QString::fromUtf8(body);
+    // A reply that cannot be read is a failure, never a success: a sale the
+    // register may have registered must not look like one that it did.
+    const QJsonValue response = QJsonDocument::fromJson(body).object().value(QStringLiteral("Response"));
+    const QJsonValue errorValue = response.toObject().value(QStringLiteral("Error"));
+    if (!response.isObject() || !(errorValue.isUndefined() || errorValue.isDouble())) {
+        answer.errorCode = UnreadableReply;
+        answer.error = QCoreApplication::translate("Kassatka::KktDevice", "Ответ кассы не удалось прочитать");
+        return answer;
+    }
+    {
+        const QJsonObject object = response.toObject();
+        const int code = errorValue.toInt();
+        if (code != 0) {
+            answer.errorCode = code;
+            answer.error = messagesText(object.value(QStringLiteral("ErrorMessages")));
+            if (answer.error.isEmpty())
+                answer.error = registerErrorText(code);
+        }
+    }
+    return answer;
+}

@@ -1,0 +1,356 @@
+// The Kassatka driver against the register stand-in on 127.0.0.1: the
+// device's tasks over HTTP and HTTPS, the receipt a register stores, broken
+// answers, and the request builder and answer parser on their own.
+#include "eventloop.h"
+#include "kassatkastandin.h"
+#include "testdocument.h"
+
+#include "devices/kkt/tasks/baseselltask.h"
+#include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/cashouttask.h"
+#include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/openshifttask.h"
+#include "devices/kkt/tasks/printtask.h"
+#include "devices/kkt/tasks/selltaskitem.h"
+#include "devices/kkt/tasks/xreporttask.h"
+#include "devices/makers/kassatka/kassatkaanswereparser.h"
+#include "devices/makers/kassatka/kassatkakktdevice.h"
+#include "devices/makers/kassatka/kassatkasettingstree.h"
+#include "devices/shared/amenu.h"
+#include "devices/shared/amenuitem.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Position
+{
+    const char* name;
+    int price;
+    double quantity;
+    int amount;
+    const char* vat;
+};
+
+class TestSellTask : public Kkt::BaseSellTask
+{
+public:
+    TestSellTask(const QList<Position>& positions, const QList<Kkt::SellPayment>& paid,
+                 const QString& type = TYPE_FULL)
+        : BaseSellTask(QStringLiteral("Повар Иванов"), QString())
+    {
+        receiptType = type;
+        taxation = QStringLiteral("osn");
+        payments = paid;
+        for (const Position& position : positions) {
+            auto* item = new Kkt::SellTaskItem;
+            item->name = QString::fromUtf8(position.name);
+            item->price = position.price;
+            item->quantity = position.quantity;
+            item->amount = position.amount;
+            item->vat = QString::fromLatin1(position.vat);
+            item->measurementCode = 796;
+            item->paymentObject = 1;
+            items.append(item);
+        }
+    }
+};
+
+QSharedPointer<Kkt::ITask> sale(const QList<Position>& positions, const QList<Kkt::SellPayment>& paid,
+                                const QString& type = Kkt::BaseSellTask::TYPE_FULL)
+{
+    return QSharedPointer<TestSellTask>::create(positions, paid, type);
+}
+
+Kkt::IDevice::PromiseAnswer run(Kkt::IDevice& device, const QSharedPointer<Kkt::ITask>& task)
+{
+    const QFuture<Kkt::IDevice::PromiseAnswer> future = device.addTask(task, false);
+    EXPECT_TRUE(waitFor(future, 60000));
+    return future.isFinished() && future.resultCount() > 0 ? future.result() : Kkt::IDevice::PromiseAnswer{};
+}
+
+
+class KassatkaRegister : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(standIn.isRunning()); }
+
+    std::unique_ptr<Kassatka::KktDevice> device(QJsonObject settings = {})
+    {
+        if (!settings.contains(QStringLiteral("address")))
+            settings.insert(QStringLiteral("address"), QStringLiteral("http://127.0.0.1:%1/").arg(standIn.port()));
+        settings.insert(QStringLiteral("timeout_ms"), 2000);
+        auto made = std::make_unique<Kassatka::KktDevice>(settings);
+        made->setWorkInterval(5);
+        made->setConnectRetryDelay(20);
+        return made;
+    }
+
+    KassatkaStandIn standIn;
+};
+
+TEST_F(KassatkaRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTheKopeck)
+{
+    auto kkt = device();
+    QStringList journal;
+    QObject::connect(kkt.get(), &Kkt::IDevice::taskEndExecute,
+                     [&](QString, QJsonDocument, int code, QString error) { journal << QString::number(code) + error; });
+
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CashInTask>::create(50000, QStringLiteral("Иванов"), QString())).errorCode, 0);
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+
+    // 2 x 123.45 at 20 %, 0.5 kg at 10 % with 0.01 taken off, a 0 % drink;
+    // cash and two cashless payments.
+    const auto sold = sale({{"Борщ \"фирменный\"", 12345, 2, 24690, "vat20"},
+                            {"Сыр <бри> & мёд", 99999, 0.5, 49999, "vat10"},
+                            {"Вода", 5000, 1, 5000, "vat0"}},
+                           {{0, 20000}, {1, 40000}, {1, 19689}});
+    const Kkt::IDevice::PromiseAnswer answer = run(*kkt, sold);
+    ASSERT_EQ(answer.errorCode, 0) << answer.error.toStdString();
+    EXPECT_EQ(KassatkaAnswereParser().parse(answer.answer.object()).total, 79689.0);
+
+    const Kkt::IDevice::PromiseAnswer returned = run(*kkt, sale({{"Вода", 5000, 1, 5000, "vat0"}}, {{0, 5000}},
+                                                                Kkt::BaseSellTask::TYPE_RETURN));
+    EXPECT_EQ(returned.errorCode, 0) << returned.error.toStdString();
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CashOutTask>::create(10000, QStringLiteral("Иванов"), QString())).errorCode, 0);
+
+    auto document = QSharedPointer<TestDocument>::create();
+    document->text(QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб")).separator().text(QStringLiteral("Спасибо"));
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CloseShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+
+    const QList<QJsonObject> receipts = standIn.records(QStringLiteral("receipts"));
+    ASSERT_EQ(receipts.size(), 2);
+    const QJsonObject stored = receipts.first();
+    EXPECT_EQ(stored.value("type").toString(), QStringLiteral("sale"));
+    EXPECT_EQ(stored.value("total").toDouble(), 79689.0);
+    const QJsonArray lines = stored.value("lines").toArray();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].toObject().value("description").toString(), QStringLiteral("Борщ \"фирменный\""));
+    EXPECT_EQ(lines[0].toObject().value("sum").toDouble(), 24690.0);
+    EXPECT_EQ(lines[1].toObject().value("sum").toDouble(), 49999.0);
+    EXPECT_EQ(lines[1].toObject().value("discount").toDouble(), 1.0);
+    EXPECT_EQ(lines[1].toObject().value("tax_id").toInt(), 2);
+    const QJsonObject payments = stored.value("payments").toObject();
+    EXPECT_EQ(payments.value("Cash").toArray(), QJsonArray({20000}));
+    EXPECT_EQ(payments.value("NonCash").toArray(), QJsonArray({40000, 19689}));
+    EXPECT_EQ(receipts.last().value("type").toString(), QStringLiteral("return"));
+
+    QStringList kinds;
+    for (const QJsonObject& report : standIn.records(QStringLiteral("reports")))
+        kinds << report.value("kind").toString();
+    EXPECT_EQ(kinds, (QStringList{"open_shift", "cash_in", "x_report", "cash_out", "close_shift"}));
+
+    const QStringList prints = standIn.control(QStringLiteral("prints"));
+    ASSERT_EQ(prints.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(prints.first().toUtf8()).array(),
+              QJsonArray({"Стол 5: \"Борщ\" <x2> & хлеб", QString(64, QLatin1Char('_')), "Спасибо"}));
+    EXPECT_EQ(journal.size(), 8);
+}
+
+// Each broken answer is an error of its own in the journal; the next sale
+// goes through.
+TEST_F(KassatkaRegister, BrokenAnswersAreErrorsAndTheNextSaleWorks)
+{
+    // A connection closed before any reply is sent again once by Qt's HTTP
+    // layer (with the same "RequestId"), so "close" and "close-after" end as
+    // the second attempt ends: only their single answer is checked.
+    const QStringList faults{"error Complex 1 69", "not-json Complex",    "truncated Complex",
+                             "wrong-types Complex", "silence Complex",    "close Complex",
+                             "close-after Complex"};
+    auto kkt = device();
+    ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    for (const QString& fault : faults) {
+        SCOPED_TRACE(fault.toStdString());
+        ASSERT_FALSE(standIn.control(QStringLiteral("fault ") + fault).join("").startsWith("ERR"));
+        QList<std::pair<int, QString>> ends;
+        QObject::connect(kkt.get(), &Kkt::IDevice::taskEndExecute,
+                         [&](QString, QJsonDocument, int code, QString error) { ends.append({code, error}); });
+        const auto broken = run(*kkt, sale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
+        if (!fault.startsWith(QLatin1String("close"))) {
+            EXPECT_NE(broken.errorCode, 0);
+            EXPECT_FALSE(broken.error.isEmpty());
+        }
+        ASSERT_EQ(ends.size(), 1);
+        EXPECT_EQ(ends.first().first, broken.errorCode);
+        standIn.control(QStringLiteral("faults-clear"));
+        const auto next = run(*kkt, sale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
+        EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
+        QObject::disconnect(kkt.get(), &Kkt::IDevice::taskEndExecute, nullptr, nullptr);
+    }
+}
+
+TEST_F(KassatkaRegister, UnsupportedAndAcceptanceTasksAreAnsweredWithoutARequest)
+{
+    auto kkt = device();
+    standIn.control(QStringLiteral("clear"));
+    const auto custom = run(*kkt, QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{}));
+    EXPECT_EQ(custom.errorCode, -9);
+    EXPECT_EQ(custom.error, QStringLiteral("Операция не поддерживается"));
+    const auto table = run(*kkt, QSharedPointer<Kkt::CustomTask>::create(
+                                     QStringLiteral("GetTableData"),
+                                     QJsonObject{{"Table", 100}, {"Row", 1}, {"Password", 7}}));
+    EXPECT_EQ(table.errorCode, 0) << table.error.toStdString();
+    const QList<QJsonObject> requests = standIn.records(QStringLiteral("requests"));
+    ASSERT_FALSE(requests.isEmpty());
+    const QJsonObject body = requests.last().value("body").toObject();
+    EXPECT_EQ(body.value("Password").toInt(), 30);
+    EXPECT_FALSE(body.contains("ClientId"));
+    EXPECT_EQ(body.value("RequestId").toString().size(), 36);
+}
+
+TEST_F(KassatkaRegister, StatusPollFillsTheDeviceInformation)
+{
+    auto kkt = device();
+    const QFuture<bool> poll = kkt->runServiceTasks();
+    ASSERT_TRUE(waitFor(poll, 60000));
+    EXPECT_TRUE(poll.result());
+    EXPECT_FALSE(kkt->shiftStateName().isEmpty());
+    EXPECT_FALSE(kkt->row().serialNumber.isEmpty());
+    EXPECT_FALSE(kkt->row().fnNumber.isEmpty());
+    EXPECT_TRUE(kkt->deviceDateTime().isValid());
+}
+
+TEST_F(KassatkaRegister, PlainHttpIsShownAsUnencryptedAndNoAddressIsNotReady)
+{
+    KktPrintingShared::AMenu menu;
+    Kkt::KassatkaSettingsTree tree;
+    tree.setRoot(&menu);
+    tree.build();
+    const KktPrintingShared::AMenuItem* address = menu.findByKey(QStringLiteral("address"));
+    ASSERT_NE(address, nullptr);
+    EXPECT_TRUE(address->comment().contains(QStringLiteral("не шифруется")));
+    EXPECT_TRUE(device()->isUnencrypted());
+
+    auto kkt = device({{QStringLiteral("address"), QStringLiteral("  //")}});
+    QStringList errors;
+    QObject::connect(kkt.get(), &Kkt::IDevice::error, [&](QString text) { errors << text; });
+    const QFuture<bool> connected = kkt->kktConnect();
+    ASSERT_TRUE(waitFor(connected));
+    EXPECT_FALSE(connected.result());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("ККТ не готов, возможно не заданы настройки")});
+}
+
+// HTTPS with the client certificate of the register's authority, and a
+// certificate of another authority refused.
+TEST(KassatkaHttps, ClientCertificateIsShownAndAWrongOneIsRefused)
+{
+    QTemporaryDir certs;
+    ASSERT_TRUE(certs.isValid());
+    QProcess maker;
+    maker.start(QStringLiteral("python3"), {QStringLiteral(VL_KASSATKA_STANDIN_CERTS), certs.path()});
+    ASSERT_TRUE(maker.waitForFinished(60000));
+    ASSERT_EQ(maker.exitCode(), 0);
+
+    struct Case
+    {
+        const char* client;
+        bool accepted;
+    };
+    // A register of its own per case: the network layer keeps connections
+    // per address and may reuse one made with the other certificate.
+    for (const Case& c : {Case{"wrong-client", false}, Case{"client", true}}) {
+        SCOPED_TRACE(c.client);
+        KassatkaStandIn standIn({QStringLiteral("--cert-dir"), certs.path()});
+        ASSERT_TRUE(standIn.isRunning());
+        const QString base = certs.filePath(QString::fromLatin1(c.client));
+        Kassatka::KktDevice kkt({{"address", QStringLiteral("HTTPS://127.0.0.1:%1/").arg(standIn.port())},
+                                 {"certificate", base + ".pem"},
+                                 {"private_key", base + ".key"},
+                                 {"ca_certificate", certs.filePath("ca.pem")},
+                                 {"user_id", "u-1"},
+                                 {"name_device", "kitchen"},
+                                 {"timeout_ms", 5000}});
+        kkt.setWorkInterval(5);
+        kkt.setConnectRetryDelay(20);
+        EXPECT_FALSE(kkt.isUnencrypted());
+        const auto report = run(kkt, QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванов"), QString()));
+        EXPECT_EQ(report.errorCode == 0, c.accepted) << report.error.toStdString();
+        const QList<QJsonObject> requests = standIn.records(QStringLiteral("requests"));
+        ASSERT_EQ(requests.isEmpty(), !c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(requests.last().value("client_cert").toString(), QStringLiteral("velmora-terminal"));
+            EXPECT_EQ(requests.last().value("body").toObject().value("ClientId").toString(), QStringLiteral("u-1"));
+            EXPECT_EQ(requests.last().value("body").toObject().value("Device").toString(), QStringLiteral("kitchen"));
+        }
+    }
+}
+
+// The receipt request by receipt type, correction and payments.
+TEST(KassatkaReceipt, DocumentTypesCorrectionTotalsAndPayments)
+{
+    struct Case
+    {
+        QString type;
+        bool correction;
+        int documentType;
+    };
+    const QList<Case> cases{{"full", false, 0}, {"full", true, 0},  {"return", false, 2}, {"return", true, 2},
+                            {"buy", false, 1},  {"buy", true, 5},   {"buy_return", false, 3},
+                            {"buy_return", true, 7}, {"other", true, 0}};
+    Kassatka::KktDeviceMembers members;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toStdString() + (c.correction ? " correction" : ""));
+        TestSellTask task({{"Суп", 12345, 2, 24690, "vat20"}, {"Хлеб", 500, 1, 500, "vat7"}},
+                          {{0, 100}, {0, 200}, {1, 5000}}, c.type);
+        task.correction = c.correction;
+        const QJsonObject body = members.build(QSharedPointer<Kkt::ITask>(&task, [](Kkt::ITask*) {})).body;
+        EXPECT_EQ(body.value("DocumentType").toInt(), c.documentType);
+        const bool isCorrection = c.correction && c.type != "other";
+        EXPECT_EQ(body.contains("Correction"), isCorrection);
+        if (isCorrection)
+            EXPECT_EQ(body.value("Tax").toArray(), QJsonArray({4938, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(body.value("Cash").toArray(), QJsonArray({100, 200}));
+        EXPECT_EQ(body.value("NonCash").toArray(), QJsonArray({5000}));
+        const QJsonObject line = body.value("Lines").toArray().first().toObject();
+        EXPECT_EQ(line.value("Qty").toDouble(), 2000.0);
+        EXPECT_EQ(line.value("Price").toDouble(), 12345.0);
+        EXPECT_EQ(body.value("Lines").toArray().last().toObject().value("TaxId").toInt(), 8);
+    }
+}
+
+TEST(KassatkaAnswer, FiscalDataInKopecksAndUtc)
+{
+    const QJsonObject date{{"Date", QJsonObject{{"Year", 24}, {"Month", 5}, {"Day", 17}}},
+                           {"Time", QJsonObject{{"Hour", 9}, {"Minute", 5}, {"Second", 0}}}};
+    for (const QJsonValue& sign : {QJsonValue(1234567890.0), QJsonValue("1234567890")}) {
+        const KktFiscalResult result = KassatkaAnswereParser().parse(
+            {{"Date", date}, {"FiscalDocNumber", 17}, {"FiscalSign", sign}, {"GrandTotal", 79689}, {"TurnNumber", 3}});
+        EXPECT_EQ(result.total, 79689.0);
+        EXPECT_EQ(result.documentSign, QStringLiteral("1234567890"));
+        EXPECT_EQ(result.documentNumber, 17);
+        EXPECT_EQ(result.shiftNumber, 3);
+        EXPECT_EQ(result.documentDateTime, QDateTime(QDate(2024, 5, 17), QTime(9, 5), Qt::UTC).toSecsSinceEpoch());
+    }
+    EXPECT_EQ(KassatkaAnswereParser().parse({}).documentSign, QStringLiteral("0"));
+}
+
+TEST(KassatkaAnswer, RepliesThatAreNotTheRegistersObjectAreErrors)
+{
+    struct Case
+    {
+        QByteArray body;
+        int code;
+    };
+    const QList<Case> cases{{R"({"Response": {"Error": 0}})", 0},
+                            {R"({"Response": {"Error": 61, "ErrorMessages": ["Смена не открыта"]}})", 61},
+                            {"<html>", KassatkaKkt_driver::UnreadableReply},
+                            {R"({"Response": "ok"})", KassatkaKkt_driver::UnreadableReply},
+                            {R"({"Response": {"Error": "0"}})", KassatkaKkt_driver::UnreadableReply},
+                            {R"({"Resp)", KassatkaKkt_driver::UnreadableReply}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        const KassatkaKkt_driver::KassatkaAnswer answer = KassatkaKkt_driver::decode(c.body);
+        EXPECT_EQ(answer.errorCode, c.code);
+        EXPECT_EQ(answer.error.isEmpty(), c.code == 0);
+        EXPECT_EQ(answer.answer, QString::fromUtf8(c.body));
+    }
+}
+
+} // namespace
