@@ -18,18 +18,26 @@ const QStringList& secretSections()
     return sections;
 }
 
-// A field name of a credential.
-bool isCredentialField(const QString& name)
+// The words of a name: split at "_", "-", "." and " ", and where a lower-case
+// letter or a digit meets an upper-case one ("apiKey": api, key).
+QStringList wordsOf(const QString& name)
 {
-    static const QStringList parts{QStringLiteral("password"), QStringLiteral("passwd"), QStringLiteral("token"),
-                                   QStringLiteral("secret"), QStringLiteral("login"), QStringLiteral("pin")};
-    const QString lower = name.toLower();
-    for (const QString& part : parts) {
-        if (lower == part || lower.startsWith(part + QLatin1Char('_')) || lower.endsWith(QLatin1Char('_') + part))
-            return true;
+    QStringList words;
+    QString word;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' ')) {
+            if (!word.isEmpty())
+                words << std::exchange(word, QString());
+            continue;
+        }
+        if (c.isUpper() && i > 0 && (name.at(i - 1).isLower() || name.at(i - 1).isDigit()) && !word.isEmpty())
+            words << std::exchange(word, QString());
+        word += c.toLower();
     }
-    return lower == QLatin1String("key") || lower.endsWith(QLatin1String("_key"))
-        || lower.endsWith(QLatin1String("password")) || lower.endsWith(QLatin1String("token"));
+    if (!word.isEmpty())
+        words << word;
+    return words;
 }
 
 bool holdsCredential(const QJsonValue& value)
@@ -37,7 +45,7 @@ bool holdsCredential(const QJsonValue& value)
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            if (isCredentialField(it.key()) || holdsCredential(it.value()))
+            if (InitDbSnapshot::isCredentialName(it.key()) || holdsCredential(it.value()))
                 return true;
         }
     } else if (value.isArray()) {
@@ -49,7 +57,68 @@ bool holdsCredential(const QJsonValue& value)
     return false;
 }
 
+// The value without its credential fields, at any depth.
+QJsonValue withoutCredentials(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        QJsonObject object;
+        const QJsonObject source = value.toObject();
+        for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
+            if (!InitDbSnapshot::isCredentialName(it.key()))
+                object.insert(it.key(), withoutCredentials(it.value()));
+        }
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& element : value.toArray())
+            array.append(withoutCredentials(element));
+        return array;
+    }
+    return value;
+}
+
+// A column value as served: a credential column is sent empty, a text that
+// holds JSON with credential fields is sent without them.
+QJsonValue servedValue(const QString& column, const QJsonValue& value)
+{
+    if (value.isNull())
+        return value;
+    if (InitDbSnapshot::isCredentialName(column))
+        return QString();
+    if (!value.isString())
+        return value;
+    const QString text = value.toString();
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (!trimmed.startsWith(QLatin1Char('{')) && !trimmed.startsWith(QLatin1Char('[')))
+        return value;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (document.isObject() && holdsCredential(document.object()))
+        return QString::fromUtf8(
+            QJsonDocument(withoutCredentials(document.object()).toObject()).toJson(QJsonDocument::Compact));
+    if (document.isArray() && holdsCredential(document.array()))
+        return QString::fromUtf8(
+            QJsonDocument(withoutCredentials(document.array()).toArray()).toJson(QJsonDocument::Compact));
+    return value;
+}
+
 } // namespace
+
+bool InitDbSnapshot::isCredentialName(const QString& name)
+{
+    static const QStringList credentialWords{QStringLiteral("password"), QStringLiteral("passwd"),
+                                             QStringLiteral("pwd"),      QStringLiteral("secret"),
+                                             QStringLiteral("token"),    QStringLiteral("key"),
+                                             QStringLiteral("login"),    QStringLiteral("pin")};
+    const QString lower = name.toLower();
+    for (const QString& word : wordsOf(name)) {
+        if (credentialWords.contains(word))
+            return true;
+    }
+    // Words run together ("accesstoken", "adminpassword").
+    return lower.endsWith(QLatin1String("password")) || lower.endsWith(QLatin1String("passwd"))
+        || lower.endsWith(QLatin1String("token")) || lower.endsWith(QLatin1String("secret"));
+}
 
 bool InitDbSnapshot::isSecretConfig(const QString& key, const QString& value)
 {
@@ -93,7 +162,6 @@ QJsonObject InitDbSnapshot::read(const QSqlDatabase& db, const QStringList& tabl
         if (!query.exec(QStringLiteral("SELECT * FROM `%1`").arg(local)))
             throw DBException(query.lastError());
         const bool config = local == QLatin1String("config");
-        const bool users = local == QLatin1String("user_general");
         QJsonArray rows;
         while (query.next()) {
             const QSqlRecord record = query.record();
@@ -103,11 +171,15 @@ QJsonObject InitDbSnapshot::read(const QSqlDatabase& db, const QStringList& tabl
                 row.insert(record.fieldName(c), value.isNull() ? QJsonValue(QJsonValue::Null)
                                                                : QJsonValue::fromVariant(value));
             }
-            if (config && isSecretConfig(row.value(QLatin1String("key")).toString(),
-                                         row.value(QLatin1String("value")).toString()))
-                continue;
-            if (users && row.contains(QLatin1String("pin")))
-                row.insert(QStringLiteral("pin"), QString());
+            if (config) {
+                // A settings row with a credential is left out whole.
+                if (isSecretConfig(row.value(QLatin1String("key")).toString(),
+                                   row.value(QLatin1String("value")).toString()))
+                    continue;
+            } else {
+                for (auto it = row.begin(); it != row.end(); ++it)
+                    it.value() = servedValue(it.key(), it.value());
+            }
             rows.append(row);
         }
         result.insert(table, rows);

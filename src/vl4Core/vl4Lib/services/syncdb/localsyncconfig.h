@@ -6,7 +6,8 @@
 #include <QString>
 
 // Section "local-sync-config": the transport of the local sync ("websocket",
-// "mqtt", anything else: none). Not read from the config table; the
+// "mqtt", anything else: none) and how long the delivery marks of devices
+// that are no longer seen are kept. Not read from the config table; the
 // environment keeps the default until code sets it.
 class LocalSyncConfig : public IConfig
 {
@@ -19,4 +20,7 @@ public:
     QJsonObject toJson() const override;
 
     QString type = QStringLiteral("websocket");
+    // The delivery marks of devices not seen for this many days are removed
+    // (0: kept for ever). Set by code like the type; not part of the JSON form.
+    int delivery_mark_days = 30;
 };

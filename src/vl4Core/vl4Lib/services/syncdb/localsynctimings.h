@@ -33,6 +33,26 @@ struct LocalSyncTimings
     QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
     // A device heard nothing from for this many heartbeats is shown offline.
     int heartbeatsBeforeOffline = 3;
+
+    // What one device on the venue's network may take of this terminal.
+    // A connection that has not completed its handshakes (the WebSocket
+    // upgrade, then the protocol's own) by then is closed.
+    int handshakeTimeoutMs = 10000;
+    // Connections still in their handshakes, in each direction; more are refused.
+    int maxPendingSockets = 64;
+    // Registered peers and clients together; more are refused. Never more
+    // than the open-file limit leaves room for (see effectiveMaxConnections).
+    int maxConnections = 256;
+    // The largest message taken from a device: well above the largest batch
+    // a terminal sends (PeerDelivery::DefaultBatchRows records).
+    qint64 maxIncomingMessageBytes = 32 * 1024 * 1024;
+    // Bytes waiting to be written to one device; a device that reads slower
+    // than that is dropped.
+    qint64 maxQueuedBytes = 64 * 1024 * 1024;
+    // Database snapshots ("initDB") read at a time, and waiting beyond them;
+    // more requests are answered with an error.
+    int maxSnapshotsRunning = 2;
+    int maxSnapshotsWaiting = 8;
     // The interfaces discovery announces on and accepts senders from; empty:
     // the device's own (networkInterfaces()).
     std::function<QList<NetworkInterfaceInfo>()> interfaces;

@@ -71,8 +71,53 @@ void PeerDelivery::receiverUp(const QString& receiver)
     pump(receiver);
 }
 
+void PeerDelivery::setMarkLifetime(int days)
+{
+    markDays = days;
+    if (days <= 0) {
+        if (markExpiry)
+            markExpiry->stop();
+        return;
+    }
+    if (!markExpiry) {
+        markExpiry = new QTimer(this);
+        connect(markExpiry, &QTimer::timeout, this, &PeerDelivery::forgetUnseen);
+    }
+    markExpiry->start(24 * 60 * 60 * 1000);
+    forgetUnseen();
+}
+
+void PeerDelivery::forgetUnseen()
+{
+    const int days = markDays;
+    writes.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
+    writes << QtConcurrent::run(QThreadPool::globalInstance(), [days] {
+        try {
+            const int removed = PeerDeliveryRepo::forgetUnseen(days);
+            if (removed > 0)
+                VL_LOG_DEBUG("[SYNCDB] op=forget_marks removed=", removed, " days=", days);
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=forget_marks status=error msg=", error.message(),
+                            " desc=", error.description());
+        }
+    });
+}
+
 void PeerDelivery::receiverDown(const QString& receiver)
 {
+    // Receivers that went away without anything on its way to them are
+    // forgotten beyond a number (their marks stay stored).
+    int idle = 0;
+    for (auto it = targets.begin(); it != targets.end();) {
+        const bool forgettable = !it->up && !it->awaiting && !it->loading && !it->reading && it->batchId.isEmpty()
+            && it.key() != receiver;
+        if (forgettable && ++idle > MaxIdleTargets) {
+            delete it->retry;
+            it = targets.erase(it);
+        } else {
+            ++it;
+        }
+    }
     const auto it = targets.find(receiver);
     if (it == targets.end())
         return;

@@ -37,16 +37,21 @@ public:
     using Send = std::function<bool(const QString& receiver, const QString& batchId, const QJsonObject& data)>;
 
     static constexpr int DefaultBatchRows = 500;
+    static constexpr int MaxIdleTargets = 256;
 
     explicit PeerDelivery(Send send, QObject* parent = nullptr);
     ~PeerDelivery() override;
 
     void setRetryInterval(int milliseconds) { retryMs = milliseconds; }
     void setBatchRows(int rows) { batchRows = rows > 0 ? rows : 1; }
+    // Removes the stored marks of receivers not seen for `days` days, now and
+    // once a day after (0 or less: never).
+    void setMarkLifetime(int days);
 
     // The receiver can be reached: sends what it lacks.
     void receiverUp(const QString& receiver);
-    // The receiver went away: its unanswered batch waits for its return.
+    // The receiver went away: its unanswered batch waits for its return. The
+    // state of receivers that went away is kept for MaxIdleTargets of them.
     void receiverDown(const QString& receiver);
     // Forgets every receiver (the marks stay stored).
     void clear();
@@ -110,8 +115,12 @@ private:
     void sendHeld(const QString& receiver, Target& target);
     Target& target(const QString& receiver);
 
+    void forgetUnseen();
+
     Send send;
     int retryMs = 5000;
+    int markDays = 0;
+    QTimer* markExpiry = nullptr;
     int batchRows = DefaultBatchRows;
     QHash<QString, Target> targets;
     QList<QFuture<void>> writes;

@@ -1,16 +1,36 @@
 #include "services/syncdb/peerdeliveryrepo.h"
 
 #include "api/asyncsqlquery.h"
+#include "exceptions/appexception.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QStringList>
 
 const QString PeerDeliveryRepo::Table = QStringLiteral("local_sync_delivery");
 
+namespace {
+
+qint64 now()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+} // namespace
+
 void PeerDeliveryRepo::ensureTable()
 {
     AsyncSQLQuery::execHere(QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_delivery ("
-                                           "receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL)"));
+                                           "receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL, "
+                                           "seen_at INTEGER NOT NULL DEFAULT 0)"));
+    try {
+        AsyncSQLQuery::execHere(QStringLiteral("SELECT seen_at FROM local_sync_delivery LIMIT 0")).finish();
+    } catch (const AppException&) {
+        // A table of an earlier version: its receivers count as seen now.
+        AsyncSQLQuery::execHere(
+            QStringLiteral("ALTER TABLE local_sync_delivery ADD COLUMN seen_at INTEGER NOT NULL DEFAULT 0"));
+        AsyncSQLQuery::execHere(QStringLiteral("UPDATE local_sync_delivery SET seen_at = ?"), {now()});
+    }
 }
 
 qint64 PeerDeliveryRepo::mark(const QString& receiver)
@@ -18,26 +38,41 @@ qint64 PeerDeliveryRepo::mark(const QString& receiver)
     ensureTable();
     QSqlQuery stored =
         AsyncSQLQuery::execHere(QStringLiteral("SELECT last_id FROM local_sync_delivery WHERE receiver = ?"), {receiver});
-    if (stored.next())
-        return stored.value(0).toLongLong();
     // Each read ends before the write: an open read would keep a snapshot that
     // cannot become a write once another connection has written.
+    if (stored.next()) {
+        const qint64 last = stored.value(0).toLongLong();
+        stored.finish();
+        AsyncSQLQuery::execHere(QStringLiteral("UPDATE local_sync_delivery SET seen_at = ? WHERE receiver = ?"),
+                                {now(), receiver});
+        return last;
+    }
     stored.finish();
     QSqlQuery start = AsyncSQLQuery::execHere(QStringLiteral(
         "SELECT COALESCE((SELECT MIN(id) FROM sync WHERE is_sync = 0) - 1, (SELECT MAX(id) FROM sync), 0)"));
     const qint64 first = start.next() ? start.value(0).toLongLong() : 0;
     start.finish();
     AsyncSQLQuery::execHere(
-        QStringLiteral("INSERT OR IGNORE INTO local_sync_delivery (receiver, last_id) VALUES (?, ?)"), {receiver, first});
+        QStringLiteral("INSERT OR IGNORE INTO local_sync_delivery (receiver, last_id, seen_at) VALUES (?, ?, ?)"),
+        {receiver, first, now()});
     return first;
 }
 
 void PeerDeliveryRepo::advance(const QString& receiver, qint64 lastId)
 {
     ensureTable();
-    AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO local_sync_delivery (receiver, last_id) VALUES (?, ?) "
-                                           "ON CONFLICT(receiver) DO UPDATE SET last_id = MAX(last_id, excluded.last_id)"),
-                            {receiver, lastId});
+    AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO local_sync_delivery (receiver, last_id, seen_at) VALUES (?, ?, ?) "
+                                           "ON CONFLICT(receiver) DO UPDATE SET last_id = MAX(last_id, excluded.last_id), "
+                                           "seen_at = excluded.seen_at"),
+                            {receiver, lastId, now()});
+}
+
+int PeerDeliveryRepo::forgetUnseen(int days)
+{
+    ensureTable();
+    QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM local_sync_delivery WHERE seen_at < ?"),
+                                              {now() - qint64(days) * 86400});
+    return query.numRowsAffected();
 }
 
 QList<Sync> PeerDeliveryRepo::rowsAfter(qint64 afterId, const QStringList& tables, int limit)

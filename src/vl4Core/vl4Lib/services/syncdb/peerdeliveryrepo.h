@@ -10,8 +10,12 @@
 // `is_sync` mark: a row a peer (or the broker) acknowledged stays unsent for
 // the cloud. Table `local_sync_delivery` holds, per receiver (a peer's sender
 // id, the broker, the host terminal), the `sync.id` up to which every row has
-// been acknowledged by it. The table is made on first use (the local sync's
-// own bookkeeping, dropped with the store and made again).
+// been acknowledged by it, and when the receiver was last seen (`seen_at`,
+// Unix seconds; reading or moving its mark counts). The table is made on
+// first use (the local sync's own bookkeeping, dropped with the store and made
+// again). Marks of receivers not seen for long are removed (forgetUnseen), so
+// that ids that came and went (a replaced device, anything that announced
+// itself) do not pile up.
 //
 // Every function runs at once on the calling thread's connection of the store
 // and throws DBException.
@@ -27,6 +31,8 @@ public:
     static qint64 mark(const QString& receiver);
     // Moves the receiver's mark forward to `lastId` (never back).
     static void advance(const QString& receiver, qint64 lastId);
+    // Removes the marks of receivers not seen for `days` days; how many went.
+    static int forgetUnseen(int days);
     // Up to `limit` outbox rows after `afterId` of the given tables, in id order.
     static QList<Sync> rowsAfter(qint64 afterId, const QStringList& tables, int limit);
 };

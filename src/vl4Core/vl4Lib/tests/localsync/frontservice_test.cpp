@@ -5,6 +5,7 @@
 #include "hostprocess.h"
 #include "localsynctestutil.h"
 #include "repos/logicservice.h"
+#include "services/syncdb/lanidentity.h"
 #include "services/syncdb/localsyncdbservice.h"
 #include "services/syncdb/waitersyncdbservice.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
@@ -119,7 +120,7 @@ TEST_F(FrontServiceTest, AnEmptyDeviceUuidIsReplacedByTheOneKeptInTheSettings)
     EXPECT_EQ(fresh.uuid.value(), vendorDeviceId());
     auto* peer = qobject_cast<WebSocketPeer*>(front.currentTransport());
     ASSERT_NE(peer, nullptr);
-    EXPECT_EQ(peer->selfIdentity(), QStringLiteral("kt-") + vendorDeviceId());
+    EXPECT_EQ(peer->selfIdentity(), LanIdentity::senderId(QStringLiteral("kt"), vendorDeviceId()));
 }
 
 TEST_F(FrontServiceTest, TheDeviceListShowsPeersAsTheyComeAndGo)
@@ -147,7 +148,7 @@ TEST_F(FrontServiceTest, TheDeviceListShowsPeersAsTheyComeAndGo)
     ASSERT_TRUE(waitFor([&] { return service.isConnect(); }));
     ASSERT_TRUE(waitFor([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received.first().value("type").toString(), QStringLiteral("handshake"));
-    EXPECT_EQ(received.first().value("from").toString(), QStringLiteral("kt-FRONT"));
+    EXPECT_EQ(received.first().value("from").toString(), LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("FRONT")));
     ASSERT_EQ(devices->rowCount(), 1) << "the configured terminal's row, not a second one";
     const QModelIndex bar = devices->index(0);
     EXPECT_EQ(devices->data(bar, LocalDeviceModel::UuidRole).toString(), QStringLiteral("kt-BAR"));
@@ -233,7 +234,7 @@ TEST(WaiterClient, AFlowSentBeforeTheLinkDroppedRunsOnceAndItsAnswerReachesTheWa
     QList<QJsonObject> results;
     QObject::connect(&client, &ILocalSyncDbService::flowResult, [&](const QJsonObject& obj) { results << obj; });
     client.run();
-    ASSERT_TRUE(waitFor([&] { return client.isConnect() && peer.clientIds().contains("wt-WAITER"); }));
+    ASSERT_TRUE(waitFor([&] { return client.isConnect() && peer.clientIds().contains(LanIdentity::senderId("wt", "WAITER")); }));
 
     const QString requestId = client.sendRunFlow("create_order", {{"table", 2}});
     ASSERT_TRUE(waitFor([&] { return ran.size() == 1; }));
@@ -242,7 +243,7 @@ TEST(WaiterClient, AFlowSentBeforeTheLinkDroppedRunsOnceAndItsAnswerReachesTheWa
     peer.stop();
     ASSERT_TRUE(waitFor([&] { return !client.isConnect(); }));
     peer.run();
-    ASSERT_TRUE(waitFor([&] { return client.isConnect() && peer.clientIds().contains("wt-WAITER"); }));
+    ASSERT_TRUE(waitFor([&] { return client.isConnect() && peer.clientIds().contains(LanIdentity::senderId("wt", "WAITER")); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(ran.size(), 1) << "the resent request does not run the flow again";
 
@@ -290,6 +291,6 @@ TEST_F(FrontServiceTest, ALostPeerIsCalledBackOnThePortItAnnounced)
     other.abort();
     ASSERT_TRUE(waitFor([&] { return !calledBack.isEmpty(); }));
     EXPECT_EQ(calledBack.first().value("type").toString(), QStringLiteral("handshake"));
-    EXPECT_EQ(calledBack.first().value("from").toString(), QStringLiteral("kt-FRONT"));
+    EXPECT_EQ(calledBack.first().value("from").toString(), LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("FRONT")));
     EXPECT_EQ(calledBack.first().value("port").toInt(), int(peer->listeningPort()));
 }

@@ -132,25 +132,16 @@ TEST_F(HostilePeerTest, SecretsAreNeverHandedOutForbiddenWritesAndFlowsAreRefuse
     EXPECT_EQ(users.first().toObject().value("pin").toString(), QString());
     EXPECT_EQ(users.first().toObject().value("firstname").toString(), QStringLiteral("Anna"));
 
-    // A name outside the snapshot list: one error answer, the rest is served.
+    // A name outside the snapshot list: one error answer and nothing else.
     QJsonObject mixed = request("r-mixed", "initDB");
     mixed.insert("payload", QJsonObject{{"tables", QJsonArray{"order", "migrations", "sync; DROP TABLE x"}}});
     socket.sendTextMessage(compact(mixed));
-    const QList<QJsonObject> mixedAnswers = answersTo("r-mixed", 2);
-    ASSERT_EQ(mixedAnswers.size(), 2);
-    int errors = 0;
-    for (const QJsonObject& answer : mixedAnswers) {
-        if (answer.value("status") == "error") {
-            ++errors;
-            EXPECT_TRUE(answer.value("error_description").toString().contains("migrations"));
-            EXPECT_FALSE(answer.value("error_message").toString().isEmpty());
-        } else {
-            const QJsonObject payload = answer.value("payload").toObject();
-            EXPECT_EQ(payload.keys(), QStringList{"order"});
-            EXPECT_EQ(payload.value("order").toArray().size(), 2);
-        }
-    }
-    EXPECT_EQ(errors, 1);
+    const QList<QJsonObject> mixedAnswers = answersTo("r-mixed");
+    ASSERT_EQ(mixedAnswers.size(), 1);
+    EXPECT_EQ(mixedAnswers.first().value("status").toString(), QStringLiteral("error"));
+    EXPECT_TRUE(mixedAnswers.first().value("error_description").toString().contains("migrations"));
+    EXPECT_FALSE(mixedAnswers.first().value("error_message").toString().isEmpty());
+    EXPECT_FALSE(mixedAnswers.first().contains("payload"));
 
     // Changes for tables no peer may write: refused, nothing written.
     const QList<QPair<QString, QJsonObject>> writes{

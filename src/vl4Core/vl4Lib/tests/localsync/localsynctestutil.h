@@ -9,6 +9,9 @@
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,12 @@ bool waitFor(Condition condition, int ms = 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// The object as the compact text of one frame.
+inline QString compactJson(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 template <class T>

@@ -6,6 +6,7 @@
 
 #include "hostprocess.h"
 #include "localsynctestutil.h"
+#include "services/syncdb/lanidentity.h"
 #include "services/syncdb/mqtt/mqttclient.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -27,12 +30,33 @@ namespace {
 const QString ItemStatus = QStringLiteral("SELECT status FROM receipt_item WHERE uuid = ?");
 const QString User = QStringLiteral("venue");
 const QString Password = QStringLiteral("broker-pass-41");
+// The second terminal's id on the network.
+const QString SecondId = LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("MQTT-2"));
 
 struct Heard
 {
     QString topic;
     QJsonObject payload;
 };
+
+// A client of the test's own on the point's topics: every message goes into `heard`.
+std::unique_ptr<MqttClient> listenOnPoint(quint16 port, QList<Heard>& heard)
+{
+    auto client = std::make_unique<MqttClient>();
+    client->setHostname(QStringLiteral("127.0.0.1"));
+    client->setPort(port);
+    client->setUsername(User);
+    client->setPassword(Password);
+    QObject::connect(client.get(), &MqttClient::messageReceived,
+                     [&heard](const QByteArray& message, const QString& topic) {
+                         heard << Heard{topic, QJsonDocument::fromJson(message).object()};
+                     });
+    client->connectToHost();
+    if (!waitFor([&] { return client->state() == MqttClient::Connected; })
+        || !client->subscribe(QStringLiteral("cafe/point/12/#"), 1))
+        return nullptr;
+    return client;
+}
 
 bool connectedNow(const HostProcess& host, int from)
 {
@@ -102,17 +126,8 @@ TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhe
 {
     // The observer: every message on the point's topics.
     QList<Heard> heard;
-    MqttClient observer;
-    observer.setHostname(QStringLiteral("127.0.0.1"));
-    observer.setPort(broker->port());
-    observer.setUsername(User);
-    observer.setPassword(Password);
-    QObject::connect(&observer, &MqttClient::messageReceived, [&](const QByteArray& message, const QString& topic) {
-        heard << Heard{topic, QJsonDocument::fromJson(message).object()};
-    });
-    observer.connectToHost();
-    ASSERT_TRUE(waitFor([&] { return observer.state() == MqttClient::Connected; }));
-    ASSERT_TRUE(observer.subscribe(QStringLiteral("cafe/point/12/#"), 1));
+    const std::unique_ptr<MqttClient> observer = listenOnPoint(broker->port(), heard);
+    ASSERT_TRUE(observer);
 
     a = terminal(1);
     b = terminal(2);
@@ -125,16 +140,16 @@ TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhe
     ASSERT_TRUE(waitFor([&] {
         for (const Heard& h : heard) {
             if (h.topic == QLatin1String("cafe/point/12/heartbeat")
-                && h.payload.value("from").toString() == QLatin1String("kt-MQTT-2"))
+                && h.payload.value("from").toString() == SecondId)
                 return true;
         }
         return false;
     }));
     for (const Heard& h : heard) {
-        if (h.topic != QLatin1String("cafe/point/12/heartbeat") || h.payload.value("from") != "kt-MQTT-2")
+        if (h.topic != QLatin1String("cafe/point/12/heartbeat") || h.payload.value("from") != SecondId)
             continue;
         EXPECT_EQ(h.payload.value("type").toString(), QStringLiteral("terminal"));
-        EXPECT_EQ(h.payload.value("uuid").toString(), QStringLiteral("MQTT-2"));
+        EXPECT_EQ(h.payload.value("uuid").toString(), LanIdentity::lanId(QStringLiteral("MQTT-2")));
         EXPECT_EQ(h.payload.value("name").toString(), QStringLiteral("Kitchen 2"));
         EXPECT_EQ(h.payload.value("terminal_user_id").toInt(), 2);
         EXPECT_TRUE(h.payload.value("is_master").toBool());
@@ -153,7 +168,7 @@ TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhe
     QJsonObject data;
     waitFor([&] {
         for (const Heard& h : heard) {
-            if (h.topic == QLatin1String("cafe/point/12") && h.payload.value("from") == QLatin1String("kt-MQTT-2"))
+            if (h.topic == QLatin1String("cafe/point/12") && h.payload.value("from") == SecondId)
                 data = h.payload;
         }
         return !data.isEmpty();
@@ -216,4 +231,103 @@ TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhe
     // Both end cleanly: the quit starts nothing that is left for the end.
     EXPECT_TRUE(a->quit()) << a->standardError().right(3000).toStdString();
     EXPECT_TRUE(b->quit()) << b->standardError().right(3000).toStdString();
+}
+
+// The master is the terminal whose "terminal" section says so: heartbeats that
+// announce a lower election id (anything on the network may send them) do not
+// take the role away, and the terminal goes on confirming the data it receives.
+TEST_F(MqttBrokerTest, HeartbeatsDoNotElectTheMaster)
+{
+    QList<Heard> heard;
+    const std::unique_ptr<MqttClient> device = listenOnPoint(broker->port(), heard);
+    ASSERT_TRUE(device);
+
+    a = terminal(5);
+    ASSERT_TRUE(a->start(0, withPassword())) << a->standardError().right(3000).toStdString();
+    ASSERT_TRUE(a->waitForEvent([&](const QJsonObject&) { return connectedNow(*a, 0); }));
+
+    const int from = a->eventCount();
+    const QByteArray forged = QJsonDocument(QJsonObject{{"from", "kt-forged"}, {"type", "terminal"},
+                                                        {"uuid", "forged"}, {"name", "Forged"},
+                                                        {"terminal_user_id", 0}, {"is_master", true}})
+                                  .toJson(QJsonDocument::Compact);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GE(device->publish(QStringLiteral("cafe/point/12/heartbeat"), forged, 1, false), 0);
+    const QByteArray data = QJsonDocument(QJsonObject{{"from", "kt-forged"}, {"message_uuid", "m-forged-1"},
+                                                      {"content", QJsonObject{{"order", QJsonArray{}}}}})
+                                .toJson(QJsonDocument::Compact);
+    ASSERT_GE(device->publish(QStringLiteral("cafe/point/12"), data, 1, false), 0);
+    EXPECT_TRUE(waitFor([&] {
+        for (const Heard& h : heard) {
+            if (h.topic == QLatin1String("cafe/point/12/confirm") && h.payload.value("message_uuid") == "m-forged-1")
+                return true;
+        }
+        return false;
+    })) << "the master still confirms";
+    const QJsonObject change = a->lastEvent(QStringLiteral("master"), from);
+    EXPECT_TRUE(change.isEmpty() || change.value("value").toBool()) << "the master role was not taken away";
+    EXPECT_TRUE(a->quit());
+}
+
+namespace {
+
+// The control packets in what a client sent (their first bytes), read from
+// MQTT's fixed headers.
+QList<quint8> packetTypes(const QByteArray& bytes)
+{
+    QList<quint8> types;
+    qsizetype at = 0;
+    while (at + 2 <= bytes.size()) {
+        const quint8 type = quint8(bytes.at(at));
+        qsizetype length = 0;
+        int shift = 0;
+        qsizetype next = at + 1;
+        while (next < bytes.size()) {
+            const quint8 byte = quint8(bytes.at(next++));
+            length |= qsizetype(byte & 0x7f) << shift;
+            shift += 7;
+            if (!(byte & 0x80))
+                break;
+        }
+        if (next + length > bytes.size())
+            break;
+        types << type;
+        at = next + length;
+    }
+    return types;
+}
+
+} // namespace
+
+// The subscription is sent right behind the connection request: a broker
+// that holds its CONNACK back still gets it, so nothing published between the
+// CONNACK and the SUBACK is missed.
+TEST(MqttSubscriptionTest, TheSubscriptionReachesTheBrokerBeforeItsConnack)
+{
+    QTcpServer fakeBroker;
+    ASSERT_TRUE(fakeBroker.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket* connection = nullptr;
+    QByteArray received;
+    QObject::connect(&fakeBroker, &QTcpServer::newConnection, [&] {
+        connection = fakeBroker.nextPendingConnection();
+        QObject::connect(connection, &QTcpSocket::readyRead, [&] { received += connection->readAll(); });
+    });
+
+    MqttClient client;
+    client.setHostname(QStringLiteral("127.0.0.1"));
+    client.setPort(fakeBroker.serverPort());
+    client.setClientId(QStringLiteral("kt-subscriber"));
+    client.setCleanSession(false);
+    client.setSubscription(QStringLiteral("cafe/point/12/#"), 1);
+    client.connectToHost();
+
+    ASSERT_TRUE(waitFor([&] { return packetTypes(received).contains(0x10); })) << "CONNECT";
+    EXPECT_TRUE(waitFor([&] { return packetTypes(received).contains(0x82); }, 10000))
+        << "SUBSCRIBE before the broker's CONNACK";
+    EXPECT_EQ(client.state(), MqttClient::Connecting);
+
+    connection->write(QByteArray::fromHex("20020000"));
+    EXPECT_TRUE(waitFor([&] { return client.state() == MqttClient::Connected; }));
+    client.disconnectFromHost();
+    EXPECT_TRUE(waitFor([&] { return client.state() == MqttClient::Disconnected; }));
 }

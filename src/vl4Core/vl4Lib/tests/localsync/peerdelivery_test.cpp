@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QJsonArray>
 
 using namespace localsynctest;
@@ -205,4 +206,27 @@ TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.at(0).toObject(), (QJsonObject{{"uuid", "a"}, {"status", "ready"}, {"updated_by", 7}}));
     EXPECT_EQ(items.at(1).toObject().value("updated_by").toInt(), 9);
+}
+
+// Marks of receivers not seen for long are removed; reading or moving a mark
+// counts as seeing its receiver; the marks of a store of an earlier version
+// count as seen when the table is brought up to date.
+TEST_F(PeerDeliveryTest, MarksOfReceiversNotSeenForLongAreForgotten)
+{
+    const qint64 longAgo = QDateTime::currentSecsSinceEpoch() - 40 * 86400;
+    store.exec("CREATE TABLE local_sync_delivery (receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL)");
+    store.exec("INSERT INTO local_sync_delivery (receiver, last_id) VALUES ('kt-from-before', 4)");
+    PeerDeliveryRepo::advance(QStringLiteral("kt-recent"), 5);
+    PeerDeliveryRepo::advance(QStringLiteral("kt-gone"), 3);
+    PeerDeliveryRepo::advance(QStringLiteral("kt-back"), 2);
+    store.exec("UPDATE local_sync_delivery SET seen_at = ? WHERE receiver IN ('kt-gone', 'kt-back')", {longAgo});
+    EXPECT_EQ(PeerDeliveryRepo::mark(QStringLiteral("kt-back")), 2) << "seen again";
+
+    delivery.setMarkLifetime(30);
+    ASSERT_TRUE(waitFor([&] { return store.scalar("SELECT COUNT(*) FROM local_sync_delivery").toInt() == 3; }));
+    EXPECT_EQ(store.scalar("SELECT group_concat(receiver, ',') FROM (SELECT receiver FROM local_sync_delivery "
+                           "ORDER BY receiver)").toString(),
+              QStringLiteral("kt-back,kt-from-before,kt-recent"));
+    EXPECT_EQ(PeerDeliveryRepo::mark(QStringLiteral("kt-recent")), 5);
+    EXPECT_EQ(PeerDeliveryRepo::forgetUnseen(30), 0);
 }

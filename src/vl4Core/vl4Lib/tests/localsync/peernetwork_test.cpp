@@ -5,6 +5,7 @@
 // stores. A terminal killed and started again catches up with what it missed.
 
 #include "hostprocess.h"
+#include "services/syncdb/lanidentity.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ protected:
                                     QStringLiteral("--retry-ms"), QStringLiteral("200")};
         auto host = std::make_unique<HostProcess>(dir.filePath(QStringLiteral("t%1").arg(n)), arguments);
         EXPECT_TRUE(host->start(space->pid())) << host->standardError().right(3000).toStdString();
-        terminals[n] = Terminal{std::move(host), QStringLiteral("kt-UUID-%1").arg(n)};
+        terminals[n] = Terminal{std::move(host), LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("UUID-%1").arg(n))};
         return terminals[n].host.get();
     }
 

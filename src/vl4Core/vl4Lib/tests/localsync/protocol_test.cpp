@@ -3,6 +3,8 @@
 // may be followed, and the master election.
 
 #include "appcore/appenv.h"
+#include "services/syncdb/initdbsnapshot.h"
+#include "services/syncdb/lanidentity.h"
 #include "hostprocess.h"
 #include "localsynctestutil.h"
 #include "services/syncdb/masterelection.h"
@@ -35,7 +37,9 @@ TEST(WebSocketMessages, RequestsAndResponsesCarryExactlyTheirKeys)
     AppEnv env;
     env.uuid.setValue(QStringLiteral("DEV-1"));
     const WebSocketMessageBuilder builder(&env);
-    EXPECT_EQ(builder.senderId(), QStringLiteral("kt-DEV-1"));
+    // The LAN id, never the device uuid itself (the cloud credential).
+    EXPECT_EQ(builder.senderId(), LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("DEV-1")));
+    EXPECT_FALSE(builder.senderId().contains(QLatin1String("DEV-1")));
 
     const QJsonObject heartbeat = builder.heartbeatRequest();
     EXPECT_EQ(keysOf(heartbeat), (QStringList{"cmd", "from", "request_id", "type"}));
@@ -194,4 +198,47 @@ TEST(MasterElection, ExactlyOneWinner)
             EXPECT_EQ(MasterElection::winner(other, seenByOther).id, c.winner) << c.what;
         }
     }
+}
+
+TEST(LanIdentityTest, TheLanIdIsStableOneWayAndIdsAreCheckedForFormAndLength)
+{
+    const QString id = LanIdentity::lanId(QStringLiteral("5C1D0E2A-7B3F-4A8E-9D21-0F6E3B7A9C44"));
+    EXPECT_EQ(id, LanIdentity::lanId(QStringLiteral("5C1D0E2A-7B3F-4A8E-9D21-0F6E3B7A9C44"))) << "stable";
+    EXPECT_NE(id, LanIdentity::lanId(QStringLiteral("5C1D0E2A-7B3F-4A8E-9D21-0F6E3B7A9C45")));
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$").match(id).hasMatch())
+        << id.toStdString();
+    EXPECT_FALSE(id.contains(QLatin1String("5c1d0e2a"), Qt::CaseInsensitive));
+
+    const struct
+    {
+        QString id;
+        bool valid;
+    } cases[] = {
+        {LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("DEV")), true},
+        {QStringLiteral("wt-5C1D0E2A-7B3F-4A8E-9D21-0F6E3B7A9C44"), true},
+        {QStringLiteral("kt-HOSTILE"), true},
+        {QStringLiteral("kt-a.b_c-d"), true},
+        {QStringLiteral(""), false},
+        {QStringLiteral("kt-"), false},
+        {QStringLiteral("-abc"), false},
+        {QStringLiteral("KT-abc"), false},
+        {QStringLiteral("kt-abc def"), false},
+        {QStringLiteral("kt-abc\n"), false},
+        {QStringLiteral("kt-\"x\""), false},
+        {QStringLiteral("kt-") + QString(LanIdentity::MaxSenderIdLength - 3, 'a'), true},
+        {QStringLiteral("kt-") + QString(LanIdentity::MaxSenderIdLength - 2, 'a'), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LanIdentity::isValidSenderId(c.id), c.valid) << c.id.toStdString();
+}
+
+TEST(InitDbSnapshotTest, CredentialNamesAreRecognisedWhateverTheirForm)
+{
+    for (const char* name : {"password", "wifi_password", "adminPassword", "adminpassword", "passwd", "pwd",
+                             "secret", "client_secret", "token", "accessToken", "ofd-token", "key", "api_key",
+                             "apiKey", "private.key", "pin", "admin_pin", "login"})
+        EXPECT_TRUE(InitDbSnapshot::isCredentialName(QString::fromLatin1(name))) << name;
+    for (const char* name : {"ip", "port", "host", "terminal_id", "keyboard_layout", "hotkey", "monkey", "spin",
+                             "pinpad_model", "serial_number", "name", "uuid"})
+        EXPECT_FALSE(InitDbSnapshot::isCredentialName(QString::fromLatin1(name))) << name;
 }

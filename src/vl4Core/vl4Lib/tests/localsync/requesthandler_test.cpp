@@ -7,6 +7,7 @@
 #include "exceptions/textexception.h"
 #include "localsynctestutil.h"
 #include "repos/logicservice.h"
+#include "services/syncdb/lanidentity.h"
 #include "services/syncdb/syncdatareceiver.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
 #include "services/syncdb/websocket/websocketiohandler.h"
@@ -271,7 +272,7 @@ TEST_F(HandlerTest, FlowsAreAnsweredToTheAskerAndNeverRunTwice)
 
     // Own messages and unknown commands are ignored without an answer.
     QJsonObject own = flowRequest("f-own", "create_order");
-    own.insert("from", "kt-SELF");
+    own.insert("from", LanIdentity::senderId("kt", "SELF"));
     request(own);
     request({{"type", "request"}, {"request_id", "f-hb"}, {"from", "wt-WAITER"}, {"cmd", "heartbeat"}});
     request({{"type", "request"}, {"request_id", "f-x"}, {"from", "wt-WAITER"}, {"cmd", "dropTables"}});
@@ -290,11 +291,17 @@ TEST_F(HandlerTest, SnapshotsAndChangesAreAnsweredOnlyOnceTheStoreHasDoneIt)
 
     request({{"type", "request"}, {"request_id", "i-1"}, {"from", "kt-PEER"}, {"cmd", "initDB"},
              {"payload", QJsonObject{{"tables", QJsonArray{"user_general", "config", 5, "bogus"}}}}});
-    ASSERT_TRUE(waitFor([&] { return answersTo("i-1").size() == 2; }));
+    // A name that is not served: one error answer, no table read.
+    ASSERT_TRUE(waitFor([&] { return answersTo("i-1").size() == 1; }));
     const QJsonObject refusal = answersTo("i-1").at(0);
     EXPECT_EQ(refusal.value("status").toString(), QStringLiteral("error"));
     EXPECT_TRUE(refusal.value("error_description").toString().contains("bogus"));
-    const QJsonObject payload = answersTo("i-1").at(1).value("payload").toObject();
+    EXPECT_FALSE(refusal.contains("payload"));
+    request({{"type", "request"}, {"request_id", "i-1b"}, {"from", "kt-PEER"}, {"cmd", "initDB"},
+             {"payload", QJsonObject{{"tables", QJsonArray{"user_general", "config"}}}}});
+    ASSERT_TRUE(waitFor([&] { return answersTo("i-1b").size() == 1; }));
+    EXPECT_EQ(answersTo("i-1").size(), 1) << "nothing else for the refused request";
+    const QJsonObject payload = answersTo("i-1b").at(0).value("payload").toObject();
     EXPECT_EQ(payload.value("user_general").toArray().first().toObject().value("pin").toString(), QString());
     QStringList keys;
     for (const QJsonValue& row : payload.value("config").toArray())

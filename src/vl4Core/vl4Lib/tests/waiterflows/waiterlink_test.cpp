@@ -5,6 +5,7 @@
 // the stand-in on loopback.
 
 #include "cloudflowsfixture.h"
+#include "services/syncdb/lanidentity.h"
 #include "hostprocess.h"
 #include "testwaiterclient.h"
 #include "waitercases.h"
@@ -90,7 +91,7 @@ TEST_F(WaiterLinkTest, EveryCaseOfTheTableThroughTheLink)
         // The answer goes to the device that asked, for the request it sent.
         EXPECT_EQ(response->value("cmd").toString(), QStringLiteral("runFlow"));
         EXPECT_EQ(response->value("to").toString(), waiter.id());
-        EXPECT_EQ(response->value("from").toString(), QStringLiteral("kt-MASTER"));
+        EXPECT_EQ(response->value("from").toString(), LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("MASTER")));
         if (testCase.answer.isEmpty()) {
             EXPECT_FALSE(response->contains("error_message"));
             EXPECT_FALSE(response->contains("payload"));

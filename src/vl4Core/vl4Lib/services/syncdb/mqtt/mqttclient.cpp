@@ -172,8 +172,14 @@ void MqttClient::connectToHost()
     const QByteArray host = m_host.toUtf8();
     const int port = m_port;
     const int keepAlive = m_keepAlive;
-    m_worker = std::thread([session, host, port, keepAlive] {
+    const QByteArray subscription = m_subscription.toUtf8();
+    const int subscriptionQos = m_subscriptionQos;
+    m_worker = std::thread([session, host, port, keepAlive, subscription, subscriptionQos] {
         int rc = mosquitto_connect(session->mosq, host.constData(), port, keepAlive);
+        // Queued behind the connection request: the broker reads it before
+        // anything else this connection sends, without waiting for CONNACK.
+        if (rc == MOSQ_ERR_SUCCESS && !subscription.isEmpty())
+            rc = mosquitto_subscribe(session->mosq, nullptr, subscription.constData(), subscriptionQos);
         while (rc == MOSQ_ERR_SUCCESS && !session->stop)
             rc = mosquitto_loop(session->mosq, 50, 1);
         if (session->stop) {

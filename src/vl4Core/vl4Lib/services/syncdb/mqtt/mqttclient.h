@@ -52,6 +52,15 @@ public:
     void setCleanSession(bool clean) { m_cleanSession = clean; }
     void setKeepAlive(int seconds) { m_keepAlive = seconds; }
     void setTls(const MqttTlsOptions& tls) { m_tls = tls; }
+    // A subscription made with every connection: it is sent right behind the
+    // connection request, before the broker's answer, so that the broker has
+    // it in place from the moment it takes the connection and nothing
+    // published meanwhile is missed. Empty: none.
+    void setSubscription(const QString& topicFilter, quint8 qos)
+    {
+        m_subscription = topicFilter;
+        m_subscriptionQos = qos;
+    }
 
     ClientState state() const { return m_state; }
     // The library's code of the last failure (0: none).
@@ -93,6 +102,8 @@ private:
     bool m_cleanSession = true;
     int m_keepAlive = 60;
     MqttTlsOptions m_tls;
+    QString m_subscription;
+    quint8 m_subscriptionQos = 0;
     ClientState m_state = Disconnected;
     int m_error = 0;
 

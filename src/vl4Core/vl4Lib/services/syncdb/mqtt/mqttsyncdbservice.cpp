@@ -1,7 +1,7 @@
 #include "services/syncdb/mqtt/mqttsyncdbservice.h"
 
 #include "appcore/appenv.h"
-#include "services/syncdb/masterelection.h"
+#include "services/syncdb/lanidentity.h"
 #include "services/syncdb/mqtt/localsyncmqttmessage.h"
 #include "utils/logmessage.h"
 
@@ -69,6 +69,7 @@ void MqttSyncDBService::run()
     if (!running) {
         running = true;
         connect(&env->syncModel, &SyncModel::inserted, this, &MqttSyncDBService::publish, Qt::UniqueConnection);
+        delivery.setMarkLifetime(env->localSyncConfig.value().delivery_mark_days);
     }
     baseTopic = LocalSyncMqttMessage::baseTopic(env->domain.value(), env->pointConfig.value().id);
     client.setHostname(config.host);
@@ -77,6 +78,7 @@ void MqttSyncDBService::run()
     client.setPassword(config.password);
     client.setClientId(ids.senderId());
     client.setCleanSession(false);
+    client.setSubscription(LocalSyncMqttMessage::subscription(baseTopic), qos);
     recalculateMaster();
     client.connectToHost();
 }
@@ -106,7 +108,6 @@ void MqttSyncDBService::mqttStateChanged()
     if (client.state() == MqttClient::Connected) {
         reconnectTimer.stop();
         heartbeatTimer.start();
-        client.subscribe(LocalSyncMqttMessage::subscription(baseTopic), qos);
         heartbeatTimeout();
         delivery.receiverUp(BrokerReceiver);
     } else if (client.state() == MqttClient::Disconnected) {
@@ -134,7 +135,7 @@ void MqttSyncDBService::heartbeatTimeout()
         return;
     const TermianlConfig terminal = env->terminalConfig.value();
     client.publish(LocalSyncMqttMessage::heartbeatTopic(baseTopic),
-                   LocalSyncMqttMessage::heartbeat(ids.senderId(), env->uuid.value(), terminal.terminalName,
+                   LocalSyncMqttMessage::heartbeat(ids.senderId(), LanIdentity::lanId(env->uuid.value()), terminal.terminalName,
                                                    terminal.user_id, terminal.is_master),
                    qos, false);
 }
@@ -186,22 +187,27 @@ void MqttSyncDBService::messageReceived(QByteArray message, QString topic)
     if (topic == LocalSyncMqttMessage::confirmTopic(baseTopic))
         return;
     if (topic == LocalSyncMqttMessage::heartbeatTopic(baseTopic)) {
-        if (from.isEmpty())
+        if (!LanIdentity::isValidSenderId(from))
             return;
+        if (!heard.contains(from) && heard.size() >= MaxHeardDevices) {
+            VL_LOG_WARNING("[MQTT] op=heartbeat status=refused reason=\"too many devices\" from=", from);
+            return;
+        }
         Heard& entry = heard[from];
-        entry.from = from;
         entry.device = LocalSyncMqttMessage::readHeartbeat(payload, QDateTime::currentSecsSinceEpoch());
-        entry.eligible = entry.device.isMaster;
         entry.since.start();
-        recalculateMaster();
-        LocalDevice shown = entry.device;
-        shown.isMaster = from == electedId;
-        emit heartbitDevice(shown);
+        emit heartbitDevice(entry.device);
         return;
     }
     if (topic != baseTopic)
         return;
+    if (!LanIdentity::isValidSenderId(from)) {
+        VL_LOG_WARNING("[MQTT] op=data status=refused reason=\"sender id of a wrong form\"");
+        return;
+    }
     QString messageId = payload.value(QLatin1String("message_uuid")).toString();
+    if (messageId.size() > MaxMessageIdLength)
+        messageId.clear();
     if (isMaster)
         client.publish(LocalSyncMqttMessage::confirmTopic(baseTopic), LocalSyncMqttMessage::confirmation(messageId),
                        qos, false);
@@ -226,40 +232,17 @@ void MqttSyncDBService::expireDevices()
         heard.remove(from);
         emit deviceDisconnected(uuid);
     }
-    if (!gone.isEmpty())
-        recalculateMaster();
 }
 
 void MqttSyncDBService::recalculateMaster()
 {
-    const TermianlConfig terminal = env->terminalConfig.value();
-    const QString self = ids.senderId();
-    QList<MasterElection::Candidate> others;
-    for (const Heard& entry : std::as_const(heard)) {
-        if (entry.eligible)
-            others << MasterElection::Candidate{entry.from, entry.device.terminalUserId};
-    }
-    QString winner;
-    if (terminal.is_master)
-        winner = MasterElection::winner({self, terminal.user_id}, others).id;
-    else if (!others.isEmpty())
-        winner = MasterElection::winner(others.first(), others).id;
-    const QString previous = electedId;
-    electedId = winner;
-    const bool nowMaster = winner == self;
-    if (nowMaster != isMaster) {
-        isMaster = nowMaster;
-        VL_LOG_DEBUG("[MQTT] op=master_changed is_master=", isMaster ? "true" : "false");
-        receiver.setMasterMode(isMaster);
-        emit masterChanged(isMaster);
-    }
-    if (previous == electedId)
+    // The master is the terminal whose "terminal" section says so; heartbeats
+    // elect nobody (any device may announce anything in them).
+    const bool nowMaster = env->terminalConfig.value().is_master;
+    if (nowMaster == isMaster)
         return;
-    for (const Heard& entry : std::as_const(heard)) {
-        if (entry.from == previous || entry.from == electedId) {
-            LocalDevice shown = entry.device;
-            shown.isMaster = entry.from == electedId;
-            emit heartbitDevice(shown);
-        }
-    }
+    isMaster = nowMaster;
+    VL_LOG_DEBUG("[MQTT] op=master_changed is_master=", isMaster ? "true" : "false");
+    receiver.setMasterMode(isMaster);
+    emit masterChanged(isMaster);
 }

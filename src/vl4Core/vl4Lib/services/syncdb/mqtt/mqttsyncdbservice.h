@@ -31,10 +31,13 @@ class LogicService;
 // away. Received data goes through SyncDataReceiver: a message id seen before
 // and a record already held are not applied again.
 //
-// Master: among the terminals heard (heartbeats within the last few
-// intervals) whose "terminal" section says "is_master", one is elected by
-// MasterElection; only it confirms data and hands received records to the
-// cloud sync.
+// Master: the terminal whose "terminal" section says "is_master"; only it
+// confirms data and hands received records to the cloud sync. Heartbeats
+// only feed the device list (each device shown as its own heartbeat says).
+//
+// The subscription goes to the broker right behind the connection request
+// (MqttClient::setSubscription), so nothing published between the broker's
+// CONNACK and its SUBACK is missed.
 class MqttSyncDBService : public ILocalSyncDbService
 {
     Q_OBJECT
@@ -73,11 +76,14 @@ private slots:
     void onMessageSent(int id);
 
 private:
+    // Devices heard at once; heartbeats of further senders are passed over.
+    static constexpr int MaxHeardDevices = 256;
+    // A longer message id is not taken (the message is known by its content).
+    static constexpr int MaxMessageIdLength = 64;
+
     struct Heard
     {
         LocalDevice device;
-        QString from;
-        bool eligible = false; // its "terminal" section says "is_master"
         QElapsedTimer since;
     };
 
@@ -100,7 +106,6 @@ private:
     PeerDelivery delivery;
     QHash<int, QString> sentBatches; // message id -> batch id, until the broker acknowledges
     QHash<QString, Heard> heard;     // by sender id
-    QString electedId;
     bool isMaster = false;
     bool running = false;
 };

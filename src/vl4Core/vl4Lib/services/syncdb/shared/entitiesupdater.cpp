@@ -18,6 +18,7 @@
 #include "exceptions/textexception.h"
 #include "repos/entityrepo.h"
 #include "repos/logicservice.h"
+#include "repos/readerquery.h"
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "utils/dbconnectionmanager.h"
@@ -422,8 +423,16 @@ void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
         QList<ShiftTransaction> records;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
+            // Always taken, merged over the stored transaction: a row that
+            // carries some fields changes only those.
+            const QJsonObject row = element.toObject();
+            const QString uuid = uuidOf(row);
+            if (uuid.isEmpty())
+                continue;
+            const ShiftTransaction stored = await(ReaderQuery::one<ShiftTransaction>(
+                QStringLiteral("SELECT * FROM shift_transaction WHERE uuid = ?"), {uuid}));
             ShiftTransaction record;
-            record.fromJson(element.toObject());
+            record.fromJson(stored.uuid.isEmpty() ? row : mergeJson(row, stored.toJson()));
             if (!record.uuid.isEmpty())
                 records << record;
         }
@@ -437,40 +446,12 @@ void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
 
 void EntitiesUpdater::updateReceiptItemRecipeChange(const QJsonArray& rows)
 {
-    const char* const operation = "updateReceiptItemRecipeChange";
-    try {
-        TableSavepoint transaction;
-        QList<ReceiptItemRecipeChange> records;
-        for (const QJsonValue& element : rows) {
-            const QJsonObject row = element.toObject();
-            const QString uuid = uuidOf(row);
-            const QString item = row.value(QLatin1String("receipt_item_uuid")).toString();
-            const QList<ReceiptItemRecipeChange> stored = await(ReceiptItemLogic(item).receiptItemRecipeChanges());
-            ReceiptItemRecipeChange record;
-            bool older = false;
-            bool matched = false;
-            for (const ReceiptItemRecipeChange& change : stored) {
-                if (change.uuid != uuid)
-                    continue;
-                matched = true;
-                if (change.updated_at > updatedAtOf(row))
-                    older = true;
-                else
-                    record.fromJson(mergeJson(row, change.toJson()));
-                break;
-            }
-            if (older)
-                continue; // the stored change is newer
-            if (!matched)
-                record.fromJson(row);
-            records << record;
-        }
-        writeRecords(records, operation);
-        transaction.commit();
-        announce(ReceiptItemRecipeChange::staticTableName);
-    } catch (const AppException& error) {
-        logFailure(operation, error);
-    }
+    // Read by its own uuid: a row that carries some fields (without its
+    // item's uuid) changes only those.
+    updateStandard<ReceiptItemRecipeChange>(rows, "updateReceiptItemRecipeChange", [](const QString& uuid) {
+        return ReaderQuery::one<ReceiptItemRecipeChange>(
+            QStringLiteral("SELECT * FROM receipt_item_recipe_change WHERE uuid = ?"), {uuid});
+    });
 }
 
 void EntitiesUpdater::updateShift(const QJsonArray& rows)
@@ -482,7 +463,6 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
         for (const QJsonValue& element : rows) {
             const QJsonObject row = element.toObject();
             const QString uuid = uuidOf(row);
-            const QString type = row.value(QLatin1String("type")).toString();
             const qint64 updatedAt = updatedAtOf(row);
 
             const QString currentUuid = logic ? QString() : env->generalShift.value().uuid;
@@ -491,15 +471,20 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
             const Shift stored = uuid.isEmpty() ? Shift() : await(ShiftLogic(uuid).shift());
             if (!stored.uuid.isEmpty() && stored.updated_at > updatedAt)
                 continue; // the stored shift is newer
+            // A row that carries some fields changes only those: it is merged
+            // over the stored shift, whose type counts when the row has none.
+            const QString type = row.contains(QLatin1String("type")) ? row.value(QLatin1String("type")).toString()
+                                                                      : stored.type;
+            const QJsonObject merged = stored.uuid.isEmpty() ? row : mergeJson(row, stored.toJson());
 
             Shift record;
             if (!current.uuid.isEmpty()) {
                 if (current.uuid == uuid)
                     record.fromJson(mergeJson(row, current.toJson()));
                 else if (!current.isOpen() && type == Shift::GENERAL_TYPE)
-                    record.fromJson(row);
+                    record.fromJson(merged);
             } else if (type == Shift::GENERAL_TYPE) {
-                record.fromJson(row);
+                record.fromJson(merged);
             }
 
             if (stored.uuid.isEmpty() && type == Shift::PERSONAL_TYPE) {

@@ -25,9 +25,12 @@ class LogicService;
 //
 // For each row the stored row is read; unless the stored row has the later
 // `updated_at`, the received fields are merged over it (a row not stored is
-// taken as received). Shifts follow rules of their own (the environment's
-// current general shift) and also move the environment's general and
-// personal shift; they too keep the newer `updated_at`. A batch is read and
+// taken as received). A row that carries only some fields therefore changes
+// only those; every other column keeps its value. Shifts follow rules of their
+// own (the environment's current general shift) and also move the
+// environment's general and personal shift; they too keep the newer
+// `updated_at` and are merged over the stored shift. Shift transactions are
+// always taken, merged over the stored transaction. A batch is read and
 // written inside one write transaction (one commit), each table in a
 // savepoint of it, so two batches touching the same rows cannot interleave
 // between the read and the write and a table the store fails is undone alone;

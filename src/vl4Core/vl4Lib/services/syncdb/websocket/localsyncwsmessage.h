@@ -52,6 +52,9 @@ inline const QString CmdSync = QStringLiteral("sync");
 inline const QString CmdInitDb = QStringLiteral("initDB");
 inline const QString CmdRunFlow = QStringLiteral("runFlow");
 
+// Request ids are UUIDs in text form; a longer one is not taken.
+constexpr int MaxRequestIdLength = 64;
+
 // The object of a received text; nothing when it is not a JSON object.
 std::optional<QJsonObject> parse(const QString& text);
 std::optional<QJsonObject> parse(const QByteArray& utf8);

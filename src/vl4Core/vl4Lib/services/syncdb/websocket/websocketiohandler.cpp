@@ -2,6 +2,7 @@
 
 #include "exceptions/appexception.h"
 #include "services/syncdb/initdbsnapshot.h"
+#include "services/syncdb/lanidentity.h"
 #include "services/syncdb/whenfinished.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
 #include "utils/dbconnectionmanager.h"
@@ -26,6 +27,11 @@ QString refusedMessage()
 QString unavailableTableMessage()
 {
     return QCoreApplication::translate("WebSocketIOHandler", "Таблица недоступна");
+}
+
+QString busyMessage()
+{
+    return QCoreApplication::translate("WebSocketIOHandler", "Терминал занят, повторите позже");
 }
 
 QString flowNotRunMessage()
@@ -59,7 +65,9 @@ QFuture<void> WebSocketIOHandler::handleIncoming(const QString& message)
         return QtFuture::makeReadyFuture();
     const QJsonObject& obj = *parsed;
     const QString from = text(obj, FromKey);
-    if (from == messageBuilder.senderId())
+    // An id of the wrong form is neither answered, nor logged, nor stored.
+    if (from == messageBuilder.senderId() || !LanIdentity::isValidSenderId(from)
+        || text(obj, RequestIdKey).size() > MaxRequestIdLength)
         return QtFuture::makeReadyFuture();
     const QString type = text(obj, TypeKey);
     const QString cmd = text(obj, CmdKey);
@@ -110,16 +118,48 @@ void WebSocketIOHandler::onInitDbRequested(QJsonObject request)
         const QString description = QStringLiteral("tables not served: %1").arg(refused.join(QStringLiteral(", ")));
         VL_LOG_WARNING("[SYNCDB] op=initDB status=refused from=", from, " request_id=", requestId,
                        " reason=", description);
+        // One error answer and nothing else: no table of the request is read.
         emit sendJson(messageBuilder.errorResponse(CmdInitDb, from, requestId, Refused, description,
                                                    unavailableTableMessage()),
                       from);
-        if (served.isEmpty())
-            return;
+        return;
     }
     if (served.isEmpty()) {
         emit sendJson(messageBuilder.response(CmdInitDb, from, requestId, {}, true, {}, {}), from);
         return;
     }
+    if (snapshotsRunning >= maxSnapshotsRunning) {
+        if (waitingSnapshots.size() >= maxSnapshotsWaiting) {
+            VL_LOG_WARNING("[SYNCDB] op=initDB status=busy from=", from, " request_id=", requestId,
+                           " waiting=", int(waitingSnapshots.size()));
+            emit sendJson(messageBuilder.errorResponse(CmdInitDb, from, requestId, Failed,
+                                                       QStringLiteral("busy"), busyMessage()),
+                          from);
+            return;
+        }
+        waitingSnapshots.enqueue(Snapshot{from, requestId, served});
+        return;
+    }
+    startSnapshot(Snapshot{from, requestId, served});
+}
+
+void WebSocketIOHandler::setSnapshotLimits(int running, int waiting)
+{
+    maxSnapshotsRunning = qMax(1, running);
+    maxSnapshotsWaiting = qMax(0, waiting);
+}
+
+void WebSocketIOHandler::forgetRequester(const QString& from)
+{
+    waitingSnapshots.removeIf([&from](const Snapshot& snapshot) { return snapshot.from == from; });
+}
+
+void WebSocketIOHandler::startSnapshot(const Snapshot& snapshot)
+{
+    ++snapshotsRunning;
+    const QString from = snapshot.from;
+    const QString requestId = snapshot.requestId;
+    const QStringList served = snapshot.tables;
     const QFuture<QJsonObject> read = QtConcurrent::run(QThreadPool::globalInstance(), [served] {
         DbConnectionManager* manager = DbConnectionManager::instance();
         if (!manager)
@@ -136,6 +176,9 @@ void WebSocketIOHandler::onInitDbRequested(QJsonObject request)
             emit sendJson(messageBuilder.errorResponse(CmdInitDb, from, requestId, Failed, error.description(), {}),
                           from);
         }
+        --snapshotsRunning;
+        if (!waitingSnapshots.isEmpty())
+            startSnapshot(waitingSnapshots.dequeue());
     });
 }
 

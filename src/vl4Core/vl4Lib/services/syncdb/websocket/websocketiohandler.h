@@ -13,6 +13,7 @@
 #include <QQueue>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 class AppEnv;
 class LogicService;
@@ -23,8 +24,10 @@ class LogicService;
 // emits through sendJson(obj, to), always to the device that asked and under
 // the request id it asked with.
 // - "initDB": the tables of the snapshot list, read on the global pool and
-//   without secrets (InitDbSnapshot); names that are not served get one
-//   "error" answer (code "refused") and the other tables are still served;
+//   without secrets (InitDbSnapshot), a bounded number at a time (more wait
+//   in a short queue; beyond it the request is answered "error", code
+//   "failed"); a request naming a table that is not served gets one "error"
+//   answer (code "refused") and nothing else;
 // - "sync": the data goes through SyncDataReceiver; the "ok" answer comes
 //   once the store has written it, a failure is answered "error" (code
 //   "failed"), data for tables that are not synchronised is refused (code
@@ -36,7 +39,8 @@ class LogicService;
 //   never runs the flow a second time;
 // - a request that is not an object of the protocol, or lacks its request id,
 //   is answered with an error (code "refused") where it can be, and changes
-//   nothing.
+//   nothing; a message whose sender id is of the wrong form (LanIdentity) is
+//   dropped unanswered.
 class WebSocketIOHandler : public QObject
 {
     Q_OBJECT
@@ -45,6 +49,10 @@ public:
 
     QFuture<void> handleIncoming(const QString& message);
     void setMasterMode(bool on);
+    // Snapshots read at a time, and requests waiting beyond them.
+    void setSnapshotLimits(int running, int waiting);
+    // The device went away: the snapshots it waits for are not read.
+    void forgetRequester(const QString& from);
     bool masterMode() const { return master; }
     // Whether a "sync" request with this id was received before.
     bool seenSync(const QString& requestId) const { return receiver.seen(requestId); }
@@ -81,6 +89,14 @@ private slots:
     void onRunFlowRequested(QJsonObject obj);
 
 private:
+    struct Snapshot
+    {
+        QString from;
+        QString requestId;
+        QStringList tables;
+    };
+
+    void startSnapshot(const Snapshot& snapshot);
     void refuse(const QString& cmd, const QString& from, const QString& requestId, const QString& description);
     void answerFlow(const QString& key, const QString& to, const QJsonObject& answer);
 
@@ -94,4 +110,8 @@ private:
     // entry without an answer is a flow still running.
     QHash<QString, QJsonObject> flowAnswers;
     QQueue<QString> flowAnswerOrder;
+    int snapshotsRunning = 0;
+    int maxSnapshotsRunning = 2;
+    int maxSnapshotsWaiting = 8;
+    QQueue<Snapshot> waitingSnapshots;
 };

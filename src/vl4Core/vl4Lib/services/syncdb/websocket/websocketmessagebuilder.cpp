@@ -1,6 +1,7 @@
 #include "services/syncdb/websocket/websocketmessagebuilder.h"
 
 #include "appcore/appenv.h"
+#include "services/syncdb/lanidentity.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
 
 #include <QJsonArray>
@@ -10,7 +11,7 @@ using namespace LocalSyncWsMessage;
 
 QString WebSocketMessageBuilder::senderId() const
 {
-    return QStringLiteral("%1-%2").arg(env->shortAppName.value(), env->uuid.value());
+    return LanIdentity::senderId(env->shortAppName.value(), env->uuid.value());
 }
 
 QString WebSocketMessageBuilder::newRequestId()

@@ -6,8 +6,8 @@
 class AppEnv;
 
 // Builds the messages of the local WebSocket protocol (LocalSyncWsMessage).
-// The sender id ("<short name>-<device uuid>") is read from the environment
-// each time a message is built. Every request gets a new random request id.
+// The sender id ("<short name>-<LAN id>", LanIdentity) is made from the
+// environment each time a message is built. Every request gets a new random request id.
 class WebSocketMessageBuilder
 {
 public:

@@ -1,6 +1,7 @@
 #include "services/syncdb/websocket/websocketpeer.h"
 
 #include "appcore/appenv.h"
+#include "services/syncdb/lanidentity.h"
 #include "services/syncdb/masterelection.h"
 #include "services/syncdb/syncdatareceiver.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
@@ -12,8 +13,14 @@
 
 #include <utility>
 #include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <memory>
+
+#include <sys/resource.h>
 
 using namespace LocalSyncWsMessage;
 
@@ -23,6 +30,13 @@ qint64 nowSeconds()
 {
     return QDateTime::currentSecsSinceEpoch();
 }
+
+// Open files kept for everything else the terminal does (its store, logs,
+// devices, the cloud).
+constexpr rlim_t ReservedFiles = 256;
+
+// A paused listener (the process ran out of files) tries again after this.
+constexpr int AcceptRetryMs = 1000;
 
 } // namespace
 
@@ -65,6 +79,7 @@ WebSocketPeer::~WebSocketPeer()
 void WebSocketPeer::setTimings(const LocalSyncTimings& value)
 {
     timings = value;
+    handler.setSnapshotLimits(timings.maxSnapshotsRunning, timings.maxSnapshotsWaiting);
     debounceTimer.setInterval(timings.debounceMs);
     delivery.setRetryInterval(timings.deliveryRetryMs);
 }
@@ -119,12 +134,17 @@ void WebSocketPeer::run()
     }
 
     connect(&env->syncModel, &SyncModel::inserted, this, &WebSocketPeer::publish, Qt::UniqueConnection);
+    delivery.setMarkLifetime(env->localSyncConfig.value().delivery_mark_days);
 
     server = new QWebSocketServer(QStringLiteral("PeerServer"), QWebSocketServer::NonSecureMode, this);
+    server->setHandshakeTimeout(timings.handshakeTimeoutMs);
+    connect(server, &QWebSocketServer::newConnection, this, &WebSocketPeer::onNewConnection);
+    listener = new QTcpServer(this);
     for (int attempt = 0; attempt < PortTries; ++attempt) {
-        if (server->listen(timings.listenAddress, port)) {
+        if (listener->listen(timings.listenAddress, port)) {
             VL_LOG_DEBUG("[SYNC][WEBSOCKET] status=listening port=", port);
-            connect(server, &QWebSocketServer::newConnection, this, &WebSocketPeer::onNewConnection);
+            connect(listener, &QTcpServer::newConnection, this, &WebSocketPeer::onTcpConnection);
+            connect(listener, &QTcpServer::acceptError, this, &WebSocketPeer::onAcceptError);
             beacon = new WebSocketBeacon(timings.discoveryPort, port, this);
             beacon->setInterfaceSource(timings.interfaces);
             connect(beacon, &WebSocketBeacon::peerDiscovered, this, &WebSocketPeer::onPeerDiscovered);
@@ -138,6 +158,114 @@ void WebSocketPeer::run()
     VL_LOG_CRITICAL("[SYNC][WEBSOCKET] status=error atemt=", PortTries);
     server->deleteLater();
     server = nullptr;
+    listener->deleteLater();
+    listener = nullptr;
+}
+
+int WebSocketPeer::connectionLimit() const
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return timings.maxConnections;
+    // Every connection in its handshakes holds a file as well.
+    const rlim_t room = files.rlim_cur > ReservedFiles ? files.rlim_cur - ReservedFiles : 0;
+    const rlim_t perSide = room > rlim_t(timings.maxPendingSockets) * 2 ? room - rlim_t(timings.maxPendingSockets) * 2
+                                                                      : 0;
+    return int(qMin<rlim_t>(rlim_t(qMax(timings.maxConnections, 0)), perSide));
+}
+
+int WebSocketPeer::registeredIncoming() const
+{
+    int count = int(clients.size());
+    for (const PeerInfo& peer : peers)
+        count += peer.outgoing ? 0 : 1;
+    return count;
+}
+
+int WebSocketPeer::pendingCount(bool outgoing) const
+{
+    if (!outgoing)
+        return openIncoming - registeredIncoming();
+    int count = 0;
+    for (const PendingSocket& pending : pendingSockets)
+        count += pending.outgoing ? 1 : 0;
+    return count;
+}
+
+void WebSocketPeer::logRefusal(const char* reason)
+{
+    // One line for the first refusal of a run and then one for every hundred.
+    if (refusedConnections++ % 100 == 0)
+        VL_LOG_WARNING("[SYNC][WEBSOCKET] op=refuse reason=", reason, " refused=", refusedConnections,
+                       " pending=", pendingCount(false), " registered=", int(peers.size() + clients.size()));
+}
+
+void WebSocketPeer::onTcpConnection()
+{
+    while (listener && listener->hasPendingConnections()) {
+        QTcpSocket* tcp = listener->nextPendingConnection();
+        if (!tcp)
+            return;
+        const bool full = pendingCount(false) >= timings.maxPendingSockets
+            || openIncoming >= connectionLimit() + timings.maxPendingSockets;
+        if (full || !server) {
+            logRefusal("\"too many connections\"");
+            tcp->abort();
+            tcp->deleteLater();
+            continue;
+        }
+        ++openIncoming;
+        auto counted = std::make_shared<bool>(true);
+        const auto release = [this, counted] {
+            if (std::exchange(*counted, false))
+                --openIncoming;
+        };
+        connect(tcp, &QTcpSocket::disconnected, this, release);
+        connect(tcp, &QObject::destroyed, this, release);
+        server->handleConnection(tcp);
+    }
+}
+
+void WebSocketPeer::onAcceptError(QAbstractSocket::SocketError err)
+{
+    // The listener pauses itself on an error such as running out of files.
+    VL_LOG_WARNING("[SYNC][WEBSOCKET] op=accept status=error error=", err);
+    QTcpServer* paused = listener;
+    QTimer::singleShot(AcceptRetryMs, paused, [paused] { paused->resumeAccepting(); });
+}
+
+void WebSocketPeer::guardSocket(QWebSocket* socket)
+{
+    socket->setMaxAllowedIncomingMessageSize(quint64(timings.maxIncomingMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(timings.maxIncomingMessageBytes));
+    QTimer::singleShot(timings.handshakeTimeoutMs, socket, [this, socket] {
+        if (!pendingSockets.contains(socket))
+            return;
+        VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=handshake status=timeout host=", pendingSockets.value(socket).host);
+        dropPending(socket);
+    });
+}
+
+void WebSocketPeer::dropPending(QWebSocket* socket)
+{
+    pendingSockets.remove(socket);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void WebSocketPeer::sendText(QWebSocket* socket, const QString& text)
+{
+    if (socket->bytesToWrite() > timings.maxQueuedBytes)
+        return; // being dropped
+    socket->sendTextMessage(text);
+    if (socket->bytesToWrite() <= timings.maxQueuedBytes)
+        return;
+    VL_LOG_WARNING("[SYNC][WEBSOCKET] op=drop reason=\"queue full\" host=", hostOf(socket),
+                   " queued=", socket->bytesToWrite());
+    // Not here: the caller may be walking the registries that the
+    // disconnection changes.
+    QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::QueuedConnection);
 }
 
 void WebSocketPeer::stop()
@@ -173,6 +301,11 @@ void WebSocketPeer::stop()
     server->close();
     server->deleteLater();
     server = nullptr;
+    if (listener) {
+        listener->close();
+        listener->deleteLater();
+        listener = nullptr;
+    }
     isMaster = true;
     handler.setMasterMode(true);
 }
@@ -184,8 +317,11 @@ std::optional<WebSocketPeer::Handshake> WebSocketPeer::readHandshake(const QStri
         return std::nullopt;
     Handshake handshake;
     handshake.from = text(*parsed, FromKey);
-    if (handshake.from.isEmpty())
+    if (!LanIdentity::isValidSenderId(handshake.from)) {
+        if (!handshake.from.isEmpty())
+            VL_LOG_WARNING("[SYNC][WEBSOCKET] op=handshake status=refused reason=\"sender id of a wrong form\"");
         return std::nullopt;
+    }
     handshake.role = text(*parsed, RoleKey);
     const QJsonValue id = parsed->value(TerminalUserIdKey);
     handshake.terminalUserId = id.isDouble() ? id.toInt(-1) : -1;
@@ -204,6 +340,7 @@ void WebSocketPeer::onNewConnection()
             return;
         socket->setParent(this);
         pendingSockets.insert(socket, PendingSocket{hostOf(socket), 0, false});
+        guardSocket(socket);
         connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketPeer::onHandshakeReceived);
         connect(socket, &QWebSocket::disconnected, this, &WebSocketPeer::onPeerDisconnected);
     }
@@ -254,8 +391,13 @@ void WebSocketPeer::onPeerDiscovered(QString host, ushort wsPort)
 
 void WebSocketPeer::connectToPeer(const QString& host, quint16 peerPort)
 {
+    if (pendingCount(true) >= timings.maxPendingSockets) {
+        logRefusal("\"too many outgoing connections\"");
+        return;
+    }
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     pendingSockets.insert(socket, PendingSocket{host, peerPort, true});
+    guardSocket(socket);
     connect(socket, &QWebSocket::connected, this, &WebSocketPeer::onOutgoingConnected);
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             &WebSocketPeer::onOutgoingError);
@@ -302,7 +444,7 @@ void WebSocketPeer::onOutgoingError(QAbstractSocket::SocketError err)
 
 void WebSocketPeer::sendHandshake(QWebSocket* socket)
 {
-    socket->sendTextMessage(serialize(messageBuilder.peerHandshake(localTerminalUserId, port)));
+    sendText(socket, serialize(messageBuilder.peerHandshake(localTerminalUserId, port)));
 }
 
 void WebSocketPeer::dropSocket(QWebSocket* socket)
@@ -337,13 +479,17 @@ void WebSocketPeer::registerPeer(QWebSocket* socket, const Handshake& handshake,
     if (existing != peers.end()) {
         if (existing->socket == socket)
             return;
-        // Two connections to one peer: both ends keep the same one. Two made by
-        // the same side: the newer (the older one is stale); otherwise the one
-        // opened by the terminal whose id ranks first.
-        const QString oldInitiator = existing->outgoing ? selfId : id;
+        // The id is taken: the newcomer is closed and the first connection
+        // stays, whoever claims the id. The one exception is the crossing pair
+        // of two terminals that dialled each other at the same moment (the
+        // other direction, from the peer's own address): both ends then keep
+        // the one opened by the terminal whose id ranks first.
+        const bool crossing = existing->outgoing != outgoing && existing->host == host;
         const QString newInitiator = outgoing ? selfId : id;
-        const bool keepNew = oldInitiator == newInitiator || newInitiator == qMin(selfId, id);
-        if (!keepNew) {
+        if (!crossing || newInitiator != qMin(selfId, id)) {
+            if (!crossing)
+                VL_LOG_WARNING("[SYNC][WEBSOCKET] op=handshake status=refused reason=\"id already connected\" id=",
+                               id, " host=", host);
             dropSocket(socket);
             return;
         }
@@ -362,6 +508,11 @@ void WebSocketPeer::registerPeer(QWebSocket* socket, const Handshake& handshake,
         return;
     }
 
+    if (peers.size() + clients.size() >= connectionLimit()) {
+        logRefusal("\"too many devices\"");
+        dropSocket(socket);
+        return;
+    }
     reconnectTargets.remove(id);
     PeerInfo info;
     info.socket = socket;
@@ -391,6 +542,11 @@ void WebSocketPeer::registerPeer(QWebSocket* socket, const Handshake& handshake,
 void WebSocketPeer::registerClient(QWebSocket* socket, const Handshake& handshake)
 {
     const QString& id = handshake.from;
+    if (!clients.contains(id) && peers.size() + clients.size() >= connectionLimit()) {
+        logRefusal("\"too many devices\"");
+        dropSocket(socket);
+        return;
+    }
     clients.insert(id, socket);
     VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=registered type=client id=", id, " total=", clients.size());
     LocalDevice device;
@@ -417,21 +573,23 @@ void WebSocketPeer::onIncomingMessage(QString message)
     if (!parsed)
         return;
     const QJsonObject& obj = *parsed;
-    if (text(obj, FromKey) == selfId)
+    const QString from = text(obj, FromKey);
+    if (from == selfId || !LanIdentity::isValidSenderId(from) || text(obj, RequestIdKey).size() > MaxRequestIdLength)
         return;
     const QString cmd = text(obj, CmdKey);
     if (cmd == CmdHeartbeat)
         return;
     const QString type = text(obj, TypeKey);
     if (type == Response) {
-        VL_LOG_DEBUG("[SYNC][WEBSOCKET] response received, request_id=", text(obj, RequestIdKey), " cmd=", cmd);
+        VL_LOG_DEBUG("[SYNC][WEBSOCKET] response received, request_id=", text(obj, RequestIdKey),
+                     " cmd=", cmd.left(MaxRequestIdLength));
         const QString to = text(obj, ToKey);
         if (to == selfId) {
             handler.handleIncoming(serialize(obj));
         } else {
             const auto peer = peers.constFind(to);
             if (peer != peers.constEnd() && peer->socket != socket)
-                peer->socket->sendTextMessage(serialize(obj));
+                sendText(peer->socket, serialize(obj));
         }
         return;
     }
@@ -452,12 +610,12 @@ void WebSocketPeer::onIncomingMessage(QString message)
     if (fromClient) {
         for (const PeerInfo& peer : std::as_const(peers)) {
             if (peer.socket != socket)
-                peer.socket->sendTextMessage(message);
+                sendText(peer.socket, message);
         }
     }
     for (QWebSocket* client : std::as_const(clients)) {
         if (client != socket)
-            client->sendTextMessage(message);
+            sendText(client, message);
     }
 }
 
@@ -468,12 +626,12 @@ void WebSocketPeer::sendToDevice(const QJsonObject& obj, const QString& to)
     const QString text = serialize(obj);
     const auto peer = peers.constFind(to);
     if (peer != peers.constEnd()) {
-        peer->socket->sendTextMessage(text);
+        sendText(peer->socket, text);
         return;
     }
     const auto client = clients.constFind(to);
     if (client != clients.constEnd())
-        client.value()->sendTextMessage(text);
+        sendText(client.value(), text);
 }
 
 void WebSocketPeer::broadcastToAll(const QJsonObject& obj)
@@ -482,9 +640,9 @@ void WebSocketPeer::broadcastToAll(const QJsonObject& obj)
         return;
     const QString text = serialize(obj);
     for (const PeerInfo& peer : std::as_const(peers))
-        peer.socket->sendTextMessage(text);
+        sendText(peer.socket, text);
     for (QWebSocket* client : std::as_const(clients))
-        client->sendTextMessage(text);
+        sendText(client, text);
 }
 
 bool WebSocketPeer::sendBatch(const QString& receiver, const QString& batchId, const QJsonObject& data)
@@ -498,7 +656,7 @@ bool WebSocketPeer::sendBatch(const QString& receiver, const QString& batchId, c
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return false;
     handler.rememberSent(data);
-    socket->sendTextMessage(serialize(messageBuilder.syncRequest(data, batchId)));
+    sendText(socket, serialize(messageBuilder.syncRequest(data, batchId)));
     return true;
 }
 
@@ -537,6 +695,7 @@ void WebSocketPeer::onPeerDisconnected()
                      " terminalUserId=", lost.terminalUserId);
         emit deviceDisconnected(lostId);
         delivery.receiverDown(lostId);
+        handler.forgetRequester(lostId);
         if (!isMaster && running) {
             const quint16 target = lost.port != 0 ? lost.port : port;
             reconnectTargets.insert(lostId, ReconnectTarget{lost.host, target});
@@ -565,6 +724,7 @@ void WebSocketPeer::onClientDisconnected()
             VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=disconnected type=client id=", id);
             clients.erase(it);
             delivery.receiverDown(id);
+            handler.forgetRequester(id);
             emit deviceDisconnected(id);
             break;
         }

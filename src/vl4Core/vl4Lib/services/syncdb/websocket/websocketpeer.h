@@ -15,6 +15,7 @@
 
 class AppEnv;
 class LogicService;
+class QTcpServer;
 class QWebSocket;
 class QWebSocketServer;
 class WebSocketBeacon;
@@ -39,6 +40,18 @@ class WebSocketBeacon;
 // build whose section says "is_master"). Peers are checked with WebSocket
 // pings; a peer lost while this terminal is not master is reconnected on the
 // port it announced.
+//
+// Anything on the venue's network may connect, so what one device can take is
+// bounded (LocalSyncTimings): the connections are accepted by a TCP listener
+// of this class, which refuses (with a log line) those beyond the number of
+// connections still in their handshakes or beyond the registered ones, before
+// they reach the WebSocket server; a connection that has not completed both
+// handshakes in time is closed; messages have a size limit; a device that
+// does not read what is sent to it is dropped once too much waits for it;
+// sender ids of the wrong form are not taken (LanIdentity). A connection that
+// claims the id of a connected peer is closed and the first one stays; only
+// the crossing connection of two terminals that dialled each other at the
+// same moment (the other direction, from the same address) may take its place.
 class WebSocketPeer : public ILocalSyncDbService
 {
     Q_OBJECT
@@ -85,6 +98,8 @@ private slots:
     void onPeerDisconnected();
     void onClientDisconnected();
     void onAnswered(QString requestId, QString from, bool ok, bool refused);
+    void onTcpConnection();
+    void onAcceptError(QAbstractSocket::SocketError err);
 
 private:
     struct PeerInfo
@@ -135,6 +150,16 @@ private:
     bool sameEndpoint(const QString& hostA, quint16 portA, const QString& hostB, quint16 portB) const;
     static QString hostOf(const QWebSocket* socket);
     void updateClientDelivery();
+    // Sends a text frame; drops the device once too much waits to be written to it.
+    void sendText(QWebSocket* socket, const QString& text);
+    // The message size limit and the handshake time-out of a new socket.
+    void guardSocket(QWebSocket* socket);
+    void dropPending(QWebSocket* socket);
+    int pendingCount(bool outgoing) const;
+    int registeredIncoming() const;
+    // maxConnections, within what the process's open-file limit leaves room for.
+    int connectionLimit() const;
+    void logRefusal(const char* reason);
 
     AppEnv* env;
     LocalSyncTimings timings;
@@ -146,6 +171,9 @@ private:
     QTimer debounceTimer;
     QList<Sync> pendingRows; // announced outbox rows waiting for the debounce
     QWebSocketServer* server = nullptr;
+    QTcpServer* listener = nullptr;
+    int openIncoming = 0; // accepted TCP connections not yet gone
+    int refusedConnections = 0;
     WebSocketBeacon* beacon = nullptr;
     QHash<QString, PeerInfo> peers;
     QHash<QWebSocket*, PendingSocket> pendingSockets;

@@ -37,7 +37,11 @@
 // on the store after the seed; the environment's lists are then read anew),
 // --cloud-host HOST and --cloud-terminal UUID (the cloud the core talks to,
 // over plain HTTP on loopback, signed in with the terminal's uuid; without
-// them the core's requests go to a closed port).
+// them the core's requests go to a closed port), --max-open-files N (the
+// process's open-file limit, set before anything is opened),
+// --handshake-timeout-ms, --max-pending-sockets, --max-connections,
+// --max-message-bytes, --max-queued-bytes, --max-snapshots-running,
+// --max-snapshots-waiting (the bounds of what a device may take).
 
 #include "api/asyncsqlquery.h"
 #include "appcore/appcore.h"
@@ -70,6 +74,7 @@
 #include <cstdio>
 #include <vector>
 #include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -298,6 +303,14 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    const int maxOpenFiles = intOption(args, QStringLiteral("--max-open-files"), 0);
+    if (maxOpenFiles > 0) {
+        const rlimit files{rlim_t(maxOpenFiles), rlim_t(maxOpenFiles)};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) {
+            std::perror("setrlimit");
+            return 4;
+        }
+    }
     // Whatever the core would send to the cloud goes to a closed port on loopback.
     const QString cloudHost = option(args, QStringLiteral("--cloud-host"));
     std::vector<QByteArray> extra{"--host", cloudHost.isEmpty() ? QByteArray("127.0.0.1:9") : cloudHost.toUtf8(),
@@ -375,6 +388,17 @@ int main(int argc, char** argv)
     timings.deliveryRetryMs = intOption(args, QStringLiteral("--retry-ms"), timings.deliveryRetryMs);
     timings.mqttReconnectMs = intOption(args, QStringLiteral("--mqtt-reconnect-ms"), timings.mqttReconnectMs);
     timings.discoveryPort = quint16(intOption(args, QStringLiteral("--discovery-port"), timings.discoveryPort));
+    timings.handshakeTimeoutMs =
+        intOption(args, QStringLiteral("--handshake-timeout-ms"), timings.handshakeTimeoutMs);
+    timings.maxPendingSockets = intOption(args, QStringLiteral("--max-pending-sockets"), timings.maxPendingSockets);
+    timings.maxConnections = intOption(args, QStringLiteral("--max-connections"), timings.maxConnections);
+    timings.maxIncomingMessageBytes =
+        intOption(args, QStringLiteral("--max-message-bytes"), int(timings.maxIncomingMessageBytes));
+    timings.maxQueuedBytes = intOption(args, QStringLiteral("--max-queued-bytes"), int(timings.maxQueuedBytes));
+    timings.maxSnapshotsRunning =
+        intOption(args, QStringLiteral("--max-snapshots-running"), timings.maxSnapshotsRunning);
+    timings.maxSnapshotsWaiting =
+        intOption(args, QStringLiteral("--max-snapshots-waiting"), timings.maxSnapshotsWaiting);
     const QString listen = option(args, QStringLiteral("--listen"));
     if (!listen.isEmpty())
         timings.listenAddress = QHostAddress(listen);
