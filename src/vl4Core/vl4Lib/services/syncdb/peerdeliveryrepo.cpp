@@ -7,15 +7,8 @@
 
 const QString PeerDeliveryRepo::Table = QStringLiteral("local_sync_delivery");
 
-void PeerDeliveryRepo::ensureTable()
-{
-    AsyncSQLQuery::execHere(QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_delivery ("
-                                           "receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL)"));
-}
-
 qint64 PeerDeliveryRepo::mark(const QString& receiver)
 {
-    ensureTable();
     QSqlQuery stored =
         AsyncSQLQuery::execHere(QStringLiteral("SELECT last_id FROM local_sync_delivery WHERE receiver = ?"), {receiver});
     if (stored.next())
@@ -34,7 +27,6 @@ qint64 PeerDeliveryRepo::mark(const QString& receiver)
 
 void PeerDeliveryRepo::advance(const QString& receiver, qint64 lastId)
 {
-    ensureTable();
     AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO local_sync_delivery (receiver, last_id) VALUES (?, ?) "
                                            "ON CONFLICT(receiver) DO UPDATE SET last_id = MAX(last_id, excluded.last_id)"),
                             {receiver, lastId});

@@ -10,8 +10,8 @@
 // `is_sync` mark: a row a peer (or the broker) acknowledged stays unsent for
 // the cloud. Table `local_sync_delivery` holds, per receiver (a peer's sender
 // id, the broker, the host terminal), the `sync.id` up to which every row has
-// been acknowledged by it. The table is made on first use (the local sync's
-// own bookkeeping, dropped with the store and made again).
+// been acknowledged by it. The table belongs to the store's schema (its own
+// migration), dropped with the store and made again.
 //
 // Every function runs at once on the calling thread's connection of the store
 // and throws DBException.
@@ -20,7 +20,6 @@ class PeerDeliveryRepo
 public:
     static const QString Table;
 
-    static void ensureTable();
     // The receiver's mark. A receiver never seen before starts just before the
     // oldest row the cloud has not taken yet (or after the newest row when the
     // cloud has them all): what it cannot get from the cloud, it gets from here.
