@@ -2,6 +2,7 @@
 
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/makers/mock/receiptcheck.h"
+#include "devices/makers/orbek/taskjsonbuilder.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -57,6 +58,8 @@ void KktDevice::setDefaultConverter(std::shared_ptr<const Kkt::ITaskJsonBuilder>
 std::shared_ptr<const Kkt::ITaskJsonBuilder> KktDevice::defaultConverter()
 {
     QMutexLocker locker(&g_converterLock);
+    if (!g_defaultConverter)
+        g_defaultConverter = std::make_shared<const Orbek::TaskJsonBuilder>();
     return g_defaultConverter;
 }
 
@@ -111,8 +114,13 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         else
             errorCode = -1;
     } else {
-        emit taskStartExecute(taskUuid, task->name(),
-                              QJsonDocument(QJsonObject{{QStringLiteral("type"), task->name()}}));
+        // The task as the first maker's register would get it, so that the
+        // journal's row can be sent again as it stands; a task the converter
+        // has no form for (a print) is recorded by its name.
+        QJsonObject document = m_converter ? m_converter->build(task, receiptLineLengthPix()) : QJsonObject();
+        if (document.isEmpty())
+            document = QJsonObject{{QStringLiteral("type"), task->name()}};
+        emit taskStartExecute(taskUuid, task->name(), QJsonDocument(document));
         answer = statusAnswer();
     }
     emit taskEndExecute(taskUuid, QJsonDocument(answer), errorCode, error);

@@ -13,10 +13,11 @@ namespace Mock {
 // checks receipts for consistency and answers with synthetic fiscal data.
 // It keeps no fiscal state.
 //
-// Receipts reach it in the first maker's JSON form, made by the converter it
-// is given, else by the process-wide one that the first maker's driver
-// installs (setDefaultConverter); without either a receipt is refused as a
-// broken document.
+// Tasks reach it in the first maker's JSON form, made by the converter it is
+// given, else by the process-wide one (setDefaultConverter; the first
+// maker's converter, Orbek::TaskJsonBuilder, until another is set). The
+// form is what it announces for the task journal, so a journalled task can
+// be sent again as it was recorded.
 class KktDevice : public Kkt::IDevice
 {
     Q_OBJECT

@@ -64,6 +64,10 @@ std::unique_ptr<HtmlElement> htmlOf(const DocElement* element, SymbolImages& ima
         html->fontWeight = text->bold ? 700 : 400;
         html->fontSizePercent = text->big ? 200 : 100;
         html->text = text->text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("&nbsp;"));
+        // An empty text is an empty line, as on a printer in text mode: an
+        // empty block would take no height in the rich-text page.
+        if (html->text.isEmpty())
+            html->text = QStringLiteral("&nbsp;");
         return html;
     }
     case Line:

@@ -5,7 +5,8 @@
 namespace Printing {
 
 // A line of text: <tag style='...'>text</tag>. The text is markup-escaped;
-// its line breaks become non-breaking spaces.
+// its line breaks become non-breaking spaces, and an empty text is one
+// non-breaking space (a blank line).
 class HtmlText : public HtmlElement
 {
 public:

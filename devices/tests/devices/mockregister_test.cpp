@@ -1,8 +1,15 @@
 // The mock register: receipts checked case by case with their refusal texts,
 // synthetic fiscal answers, and the status answer for every other task.
 
+#include "devices/kkt/tasks/baseselltask.h"
+#include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/cashouttask.h"
+#include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/itask.h"
 #include "devices/kkt/tasks/openshifttask.h"
+#include "devices/kkt/tasks/selltaskitem.h"
+#include "devices/kkt/tasks/syncdatatimetask.h"
 #include "devices/kkt/tasks/xreporttask.h"
 #include "devices/makers/mock/mockkktdevice.h"
 
@@ -215,13 +222,75 @@ TEST_F(MockRegister, EveryOtherTaskGetsTheStatusAnswer)
     EXPECT_TRUE(device.ofdDiagnostics().result().isEmpty());
 }
 
-TEST(MockRegisterWithoutConverter, RefusesReceiptsAsBroken)
+// Without a converter of its own it takes the first maker's, and announces
+// every task in that form: what the task journal records can be sent to a
+// register again as it stands.
+TEST(MockRegisterOwnConverter, AnnouncesEachTaskInTheFirstMakersForm)
 {
-    ASSERT_FALSE(Mock::KktDevice::defaultConverter());
+    class Sale : public Kkt::BaseSellTask
+    {
+    public:
+        Sale() : BaseSellTask(QStringLiteral("Иванов"), QStringLiteral("7700")) {}
+    };
+    auto sale = QSharedPointer<Sale>::create();
+    sale->taxation = QStringLiteral("osn");
+    auto* position = new Kkt::SellTaskItem;
+    position->name = QStringLiteral("Борщ");
+    position->price = 5000;
+    position->amount = 10000;
+    position->quantity = 2;
+    sale->items.append(position);
+    sale->payments.append(Kkt::SellPayment{1, 10000});
+    auto refund = QSharedPointer<Sale>::create();
+    refund->receiptType = Kkt::BaseSellTask::TYPE_RETURN;
+    refund->taxation = QStringLiteral("osn");
+
+    struct Case
+    {
+        QSharedPointer<Kkt::ITask> task;
+        const char* type;
+        QStringList keys; // sorted
+    };
+    const QStringList signed_{QStringLiteral("operator"), QStringLiteral("type")};
+    const QList<Case> cases{
+        {QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString()), "openShift", signed_},
+        {QSharedPointer<Kkt::CloseShiftTask>::create(QStringLiteral("Иванов"), QString()), "closeShift", signed_},
+        {QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванов"), QString()), "reportX", signed_},
+        {QSharedPointer<Kkt::CashInTask>::create(12345, QStringLiteral("Иванов"), QString()), "cashIn",
+         {"cashSum", "operator", "type"}},
+        {QSharedPointer<Kkt::CashOutTask>::create(500, QStringLiteral("Иванов"), QString()), "cashOut",
+         {"cashSum", "operator", "type"}},
+        {QSharedPointer<Kkt::SyncDataTimeTask>::create(), "setDateTime", {"dateTime", "type"}},
+        {sale, "sell", {"electronically", "items", "operator", "payments", "taxationType", "total", "type"}},
+        {refund, "sellReturn", {"electronically", "items", "operator", "payments", "taxationType", "total", "type"}},
+        {QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{{"type", "getShiftStatus"}}), "getShiftStatus",
+         {"type"}},
+    };
+    ASSERT_TRUE(Mock::KktDevice::defaultConverter());
     Mock::KktDevice device({});
     device.setWorkInterval(1);
-    const QFuture<Answer> answer = device.addTask(QSharedPointer<ReceiptTask>::create(goodReceipt()), false);
-    ASSERT_TRUE(waitFor(answer));
-    EXPECT_EQ(answer.result().error, QStringLiteral("Полученный документ ошибочный"));
-    EXPECT_EQ(answer.result().errorCode, -1);
+    QList<QJsonObject> documents;
+    QObject::connect(&device, &Kkt::IDevice::taskStartExecute,
+                     [&](QString, QString, QJsonDocument task) { documents.append(task.object()); });
+    for (const Case& c : cases) {
+        documents.clear();
+        const QFuture<Answer> answer = device.addTask(c.task, false);
+        ASSERT_TRUE(waitFor(answer)) << c.type;
+        ASSERT_EQ(documents.size(), 1) << c.type;
+        EXPECT_EQ(documents.first().value(QStringLiteral("type")).toString(), QLatin1String(c.type));
+        QStringList keys = documents.first().keys();
+        keys.sort();
+        EXPECT_EQ(keys, c.keys) << c.type;
+    }
+    // The amounts in currency units, the operator named.
+    documents.clear();
+    ASSERT_TRUE(waitFor(device.addTask(cases.at(3).task, false)));
+    EXPECT_EQ(documents.value(0).value(QStringLiteral("cashSum")).toDouble(), 123.45);
+    EXPECT_EQ(documents.value(0).value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("Иванов"));
+    documents.clear();
+    const QFuture<Answer> sold = device.addTask(sale, false);
+    ASSERT_TRUE(waitFor(sold));
+    EXPECT_EQ(sold.result().errorCode, 0) << sold.result().error.toStdString();
+    EXPECT_EQ(documents.value(0).value(QStringLiteral("total")).toDouble(), 100);
 }

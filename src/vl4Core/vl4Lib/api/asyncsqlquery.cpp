@@ -13,6 +13,7 @@
 #include <QtConcurrent>
 
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -29,10 +30,12 @@ struct CachedStatement
     qsizetype valueCount = 0;
 };
 
+// A standard map: it never copies its values (Qt's hash would copy the
+// queries when it detached).
 struct StatementCache
 {
-    static constexpr qsizetype MaxStatements = 128;
-    QHash<QString, CachedStatement> statements;
+    static constexpr std::size_t MaxStatements = 128;
+    std::unordered_map<QString, CachedStatement> statements;
 };
 
 thread_local StatementCache statementCache;
@@ -59,12 +62,12 @@ QSqlQuery* cachedStatement(const QSqlDatabase& db, const QString& sql, qsizetype
     const QString key = db.connectionName() + QLatin1Char('\n') + sql;
     StatementCache& cache = statementCache;
     auto found = cache.statements.find(key);
-    if (found != cache.statements.end() && !stillPrepared(found.value().query, db)) {
+    if (found != cache.statements.end() && !stillPrepared(found->second.query, db)) {
         cache.statements.erase(found);
         found = cache.statements.end();
     }
     if (found != cache.statements.end())
-        return found.value().valueCount == valueCount ? &found.value().query : nullptr;
+        return found->second.valueCount == valueCount ? &found->second.query : nullptr;
     QSqlQuery query(db);
     // Its readers go through the rows once, forward: a scrollable query would
     // make Qt's driver set up a cache of 128 rows at every run.
@@ -73,7 +76,20 @@ QSqlQuery* cachedStatement(const QSqlDatabase& db, const QString& sql, qsizetype
         throw DBException(query.lastError());
     if (cache.statements.size() >= StatementCache::MaxStatements)
         cache.statements.clear();
-    return &cache.statements.insert(key, {query, valueCount}).value().query;
+    return &cache.statements.emplace(key, CachedStatement{std::move(query), valueCount}).first->second.query;
+}
+
+// A second handle of a kept statement, for the caller that reads its rows:
+// the handles share the statement and its result, so the statement stays
+// prepared in the cache. Qt deprecates copying a query (a copy made by
+// mistake shares a result its owner goes on using); sharing is the point
+// here, and this is the one place that does it.
+QSqlQuery sharedHandle(const QSqlQuery& query)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return QSqlQuery(query);
+    QT_WARNING_POP
 }
 
 QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
@@ -92,7 +108,7 @@ QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
         query.finish();
         throw DBException(error);
     }
-    return query;
+    return sharedHandle(query);
 }
 
 // Sets `statement` to the kept statement of the text on the connection, bound

@@ -462,7 +462,15 @@ APIFuture VLAPI::requestToken(const QString& domain, const QString& fingerprint)
         m_fingerprint = fingerprint;
     }
     const QJsonObject body{{QStringLiteral("grant_type"), QStringLiteral("uuid")}, {QStringLiteral("uuid"), fingerprint}};
-    return tokenRequest(body, true, snapshot().tokenTimeoutMs);
+    // The domain that was granted the token is the one every later request
+    // goes to, also when another sign-in (a mistyped domain tried again)
+    // took the client's domain while this one was under way.
+    QPointer<VLAPI> self(this);
+    return tokenRequest(body, true, snapshot().tokenTimeoutMs).then([self, domain](const QJsonObject& reply) {
+        if (self)
+            self->setSubdomain(domain);
+        return reply;
+    });
 }
 
 APIFuture VLAPI::requestRefresh()

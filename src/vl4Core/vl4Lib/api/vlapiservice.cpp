@@ -111,8 +111,17 @@ QFuture<QJsonObject> VLApiService::requestToken(const QString& domain)
                 emit self->error(tr("У вас устаревшая версия программы"),
                                  tr("Ваша версия устарела и скоро перестанет работать. Обновите программу"));
             }
+            // Whatever a failed attempt before left (errors counted, the
+            // online check running) ends with the sign-in; the timer is
+            // stopped on its own thread.
+            self->m_apiErrorCount = 0;
+            QMetaObject::invokeMethod(self, [self] {
+                if (self)
+                    self->m_onlineCheck.stop();
+            });
             self->setOnline(true);
             self->m_logged = true;
+            ++self->m_signIns;
             emit self->logged();
         }
         return reply;
@@ -172,6 +181,10 @@ void VLApiService::increaseApiError()
 
 void VLApiService::renewalFailed()
 {
+    // Before a sign-in there is no token to renew (a log upload asked for
+    // one): the sign-in decides, and the terminal is not taken offline.
+    if (!m_logged)
+        return;
     // No token: every request would be refused. Offline at once, with the
     // usual check on the timer (a new token by the terminal's uuid); a timer
     // already running goes on as it is.

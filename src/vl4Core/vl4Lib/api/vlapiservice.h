@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "api/ipointservice.h"
 
 #include <QFuture>
@@ -34,6 +36,8 @@ public:
     QFuture<QJsonObject> uploadDb() override;
     QFuture<QJsonObject> requestPing() override;
     bool isLogged() const override;
+    // How many sign-ins have succeeded (a token granted to requestToken).
+    int signIns() const { return m_signIns.load(); }
     void setUseHttps(bool useHttps) override;
 
     // The domain part of a sign-in text: "acme/7d1c" gives "acme", "acme" itself.
@@ -60,7 +64,7 @@ public slots:
     // One failed cloud request (VLAPI::errorRequest).
     void increaseApiError();
     // The token could not be renewed (VLAPI::renewalFailed): offline at once,
-    // checking the cloud on the timer.
+    // checking the cloud on the timer. Ignored before a sign-in.
     void renewalFailed();
     void run() override;
     void stop() override;
@@ -79,6 +83,7 @@ private:
     AppEnv* m_env;
     QPointer<VLAPI> m_api;
     bool m_logged = false;
+    std::atomic<int> m_signIns{0};
     QTimer m_onlineCheck;
     int m_apiErrorCount = 0;
     bool m_checkInFlight = false;

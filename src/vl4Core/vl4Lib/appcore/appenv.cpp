@@ -7,7 +7,9 @@
 #include <QMetaObject>
 #include <QSslSocket>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -126,11 +128,13 @@ void logCanceledReload(const char* table)
     VL_LOG_WARNING("[APPENV] op=update-all-models status=error table=", table, " msg=canceled");
 }
 
-// Logs the failure of a finished reload that ended with an exception.
-void reportFailedReload(QFuture<void>& reload, const char* table)
+// Logs the failure of a finished reload that ended with an exception; true
+// when it ended without one.
+bool reportFailedReload(QFuture<void>& reload, const char* table)
 {
     try {
         reload.waitForFinished();
+        return true;
     } catch (const AppException& e) {
         VL_LOG_WARNING("[APPENV] op=update-all-models status=error table=", table, " msg=", e.message(),
                        " desc=", e.description());
@@ -139,6 +143,7 @@ void reportFailedReload(QFuture<void>& reload, const char* table)
     } catch (...) {
         VL_LOG_WARNING("[APPENV] op=update-all-models status=error table=", table, " msg=unknown");
     }
+    return false;
 }
 
 } // namespace
@@ -289,12 +294,29 @@ void AppEnv::updateModel(const QString& table)
 
 void AppEnv::updateAllModels()
 {
+    // The gate opens once both the shift reload (beside the chain) and the
+    // chain have ended: a per-table reload let in before the shift reload's
+    // end would announce the shift a second time.
+    auto ends = std::make_shared<std::atomic<int>>(2);
+    const auto ended = [this, ends] {
+        if (ends->fetch_sub(1) == 1)
+            QMetaObject::invokeMethod(this, [this] { fullRefreshPending = false; });
+    };
+
     QFuture<void> shifts = shiftModel.update();
     track(shifts);
-    track(shifts.then([this] {
-        if (!shiftModel.lastGeneralShift().uuid.isEmpty())
-            emit tablesChanged(TableSet{QStringLiteral("shift_transaction"), QStringLiteral("order")});
-    }));
+    auto shiftsCanceled = std::make_shared<std::atomic<bool>>(false);
+    track(shifts
+              .onCanceled([shiftsCanceled] {
+                  shiftsCanceled->store(true);
+                  logCanceledReload("shift");
+              })
+              .then([this, ended, shiftsCanceled](QFuture<void> reload) {
+                  if (reportFailedReload(reload, "shift") && !shiftsCanceled->load()
+                      && !shiftModel.lastGeneralShift().uuid.isEmpty())
+                      emit tablesChanged(TableSet{QStringLiteral("shift_transaction"), QStringLiteral("order")});
+                  ended();
+              }));
 
     // Each step starts when the previous reload has finished. A failed or
     // cancelled reload is logged and does not stop the chain.
@@ -311,11 +333,11 @@ void AppEnv::updateAllModels()
         track(chain);
         previousTable = step.table;
     }
-    // The last step opens the gate on AppEnv's thread whatever became of the
-    // chain, so that a failed table never keeps per-table refreshes shut.
+    // The last step counts whatever became of the chain, so that a failed
+    // table never keeps per-table refreshes shut.
     track(chain.onCanceled([previousTable] { logCanceledReload(previousTable); })
-              .then([this, previousTable](QFuture<void> last) {
+              .then([previousTable, ended](QFuture<void> last) {
                   reportFailedReload(last, previousTable);
-                  QMetaObject::invokeMethod(this, [this] { fullRefreshPending = false; });
+                  ended();
               }));
 }

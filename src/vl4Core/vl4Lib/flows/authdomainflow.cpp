@@ -44,6 +44,7 @@ QFuture<QList<QJSValue>> AuthDomainFlow::run()
 {
     if (!apiService)
         return finished(connectionFailed());
+    m_signInsAtStart = apiService->signIns();
     if (!env->domain.value().isEmpty()) {
         // A terminal that knows its domain signs in again whenever it starts:
         // while the cloud cannot be reached, it keeps trying by itself.
@@ -88,7 +89,16 @@ QFuture<QList<QJSValue>> AuthDomainFlow::retryLater(const NetworkException& fail
     QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
     QFuture<void> elapsed = QtFuture::connect(timer, &QTimer::timeout);
     timer->start(interval);
-    return elapsed.then([this] { return requestToken(); }).unwrap();
+    return elapsed
+        .then([this] {
+            // Signed in meanwhile by a later attempt (this one may be a
+            // mistyped domain): it stops here, so that it never points the
+            // cloud client at its own domain again.
+            if (apiService->signIns() != m_signInsAtStart)
+                return finished(connectionFailed());
+            return requestToken();
+        })
+        .unwrap();
 }
 
 QFuture<QList<QJSValue>> AuthDomainFlow::requestRegistration()

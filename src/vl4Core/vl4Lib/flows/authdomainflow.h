@@ -15,7 +15,8 @@ class VLApiService;
 // host and uuid for the rest of the process: [false]. While the cloud cannot
 // be reached (CloudFailure::Link: no connection, a time-out, a server error)
 // it asks again at the online-check interval, by itself, until the cloud
-// answers; the result then is that answer's. Any other failure of that path
+// answers; the result then is that answer's. A later sign-in that succeeds
+// meanwhile ends these retries (with the failure below). Any other failure of that path
 // (a refusal, the domain not stored): ["Не удалось подключиться к серверу.",
 // "Работа в режиме онлайн невозможна."], nothing stored or locked.
 //
@@ -44,4 +45,6 @@ private:
     VLApiService* apiService;
     QString domain;
     bool m_retryWhileUnreachable = false;
+    // The service's count of sign-ins when this one started.
+    int m_signInsAtStart = 0;
 };

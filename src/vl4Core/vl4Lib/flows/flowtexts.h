@@ -45,6 +45,10 @@ inline constexpr const char* PriceNegative = "Цена не может быть 
 // Kitchen tickets.
 inline constexpr const char* NoPrinters = "Нет принтеров для печати";
 inline constexpr const char* CheckPrinters = "Проверьте настройки принтеров";
+// A department without a printer (and no kitchen screens): its items stay
+// unsent. %1 the department's name; %2 the items' names.
+inline constexpr const char* DepartmentNotSent = "Не отправлено в цех «%1»: нет принтера";
+inline constexpr const char* ItemsNotSent = "Не отправлены: %1";
 
 // The outbox.
 inline constexpr const char* OutboxFailed = "Не удалось сохранить изменения для синхронизации";

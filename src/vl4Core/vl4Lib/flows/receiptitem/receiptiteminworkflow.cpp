@@ -38,7 +38,8 @@ ReceiptItemInWorkFlow::ReceiptItemInWorkFlow(AppEnv* env, const AppServices& ser
 
 QList<ReceiptItemInWorkFlow::PendingItem> ReceiptItemInWorkFlow::itemsForWork() const
 {
-    QSqlQuery query = AsyncSQLQuery::exec(QStringLiteral("SELECT ri.*, m.department_id AS menu_department_id"
+    QSqlQuery query = AsyncSQLQuery::exec(QStringLiteral("SELECT ri.*, m.department_id AS menu_department_id,"
+                                                         " m.name AS menu_name"
                                                          " FROM receipt_item ri"
                                                          " JOIN receipt r ON r.uuid = ri.receipt_uuid"
                                                          " JOIN menu m ON m.id = ri.menu_id"
@@ -52,6 +53,7 @@ QList<ReceiptItemInWorkFlow::PendingItem> ReceiptItemInWorkFlow::itemsForWork() 
         PendingItem pending;
         pending.item.fromQuery(query);
         pending.departmentId = query.value(QStringLiteral("menu_department_id")).toInt();
+        pending.menuName = query.value(QStringLiteral("menu_name")).toString();
         items << pending;
     }
     query.finish();
@@ -63,6 +65,12 @@ void ReceiptItemInWorkFlow::appendError(const AppException& error)
     logFailure(error, m_log.level);
     QMutexLocker lock(&m_errorsMutex);
     m_errors << QJSValue(error.message()) << QJSValue(error.description());
+}
+
+void ReceiptItemInWorkFlow::appendUnsent(const DepartmentRef& department, const QStringList& names)
+{
+    appendError(TextException(FlowTexts::tr(FlowTexts::DepartmentNotSent).arg(department.name),
+                              FlowTexts::tr(FlowTexts::ItemsNotSent).arg(names.join(QStringLiteral(", ")))));
 }
 
 void ReceiptItemInWorkFlow::markInWork(const QStringList& itemUuids)
@@ -95,10 +103,14 @@ QFuture<QList<QJSValue>> ReceiptItemInWorkFlow::run()
         const bool screens = env->pointConfig.value().is_module_screens;
 
         QList<Started> started;
+        // Departments no printer took, with their items' names: reported
+        // once the others went out.
+        QList<QPair<DepartmentRef, QStringList>> unsent;
         for (const bool deleted : {false, true}) {
             for (const DepartmentRef& department : departments) {
                 KitchenTicket ticket{orderUuid, department.id, department.name, deleted, {}};
                 QStringList uuids;
+                QStringList names;
                 for (const PendingItem& entry : pending) {
                     if (entry.departmentId != department.id)
                         continue;
@@ -109,6 +121,7 @@ QFuture<QList<QJSValue>> ReceiptItemInWorkFlow::run()
                         continue;
                     ticket.items << entry.item;
                     uuids << entry.item.uuid;
+                    names << entry.menuName;
                 }
                 if (ticket.items.isEmpty())
                     continue;
@@ -116,12 +129,16 @@ QFuture<QList<QJSValue>> ReceiptItemInWorkFlow::run()
                     started << Started{printer->printKitchenTicket(ticket), uuids};
                 else if (screens)
                     started << Started{QtFuture::makeReadyFuture(), uuids};
+                else
+                    unsent << qMakePair(department, names);
             }
         }
 
         if (started.isEmpty())
             throw TextException(FlowTexts::tr(FlowTexts::NoPrinters), FlowTexts::tr(FlowTexts::CheckPrinters));
 
+        for (const auto& [department, names] : std::as_const(unsent))
+            appendUnsent(department, names);
         for (Started& department : started) {
             try {
                 if (!department.sent.isFinished()) {

@@ -12,12 +12,15 @@
 // removed with a write-off reason after they were sent get tickets of their
 // own in a second pass. Without a printer for a department, a point that
 // runs the kitchen screens still marks the items (the screens show them);
-// otherwise they stay out of work.
+// otherwise they stay out of work and the result names them: a send that
+// left items behind is never reported as a success.
 //
 // Params: "uuid" (the order; the terminal's current order when the key is
-// missing). Result: [] on success; one (message, description) pair per
-// department that failed; ("Нет принтеров для печати", "Проверьте настройки
-// принтеров") when no department could go out at all.
+// missing). Result: [] when every item went out; one (message, description)
+// pair per department that failed or had no printer ("Не отправлено в цех
+// «Бар»: нет принтера", "Не отправлены: Мохито, Лимонад"); ("Нет принтеров
+// для печати", "Проверьте настройки принтеров") when no department could go
+// out at all.
 class ReceiptItemInWorkFlow : public FlowFrame
 {
 public:
@@ -35,6 +38,7 @@ private:
     {
         ReceiptItem item;
         int departmentId = 0;
+        QString menuName;
     };
     struct Started
     {
@@ -46,6 +50,8 @@ private:
     // Marks the items in work in one transaction of their own.
     void markInWork(const QStringList& itemUuids);
     void appendError(const AppException& error);
+    // The pair of a department whose items no printer took.
+    void appendUnsent(const DepartmentRef& department, const QStringList& names);
 
     QString orderUuid;
     QMutex m_errorsMutex;

@@ -1,7 +1,7 @@
 #include "services/kkt/taskbodycheck.h"
 
 #include "devices/makers/mock/receiptcheck.h"
-#include "tables/kkt-task-bodies.h"
+#include "devices/tables/kkt-task-bodies.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

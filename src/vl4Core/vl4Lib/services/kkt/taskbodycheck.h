@@ -10,8 +10,10 @@ namespace Kkt {
 // whose body may have come from the cloud or another terminal):
 // - JSON-task registers (family 0, the first maker's and the mock register;
 //   family 2, RR-Electro): an object whose "type" is one of the task kinds
-//   of kkt-task-bodies.tsv with its required keys of the right kinds, a
-//   receipt also passing the register's receipt checks;
+//   of devices/makers/orbek/kkt-task-bodies.tsv (the vocabulary the first
+//   maker's converter writes, and so the one the task journal records) with
+//   its required keys of the right kinds, a receipt also passing the
+//   register's receipt checks;
 // - Mitsu registers (family 3): {"xml": one well-formed element, without a
 //   document type declaration};
 // - Kassatka registers (family 1) take no such bodies.

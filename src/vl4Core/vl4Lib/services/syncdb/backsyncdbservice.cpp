@@ -117,7 +117,7 @@ BackSyncDBService::BackSyncDBService(VLAPI* api, AppEnv* env, QObject* parent)
     syncTimer.setSingleShot(true);
     connect(&syncTimer, &QTimer::timeout, this, &BackSyncDBService::update);
     if (env)
-        connect(&env->isOnline, &PrivateEnvVariable::changed, this, &BackSyncDBService::run);
+        connect(&env->isOnline, &PrivateEnvVariable::changed, this, &BackSyncDBService::onlineChanged);
 }
 
 BackSyncDBService::~BackSyncDBService()
@@ -143,8 +143,16 @@ bool BackSyncDBService::isConnect()
     return env->isOnline.value();
 }
 
+void BackSyncDBService::onlineChanged()
+{
+    if (!started && !env->isOnline.value())
+        return;
+    run();
+}
+
 void BackSyncDBService::run()
 {
+    started = true;
     stopping = false;
     if (env->isOnline.value()) {
         if (syncTimer.isActive())
@@ -159,6 +167,7 @@ void BackSyncDBService::run()
 
 void BackSyncDBService::stop()
 {
+    started = false;
     stopping = true;
     firstSyncPending = true;
     syncTimer.stop();

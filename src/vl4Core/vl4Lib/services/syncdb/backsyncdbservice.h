@@ -101,6 +101,11 @@ signals:
 
 private slots:
     void update();
+    // The terminal went online or offline. Before the core has started the
+    // sync (after a sign-in), going offline ends no first sync: a cloud
+    // request that failed before any sign-in must not start the services
+    // on a store the sign-in has not filled yet.
+    void onlineChanged();
 
 private:
     struct QueuedRequest
@@ -140,6 +145,8 @@ private:
     std::atomic<bool> firstSyncPending{true};
     // Set by stop() until the next run(): nothing re-arms the timer meanwhile.
     std::atomic<bool> stopping{false};
+    // Set by run(), cleared by stop().
+    bool started = false;
     mutable QMutex futuresMutex; // guards the futures below
     QFuture<void> pullFuture;
     QFuture<void> pushFuture;

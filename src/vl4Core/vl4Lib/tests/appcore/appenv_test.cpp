@@ -302,6 +302,33 @@ TEST_F(AppEnvTest, FullRefreshAnnouncesAGeneralShift)
     EXPECT_EQ(env.kktTaskModel.rowCount(), 0);
 }
 
+// The per-table reloads stay shut until the full refresh's shift reload has
+// ended too: when the gate opens, the general shift has been announced, once.
+// Many shifts make that reload end after the rest of the refresh.
+TEST_F(AppEnvTest, TheGateOpensOnlyAfterTheShiftReload)
+{
+    QVariantList values;
+    QStringList rows;
+    for (int number = 1; number <= 20000; ++number) {
+        rows << QStringLiteral("(?, 'personal', ?, 10, 10, 20)");
+        values << QStringLiteral("p%1").arg(number) << number;
+        if (rows.size() == 400) {
+            store.exec(QStringLiteral("INSERT INTO shift (uuid, type, number, created_at, updated_at, closed_at) "
+                                      "VALUES ")
+                           + rows.join(QLatin1Char(',')),
+                       values);
+            rows.clear();
+            values.clear();
+        }
+    }
+    store.exec(QStringLiteral("INSERT INTO shift (uuid, type, number, created_at, updated_at, closed_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?)"),
+               {QStringLiteral("g1"), QStringLiteral("general"), 30000, 10, 10, 20});
+    refreshAll();
+    EXPECT_EQ(journal.entries(), QStringList{QStringLiteral("tables:order,shift_transaction")});
+    EXPECT_EQ(env.shiftModel.lastGeneralShift().uuid, QStringLiteral("g1"));
+}
+
 TEST_F(AppEnvTest, FailedTablesDoNotKeepTheGateShut)
 {
     // A failed menu query is handled by its model; a failed promo-image query

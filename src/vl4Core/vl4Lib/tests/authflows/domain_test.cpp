@@ -9,6 +9,7 @@
 #include "services/db/dbservice.h"
 #include "services/env/envservice.h"
 #include "services/logs/logservice.h"
+#include "services/syncdb/backsyncdbservice.h"
 #include "services/useraccess/useraccessservice.h"
 #include "utils/dbconnectionmanager.h"
 
@@ -88,6 +89,17 @@ protected:
     }
     QVariant storedDomain() { return scalar(QStringLiteral("SELECT value FROM config WHERE key = 'domain'")); }
     bool anyLocked() const { return env.domain.isLocked() || env.host.isLocked() || env.uuid.isLocked(); }
+    // A terminal that knows its domain, whose sign-in asks again every 20 ms
+    // while the cloud cannot be reached.
+    void knownTerminalRetryingQuickly()
+    {
+        env.domain.setValue(Domain);
+        env.uuid.setValue(ActiveTerminal);
+        TermianlConfig terminal = env.terminalConfig.value();
+        terminal.check_online_timeout = 20;
+        env.terminalConfig.setValue(terminal);
+        apiService.setMinimumCheckInterval(10);
+    }
 
     static std::unique_ptr<CloudStandin> standin;
 
@@ -191,12 +203,7 @@ TEST_F(DomainSignIn, RefusedTokenRequestStoresAndLocksNothing)
 // cloud answers, with no second tap.
 TEST_F(DomainSignIn, CloudDownAtStartSignsInByItselfOnceItIsBack)
 {
-    env.domain.setValue(Domain);
-    env.uuid.setValue(ActiveTerminal);
-    TermianlConfig terminal = env.terminalConfig.value();
-    terminal.check_online_timeout = 20;
-    env.terminalConfig.setValue(terminal);
-    apiService.setMinimumCheckInterval(10);
+    knownTerminalRetryingQuickly();
     LogCapture log;
 
     // A server failing its first answers.
@@ -228,6 +235,83 @@ TEST_F(DomainSignIn, CloudDownAtStartSignsInByItselfOnceItIsBack)
     ASSERT_TRUE(waitFinished(signedIn, 30000));
     EXPECT_EQ(texts(signedIn.result()), QStringList{QStringLiteral("false")});
     EXPECT_TRUE(env.domain.isLocked());
+}
+
+// A mistyped domain first, a while (the log upload's tick) and then the
+// right domain end exactly like a first good sign-in: the failed attempt
+// leaves the terminal online and the first sync not ended, so the services
+// start once, after the sign-in's first sync has filled the store (its
+// printer included). The log upload before any sign-in has no token to
+// renew and must not take the terminal offline (which ended the first sync
+// on an empty store and started the services there, never loading again).
+TEST_F(DomainSignIn, AMistypedDomainFirstLeavesNothingBehind)
+{
+    standin->controlObject("POST", QStringLiteral("/tables/printer"),
+                           {{"uuid", "7e5a0c1d-0000-4000-8000-0000000000f1"},
+                            {"type", "pos"},
+                            {"name", "Кухня"},
+                            {"data", "{}"},
+                            {"created_at", 1},
+                            {"updated_at", 1}});
+    // The host "0.1:<port>": the domain "127.0" is the stand-in at 127.0.0.1,
+    // the mistyped "127.1" is 127.1.0.1, loopback too, where nothing listens.
+    api.setDomain(QStringLiteral("0.1:%1").arg(standin->port()));
+    env.uuid.setValue(ActiveTerminal);
+    SyncConfig config;
+    config.http_sync_ms = 600000; // one pull, none by the timer
+    env.syncConfig.setValue(config);
+    BackSyncDBService sync(&api, &env);
+    // The core's wiring: the sign-in starts the sync; the end of the first
+    // sync starts the services (which read the printers then).
+    QObject::connect(&apiService, &IPointService::logged, &sync, &BackSyncDBService::run);
+    QList<int> printersAtFirstSync;
+    QObject::connect(&sync, &ISyncDBService::firstSyncFinished, &sync, [&] {
+        printersAtFirstSync << scalar(QStringLiteral("SELECT COUNT(*) FROM printer")).toInt();
+    });
+    logService.run();
+
+    EXPECT_NE(signIn(QStringLiteral("127.1")), QStringList{QStringLiteral("false")});
+    // The log upload's ticks while the user reads the answer (until one has
+    // taken the failed attempt's lines and failed for want of a token).
+    const int failedBefore = logService.failedPushCount();
+    ASSERT_TRUE(waitUntil([&] {
+        logService.pushLogs();
+        return logService.failedPushCount() > failedBefore;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.isOnline.value());
+    EXPECT_FALSE(apiService.isCheckingOnline());
+    EXPECT_TRUE(printersAtFirstSync.isEmpty()) << "the first sync ended before any sign-in";
+
+    EXPECT_EQ(signIn(QStringLiteral("127.0")), QStringList{QStringLiteral("false")});
+    ASSERT_TRUE(waitUntil([&] { return !printersAtFirstSync.isEmpty(); }));
+    EXPECT_EQ(printersAtFirstSync, QList<int>{1});
+    EXPECT_TRUE(env.isOnline.value());
+    EXPECT_EQ(apiService.apiErrorCount(), 0);
+    EXPECT_FALSE(apiService.isCheckingOnline());
+    sync.stop();
+}
+
+// A known terminal retries a domain it cannot reach; a later sign-in with
+// the right domain ends those retries: the mistyped domain never again
+// takes the cloud client away from the signed-in one.
+TEST_F(DomainSignIn, ARightDomainEndsTheRetriesOfAMistypedOne)
+{
+    knownTerminalRetryingQuickly();
+    // As above: "127.0" is the stand-in, "127.1" a loopback address where
+    // nothing listens.
+    api.setDomain(QStringLiteral("0.1:%1").arg(standin->port()));
+    env.domain.setValue(QStringLiteral("127.0"));
+    LogCapture log;
+    std::unique_ptr<IFlow> mistyped(FlowFactory::create(QStringLiteral("auth_domain"), &env, services,
+                                                        {{QStringLiteral("domain"), QStringLiteral("127.1")}}));
+    QFuture<QList<QJSValue>> retrying = mistyped->run();
+    ASSERT_TRUE(waitUntil([&] { return log.matching(QStringLiteral("op=retry")).size() >= 1; }));
+    EXPECT_EQ(signIn(QStringLiteral("127.0")), QStringList{QStringLiteral("false")});
+    ASSERT_TRUE(waitFinished(retrying));
+    EXPECT_EQ(texts(retrying.result()), NoConnection);
+    EXPECT_EQ(api.subdomain(), QStringLiteral("127.0"));
+    EXPECT_EQ(storedDomain().toString(), QStringLiteral("127.0"));
 }
 
 TEST_F(DomainSignIn, FailedDomainWriteIsAConnectionFailure)

@@ -273,7 +273,7 @@ const QString failureNotice = QStringLiteral("Ошибка|Неудалось п
 TEST_F(StoreTest, ANewStoreReceivesTheWholeIntendedSchemaAndRecordsEveryMigration)
 {
     const ExpectedSchema& schema = expected();
-    ASSERT_EQ(schema.tables.size(), 65);
+    ASSERT_EQ(schema.tables.size(), 66);
     LogCapture log;
     ASSERT_EQ(runService(path()), QString());
 
@@ -551,7 +551,7 @@ TEST_F(StoreTest, AStoreWhoseJournalLacksAStepTakesThatStepAgain)
     EXPECT_EQ(runService(path()), QString());
     EXPECT_TRUE(log.contains(QStringLiteral("[DB] op=migrate msg=FlowCommandsHashMigration:up start")));
     EXPECT_EQ(log.matching(QStringLiteral(":up start")).size(), 1);
-    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("36")});
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("38")});
     EXPECT_EQ(column(QStringLiteral("SELECT flow_name FROM flow_commands_hash")), QStringList{QStringLiteral("f")});
 }
 
@@ -569,7 +569,49 @@ TEST_F(StoreTest, AStoreWithoutTheRequestAttemptsGainsThem)
                                               " VALUES ('h1', 'e1', 'warehouse_writeoff', '{}', 0)")));
     }
     ASSERT_EQ(runService(path()), QString());
-    EXPECT_EQ(column(QStringLiteral("SELECT name FROM migrations ORDER BY id")), expected().migrations);
+    // The step taken again is recorded after the later ones.
+    QStringList names = expected().migrations;
+    names.sort();
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM migrations ORDER BY name")), names);
     EXPECT_EQ(column(QStringLiteral("SELECT uuid || ' ' || attempts || ' ' || IFNULL(answer, '-') FROM http_sync")),
               QStringList{QStringLiteral("h1 0 -")});
+}
+
+// The fiscal task queue and the local sync's delivery marks have steps of
+// their own in the journal. A store from before them, with the tables (made
+// by the schema's reconciliation or on first use) or without, gains the
+// steps, and rows already there stay.
+TEST_F(StoreTest, TheTaskQueueAndTheDeliveryMarksHaveStepsOfTheirOwn)
+{
+    for (const bool tablesThere : {true, false}) {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("point.db"));
+        ASSERT_EQ(runService(file), QString());
+        {
+            QSqlQuery query(store());
+            ASSERT_TRUE(query.exec(QStringLiteral("DELETE FROM migrations WHERE name IN "
+                                                  "('KktTaskQueueMigration', 'LocalSyncDeliveryMigration')")));
+            if (tablesThere) {
+                ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, created_at)"
+                                                      " VALUES ('q1', 'k1', '{}', 1)")));
+                ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO local_sync_delivery VALUES ('kt-P', 7)")));
+            } else {
+                ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE kkt_task_queue")));
+                ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE local_sync_delivery")));
+            }
+        }
+        LogCapture log;
+        ASSERT_EQ(runService(file), QString()) << tablesThere;
+        EXPECT_EQ(log.matching(QStringLiteral(":up start")),
+                  (QStringList{QStringLiteral("[DB] op=migrate msg=KktTaskQueueMigration:up start"),
+                               QStringLiteral("[DB] op=migrate msg=LocalSyncDeliveryMigration:up start")}))
+            << tablesThere;
+        EXPECT_EQ(column(QStringLiteral("SELECT name FROM migrations ORDER BY id")), expected().migrations);
+        EXPECT_EQ(column(QStringLiteral("SELECT uuid FROM kkt_task_queue")),
+                  tablesThere ? QStringList{QStringLiteral("q1")} : QStringList())
+            << tablesThere;
+        EXPECT_EQ(column(QStringLiteral("SELECT receiver || ':' || last_id FROM local_sync_delivery")),
+                  tablesThere ? QStringList{QStringLiteral("kt-P:7")} : QStringList())
+            << tablesThere;
+    }
 }

@@ -98,6 +98,37 @@ TEST_F(MockJournal, ShiftCashAndSaleLeaveOneCompletedRowEachWithItsOutboxRow)
     EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
 }
 
+// The journal records each task in the vocabulary a repetition accepts:
+// every kind the service runs can be sent again from the task manager
+// (its row, set back to not completed, is completed by the repetition).
+TEST_F(MockJournal, EveryJournalledKindCanBeRepeated)
+{
+    EXPECT_EQ(callSlot(&Kkt::Service::openKKtShift), QStringList({"false", "Смена открыта"}));
+    EXPECT_EQ(callSlot(&Kkt::Service::xReport), QStringList({"false"}));
+    EXPECT_EQ(callSlot(&Kkt::Service::syncDateTime).value(0), QStringLiteral("false"));
+    resultOf(kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashInTask>::create(50000, "Иванов", "770000000001")));
+    resultOf(kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashOutTask>::create(20000, "Иванов", "770000000001")));
+    const Receipt receipt = addReceipt(QStringLiteral("21"));
+    ASSERT_TRUE(waitFor(fiscal->standardSell(receipt, {{"type", true}}), 30000));
+    EXPECT_EQ(callSlot(&Kkt::Service::closeKktShift), QStringList({"false", "Смена закрыта"}));
+    flushJournal();
+    const QStringList kinds = journal(QStringLiteral("name"));
+    ASSERT_EQ(kinds, QStringList({"OpenShift", "XReport", "SyncDataTime", "CashIn", "CashOut", "Sell", "CloseShift"}));
+
+    const QStringList rows = journal(QStringLiteral("uuid"));
+    for (qsizetype at = 0; at < rows.size(); ++at) {
+        store.exec(QStringLiteral("UPDATE kkt_task SET is_completed = 0 WHERE uuid = ?"), {rows.at(at)});
+        reload(env->kktTaskModel);
+        JsCallback callback;
+        kkt->repeatTaskByUuid(rows.at(at), callback.function);
+        ASSERT_TRUE(waitUntil([&] { return callback.callCount() == 1; })) << kinds.at(at).toStdString();
+        flushJournal();
+        EXPECT_EQ(callback.last(), QStringList{QStringLiteral("false")}) << kinds.at(at).toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT is_completed FROM kkt_task WHERE uuid = ?"), {rows.at(at)}).toInt(), 1)
+            << kinds.at(at).toStdString();
+    }
+}
+
 TEST_F(MockJournal, ARefusedSaleStoresNoFiscalDataAndTheCallerGetsTheRegistersText)
 {
     Receipt receipt = addReceipt(QStringLiteral("18"));

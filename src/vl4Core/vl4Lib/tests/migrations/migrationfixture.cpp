@@ -128,5 +128,7 @@ QStringList MigrationTest::logNames()
         QStringLiteral("BookingTableMigration"),
         QStringLiteral("FlowCommandsHashMigration"),
         QStringLiteral("HttpSyncAttemptsMigration"),
+        QStringLiteral("KktTaskQueueMigration"),
+        QStringLiteral("LocalSyncDeliveryMigration"),
     };
 }

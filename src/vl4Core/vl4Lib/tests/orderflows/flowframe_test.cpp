@@ -190,6 +190,38 @@ TEST_F(InWorkTest, PrintedDepartmentsGoToWorkFailedOnesStayOut)
     services.printService = nullptr;
 }
 
+// A send that leaves a department's items behind names them; nothing is
+// reported as sent while items stay out of work.
+TEST_F(InWorkTest, ItemsOfADepartmentWithoutAPrinterAreNamed)
+{
+    const ReceiptItem second = addItem(sale, 2);
+    struct Case
+    {
+        QSet<int> printers;
+        bool screens;
+        QStringList result;
+        bool kitchenInWork;
+        bool barInWork;
+    };
+    const QList<Case> cases{
+        {{1}, false, {"Не отправлено в цех «Бар»: нет принтера", "Не отправлены: dish 2, dish 2"}, true, false},
+        {{2}, false, {"Не отправлено в цех «Кухня»: нет принтера", "Не отправлены: dish 1"}, false, true},
+        {{1}, true, {}, true, true},
+    };
+    for (const Case& c : cases) {
+        exec(QStringLiteral("UPDATE receipt_item SET in_work = 0"));
+        screens(c.screens);
+        KitchenPrinters printers;
+        printers.printers = c.printers;
+        services.printService = &printers;
+        EXPECT_EQ(send(), c.result) << c.screens;
+        EXPECT_EQ(inWork(kitchen), c.kitchenInWork);
+        EXPECT_EQ(inWork(bar), c.barInWork);
+        EXPECT_EQ(inWork(second), c.barInWork);
+        services.printService = nullptr;
+    }
+}
+
 TEST_F(OrderFlowsTest, ConcurrentStatusAndCreateFlows)
 {
     QThreadPool* pool = QThreadPool::globalInstance();

@@ -29,7 +29,7 @@ Read readBack(const QImage& drawn)
     const ZXing::ImageView view(page.constBits(), page.width(), page.height(), ZXing::ImageFormat::Lum,
                                 int(page.bytesPerLine()));
     const ZXing::Result result = ZXing::ReadBarcode(view);
-    return {result.isValid() ? QString::fromStdWString(result.text()).toStdString() : std::string(), result.format()};
+    return {result.isValid() ? result.text() : std::string(), result.format()};
 }
 
 TEST(BarcodeRenderer, EachSymbologyIsDrawnAsItselfAndReadsBack)

@@ -7,6 +7,30 @@
 
 namespace {
 
+// The rows of dots of every raster image command (GS v 0) of a job, each as
+// its count of black dots, top to bottom; *width the rows' width in dots.
+QList<int> rasterRows(const QByteArray& job, int* width)
+{
+    QList<int> rows;
+    const QByteArray prefix("\x1d\x76\x30", 3);
+    for (qsizetype at = job.indexOf(prefix); at >= 0 && at + 8 <= job.size(); at = job.indexOf(prefix, at)) {
+        const auto byte = [&](qsizetype i) { return int(uchar(job.at(at + i))); };
+        const int rowBytes = byte(4) + 256 * byte(5);
+        const int height = byte(6) + 256 * byte(7);
+        at += 8;
+        if (rowBytes <= 0 || at + qsizetype(rowBytes) * height > job.size())
+            break;
+        *width = rowBytes * 8;
+        for (int y = 0; y < height; ++y, at += rowBytes) {
+            int black = 0;
+            for (int x = 0; x < rowBytes; ++x)
+                black += qPopulationCount(quint8(job.at(at + x)));
+            rows << black;
+        }
+    }
+    return rows;
+}
+
 class KitchenTickets : public PrintingFixture
 {
 protected:
@@ -45,7 +69,9 @@ TEST_F(KitchenTickets, EachDepartmentsTicketReachesItsOwnPrinter)
     const QString mojito = addItem(receipt, 2, 2, 40000);
     const QString bread = addItem(receipt, 4, 1, 5000);
 
-    EXPECT_EQ(runFlow(QStringLiteral("change_receipt_item_in_work"), {{"uuid", order}}), QStringList());
+    // No printer serves the bakery: the answer says its bread was not sent.
+    EXPECT_EQ(runFlow(QStringLiteral("change_receipt_item_in_work"), {{"uuid", order}}),
+              QStringList({"Не отправлено в цех «Пекарня»: нет принтера", "Не отправлены: Хлеб"}));
     ASSERT_TRUE(kitchen.waitJobs(1));
     ASSERT_TRUE(bar.waitJobs(1));
 
@@ -73,9 +99,48 @@ TEST_F(KitchenTickets, EachDepartmentsTicketReachesItsOwnPrinter)
 
     for (const QString& item : {half, more, salad, mojito})
         EXPECT_TRUE(inWork(item));
-    // No printer serves the bakery: its item stays out of work.
+    // ... and it stays out of work.
     EXPECT_FALSE(inWork(bread));
     EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_item'")), 4);
+}
+
+// Printed as a picture, the ticket keeps its layout: three separators
+// (after the heading, after the order's details, before the comment), and
+// the blank line between the dishes and the last separator.
+TEST_F(KitchenTickets, ThePrintedPictureHasTheBlankLineAndTheSeparatorBeforeTheComment)
+{
+    PrinterEmulator pictures;
+    ASSERT_TRUE(pictures.isRunning());
+    addPosPrinter(QStringLiteral("Пекарня"), pictures,
+                  {{"for_department", true}, {"dapartment_ids", QJsonArray{3}}, {"type_print", "image"}});
+    ASSERT_TRUE(waitFor(print->factory()->update()));
+    settle();
+    ASSERT_EQ(print->factory()->rowCount(), 3);
+    QString receipt;
+    const QString order = addOrder(QStringLiteral("33"), &receipt, {{"comment", "Без глютена"}});
+    addItem(receipt, 4, 1, 5000);
+    EXPECT_EQ(runFlow(QStringLiteral("change_receipt_item_in_work"), {{"uuid", order}}), QStringList());
+    ASSERT_TRUE(pictures.waitJobs(1));
+
+    int width = 0;
+    const QList<int> rows = rasterRows(pictures.jobBytes(1), &width);
+    ASSERT_GT(width, 0);
+    // Bands of separator rows, and the blank rows just above each.
+    QList<int> blankAbove;
+    for (qsizetype y = 0; y < rows.size(); ++y) {
+        const bool separator = rows.at(y) >= width * 9 / 10;
+        if (!separator || (y > 0 && rows.at(y - 1) >= width * 9 / 10))
+            continue;
+        int blank = 0;
+        while (y - 1 - blank >= 0 && rows.at(y - 1 - blank) == 0)
+            ++blank;
+        blankAbove << blank;
+    }
+    ASSERT_EQ(blankAbove.size(), 3) << "separators in the picture";
+    // The details end in a line of text right above their separator; the
+    // dishes are followed by a blank line (a line of text's height) first.
+    EXPECT_GE(blankAbove.at(2), blankAbove.at(1) + 15)
+        << "blank rows above the separators: " << blankAbove.at(1) << ", " << blankAbove.at(2);
 }
 
 TEST_F(KitchenTickets, APrinterThatDoesNotPrintLeavesItsDepartmentsItemsOutOfWork)

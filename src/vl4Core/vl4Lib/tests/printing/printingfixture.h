@@ -40,13 +40,15 @@ protected:
         DeviceFixture::TearDown();
     }
 
-    // An ESC/POS printer in text mode on the emulator, for the given document switches.
+    // An ESC/POS printer on the emulator (in text mode unless the switches
+    // say "type_print"), for the given document switches.
     QString addPosPrinter(const QString& name, const PrinterEmulator& emulator, QJsonObject flags)
     {
         flags.insert(QStringLiteral("interface"), QStringLiteral("TCP/IP"));
         flags.insert(QStringLiteral("ip_address"), QStringLiteral("127.0.0.1"));
         flags.insert(QStringLiteral("ip_port"), emulator.port());
-        flags.insert(QStringLiteral("type_print"), QStringLiteral("text"));
+        if (!flags.contains(QStringLiteral("type_print")))
+            flags.insert(QStringLiteral("type_print"), QStringLiteral("text"));
         flags.insert(QStringLiteral("tape_width_pix"), 576);
         flags.insert(QStringLiteral("connect_timeout_ms"), 4000);
         const QString uuid = newUuid();

@@ -15,7 +15,9 @@
 #include "services/db/migrations/initmigration.h"
 #include "services/db/migrations/kktbyuseridmigration.h"
 #include "services/db/migrations/kkttaskmigration.h"
+#include "services/db/migrations/kkttaskqueuemigration.h"
 #include "services/db/migrations/legalentityuuidmenumigration.h"
+#include "services/db/migrations/localsyncdeliverymigration.h"
 #include "services/db/migrations/maxbonusmenumigration.h"
 #include "services/db/migrations/menufavoritemigration.h"
 #include "services/db/migrations/menustoppedfavoritefields.h"
@@ -90,7 +92,9 @@ std::vector<std::unique_ptr<IMigration>> MigrationList::create()
                  ReceiptItemStatusAtMigration,             // 33
                  BookingTableMigration,                    // 34
                  FlowCommandsHashMigration,                // 35
-                 HttpSyncAttemptsMigration>();             // 36
+                 HttpSyncAttemptsMigration,                // 36
+                 KktTaskQueueMigration,                    // 37
+                 LocalSyncDeliveryMigration>();            // 38
 }
 
 QStringList MigrationList::storedNames()

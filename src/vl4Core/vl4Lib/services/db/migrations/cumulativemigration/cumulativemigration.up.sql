@@ -1081,3 +1081,8 @@ CREATE TABLE IF NOT EXISTS kkt_task_queue (
     updated_at INTEGER,
     UNIQUE ("uuid" ASC) ON CONFLICT REPLACE
 );
+
+CREATE TABLE IF NOT EXISTS local_sync_delivery (
+    receiver TEXT PRIMARY KEY,
+    last_id INTEGER NOT NULL
+);
