@@ -135,7 +135,7 @@ TEST(KillRestart, ABurstOfSalesKilledAtRandomPointsLosesAndRepeatsNothing)
     int lost = 0;
     int cutInTheMiddle = 0;
     for (int round = 0; round < Rounds; ++round) {
-        const int killMs = random.bounded(60);
+        const int killMs = random.bounded(40);
         SCOPED_TRACE(testing::Message() << "round " << round << ", killed after " << killMs << " ms");
         QTemporaryDir dir;
         const QString store = dir.filePath(QStringLiteral("point.db"));
@@ -162,7 +162,8 @@ TEST(KillRestart, ABurstOfSalesKilledAtRandomPointsLosesAndRepeatsNothing)
         QByteArray said;
         ASSERT_TRUE(runUntil(second, "DONE", &said)) << said.toStdString();
         ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(10000));
-        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
 
         const QStringList registered = lines(memory);
         StoreLook look(store);

@@ -113,6 +113,8 @@ void ScriptedRegister::record(const QSharedPointer<Kkt::ITask>& task)
 {
     script().executed.append(task->name());
     script().tasks.append(task);
+    if (script().onRecorded)
+        script().onRecorded();
     if (!script().memoryFile.isEmpty()) {
         QFile memory(script().memoryFile);
         if (memory.open(QIODevice::Append | QIODevice::Text)) {

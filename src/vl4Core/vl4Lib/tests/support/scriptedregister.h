@@ -59,6 +59,8 @@ public:
         int connectAttempts = 0;
         QList<ScriptedRegister*> instances;
         std::function<void(const QSharedPointer<Kkt::ITask>&)> onHeld;
+        // Called as each task is registered.
+        std::function<void()> onRecorded;
     };
     static Script& script();
 

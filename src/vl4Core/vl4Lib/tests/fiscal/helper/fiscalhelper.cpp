@@ -13,8 +13,8 @@
 //     makes the store, the register and `count` paid receipts ("receipt-1"
 //     on, receipt k paid partly by card, k hundreds), sells them all at once
 //     (the register registers each at once and answers 3 ms later) and kills
-//     itself (SIGKILL) `kill-ms` after the burst began; prints "SOLD" and ends
-//     should the burst end first.
+//     itself (SIGKILL) `kill-ms` after the first sale reached the register;
+//     prints "SOLD" and ends should the burst end first.
 //
 //   fiscalhelper --store <point.db> --memory <file> recover
 //     starts the service on the same store and prints "DONE" once the queue
@@ -160,7 +160,12 @@ int main(int argc, char** argv)
 
     if (sales > 0) {
         ScriptedRegister::script().answerDelayMs = 3;
-        QTimer::singleShot(killMs, [] { std::raise(SIGKILL); });
+        // The kill comes `kill-ms` after the first sale reached the register,
+        // so that it falls inside the burst however slowly the program starts.
+        ScriptedRegister::script().onRecorded = [killMs] {
+            ScriptedRegister::script().onRecorded = nullptr;
+            QTimer::singleShot(killMs, [] { std::raise(SIGKILL); });
+        };
         QList<QFuture<void>> sold;
         for (int k = 1; k <= sales; ++k) {
             Receipt receipt;
