@@ -71,6 +71,17 @@ IDevice* BaseFactory::deviceByUuid(const QString& uuid) const
     return nullptr;
 }
 
+IDevice* BaseFactory::knownDevice(const QString& uuid) const
+{
+    if (IDevice* listed = deviceByUuid(uuid))
+        return listed;
+    for (const QPointer<IDevice>& retiring : m_retiring) {
+        if (retiring && retiring->uuid() == uuid)
+            return retiring;
+    }
+    return nullptr;
+}
+
 int BaseFactory::indexOf(IDevice* device) const
 {
     return int(m_devices.indexOf(device));
@@ -127,6 +138,17 @@ IDevice* BaseFactory::createDevice(QJsonObject settings) const
     row.data = settings;
     row.createdAt = row.updatedAt = nowSeconds();
     return device;
+}
+
+bool BaseFactory::buildsSame(const IDevice* device, const QJsonObject& settings) const
+{
+    const QString type = settings.value(QStringLiteral("type")).toString();
+    const bool mock = type == QLatin1String("orbek") && settings.value(QStringLiteral("is_mock")).toBool(false) && m_mockMode;
+    QJsonObject data = settings;
+    for (const char* key : {"legal_entity_id", "fiscal_user_id", "uuid", "name", "type"})
+        data.remove(QLatin1String(key));
+    return device->type() == type && device->data() == data
+           && (qobject_cast<const Mock::KktDevice*>(device) != nullptr) == mock;
 }
 
 QFuture<void> BaseFactory::upsert(const QJsonObject& settings)
@@ -379,6 +401,8 @@ void BaseFactory::replaceDevice(int row, IDevice* device)
         return;
     }
     IDevice* old = m_devices.at(row);
+    if (old != device && old->uuid() == device->uuid())
+        device->setPredecessor(old);
     m_devices[row] = device;
     emit dataChanged(indexOfRow(row), indexOfRow(row), {});
     if (old != device)
@@ -398,6 +422,11 @@ void BaseFactory::takeDevice(IDevice* device)
 
 void BaseFactory::resetDevices(const QList<IDevice*>& devices)
 {
+    for (IDevice* device : devices) {
+        IDevice* previous = deviceByUuid(device->uuid());
+        if (previous && previous != device)
+            device->setPredecessor(previous);
+    }
     beginResetModel();
     const QList<IDevice*> old = std::exchange(m_devices, devices);
     endResetModel();
@@ -415,6 +444,8 @@ void BaseFactory::retireDevice(IDevice* device)
     disconnect(device, &IDevice::changed, this, nullptr);
     disconnect(device, &IDevice::serialNumberActuallyChanged, this, nullptr);
     disconnect(device, &IDevice::dateTimeIsError, this, nullptr);
+    m_retiring.removeIf([](const QPointer<IDevice>& gone) { return gone.isNull(); });
+    m_retiring.append(device);
     device->retire();
 }
 

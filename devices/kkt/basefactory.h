@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 
 namespace Kkt {
 
@@ -33,6 +34,10 @@ public:
 
     virtual IDevice* deviceAt(int row) const;
     virtual IDevice* deviceByUuid(const QString& uuid) const;
+    // The listed device with the uuid, else one that has left the list and
+    // still ends its last tasks (the journal names their register); null
+    // when neither.
+    IDevice* knownDevice(const QString& uuid) const;
     virtual int indexOf(IDevice* device) const;
     virtual IDevice* deviceByLegalEntityId(int legalEntityId) const;
     virtual int count() const;
@@ -56,6 +61,10 @@ public:
     // A new device for the settings object ("type", "name", "legal_entity_id",
     // "fiscal_user_id" and the family's keys), or null for an unknown type.
     IDevice* createDevice(QJsonObject settings) const;
+    // Whether the device would be built the same from the settings object
+    // (same type, driver settings and kind of device), so that a reload of
+    // the list keeps it instead of building a second object for the register.
+    bool buildsSame(const IDevice* device, const QJsonObject& settings) const;
     // Inserts a register (empty or no "uuid") or replaces the one with the
     // uuid. Fails with TextException "Неизвестный тип устройства" or
     // "Устройство не найдено", changing nothing.
@@ -109,6 +118,8 @@ private:
     int m_userId = -1;
     bool m_mockMode = false;
     QList<IDevice*> m_devices;
+    // Devices that left the list and have not yet ended their tasks.
+    QList<QPointer<IDevice>> m_retiring;
 };
 
 } // namespace Kkt

@@ -235,6 +235,9 @@ bool IDevice::takeNextTask(bool afterReport)
 {
     if (isBusy() || !m_inFlight.isEmpty() || m_taskQueue.isEmpty())
         return false;
+    // The work timer asks again while the predecessor ends its task.
+    if (m_predecessor && !m_predecessor->isIdle())
+        return false;
     const QueueItem item = m_taskQueue.takeFirst();
     m_taskQueueCount = int(m_taskQueue.size());
     m_inFlight.append(item);

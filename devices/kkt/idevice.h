@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
 
@@ -91,6 +92,10 @@ public:
     // Takes the device out of service: no more hourly refresh; it deletes
     // itself once its queued tasks and the task with the driver have ended.
     void retire();
+    // The object this one replaces for the same register (a reload or an
+    // edit of the register list): no task goes to the driver while the
+    // predecessor still has one, so the register runs one task at a time.
+    void setPredecessor(IDevice* predecessor) { m_predecessor = predecessor; }
 
     // Stored fields (the "kkt" row).
     const DeviceRow& row() const { return m_row; }
@@ -237,6 +242,7 @@ private:
     std::map<const ITask*, bool> m_serviceTaskDone;
     std::shared_ptr<BoolPromise> m_pendingInfoUpdate;
     DispatchGate m_dispatchGate;
+    QPointer<IDevice> m_predecessor;
 
     // The queue is being worked (from beginWork to stopWork); the work timer
     // rests while the driver has a task, whose report takes the next one.

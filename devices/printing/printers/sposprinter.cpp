@@ -13,6 +13,9 @@ namespace Printing {
 
 namespace {
 
+// DLE EOT 1 answers with bit 3 set while the printer is off line.
+constexpr char OfflineStatusBit = 0x08;
+
 // Documents are drawn on one long-lived thread, whose font and glyph caches
 // (kept per thread by Qt) then stay warm from one document to the next.
 QThreadPool* renderPool()
@@ -57,6 +60,8 @@ void SPosPrinter::startJob(const QSharedPointer<AbstractPrintableDocument>& doc)
             return;
         }
         auto* sender = new JobSender(m_address.makeLink(nullptr), *job.value, m_connectTimeoutMs, m_stallTimeoutMs, this);
+        // Printed only once the printer has read the job and says it is on line.
+        sender->setStatusCheck(EscPosEncoder::command(EscPosCommandId::statusRequest), OfflineStatusBit);
         connect(sender, &JobSender::finished, this, [this, doc, asPicture](bool ok, const QString& failure) {
             jobDone(doc, ok, failure, asPicture);
         });

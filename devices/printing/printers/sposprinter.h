@@ -11,7 +11,8 @@ namespace Printing {
 // each drawer pulse has a connection of its own. Nothing here blocks the
 // thread the printer lives on: the bytes are made on the thread pool and
 // sent asynchronously. A document is reported printed only when every byte
-// reached the printer; a refused or timed-out connection, a printer that
+// reached the printer and the printer then answered its real-time status
+// request (DLE EOT 1) as on line; a refused or timed-out connection, a printer that
 // stops reading or drops the connection, a failed write and an unknown print
 // mode are failures with their reason in error().
 class SPosPrinter : public QueuedPrinter

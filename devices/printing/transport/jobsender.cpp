@@ -21,8 +21,10 @@ JobSender::JobSender(PrinterLink* link, const PrintJob& job, int connectTimeoutM
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
         fail(tr("Принтер %1 не ответил за %2 мс").arg(m_link->peerName()).arg(m_connectTimeoutMs));
     });
-    connect(&m_stallTimer, &QTimer::timeout, this,
-            [this] { fail(tr("Принтер %1 перестал принимать данные").arg(m_link->peerName())); });
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        fail(m_awaitingStatus ? tr("Принтер %1 не ответил на запрос состояния").arg(m_link->peerName())
+                              : tr("Принтер %1 перестал принимать данные").arg(m_link->peerName()));
+    });
     connect(&m_pauseTimer, &QTimer::timeout, this, &JobSender::sendNext);
     connect(&m_deliveryTimer, &QTimer::timeout, this, &JobSender::checkDelivered);
     connect(m_link, &PrinterLink::opened, this, &JobSender::onOpened);
@@ -33,6 +35,13 @@ JobSender::JobSender(PrinterLink* link, const PrintJob& job, int connectTimeoutM
         deleteLater();
     });
     connect(m_link->device(), &QIODevice::bytesWritten, this, &JobSender::onBytesWritten);
+    connect(m_link->device(), &QIODevice::readyRead, this, &JobSender::onReadyRead);
+}
+
+void JobSender::setStatusCheck(const QByteArray& request, char failMask)
+{
+    m_statusRequest = request;
+    m_statusFailMask = failMask;
 }
 
 void JobSender::start()
@@ -95,14 +104,44 @@ void JobSender::checkDelivered()
 {
     if (m_finished)
         return;
+    if (m_awaitingStatus)
+        return;
     const qint64 unacknowledged = m_link->unacknowledgedBytes();
     if (m_link->device()->bytesToWrite() == 0 && unacknowledged <= 0) {
-        succeed();
+        if (m_statusRequest.isEmpty())
+            succeed();
+        else
+            askStatus();
         return;
     }
     if (m_lastUnacknowledged < 0 || unacknowledged < m_lastUnacknowledged)
         m_stallTimer.start(m_stallTimeoutMs);
     m_lastUnacknowledged = unacknowledged;
+}
+
+void JobSender::askStatus()
+{
+    m_deliveryTimer.stop();
+    m_awaitingStatus = true;
+    m_link->device()->readAll(); // what the printer said before is no answer
+    if (m_link->device()->write(m_statusRequest) != m_statusRequest.size()) {
+        fail(tr("Не удалось передать данные принтеру %1: %2").arg(m_link->peerName(), m_link->device()->errorString()));
+        return;
+    }
+    m_stallTimer.start(m_stallTimeoutMs);
+}
+
+void JobSender::onReadyRead()
+{
+    if (m_finished || !m_awaitingStatus)
+        return;
+    const QByteArray answer = m_link->device()->read(1);
+    if (answer.isEmpty())
+        return;
+    if (answer.at(0) & m_statusFailMask)
+        fail(tr("Принтер %1 не в сети (нет бумаги, открыта крышка или ошибка)").arg(m_link->peerName()));
+    else
+        succeed();
 }
 
 void JobSender::succeed()

@@ -24,6 +24,12 @@ public:
     JobSender(PrinterLink* link, const PrintJob& job, int connectTimeoutMs, int stallTimeoutMs,
               QObject* parent = nullptr);
 
+    // After the last byte, the printer must answer this real-time status
+    // request (one byte) within the stall time-out before the job counts as
+    // printed: a printer that never reads the job never answers it, however
+    // small the job. A status byte with `failMask` set fails the job.
+    void setStatusCheck(const QByteArray& request, char failMask);
+
     void start();
 
 signals:
@@ -35,6 +41,8 @@ private:
     void onBytesWritten();
     void pieceLeft();
     void checkDelivered();
+    void askStatus();
+    void onReadyRead();
     void succeed();
     void fail(const QString& message);
     void finishOnce(bool ok, const QString& message);
@@ -47,6 +55,9 @@ private:
     bool m_waitingForPiece = false;
     bool m_finished = false;
     qint64 m_lastUnacknowledged = -1;
+    QByteArray m_statusRequest;
+    char m_statusFailMask = 0;
+    bool m_awaitingStatus = false;
     QTimer m_connectTimer;
     QTimer m_stallTimer;
     QTimer m_pauseTimer;

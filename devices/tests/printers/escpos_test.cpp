@@ -36,7 +36,9 @@ QByteArray cp866(const QString& text)
 // ESC @, ESC R 0, ESC t 17, ESC c 3 4, ESC c 4 0, GS ! 0
 const QByteArray textReset = hex("1b401b52001b74" "11" "1b6333041b6334001d2100");
 // LF LF, ESC i
-const QByteArray documentEnd = hex("0a0a1b69");
+// Every job ends with the real-time status request (DLE EOT 1).
+const QByteArray statusRequest = hex("100401");
+const QByteArray documentEnd = hex("0a0a1b69") + statusRequest;
 const QByteArray pictureElementStart =
     hex("1b401b3d011d50b4b41b52001b74111b6333041b6334001b321b4a09000d1b4a00");
 const QByteArray pictureModeStart = hex("1b401b3d011d50b4b41b52001b74021b6333041b6334001b321b4a091b4a00");
@@ -178,7 +180,9 @@ TEST_F(EscPosPrinting, TextDocumentArrivesAsTheCommandSequence)
     EXPECT_TRUE(lines.contains(QStringLiteral("codepage 17 PC866")));
     EXPECT_TRUE(lines.contains(QStringLiteral("text \"Заказ №7\""))) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("raster m=0 width=576 height=24 bytes=1728")));
-    EXPECT_EQ(lines.last(), QStringLiteral("cut partial"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("cut partial"));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("status-request"))) << lines.last().toStdString();
 }
 
 TEST_F(EscPosPrinting, SeparatorsFollowThePaperWidth)
@@ -213,12 +217,12 @@ TEST_F(EscPosPrinting, PictureModeSendsTheDocumentInRasterChunks)
         ASSERT_GT(job, 0);
         const QByteArray bytes = emulator.jobBytes(job);
         ASSERT_TRUE(bytes.startsWith(pictureModeStart));
-        ASSERT_TRUE(bytes.endsWith(pictureModeEnd));
+        ASSERT_TRUE(bytes.endsWith(pictureModeEnd + statusRequest));
 
         const int rowBytes = widthPx / 8;
         const QByteArray fullHeader = hex("1d763000") + char(rowBytes) + char(0) + char(rowsPerChunk) + char(0);
         const qsizetype chunk = 8 + qsizetype(rowBytes) * rowsPerChunk;
-        const qsizetype body = bytes.size() - pictureModeStart.size() - pictureModeEnd.size();
+        const qsizetype body = bytes.size() - pictureModeStart.size() - pictureModeEnd.size() - statusRequest.size();
         const qsizetype fullChunks = body / chunk;
         ASSERT_GT(fullChunks, 10);
         for (qsizetype i = 0; i < fullChunks; ++i)
@@ -331,9 +335,49 @@ TEST_F(EscPosPrinting, StalledOrDroppedPrinterFailsTheJobWhichThenRepeats)
         ASSERT_GT(job, 0);
         const QByteArray bytes = emulator.jobBytes(job);
         EXPECT_TRUE(bytes.startsWith(pictureModeStart));
-        EXPECT_TRUE(bytes.endsWith(pictureModeEnd));
+        EXPECT_TRUE(bytes.endsWith(pictureModeEnd + statusRequest));
         EXPECT_GT(bytes.size(), 100000);
         waitUntil([&] { return printer.state() == 1; });
+    }
+}
+
+// A short ticket fits in the socket buffers even when the printer reads
+// nothing, so only its answer to the status request tells that it took the
+// ticket: no answer, an off-line answer or a dropped connection is a failure.
+TEST_F(EscPosPrinting, ATicketCountsAsPrintedOnlyWhenThePrinterAnswersItsStatus)
+{
+    QJsonObject settings = posSettings(emulator.port(), 576, QStringLiteral("text"));
+    settings.insert(QStringLiteral("write_timeout_ms"), 300);
+    SPosPrinter printer(settings);
+    printer.setPauses(0, 0);
+    auto doc = QSharedPointer<TestDocument>::create(4);
+    doc->text(QStringLiteral("Заказ №5")).text(QStringLiteral("Борщ x2"));
+
+    struct Case
+    {
+        const char* setUp;
+        const char* reason; // empty: printed
+    };
+    for (const Case& c : {Case{"normal", ""}, Case{"stall 0 1", "не ответил на запрос состояния"},
+                          Case{"answers off", "не ответил на запрос состояния"},
+                          Case{"set-status offline", "не в сети"}, Case{"set-status paper-near-end", ""},
+                          Case{"drop 30 1", "разорвал соединение"}}) {
+        SCOPED_TRACE(c.setUp);
+        emulator.control(QStringLiteral("clear"));
+        emulator.control(QStringLiteral("normal"));
+        emulator.control(QStringLiteral("answers on"));
+        emulator.control(QStringLiteral("set-status ok"));
+        emulator.control(QString::fromLatin1(c.setUp));
+        const Outcome outcome = printAndWait(printer, doc);
+        emulator.control(QStringLiteral("close-all"));
+        waitUntil([&] { return printer.state() == 1; });
+        if (!*c.reason) {
+            EXPECT_TRUE(outcome.ok) << outcome.errors.join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        EXPECT_FALSE(outcome.ok);
+        ASSERT_EQ(outcome.errors.size(), 1);
+        EXPECT_TRUE(outcome.errors[0].contains(QString::fromUtf8(c.reason))) << outcome.errors[0].toStdString();
     }
 }
 

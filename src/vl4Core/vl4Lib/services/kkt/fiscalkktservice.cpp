@@ -2,17 +2,20 @@
 
 #include "api/asyncsqlquery.h"
 #include "appcore/appenv.h"
+#include "devices/kkt/tasks/selltaskitem.h"
 #include "devices/makers/kassatka/kassatkaanswereparser.h"
 #include "devices/makers/mitsu/mitsuanswerparser.h"
 #include "devices/makers/orbek/orbekanswereparser.h"
 #include "devices/makers/rrelectro/rrelectroanswereparser.h"
 #include "entities/receiptfiscal.h"
-#include "flows/flowtransaction.h"
+#include "exceptions/textexception.h"
+#include "services/kkt/kkttexts.h"
 #include "services/kkt/printkktreceipt.h"
 #include "services/kkt/selltask.h"
 #include "services/kkt/service.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtConcurrent>
@@ -44,10 +47,11 @@ FiscalKktService::FiscalKktService(AppEnv* env, Kkt::Service* kkt, CodeCheckServ
     : IFiscalKktService(parent), m_env(env), m_kkt(kkt), m_codeCheck(codeCheck), m_logic(logic)
 {
     if (m_kkt)
-        m_kkt->dispatcher()->setAnswerHandler(
-            FiscalHandler, [this](const QJsonObject& context, const Kkt::IDevice::PromiseAnswer& answer) {
-                return storeFiscal(context, answer);
-            });
+        m_kkt->dispatcher()->setAnswerHandler(FiscalHandler,
+                                              [env](Kkt::JournalWriter::Batch& batch, const QJsonObject& context,
+                                                    const Kkt::IDevice::PromiseAnswer& answer) {
+                                                  storeFiscal(batch, env, context, answer);
+                                              });
 }
 
 void FiscalKktService::run() {}
@@ -82,68 +86,117 @@ QFuture<void> FiscalKktService::standardSellReturn(const Receipt& receipt, const
     return register_(sale);
 }
 
+QString FiscalKktService::negativeMoney(const Kkt::PrintKktReceipt& receipt)
+{
+    for (const Kkt::SellRecord* record : receipt.items) {
+        if (record->kind != Kkt::SellPosition)
+            continue;
+        const auto* item = static_cast<const Kkt::SellTaskItem*>(record);
+        if (item->price < 0 || item->amount < 0 || item->quantity < 0)
+            return KktTexts::tr(KktTexts::NegativePosition).arg(item->name);
+    }
+    for (const Kkt::SellPayment& payment : receipt.payments) {
+        if (payment.sum < 0)
+            return KktTexts::tr(KktTexts::NegativePayment);
+    }
+    if (receipt.change < 0)
+        return KktTexts::tr(KktTexts::NegativePayment);
+    return {};
+}
+
 QFuture<void> FiscalKktService::register_(const Sale& sale)
 {
     AppEnv* env = m_env;
     Kkt::Service* kkt = m_kkt;
-    return QtConcurrent::run([env, kkt, sale]() {
-        const User user = env->currentUser.value();
-        Kkt::PrintKktReceipt receipt;
-        receipt.receiptUuid = sale.receipt.uuid;
-        receipt.type = sale.type;
-        receipt.taxation = sale.receipt.taxation;
-        receipt.correction = sale.receipt.waiting_correction;
-        receipt.operatorName = QStringLiteral("%1 %2 %3").arg(user.lastname, user.firstname, user.patronymic).trimmed();
-        receipt.operatorVatin = user.inn;
-        receipt.printAttribute = sale.print;
-        receipt.change = sale.change;
-        receipt.baseReceiptUuid = sale.baseReceiptUuid;
-        if (sale.type == Receipt::TYPE_RETURN && env->pointConfig.value().is_print_order_number_on_fiscal) {
-            // The number of the order the return belongs to, whatever order
-            // the terminal shows now.
-            QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT number FROM `order` WHERE uuid = ?"),
-                                                      {sale.receipt.order_uuid});
-            if (query.next())
-                receipt.orderNumber = query.value(0).toString();
-            query.finish();
-        }
-        receipt.readHere();
-        auto task = QSharedPointer<Kkt::SellTask>::create(receipt);
-        task->clientPhone = sale.phone;
-        task->clientEmail = sale.email;
-        const QJsonObject context{{QStringLiteral("handler"), FiscalHandler},
-                                  {QStringLiteral("receipt_uuid"), sale.receipt.uuid},
-                                  {QStringLiteral("fiscal_type"), sale.fiscalType}};
-        // The answer's fiscal data are stored by the handler before this returns.
-        kkt->exec(sale.receipt.legal_entity_uuid, task, context).waitForFinished();
-    });
+    // The receipt is read on a pool thread; the sale then waits for the
+    // register's answer without holding that thread (the answer's outcome is
+    // stored by the journal writer's thread, never on the pool).
+    return QtConcurrent::run([env, sale]() {
+               const User user = env->currentUser.value();
+               Kkt::PrintKktReceipt receipt;
+               receipt.receiptUuid = sale.receipt.uuid;
+               receipt.type = sale.type;
+               receipt.taxation = sale.receipt.taxation;
+               receipt.correction = sale.receipt.waiting_correction;
+               receipt.operatorName =
+                   QStringLiteral("%1 %2 %3").arg(user.lastname, user.firstname, user.patronymic).trimmed();
+               receipt.operatorVatin = user.inn;
+               receipt.printAttribute = sale.print;
+               receipt.change = sale.change;
+               receipt.baseReceiptUuid = sale.baseReceiptUuid;
+               if (sale.type == Receipt::TYPE_RETURN && env->pointConfig.value().is_print_order_number_on_fiscal) {
+                   // The number of the order the return belongs to, whatever order
+                   // the terminal shows now.
+                   QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT number FROM `order` WHERE uuid = ?"),
+                                                             {sale.receipt.order_uuid});
+                   if (query.next())
+                       receipt.orderNumber = query.value(0).toString();
+                   query.finish();
+               }
+               receipt.readHere();
+               const QString refused = negativeMoney(receipt);
+               if (!refused.isEmpty())
+                   throw TextException(KktTexts::tr(KktTexts::SaleRefused), refused);
+               auto task = QSharedPointer<Kkt::SellTask>::create(receipt);
+               task->clientPhone = sale.phone;
+               task->clientEmail = sale.email;
+               return task;
+           })
+        .then(QtFuture::Launch::Sync,
+              [kkt, sale](const QSharedPointer<Kkt::SellTask>& task) {
+                  const QJsonObject context{{QStringLiteral("handler"), FiscalHandler},
+                                            {QStringLiteral("receipt_uuid"), sale.receipt.uuid},
+                                            {QStringLiteral("fiscal_type"), sale.fiscalType}};
+                  // The answer's fiscal data are stored before this finishes.
+                  return kkt->exec(sale.receipt.legal_entity_uuid, task, context).then(QtFuture::Launch::Sync,
+                                                                                        [](const QJsonObject&) {});
+              })
+        .unwrap();
 }
 
-QFuture<void> FiscalKktService::storeFiscal(const QJsonObject& context, const Kkt::IDevice::PromiseAnswer& answer)
+void FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
+                                   const Kkt::IDevice::PromiseAnswer& answer)
 {
     if (answer.errorCode != 0)
-        return QtFuture::makeReadyFuture();
-    AppEnv* env = m_env;
-    return QtConcurrent::run([env, context, answer]() {
-        const KktFiscalResult fiscal = parserOf(context.value(QStringLiteral("family")).toInt())->parse(answer.answer.object());
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        ReceiptFiscal record;
-        record.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        record.receipt_uuid = context.value(QStringLiteral("receipt_uuid")).toString();
-        record.type = context.value(QStringLiteral("fiscal_type")).toString();
-        record.kkt_doc_number = fiscal.documentNumber;
-        record.kkt_doc_sign = fiscal.documentSign;
-        record.kkt_receipt_number = fiscal.receiptNumber;
-        record.kkt_total = int(fiscal.total);
-        record.kkt_shift_number = fiscal.shiftNumber;
-        record.created_at = now;
-        record.updated_at = now;
-        for (const char* field : {"receipt_uuid", "type", "kkt_doc_number", "kkt_doc_sign", "kkt_receipt_number",
-                                  "kkt_total", "kkt_shift_number"})
-            record.markChanged(field);
-        FlowTransaction transaction(env);
-        transaction.save(record);
-        transaction.signalTables({ReceiptFiscal::staticTableName});
-        transaction.commit();
-    });
+        return;
+    const KktFiscalResult fiscal = parserOf(context.value(QStringLiteral("family")).toInt())->parse(answer.answer.object());
+    const QString receiptUuid = context.value(QStringLiteral("receipt_uuid")).toString();
+    // A document the store already holds (the same receipt, number and sign)
+    // is never stored a second time.
+    QSqlQuery& held = batch.exec(QStringLiteral("SELECT 1 FROM receipt_fiscal WHERE receipt_uuid = ? AND kkt_doc_number = ? "
+                                                "AND kkt_doc_sign = ? LIMIT 1"),
+                                 {receiptUuid, fiscal.documentNumber, fiscal.documentSign});
+    const bool known = held.next();
+    held.finish();
+    if (known)
+        return;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    ReceiptFiscal record;
+    record.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.receipt_uuid = receiptUuid;
+    record.type = context.value(QStringLiteral("fiscal_type")).toString();
+    record.kkt_doc_number = fiscal.documentNumber;
+    record.kkt_doc_sign = fiscal.documentSign;
+    record.kkt_receipt_number = fiscal.receiptNumber;
+    record.kkt_total = int(fiscal.total);
+    record.kkt_shift_number = fiscal.shiftNumber;
+    record.created_at = now;
+    record.updated_at = now;
+    for (const char* field : {"receipt_uuid", "type", "kkt_doc_number", "kkt_doc_sign", "kkt_receipt_number",
+                              "kkt_total", "kkt_shift_number"})
+        record.markChanged(field);
+    batch.insertWithOutbox(record);
+    if (env) {
+        const QPointer<AppEnv> guarded(env);
+        batch.afterCommit([guarded] {
+            if (guarded)
+                QMetaObject::invokeMethod(
+                    guarded.data(),
+                    [guarded] {
+                        if (guarded)
+                            emit guarded->tablesChanged(TableSet{ReceiptFiscal::staticTableName});
+                    },
+                    Qt::QueuedConnection);
+        });
+    }
 }

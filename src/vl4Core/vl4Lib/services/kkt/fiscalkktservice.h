@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kkt/idevice.h"
+#include "services/kkt/journalwriter.h"
 #include "services/kkt/ifiscalkktservice.h"
 
 class AppEnv;
@@ -8,6 +9,7 @@ class CodeCheckService;
 class LogicService;
 
 namespace Kkt {
+class PrintKktReceipt;
 class Service;
 }
 
@@ -34,8 +36,14 @@ public:
     FiscalKktService(AppEnv* env, Kkt::Service* kkt, CodeCheckService* codeCheck, LogicService* logic,
                      QObject* parent = nullptr);
 
-    // Stores the fiscal data of an answer for the context of a receipt task.
-    QFuture<void> storeFiscal(const QJsonObject& context, const Kkt::IDevice::PromiseAnswer& answer);
+    // Stores the fiscal data of an answer for the context of a receipt task,
+    // with its outbox row, in the writer's transaction that retires the
+    // task's queue row; a document the store holds already is left alone.
+    static void storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
+                            const Kkt::IDevice::PromiseAnswer& answer);
+    // The refusal of a receipt with a negative price, sum, quantity or
+    // payment; empty when it may be registered.
+    static QString negativeMoney(const Kkt::PrintKktReceipt& receipt);
 
 public slots:
     void run() override;

@@ -308,6 +308,8 @@ void JournalWriter::write(QList<Pending> group)
     if (committed) {
         if (m_outbox && !steps.m_outbox.isEmpty())
             m_outbox->announce(steps.m_outbox);
+        for (const auto& action : std::as_const(steps.m_afterCommit))
+            action();
         for (Pending& pending : group)
             pending.promise->finish();
     }
@@ -336,6 +338,10 @@ void JournalWriter::writeEach(QList<Pending>& steps)
         }
         if (committed && m_outbox && !step.m_outbox.isEmpty())
             m_outbox->announce(step.m_outbox);
+        if (committed) {
+            for (const auto& action : std::as_const(step.m_afterCommit))
+                action();
+        }
         pending.promise->finish();
     }
 }

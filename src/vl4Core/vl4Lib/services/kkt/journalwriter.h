@@ -89,6 +89,9 @@ public:
             if (m_syncModel)
                 m_outbox += m_syncModel->insertPreparedInTransaction(m_db, outbox);
         }
+        // Runs `action` on the writer's thread once this step is committed;
+        // never after a rollback.
+        void afterCommit(std::function<void()> action) { m_afterCommit.append(std::move(action)); }
 
     private:
         friend class JournalWriter;
@@ -102,6 +105,7 @@ public:
         Kept* m_kept;
         SyncModel* m_syncModel;
         QList<Sync> m_outbox;
+        QList<std::function<void()>> m_afterCommit;
     };
     using Step = std::function<void(Batch& batch)>;
     // Makes what a step writes; an exception fails the step's future and

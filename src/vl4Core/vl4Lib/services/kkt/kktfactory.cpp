@@ -87,6 +87,15 @@ void KktFactory::rebuild(const QList<DeviceRow>& rows)
             continue;
         QJsonObject settings = row.data;
         settings.insert(QStringLiteral("type"), row.type);
+        // A register keeps its device object while its driver settings stay:
+        // the object runs the register's tasks one at a time, and a second
+        // one would take the next task while the first still runs.
+        IDevice* kept = deviceByUuid(row.uuid);
+        if (kept && buildsSame(kept, settings)) {
+            kept->row() = row;
+            built.append(kept);
+            continue;
+        }
         IDevice* device = createDevice(settings);
         if (!device)
             continue;

@@ -13,6 +13,15 @@ inline constexpr const char* Interrupted =
     "Задание \"%1\" на ККТ \"%2\" прервано перезапуском программы: проверьте ККТ, прежде чем повторять его";
 inline constexpr const char* InterruptedError = "Выполнение прервано перезапуском программы; проверьте ККТ";
 inline constexpr const char* QueueDeviceGone = "Задание \"%1\" не выполнено: ККТ удалена";
+inline constexpr const char* OfReceipt = "(чек %1)";
+inline constexpr const char* SaleRefused = "Чек не может быть зарегистрирован";
+inline constexpr const char* NegativePosition = "Отрицательная цена, количество или сумма позиции \"%1\"";
+inline constexpr const char* NegativePayment = "Отрицательная сумма оплаты";
+inline constexpr const char* TaskCancelled = "Задание отменено";
+inline constexpr const char* CancelledBy = "Отменено пользователем: %1";
+inline constexpr const char* CancelReasonMissing = "Укажите причину отмены";
+inline constexpr const char* CancelFailed = "Не удалось отменить задание";
+inline constexpr const char* AlreadySent = "Задание уже передано ККТ, отменить его нельзя";
 
 // Registers and legal entities.
 inline constexpr const char* KktNotChosen = "ККТ не выбран";
@@ -48,6 +57,7 @@ inline constexpr const char* ChooseFile = "Выберите файл";
 inline constexpr const char* FileFilters = "JSON файлы (*.json);;TXT файлы (*.txt);;Все файлы (*)";
 inline constexpr const char* NoFile = "Файл не выбран";
 inline constexpr const char* CannotOpen = "Не удалось открыть файл: ";
+inline constexpr const char* FileTooLarge = "Файл заданий больше %1 МБ";
 inline constexpr const char* BadJson = "Ошибка парсинга JSON: ";
 inline constexpr const char* TaskFailed = "Не удалось выполнить задание";
 inline constexpr const char* TaskErrorCode = "Код ошибки: %1 (Задание %2) ";

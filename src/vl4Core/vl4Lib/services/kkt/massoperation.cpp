@@ -31,7 +31,18 @@ MassOperation::Plan MassOperation::read(const QString& path, int family)
         refused.error = KktTexts::tr(KktTexts::CannotOpen) + file.errorString();
         return refused;
     }
-    const QByteArray content = file.readAll();
+    // Refused before it is read; a file that grows meanwhile is read no further.
+    if (file.size() > MaxFileBytes) {
+        Plan refused;
+        refused.error = KktTexts::tr(KktTexts::FileTooLarge).arg(MaxFileBytes / (1024 * 1024));
+        return refused;
+    }
+    const QByteArray content = file.read(MaxFileBytes + 1);
+    if (content.size() > MaxFileBytes) {
+        Plan refused;
+        refused.error = KktTexts::tr(KktTexts::FileTooLarge).arg(MaxFileBytes / (1024 * 1024));
+        return refused;
+    }
     file.close();
     return parse(content, path, family);
 }
@@ -82,6 +93,9 @@ MassOperation::Plan MassOperation::parse(const QByteArray& raw, const QString& f
         else
             accept(plan, task.object(), skipped, family);
     }
+    // A file without a single task line is no task file.
+    if (plan.total == 0)
+        plan.error = KktTexts::tr(KktTexts::BadJson) + parseError.errorString();
     return plan;
 }
 

@@ -10,13 +10,17 @@ namespace Kkt {
 // The tasks of a mass operation file, as the register of `family` takes
 // them: a JSON text (an array of task objects, or one task object; a UTF-8
 // byte-order mark is skipped) or, for a ".txt" file that is not one JSON
-// text, one task object per line. Every task is checked like any task sent
+// text, one task object per line (a blank file is not JSON). Files over
+// MaxFileBytes are refused unread. Every task is checked like any task sent
 // unchanged (TaskBodyCheck); an entry that is not a task object, a line that
 // is not JSON and a task that fails its check are reported and skipped, the
 // others run.
 class MassOperation
 {
 public:
+    // Larger files are refused before they are read.
+    static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+
     struct Task
     {
         QJsonObject body;

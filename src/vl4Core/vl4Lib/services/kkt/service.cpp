@@ -93,9 +93,7 @@ Service::Service(AppEnv* env, QObject* parent)
     connect(&m_dispatcher, &TaskDispatcher::notDelivered, this, [this](QString, QString error) {
         emit push(PushType::Error, error, true);
     });
-    m_dispatcher.setAnswerHandler(RepeatHandler, [this](const QJsonObject& context, const IDevice::PromiseAnswer& answer) {
-        return storeRepetition(context, answer);
-    });
+    m_dispatcher.setAnswerHandler(RepeatHandler, &Service::storeRepetition);
     if (m_env) {
         connect(&m_env->useMockMode, &PrivateEnvVariable::changed, this,
                 [this] { m_factory.setMockMode(m_env->useMockMode.value()); });
@@ -201,23 +199,43 @@ QFuture<QJsonObject> Service::execHere(const QString& legalEntityUuid, const QSh
 
 QFuture<QList<IDevice::PromiseAnswer>> Service::execByAllKkts(QSharedPointer<ITask> task)
 {
-    return QtConcurrent::run([this, task]() -> QList<IDevice::PromiseAnswer> {
-        // The registers as listed now, read on the list's thread.
-        const QStringList uuids = vl::onObjectThread<QStringList>(
-                                      this,
-                                      [this] {
-                                          QStringList listed;
-                                          for (const IDevice* device : m_factory.devices())
-                                              listed << device->uuid();
-                                          return QtFuture::makeReadyFuture(listed);
-                                      },
-                                      TextException(tr(KktTexts::ServiceStopped), {}))
-                                      .result();
-        QList<IDevice::PromiseAnswer> answers;
-        for (const QString& uuid : uuids)
-            answers.append(m_dispatcher.submit(uuid, task).result());
-        return answers;
-    });
+    // Every register in turn, as listed now; no thread waits meanwhile.
+    return vl::onObjectThread<QList<IDevice::PromiseAnswer>>(
+        this,
+        [this, task] {
+            auto run = std::make_shared<AllRegistersRun>();
+            run->task = task;
+            for (const IDevice* device : m_factory.devices())
+                run->uuids << device->uuid();
+            run->promise.start();
+            QFuture<QList<IDevice::PromiseAnswer>> answers = run->promise.future();
+            nextRegister(run);
+            return answers;
+        },
+        TextException(tr(KktTexts::ServiceStopped), {}));
+}
+
+void Service::nextRegister(const std::shared_ptr<AllRegistersRun>& run)
+{
+    if (run->answers.size() == run->uuids.size()) {
+        run->promise.addResult(run->answers);
+        run->promise.finish();
+        return;
+    }
+    const QPointer<Service> self(this);
+    m_dispatcher.submit(run->uuids.at(run->answers.size()), run->task)
+        .then(vl::guiContext(), [self, run](QFuture<IDevice::PromiseAnswer> done) {
+            try {
+                run->answers.append(done.result());
+                if (!self)
+                    throw TextException(tr(KktTexts::ServiceStopped), {});
+            } catch (...) {
+                run->promise.setException(std::current_exception());
+                run->promise.finish();
+                return;
+            }
+            self->nextRegister(run);
+        });
 }
 
 QFuture<IDevice::PromiseAnswer> Service::send(IDevice* device, const QSharedPointer<ITask>& task)
@@ -408,59 +426,64 @@ void Service::massOperationFile(QString uuid, QString path, QJSValue cb)
         return;
     }
     const int family = device->family();
-    // The lines of the run's failures, appended on this thread only.
-    auto failures = std::make_shared<QStringList>();
     const QPointer<Service> self(this);
-    QtConcurrent::run([this, self, uuid, path, family, failures]() -> QStringList {
-        const MassOperation::Plan plan = MassOperation::read(path, family);
-        if (!plan.error.isEmpty())
-            return {plan.error};
-        QList<QFuture<void>> runs;
-        for (const MassOperation::Task& entry : plan.tasks) {
-            const int index = entry.index;
-            const int total = plan.total;
-            const QFuture<void> run =
-                m_dispatcher.submit(uuid, QSharedPointer<CustomTask>::create(QString(), entry.body))
-                    .then(vl::guiContext(),
-                          [self, index, total](const IDevice::PromiseAnswer& answer) {
-                              if (answer.errorCode != 0)
-                                  throw TextException(answer.error,
-                                                      tr(KktTexts::TaskErrorCode).arg(answer.errorCode).arg(index));
-                              if (self)
-                                  emit self->push(PushType::Progress, tr(KktTexts::Progress).arg(index).arg(total), false);
-                          })
-                    .onFailed(vl::guiContext(),
-                              [failures](const AppException& error) {
-                                  failures->append(QStringLiteral("%1. %2").arg(error.message(), error.description()));
-                              })
-                    .onFailed(vl::guiContext(), [failures](const KktPrintingShared::AppException& error) {
-                        failures->append(QStringLiteral("%1. %2").arg(error.message(), error.description()));
-                    });
-            runs.append(run);
-        }
-        for (QFuture<void>& run : runs)
-            run.waitForFinished();
-        // Skipped entries are reported with the failed tasks, never dropped.
-        QStringList lines = plan.skipped;
-        lines += vl::onObjectThread<QStringList>(
-                     this, [failures] { return QtFuture::makeReadyFuture(*failures); },
-                     TextException(tr(KktTexts::ServiceStopped), {}))
-                     .result();
-        if (lines.isEmpty())
-            return {};
-        QString text;
-        for (const QString& line : std::as_const(lines))
-            text += line + QLatin1Char('\n');
-        return {tr(KktTexts::TaskFailed), text};
-    })
+    // The file is read on the pool; the tasks are queued here and their
+    // answers handled here, so no thread waits for the register.
+    QtConcurrent::run([path, family] { return MassOperation::read(path, family); })
         .then(vl::guiContext(),
-              [cb](const QStringList& result) {
-                  QList<QJSValue> arguments;
-                  for (const QString& text : result)
-                      arguments << QJSValue(text);
-                  vl::callBack(cb, arguments);
+              [self, uuid, cb](const MassOperation::Plan& plan) {
+                  if (!plan.error.isEmpty()) {
+                      vl::callBack(cb, {QJSValue(plan.error)});
+                      return;
+                  }
+                  if (!self)
+                      throw TextException(tr(KktTexts::ServiceStopped), {});
+                  auto run = std::make_shared<MassRun>();
+                  run->cb = cb;
+                  // Skipped entries are reported with the failed tasks, never dropped.
+                  run->lines = plan.skipped;
+                  run->remaining = int(plan.tasks.size());
+                  if (run->remaining == 0)
+                      finishMassOperation(*run);
+                  for (const MassOperation::Task& entry : plan.tasks)
+                      self->runMassTask(run, uuid, entry.body, entry.index, plan.total);
               })
         .onFailed(vl::guiContext(), [cb](const AppException& error) { vl::callBack(cb, pairOf(error)); });
+}
+
+void Service::runMassTask(const std::shared_ptr<MassRun>& run, const QString& uuid, const QJsonObject& body, int index,
+                          int total)
+{
+    const QPointer<Service> self(this);
+    m_dispatcher.submit(uuid, QSharedPointer<CustomTask>::create(QString(), body))
+        .then(vl::guiContext(), [self, run, index, total](QFuture<IDevice::PromiseAnswer> done) {
+            try {
+                const IDevice::PromiseAnswer answer = done.result();
+                if (answer.errorCode != 0)
+                    throw TextException(answer.error, tr(KktTexts::TaskErrorCode).arg(answer.errorCode).arg(index));
+                if (self)
+                    emit self->push(PushType::Progress, tr(KktTexts::Progress).arg(index).arg(total), false);
+            } catch (const AppException& error) {
+                run->lines << QStringLiteral("%1. %2").arg(error.message(), error.description());
+            } catch (const KktPrintingShared::AppException& error) {
+                run->lines << QStringLiteral("%1. %2").arg(error.message(), error.description());
+            } catch (...) {
+            }
+            if (--run->remaining == 0)
+                finishMassOperation(*run);
+        });
+}
+
+void Service::finishMassOperation(const MassRun& run)
+{
+    if (run.lines.isEmpty()) {
+        vl::callBack(run.cb);
+        return;
+    }
+    QString text;
+    for (const QString& line : run.lines)
+        text += line + QLatin1Char('\n');
+    vl::callBack(run.cb, {QJSValue(tr(KktTexts::TaskFailed)), QJSValue(text)});
 }
 
 // --- repetition ---------------------------------------------------------------
@@ -481,6 +504,21 @@ void Service::repeatTaskByUuid(QString uuid, QJSValue cb)
     vl::answerFailures(repeated, "[KKT] op=repeatTask status=error msg=", File,
                        [cb](const QString& message, const QString&) {
                            vl::callBack(cb, {QJSValue(tr(KktTexts::RepeatFailed)), QJSValue(message)});
+                       });
+}
+
+void Service::cancelQueuedTask(QString entryUuid, QString reason, QJSValue cb)
+{
+    const int userId = m_env ? m_env->currentUser.value().id : 0;
+    KktTaskModel* tasks = m_kktTaskModel;
+    const auto cancelled = m_dispatcher.cancel(entryUuid, reason, userId).then(vl::guiContext(), [tasks, cb] {
+        if (tasks)
+            tasks->update(QString());
+        vl::callBack(cb, {QJSValue(false)});
+    });
+    vl::answerFailures(cancelled, "[KKT] op=cancelQueuedTask status=error msg=", File,
+                       [cb](const QString& message, const QString&) {
+                           vl::callBack(cb, {QJSValue(tr(KktTexts::CancelFailed)), QJSValue(message)});
                        });
 }
 
@@ -546,32 +584,29 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
         TextException(tr(KktTexts::ServiceStopped), {}));
 }
 
-QFuture<void> Service::storeRepetition(const QJsonObject& context, const IDevice::PromiseAnswer& answer)
+void Service::storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context, const IDevice::PromiseAnswer& answer)
 {
     if (answer.errorCode != 0)
-        return QtFuture::makeReadyFuture();
+        return;
     const QString journalUuid = context.value(QStringLiteral("journal_uuid")).toString();
-    const QString answerText = QString::fromUtf8(answer.answer.toJson(QJsonDocument::Compact));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return m_writer.submit([journalUuid, answerText, now](JournalWriter::Batch& batch) {
-        QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {journalUuid});
-        KktTask record;
-        const bool found = query.next();
-        if (found)
-            record.fromQuery(query);
-        query.finish();
-        if (!found)
-            return;
-        // The row is completed by this repetition: its answer, and the times
-        // of the change, so that the other terminals and the cloud take it.
-        record.answer = answerText;
-        record.is_completed = true;
-        record.completed_at = now;
-        record.updated_at = now;
-        for (const char* field : {"answer", "is_completed", "completed_at"})
-            record.markChanged(field);
-        batch.insertWithOutbox(record);
-    });
+    QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {journalUuid});
+    KktTask record;
+    const bool found = query.next();
+    if (found)
+        record.fromQuery(query);
+    query.finish();
+    if (!found)
+        return;
+    // The row is completed by this repetition: its answer, and the times
+    // of the change, so that the other terminals and the cloud take it.
+    record.answer = QString::fromUtf8(answer.answer.toJson(QJsonDocument::Compact));
+    record.is_completed = true;
+    record.completed_at = now;
+    record.updated_at = now;
+    for (const char* field : {"answer", "is_completed", "completed_at"})
+        record.markChanged(field);
+    batch.insertWithOutbox(record);
 }
 
 // --- register settings ----------------------------------------------------------

@@ -9,14 +9,17 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QPromise>
 #include <QJSValue>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class AppEnv;
 class KktTaskModel;
@@ -93,6 +96,9 @@ public slots:
     void remove(QString uuid, QJSValue cb);
     void stopUpdateSettings();
     void repeatTaskByUuid(QString uuid, QJSValue cb);
+    // Cancels a fiscal task that waits in the queue for its register (the
+    // queue row's uuid) with the person's reason, which its journal row keeps.
+    void cancelQueuedTask(QString entryUuid, QString reason, QJSValue cb);
 
 signals:
     void settingsChanged();
@@ -112,7 +118,27 @@ private:
     // the uuid, the answer on the GUI thread.
     void runShiftTask(const QString& uuid, bool open, QJSValue cb);
     QFuture<IDevice::PromiseAnswer> send(IDevice* device, const QSharedPointer<ITask>& task);
-    QFuture<void> storeRepetition(const QJsonObject& context, const IDevice::PromiseAnswer& answer);
+    // One task on every register in turn (execByAllKkts).
+    struct AllRegistersRun
+    {
+        QSharedPointer<ITask> task;
+        QStringList uuids;
+        QList<IDevice::PromiseAnswer> answers;
+        QPromise<QList<IDevice::PromiseAnswer>> promise;
+    };
+    void nextRegister(const std::shared_ptr<AllRegistersRun>& run);
+    // One mass operation: its callback, its report lines, the tasks still running.
+    struct MassRun
+    {
+        QJSValue cb;
+        QStringList lines;
+        int remaining = 0;
+    };
+    void runMassTask(const std::shared_ptr<MassRun>& run, const QString& uuid, const QJsonObject& body, int index,
+                     int total);
+    static void finishMassOperation(const MassRun& run);
+    static void storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context,
+                                const IDevice::PromiseAnswer& answer);
 
     AppEnv* m_env;
     KktSettings m_settings;

@@ -2,6 +2,7 @@
 
 #include "devices/makers/mock/receiptcheck.h"
 #include "devices/tables/kkt-task-bodies.h"
+#include "tables/mitsu-command-kinds.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -64,6 +65,16 @@ QString checkJsonTask(const QJsonObject& body)
     return {};
 }
 
+bool isKnownMitsuCommand(const QStringView element, const QStringView attribute)
+{
+    for (const MitsuCommandKind& kind : mitsuCommandKinds) {
+        if (element.compare(QString::fromUtf8(kind.element), Qt::CaseInsensitive) == 0
+            && attribute.compare(QString::fromUtf8(kind.attribute), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QString checkXmlCommand(const QJsonObject& body)
 {
     const QJsonValue xml = body.value(QStringLiteral("xml"));
@@ -78,8 +89,13 @@ QString checkXmlCommand(const QJsonObject& body)
         case QXmlStreamReader::EntityReference:
             return tr("Команда ККТ не должна объявлять тип документа или сущности");
         case QXmlStreamReader::StartElement:
-            if (depth++ == 0)
+            if (depth++ == 0) {
                 ++roots;
+                const QXmlStreamAttributes attributes = reader.attributes();
+                const QStringView first = attributes.isEmpty() ? QStringView() : attributes.first().name();
+                if (!isKnownMitsuCommand(reader.name(), first))
+                    return tr("Неизвестная команда ККТ \"%1\"").arg(reader.name().toString());
+            }
             break;
         case QXmlStreamReader::EndElement:
             --depth;

@@ -15,7 +15,8 @@ namespace Kkt {
 //   its required keys of the right kinds, a receipt also passing the
 //   register's receipt checks;
 // - Mitsu registers (family 3): {"xml": one well-formed element, without a
-//   document type declaration};
+//   document type declaration, of one of the command kinds of
+//   mitsu-command-kinds.tsv};
 // - Kassatka registers (family 1) take no such bodies.
 // Bodies over 64 KiB (compact JSON) are refused for every family.
 class TaskBodyCheck

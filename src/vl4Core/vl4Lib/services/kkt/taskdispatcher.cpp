@@ -30,8 +30,10 @@ namespace {
 
 enum QueueState { Queued = 0, Sent = 1, Answered = 2 };
 
-// The code of a journal row whose task was cut off by a restart.
+// The code of a journal row whose task was cut off by a restart, and of
+// one whose queued task a person cancelled.
 constexpr int InterruptedCode = -12;
+constexpr int CancelledCode = -13;
 
 qint64 nowSeconds()
 {
@@ -106,6 +108,12 @@ struct TaskDispatcher::Entry
     QJsonObject context;
     bool kept = false; // the task has its row in the queue
     bool handed = false;
+    // Taken up after a restart: no caller waits, so it is offered until the
+    // register takes it (the pause before the next offer), or cancelled.
+    bool persistent = false;
+    int pauseMs = 0;
+    bool told = false; // the user heard that it waits for its register
+    bool cancelled = false;
     // The caller's outcome: finished once; a dispatcher that goes away first
     // leaves the answer that the service stopped.
     std::shared_ptr<AnswerPromise> result;
@@ -155,6 +163,7 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry
     m_known.insert(entry->uuid);
     if (!entry->kept)
         return deliver(entry);
+    m_entries.insert(entry->uuid, entry);
     entry->result = std::make_shared<AnswerPromise>(stoppedAnswer());
     const qint64 now = nowSeconds();
     // The row's texts are made by the preparation; the register gets the
@@ -217,12 +226,42 @@ void TaskDispatcher::answered(const EntryPtr& entry, const QFuture<IDevice::Prom
         abandon(entry, settled.error);
         return;
     }
+    if (entry->cancelled) {
+        // Its row went with the cancellation.
+        forget(entry);
+        m_entries.remove(entry->uuid);
+        entry->result->finish(*settled.value);
+        return;
+    }
+    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && entry->persistent) {
+        forget(entry);
+        if (!std::exchange(entry->told, true))
+            emit notDelivered(entry->task->name(), settled.value->error);
+        offerAgain(entry, entry->pauseMs);
+        entry->pauseMs = qMin(entry->pauseMs * 2, qMax(m_longestPauseMs, m_delayMs));
+        return;
+    }
     if (settled.value->errorCode == NotDeliveredCode && !entry->handed && m_attempts > 1) {
         forget(entry);
         retry(entry);
         return;
     }
     complete(entry, *settled.value);
+}
+
+void TaskDispatcher::offerAgain(const EntryPtr& entry, int pauseMs)
+{
+    const QPointer<TaskDispatcher> self(this);
+    QTimer::singleShot(qMax(0, pauseMs), this, [self, entry] {
+        if (!self || entry->cancelled)
+            return;
+        self->handOver(entry).then(vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
+            if (self)
+                self->answered(entry, done);
+            else
+                entry->result->settleFrom(KktPrintingShared::settle(done));
+        });
+    });
 }
 
 void TaskDispatcher::retry(const EntryPtr& entry)
@@ -268,6 +307,7 @@ void TaskDispatcher::retry(const EntryPtr& entry)
 void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& error)
 {
     forget(entry);
+    m_entries.remove(entry->uuid);
     if (entry->kept) {
         const QString uuid = entry->uuid;
         m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
@@ -278,6 +318,7 @@ void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& er
 void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswer& answer)
 {
     forget(entry);
+    m_entries.remove(entry->uuid);
     if (!entry->kept) {
         entry->result->finish(answer);
         return;
@@ -289,28 +330,35 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
         entry->result->finish(answer);
         return;
     }
-    // The answer is kept before the handler stores the outcome: a restart in
-    // between runs the handler again instead of losing the outcome.
-    const QString form = compact(answerForm(answer));
-    const qint64 now = nowSeconds();
+    // The outcome and the row's end are one transaction: a restart finds
+    // either the row (sent, or with its answer) or the outcome, never both.
     const QJsonObject context = entry->context;
     JournalWriter* writer = m_writer;
-    m_writer
-        ->submit([uuid, form, now](JournalWriter::Batch& batch) {
+    storeOutcome(handler, uuid, context, answer).then(QtFuture::Launch::Sync, [writer, uuid, entry, answer](QFuture<void> done) {
+        const KktPrintingShared::Settled<void> stored = KktPrintingShared::settle(done);
+        if (stored.done) {
+            entry->result->finish(answer);
+            return;
+        }
+        // The outcome could not be stored: the answer stays with the row,
+        // and the next start stores it.
+        const QString form = compact(answerForm(answer));
+        const qint64 now = nowSeconds();
+        writer->submit([uuid, form, now](JournalWriter::Batch& batch) {
             batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
                         {form, now, uuid});
-        })
-        .then(vl::guiContext(), [handler, context, answer] { return handler(context, answer); })
-        .unwrap()
-        .then(QtFuture::Launch::Sync, [writer, uuid, entry, answer](QFuture<void> done) {
-            const KktPrintingShared::Settled<void> stored = KktPrintingShared::settle(done);
-            if (!stored.done) {
-                stored.error ? entry->result->fail(stored.error) : entry->result->cancel();
-                return;
-            }
-            writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
-            entry->result->finish(answer);
         });
+        stored.error ? entry->result->fail(stored.error) : entry->result->cancel();
+    });
+}
+
+QFuture<void> TaskDispatcher::storeOutcome(const AnswerHandler& handler, const QString& uuid, const QJsonObject& context,
+                                           const IDevice::PromiseAnswer& answer)
+{
+    return m_writer->submit([handler, uuid, context, answer](JournalWriter::Batch& batch) {
+        handler(batch, context, answer);
+        deleteRow(batch, uuid);
+    });
 }
 
 QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPointer<ITask>& task)
@@ -320,6 +368,9 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
         m_executing.remove(deviceUuid);
         return QtFuture::makeReadyFuture();
     }
+    if (entry->cancelled)
+        return KktPrintingShared::failedFuture<void>(
+            KktPrintingShared::TextException(KktTexts::tr(KktTexts::TaskCancelled), QString()));
     entry->handed = true;
     m_executing.insert(deviceUuid, Executing{entry->uuid, entry->task->journaled, false});
     if (!entry->kept)
@@ -420,7 +471,6 @@ QFuture<void> TaskDispatcher::recover()
 
 void TaskDispatcher::resume(const QList<QueueRow>& found)
 {
-    const QPointer<TaskDispatcher> self(this);
     const QSet<QString> marked = m_marks.marked();
     {
         for (const QueueRow& row : found) {
@@ -447,65 +497,47 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
                 entry->task = task;
                 entry->context = row.context;
                 entry->kept = true;
+                entry->persistent = true;
+                entry->pauseMs = m_delayMs;
+                m_entries.insert(uuid, entry);
                 VL_LOG_INFO("[KKT] op=recover task=", task->name(), " entry=", uuid, " state=queued");
-                deliver(entry).then(vl::guiContext(), [self, task](const IDevice::PromiseAnswer& answer) {
-                    if (self && answer.errorCode == NotDeliveredCode)
-                        emit self->notDelivered(task->name(), answer.error);
-                });
+                deliver(entry);
             } else if (sent) {
-                recoverInterrupted(uuid, row.deviceUuid, row.journalUuid, task ? task->name() : QString());
+                recoverInterrupted(row, task ? task->name() : QString());
             } else {
                 const AnswerHandler handler = m_handlers.value(row.context.value(QStringLiteral("handler")).toString());
-                QFuture<void> handled = handler ? handler(row.context, answerOfForm(row.answer)) : QtFuture::makeReadyFuture();
-                JournalWriter* writer = m_writer;
-                handled.then(QtFuture::Launch::Sync, [writer, uuid] {
-                    writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
-                });
+                if (handler)
+                    storeOutcome(handler, uuid, row.context, answerOfForm(row.answer));
+                else
+                    m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
             }
         }
     }
 }
 
-void TaskDispatcher::recoverInterrupted(const QString& uuid, const QString& deviceUuid, const QString& journalUuid,
-                                        const QString& taskName)
+void TaskDispatcher::recoverInterrupted(const QueueRow& row, const QString& taskName)
 {
-    const IDevice* device = m_registers ? m_registers->deviceByUuid(deviceUuid) : nullptr;
+    const IDevice* device = m_registers ? m_registers->deviceByUuid(row.deviceUuid) : nullptr;
     const QString deviceName = device ? device->name() : QString();
     const qint64 now = nowSeconds();
-    const QString errorText = KktTexts::tr(KktTexts::InterruptedError);
+    QString errorText = KktTexts::tr(KktTexts::InterruptedError);
+    const QString receiptUuid = row.context.value(QStringLiteral("receipt_uuid")).toString();
+    if (!receiptUuid.isEmpty())
+        errorText += QLatin1Char(' ') + KktTexts::tr(KktTexts::OfReceipt).arg(receiptUuid);
+    JournalEnd end{row.journalUuid.isEmpty() ? row.uuid : row.journalUuid, row.deviceUuid, deviceName, taskName,
+                   row.form, InterruptedCode, errorText, 0, now};
+    const QString uuid = row.uuid;
+    const AnswerHandler handler = m_handlers.value(row.context.value(QStringLiteral("handler")).toString());
+    const QJsonObject context = row.context;
     auto notify = std::make_shared<bool>(true);
     m_writer
         ->submit([=](JournalWriter::Batch& batch) {
-            KktTask record;
-            bool stored = false;
-            if (!journalUuid.isEmpty()) {
-                QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {journalUuid});
-                if (query.next()) {
-                    record.fromQuery(query);
-                    stored = true;
-                }
-                query.finish();
-            }
-            if (stored && record.is_completed) {
-                *notify = false;
-            } else {
-                if (!stored) {
-                    record.uuid = journalUuid.isEmpty() ? uuid : journalUuid;
-                    record.kkt_uuid = deviceUuid;
-                    record.kkt_name = deviceName;
-                    record.name = taskName;
-                    record.created_at = now;
-                }
-                record.error_code = InterruptedCode;
-                record.error_message = errorText;
-                record.is_completed = false;
-                record.completed_at = now;
-                record.updated_at = now;
-                for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "error_code", "error_message",
-                                          "is_completed", "completed_at", "created_by"})
-                    record.markChanged(field);
-                batch.insertWithOutbox(record);
-            }
+            QJsonDocument journaled;
+            *notify = writeJournalEnd(batch, end, &journaled);
+            // The register's answer reached the journal before the program
+            // stopped: the outcome is stored from it.
+            if (!*notify && handler && !journaled.isNull())
+                handler(batch, context, IDevice::PromiseAnswer{deviceName, journaled, 0, QString()});
             deleteRow(batch, uuid);
         })
         .then(vl::guiContext(), [self = QPointer<TaskDispatcher>(this), notify, taskName, deviceName] {
@@ -515,6 +547,100 @@ void TaskDispatcher::recoverInterrupted(const QString& uuid, const QString& devi
                     emit self->interrupted(taskName, deviceName);
             }
         });
+}
+
+bool TaskDispatcher::writeJournalEnd(JournalWriter::Batch& batch, const JournalEnd& end, QJsonDocument* completedAnswer)
+{
+    KktTask record;
+    bool stored = false;
+    QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {end.journalUuid});
+    if (query.next()) {
+        record.fromQuery(query);
+        stored = true;
+    }
+    query.finish();
+    if (stored && record.is_completed) {
+        if (completedAnswer)
+            *completedAnswer = QJsonDocument::fromJson(record.answer.toUtf8());
+        return false;
+    }
+    if (!stored) {
+        record.uuid = end.journalUuid;
+        record.kkt_uuid = end.deviceUuid;
+        record.kkt_name = end.deviceName;
+        record.name = end.taskName;
+        record.created_by = end.userId;
+        record.created_at = end.now;
+    }
+    // The row keeps what was asked of the register.
+    if (record.body.isEmpty())
+        record.body = end.body;
+    record.error_code = end.errorCode;
+    record.error_message = end.errorText;
+    record.is_completed = false;
+    record.completed_at = end.now;
+    record.updated_at = end.now;
+    for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "error_code", "error_message", "is_completed",
+                              "completed_at", "created_by"})
+        record.markChanged(field);
+    batch.insertWithOutbox(record);
+    return true;
+}
+
+QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& reason, int userId)
+{
+    if (reason.trimmed().isEmpty())
+        return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::CancelReasonMissing), {}));
+    const EntryPtr entry = m_entries.value(entryUuid);
+    if (entry && entry->handed)
+        return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::AlreadySent), {}));
+    // From now on the gate refuses it.
+    if (entry)
+        entry->cancelled = true;
+    const QSet<QString> marked = m_marks.marked();
+    const qint64 now = nowSeconds();
+    const QString errorText = KktTexts::tr(KktTexts::CancelledBy).arg(reason.trimmed());
+    // The names of the registers, read here where the list lives.
+    QHash<QString, QString> names;
+    if (m_registers) {
+        for (const IDevice* device : m_registers->devices())
+            names.insert(device->uuid(), device->name());
+    }
+    QFuture<void> written = m_writer->submit([=](JournalWriter::Batch& batch) {
+        QSqlQuery& query = batch.exec(QStringLiteral("SELECT kkt_uuid, task, state, journal_uuid FROM kkt_task_queue "
+                                                     "WHERE uuid = ?"),
+                                      {entryUuid});
+        if (!query.next()) {
+            query.finish();
+            throw TextException(KktTexts::tr(KktTexts::TaskNotFound), {});
+        }
+        const QString deviceUuid = query.value(0).toString();
+        const QString form = query.value(1).toString();
+        const bool sent = query.value(2).toInt() != Queued || marked.contains(entryUuid)
+                          || !query.value(3).toString().isEmpty();
+        query.finish();
+        if (sent)
+            throw TextException(KktTexts::tr(KktTexts::AlreadySent), {});
+        QString error;
+        const QSharedPointer<ITask> task = TaskCodec::decode(parsed(form), &error);
+        writeJournalEnd(batch, JournalEnd{entryUuid, deviceUuid, names.value(deviceUuid), task ? task->name() : QString(), form,
+                                          CancelledCode, errorText, userId, now});
+        deleteRow(batch, entryUuid);
+    });
+    const QPointer<TaskDispatcher> self(this);
+    return written.then(vl::guiContext(), [self, entry, entryUuid](QFuture<void> done) {
+        const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
+        if (self && settled.done) {
+            self->m_entries.remove(entryUuid);
+            VL_LOG_INFO("[KKT] op=cancel entry=", entryUuid);
+        } else if (self && entry && entry->cancelled) {
+            // Nothing was cancelled: it is offered again.
+            entry->cancelled = false;
+            if (entry->persistent && self->m_inFlight.value(inFlightKey(entry->deviceUuid, entry->task.data())) != entry)
+                self->offerAgain(entry, 0);
+        }
+        done.waitForFinished(); // raises the failure again
+    });
 }
 
 } // namespace Kkt

@@ -2,6 +2,7 @@
 
 #include "devices/kkt/idevice.h"
 #include "services/kkt/dispatchmarks.h"
+#include "services/kkt/journalwriter.h"
 #include "exceptions/appexception.h"
 
 #include <QFuture>
@@ -18,7 +19,6 @@
 namespace Kkt {
 
 class BaseFactory;
-class JournalWriter;
 
 // The way every task of the fiscal register service reaches a register, so
 // that a fiscal task is neither lost nor executed twice:
@@ -31,13 +31,19 @@ class JournalWriter;
 //    dispatch marks (DispatchMarks) before the driver gets it, and the row
 //    takes it (state 1, sent) in the writer's next transaction.
 // 3. When the answer comes, a task with an answer handler (the receipt's
-//    fiscal data) has its answer recorded first (state 2), the handler runs,
-//    and the row goes; any other task's row goes at once.
+//    fiscal data) has its outcome stored by the handler in the same
+//    transaction that retires its row, so that a restart can neither lose
+//    the outcome after the row went nor store it a second time; any other
+//    task's row goes at once. Should that transaction fail, the answer is
+//    kept with the row (state 2) for the next start to store.
 //
 // A register that cannot be reached never gets the task: such an answer
 // (code -3 before the gate) is retried up to `attempts` deliveries in all,
-// `delay` ms apart (Repeater), and then reported. A task that reached the
-// driver is never sent again by the service.
+// `delay` ms apart (Repeater), and then reported to the caller waiting for
+// it. A task taken up after a restart has no caller waiting: it stays queued
+// and is offered again, the pause doubling from `delay` up to the longest
+// pause, until the register takes it or a person cancels it (cancel()). A
+// task that reached the driver is never sent again by the service.
 //
 // After a restart, recover() sends the tasks still queued (state 0, no mark
 // in the file, no journal row linked), runs the handlers of answered ones
@@ -50,10 +56,12 @@ class TaskDispatcher : public QObject
 {
     Q_OBJECT
 public:
-    // Called with the task's context and the register's answer once the
-    // answer has come (also after a restart); its future finishes when the
-    // outcome is stored.
-    using AnswerHandler = std::function<QFuture<void>(const QJsonObject& context, const IDevice::PromiseAnswer& answer)>;
+    // Stores the outcome of the task's context and the register's answer
+    // once the answer has come (also after a restart), in the writer's
+    // transaction that also retires the task's queue row; throws to store
+    // nothing.
+    using AnswerHandler =
+        std::function<void(JournalWriter::Batch& batch, const QJsonObject& context, const IDevice::PromiseAnswer& answer)>;
 
     static constexpr int NotDeliveredCode = -3;
 
@@ -65,12 +73,20 @@ public:
     // The handler for contexts whose "handler" is `kind`.
     void setAnswerHandler(const QString& kind, AnswerHandler handler);
     void setDeliveryRetry(int attempts, int delayMs);
+    // The longest pause between the offers of a task taken up after a restart.
+    void setLongestRetryPause(int ms) { m_longestPauseMs = ms; }
 
     // Queues the task on the register with the uuid; the future gives the
     // register's answer (an unknown register: code -3 and its text), or the
     // exception of a failed store write (the task was then not sent).
     QFuture<IDevice::PromiseAnswer> submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
                                            const QJsonObject& context = {});
+
+    // Cancels a queued task that has not reached its register (a person's
+    // decision in the task manager): its journal row tells the reason, its
+    // queue row goes, and it is never sent. Fails with a text when the task
+    // is not queued, has reached the register, or no reason is given.
+    QFuture<void> cancel(const QString& entryUuid, const QString& reason, int userId);
 
     // Takes up what an earlier run left in the queue; call it once the
     // register list has loaded. The future finishes when every recovered
@@ -118,6 +134,9 @@ private:
     void answered(const EntryPtr& entry, const QFuture<IDevice::PromiseAnswer>& done);
     // The deliveries after a first one that did not reach the register.
     void retry(const EntryPtr& entry);
+    // A task taken up after a restart that did not reach the register: offered
+    // again after `pauseMs`, the pause doubling each time.
+    void offerAgain(const EntryPtr& entry, int pauseMs);
     // The register failed the task with an exception (or cancelled it): the
     // caller gets that, and the queue keeps nothing of the task.
     void abandon(const EntryPtr& entry, const std::exception_ptr& error);
@@ -125,8 +144,28 @@ private:
     QFuture<void> gate(const QString& deviceUuid, const QSharedPointer<ITask>& task);
     void forget(const EntryPtr& entry);
     IDevice::PromiseAnswer noDeviceAnswer(const EntryPtr& entry) const;
-    void recoverInterrupted(const QString& uuid, const QString& deviceUuid, const QString& journalUuid,
-                            const QString& taskName);
+    void recoverInterrupted(const QueueRow& row, const QString& taskName);
+    // The end of a task that never ran to its answer, as its journal row:
+    // the row the start wrote, or a new one. False when the row tells that
+    // the task completed (nothing is written then; `completedAnswer` gets
+    // the answer the row holds).
+    struct JournalEnd
+    {
+        QString journalUuid;
+        QString deviceUuid;
+        QString deviceName;
+        QString taskName;
+        QString body;
+        int errorCode = 0;
+        QString errorText;
+        int userId = 0;
+        qint64 now = 0;
+    };
+    static bool writeJournalEnd(JournalWriter::Batch& batch, const JournalEnd& end,
+                                QJsonDocument* completedAnswer = nullptr);
+    // Runs the handler and retires the queue row in one write.
+    QFuture<void> storeOutcome(const AnswerHandler& handler, const QString& uuid, const QJsonObject& context,
+                               const IDevice::PromiseAnswer& answer);
     // Rewrites the file of marks on a thread of the pool once it has grown.
     void compactMarks();
 
@@ -135,8 +174,11 @@ private:
     QHash<QString, AnswerHandler> m_handlers;
     int m_attempts = 3;
     int m_delayMs = 1000;
+    int m_longestPauseMs = 60000;
     // Tasks handed to a register and not yet answered, by task object.
     QHash<QString, EntryPtr> m_inFlight;
+    // The kept entries not yet ended, by queue row.
+    QHash<QString, EntryPtr> m_entries;
     // Per register: the service's task its driver has now.
     QHash<QString, Executing> m_executing;
     // The queue entries of this run (submitted or taken up): recover() leaves

@@ -56,7 +56,9 @@ QHash<QString, KktTask> TaskJournal::runningTasks() const
 
 void TaskJournal::onDeviceStartExecute(QString deviceUuid, QString taskUuid, QString taskName, QJsonDocument task)
 {
-    const IDevice* device = m_registers ? m_registers->deviceByUuid(deviceUuid) : nullptr;
+    // A register another terminal removed a moment ago still ends the task
+    // it runs, and its row names it.
+    const IDevice* device = m_registers ? m_registers->knownDevice(deviceUuid) : nullptr;
     if (!device) {
         VL_LOG_WARNING("[KKT] op=onDeviceStartExecute status=error reason=device-not-found device=", deviceUuid);
         return;

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "eventloop.h"
+#include "tempstore.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -22,6 +26,12 @@ QStringList lines(const QString& path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void startHelper(QProcess& process, const QStringList& args)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(VL_FISCAL_HELPER), args);
 }
 
 bool runUntil(QProcess& process, const QByteArray& word, QByteArray* out)
@@ -42,8 +52,7 @@ TEST(KillRestart, AQueuedTaskRunsOnceAndATakenTaskIsNeverSentAgain)
     const QStringList args{QStringLiteral("--store"), store, QStringLiteral("--memory"), memory};
 
     QProcess first;
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(QStringLiteral(VL_FISCAL_HELPER), args + QStringList{QStringLiteral("queue")});
+    startHelper(first, args + QStringList{QStringLiteral("queue")});
     QByteArray said;
     ASSERT_TRUE(runUntil(first, "POINT", &said)) << said.toStdString() << " exit " << first.exitCode();
     first.kill(); // SIGKILL
@@ -51,8 +60,7 @@ TEST(KillRestart, AQueuedTaskRunsOnceAndATakenTaskIsNeverSentAgain)
     ASSERT_EQ(lines(memory).size(), 2) << lines(memory).join('\n').toStdString();
 
     QProcess second;
-    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(QStringLiteral(VL_FISCAL_HELPER), args + QStringList{QStringLiteral("recover")});
+    startHelper(second, args + QStringList{QStringLiteral("recover")});
     said.clear();
     ASSERT_TRUE(runUntil(second, "DONE", &said)) << said.toStdString();
     ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(10000));
@@ -83,6 +91,114 @@ TEST(KillRestart, AQueuedTaskRunsOnceAndATakenTaskIsNeverSentAgain)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("killrestart"));
+}
+
+// Opens the store of a finished helper run for one look.
+class StoreLook
+{
+public:
+    explicit StoreLook(const QString& path)
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+        m_db.setDatabaseName(path);
+        m_db.open();
+    }
+    ~StoreLook()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("look"));
+    }
+    QStringList column(const QString& sql, const QVariantList& values = {})
+    {
+        return TempStore::column(m_db, sql, values);
+    }
+
+private:
+    QSqlDatabase m_db;
+};
+
+// A burst of sales killed at a random moment, then a restart, many times:
+// no receipt reaches the register twice, none has its fiscal data (or their
+// outbox row) stored twice, and none that was queued is lost: it reached the
+// register once and has its fiscal data, or its journal row says it was cut
+// off, naming the receipt.
+TEST(KillRestart, ABurstOfSalesKilledAtRandomPointsLosesAndRepeatsNothing)
+{
+    constexpr int Rounds = 20;
+    constexpr int Sales = 8;
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    int sentTwice = 0;
+    int storedTwice = 0;
+    int lost = 0;
+    int cutInTheMiddle = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const int killMs = random.bounded(40);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", killed after " << killMs << " ms");
+        QTemporaryDir dir;
+        const QString store = dir.filePath(QStringLiteral("point.db"));
+        const QString memory = dir.filePath(QStringLiteral("fiscal-memory.txt"));
+        const QStringList args{QStringLiteral("--store"), store, QStringLiteral("--memory"), memory};
+
+        QProcess burst;
+        startHelper(burst, args + QStringList{QStringLiteral("sales"), QString::number(Sales), QString::number(killMs)});
+        ASSERT_TRUE(burst.waitForFinished(60000));
+        const bool killed = burst.exitStatus() == QProcess::CrashExit;
+        ASSERT_TRUE(killed || burst.exitCode() == 0) << "exit " << burst.exitCode();
+
+        // The sales whose queue rows were committed when the kill came.
+        QSet<QString> queued;
+        {
+            StoreLook look(store);
+            for (const QString& context : look.column(QStringLiteral("SELECT context FROM kkt_task_queue")))
+                queued.insert(QJsonDocument::fromJson(context.toUtf8()).object().value("receipt_uuid").toString());
+        }
+        cutInTheMiddle += killed && !queued.isEmpty();
+
+        QProcess second;
+        startHelper(second, args + QStringList{QStringLiteral("recover")});
+        QByteArray said;
+        ASSERT_TRUE(runUntil(second, "DONE", &said)) << said.toStdString();
+        ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(10000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+
+        const QStringList registered = lines(memory);
+        StoreLook look(store);
+        EXPECT_EQ(look.column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
+        for (int k = 1; k <= Sales; ++k) {
+            const QString receipt = QStringLiteral("receipt-%1").arg(k);
+            const qsizetype sent =
+                registered.filter(QStringLiteral("\"sum\":%1}").arg(85000 - 100 * k)).size();
+            const int fiscal = look.column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                                           {receipt}).value(0).toInt();
+            const int outbox = look.column(QStringLiteral("SELECT COUNT(*) FROM sync WHERE name = 'receipt_fiscal' AND "
+                                                          "entity_uuid IN (SELECT uuid FROM receipt_fiscal "
+                                                          "WHERE receipt_uuid = ?)"),
+                                           {receipt}).value(0).toInt();
+            const bool cutOff = !look.column(QStringLiteral("SELECT uuid FROM kkt_task WHERE error_code = -12 AND "
+                                                            "instr(error_message, ?) > 0"),
+                                             {receipt}).isEmpty();
+            sentTwice += sent > 1;
+            storedTwice += fiscal > 1 || outbox > 1;
+            EXPECT_LE(sent, 1) << receipt.toStdString();
+            EXPECT_LE(fiscal, 1) << receipt.toStdString();
+            EXPECT_EQ(outbox, fiscal) << receipt.toStdString();
+            // Queued, or registered: it has its outcome or says it was cut off.
+            const bool outcome = (sent == 1 && fiscal == 1) || cutOff;
+            if ((queued.contains(receipt) || sent > 0 || fiscal > 0) && !outcome) {
+                ++lost;
+                ADD_FAILURE() << receipt.toStdString() << " lost: sent " << sent << ", fiscal rows " << fiscal;
+            }
+        }
+    }
+    EXPECT_EQ(sentTwice, 0);
+    EXPECT_EQ(storedTwice, 0);
+    EXPECT_EQ(lost, 0);
+    // The kills fell inside the bursts (not all before or after them).
+    EXPECT_GT(cutInTheMiddle, 0);
 }
 
 } // namespace

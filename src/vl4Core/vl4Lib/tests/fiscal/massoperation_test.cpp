@@ -4,6 +4,8 @@
 // others run, each reported as progress.
 
 #include "devicefixture.h"
+#include "services/kkt/massoperation.h"
+#include "services/kkt/taskbodycheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -98,6 +100,56 @@ TEST_F(MassOperationTest, EarlyRefusals)
     JsCallback cancelled;
     kkt->massOperation(reg, cancelled.function);
     EXPECT_EQ(cancelled.last(), QStringList{"Файл не выбран"});
+}
+
+// Files that are no task file are refused as a whole, before any task runs;
+// a file too large is refused before it is read.
+TEST(MassOperationFile, BlankOrOversizedFilesAreRefusedWhole)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        const char* refusal;
+    };
+    const QByteArray tooLarge = "[" + QByteArray(Kkt::MassOperation::MaxFileBytes, ' ') + "]";
+    for (const Case& c : {Case{"empty.txt", "", "Ошибка парсинга JSON: "},
+                          Case{"blank.txt", " \n\t\n\n", "Ошибка парсинга JSON: "},
+                          Case{"blank.json", "\n", "Ошибка парсинга JSON: "},
+                          Case{"large.json", tooLarge, "Файл заданий больше 4 МБ"},
+                          Case{"large.txt", tooLarge, "Файл заданий больше 4 МБ"}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        const Kkt::MassOperation::Plan plan = Kkt::MassOperation::read(path, 0);
+        EXPECT_TRUE(plan.error.startsWith(QString::fromUtf8(c.refusal))) << plan.error.toStdString();
+        EXPECT_TRUE(plan.tasks.isEmpty());
+    }
+}
+
+// A Mitsu register takes, unchanged, only the commands its driver itself sends.
+TEST(MitsuTaskBody, OnlyKnownCommandKindsPass)
+{
+    struct Case
+    {
+        const char* xml;
+        bool passes;
+    };
+    for (const Case& c : {Case{"<GET DEV='?' />", true}, Case{"<DO CHECK='BEGIN'/>", true},
+                          Case{"<Do SHIFT='OPEN'/>", true}, Case{"<MAKE REPORT='X'/>", true},
+                          Case{"<PRINT/>", true}, Case{"<ADD LINE='0'/>", true},
+                          Case{"<SET CASHIER='Иванов' INN='770000000001'/>", true},
+                          Case{"<DO FN='CLOSE'/>", false}, Case{"<FORMAT ALL='1'/>", false},
+                          Case{"<MAKE FISCAL='CLOSE'/>", false}, Case{"<SET REG='1'/>", false},
+                          Case{"<PRINT ALL='1'/>", false}}) {
+        SCOPED_TRACE(c.xml);
+        const QString refusal = Kkt::TaskBodyCheck::check(3, QJsonObject{{"xml", QString::fromUtf8(c.xml)}});
+        EXPECT_EQ(refusal.isEmpty(), c.passes) << refusal.toStdString();
+    }
 }
 
 } // namespace

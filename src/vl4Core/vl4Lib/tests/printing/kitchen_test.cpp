@@ -45,7 +45,8 @@ protected:
         addMenu(4, QStringLiteral("Хлеб"), 5000, {{"department_id", 3}, {"measurement", "шт"}});
         insertRow(QStringLiteral("department"), {{"id", 3}, {"name", "Пекарня"}, {"created_at", 3}});
         addPosPrinter(QStringLiteral("Кухня"), kitchen, {{"for_department", true}, {"dapartment_ids", QJsonArray{1}}});
-        addPosPrinter(QStringLiteral("Бар"), bar, {{"for_department", true}, {"dapartment_ids", QJsonArray{2}}});
+        addPosPrinter(QStringLiteral("Бар"), bar,
+                      {{"for_department", true}, {"dapartment_ids", QJsonArray{2}}, {"write_timeout_ms", 500}});
         startRegisters(0);
         startPrinters(2);
     }
@@ -143,17 +144,26 @@ TEST_F(KitchenTickets, ThePrintedPictureHasTheBlankLineAndTheSeparatorBeforeTheC
         << "blank rows above the separators: " << blankAbove.at(1) << ", " << blankAbove.at(2);
 }
 
+// A ticket counts as printed only when the printer took it: a printer that
+// refuses the connection, never reads (a short ticket still fits in the
+// connection's buffers) or says it is off line leaves its items out of work.
 TEST_F(KitchenTickets, APrinterThatDoesNotPrintLeavesItsDepartmentsItemsOutOfWork)
 {
-    bar.control(QStringLiteral("refuse"));
-    QString receipt;
-    const QString order = addOrder(QStringLiteral("32"), &receipt);
-    const QString soup = addItem(receipt, 1, 1, 35000);
-    const QString mojito = addItem(receipt, 2, 1, 40000);
-    const QStringList result = runFlow(QStringLiteral("change_receipt_item_in_work"), {{"uuid", order}});
-    EXPECT_EQ(result.value(0), QStringLiteral("Не удалось напечатать документ")) << result.join('|').toStdString();
-    EXPECT_TRUE(inWork(soup));
-    EXPECT_FALSE(inWork(mojito));
+    for (const char* fault : {"refuse", "stall 0", "set-status offline"}) {
+        SCOPED_TRACE(fault);
+        bar.control(QStringLiteral("clear"));
+        bar.control(QString::fromLatin1(fault));
+        QString receipt;
+        const QString order = addOrder(QStringLiteral("32"), &receipt);
+        const QString soup = addItem(receipt, 1, 1, 35000);
+        const QString mojito = addItem(receipt, 2, 1, 40000);
+        const QStringList result = runFlow(QStringLiteral("change_receipt_item_in_work"), {{"uuid", order}});
+        EXPECT_EQ(result.value(0), QStringLiteral("Не удалось напечатать документ")) << result.join('|').toStdString();
+        EXPECT_TRUE(inWork(soup));
+        EXPECT_FALSE(inWork(mojito));
+        for (const char* back : {"resume", "normal", "set-status ok", "close-all"})
+            bar.control(QString::fromLatin1(back));
+    }
 }
 
 } // namespace

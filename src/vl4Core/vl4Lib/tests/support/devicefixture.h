@@ -131,15 +131,7 @@ protected:
     // A column of every row of a statement, as texts.
     QStringList column(const QString& sql, const QVariantList& values = {})
     {
-        QSqlQuery query(store.db());
-        query.prepare(sql);
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        QStringList out;
-        if (query.exec())
-            while (query.next())
-                out << query.value(0).toString();
-        return out;
+        return TempStore::column(store.db(), sql, values);
     }
 
     static QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QUuid>
 
 ScriptedRegister::Script& ScriptedRegister::script()
@@ -85,6 +86,12 @@ void ScriptedRegister::taskExecute(const QSharedPointer<Kkt::ITask>& task)
             script().onHeld(task);
         return;
     }
+    if (script().answerDelayMs > 0) {
+        record(task);
+        m_heldRegistered = true;
+        QTimer::singleShot(script().answerDelayMs, this, [this, task, journalUuid] { finish(task, journalUuid); });
+        return;
+    }
     if (script().hold) {
         m_held = task;
         m_heldJournal = journalUuid;
@@ -106,6 +113,8 @@ void ScriptedRegister::record(const QSharedPointer<Kkt::ITask>& task)
 {
     script().executed.append(task->name());
     script().tasks.append(task);
+    if (script().onRecorded)
+        script().onRecorded();
     if (!script().memoryFile.isEmpty()) {
         QFile memory(script().memoryFile);
         if (memory.open(QIODevice::Append | QIODevice::Text)) {
@@ -116,6 +125,14 @@ void ScriptedRegister::record(const QSharedPointer<Kkt::ITask>& task)
     }
 }
 
+int ScriptedRegister::documentNumber()
+{
+    QFile memory(script().memoryFile);
+    if (script().memoryFile.isEmpty() || !memory.open(QIODevice::ReadOnly))
+        return int(script().executed.size());
+    return int(memory.readAll().count('\n'));
+}
+
 void ScriptedRegister::finish(const QSharedPointer<Kkt::ITask>& task, const QString& journalUuid)
 {
     if (!std::exchange(m_heldRegistered, false))
@@ -124,7 +141,7 @@ void ScriptedRegister::finish(const QSharedPointer<Kkt::ITask>& task, const QStr
     if (task->type == Kkt::Sell) {
         const QJsonObject request = FirstMakerTaskJson().build(task, 0);
         answer = {{QStringLiteral("fiscalParams"),
-                   QJsonObject{{QStringLiteral("fiscalDocumentNumber"), script().executed.size()},
+                   QJsonObject{{QStringLiteral("fiscalDocumentNumber"), documentNumber()},
                                {QStringLiteral("fiscalDocumentSign"), QStringLiteral("1234567890")},
                                {QStringLiteral("fiscalReceiptNumber"), 1},
                                {QStringLiteral("shiftNumber"), 3},

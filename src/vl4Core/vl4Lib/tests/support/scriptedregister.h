@@ -17,7 +17,8 @@
 // (the list `executed`, and one line per task appended to `memoryFile` when
 // set, written before the answer) unless it is holding: a held task waits
 // for release(). A sale is answered with fiscal data whose "total" is the sum
-// of its positions in currency units. `failNext` answers the next tasks with
+// of its positions in currency units, and numbered by the lines of the
+// fiscal memory file (by the tasks registered when there is none). `failNext` answers the next tasks with
 // that error code after registering nothing.
 class ScriptedRegister : public Kkt::IDevice
 {
@@ -47,6 +48,9 @@ public:
         // The next task is registered and then held without an answer.
         bool registerThenHold = false;
         int failNext = 0;
+        // Each task is registered at once and answered this many ms later
+        // (0: at once).
+        int answerDelayMs = 0;
         int failCode = 7;
         QString failText = QStringLiteral("Ошибка ККТ");
         QString memoryFile;
@@ -55,11 +59,14 @@ public:
         int connectAttempts = 0;
         QList<ScriptedRegister*> instances;
         std::function<void(const QSharedPointer<Kkt::ITask>&)> onHeld;
+        // Called as each task is registered.
+        std::function<void()> onRecorded;
     };
     static Script& script();
 
 private:
     void record(const QSharedPointer<Kkt::ITask>& task);
+    static int documentNumber();
     void finish(const QSharedPointer<Kkt::ITask>& task, const QString& journalUuid);
 
     QSharedPointer<Kkt::ITask> m_status;

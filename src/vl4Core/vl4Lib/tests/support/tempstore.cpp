@@ -55,6 +55,19 @@ QVariant TempStore::scalar(const QString& sql, const QVariantList& values) const
     return query.value(0);
 }
 
+QStringList TempStore::column(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    QStringList out;
+    if (query.exec())
+        while (query.next())
+            out << query.value(0).toString();
+    return out;
+}
+
 std::pair<QString, QVariantList> TempStore::insertStatement(const QString& table, const QVariantMap& row)
 {
     QStringList columns;

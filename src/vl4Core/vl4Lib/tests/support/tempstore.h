@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <QVariantMap>
@@ -26,6 +27,8 @@ public:
     void exec(const QString& sql, const QVariantList& values = {}) const;
     // The first column of the first row of a query, or an invalid variant.
     QVariant scalar(const QString& sql, const QVariantList& values = {}) const;
+    // The first column of every row of a query on `db`, as texts.
+    static QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
     // Inserts one row of the given columns (values bound); fails the test on error.
     // The statement that inserts one row of a table from column -> value,
     // with the values to bind.

@@ -9,14 +9,23 @@
 //     store says so (first completed, second handed over, third queued), it
 //     prints "POINT" and waits to be killed.
 //
+//   fiscalhelper --store <point.db> --memory <file> sales <count> <kill-ms>
+//     makes the store, the register and `count` paid receipts ("receipt-1"
+//     on, receipt k paid partly by card, k hundreds), sells them all at once
+//     (the register registers each at once and answers 3 ms later) and kills
+//     itself (SIGKILL) `kill-ms` after the first sale reached the register;
+//     prints "SOLD" and ends should the burst end first.
+//
 //   fiscalhelper --store <point.db> --memory <file> recover
 //     starts the service on the same store and prints "DONE" once the queue
 //     of fiscal tasks is empty, then ends.
 
 #include "appcore/appenv.h"
 #include "devices/kkt/tasks/cashintask.h"
+#include "entities/receipt.h"
 #include "scriptedregister.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
+#include "services/kkt/fiscalkktservice.h"
 #include "services/kkt/service.h"
 #include "utils/dbconnectionmanager.h"
 
@@ -28,8 +37,13 @@
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QThreadPool>
+#include <QTimer>
+#include <QVariantList>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -58,9 +72,47 @@ bool waitFor(const std::function<bool()>& condition, int safetyMs = 30000)
     return true;
 }
 
-void exec(const QString& sql)
+void exec(const QString& sql, const QVariantList& values = {})
 {
-    QSqlQuery(QSqlDatabase::database()).exec(sql);
+    QSqlQuery query(QSqlDatabase::database());
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    query.exec();
+}
+
+// Receipt k: two portions of borscht and a tea, 850.00 in all, of which
+// k.00 paid by card and the rest in cash.
+void addReceipts(int count)
+{
+    exec(QStringLiteral("INSERT INTO payment_type (id, type, name, icon) VALUES (1, 'cash', 'Наличные', ''), "
+                        "(2, 'cashless', 'Карта', '')"));
+    for (const auto& [id, name, price] : {std::tuple{1, "Борщ", 35000}, std::tuple{2, "Чай", 15000}})
+        exec(QStringLiteral("INSERT INTO menu (id, uuid, name, price, is_bulk, is_active, is_free_price, is_stopped, "
+                            "sort_position, created_at, updated_at, legal_entity_uuid, vat) "
+                            "VALUES (?, ?, ?, ?, 0, 1, 0, 0, ?, 1, 1, 'le-1', 'none')"),
+             {id, QStringLiteral("menu-%1").arg(id), QString::fromUtf8(name), price, id});
+    for (int k = 1; k <= count; ++k) {
+        const QString order = QStringLiteral("order-%1").arg(k);
+        const QString receipt = QStringLiteral("receipt-%1").arg(k);
+        exec(QStringLiteral("INSERT INTO `order` (uuid, number, shift_uuid, created_at, updated_at) VALUES (?, ?, 'shift', 1, 1)"),
+             {order, QString::number(k)});
+        exec(QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid, legal_entity_uuid, taxation, type, is_paid, "
+                            "created_at, updated_at) VALUES (?, 'shift', ?, 'le-1', 'osn', 'full', 1, 1, 1)"),
+             {receipt, order});
+        int at = 0;
+        for (const auto& [menu, price, quantity] : {std::tuple{1, 35000, 2}, std::tuple{2, 15000, 1}})
+            exec(QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, menu_id, price, menu_price, quantity, total, "
+                                "discount_amount, discount_receipt, created_at, updated_at) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 1)"),
+                 {QStringLiteral("%1-item-%2").arg(receipt).arg(at), receipt, menu, price, price, quantity,
+                  price * quantity, 10 + at});
+        for (const auto& [type, amount] : {std::pair{1, 85000 - 100 * k}, std::pair{2, 100 * k}}) {
+            ++at;
+            exec(QStringLiteral("INSERT INTO receipt_payment (uuid, receipt_uuid, payment_type_id, amount) VALUES (?, ?, ?, ?)"),
+                 {QStringLiteral("%1-payment-%2").arg(receipt).arg(at), receipt, type, amount});
+        }
+    }
 }
 
 } // namespace
@@ -72,6 +124,9 @@ int main(int argc, char** argv)
     const QString store = args.value(args.indexOf(QStringLiteral("--store")) + 1);
     const QString memory = args.value(args.indexOf(QStringLiteral("--memory")) + 1);
     const bool queue = args.last() == QLatin1String("queue");
+    const qsizetype salesAt = args.indexOf(QStringLiteral("sales"));
+    const int sales = salesAt > 0 ? args.value(salesAt + 1).toInt() : 0;
+    const int killMs = salesAt > 0 ? args.value(salesAt + 2).toInt() : 0;
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setHostName(QStringLiteral("velmora"));
@@ -82,13 +137,14 @@ int main(int argc, char** argv)
 
     ScriptedRegister::registerDriver(QStringLiteral("rr_electro"));
     ScriptedRegister::script().memoryFile = memory;
-    if (queue) {
+    if (queue || sales > 0) {
         if (!CumulativeMigration().up(db))
             return 3;
         exec(QStringLiteral("INSERT INTO legal_entity (id, uuid, name) VALUES (1, 'le-1', 'ООО Кухня')"));
         exec(QStringLiteral("INSERT INTO user_general (id, firstname, lastname, inn) VALUES (7, 'Пётр', 'Иванов', '770000000001')"));
         exec(QStringLiteral("INSERT INTO kkt (uuid, name, type, data, legal_entity_id, created_at, updated_at, not_sent_count)"
                             " VALUES ('reg-1', 'Касса', 'rr_electro', '{}', 1, 1, 1, 0)"));
+        addReceipts(sales);
     }
 
     AppEnv env;
@@ -97,9 +153,37 @@ int main(int argc, char** argv)
     waitFor([&] { return env.legalEntityModel.rowCount() == 1; });
     env.currentUser.setValue(env.userModel.getById(7));
     Kkt::Service service(&env);
+    FiscalKktService fiscal(&env, &service, nullptr, nullptr);
     service.run();
     if (!waitFor([&] { return service.deviceCount() == 1; }))
         return 4;
+
+    if (sales > 0) {
+        ScriptedRegister::script().answerDelayMs = 3;
+        // The kill comes `kill-ms` after the first sale reached the register,
+        // so that it falls inside the burst however slowly the program starts.
+        ScriptedRegister::script().onRecorded = [killMs] {
+            ScriptedRegister::script().onRecorded = nullptr;
+            QTimer::singleShot(killMs, [] { std::raise(SIGKILL); });
+        };
+        QList<QFuture<void>> sold;
+        for (int k = 1; k <= sales; ++k) {
+            Receipt receipt;
+            receipt.uuid = QStringLiteral("receipt-%1").arg(k);
+            receipt.order_uuid = QStringLiteral("order-%1").arg(k);
+            receipt.legal_entity_uuid = QStringLiteral("le-1");
+            receipt.taxation = QStringLiteral("osn");
+            receipt.type = Receipt::TYPE_FULL;
+            sold << fiscal.standardSell(receipt, {{QStringLiteral("type"), true}});
+        }
+        waitFor([&] {
+            return std::all_of(sold.cbegin(), sold.cend(), [](const QFuture<void>& sale) { return sale.isFinished(); });
+        });
+        service.journalWriter()->flush();
+        say("SOLD");
+        waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        return 0;
+    }
 
     if (!queue) {
         const bool done = waitFor([] {

@@ -1,0 +1,352 @@
+// The fiscal service never stalls, never records a fiscal document twice and
+// never loses a queued sale:
+// - sales side by side, more of them than the global pool has threads, all
+//   finish and are stored;
+// - whatever point between the register's answer and the end of its queue
+//   row a kill hit, the next start leaves one fiscal row (and one outbox row)
+//   per document; a task cut off before its answer gets a journal row with
+//   its body and its receipt;
+// - a queued task taken up after a restart waits for a register that is
+//   still booting, however long, and reaches it once; a person may cancel it,
+//   and its journal row keeps the reason;
+// - a reload of the register list keeps the register's device object, and a
+//   register another terminal removed still journals the task it ends.
+
+#include "salefixture.h"
+
+#include "devices/kkt/tasks/cashintask.h"
+#include "services/kkt/dispatchmarks.h"
+#include "services/kkt/taskcodec.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace {
+
+class FiscalSafety : public SaleFixture
+{
+protected:
+    static ScriptedRegister::Script& script() { return ScriptedRegister::script(); }
+
+    // A queue row as an earlier run left it: a cash deposit of `sum` whose
+    // outcome the fiscal data handler stores for `receipt`.
+    QString queueRow(const QString& reg, int sum, int state, const QString& receipt,
+                     const QJsonObject& answer = {})
+    {
+        const QString entry = newUuid();
+        const Kkt::CashInTask task(sum, QStringLiteral("Иванов"), QStringLiteral("770000000001"));
+        const QJsonObject context{{"handler", "receipt_fiscal"}, {"receipt_uuid", receipt},
+                                  {"fiscal_type", "sell"},       {"family", 0},
+                                  {"kkt_uuid", reg}};
+        insertRow(QStringLiteral("kkt_task_queue"),
+                  {{"uuid", entry}, {"kkt_uuid", reg}, {"task", QString::fromUtf8(Kkt::TaskCodec::formText(task))},
+                   {"context", QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact))},
+                   {"state", state},
+                   {"answer", answer.isEmpty() ? QVariant() : QString::fromUtf8(QJsonDocument(answer).toJson())},
+                   {"created_at", 1}, {"updated_at", 1}});
+        return entry;
+    }
+
+    // The answer form a queue row keeps: document `number`, its sign, 850 in all.
+    static QJsonObject answerForm(int number)
+    {
+        const QJsonObject fiscal{{"fiscalDocumentNumber", number}, {"fiscalDocumentSign", "1234567890"},
+                                 {"fiscalReceiptNumber", 1},       {"shiftNumber", 3},
+                                 {"total", 850}};
+        return {{"deviceName", "Касса"}, {"answer", QJsonObject{{"fiscalParams", fiscal}}}, {"errorCode", 0}, {"error", ""}};
+    }
+
+    // A new service on the store as it stands (a restart).
+    void restart(int registers)
+    {
+        fiscal.reset();
+        kkt.reset();
+        kkt = std::make_unique<Kkt::Service>(env.get());
+        kkt->dispatcher()->setDeliveryRetry(3, 10);
+        kkt->dispatcher()->setLongestRetryPause(40);
+        fiscal = std::make_unique<FiscalKktService>(env.get(), kkt.get(), nullptr, nullptr);
+        startRegisters(registers);
+    }
+
+    // The register holds every task it gets from now on; `held` counts them.
+    void holdTasks()
+    {
+        script().hold = true;
+        script().onHeld = [this](const QSharedPointer<Kkt::ITask>&) { ++held; };
+    }
+
+    QList<int> deposited() const
+    {
+        QList<int> sums;
+        for (const QSharedPointer<Kkt::ITask>& task : ScriptedRegister::script().tasks) {
+            if (const auto deposit = qSharedPointerDynamicCast<Kkt::CashInTask>(task))
+                sums << deposit->sum;
+        }
+        return sums;
+    }
+
+    int held = 0;
+};
+
+TEST_F(FiscalSafety, TwiceAsManySalesAsPoolThreadsAllFinishAndAreStored)
+{
+    addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(2);
+    QList<QFuture<void>> sales;
+    for (int at = 0; at < 2 * pool->maxThreadCount(); ++at)
+        sales << fiscal->standardSell(addReceipt(QString::number(30 + at)), {{"type", true}});
+    bool finished = true;
+    for (QFuture<void>& sale : sales)
+        finished = waitFor(sale, 30000) && finished;
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(finished) << "the sales stalled";
+    for (QFuture<void>& sale : sales)
+        sale.waitForFinished(); // no failure
+    flushJournal();
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 4);
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), 4);
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
+// What a kill leaves between the register's answer and the end of the queue
+// row, and what the next start makes of it.
+TEST_F(FiscalSafety, AKillAtAnyStepAfterTheAnswerLeavesOneFiscalRowPerDocument)
+{
+    struct Case
+    {
+        const char* point;
+        int state;            // of the queue row; -1: the row went
+        bool answerKept;      // the row holds the answer
+        bool fiscalStored;    // the fiscal row and its outbox row were committed
+        int fiscalRows;       // after the restart
+        const char* journal;  // the journal row after the restart ("" none)
+    };
+    const QList<Case> cases{
+        {"answer come, nothing stored", 1, false, false, 0, "0:-12"},
+        {"answer kept with the row", 2, true, false, 1, ""},
+        {"fiscal data stored, row not yet retired", 2, true, true, 1, ""},
+        {"row retired", -1, false, true, 1, ""},
+    };
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    kkt.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        const QString receipt = newUuid();
+        if (c.state >= 0)
+            queueRow(reg, 101, c.state, receipt, c.answerKept ? answerForm(5) : QJsonObject());
+        if (c.fiscalStored) {
+            const QString fiscalUuid = newUuid();
+            insertRow(QStringLiteral("receipt_fiscal"),
+                      {{"uuid", fiscalUuid}, {"receipt_uuid", receipt}, {"type", "sell"}, {"kkt_doc_number", 5},
+                       {"kkt_doc_sign", "1234567890"}, {"kkt_total", 85000}, {"created_at", 1}, {"updated_at", 1}});
+            insertRow(QStringLiteral("sync"), {{"uuid", newUuid()}, {"entity_uuid", fiscalUuid}, {"name", "receipt_fiscal"},
+                                               {"body", "{}"}, {"is_sync", 0}, {"updated_at", 1}});
+        }
+        restart(1);
+        ASSERT_TRUE(waitUntil([&] {
+            flushJournal();
+            return count(QStringLiteral("kkt_task_queue")) == 0;
+        }));
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt}), c.fiscalRows);
+        EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), c.fiscalRows);
+        EXPECT_TRUE(deposited().isEmpty()) << "sent again";
+        const QStringList journal = column(
+            QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) FROM kkt_task"));
+        EXPECT_EQ(journal.join(QLatin1Char(',')), QString::fromLatin1(c.journal));
+        if (*c.journal) {
+            // The row keeps what was asked of the register and names the receipt.
+            const QStringList row = column(QStringLiteral("SELECT body FROM kkt_task UNION ALL "
+                                                          "SELECT error_message FROM kkt_task"));
+            ASSERT_EQ(row.size(), 2);
+            EXPECT_TRUE(row[0].contains(QStringLiteral("101"))) << row[0].toStdString();
+            EXPECT_TRUE(row[1].contains(receipt)) << row[1].toStdString();
+        }
+        kkt.reset();
+        fiscal.reset();
+    }
+}
+
+TEST_F(FiscalSafety, AQueuedTaskWaitsForABootingRegisterAndReachesItOnce)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    kkt.reset();
+    for (int sum : {101, 102, 103})
+        queueRow(reg, sum, 0, newUuid());
+    // Far more refusals than a live sale's deliveries try.
+    script().refuseConnections = 40;
+    restart(1);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (Kkt::IDevice* booting = device(reg))
+                booting->setConnectRetryDelay(1);
+            flushJournal();
+            return count(QStringLiteral("kkt_task_queue")) == 0;
+        },
+        60000));
+    EXPECT_EQ(script().refuseConnections, 0);
+    QList<int> sums = deposited();
+    std::sort(sums.begin(), sums.end());
+    EXPECT_EQ(sums, (QList<int>{101, 102, 103}));
+}
+
+TEST_F(FiscalSafety, AQueuedTaskIsCancelledOnlyWithAReasonAndNeverSent)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    kkt.reset();
+    const QString entry = queueRow(reg, 101, 0, newUuid());
+    script().refuseConnections = 1000000;
+    restart(1);
+    ASSERT_TRUE(waitUntil([&] { return script().connectAttempts > 4; }));
+
+    JsCallback noReason;
+    kkt->cancelQueuedTask(entry, QStringLiteral("  "), noReason.function);
+    ASSERT_TRUE(waitUntil([&] { return noReason.callCount() == 1; }));
+    EXPECT_EQ(noReason.last().value(0), QStringLiteral("Не удалось отменить задание"));
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 1);
+
+    JsCallback cancelled;
+    kkt->cancelQueuedTask(entry, QStringLiteral("ККТ списана"), cancelled.function);
+    ASSERT_TRUE(waitUntil([&] { return cancelled.callCount() == 1; }));
+    EXPECT_EQ(cancelled.last(), QStringList{"false"});
+    flushJournal();
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT COALESCE(error_code, 0) || ':' || error_message FROM kkt_task")),
+              QStringList{"-13:Отменено пользователем: ККТ списана"});
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt_task'")), 1);
+
+    // The register comes back: the cancelled task never reaches it.
+    script().refuseConnections = 0;
+    JsCallback again;
+    kkt->cancelQueuedTask(entry, QStringLiteral("ещё раз"), again.function);
+    ASSERT_TRUE(waitUntil([&] { return again.callCount() == 1; }));
+    EXPECT_EQ(again.last().value(0), QStringLiteral("Не удалось отменить задание"));
+    kkt->updateStatuses();
+    ASSERT_TRUE(waitUntil([&] { return device(reg)->isConnected() && device(reg)->isIdle(); }));
+    settle();
+    EXPECT_TRUE(deposited().isEmpty());
+}
+
+TEST_F(FiscalSafety, AReloadKeepsTheRegistersObjectSoItRunsOneTaskAtATime)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    Kkt::IDevice* before = device(reg);
+    holdTasks();
+    const QFuture<void> first = fiscal->standardSell(addReceipt(QStringLiteral("41")), {{"type", true}});
+    ASSERT_TRUE(waitUntil([&] { return held == 1; }));
+
+    // A shift opened or closed: the list loads again while the sale runs.
+    ASSERT_TRUE(waitFor(kkt->registers()->update()));
+    settle();
+    const QFuture<void> second = fiscal->standardSell(addReceipt(QStringLiteral("42")), {{"type", true}});
+    for (int round = 0; round < 20; ++round)
+        settle();
+    EXPECT_EQ(device(reg), before);
+    EXPECT_EQ(held, 1) << "a second object took the next sale while the first ran";
+    EXPECT_EQ(script().instances.size(), 1);
+
+    script().hold = false;
+    for (ScriptedRegister* instance : script().instances)
+        instance->release();
+    ASSERT_TRUE(waitFor(first, 30000));
+    ASSERT_TRUE(waitFor(second, 30000));
+    flushJournal();
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 2);
+}
+
+TEST_F(FiscalSafety, ARegisterChangedDuringATaskLetsItsSuccessorWaitForIt)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    holdTasks();
+    const QFuture<void> first = fiscal->standardSell(addReceipt(QStringLiteral("43")), {{"type", true}});
+    ASSERT_TRUE(waitUntil([&] { return held == 1; }));
+    ScriptedRegister* running = script().instances.value(0);
+
+    // Its settings changed elsewhere: a new object for the same register.
+    store.exec(QStringLiteral("UPDATE kkt SET data = '{\"ip\":\"127.0.0.2\"}' WHERE uuid = ?"), {reg});
+    ASSERT_TRUE(waitFor(kkt->registers()->update()));
+    settle();
+    ASSERT_NE(device(reg), running);
+    const QFuture<void> second = fiscal->standardSell(addReceipt(QStringLiteral("44")), {{"type", true}});
+    for (int round = 0; round < 20; ++round)
+        settle();
+    EXPECT_EQ(held, 1) << "the new object took a task while the old one ran";
+
+    script().hold = false;
+    running->release();
+    ASSERT_TRUE(waitFor(first, 30000));
+    ASSERT_TRUE(waitFor(second, 30000));
+    flushJournal();
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 2);
+}
+
+TEST_F(FiscalSafety, ATaskOfARegisterRemovedElsewhereStillGetsItsJournalRow)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    holdTasks();
+    ScriptedRegister* running = script().instances.value(0);
+    const auto deposit = [&](int sum) {
+        return kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashInTask>::create(sum, "Иванов", "770000000001"));
+    };
+    // The register holds one deposit, the next waits behind it; another
+    // terminal removes the register, and the list loads without it.
+    const QFuture<QJsonObject> first = deposit(400);
+    ASSERT_TRUE(waitUntil([&] { return held == 1; }));
+    const QFuture<QJsonObject> second = deposit(500);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return running->hasPendingTasks();
+    }));
+    store.exec(QStringLiteral("DELETE FROM kkt WHERE uuid = ?"), {reg});
+    ASSERT_TRUE(waitFor(kkt->registers()->update()));
+    settle();
+    ASSERT_EQ(kkt->deviceCount(), 0);
+    script().hold = false;
+    running->release();
+    ASSERT_TRUE(waitFor(first, 30000));
+    ASSERT_TRUE(waitFor(second, 30000));
+    flushJournal();
+    EXPECT_EQ(column(QStringLiteral("SELECT kkt_name || ':' || is_completed FROM kkt_task ORDER BY created_at, rowid")),
+              (QStringList{"Касса:1", "Касса:1"}));
+}
+
+TEST_F(FiscalSafety, ASaleWithANegativeAmountIsRefusedWithAClearText)
+{
+    addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    struct Case
+    {
+        const char* what;
+        const char* sql;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"price", "UPDATE receipt_item SET price = -100, total = -200 WHERE menu_id = 1 AND receipt_uuid = ?",
+                               "Отрицательная цена"},
+                          Case{"payment", "UPDATE receipt_payment SET amount = -85000 WHERE receipt_uuid = ?",
+                               "Отрицательная сумма оплаты"}}) {
+        SCOPED_TRACE(c.what);
+        const Receipt receipt = addReceipt(QStringLiteral("51"));
+        store.exec(QString::fromLatin1(c.sql), {receipt.uuid});
+        QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+        ASSERT_TRUE(waitFor(sale, 30000));
+        QString description;
+        try {
+            sale.waitForFinished();
+        } catch (const AppException& error) {
+            description = error.description();
+        }
+        EXPECT_TRUE(description.startsWith(QString::fromUtf8(c.reason))) << description.toStdString();
+    }
+    EXPECT_TRUE(script().executed.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
+} // namespace
