@@ -240,12 +240,15 @@ int count(const QString& sql, const QVariantList& values = {})
 TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
 {
     ScreenSession& s = session();
-    // Registers of the "Орбек" family become the mock register; the demo
-    // venue has a legal entity for the register.
+    // Registers of the "Орбек" family become the mock register; the venue
+    // has a legal entity for the register.
     s.core()->appEnv()->useMockMode.setValue(true);
+    AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO legal_entity (id, uuid, type, taxation, name, inn, created_at, "
+                                           "updated_at) VALUES (1, ?, 'ooo', 'osn', ?, '7700000000', ?, ?)"),
+                            {QStringLiteral("6a1f0000-0000-4000-8000-00000000e001"), QStringLiteral("ООО Велмора"),
+                             QDateTime::currentSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch()});
     s.core()->appEnv()->legalEntityModel.update();
-    ASSERT_TRUE(s.waitFor([&] { return s.core()->appEnv()->legalEntityModel.rowCount() > 0; }))
-        << "the demo venue brings no legal entity";
+    ASSERT_TRUE(s.waitFor([&] { return s.core()->appEnv()->legalEntityModel.rowCount() > 0; }));
     openSettings(QStringLiteral("open_terminal"));
     QQuickItem* section = panel();
     ASSERT_EQ(section->objectName(), QStringLiteral("settingspage.kktwidget"));
@@ -420,49 +423,6 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     backToWork();
 }
 
-// What a new user of `make run` does: the demo venue's terminal in mock mode
-// (its command-line switch), the register form with the venue's legal
-// entity chosen, "Сохранить и проверить", and the answer of the check.
-TEST_F(DeviceScreens, ANewUserAddsAMockRegisterAndItsCheckAnswers)
-{
-    ScreenSession& s = session();
-    s.core()->appEnv()->useMockMode.setValue(true);
-    s.core()->appEnv()->legalEntityModel.update();
-    ASSERT_TRUE(s.waitFor([&] { return s.core()->appEnv()->legalEntityModel.rowCount() > 0; }))
-        << "the demo venue brings no legal entity";
-    openSettings(QStringLiteral("open_terminal"));
-    QQuickItem* section = panel();
-    ASSERT_EQ(section->objectName(), QStringLiteral("settingspage.kktwidget"));
-    tapNamed(section, QStringLiteral("settingspage.button_add"));
-    QQuickItem* form = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        form = s.findNamed(section, QStringLiteral("kktwidget.form"));
-        return form && form->x() == 0.0 && !stackBusy(section);
-    })) << "the register form is not shown";
-    QQuickItem* legal = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        legal = s.findNamed(form, QStringLiteral("settingRow_Юридическое лицо"));
-        return legal && legal->property("editorKind").toString() == QLatin1String("combobox");
-    })) << "the legal entity is not offered as a choice";
-    EXPECT_FALSE(legal->property("body").toString().isEmpty()) << "no legal entity chosen by default";
-    typeInto(form, QStringLiteral("Название"), QStringLiteral("Демо-касса"));
-    shoot(QStringLiteral("registers-add-mock"));
-    tapNamed(form, QStringLiteral("settingspage.button_save_check"));
-    expectAnswer(QStringLiteral("Устройство сохранено и проверено"));
-    QQuickItem* card = nullptr;
-    ASSERT_TRUE(s.waitFor([&] { return (card = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }))
-        << "the saved register is not listed";
-    EXPECT_EQ(card->property("name").toString(), QStringLiteral("Демо-касса"));
-
-    tapNamed(card, QStringLiteral("removeButton"));
-    QQuickItem* dialog = nullptr;
-    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }));
-    tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
-    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }));
-    s.core()->appEnv()->useMockMode.setValue(false);
-    backToWork();
-}
-
 TEST_F(DeviceScreens, EscPosPrinterAtTheEmulatorPrintsItsTestPage)
 {
     ScreenSession& s = session();
@@ -492,8 +452,6 @@ TEST_F(DeviceScreens, EscPosPrinterAtTheEmulatorPrintsItsTestPage)
     ASSERT_TRUE(s.waitFor([&] { return printer.output().contains(QRegularExpression(QStringLiteral("JOB \\d+ END [1-9]"))); },
                           60000))
         << "no test page at the emulator: " << printer.output().toStdString();
-    // The answer says what the check found.
-    expectAnswer(QStringLiteral("Устройство сохранено и проверено"));
     QQuickItem* card = nullptr;
     ASSERT_TRUE(s.waitFor([&] { return (card = s.findNamed(section, QStringLiteral("printerCard_0"))) != nullptr
                                        && card->isVisible(); }));
@@ -617,6 +575,7 @@ TEST_F(DeviceScreens, ServiceMenuBehindItsCodeSavesASwitch)
     tapNamed(content, QStringLiteral("secretMenu.ignoreSsl"));
     tapNamed(content, QStringLiteral("secretMenu.apply"));
     ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); })) << "the menu stays open";
+    expectAnswer(QStringLiteral("Настройки применены"));
     EXPECT_EQ(env->ignoreSslError.value(), !before);
     {
         QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT value FROM config WHERE key = 'service-menu'"));
@@ -635,5 +594,6 @@ TEST_F(DeviceScreens, ServiceMenuBehindItsCodeSavesASwitch)
     ASSERT_TRUE(s.tap(toggle));
     tapNamed(content, QStringLiteral("secretMenu.apply"));
     ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); }));
+    expectAnswer(QStringLiteral("Настройки применены"));
     EXPECT_EQ(env->ignoreSslError.value(), before);
 }

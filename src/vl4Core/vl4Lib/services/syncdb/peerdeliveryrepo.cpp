@@ -35,6 +35,7 @@ void PeerDeliveryRepo::ensureTable()
 
 qint64 PeerDeliveryRepo::mark(const QString& receiver)
 {
+    ensureTable();
     QSqlQuery stored =
         AsyncSQLQuery::execHere(QStringLiteral("SELECT last_id FROM local_sync_delivery WHERE receiver = ?"), {receiver});
     // Each read ends before the write: an open read would keep a snapshot that

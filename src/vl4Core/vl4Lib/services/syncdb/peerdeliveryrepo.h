@@ -24,6 +24,10 @@ class PeerDeliveryRepo
 public:
     static const QString Table;
 
+    // Adds the `seen_at` column to a table made before it (and makes the table
+    // where the schema has none).
+    static void ensureTable();
+
     // The receiver's mark. A receiver never seen before starts just before the
     // oldest row the cloud has not taken yet (or after the newest row when the
     // cloud has them all): what it cannot get from the cloud, it gets from here.

@@ -214,6 +214,8 @@ TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
 TEST_F(PeerDeliveryTest, MarksOfReceiversNotSeenForLongAreForgotten)
 {
     const qint64 longAgo = QDateTime::currentSecsSinceEpoch() - 40 * 86400;
+    // The table as the store's migration makes it, before its seen_at column.
+    store.exec("DROP TABLE local_sync_delivery");
     store.exec("CREATE TABLE local_sync_delivery (receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL)");
     store.exec("INSERT INTO local_sync_delivery (receiver, last_id) VALUES ('kt-from-before', 4)");
     PeerDeliveryRepo::advance(QStringLiteral("kt-recent"), 5);
