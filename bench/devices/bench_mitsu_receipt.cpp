@@ -1,6 +1,7 @@
 // Benchmark mitsu-receipt: 500 receipts of 10 positions each, paid in cash and
-// cashless, made through the Mitsu driver (device, task queue, command
-// exchange, TCP link) against the Mitsu register emulator on 127.0.0.1.
+// cashless, queued at once and made through the Mitsu driver (device, task
+// queue, command exchange, TCP link) against the Mitsu register emulator on
+// 127.0.0.1.
 //
 // Floor, measured in the same run against the same emulator: the same
 // commands, in the bytes the driver puts on the wire, replayed over a bare
@@ -17,10 +18,12 @@
 #include "devices/makers/mitsu/mitsutcpdriver.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,14 +63,17 @@ public:
     }
 };
 
-void runUntil(const std::function<bool()>& done)
+// Runs the event loop until the future has finished (with a safety net).
+template <typename T>
+void waitFor(const QFuture<T>& future)
 {
-    QDeadlineTimer deadline(120000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            fail("the emulator did not answer in time");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, [&loop] { loop.exit(1); });
+    watcher.setFuture(future);
+    if (!future.isFinished() && loop.exec() != 0)
+        fail("the emulator did not answer in time");
 }
 
 quint16 startEmulator(QProcess& emulator)
@@ -79,15 +85,14 @@ quint16 startEmulator(QProcess& emulator)
     emulator.start();
     quint16 port = 0;
     QByteArray seen;
-    runUntil([&] {
+    while (port == 0 && emulator.waitForReadyRead(10000)) {
         seen += emulator.readAllStandardOutput();
         for (const QByteArray& line : seen.split('\n')) {
             const QList<QByteArray> words = line.trimmed().split(' ');
             if (words.size() == 2 && words[0] == "LISTENING")
                 port = quint16(words[1].toUInt());
         }
-        return port > 0 || emulator.state() == QProcess::NotRunning;
-    });
+    }
     if (port == 0)
         fail("the emulator did not start");
     return port;
@@ -96,7 +101,7 @@ quint16 startEmulator(QProcess& emulator)
 Kkt::IDevice::PromiseAnswer run(Kkt::IDevice& device, const QSharedPointer<Kkt::ITask>& task)
 {
     const QFuture<Kkt::IDevice::PromiseAnswer> future = device.addTask(task, false);
-    runUntil([&] { return future.isFinished(); });
+    waitFor(future);
     return future.result();
 }
 
@@ -142,25 +147,31 @@ int main(int argc, char** argv)
         wire.append(commands);
     }
 
-    QElapsedTimer timer;
-    double driverMs = 0;
-    for (int i = 0; i < Warmup + Receipts; ++i) {
-        if (i == Warmup)
-            timer.start();
-        const Kkt::IDevice::PromiseAnswer answer = run(device, QSharedPointer<Receipt>::create(i));
-        if (answer.errorCode != 0)
-            fail(qPrintable(QStringLiteral("a receipt failed: ") + answer.error));
+    for (int i = 0; i < Warmup; ++i) {
+        if (run(device, QSharedPointer<Receipt>::create(i)).errorCode != 0)
+            fail("a warm-up receipt failed");
     }
-    driverMs = timer.nsecsElapsed() / 1e6;
+    // The receipts are queued at once, as a busy evening's orders are: the
+    // device takes each as soon as the one before is answered.
+    QElapsedTimer timer;
+    timer.start();
+    QList<QFuture<Kkt::IDevice::PromiseAnswer>> answers;
+    for (int i = Warmup; i < Warmup + Receipts; ++i)
+        answers.append(device.addTask(QSharedPointer<Receipt>::create(i), false));
+    waitFor(answers.last());
+    const double driverMs = timer.nsecsElapsed() / 1e6;
+    for (const QFuture<Kkt::IDevice::PromiseAnswer>& answer : answers) {
+        if (!answer.isFinished() || answer.result().errorCode != 0)
+            fail("a receipt failed");
+    }
 
-    double floorMs = 0;
     for (int i = 0; i < Warmup + Receipts; ++i) {
         if (i == Warmup)
-            timer.start();
+            timer.restart();
         for (const QByteArray& command : wire.at(i))
             replay(port, command);
     }
-    floorMs = timer.nsecsElapsed() / 1e6;
+    const double floorMs = timer.nsecsElapsed() / 1e6;
 
     emulator.terminate();
     emulator.waitForFinished(5000);
