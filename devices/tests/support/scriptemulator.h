@@ -17,6 +17,9 @@
 class ScriptEmulator
 {
 public:
+    // Only a net against a hang: a loaded machine may take long to start Python.
+    static constexpr int SafetyMs = 60000;
+
     // Waits until every one of the words has been announced (or the process
     // has ended).
     ScriptEmulator(const QString& script, const QStringList& arguments, const QStringList& words)
@@ -38,7 +41,7 @@ public:
                     return m_process.state() == QProcess::NotRunning;
             }
             return true;
-        });
+        }, SafetyMs);
     }
     ~ScriptEmulator()
     {
@@ -75,7 +78,7 @@ public:
             }
             answer += socket.readAll();
             return (done() && answer.endsWith('\n')) || socket.state() == QAbstractSocket::UnconnectedState;
-        });
+        }, SafetyMs);
         QStringList lines = QString::fromUtf8(answer).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!lines.isEmpty() && lines.last() == QLatin1String("OK"))
             lines.removeLast();
