@@ -50,6 +50,12 @@ bool containsAll(const QString& text, std::initializer_list<const char*> markers
     return true;
 }
 
+// The tasks whose commands open a document on the register.
+bool opensDocument(int taskType)
+{
+    return taskType == Kkt::Sell || taskType == Kkt::Print || taskType == Kkt::CashIn || taskType == Kkt::CashOut;
+}
+
 QString newStep()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -274,11 +280,11 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
         const MitsuAnswer merged = mergeAnswers(answers);
         if (task->journaled)
             announceEnd(step, merged);
-        if (merged.errorCode == 0 || task->type != Kkt::Sell) {
+        if (merged.errorCode == 0 || !opensDocument(task->type)) {
             answer(task, merged);
             return;
         }
-        // A receipt left open would refuse every following one: it is
+        // A document left open would refuse every following one: it is
         // cancelled (the register answers 37 when none is open).
         const QString cancelStep = newStep();
         if (task->journaled)

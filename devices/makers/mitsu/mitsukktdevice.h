@@ -23,8 +23,8 @@ namespace Mitsu {
 //
 // Each task is a list of commands sent one after another; the first failed
 // answer ends the list. A task's answer is {"xml": the answer texts, each
-// followed by a space, apostrophes doubled}. A receipt that fails once it has
-// been opened is cancelled on the register, so the next one can be made. The
+// followed by a space, apostrophes doubled}. A receipt, cash or printed
+// document that fails is cancelled on the register, so the next can be made. The
 // status poll reads eight queries into the device's information and ends
 // with the start-up batch (cancel an open document, set the time zone,
 // device jobs 2 and 1). The register is connected for each burst of tasks.

@@ -208,6 +208,14 @@ TEST_P(MitsuRegister, BrokenAnswersAreErrorsAndTheNextSaleWorks)
         QObject::disconnect(kkt.get(), &Kkt::IDevice::taskEndExecute, nullptr, nullptr);
         EXPECT_EQ(emulator.records(QStringLiteral("receipts")).size(), before + 1);
     }
+
+    // A printed document cut off in its middle does not block the next one.
+    auto document = QSharedPointer<TestDocument>::create();
+    document->text(QStringLiteral("Стол 5")).text(QStringLiteral("Борщ"));
+    ASSERT_FALSE(emulator.control(QStringLiteral("fault close ADD")).join("").startsWith("ERR"));
+    EXPECT_NE(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
+    emulator.control(QStringLiteral("faults-clear"));
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
 }
 
 TEST_P(MitsuRegister, MarkingCodesAreCheckedAndAcceptedInTurn)
