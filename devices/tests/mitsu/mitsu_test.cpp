@@ -330,6 +330,34 @@ TEST(MitsuLink, CommandsTravelInChunksAndFrames)
               QByteArray("<ADD><Name>\xd9\xe8 'да'</Name></ADD>").replace("да", "\xe4\xe0"));
 }
 
+TEST(MitsuLink, SerialAnswersAreTakenWhenTheirFrameIsWhole)
+{
+    const QByteArray frame = Mitsu::ComDriver::frame("<OK DEV='M'/>");
+    QByteArray badCheck = frame;
+    badCheck.back() = char(badCheck.back() ^ 0x01);
+    struct Case
+    {
+        QList<QByteArray> pieces; // as the port delivers them
+        QByteArray taken;         // what readAll hands over once whole
+    };
+    const Case cases[] = {
+        {{frame.left(frame.size() - 1), frame.right(1)}, "<OK DEV='M'/>"}, // waits after the ETX for the check byte
+        {{"\x05noise" + frame.left(4), frame.mid(4)}, "<OK DEV='M'/>"},    // bytes before the STX are dropped
+        {{badCheck}, badCheck},                                           // a broken frame reads as no answer
+        {{"garbage\x03", "!"}, "garbage\x03!"},                          // an ETX and a byte, but no frame
+    };
+    for (const Case& c : cases) {
+        Mitsu::ComDriver driver(QString(), 0);
+        for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+            EXPECT_EQ(driver.bytesAvailable(), 0) << i;
+            driver._newReadData(c.pieces.at(i));
+        }
+        EXPECT_GT(driver.bytesAvailable(), 0);
+        EXPECT_EQ(driver.readAll(), c.taken);
+        EXPECT_EQ(driver.bytesAvailable(), 0);
+    }
+}
+
 TEST(MitsuLink, AnswersAreClassified)
 {
     struct Case
