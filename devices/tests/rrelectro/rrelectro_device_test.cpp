@@ -182,6 +182,44 @@ TEST_F(RRElectroDeviceTest, MarkingCodeStepsAreAnnouncedAndAnEmptyAcceptanceIsAn
     EXPECT_FALSE(device->isBusy());
 }
 
+// Two registers of the family in one process, each on its own emulator: the
+// library keeps one register address for the process, yet every task reaches
+// the register of its own device, whichever device configured it last.
+TEST(RRElectroTwoRegisters, EachTaskReachesItsOwnRegister)
+{
+    OxdrvjsonEmulator first{QStringLiteral(VL_OXDRVJSON_EMULATOR)};
+    OxdrvjsonEmulator second{QStringLiteral(VL_OXDRVJSON_EMULATOR)};
+    ASSERT_NE(first.port(), 0);
+    ASSERT_NE(second.port(), 0);
+    const auto deviceOn = [](const OxdrvjsonEmulator& emulator) {
+        auto device = std::make_unique<RRElectro::KktDevice>(
+            QJsonObject{{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"}, {"IPPort", QString::number(emulator.port())},
+                        {"OperatorPassword", "30"}});
+        device->setWorkInterval(1);
+        device->setConnectRetryDelay(1);
+        return device;
+    };
+    const auto run = [](RRElectro::KktDevice& device, Kkt::ITask* task) {
+        QFuture<Answer> answer = device.addTask(QSharedPointer<Kkt::ITask>(task), false);
+        EXPECT_TRUE(waitFor(answer, 60000));
+        return answer.isFinished() && answer.resultCount() ? answer.result().errorCode : -100;
+    };
+    auto a = deviceOn(first);
+    auto b = deviceOn(second);
+    const qint64 cashA = first.state(QStringLiteral("cash")).value(0).toLongLong();
+    const qint64 cashB = second.state(QStringLiteral("cash")).value(0).toLongLong();
+    EXPECT_EQ(run(*a, new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(run(*b, new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(run(*a, new Kkt::CashInTask(100, QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(run(*b, new Kkt::CashInTask(2000, QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(run(*a, new Kkt::CashInTask(30000, QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(first.state(QStringLiteral("session")), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(second.state(QStringLiteral("session")), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(first.state(QStringLiteral("cash")).value(0).toLongLong() - cashA, 30100);
+    EXPECT_EQ(second.state(QStringLiteral("cash")).value(0).toLongLong() - cashB, 2000);
+    EXPECT_TRUE(waitUntil([&] { return a->isIdle() && b->isIdle(); }, 60000));
+}
+
 TEST(RRElectroDriverLink, AnswersAreReadSoThatNothingButASuccessLooksLikeOne)
 {
     struct Case
