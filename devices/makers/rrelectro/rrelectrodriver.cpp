@@ -76,7 +76,8 @@ QString RRElectroDriver::uri() const
         return QStringLiteral("serial://%1?timeout=%2&protocol=%3&baudrate=%4")
             .arg(m_comFile, QString::number(m_timeout), m_protocol, m_baudRate);
     if (!m_ipAddress.isEmpty())
-        return QStringLiteral("tcp://%1:%2?timeout=30000&plain_transfer=auto").arg(m_ipAddress, QString::number(m_ipPort));
+        return QStringLiteral("tcp://%1:%2?timeout=%3&plain_transfer=auto")
+            .arg(m_ipAddress, QString::number(m_ipPort), QString::number(m_tcpTimeout));
     return {};
 }
 

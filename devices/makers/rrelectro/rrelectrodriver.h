@@ -34,6 +34,7 @@ public:
     void setBaudRate(const QString& value);
     void setIpAddress(const QString& value);
     void setIpPort(int value);
+    void setTcpTimeout(int ms) { m_tcpTimeout = ms; }
     bool hasAddress() const { return !m_comFile.isEmpty() || !m_ipAddress.isEmpty(); }
 
     bool isConnected() const { return m_connected.load(); }
@@ -59,6 +60,7 @@ private:
     QString m_baudRate = QStringLiteral("115200");
     QString m_protocol = QStringLiteral("v1");
     int m_timeout = 1500;
+    int m_tcpTimeout = 30000;
     QString m_ipAddress;
     int m_ipPort = 7778;
     std::atomic<bool> m_connected{false};

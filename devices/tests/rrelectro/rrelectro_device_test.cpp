@@ -127,6 +127,7 @@ TEST_F(RRElectroDeviceTest, ANonFiscalDocumentPrintsEveryLine)
 
 TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
 {
+    device->setAnswerTimeout(3000); // silence ends in 3 s, not 30
     ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
     struct Case
     {
@@ -137,7 +138,9 @@ TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
     // arrives: a failure with a text, never a sale. Answers spoiled after the
     // register closed the receipt: the closed receipt, never a failure (a retry
     // would sell twice).
-    const Case cases[] = {{"error code=FF45 err=45", false}, {"close code=FF45", false}, {"corrupt 10 code=FF45", true}};
+    const Case cases[] = {{"error code=FF45 err=45", false},  {"close code=FF45", false},
+                          {"corrupt 10 code=FF45", true},     {"truncate bytes=3 code=FF46", false},
+                          {"close-after code=FF45", true},    {"mute", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         const int before = emulator.state(QStringLiteral("event")).filter(QStringLiteral("receipt")).size();
