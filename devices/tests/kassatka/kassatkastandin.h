@@ -30,7 +30,7 @@ public:
                     m_controlPort = quint16(words[1].toUInt());
             }
             return (m_port > 0 && m_controlPort > 0) || m_process.state() == QProcess::NotRunning;
-        });
+        }, 60000); // a safety net: a loaded machine starts Python slowly
     }
     ~KassatkaStandIn()
     {
