@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
@@ -23,6 +24,21 @@ namespace {
 QMutex g_libraryLock;
 // The URI of the library's last successful "configure" (under the lock).
 QString g_libraryUri;
+
+// The library's calls wait for the register (up to the answer time-out), one
+// at a time: they run on a thread of their own, so that a register that
+// takes its time never holds a thread of the program's pool, where the
+// store's reads and the other registers' work run. Never destroyed: a call
+// may still run when the program ends.
+QThreadPool* libraryThread()
+{
+    static QThreadPool* const thread = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    return thread;
+}
 
 QByteArray configureTask(const QString& uri)
 {
@@ -148,7 +164,7 @@ QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::execTask(const QStrin
     const QJsonObject parsed = QJsonDocument::fromJson(task).object();
     const bool configure = parsed.value(QStringLiteral("type")).toString() == QLatin1String("configure");
     const QString uri = configure ? parsed.value(QStringLiteral("uri")).toString() : this->uri();
-    return QtConcurrent::run([task, configure, uri]() -> RRElectroAnswer {
+    return QtConcurrent::run(libraryThread(), [task, configure, uri]() -> RRElectroAnswer {
         QMutexLocker locker(&g_libraryLock);
         // Another register of the process configured the library last: this
         // register's URI comes back first, so that the task reaches it.

@@ -9,7 +9,7 @@
 // The link of one RR-Electro register to the second driver library's JSON
 // request API: it configures the library with the register's connection URI
 // and runs JSON task texts through kkt_driver::request / kkt_driver::response
-// on Qt's global thread pool. The library keeps one register address for the
+// on a thread of its own (never one of the program's pool). The library keeps one register address for the
 // whole process (that of its last "configure"), so the tasks of every
 // register of the process are serialised here, and a register whose address
 // is not the library's configures it again before its task.

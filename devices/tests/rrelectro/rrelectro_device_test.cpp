@@ -28,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 using Answer = Kkt::IDevice::PromiseAnswer;
 
@@ -183,6 +186,31 @@ TEST_F(RRElectroDeviceTest, MarkingCodeStepsAreAnnouncedAndAnEmptyAcceptanceIsAn
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_TRUE(waitUntil([this] { return device->isIdle(); }, 60000));
     EXPECT_FALSE(device->isBusy());
+}
+
+// A register that keeps its answer waiting holds no thread of the program's
+// pool: with a pool of one thread, the pool's other work runs while the
+// register's cash-in waits for its answer.
+TEST_F(RRElectroDeviceTest, ARegisterThatKeepsItsAnswerWaitingHoldsNoPoolThread)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    ASSERT_EQ(emulator.control(QStringLiteral("fault delay code=50 ms=60000")), QStringList());
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QFuture<Answer> waiting = device->addTask(QSharedPointer<Kkt::ITask>(new Kkt::CashInTask(100, QStringLiteral("Иванов"), QString())), false);
+    // The library is at the register (its connection is open) before the pool gets its work.
+    EXPECT_TRUE(waitUntil([&] {
+        return emulator.control(QStringLiteral("commands")).filter(QRegularExpression("^\\d+ c\\d+ 50 ")).size() > 0;
+    }, 60000));
+    QFuture<int> other = QtConcurrent::run([] { return 7; });
+    EXPECT_TRUE(waitFor(other, 10000));
+    EXPECT_FALSE(waiting.isFinished());
+    emulator.control(QStringLiteral("disconnect"));
+    emulator.control(QStringLiteral("clear-faults"));
+    EXPECT_TRUE(waitFor(waiting, 60000));
+    pool->setMaxThreadCount(threads);
+    EXPECT_TRUE(waitFor(other, 60000));
 }
 
 // Two registers of the family in one process, each on its own emulator: the
