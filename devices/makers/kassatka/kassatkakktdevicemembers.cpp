@@ -109,10 +109,13 @@ QString KktDeviceMembers::textRule(bool doubleWidth, QChar fill)
 KktDeviceMembers::KktDeviceMembers()
     : m_vatCodes{{key("vat20"), 1}, {key("vat10"), 2},  {key("vat0"), 3},    {key("no"), 4},
                  {key("vat120"), 5}, {key("vat110"), 6}, {key("vat5"), 7},   {key("vat7"), 8},
-                 {key("vat105"), 9}, {key("vat107"), 10}, {key("vat22"), 11}, {key("vat122"), 12}},
+                 {key("vat105"), 9}, {key("vat107"), 10}, {key("vat22"), 11}, {key("vat122"), 12},
+                 // the catalogue's own spelling of "no"
+                 {key("none"), 4}},
       m_vatRates{{key("vat20"), 20.0},        {key("vat22"), 22.0},          {key("vat10"), 10.0},
                  {key("vat120"), 20.0 / 120 * 100}, {key("vat122"), 22.0 / 122 * 100},
-                 {key("vat110"), 10.0 / 110 * 100}, {key("vat0"), 0.0},           {key("no"), 0.0}},
+                 {key("vat110"), 10.0 / 110 * 100}, {key("vat0"), 0.0},           {key("no"), 0.0},
+                 {key("none"), 0.0}},
       m_taxationCodes{{key("osn"), 1}, {key("usn_income"), 2}, {key("usn_income_outcome"), 4}, {key("esn"), 16},
                       {key("patent"), 32}},
       m_unitCodes{{796, 0}, {163, 10}, {166, 11}, {168, 12}, {4, 20},   {5, 21},  {6, 22},

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
@@ -16,9 +17,34 @@
 
 namespace {
 
-// The library keeps one answer per process: a request and its response must
-// not interleave with another register's.
+// The library connects every task to the URI of its last successful
+// "configure", one for the whole process: a register's task must not run
+// while another register's URI is the library's. Held for a task and, when
+// the URI is another register's, the "configure" that switches it first.
 QMutex g_libraryLock;
+// The URI of the library's last successful "configure" (under the lock).
+QString g_libraryUri;
+
+// The library's calls wait for the register (up to the answer time-out), one
+// at a time: they run on a thread of their own, so that a register that
+// takes its time never holds a thread of the program's pool, where the
+// store's reads and the other registers' work run. Never destroyed: a call
+// may still run when the program ends.
+QThreadPool* libraryThread()
+{
+    static QThreadPool* const thread = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    return thread;
+}
+
+QByteArray configureTask(const QString& uri)
+{
+    const QJsonObject task{{QStringLiteral("type"), QStringLiteral("configure")}, {QStringLiteral("uri"), uri}};
+    return QJsonDocument(task).toJson(QJsonDocument::Indented);
+}
 
 // The answer up to its first NUL byte, without a leading UTF-8 byte-order mark.
 QByteArray textOfAnswer(const char* data)
@@ -66,7 +92,8 @@ QString RRElectroDriver::uri() const
         return QStringLiteral("serial://%1?timeout=%2&protocol=%3&baudrate=%4")
             .arg(m_comFile, QString::number(m_timeout), m_protocol, m_baudRate);
     if (!m_ipAddress.isEmpty())
-        return QStringLiteral("tcp://%1:%2?timeout=30000&plain_transfer=auto").arg(m_ipAddress, QString::number(m_ipPort));
+        return QStringLiteral("tcp://%1:%2?timeout=%3&plain_transfer=auto")
+            .arg(m_ipAddress, QString::number(m_ipPort), QString::number(m_tcpTimeout));
     return {};
 }
 
@@ -75,10 +102,9 @@ void RRElectroDriver::connect()
     bool expected = false;
     if (!m_connecting.compare_exchange_strong(expected, true))
         return;
-    const QJsonObject task{{QStringLiteral("type"), QStringLiteral("configure")}, {QStringLiteral("uri"), uri()}};
     // The answer is taken on this object's thread, and only while it lives.
     KktPrintingShared::whenFinished(
-        execTask(QString::fromUtf8(QJsonDocument(task).toJson(QJsonDocument::Indented))), this,
+        execTask(QString::fromUtf8(configureTask(uri()))), this,
         [this](const KktPrintingShared::Settled<RRElectroAnswer>& answer) {
             const QJsonObject object =
                 answer.value ? QJsonDocument::fromJson(answer.value->answer.toUtf8()).object() : QJsonObject();
@@ -115,23 +141,42 @@ RRElectroDriver::RRElectroAnswer RRElectroDriver::answerOf(const QByteArray& utf
     return result;
 }
 
+RRElectroDriver::RRElectroAnswer RRElectroDriver::runInLibrary(const QByteArray& task)
+{
+    const int size = kkt_driver::request(task.constData());
+    if (size < 1)
+        return answerOf({});
+    std::vector<char> buffer;
+    try {
+        buffer.assign(size_t(size), '\0');
+    } catch (const std::bad_alloc&) {
+        return answerOf({});
+    }
+    if (kkt_driver::response(buffer.data()) == 0)
+        return answerOf({});
+    buffer.back() = '\0';
+    return answerOf(textOfAnswer(buffer.data()));
+}
+
 QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::execTask(const QString& taskJson)
 {
     const QByteArray task = taskJson.toUtf8();
-    return QtConcurrent::run([task]() -> RRElectroAnswer {
+    const QJsonObject parsed = QJsonDocument::fromJson(task).object();
+    const bool configure = parsed.value(QStringLiteral("type")).toString() == QLatin1String("configure");
+    const QString uri = configure ? parsed.value(QStringLiteral("uri")).toString() : this->uri();
+    return QtConcurrent::run(libraryThread(), [task, configure, uri]() -> RRElectroAnswer {
         QMutexLocker locker(&g_libraryLock);
-        const int size = kkt_driver::request(task.constData());
-        if (size < 1)
-            return answerOf({});
-        std::vector<char> buffer;
-        try {
-            buffer.assign(size_t(size), '\0');
-        } catch (const std::bad_alloc&) {
-            return answerOf({});
+        // Another register of the process configured the library last: this
+        // register's URI comes back first, so that the task reaches it.
+        if (!configure && !uri.isEmpty() && uri != g_libraryUri) {
+            const RRElectroAnswer switched = runInLibrary(configureTask(uri));
+            if (switched.errorCode != 0)
+                return switched;
+            g_libraryUri = uri;
         }
-        if (kkt_driver::response(buffer.data()) == 0)
-            return answerOf({});
-        buffer.back() = '\0';
-        return answerOf(textOfAnswer(buffer.data()));
+        RRElectroAnswer answer = runInLibrary(task);
+        if (configure)
+            g_libraryUri = answer.errorCode == 0 ? uri : QString();
+        return answer;
     });
 }

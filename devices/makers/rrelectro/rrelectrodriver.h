@@ -9,9 +9,10 @@
 // The link of one RR-Electro register to the second driver library's JSON
 // request API: it configures the library with the register's connection URI
 // and runs JSON task texts through kkt_driver::request / kkt_driver::response
-// on Qt's global thread pool. The library keeps one answer and one register
-// address for the whole process, so request and response pairs of every
-// register of the process are serialised here.
+// on a thread of its own (never one of the program's pool). The library keeps one register address for the
+// whole process (that of its last "configure"), so the tasks of every
+// register of the process are serialised here, and a register whose address
+// is not the library's configures it again before its task.
 class RRElectroDriver : public QObject
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     void setBaudRate(const QString& value);
     void setIpAddress(const QString& value);
     void setIpPort(int value);
+    void setTcpTimeout(int ms) { m_tcpTimeout = ms; }
     bool hasAddress() const { return !m_comFile.isEmpty() || !m_ipAddress.isEmpty(); }
 
     bool isConnected() const { return m_connected.load(); }
@@ -51,10 +53,14 @@ signals:
     void kktConnectedChanged(bool connected);
 
 private:
+    // One task through the library's request and response calls (its lock held).
+    static RRElectroAnswer runInLibrary(const QByteArray& task);
+
     QString m_comFile;
     QString m_baudRate = QStringLiteral("115200");
     QString m_protocol = QStringLiteral("v1");
     int m_timeout = 1500;
+    int m_tcpTimeout = 30000;
     QString m_ipAddress;
     int m_ipPort = 7778;
     std::atomic<bool> m_connected{false};

@@ -38,6 +38,9 @@ public:
     QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
 
     const RRElectroDriver& driver() const { return m_driver; }
+    // How long the library waits for the register's answers over TCP/IP
+    // (30000 ms; tests shorten it).
+    void setAnswerTimeout(int ms) { m_driver.setTcpTimeout(ms); }
     const KktDeviceMembers& members() const { return m_members; }
 
 public slots:

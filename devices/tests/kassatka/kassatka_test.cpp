@@ -109,6 +109,32 @@ TEST_F(KassatkaRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTh
     EXPECT_EQ(journal.size(), 8);
 }
 
+// Every VAT key of the catalogue reaches the register as its tax rate; the
+// catalogue's "none" is the register's "no VAT" (the register refuses a line
+// without a rate it knows).
+TEST_F(KassatkaRegister, EveryVatKeyIsARateTheRegisterKnows)
+{
+    auto kkt = device();
+    ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    const struct
+    {
+        const char* vat;
+        int taxId;
+    } cases[] = {{"vat20", 1}, {"vat10", 2}, {"vat0", 3},   {"no", 4},     {"none", 4},
+                 {"vat120", 5}, {"vat110", 6}, {"vat22", 11}, {"vat122", 12}};
+    QList<Position> positions;
+    for (const auto& c : cases)
+        positions.append({c.vat, 1000, 1, 1000, c.vat});
+    const auto sold = run(*kkt, sale(positions, {{0, 1000 * int(std::size(cases))}}));
+    ASSERT_EQ(sold.errorCode, 0) << sold.error.toStdString();
+    const QList<QJsonObject> receipts = standIn.records(QStringLiteral("receipts"));
+    ASSERT_EQ(receipts.size(), 1);
+    const QJsonArray lines = receipts.first().value("lines").toArray();
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].toObject().value("tax_id").toInt(), cases[i].taxId) << cases[i].vat;
+}
+
 // Each broken answer is an error of its own in the journal; the next sale
 // goes through.
 TEST_F(KassatkaRegister, BrokenAnswersAreErrorsAndTheNextSaleWorks)

@@ -28,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 using Answer = Kkt::IDevice::PromiseAnswer;
 
@@ -127,6 +130,7 @@ TEST_F(RRElectroDeviceTest, ANonFiscalDocumentPrintsEveryLine)
 
 TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
 {
+    device->setAnswerTimeout(3000); // silence ends in 3 s, not 30
     ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
     struct Case
     {
@@ -137,7 +141,9 @@ TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
     // arrives: a failure with a text, never a sale. Answers spoiled after the
     // register closed the receipt: the closed receipt, never a failure (a retry
     // would sell twice).
-    const Case cases[] = {{"error code=FF45 err=45", false}, {"close code=FF45", false}, {"corrupt 10 code=FF45", true}};
+    const Case cases[] = {{"error code=FF45 err=45", false},  {"close code=FF45", false},
+                          {"corrupt 10 code=FF45", true},     {"truncate bytes=3 code=FF46", false},
+                          {"close-after code=FF45", true},    {"mute", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         const int before = emulator.state(QStringLiteral("event")).filter(QStringLiteral("receipt")).size();
@@ -180,6 +186,69 @@ TEST_F(RRElectroDeviceTest, MarkingCodeStepsAreAnnouncedAndAnEmptyAcceptanceIsAn
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_TRUE(waitUntil([this] { return device->isIdle(); }, 60000));
     EXPECT_FALSE(device->isBusy());
+}
+
+// A register that keeps its answer waiting holds no thread of the program's
+// pool: with a pool of one thread, the pool's other work runs while the
+// register's cash-in waits for its answer.
+TEST_F(RRElectroDeviceTest, ARegisterThatKeepsItsAnswerWaitingHoldsNoPoolThread)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    ASSERT_EQ(emulator.control(QStringLiteral("fault delay code=50 ms=60000")), QStringList());
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QFuture<Answer> waiting = device->addTask(QSharedPointer<Kkt::ITask>(new Kkt::CashInTask(100, QStringLiteral("Иванов"), QString())), false);
+    // The library is at the register (its connection is open) before the pool gets its work.
+    EXPECT_TRUE(waitUntil([&] {
+        return emulator.control(QStringLiteral("commands")).filter(QRegularExpression("^\\d+ c\\d+ 50 ")).size() > 0;
+    }, 60000));
+    QFuture<int> other = QtConcurrent::run([] { return 7; });
+    EXPECT_TRUE(waitFor(other, 10000));
+    EXPECT_FALSE(waiting.isFinished());
+    emulator.control(QStringLiteral("disconnect"));
+    emulator.control(QStringLiteral("clear-faults"));
+    EXPECT_TRUE(waitFor(waiting, 60000));
+    pool->setMaxThreadCount(threads);
+    EXPECT_TRUE(waitFor(other, 60000));
+}
+
+// Two registers of the family in one process, each on its own emulator: the
+// library keeps one register address for the process, yet every task reaches
+// the register of its own device, whichever device configured it last.
+TEST(RRElectroTwoRegisters, EachTaskReachesItsOwnRegister)
+{
+    OxdrvjsonEmulator first{QStringLiteral(VL_OXDRVJSON_EMULATOR)};
+    OxdrvjsonEmulator second{QStringLiteral(VL_OXDRVJSON_EMULATOR)};
+    ASSERT_NE(first.port(), 0);
+    ASSERT_NE(second.port(), 0);
+    const auto deviceOn = [](const OxdrvjsonEmulator& emulator) {
+        auto device = std::make_unique<RRElectro::KktDevice>(
+            QJsonObject{{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"}, {"IPPort", QString::number(emulator.port())},
+                        {"OperatorPassword", "30"}});
+        device->setWorkInterval(1);
+        device->setConnectRetryDelay(1);
+        return device;
+    };
+    const auto run = [](RRElectro::KktDevice& device, Kkt::ITask* task) {
+        QFuture<Answer> answer = device.addTask(QSharedPointer<Kkt::ITask>(task), false);
+        EXPECT_TRUE(waitFor(answer, 60000));
+        return answer.isFinished() && answer.resultCount() ? answer.result().errorCode : -100;
+    };
+    auto a = deviceOn(first);
+    auto b = deviceOn(second);
+    const qint64 cashA = first.state(QStringLiteral("cash")).value(0).toLongLong();
+    const qint64 cashB = second.state(QStringLiteral("cash")).value(0).toLongLong();
+    EXPECT_EQ(run(*a, new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(run(*b, new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(run(*a, new Kkt::CashInTask(100, QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(run(*b, new Kkt::CashInTask(2000, QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(run(*a, new Kkt::CashInTask(30000, QStringLiteral("Иванов"), QString())), 0);
+    EXPECT_EQ(first.state(QStringLiteral("session")), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(second.state(QStringLiteral("session")), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(first.state(QStringLiteral("cash")).value(0).toLongLong() - cashA, 30100);
+    EXPECT_EQ(second.state(QStringLiteral("cash")).value(0).toLongLong() - cashB, 2000);
+    EXPECT_TRUE(waitUntil([&] { return a->isIdle() && b->isIdle(); }, 60000));
 }
 
 TEST(RRElectroDriverLink, AnswersAreReadSoThatNothingButASuccessLooksLikeOne)
