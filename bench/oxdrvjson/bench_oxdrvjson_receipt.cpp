@@ -6,10 +6,12 @@
 // between. The frames are those of one such task, recorded before the
 // measurement by a proxy between the driver and the emulator. The register's
 // own time (the emulator's, about as much again as the bytes' trip over a
-// bare loopback pair) is in both figures; the second line also shows that
+// bare loopback pair) is in both figures; the first line also shows that
 // trip alone, the frames echoed by a thread over a socket pair made once.
 // Logging is off (OXDRV_LOG_PATH=/dev/null) and the emulator runs quiet.
+#include "FrameV2.h"
 #include "ReplayPair.h"
+#include "RoundTimes.h"
 #include "json/kkt_driver.h"
 #include "support/ChildProcess.h"
 #include "support/Loopback.h"
@@ -31,8 +33,8 @@
 namespace {
 
 constexpr int kWarmUp = 20;
-constexpr int kBlocks = 20;
-constexpr int kBlock = 10;
+constexpr int kRounds = 40;
+constexpr int kRound = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -137,46 +139,6 @@ private:
     std::vector<oxbench::Exchange> recorded_;
 };
 
-// Reads one framing-2 frame: the marker, then the stuffed length, body and
-// check value. False when the connection ends first.
-bool readFrameV2(int fd, std::string& pending)
-{
-    std::size_t at = 0;
-    std::size_t need = 0;
-    std::size_t got = 0;
-    std::size_t lengthLow = 0;
-    bool escape = false;
-    char chunk[4096];
-    for (;;) {
-        for (; at < pending.size(); ++at) {
-            const auto b = static_cast<unsigned char>(pending[at]);
-            if (need == 0 && got == 0 && !escape && b == 0x8F) {
-                need = 4; // the two length bytes and the two of the check value, then the length
-                continue;
-            }
-            if (need == 0)
-                continue;
-            if (b == 0x9F && !escape) {
-                escape = true;
-                continue;
-            }
-            escape = false;
-            if (got == 0)
-                lengthLow = b;
-            else if (got == 1)
-                need += lengthLow | (std::size_t{b} << 8);
-            if (++got == need) {
-                pending.erase(0, at + 1);
-                return true;
-            }
-        }
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0)
-            return false;
-        pending.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
 // The recorded requests straight to the emulator from a bare client socket,
 // one connection per task; its answers are read frame by frame.
 double bareClient(int port, const std::vector<oxbench::Exchange>& frames, int tasks)
@@ -194,7 +156,8 @@ double bareClient(int port, const std::vector<oxbench::Exchange>& frames, int ta
                   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
         pending.clear();
         for (std::size_t i = 0; ok && i < frames.size(); ++i)
-            ok = oxbench::sendAll(fd, frames[i].request.data(), frames[i].request.size()) && readFrameV2(fd, pending);
+            ok = oxbench::sendAll(fd, frames[i].request.data(), frames[i].request.size()) &&
+                 oxbench::readFrameV2(fd, pending);
         ::close(fd);
         if (!ok)
             return -1;
@@ -259,37 +222,29 @@ int main()
             std::fprintf(stderr, "the receipt task failed: %s\n", run(task).c_str());
             return 1;
         }
-    oxbench::ReplayPair floorPair(frames, kWarmUp + kBlocks * kBlock);
+    oxbench::ReplayPair floorPair(frames, kWarmUp + kRounds * kRound);
     floorPair.run(kWarmUp);
 
-    // Blocks of both runs alternate, so that a busy machine weighs on both alike.
     const long before = documents(control);
     if (bareClient(port, frames, kWarmUp) < 0 || documents(control) != before + kWarmUp) {
         std::fprintf(stderr, "the recorded frames did not register receipts from a bare client\n");
         return 1;
     }
-    double ours = 0, floor = 0, pair = 0;
-    int bad = 0;
-    for (int block = 0; block < kBlocks; ++block) {
-        const auto start = Clock::now();
-        for (int i = 0; i < kBlock; ++i)
-            bad += failed(run(task));
-        ours += oxbench::milliseconds(Clock::now() - start);
-        const double bare = bareClient(port, frames, kBlock);
-        bad += bare < 0;
-        floor += bare;
-        pair += floorPair.run(kBlock);
-    }
-    if (bad) {
-        std::fprintf(stderr, "%d receipt tasks failed\n", bad);
+    const oxbench::AlternatingRounds rounds = oxbench::alternate(
+        kRounds,
+        [&] { return oxbench::timeRound(kRound, [&] { return !failed(run(task)); }); },
+        [&] { return bareClient(port, frames, kRound); }, [&] { return floorPair.run(kRound); });
+    if (rounds.failures) {
+        std::fprintf(stderr, "%d of %d rounds had a failed receipt task\n", rounds.failures, kRounds);
         return 1;
     }
-    const int tasks = kBlocks * kBlock;
-    std::printf("%d receipt tasks (%zu exchanges, %zu bytes out, %zu bytes back each): %.3f ms each; the same frames "
-                "from a bare client to the emulator: %.3f ms each; echoed over a bare loopback pair: %.3f ms each "
-                "(ratio %.2f)\n",
-                tasks, frames.size(), out, back, ours / tasks, floor / tasks, pair / tasks, ours / pair);
-    std::printf("BENCH oxdrvjson-receipt: %.3f ms floor %.3f ms ratio %.2f goal <= 2\n", ours / tasks, floor / tasks,
-                ours / floor);
+    const int tasks = kRounds * kRound;
+    std::printf("%d receipt tasks in %d rounds (%zu exchanges, %zu bytes out, %zu bytes back each): %.3f ms each; the "
+                "same frames from a bare client to the emulator: %.3f ms each; echoed over a bare loopback pair: %.3f ms "
+                "each (median ratio %.2f)\n",
+                tasks, kRounds, frames.size(), out, back, rounds.overFloor.subjectTotal() / tasks, rounds.overFloor.floorTotal() / tasks,
+                rounds.overReference.floorTotal() / tasks, rounds.overReference.medianRatio());
+    std::printf("BENCH oxdrvjson-receipt: %.3f ms floor %.3f ms ratio %.2f goal <= 2\n", rounds.overFloor.subjectTotal() / tasks,
+                rounds.overFloor.floorTotal() / tasks, rounds.overFloor.medianRatio());
     return 0;
 }

@@ -1,24 +1,99 @@
 // 10,000 short-status commands over framing version 2 to the register
-// emulator on loopback TCP, beside the floor: the same request and answer
-// bytes echoed by a thread over a bare loopback TCP socket pair, in the same
-// run. Logging is off, as in production with OXDRV_LOG_FLAGS=0; the emulator
-// runs quiet (no command record), as a register keeps none.
+// emulator on loopback TCP, beside their floor in the same run: the same
+// request frames (each with its own packet identifier, so that the emulator
+// runs every one) written by a bare client to the same emulator over a
+// connection of its own, each answer read frame by frame. The register's own
+// time is thus in both figures, and the ratio is what the driver adds.
+// For reference, the same request and answer sizes echoed by a thread over a
+// bare loopback socket pair are measured too (the bytes' trip alone).
+// The three run in alternating rounds of 50 commands; each ratio is the median
+// of the rounds' ratios, the totals are shown beside it.
+// Logging is off, as in production with OXDRV_LOG_FLAGS=0; the emulator runs
+// quiet (no command record), as a register keeps none.
 #include "printerprotocol/HaldenFiscalPrinter.h"
+#include "FrameV2.h"
 #include "ReplayPair.h"
+#include "RoundTimes.h"
 #include "support/ChildProcess.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kCommands = 10000;
+constexpr int kRounds = 200;
+constexpr int kRound = 50;
+constexpr int kCommands = kRounds * kRound;
 constexpr int kWarmUp = 500;
 
 using Clock = std::chrono::steady_clock;
 using oxbench::milliseconds;
+
+// A connection of its own to the emulator that plays prepared request frames
+// in order and reads one answer frame for each.
+class BareClient {
+public:
+    BareClient(int port, std::vector<std::string> frames) : frames_(std::move(frames))
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int on = 1;
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+    }
+    ~BareClient() { ::close(fd_); }
+    BareClient(const BareClient&) = delete;
+    BareClient& operator=(const BareClient&) = delete;
+
+    // The next `count` frames; the milliseconds they took, -1 on a failure.
+    // The last answer, decoded, is in `answer`.
+    double run(int count, std::string& answer)
+    {
+        if (!connected_ || next_ + static_cast<std::size_t>(count) > frames_.size())
+            return -1;
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i, ++next_) {
+            const std::string& frame = frames_[next_];
+            if (!oxbench::sendAll(fd_, frame.data(), frame.size()) || !oxbench::readFrameV2(fd_, pending_, &answer))
+                return -1;
+        }
+        return milliseconds(Clock::now() - start);
+    }
+
+private:
+    std::vector<std::string> frames_;
+    std::size_t next_ = 0;
+    std::string pending_;
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// The body of the short-status request: its command code and the password.
+std::string shortStatusBody(std::uint32_t password)
+{
+    std::string body(1, '\x10');
+    for (int i = 0; i < 4; ++i)
+        body.push_back(static_cast<char>((password >> (8 * i)) & 0xFF));
+    return body;
+}
+
+// A decoded answer frame of the short status that reports success.
+bool statusAnswered(const std::string& decoded)
+{
+    return decoded.size() > 6 && decoded[4] == '\x10' && decoded[5] == '\0';
+}
 
 } // namespace
 
@@ -44,26 +119,40 @@ int main()
     const std::size_t requestSize = printer.protocol().lastWrittenBytes().size() / 2;
     const std::size_t answerSize = printer.protocol().lastReadBytes().size() / 2;
 
-    // Blocks of both runs alternate, so that a busy machine weighs on both alike.
-    constexpr int kBlocks = 200;
-    constexpr int kBlock = kCommands / kBlocks;
-    oxbench::ReplayPair echo({{std::string(requestSize, '\x22'), std::string(answerSize, '\x11')}}, kWarmUp + kCommands);
-    echo.run(kWarmUp);
-    int failed = 0;
-    double ours = 0, floor = 0;
-    for (int block = 0; block < kBlocks; ++block) {
-        const auto start = Clock::now();
-        for (int i = 0; i < kBlock; ++i)
-            failed += printer.executeCommand<oxdrv::ReadShortStatusCommand>().resultCode != 0;
-        ours += milliseconds(Clock::now() - start);
-        floor += echo.run(kBlock);
-    }
-    if (failed) {
-        std::fprintf(stderr, "%d of %d commands failed\n", failed, kCommands);
+    // The floor's frames, made before anything is measured.
+    const std::string body = shortStatusBody(printer.password());
+    std::vector<std::string> frames;
+    for (int i = 0; i < kWarmUp + kCommands; ++i)
+        frames.push_back(oxbench::frameV2(static_cast<std::uint16_t>(1 + i % 0xFFFF), body));
+    BareClient bare(emulator.port("LISTENING"), std::move(frames));
+    std::string answer;
+    if (bare.run(kWarmUp, answer) < 0 || !statusAnswered(answer)) {
+        std::fprintf(stderr, "the bare client's short-status frames were not answered\n");
         return 1;
     }
-    std::printf("%d status commands (%zu bytes out, %zu bytes back each): %.1f ms; bare loopback echo: %.1f ms\n",
-                kCommands, requestSize, answerSize, ours, floor);
-    std::printf("BENCH oxdrvjson-roundtrip: %.1f ms floor %.1f ms ratio %.2f goal <= 2\n", ours, floor, ours / floor);
+    oxbench::ReplayPair echo({{std::string(requestSize, '\x22'), std::string(answerSize, '\x11')}}, kWarmUp + kCommands);
+    echo.run(kWarmUp);
+
+    const oxbench::AlternatingRounds rounds = oxbench::alternate(
+        kRounds,
+        [&] {
+            return oxbench::timeRound(
+                kRound, [&] { return printer.executeCommand<oxdrv::ReadShortStatusCommand>().resultCode == 0; });
+        },
+        [&] {
+            const double ms = bare.run(kRound, answer);
+            return statusAnswered(answer) ? ms : -1;
+        },
+        [&] { return echo.run(kRound); });
+    if (rounds.failures) {
+        std::fprintf(stderr, "%d of %d rounds had a failed command\n", rounds.failures, kRounds);
+        return 1;
+    }
+    std::printf("%d status commands (%zu bytes out, %zu bytes back each) in %d rounds: %.1f ms; the same frames from a "
+                "bare client to the emulator: %.1f ms; echoed over a bare loopback pair: %.1f ms (median ratio %.2f)\n",
+                kCommands, requestSize, answerSize, kRounds, rounds.overFloor.subjectTotal(), rounds.overFloor.floorTotal(),
+                rounds.overReference.floorTotal(), rounds.overReference.medianRatio());
+    std::printf("BENCH oxdrvjson-roundtrip: %.1f ms floor %.1f ms ratio %.2f goal <= 2\n", rounds.overFloor.subjectTotal(),
+                rounds.overFloor.floorTotal(), rounds.overFloor.medianRatio());
     return 0;
 }

@@ -19,20 +19,20 @@ void rtrim(std::string& text)
 
 IoLayer::LogUtil::LogUtil(IoLayer* owner, bool merge, bool dump) : owner_(owner), merge_(merge), dump_(dump) {}
 
-bool IoLayer::LogUtil::enabled() const
+bool IoLayer::LogUtil::wanted() const
 {
     return dump_ && owner_->logger_ && owner_->logger_->level() <= spdlog::level::debug;
 }
 
-void IoLayer::LogUtil::logOp(bool write, long long result, std::size_t requested, const std::function<std::string()>& text)
+void IoLayer::LogUtil::logOp(bool write, long long result, std::size_t requested, const std::string& text)
 {
     const int thisOp = write ? 1 : 0;
-    if (enabled()) {
+    if (wanted()) {
         const char* prefix = write ? "-> " : "<- ";
         const char* otherPrefix = write ? "<- " : "-> ";
         std::string& pendingMine = write ? pendingWrite_ : pendingRead_;
         std::string& pendingOther = write ? pendingRead_ : pendingWrite_;
-        std::string piece = result > 0 ? text() : (result < 0 ? std::string("FAIL ") : std::string());
+        const std::string piece = result > 0 ? text : (result < 0 ? std::string("FAIL ") : std::string());
         if (!merge_) {
             std::string line = prefix + piece;
             rtrim(line);
@@ -56,14 +56,19 @@ void IoLayer::LogUtil::logOp(bool write, long long result, std::size_t requested
     lastOperation_ = thisOp;
 }
 
-void IoLayer::LogUtil::logWriteOp(long long result, std::size_t requested, const std::function<std::string()>& text)
+void IoLayer::LogUtil::logWriteOp(long long result, std::size_t requested, const std::string& text)
 {
     logOp(true, result, requested, text);
 }
 
-void IoLayer::LogUtil::logReadOp(long long result, std::size_t requested, const std::function<std::string()>& text)
+void IoLayer::LogUtil::logReadOp(long long result, std::size_t requested, const std::string& text)
 {
     logOp(false, result, requested, text);
+}
+
+void IoLayer::LogUtil::skip(bool write)
+{
+    lastOperation_ = write ? 1 : 0;
 }
 
 IoLayer::IoLayer(std::shared_ptr<spdlog::logger> logger, bool merge, bool dump)
@@ -148,36 +153,112 @@ void IoLayer::advanceMask(long long written)
         maskedSoFar_ += static_cast<std::size_t>(written);
 }
 
-// Two uppercase hexadecimal digits per byte ("**" for a hidden byte),
-// separated by a space when asked.
-template <class Hidden>
-static std::string hexText(const char* data, std::size_t size, bool spaced, Hidden hidden)
+// The two uppercase hexadecimal digits of every byte value.
+struct HexPairs {
+    char digits[256][2];
+};
+
+static constexpr HexPairs hexPairs()
 {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(size * 3);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (spaced && i)
-            out.push_back(' ');
-        if (hidden(i)) {
-            out += "**";
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(data[i]);
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
+    constexpr char digits[] = "0123456789ABCDEF";
+    HexPairs table{};
+    for (int b = 0; b < 256; ++b) {
+        table.digits[b][0] = digits[b >> 4];
+        table.digits[b][1] = digits[b & 0x0F];
     }
-    return out;
+    return table;
 }
 
-std::string IoLayer::writtenHex(const char* data, std::size_t size, bool spaced) const
+static constexpr HexPairs kHexPairs = hexPairs();
+
+template <bool Spaced>
+static void appendHexAs(std::string& out, const char* data, std::size_t size)
 {
-    return hexText(data, size, spaced, [this](std::size_t i) {
-        const std::size_t position = maskedSoFar_ + i;
-        return std::any_of(masks_.begin(), masks_.end(), [position](const MaskRange& m) {
-            return position >= m.offset && position < m.offset + m.length;
-        });
-    });
+    const std::size_t start = out.size();
+    out.resize(start + (Spaced ? size * 3 - 1 : size * 2));
+    char* p = out.data() + start;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (Spaced && i)
+            *p++ = ' ';
+        const char* pair = kHexPairs.digits[static_cast<unsigned char>(data[i])];
+        p[0] = pair[0];
+        p[1] = pair[1];
+        p += 2;
+    }
+}
+
+// Appends two uppercase hexadecimal digits per byte, separated by a space
+// when asked, straight into `out`.
+static void appendHex(std::string& out, const char* data, std::size_t size, bool spaced)
+{
+    if (size == 0)
+        return;
+    if (spaced)
+        appendHexAs<true>(out, data, size);
+    else
+        appendHexAs<false>(out, data, size);
+}
+
+// Shows the bytes [from, to) of hexadecimal text that starts at `start` as "**".
+static void hideHex(std::string& out, std::size_t start, std::size_t from, std::size_t to, bool spaced)
+{
+    const std::size_t step = spaced ? 3 : 2;
+    for (std::size_t i = from; i < to; ++i) {
+        char* p = out.data() + start + i * step;
+        p[0] = p[1] = '*';
+    }
+}
+
+void IoLayer::appendWrittenHex(std::string& out, const char* data, std::size_t size, bool spaced) const
+{
+    const std::size_t start = out.size();
+    appendHex(out, data, size, spaced);
+    // The masks count from the first masked write on; this one begins at maskedSoFar_.
+    for (const MaskRange& m : masks_) {
+        const std::size_t from = std::max(m.offset, maskedSoFar_);
+        const std::size_t to = std::min(m.offset + m.length, maskedSoFar_ + size);
+        if (from < to)
+            hideHex(out, start, from - maskedSoFar_, to - maskedSoFar_, spaced);
+    }
+}
+
+void IoLayer::appendReadHex(std::string& out, const char* data, std::size_t size, bool spaced) const
+{
+    const std::size_t start = out.size();
+    appendHex(out, data, size, spaced);
+    if (maskReads_)
+        hideHex(out, start, 0, size, spaced);
+}
+
+// The bytes of one transfer join the unspaced traffic log while it stays
+// within kMaxLogText.
+static bool fitsLog(const std::string& log, long long transferred)
+{
+    return transferred >= 0 && transferred <= static_cast<long long>(IoLayer::kMaxLogText) &&
+           log.size() + 2 * static_cast<std::size_t>(transferred) <= IoLayer::kMaxLogText;
+}
+
+void IoLayer::record(bool write, long long result, const char* data, std::size_t requested, std::string* log)
+{
+    const std::size_t moved = result > 0 ? static_cast<std::size_t>(result) : 0;
+    const auto hexOf = [&](std::string& out, bool spaced) {
+        if (write)
+            appendWrittenHex(out, data, moved, spaced);
+        else
+            appendReadHex(out, data, moved, spaced);
+    };
+    if (log && fitsLog(*log, result))
+        hexOf(*log, false);
+    if (!dump_.wanted()) {
+        dump_.skip(write);
+        return;
+    }
+    std::string text;
+    hexOf(text, true);
+    if (write)
+        dump_.logWriteOp(result, requested, text);
+    else
+        dump_.logReadOp(result, requested, text);
 }
 
 long long IoLayer::write(const char* data, std::size_t size)
@@ -187,12 +268,7 @@ long long IoLayer::write(const char* data, std::size_t size)
         return -1;
     }
     const long long r = doWrite(data, size);
-    if (r >= 0 && r <= static_cast<long long>(kMaxLogText)) {
-        const std::string text = writtenHex(data, static_cast<std::size_t>(r), false);
-        if (writeLog.size() + text.size() <= kMaxLogText)
-            writeLog += text;
-    }
-    dump_.logWriteOp(r, size, [&] { return writtenHex(data, static_cast<std::size_t>(r), true); });
+    record(true, r, data, size, &writeLog);
     advanceMask(r);
     return r;
 }
@@ -204,16 +280,7 @@ long long IoLayer::read(char* data, std::size_t size)
         return -1;
     }
     const long long r = doRead(data, size);
-    const auto hexOf = [&](bool spaced) {
-        return hexText(data, static_cast<std::size_t>(std::max<long long>(r, 0)), spaced,
-                       [this](std::size_t) { return maskReads_; });
-    };
-    if (r >= 0 && r <= static_cast<long long>(kMaxLogText)) {
-        const std::string text = hexOf(false);
-        if (readLog.size() + text.size() <= kMaxLogText)
-            readLog += text;
-    }
-    dump_.logReadOp(r, size, [&] { return hexOf(true); });
+    record(false, r, data, size, &readLog);
     return r;
 }
 
@@ -221,7 +288,7 @@ bool IoLayer::write_all(const char* data, std::size_t size)
 {
     std::size_t written = 0;
     const bool ok = doWriteAll(data, size, written);
-    dump_.logWriteOp(static_cast<long long>(written), size, [&] { return writtenHex(data, written, true); });
+    record(true, static_cast<long long>(written), data, size, nullptr);
     advanceMask(static_cast<long long>(written));
     return ok;
 }

@@ -29,16 +29,20 @@ struct MutableBuffer {
 
 class IoLayer {
 public:
-    // Writes the data dump lines of one layer.
+    // Writes the data dump lines of one layer. Callers make the text of a
+    // transfer only when wanted() says that a line will be written.
     class LogUtil {
     public:
         LogUtil(IoLayer* owner, bool merge, bool dump);
-        void logWriteOp(long long result, std::size_t requested, const std::function<std::string()>& text);
-        void logReadOp(long long result, std::size_t requested, const std::function<std::string()>& text);
+        bool wanted() const;
+        // `text`: the spaced hexadecimal bytes moved (masked where hidden).
+        void logWriteOp(long long result, std::size_t requested, const std::string& text);
+        void logReadOp(long long result, std::size_t requested, const std::string& text);
+        // A transfer that no line shows.
+        void skip(bool write);
 
     private:
-        void logOp(bool write, long long result, std::size_t requested, const std::function<std::string()>& text);
-        bool enabled() const;
+        void logOp(bool write, long long result, std::size_t requested, const std::string& text);
 
         std::string pendingRead_;
         std::string pendingWrite_;
@@ -106,7 +110,13 @@ protected:
     std::shared_ptr<spdlog::logger> logger_;
 
 private:
-    std::string writtenHex(const char* data, std::size_t size, bool spaced) const;
+    // The bytes in hexadecimal, appended to `out`: written ones with the
+    // masked ranges hidden, read ones all hidden while reads are masked.
+    void appendWrittenHex(std::string& out, const char* data, std::size_t size, bool spaced) const;
+    void appendReadHex(std::string& out, const char* data, std::size_t size, bool spaced) const;
+    // Adds one transfer to a traffic log (when given) and to the dump lines;
+    // the hexadecimal text is made only for what keeps it.
+    void record(bool write, long long result, const char* data, std::size_t requested, std::string* log);
     // Repeats a transfer step until `size` bytes moved, a step fails or the time-out passes.
     bool transferAll(const std::function<long long(std::size_t position)>& step, std::size_t size, std::size_t& done) const;
     void advanceMask(long long written);

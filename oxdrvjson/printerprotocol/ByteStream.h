@@ -9,6 +9,7 @@
 #include <boost/endian/arithmetic.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -48,11 +49,38 @@ public:
     [[noreturn]] static void throwSizeError();
 };
 
-ByteStream& operator<<(ByteStream& s, const oxtools::ConstBuffer& block);
+// Every field of every command and answer passes through these two: they
+// are inline, and the storage grows only when a block goes past its end.
+inline ByteStream& operator<<(ByteStream& s, const oxtools::ConstBuffer& block)
+{
+    const std::size_t newEnd = s.endPos + block.size;
+    if (s.target->size() < newEnd)
+        s.target->resize(newEnd, 0);
+    if (block.size)
+        std::memcpy(s.target->data() + s.endPos, block.data, block.size);
+    if (newEnd < s.outputPos)
+        ByteStream::throwPositionError();
+    s.endPos = newEnd;
+    return s;
+}
+
+inline ByteStream& operator>>(ByteStream& s, oxtools::MutableBuffer& block)
+{
+    if (s.remaining() < block.size)
+        ByteStream::throwSizeError();
+    if (block.size)
+        std::memcpy(block.data, s.data() + s.outputPos, block.size);
+    s.outputPos += block.size;
+    return s;
+}
+
+inline ByteStream& operator>>(ByteStream& s, oxtools::MutableBuffer&& block)
+{
+    return s >> block;
+}
+
 ByteStream& operator<<(ByteStream& s, const BSOutputPos& position);
 ByteStream& operator<<(ByteStream& s, const BSEndPos& position);
-ByteStream& operator>>(ByteStream& s, oxtools::MutableBuffer& block);
-ByteStream& operator>>(ByteStream& s, oxtools::MutableBuffer&& block);
 ByteStream& operator>>(ByteStream& s, std::vector<std::uint8_t>& bytes);
 
 // Numbers travel as blocks of their size holding their little-endian bytes.

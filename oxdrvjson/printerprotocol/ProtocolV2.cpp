@@ -54,15 +54,8 @@ std::uint16_t ProtocolV2::crc16(const std::uint8_t* data, std::size_t size)
 
 void ProtocolV2::push_backStuffed(std::vector<std::uint8_t>& out, std::uint8_t byte)
 {
-    if (byte == MARKER) {
-        out.push_back(ESCAPE);
-        out.push_back(ESCAPED_MARKER);
-    } else if (byte == ESCAPE) {
-        out.push_back(ESCAPE);
-        out.push_back(ESCAPED_ESCAPE);
-    } else {
-        out.push_back(byte);
-    }
+    std::uint8_t wire[2];
+    out.insert(out.end(), wire, putStuffed(wire, byte));
 }
 
 bool ProtocolV2::writePacket(const std::vector<std::uint8_t>& packet, const TimeoutUtil& budget)
@@ -123,7 +116,11 @@ int ProtocolV2::exchange(const BaseCommand& command, ExecuteUtil& util)
 {
     if (!command.doCheckOwnArguments(&context_))
         return errc::DeviceBadParameters;
-    ByteStream encoded;
+    // The command is encoded into the answer's buffer (the answer is read
+    // only after the packet went out) and framed into the packet buffer kept
+    // from the former command: no allocation per command.
+    ByteStream& encoded = util.stream;
+    encoded.reset();
     encoded << std::uint16_t{0} << std::uint16_t{0};
     command.doFillStream(encoded, &context_);
     const std::uint16_t length = static_cast<std::uint16_t>(encoded.endPos - 2);
@@ -137,20 +134,25 @@ int ProtocolV2::exchange(const BaseCommand& command, ExecuteUtil& util)
 
     std::size_t secretOffset = 0, secretLength = 0;
     const bool secret = command.secretRange(secretOffset, secretLength);
-    std::vector<std::uint8_t> packet;
-    packet.reserve(encoded.endPos * 2 + 5);
-    packet.push_back(MARKER);
+    // At most two bytes on the wire for each byte of the frame.
+    std::vector<std::uint8_t>& packet = packet_;
+    packet.resize(1 + 2 * (encoded.endPos + 2));
+    std::uint8_t* out = packet.data();
+    const auto put = [&out](std::uint8_t byte) { out = putStuffed(out, byte); };
+    *out++ = MARKER;
     std::size_t maskStart = 0, maskEnd = 0;
     for (std::size_t i = 0; i < encoded.endPos; ++i) {
         if (secret && i == 4 + secretOffset)
-            maskStart = packet.size();
-        push_backStuffed(packet, bytes[i]);
+            maskStart = static_cast<std::size_t>(out - packet.data());
+        put(bytes[i]);
         if (secret && i + 1 == 4 + secretOffset + secretLength)
-            maskEnd = packet.size();
+            maskEnd = static_cast<std::size_t>(out - packet.data());
     }
-    const std::size_t crcStart = packet.size();
-    push_backStuffed(packet, static_cast<std::uint8_t>(crc & 0xFF));
-    push_backStuffed(packet, static_cast<std::uint8_t>(crc >> 8));
+    const std::size_t crcStart = static_cast<std::size_t>(out - packet.data());
+    put(static_cast<std::uint8_t>(crc & 0xFF));
+    put(static_cast<std::uint8_t>(crc >> 8));
+    packet.resize(static_cast<std::size_t>(out - packet.data()));
+    encoded.reset();
 
     for (;;) {
         if (secret) {

@@ -20,6 +20,18 @@ public:
     bool syncPacket();
     int readAnswer(long long expectedId, ExecuteUtil& util);
     static void push_backStuffed(std::vector<std::uint8_t>& out, std::uint8_t byte);
+    // Writes the byte as it goes on the wire (one byte, or two for the
+    // marker and the escape); returns the position after it.
+    static std::uint8_t* putStuffed(std::uint8_t* out, std::uint8_t byte)
+    {
+        if (byte == MARKER || byte == ESCAPE) {
+            *out++ = ESCAPE;
+            *out++ = byte == MARKER ? ESCAPED_MARKER : ESCAPED_ESCAPE;
+        } else {
+            *out++ = byte;
+        }
+        return out;
+    }
     static std::uint16_t crc16(const std::uint8_t* data, std::size_t size);
 
     std::uint16_t nextPacketId() const { return nextId_; }
@@ -41,6 +53,7 @@ private:
 
     std::uint16_t nextId_ = 1;
     std::vector<std::uint8_t> raw_;
+    std::vector<std::uint8_t> packet_; // the framed packet of the current command
 };
 
 } // namespace oxdrv

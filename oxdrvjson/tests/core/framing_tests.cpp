@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace oxdrv;
 using oxtest::Bytes;
 using oxtest::hex;
@@ -303,6 +307,51 @@ TEST(FramingV2, SynchronisesAndSendsTheWorkedRequest)
     EXPECT_EQ(answer.model, 5);
     EXPECT_EQ(f.link->written, hex("8F 00 00 0F 1D 8F 03 00 01 00 FC 7D E6"));
     EXPECT_EQ(f.protocol->nextPacketId(), 2);
+}
+
+// Commands of different lengths one after another on one connection: each
+// frame on the wire holds exactly its own command (nothing of a longer one
+// before it), stuffed where its bytes or its check value need it.
+TEST(FramingV2, EachFrameHoldsOnlyItsOwnCommand)
+{
+    struct Step {
+        const char* name;
+        std::function<int(ProtocolV2&)> run;
+        Bytes body;
+        Bytes answer;
+    };
+    Bytes longBody = hex("1E 1E 00 00 00 01 01 00 01");
+    const std::string text = "Kitchen line of forty bytes at most";
+    longBody.insert(longBody.end(), text.begin(), text.end());
+    longBody.resize(longBody.size() + 40 - text.size(), 0);
+    const std::vector<Step> steps = {
+        {"a text cell of 40 bytes",
+         [&](ProtocolV2& p) {
+             return p.execute(WriteTableCommand(30, 1, 1, 1, oxtools::cp1251_string(text.c_str()), 40)).resultCode;
+         },
+         longBody, hex("1E 00")},
+        {"a one-byte command after it", [](ProtocolV2& p) { return p.execute(GetDeviceModelCommand()).resultCode; },
+         hex("FC"), kModelBody},
+        {"a number cell whose bytes are stuffed",
+         [](ProtocolV2& p) { return p.execute(WriteTableCommand(0x9F8F, 3, 0x8F, 2, 0x9F8Fu, 2u)).resultCode; },
+         hex("1E 8F 9F 00 00 03 8F 00 02 8F 9F"), hex("1E 00")},
+        {"the first again", [](ProtocolV2& p) { return p.execute(GetDeviceModelCommand()).resultCode; }, hex("FC"),
+         kModelBody},
+    };
+    std::vector<oxtest::ScriptStep> script = {{hex("8F 00 00 0F 1D"), v2Frame(0, {})}};
+    Bytes expected = hex("8F 00 00 0F 1D");
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto id = static_cast<std::uint16_t>(i + 1);
+        script.push_back({v2Frame(id, steps[i].body), v2Frame(id, steps[i].answer)});
+        const Bytes frame = v2Frame(id, steps[i].body);
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    }
+    Fixture<ProtocolV2> f;
+    f.link->responder = scriptedDevice(script);
+    ASSERT_TRUE(f.protocol->connect());
+    for (const Step& step : steps)
+        EXPECT_EQ(step.run(*f.protocol), 0) << step.name;
+    EXPECT_EQ(f.link->written, expected);
 }
 
 TEST(FramingV2, ResendsWhenTheAnswerCarriesAnEarlierIdentifier)

@@ -66,6 +66,64 @@ TEST(IoLayer, DumpLines)
     EXPECT_TRUE(LogCapture::contains("<- FAIL"));
 }
 
+// The write log and the dump lines hide exactly the masked bytes: where a
+// mask spans two writes of one frame, where a frame has two masks (a password
+// and the check value that would give it back) and where a mask runs past
+// the frame. Reads are hidden while masked, and only then.
+TEST(IoLayer, MaskedBytesStayHidden)
+{
+    struct Case {
+        const char* name;
+        std::size_t chunk; // bytes a write takes at most (0: all)
+        std::vector<std::pair<std::size_t, std::size_t>> masks;
+        const char* log;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"no mask", 0, {}, "010203040506", {"-> 01 02 03 04 05 06"}},
+        {"one mask", 0, {{1, 2}}, "01****040506", {"-> 01 ** ** 04 05 06"}},
+        {"password and check value", 0, {{1, 2}, {5, 1}}, "01****0405**", {"-> 01 ** ** 04 05 **"}},
+        {"a mask across two writes", 4, {{3, 2}}, "010203****06", {"-> 01 02 03 **", "-> ** 06"}},
+        {"a mask in the second write", 4, {{4, 2}}, "01020304****", {"-> 01 02 03 04", "-> ** **"}},
+        {"a mask past the end", 0, {{4, 10}}, "01020304****", {"-> 01 02 03 04 ** **"}},
+    };
+    const char data[] = "\x01\x02\x03\x04\x05\x06";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink link;
+        link.open();
+        link.writeChunk = c.chunk;
+        for (const auto& [offset, length] : c.masks)
+            link.maskWrite(offset, length);
+        LogCapture::clear();
+        for (std::size_t sent = 0; sent < 6;) {
+            const long long n = link.write(data + sent, 6 - sent);
+            ASSERT_GT(n, 0);
+            sent += static_cast<std::size_t>(n);
+        }
+        link.clearWriteMask();
+        EXPECT_EQ(link.writeLog, c.log);
+        for (const char* line : c.lines)
+            EXPECT_TRUE(LogCapture::contains(line)) << line;
+        EXPECT_EQ(LogCapture::count("-> "), c.lines.size());
+    }
+
+    ScriptedLink link;
+    link.open();
+    link.feed({0xAB, 0xCD, 0xEF});
+    link.feed({0x12});
+    char buffer[8];
+    LogCapture::clear();
+    link.maskReads(true);
+    EXPECT_EQ(link.read(buffer, sizeof buffer), 3);
+    link.maskReads(false);
+    EXPECT_EQ(link.read(buffer, sizeof buffer), 1);
+    EXPECT_EQ(link.readLog, "******12");
+    EXPECT_TRUE(LogCapture::contains("<- ** ** **"));
+    EXPECT_TRUE(LogCapture::contains("<- 12"));
+    EXPECT_FALSE(LogCapture::contains("AB"));
+}
+
 TEST(TransportFactory, ChoosesTheTransportByScheme)
 {
     using oxtools::IoLayer;
