@@ -306,6 +306,7 @@ void Orbek50FiscalPrinter::initSteps(int model)
     m_identifiedModel = ProtocolModels::ecrModelToDriver(versions.empty() ? 0 : number(versions[0]));
     m_requestedModel = model;
     m_firmwareVersionCode = versions.size() > 1 ? number(versions[1]) : 0;
+    settingDescriptions = Orbek50SettingTable::forModel(m_identifiedModel);
 
     try {
         const std::vector<std::string> component = runCommand(system(), Orbek50Fields::command("\"1", {"1"}));

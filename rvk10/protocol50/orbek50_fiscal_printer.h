@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fiscal_printer/stub_fiscal_printer.h"
+#include "protocol50/orbek50_setting_table.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
 #include "utils/exception.h"
@@ -120,12 +121,15 @@ public:
     RVK10_ORBEK50_METHOD(initMGM)
     RVK10_ORBEK50_METHOD(lineFeed)
     RVK10_ORBEK50_METHOD(reboot)
+    RVK10_ORBEK50_METHOD(readDeviceSetting)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
     const char *getGuiParameters() const override { return nullptr; }
     const KKTParameter *getParameters() const override { return m_parameterTable; }
     char *getGuiPatternQueries() const override { return nullptr; }
+    bool validateMergePositionsSupport(std::wstring &reasons, bool collectAll) override;
+    void checkMergePositionsSupport() override;
     void enableAutoCliche() override {}
     void disableAutoCliche() override {}
     std::wstring getSerialNumber() override { return m_serialNumber; }
@@ -263,6 +267,22 @@ public:
     void doPrintHardwareBarcode(const std::wstring &data, int type, int correction, int version, int scale,
                                 int alignment, bool storeInJournal);
 
+    // Settings and registration parameters (orbek50_fiscal_printer_settings.cpp).
+    // The bit field first..last of a value; 0 when last is below first.
+    static unsigned fromBitsValue(unsigned value, int first, int last);
+    // Whether setting 380 can be read on the model with that control unit version and platform.
+    static bool setting380Readable(int model, const std::wstring &componentVersion, int platformCode);
+    // A setting's value text converted by its value type and value list (error 11 for a type
+    // that has no conversion).
+    static Utils::Property *settingValue(const Orbek50SettingDescriptor &descriptor, const std::wstring &text);
+    void doReadSettingHigh(unsigned number, Utils::Properties &output);
+    std::wstring settingText(const Orbek50SettingDescriptor &descriptor);
+    std::vector<std::wstring> loadCliche(std::wstring *rawText);
+    Utils::CmdBuf getRegistrationParam(int tag);
+    unsigned ffdVersion();
+    bool isDebugFirmware();
+    const std::map<unsigned, Orbek50SettingDescriptor> &settingsMap() const { return settingDescriptions; }
+
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
     bool threadStatusSupported() const { return m_threadStatusSupported; }
@@ -317,6 +337,7 @@ private:
     std::uint64_t updateThreadId = 0;
     std::unique_ptr<Json::Value> jsonSettings;  // null until loaded
     std::map<int, Utils::CmdBuf> registrationParams;
+    std::map<unsigned, Orbek50SettingDescriptor> settingDescriptions;
     unsigned ffdVersionCache = 0;
     int defaultFontCache = -1;
     int fnQueryCapability = -1;

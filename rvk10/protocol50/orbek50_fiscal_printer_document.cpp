@@ -222,6 +222,7 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
                 Utils::StringUtils::format(L"%ls (%04Xh)", L"Ошибка синхронизации времени", error.extendedCode()));
         }
     }
+    checkMergePositionsSupport();
     const Status before = status ? *status : doGetStatusBytes();
     bool finished = false;
     doContinuePrintIfNeeded(before, &finished);
@@ -313,11 +314,24 @@ void Orbek50FiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Pr
     if (taxationSystem == LIBRVK_TT_ENVD)
         throw Utils::Exception(LIBRVK_ERROR_INVALID_TAXATION_TYPE, std::wstring());
     if (taxationSystem == 0) {
-        // Without a taxation system the device's default (setting 50) is not read yet: a
-        // register that is not fiscal takes the simplified default, a fiscal one needs it given.
-        if (status.fiscal())
-            throw Utils::Exception(LIBRVK_ERROR_INVALID_TAXATION_TYPE, std::wstring());
-        taxationSystem = 1;
+        // The device's default (setting 50); without one a register that is not fiscal takes
+        // the first system, a fiscal one needs it given.
+        try {
+            Utils::Properties setting;
+            doReadSettingHigh(50, setting);
+            const Utils::Property *value = setting.getLast(LIBRVK_PARAM_SETTING_VALUE);
+            taxationSystem = value ? static_cast<int>(value->asInteger()) : 0;
+            setting.reset();
+        } catch (const Utils::Exception &error) {
+            if (error.code() != LIBRVK_ERROR_INVALID_SCRIPT_NUMBER && error.code() != LIBRVK_ERROR_SCRIPTS_FAULT)
+                throw;
+            taxationSystem = 0;
+        }
+        if (taxationSystem == 0) {
+            if (status.fiscal())
+                throw Utils::Exception(LIBRVK_ERROR_INVALID_TAXATION_TYPE, std::wstring());
+            taxationSystem = 1;
+        }
     }
 
     try {

@@ -5,7 +5,8 @@
  * are exactly the expected ones. Status and identification, text lines and barcodes, a sale with positions
  * of three tax rates paid in cash and by card, a return, cash income and outcome, the X and
  * shift closing reports, register error codes with their texts, and a working document after
- * each fault the emulator is switched to (its control port, RVK10_EMULATOR_CONTROL).
+ * each fault the emulator is switched to (its control port, RVK10_EMULATOR_CONTROL), device
+ * settings by number and the merging check.
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -243,6 +244,27 @@ static void registerErrors(void *handle)
     sale(handle);
 }
 
+/* Device settings by number, and whether positions may be merged on the printed receipt. */
+static void settings(void *handle)
+{
+    wchar_t reasons[512];
+    control("answer system 2941 - 3030 55;3;");
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 8);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_VALUE) == 55);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 12);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_VALUE) == 3);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9999);
+    CHECK(librvk_read_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
+
+    /* Format 1.0.5 on the register: no merging, and the reason says why. */
+    control("answer fiscal 3334 - 3030 2;1.05;2;");
+    CHECK(librvk_validate_merge_position_support(handle, reasons, 512) == 0);
+    CHECK(wcsstr(reasons, L"ФФД 1.2") != NULL);
+}
+
 static void amountsRefusedBeforeSending(void *handle)
 {
     librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Tea");
@@ -270,6 +292,7 @@ int main(int argc, char **argv)
         cashAndReports(handle);
         registerErrors(handle);
         amountsRefusedBeforeSending(handle);
+        settings(handle);
         CHECK(librvk_close(handle) == 0);
     }
     librvk_destroy(&handle);
