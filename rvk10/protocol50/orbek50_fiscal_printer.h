@@ -213,6 +213,17 @@ public:
     int getDefaultFont();
     static int receiptTypeOfDocument(unsigned documentCode);
 
+    // The data query (orbek50_fiscal_printer_data_query.cpp, orbek50_fiscal_printer_device_info.cpp):
+    // selectors as device codes (errors 48, 60 and 59 for values without one).
+    static int receiptCodeOf(unsigned receiptType);
+    static int paymentCodeOf(unsigned paymentType);
+    static int departmentCodeOf(unsigned department);
+    // One item of the device information list (system channel).
+    Fields deviceInfoItem(const char *item);
+    // The information branches of the data query; false for a data type they do not answer.
+    bool queryDeviceInfo(int type, const Utils::Properties &input, Utils::Properties &output);
+    void queryMcuInfo(Utils::Properties &output);
+
     // Documents (orbek50_fiscal_printer_document.cpp).
     void doOpenShift(bool preItems, bool postItems, bool electronically, const Status *status,
                      const Utils::Property *additionalAttribute, const Utils::Property *additionalData,
@@ -260,6 +271,8 @@ public:
     // Printing (orbek50_fiscal_printer_printing.cpp).
     void doPrintText(const std::wstring &text, int attributes, bool storeInJournal);
     void doPrintCliche(int part);
+    // The number of cliche picture slots of the device.
+    int doClichePicturesCount();
     static Utils::CmdBuf convertPictureLineToBuff(const Utils::CmdBuf &pixels);
     void doPrintPictureLine(const Utils::CmdBuf &bits, int repeat, int offset, int width);
     void doPrintPicture(const Utils::Graphic::Image &image, int offset);

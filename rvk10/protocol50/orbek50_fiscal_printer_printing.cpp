@@ -95,6 +95,21 @@ void Orbek50FiscalPrinter::doPrintCliche(int part)
     queryFiscal('P', 'E', {Orbek50Fields::decimal(part)});
 }
 
+int Orbek50FiscalPrinter::doClichePicturesCount()
+{
+    // The first slot the device refuses as a bad command ends the array.
+    for (int slot = 0; slot < 32; ++slot) {
+        try {
+            queryFiscal('C', '3', {Orbek50Fields::text("1"), Orbek50Fields::decimal(slot)});
+        } catch (const Utils::Exception &error) {
+            if (error.code() == LIBRVK_ERROR_INVALID_COMMAND_FORMAT)
+                return slot;
+            throw;
+        }
+    }
+    throw Utils::Exception(LIBRVK_ERROR_NO_MEMORY, L"Не удалось определить размер массива картинок клише");
+}
+
 void Orbek50FiscalPrinter::printCliche(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
     doPrintCliche(1);

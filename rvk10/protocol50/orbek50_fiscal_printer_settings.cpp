@@ -19,12 +19,12 @@ namespace Rvk10::FiscalPrinter::Orbek {
 
 namespace {
 
-Utils::Exception notSupported()
+Utils::Exception unsupportedSetting()
 {
     return Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
 }
 
-std::wstring trimmed(const std::wstring &text)
+std::wstring trimmedText(const std::wstring &text)
 {
     const std::size_t first = text.find_first_not_of(L" \t\r\n");
     if (first == std::wstring::npos)
@@ -127,7 +127,7 @@ Utils::Property *Orbek50FiscalPrinter::settingValue(const Orbek50SettingDescript
     case 5:
     case 10:
     case 18:
-        result = trimmed(text);
+        result = trimmedText(text);
         break;
     case 15:
         result = text;
@@ -143,7 +143,7 @@ Utils::Property *Orbek50FiscalPrinter::settingValue(const Orbek50SettingDescript
         result = text.size() >= 2 ? text.substr(0, 2) + L":" + text.substr(2) : text;
         break;
     default:
-        throw notSupported();
+        throw unsupportedSetting();
     }
     if (!descriptor.values.empty()) {
         const long long deviceValue = isInteger ? integer : wholeNumber(result);
@@ -175,13 +175,13 @@ std::wstring Orbek50FiscalPrinter::settingText(const Orbek50SettingDescriptor &d
     const std::string &source = parts[0];
     if (source == "0" || source == "minipos") {
         if (parts.size() < 5)
-            throw notSupported();
+            throw unsupportedSetting();
         const char group = static_cast<char>(std::atoi(parts[1].c_str()));
         const char command = static_cast<char>(std::atoi(parts[2].c_str()));
         const std::size_t index = static_cast<std::size_t>(std::atoi(parts[4].c_str()));
         const Fields answer = source == "0" ? querySystem(group, command) : queryMiniPos(group, command);
         if (index >= answer.size())
-            throw notSupported();
+            throw unsupportedSetting();
         return Utils::Encodings::to_wchar(Orbek50Fields::string(answer[index]),
                                           descriptor.valueType == 18 ? Utils::Encodings::UTF8 : Utils::Encodings::CP866);
     }
@@ -204,9 +204,9 @@ void Orbek50FiscalPrinter::doReadSettingHigh(unsigned number, Utils::Properties 
     // Settings outside the model's table are read by the driver's scripts, which this device
     // does not run yet: such a setting is not supported.
     if (found == settingDescriptions.end())
-        throw notSupported();
+        throw unsupportedSetting();
     if (number == 380 && !setting380Readable(getDeviceModel(), m_componentVersion, m_firmwareVersionCode))
-        throw notSupported();
+        throw unsupportedSetting();
     output.push_back(settingValue(found->second, settingText(found->second)));
 }
 

@@ -122,6 +122,22 @@ static void statusAndIdentity(void *handle)
     CHECK_OK(handle, librvk_query_data(handle));
     CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, text, 256) > 0 &&
           wcscmp(text, L"0149000000000001") == 0);
+
+    /* Device information: the control unit's version and the module address. */
+    control("answer system 2231 1; 3030 7.3;");
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_UNIT_VERSION);
+    librvk_set_param_int(handle, LIBRVK_PARAM_UNIT_TYPE, LIBRVK_UT_CONTROL_UNIT);
+    CHECK_OK(handle, librvk_query_data(handle));
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_UNIT_VERSION, text, 256) > 0 && wcscmp(text, L"7.3") == 0);
+    control("answer system 2231 10; 3030 3.17;");
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_MODULE_ADDRESS);
+    CHECK_OK(handle, librvk_query_data(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SEGMENT_ADDRESS) == 3);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_MODULE_ADDRESS) == 17);
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_UNIT_VERSION);
+    librvk_set_param_int(handle, LIBRVK_PARAM_UNIT_TYPE, 7);
+    CHECK(librvk_query_data(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
 }
 
 static void printing(void *handle)
