@@ -13,6 +13,9 @@ public:
     // The lines of the device text (at least one; a text ending with a line end gives a last,
     // empty line).
     static std::vector<std::wstring> decode(const std::wstring &text);
+    // One cliche line as device text, for a print line of lineWidth pixels (which places a
+    // picture given by its pixel offset). Bad markers: error 187.
+    static std::wstring encode(const std::wstring &line, int lineWidth);
 };
 
 }

@@ -323,6 +323,7 @@ void Orbek50FiscalPrinter::initSteps(int model)
 
     const std::vector<std::string> info = runCommand(fiscal(), Orbek50Fields::command("21", {}));
     m_serialNumber = info.empty() ? std::wstring() : wide(info[0]);
+    loadAdditionalLines();
 
     m_low->setSystemCallback(Orbek50Logger::CHANNEL, nullptr);
     m_deviceLog = std::make_unique<Orbek50Logger>(m_low.get(), m_serialNumber);

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "fiscal_printer/receipt/item.h"
+#include "fiscal_printer/receipt/item_barcode.h"
+#include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "protocol50/orbek50_setting_table.h"
 #include "transports/orbek50_timings.h"
@@ -122,6 +125,8 @@ public:
     RVK10_ORBEK50_METHOD(lineFeed)
     RVK10_ORBEK50_METHOD(reboot)
     RVK10_ORBEK50_METHOD(readDeviceSetting)
+    RVK10_ORBEK50_METHOD(setHeaderLines)
+    RVK10_ORBEK50_METHOD(setFooterLines)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
@@ -279,6 +284,29 @@ public:
     void doPrintLinearBarcodePicture(const Utils::Graphic::Image &image, int offset);
     void doPrintHardwareBarcode(const std::wstring &data, int type, int correction, int version, int scale,
                                 int alignment, bool storeInJournal);
+    void doPrintText(const Receipt::ItemText &item);
+    void doPrintBarcode(const Receipt::ItemBarcode &item);
+    void doPrintFormatText(const std::wstring &text);
+    // A QR code with the overlay texts laid over it (the device's script "1006").
+    void doPrintBarcodeWithOverlay(const Receipt::ItemBarcode &item, int defer);
+    // Memory picture files: names that are not numbers are dropped; the others sort by number.
+    static bool removeNotNumberPicture(const std::wstring &path);
+    static bool sortPictureFile(const std::wstring &a, const std::wstring &b);
+
+    // Deferred items, header and footer lines (orbek50_fiscal_printer_deferred.cpp).
+    void doPrintItem(const Receipt::Item &item);
+    void doPrintAdditionalCliche(const std::list<std::wstring> &lines);
+    bool doPrintPreCliche(bool printCliche);
+    bool doPrintPreItems(bool printCliche);
+    bool doPrintPostItems(bool printCliche);
+    bool doPrintPostCliche(bool printCliche);
+    // The content the driver prints around a printed document, in its order.
+    void printPreItemsFull();
+    void printPostItemsFull();
+    void loadAdditionalLines();
+    std::size_t deferredCount(int defer) const;
+    const std::list<std::wstring> &headerLines() const { return additionalHeaderLines; }
+    const std::list<std::wstring> &footerLines() const { return additionalFooterLines; }
 
     // Settings and registration parameters (orbek50_fiscal_printer_settings.cpp).
     // The bit field first..last of a value; 0 when last is below first.
@@ -315,8 +343,11 @@ private:
     void reportFiscal(const Utils::Properties &input, bool closeShift);
     void reportSingleCommand(char group, char command, const Fields &fields, int timeout);
     void clearDocumentLists();
-    bool hasPreDocumentItems() const { return !additionalHeaderLines.empty(); }
-    bool hasPostDocumentItems() const { return !additionalFooterLines.empty(); }
+    bool hasPreDocumentItems() const { return !additionalHeaderLines.empty() || !preDocumentItems.empty(); }
+    bool hasPostDocumentItems() const { return !additionalFooterLines.empty() || !postDocumentItems.empty(); }
+    // The cliche's bottom part; a failure is logged and answers false.
+    bool printClicheBottom();
+    void setAdditionalLines(const Utils::Properties &input, std::list<std::wstring> &lines, const char *cacheKey);
     void writeTagGuarded(int tag, const Utils::CmdBuf &value, bool printable, Utils::Properties &output);
     std::wstring cacheFileName() const;
 
@@ -356,6 +387,8 @@ private:
     int fnQueryCapability = -1;
     std::map<int, std::pair<std::uint64_t, int>> paperInfo;
     std::list<std::wstring> additionalHeaderLines, additionalFooterLines;
+    std::list<std::unique_ptr<Receipt::Item>> preDocumentItems, postDocumentItems, afterPositionsItems;
+    std::list<Receipt::ItemText> overlayItems;
     int currentReceiptType = 0;
     bool correctionAcceptsItems = true;
     std::map<int, Utils::Number> paymentSums;

@@ -83,12 +83,6 @@ void Orbek50FiscalPrinter::cacheDocumentNumber()
                              cachedDocumentNumber);
 }
 
-void Orbek50FiscalPrinter::clearDocumentLists()
-{
-    // The deferred print items of the next document live in these lists once printing of
-    // deferred items is built; today the driver keeps none.
-}
-
 Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doContinuePrintIfNeeded()
 {
     return doContinuePrintIfNeeded(doGetStatusBytes());
@@ -168,8 +162,11 @@ void Orbek50FiscalPrinter::doBeginDocument(int documentCode, bool noDriverHeader
                                            int taxationSystem)
 {
     doContinuePrintIfNeeded(status ? *status : doGetStatusBytes());
-    if (!(flags & 0x01) && !noDriverHeader)
-        flags |= 4;
+    if (!(flags & 0x01)) {
+        printPreItemsFull();
+        if (!noDriverHeader)
+            flags |= 4;
+    }
     queryFiscal('b', '1', {Orbek50Fields::decimal(documentCode), Orbek50Fields::decimal(flags), Orbek50Fields::decimal(taxationSystem)}, 0, 45000);
 }
 
@@ -181,6 +178,8 @@ void Orbek50FiscalPrinter::doEndDocument(bool electronically, bool add8, int bas
         baseFlags |= 8;
     try {
         queryFiscal('b', '2', {Orbek50Fields::decimal(baseFlags)}, 0, 45000);
+        if (!electronically)
+            printPostItemsFull();
     } catch (const Utils::Exception &error) {
         clearDocumentLists();
         if (error.code() == LIBRVK_ERROR_NEGATIVE_MATH_RESULT)
@@ -232,6 +231,8 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
 
     const int beginFlags = (electronically ? 1 : 0) + (hasPreDocumentItems() ? 4 : 0);
     const int endFlags = (postItems || hasPostDocumentItems()) ? 4 : 0;
+    if (!electronically)
+        printPreItemsFull();
     queryFiscal('c', '1', {Orbek50Fields::decimal(beginFlags)});
     if (additionalAttribute)
         writeTagValue(1276, additionalAttribute->asArrayWithEncoding(getAttributesEncoding()), true);
@@ -245,6 +246,8 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
         writeFNTags(*input, *output);
     try {
         queryFiscal('c', '2', {Orbek50Fields::decimal(endFlags)});
+        if (!electronically)
+            printPostItemsFull();
     } catch (const Utils::Exception &error) {
         try {
             doCheckDocumentPrintResult(error);

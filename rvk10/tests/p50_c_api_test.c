@@ -157,6 +157,13 @@ static void printing(void *handle)
     librvk_set_param_str(handle, LIBRVK_PARAM_BARCODE, L"4600000000008");
     librvk_set_param_int(handle, LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_EAN_13);
     CHECK_OK(handle, librvk_print_barcode(handle));
+    /* Header and footer lines are kept for the documents to come; without a text refused. */
+    librvk_set_param_str(handle, LIBRVK_PARAM_TEXT, L"Velmora Kitchen");
+    CHECK_OK(handle, librvk_set_header_lines(handle));
+    librvk_set_param_str(handle, LIBRVK_PARAM_TEXT, L"");
+    CHECK_OK(handle, librvk_set_header_lines(handle));
+    CHECK(librvk_set_footer_lines(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NO_REQUIRED_PARAM, NULL);
 }
 
 static void position(void *handle, const wchar_t *name, double price, double quantity, int tax, double taxSum)
