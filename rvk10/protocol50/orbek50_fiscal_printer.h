@@ -255,6 +255,13 @@ public:
                                  const Utils::Properties &user, bool merged);
     bool isCorrectionReceiptOpened() const;
     void addTimeZoneToSalesNoticeIfNeeded();
+    // A marking code's bytes as the device takes them (a leading group separator dropped).
+    static Utils::CmdBuf markingCodeBytes(const Utils::Property &code);
+    // Tag 1291 of a fractional quantity "n/d" (error 17 unless 0 < n < d).
+    static Utils::CmdBuf fractionalQuantity(const std::wstring &text);
+    void beginMarkedPosition(const Utils::Property &code, int form, const Utils::Property &mode,
+                             const Utils::Property &status, const Utils::Property *codeType,
+                             const Utils::Property *productId, bool merged);
     void doTotal(const Utils::Number &sum);
     void doPayment(const Utils::Number &sum, int paymentType);
     void doTax(int taxType, const Utils::Number &sum);
@@ -401,6 +408,8 @@ private:
     Utils::CmdBuf electronicPaymentInfo;
     std::wstring operatorName, operatorVatin;
     int receiptTimeZone = -1;
+    // "ver" of the device's JSON firmware configuration; 0 while the configuration is not read.
+    unsigned firmwareGeneration = 0;
     bool mergePositions = false;
     unsigned cachedDocumentNumber = 0;
 };

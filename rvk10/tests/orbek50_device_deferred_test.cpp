@@ -19,21 +19,6 @@ using namespace Rvk10::FiscalPrinter::Orbek;
 
 namespace {
 
-// Parameter lists that free what they hold.
-struct Input {
-    Utils::Properties list;
-    ~Input() { list.reset(); }
-    Input &integer(int id, std::uint32_t value)
-    {
-        list.push_back(new Utils::IntegerProperty(id, value));
-        return *this;
-    }
-    Input &text(int id, const std::wstring &value)
-    {
-        list.push_back(new Utils::StringProperty(id, value));
-        return *this;
-    }
-};
 
 // The kinds and texts of what the emulator printed from entry `from` on, one "kind:text" each.
 std::string printed(EmulatorDevice &link, int from)
@@ -95,29 +80,29 @@ TEST(Orbek50Deferred, ItemsArePrintedAroundTheNextDocument)
     EmulatorDevice link;
     Orbek50FiscalPrinter &device = link.device();
     Utils::Properties output;
-    Input before;
+    Parameters before;
     before.text(LIBRVK_PARAM_TEXT, L"Before").integer(LIBRVK_PARAM_DEFER, LIBRVK_DEFER_PRE);
     device.printText(before.list, output, Utils::Properties());
-    Input after;
+    Parameters after;
     after.text(LIBRVK_PARAM_TEXT, L"After").integer(LIBRVK_PARAM_DEFER, LIBRVK_DEFER_POST);
     device.printText(after.list, output, Utils::Properties());
-    Input dropped;
+    Parameters dropped;
     dropped.text(LIBRVK_PARAM_TEXT, L"Dropped").integer(LIBRVK_PARAM_DEFER, 7);
     device.printText(dropped.list, output, Utils::Properties());
-    Input barcode;
+    Parameters barcode;
     barcode.text(LIBRVK_PARAM_BARCODE, L"https://velmora.example/r/2")
         .integer(LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_QR)
         .integer(LIBRVK_PARAM_DEFER, LIBRVK_DEFER_POST);
     device.printBarcode(barcode.list, output, Utils::Properties());
     EXPECT_EQ(device.deferredCount(LIBRVK_DEFER_PRE), 1u);
     EXPECT_EQ(device.deferredCount(LIBRVK_DEFER_POST), 2u);
-    Input header;
+    Parameters header;
     header.text(LIBRVK_PARAM_TEXT, L"\u21CCVelmora\n");
     device.setHeaderLines(header.list, output, Utils::Properties());
     EXPECT_EQ(device.headerLines(), (std::list<std::wstring>{L"\u21CCVelmora", L""}));
     EXPECT_EQ(printed(link, 0), "OK []");   // nothing printed yet
 
-    Input none;
+    Parameters none;
     EXPECT_EQ(errorOf([&] { device.beginNonFiscalDocument(none.list, output, Utils::Properties()); }), 0);
     EXPECT_EQ(errorOf([&] { device.endNonFiscalDocument(none.list, output, Utils::Properties()); }), 0);
     EXPECT_EQ(device.deferredCount(LIBRVK_DEFER_PRE), 0u);
@@ -152,12 +137,12 @@ TEST(Orbek50Deferred, AFailedPreItemFailsTheDocumentAndDropsTheList)
     Orbek50FiscalPrinter &device = link.device();
     Utils::Properties output;
     for (const wchar_t *text : {L"One", L"Two"}) {
-        Input item;
+        Parameters item;
         item.text(LIBRVK_PARAM_TEXT, text).integer(LIBRVK_PARAM_DEFER, LIBRVK_DEFER_PRE);
         device.printText(item.list, output, Utils::Properties());
     }
     ASSERT_EQ(link.emulator().control("error fiscal 5041 3231 1"), "OK");
-    Input none;
+    Parameters none;
     try {
         device.beginNonFiscalDocument(none.list, output, Utils::Properties());
         ADD_FAILURE() << "the document began";
@@ -167,7 +152,7 @@ TEST(Orbek50Deferred, AFailedPreItemFailsTheDocumentAndDropsTheList)
     }
     EXPECT_EQ(device.deferredCount(LIBRVK_DEFER_PRE), 0u);
     // A post item that fails is passed over: the document still ends.
-    Input post;
+    Parameters post;
     post.text(LIBRVK_PARAM_TEXT, L"Late").integer(LIBRVK_PARAM_DEFER, LIBRVK_DEFER_POST);
     device.printText(post.list, output, Utils::Properties());
     EXPECT_EQ(errorOf([&] { device.beginNonFiscalDocument(none.list, output, Utils::Properties()); }), 0);
@@ -185,12 +170,12 @@ TEST(Orbek50Deferred, OverlayTextsGoWithTheNextQrCode)
     Orbek50FiscalPrinter &device = link.device();
     Utils::Properties output;
     const auto overlay = [&](const wchar_t *text) {
-        Input item;
+        Parameters item;
         item.text(LIBRVK_PARAM_TEXT, text).integer(LIBRVK_PARAM_DEFER, LIBRVK_DEFER_OVERLAY);
         device.printText(item.list, output, Utils::Properties());
     };
     overlay(L"Table 7");
-    Input ean;
+    Parameters ean;
     ean.text(LIBRVK_PARAM_BARCODE, L"4600000000008").integer(LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_EAN_13);
     EXPECT_EQ(errorOf([&] { device.printBarcode(ean.list, output, Utils::Properties()); }),
               LIBRVK_ERROR_BARCODE_TYPE_NOT_SUPPORTED);
@@ -198,7 +183,7 @@ TEST(Orbek50Deferred, OverlayTextsGoWithTheNextQrCode)
 
     overlay(L"Table 7");
     overlay(L"Pay here");
-    Input qr;
+    Parameters qr;
     qr.text(LIBRVK_PARAM_BARCODE, L"https://velmora.example/pay").integer(LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_QR);
     EXPECT_EQ(errorOf([&] { device.printBarcode(qr.list, output, Utils::Properties()); }), 0);
     EXPECT_EQ(device.deferredCount(LIBRVK_DEFER_OVERLAY), 0u);

@@ -32,31 +32,6 @@ std::string textOf(const Utils::CmdBuf &bytes)
     return Orbek50Fields::string(bytes);
 }
 
-// Parameter lists that free what they hold.
-struct Parameters {
-    Utils::Properties list;
-    ~Parameters() { list.reset(); }
-    Parameters &integer(int id, std::uint32_t value)
-    {
-        list.push_back(new Utils::IntegerProperty(id, value));
-        return *this;
-    }
-    Parameters &real(int id, double value)
-    {
-        list.push_back(new Utils::DoubleProperty(id, value));
-        return *this;
-    }
-    Parameters &text(int id, const std::wstring &value)
-    {
-        list.push_back(new Utils::StringProperty(id, value));
-        return *this;
-    }
-    Parameters &flag(int id, bool value)
-    {
-        list.push_back(new Utils::BoolProperty(id, value));
-        return *this;
-    }
-};
 
 }
 
