@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -127,6 +128,7 @@ public:
     RVK10_ORBEK50_METHOD(readDeviceSetting)
     RVK10_ORBEK50_METHOD(setHeaderLines)
     RVK10_ORBEK50_METHOD(setFooterLines)
+    RVK10_ORBEK50_METHOD(updateFnmKeys)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
@@ -330,6 +332,18 @@ public:
     unsigned ffdVersion();
     bool isDebugFirmware();
     const std::map<unsigned, Orbek50SettingDescriptor> &settingsMap() const { return settingDescriptions; }
+
+    // The key update of the fiscal storage (orbek50_fiscal_printer_key_update.cpp): the register's
+    // own update, polled until it finishes (its result code) or the time-out (error 425).
+    int runDeviceKeyUpdate(bool print, int timeoutMs);
+    // The update for the shift-opening report: normal return on success, else the driver error.
+    void updateFnmKeys(bool forced, std::wstring *serviceText);
+    std::int64_t lastKeyUpdateTime();
+    // At shift opening: renews the keys when the storage asks or they are 15 days old, and prints
+    // how it went; every printed line is appended to report with a line feed.
+    void doReportUpdateFnmKeys(std::wstring &report);
+    static void printKeyUpdateFailure(const Utils::Exception &error, const std::wstring &serviceText,
+                                      const std::function<void(const std::wstring &, librvk_alignment)> &print);
 
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }

@@ -8,6 +8,7 @@
 #include "utils/bool_property.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
+#include "utils/string_property.h"
 #include "utils/no_required_param_exception.h"
 #include "utils/property.h"
 #include "utils/string_utils.h"
@@ -276,6 +277,11 @@ void Orbek50FiscalPrinter::openShift(const Utils::Properties &input, Utils::Prop
     if (settings().SilentReboot == 2 && !doGetStatusBytes().shiftOpened())
         doRebootWithWait();
     loginOperatorIfGiven(input);
+    if (isCertification()) {
+        std::wstring keyReport;
+        doReportUpdateFnmKeys(keyReport);
+        output.push_back(new Utils::StringProperty(LIBRVK_PARAM_TEXT, keyReport));
+    }
     const Utils::Property *electronically = optionalInput(input, LIBRVK_PARAM_REPORT_ELECTRONICALLY);
     doOpenShift(false, false, electronically && electronically->asBool(), nullptr,
                 optionalInput(input, LIBRVK_PARAM_ADDITIONAL_ATTRIBUTE), optionalInput(input, LIBRVK_PARAM_ADDITIONAL_DATA),

@@ -282,6 +282,12 @@ static void settings(void *handle)
     CHECK(librvk_read_device_setting(handle) == -1);
     expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
 
+    /* The register renews the marking-code keys; its refusal comes back as outputs. */
+    control("answer fiscal 5552 - 3030");
+    control("answer fiscal 5553 0; 3030 1;13410;");
+    CHECK_OK(handle, librvk_update_fnm_keys(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_MARKING_SERVER_ERROR_CODE) == LIBRVK_ERROR_MARKING_WORK_DENIED);
+
     /* Format 1.0.5 on the register: no merging, and the reason says why. */
     control("answer fiscal 3334 - 3030 2;1.05;2;");
     CHECK(librvk_validate_merge_position_support(handle, reasons, 512) == 0);
