@@ -15,6 +15,7 @@
 #include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "protocol50/orbek50_setting_table.h"
+#include "scripting/receipt_items.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
 #include "utils/exception.h"
@@ -257,6 +258,12 @@ public:
                                  const Utils::Properties &user, bool merged);
     bool isCorrectionReceiptOpened() const;
     void addTimeZoneToSalesNoticeIfNeeded();
+    // Merging of positions on the printed receipt: on for the receipt or by the driver setting.
+    bool mergingOn() const { return mergePositions || settings().MergeReceiptItems != 0; }
+    // Merges the buffered positions and registers them for the paper, then prints the texts
+    // deferred after the positions.
+    void registrationItemsFromBuffer();
+    unsigned bufferedPositions() const { return receiptItems.count(); }
     // A marking code's bytes as the device takes them (a leading group separator dropped).
     static Utils::CmdBuf markingCodeBytes(const Utils::Property &code);
     // Tag 1291 of a fractional quantity "n/d" (error 17 unless 0 < n < d).
@@ -425,6 +432,7 @@ private:
     // "ver" of the device's JSON firmware configuration; 0 while the configuration is not read.
     unsigned firmwareGeneration = 0;
     bool mergePositions = false;
+    Scripting::ReceiptItems receiptItems;
     unsigned cachedDocumentNumber = 0;
 };
 

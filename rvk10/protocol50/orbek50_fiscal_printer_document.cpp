@@ -192,6 +192,7 @@ void Orbek50FiscalPrinter::doEndDocument(bool electronically, bool add8, int bas
 
 void Orbek50FiscalPrinter::doCancelDocument(bool ignoreClosed)
 {
+    receiptItems.clear();
     mergePositions = false;
     clearDocumentLists();
     try {
@@ -223,6 +224,7 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
         }
     }
     checkMergePositionsSupport();
+    receiptItems.clear();
     const Status before = status ? *status : doGetStatusBytes();
     bool finished = false;
     doContinuePrintIfNeeded(before, &finished);
@@ -301,9 +303,8 @@ void Orbek50FiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Pr
     const Utils::Property *electronicParameter = optionalInput(input, LIBRVK_PARAM_RECEIPT_ELECTRONICALLY);
     const Utils::Property *vat18 = optionalInput(input, LIBRVK_PARAM_USE_VAT18);
     const Utils::Property *merge = optionalInput(input, LIBRVK_PARAM_MERGE_POSITIONS);
+    receiptItems.clear();
     mergePositions = merge && merge->asBool();
-    if (mergePositions)
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Объединение позиций не поддерживается");
 
     Status status = doContinuePrintIfNeeded();
     loginOperatorIfGiven(input);

@@ -6,11 +6,12 @@
 
 #include <cwchar>
 
+#include "fiscal_printer/fiscal_printer_error.h"
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
-#include "utils/checksums.h"
 #include "utils/encodings.h"
 #include "utils/fn_array_property.h"
+#include "utils/integer_property.h"
 #include "utils/logger.h"
 #include "utils/no_required_param_exception.h"
 #include "utils/property.h"
@@ -98,7 +99,20 @@ void Orbek50FiscalPrinter::registration(const Utils::Properties &input, Utils::P
 {
     if (input.isExists(LIBRVK_PARAM_MODE))
         throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Виртуальный режим не поддерживается");
-    immediatelyRegistration(input, output, user, false);
+    if (!mergingOn()) {
+        immediatelyRegistration(input, output, user, false);
+    } else {
+        // Registered for the fiscal storage now; the paper gets the merged line later. The
+        // form appended last wins over one the caller gave.
+        Utils::Properties copy(input);
+        Utils::IntegerProperty electronic(LIBRVK_PARAM_REGISTRATION_POSITION_FORM, LIBRVK_RPF_ONLY_ELECTRONIC);
+        copy.push_back(&electronic);
+        immediatelyRegistration(copy, output, user, false);
+        Utils::IntegerProperty printOnly(LIBRVK_PARAM_REGISTRATION_POSITION_FORM, LIBRVK_RPF_ONLY_PRINT);
+        copy.list().back() = &printOnly;
+        const MarkingTable table = markingTable();
+        receiptItems.add(new Scripting::ReceiptItem(copy, user, &table));
+    }
     if (input.isExists(LIBRVK_PARAM_MARKING_CODE))
         salesNoticeMarkPending = true;
 }
@@ -277,12 +291,7 @@ void Orbek50FiscalPrinter::immediatelyRegistration(const Utils::Properties &inpu
 
 Utils::CmdBuf Orbek50FiscalPrinter::markingCodeBytes(const Utils::Property &code)
 {
-    Utils::CmdBuf bytes = bytesOf(code);
-    if (!bytes.empty() && (bytes[0] == 0x1D || bytes[0] == 0xE8))
-        bytes = Utils::CmdBuf(bytes.constData() + 1, bytes.size() - 1);
-    if (bytes.empty())
-        bytes.push_back(0x00);
-    return bytes;
+    return Scripting::ReceiptItem::codeBytes(code);
 }
 
 void Orbek50FiscalPrinter::beginMarkedPosition(const Utils::Property &code, int form, const Utils::Property &mode,
@@ -292,11 +301,11 @@ void Orbek50FiscalPrinter::beginMarkedPosition(const Utils::Property &code, int 
     const Utils::CmdBuf bytes = markingCodeBytes(code);
     const MarkingTable table = markingTable();
     Logger::instance()->info(FiscalPrinter::TAG, L"Чтение таблицы КМ (%d элементов)", static_cast<int>(table.codes.size()));
-    const auto entry = table.codes.find(Utils::crc32(bytes.constData(), static_cast<int>(bytes.size()), 0xFFFFFFFFu));
-    if (entry == table.codes.end())
+    const MarkingCode *entry = Scripting::ReceiptItem::findCode(table, bytes);
+    if (!entry)
         throw Utils::Exception(LIBRVK_ERROR_INVALID_MARKING_CODE, std::wstring());
     Fields fields{Orbek50Fields::decimal(form), Orbek50Fields::decimal(mode.asInteger()),
-                  Orbek50Fields::decimal(status.asInteger()), Orbek50Fields::decimal(entry->second.validationResult),
+                  Orbek50Fields::decimal(status.asInteger()), Orbek50Fields::decimal(entry->validationResult),
                   merged ? Utils::CmdBuf() : bytes};
     const bool withType = codeType && codeType->asInteger() != LIBRVK_MCT12_AUTO;
     if (withType)
@@ -333,6 +342,36 @@ Utils::CmdBuf Orbek50FiscalPrinter::fractionalQuantity(const std::wstring &text)
     return Utils::TLV::fromTLVs({Utils::TLV(1292, Utils::CmdBuf(utf8.data(), utf8.size())),
                                  Utils::TLV(1293, Utils::Property::numberToArray(Utils::Number(static_cast<unsigned long long>(numerator)), false)),
                                  Utils::TLV(1294, Utils::Property::numberToArray(Utils::Number(static_cast<unsigned long long>(denominator)), false))});
+}
+
+void Orbek50FiscalPrinter::registrationItemsFromBuffer()
+{
+    if (receiptItems.count() == 0)
+        return;
+    receiptItems.merge(mergePositions || settings().MergeReceiptItems == LIBRVK_MERGE_RECEIPT_ALL);
+    for (unsigned i = 0; i < receiptItems.count(); ++i) {
+        const Scripting::ReceiptItem &item = *receiptItems.get(i);
+        Utils::Properties scratch;
+        try {
+            immediatelyRegistration(item.getIn(), scratch, item.getUser(), item.isMerge());
+        } catch (...) {
+            scratch.reset();
+            throw;
+        }
+        scratch.reset();
+    }
+    receiptItems.clear();
+    mergePositions = false;
+    for (const std::unique_ptr<Receipt::Item> &item : afterPositionsItems) {
+        try {
+            if (item->kind() == Receipt::Item::Text)
+                doPrintText(static_cast<const Receipt::ItemText &>(*item));
+        } catch (const Utils::Exception &error) {
+            Logger::instance()->warn(FiscalPrinter::TAG, L"Ошибка печати дополнительных элементов документа после позиций (%ls)",
+                                     FiscalPrinterError(error).description().c_str());
+            break;
+        }
+    }
 }
 
 void Orbek50FiscalPrinter::addTimeZoneToSalesNoticeIfNeeded()
