@@ -306,6 +306,7 @@ void Orbek50FiscalPrinter::initSteps(int model)
     m_identifiedModel = ProtocolModels::ecrModelToDriver(versions.empty() ? 0 : number(versions[0]));
     m_requestedModel = model;
     m_firmwareVersionCode = versions.size() > 1 ? number(versions[1]) : 0;
+    settingDescriptions = Orbek50SettingTable::forModel(m_identifiedModel);
 
     try {
         const std::vector<std::string> component = runCommand(system(), Orbek50Fields::command("\"1", {"1"}));
@@ -322,6 +323,7 @@ void Orbek50FiscalPrinter::initSteps(int model)
 
     const std::vector<std::string> info = runCommand(fiscal(), Orbek50Fields::command("21", {}));
     m_serialNumber = info.empty() ? std::wstring() : wide(info[0]);
+    loadAdditionalLines();
 
     m_low->setSystemCallback(Orbek50Logger::CHANNEL, nullptr);
     m_deviceLog = std::make_unique<Orbek50Logger>(m_low.get(), m_serialNumber);

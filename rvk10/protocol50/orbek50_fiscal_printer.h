@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -9,7 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "fiscal_printer/receipt/item.h"
+#include "fiscal_printer/receipt/item_barcode.h"
+#include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
+#include "protocol50/orbek50_setting_table.h"
+#include "scripting/receipt_items.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
 #include "utils/exception.h"
@@ -120,12 +126,18 @@ public:
     RVK10_ORBEK50_METHOD(initMGM)
     RVK10_ORBEK50_METHOD(lineFeed)
     RVK10_ORBEK50_METHOD(reboot)
+    RVK10_ORBEK50_METHOD(readDeviceSetting)
+    RVK10_ORBEK50_METHOD(setHeaderLines)
+    RVK10_ORBEK50_METHOD(setFooterLines)
+    RVK10_ORBEK50_METHOD(updateFnmKeys)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
     const char *getGuiParameters() const override { return nullptr; }
     const KKTParameter *getParameters() const override { return m_parameterTable; }
     char *getGuiPatternQueries() const override { return nullptr; }
+    bool validateMergePositionsSupport(std::wstring &reasons, bool collectAll) override;
+    void checkMergePositionsSupport() override;
     void enableAutoCliche() override {}
     void disableAutoCliche() override {}
     std::wstring getSerialNumber() override { return m_serialNumber; }
@@ -209,6 +221,17 @@ public:
     int getDefaultFont();
     static int receiptTypeOfDocument(unsigned documentCode);
 
+    // The data query (orbek50_fiscal_printer_data_query.cpp, orbek50_fiscal_printer_device_info.cpp):
+    // selectors as device codes (errors 48, 60 and 59 for values without one).
+    static int receiptCodeOf(unsigned receiptType);
+    static int paymentCodeOf(unsigned paymentType);
+    static int departmentCodeOf(unsigned department);
+    // One item of the device information list (system channel).
+    Fields deviceInfoItem(const char *item);
+    // The information branches of the data query; false for a data type they do not answer.
+    bool queryDeviceInfo(int type, const Utils::Properties &input, Utils::Properties &output);
+    void queryMcuInfo(Utils::Properties &output);
+
     // Documents (orbek50_fiscal_printer_document.cpp).
     void doOpenShift(bool preItems, bool postItems, bool electronically, const Status *status,
                      const Utils::Property *additionalAttribute, const Utils::Property *additionalData,
@@ -235,6 +258,19 @@ public:
                                  const Utils::Properties &user, bool merged);
     bool isCorrectionReceiptOpened() const;
     void addTimeZoneToSalesNoticeIfNeeded();
+    // Merging of positions on the printed receipt: on for the receipt or by the driver setting.
+    bool mergingOn() const { return mergePositions || settings().MergeReceiptItems != 0; }
+    // Merges the buffered positions and registers them for the paper, then prints the texts
+    // deferred after the positions.
+    void registrationItemsFromBuffer();
+    unsigned bufferedPositions() const { return receiptItems.count(); }
+    // A marking code's bytes as the device takes them (a leading group separator dropped).
+    static Utils::CmdBuf markingCodeBytes(const Utils::Property &code);
+    // Tag 1291 of a fractional quantity "n/d" (error 17 unless 0 < n < d).
+    static Utils::CmdBuf fractionalQuantity(const std::wstring &text);
+    void beginMarkedPosition(const Utils::Property &code, int form, const Utils::Property &mode,
+                             const Utils::Property &status, const Utils::Property *codeType,
+                             const Utils::Property *productId, bool merged);
     void doTotal(const Utils::Number &sum);
     void doPayment(const Utils::Number &sum, int paymentType);
     void doTax(int taxType, const Utils::Number &sum);
@@ -256,12 +292,65 @@ public:
     // Printing (orbek50_fiscal_printer_printing.cpp).
     void doPrintText(const std::wstring &text, int attributes, bool storeInJournal);
     void doPrintCliche(int part);
+    // The number of cliche picture slots of the device.
+    int doClichePicturesCount();
     static Utils::CmdBuf convertPictureLineToBuff(const Utils::CmdBuf &pixels);
     void doPrintPictureLine(const Utils::CmdBuf &bits, int repeat, int offset, int width);
     void doPrintPicture(const Utils::Graphic::Image &image, int offset);
     void doPrintLinearBarcodePicture(const Utils::Graphic::Image &image, int offset);
     void doPrintHardwareBarcode(const std::wstring &data, int type, int correction, int version, int scale,
                                 int alignment, bool storeInJournal);
+    void doPrintText(const Receipt::ItemText &item);
+    void doPrintBarcode(const Receipt::ItemBarcode &item);
+    void doPrintFormatText(const std::wstring &text);
+    // A QR code with the overlay texts laid over it (the device's script "1006").
+    void doPrintBarcodeWithOverlay(const Receipt::ItemBarcode &item, int defer);
+    // Memory picture files: names that are not numbers are dropped; the others sort by number.
+    static bool removeNotNumberPicture(const std::wstring &path);
+    static bool sortPictureFile(const std::wstring &a, const std::wstring &b);
+
+    // Deferred items, header and footer lines (orbek50_fiscal_printer_deferred.cpp).
+    void doPrintItem(const Receipt::Item &item);
+    void doPrintAdditionalCliche(const std::list<std::wstring> &lines);
+    bool doPrintPreCliche(bool printCliche);
+    bool doPrintPreItems(bool printCliche);
+    bool doPrintPostItems(bool printCliche);
+    bool doPrintPostCliche(bool printCliche);
+    // The content the driver prints around a printed document, in its order.
+    void printPreItemsFull();
+    void printPostItemsFull();
+    void loadAdditionalLines();
+    std::size_t deferredCount(int defer) const;
+    const std::list<std::wstring> &headerLines() const { return additionalHeaderLines; }
+    const std::list<std::wstring> &footerLines() const { return additionalFooterLines; }
+
+    // Settings and registration parameters (orbek50_fiscal_printer_settings.cpp).
+    // The bit field first..last of a value; 0 when last is below first.
+    static unsigned fromBitsValue(unsigned value, int first, int last);
+    // Whether setting 380 can be read on the model with that control unit version and platform.
+    static bool setting380Readable(int model, const std::wstring &componentVersion, int platformCode);
+    // A setting's value text converted by its value type and value list (error 11 for a type
+    // that has no conversion).
+    static Utils::Property *settingValue(const Orbek50SettingDescriptor &descriptor, const std::wstring &text);
+    void doReadSettingHigh(unsigned number, Utils::Properties &output);
+    std::wstring settingText(const Orbek50SettingDescriptor &descriptor);
+    std::vector<std::wstring> loadCliche(std::wstring *rawText);
+    Utils::CmdBuf getRegistrationParam(int tag);
+    unsigned ffdVersion();
+    bool isDebugFirmware();
+    const std::map<unsigned, Orbek50SettingDescriptor> &settingsMap() const { return settingDescriptions; }
+
+    // The key update of the fiscal storage (orbek50_fiscal_printer_key_update.cpp): the register's
+    // own update, polled until it finishes (its result code) or the time-out (error 425).
+    int runDeviceKeyUpdate(bool print, int timeoutMs);
+    // The update for the shift-opening report: normal return on success, else the driver error.
+    void updateFnmKeys(bool forced, std::wstring *serviceText);
+    std::int64_t lastKeyUpdateTime();
+    // At shift opening: renews the keys when the storage asks or they are 15 days old, and prints
+    // how it went; every printed line is appended to report with a line feed.
+    void doReportUpdateFnmKeys(std::wstring &report);
+    static void printKeyUpdateFailure(const Utils::Exception &error, const std::wstring &serviceText,
+                                      const std::function<void(const std::wstring &, librvk_alignment)> &print);
 
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
@@ -282,8 +371,11 @@ private:
     void reportFiscal(const Utils::Properties &input, bool closeShift);
     void reportSingleCommand(char group, char command, const Fields &fields, int timeout);
     void clearDocumentLists();
-    bool hasPreDocumentItems() const { return !additionalHeaderLines.empty(); }
-    bool hasPostDocumentItems() const { return !additionalFooterLines.empty(); }
+    bool hasPreDocumentItems() const { return !additionalHeaderLines.empty() || !preDocumentItems.empty(); }
+    bool hasPostDocumentItems() const { return !additionalFooterLines.empty() || !postDocumentItems.empty(); }
+    // The cliche's bottom part; a failure is logged and answers false.
+    bool printClicheBottom();
+    void setAdditionalLines(const Utils::Properties &input, std::list<std::wstring> &lines, const char *cacheKey);
     void writeTagGuarded(int tag, const Utils::CmdBuf &value, bool printable, Utils::Properties &output);
     std::wstring cacheFileName() const;
 
@@ -317,11 +409,14 @@ private:
     std::uint64_t updateThreadId = 0;
     std::unique_ptr<Json::Value> jsonSettings;  // null until loaded
     std::map<int, Utils::CmdBuf> registrationParams;
+    std::map<unsigned, Orbek50SettingDescriptor> settingDescriptions;
     unsigned ffdVersionCache = 0;
     int defaultFontCache = -1;
     int fnQueryCapability = -1;
     std::map<int, std::pair<std::uint64_t, int>> paperInfo;
     std::list<std::wstring> additionalHeaderLines, additionalFooterLines;
+    std::list<std::unique_ptr<Receipt::Item>> preDocumentItems, postDocumentItems, afterPositionsItems;
+    std::list<Receipt::ItemText> overlayItems;
     int currentReceiptType = 0;
     bool correctionAcceptsItems = true;
     std::map<int, Utils::Number> paymentSums;
@@ -334,7 +429,10 @@ private:
     Utils::CmdBuf electronicPaymentInfo;
     std::wstring operatorName, operatorVatin;
     int receiptTimeZone = -1;
+    // "ver" of the device's JSON firmware configuration; 0 while the configuration is not read.
+    unsigned firmwareGeneration = 0;
     bool mergePositions = false;
+    Scripting::ReceiptItems receiptItems;
     unsigned cachedDocumentNumber = 0;
 };
 

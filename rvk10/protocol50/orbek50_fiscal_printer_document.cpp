@@ -8,6 +8,7 @@
 #include "utils/bool_property.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
+#include "utils/string_property.h"
 #include "utils/no_required_param_exception.h"
 #include "utils/property.h"
 #include "utils/string_utils.h"
@@ -81,12 +82,6 @@ void Orbek50FiscalPrinter::cacheDocumentNumber()
     }
     Logger::instance()->info(FiscalPrinter::TAG, L"Записываем в кеш номер последнего открытого документа в ФН: %d",
                              cachedDocumentNumber);
-}
-
-void Orbek50FiscalPrinter::clearDocumentLists()
-{
-    // The deferred print items of the next document live in these lists once printing of
-    // deferred items is built; today the driver keeps none.
 }
 
 Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doContinuePrintIfNeeded()
@@ -168,8 +163,11 @@ void Orbek50FiscalPrinter::doBeginDocument(int documentCode, bool noDriverHeader
                                            int taxationSystem)
 {
     doContinuePrintIfNeeded(status ? *status : doGetStatusBytes());
-    if (!(flags & 0x01) && !noDriverHeader)
-        flags |= 4;
+    if (!(flags & 0x01)) {
+        printPreItemsFull();
+        if (!noDriverHeader)
+            flags |= 4;
+    }
     queryFiscal('b', '1', {Orbek50Fields::decimal(documentCode), Orbek50Fields::decimal(flags), Orbek50Fields::decimal(taxationSystem)}, 0, 45000);
 }
 
@@ -181,6 +179,8 @@ void Orbek50FiscalPrinter::doEndDocument(bool electronically, bool add8, int bas
         baseFlags |= 8;
     try {
         queryFiscal('b', '2', {Orbek50Fields::decimal(baseFlags)}, 0, 45000);
+        if (!electronically)
+            printPostItemsFull();
     } catch (const Utils::Exception &error) {
         clearDocumentLists();
         if (error.code() == LIBRVK_ERROR_NEGATIVE_MATH_RESULT)
@@ -192,6 +192,7 @@ void Orbek50FiscalPrinter::doEndDocument(bool electronically, bool add8, int bas
 
 void Orbek50FiscalPrinter::doCancelDocument(bool ignoreClosed)
 {
+    receiptItems.clear();
     mergePositions = false;
     clearDocumentLists();
     try {
@@ -222,6 +223,8 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
                 Utils::StringUtils::format(L"%ls (%04Xh)", L"Ошибка синхронизации времени", error.extendedCode()));
         }
     }
+    checkMergePositionsSupport();
+    receiptItems.clear();
     const Status before = status ? *status : doGetStatusBytes();
     bool finished = false;
     doContinuePrintIfNeeded(before, &finished);
@@ -231,6 +234,8 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
 
     const int beginFlags = (electronically ? 1 : 0) + (hasPreDocumentItems() ? 4 : 0);
     const int endFlags = (postItems || hasPostDocumentItems()) ? 4 : 0;
+    if (!electronically)
+        printPreItemsFull();
     queryFiscal('c', '1', {Orbek50Fields::decimal(beginFlags)});
     if (additionalAttribute)
         writeTagValue(1276, additionalAttribute->asArrayWithEncoding(getAttributesEncoding()), true);
@@ -244,6 +249,8 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
         writeFNTags(*input, *output);
     try {
         queryFiscal('c', '2', {Orbek50Fields::decimal(endFlags)});
+        if (!electronically)
+            printPostItemsFull();
     } catch (const Utils::Exception &error) {
         try {
             doCheckDocumentPrintResult(error);
@@ -272,6 +279,11 @@ void Orbek50FiscalPrinter::openShift(const Utils::Properties &input, Utils::Prop
     if (settings().SilentReboot == 2 && !doGetStatusBytes().shiftOpened())
         doRebootWithWait();
     loginOperatorIfGiven(input);
+    if (isCertification()) {
+        std::wstring keyReport;
+        doReportUpdateFnmKeys(keyReport);
+        output.push_back(new Utils::StringProperty(LIBRVK_PARAM_TEXT, keyReport));
+    }
     const Utils::Property *electronically = optionalInput(input, LIBRVK_PARAM_REPORT_ELECTRONICALLY);
     doOpenShift(false, false, electronically && electronically->asBool(), nullptr,
                 optionalInput(input, LIBRVK_PARAM_ADDITIONAL_ATTRIBUTE), optionalInput(input, LIBRVK_PARAM_ADDITIONAL_DATA),
@@ -291,9 +303,8 @@ void Orbek50FiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Pr
     const Utils::Property *electronicParameter = optionalInput(input, LIBRVK_PARAM_RECEIPT_ELECTRONICALLY);
     const Utils::Property *vat18 = optionalInput(input, LIBRVK_PARAM_USE_VAT18);
     const Utils::Property *merge = optionalInput(input, LIBRVK_PARAM_MERGE_POSITIONS);
+    receiptItems.clear();
     mergePositions = merge && merge->asBool();
-    if (mergePositions)
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Объединение позиций не поддерживается");
 
     Status status = doContinuePrintIfNeeded();
     loginOperatorIfGiven(input);
@@ -313,11 +324,24 @@ void Orbek50FiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Pr
     if (taxationSystem == LIBRVK_TT_ENVD)
         throw Utils::Exception(LIBRVK_ERROR_INVALID_TAXATION_TYPE, std::wstring());
     if (taxationSystem == 0) {
-        // Without a taxation system the device's default (setting 50) is not read yet: a
-        // register that is not fiscal takes the simplified default, a fiscal one needs it given.
-        if (status.fiscal())
-            throw Utils::Exception(LIBRVK_ERROR_INVALID_TAXATION_TYPE, std::wstring());
-        taxationSystem = 1;
+        // The device's default (setting 50); without one a register that is not fiscal takes
+        // the first system, a fiscal one needs it given.
+        try {
+            Utils::Properties setting;
+            doReadSettingHigh(50, setting);
+            const Utils::Property *value = setting.getLast(LIBRVK_PARAM_SETTING_VALUE);
+            taxationSystem = value ? static_cast<int>(value->asInteger()) : 0;
+            setting.reset();
+        } catch (const Utils::Exception &error) {
+            if (error.code() != LIBRVK_ERROR_INVALID_SCRIPT_NUMBER && error.code() != LIBRVK_ERROR_SCRIPTS_FAULT)
+                throw;
+            taxationSystem = 0;
+        }
+        if (taxationSystem == 0) {
+            if (status.fiscal())
+                throw Utils::Exception(LIBRVK_ERROR_INVALID_TAXATION_TYPE, std::wstring());
+            taxationSystem = 1;
+        }
     }
 
     try {

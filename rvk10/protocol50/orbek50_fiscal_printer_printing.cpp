@@ -2,9 +2,11 @@
 // the device's own generator, the others drawn by the driver) and pictures as bit lines.
 #include "protocol50/orbek50_fiscal_printer.h"
 
+#include <cwchar>
 #include <memory>
 
 #include "librvk10_constants.h"
+#include "fiscal_printer/receipt/item_script.h"
 #include "protocol50/orbek50_fields.h"
 #include "transports/barcode.h"
 #include "transports/image.h"
@@ -12,6 +14,7 @@
 #include "utils/no_required_param_exception.h"
 #include "utils/property.h"
 #include "utils/string_utils.h"
+#include "utils/tlv.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 
@@ -27,12 +30,8 @@ bool flagOr(const Utils::Property *property, bool fallback)
     return property ? property->asBool() : fallback;
 }
 
-// Deferred printing keeps items for the next document; the driver prints at once only.
-void refuseDeferred(int defer)
-{
-    if (defer != LIBRVK_DEFER_NONE)
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Отложенная печать не поддерживается");
-}
+// The defer value of texts that follow the buffered receipt positions.
+const int DEFER_AFTER_POSITIONS = 10;
 
 }
 
@@ -54,6 +53,24 @@ void Orbek50FiscalPrinter::doPrintText(const std::wstring &text, int attributes,
                  Orbek50Fields::text(storeInJournal ? "1" : "0")});
 }
 
+void Orbek50FiscalPrinter::doPrintFormatText(const std::wstring &text)
+{
+    const std::string bytes = Utils::Encodings::to_char(text.substr(0, 256), Utils::Encodings::CP866);
+    queryFiscal('P', 'F', {Orbek50Fields::text(bytes)});
+}
+
+void Orbek50FiscalPrinter::doPrintText(const Receipt::ItemText &item)
+{
+    const int font = item.getFont() < 0 ? getDefaultFont() : item.getFont();
+    int characters = getPaperInfo(font).second;
+    if (item.isDoubleWidth())
+        characters /= 2;
+    const int attributes = font + (item.isDoubleHeight() ? 64 : 0) + (item.isDoubleWidth() ? 128 : 0);
+    for (const std::wstring &line :
+         Utils::StringUtils::splitByLength(item.getText(), characters, item.getAlignment(), item.getWrap()))
+        doPrintText(line, attributes, item.isStoreInJournal());
+}
+
 void Orbek50FiscalPrinter::printText(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
 {
     const Utils::Property *textParameter = optionalInput(input, LIBRVK_PARAM_TEXT);
@@ -61,28 +78,36 @@ void Orbek50FiscalPrinter::printText(const Utils::Properties &input, Utils::Prop
     if (text.empty())
         text = L" ";
     if (flagOr(optionalInput(input, LIBRVK_PARAM_FORMAT_TEXT), false)) {
-        const std::string bytes = Utils::Encodings::to_char(text.substr(0, 256), Utils::Encodings::CP866);
-        queryFiscal('P', 'F', {Orbek50Fields::text(bytes)});
+        doPrintFormatText(text);
         return;
     }
     const int alignment = integerOr(optionalInput(input, LIBRVK_PARAM_ALIGNMENT), LIBRVK_ALIGNMENT_LEFT);
     const int wrap = integerOr(optionalInput(input, LIBRVK_PARAM_TEXT_WRAP), LIBRVK_TW_NONE);
     if (alignment < 0 || alignment > 2 || wrap < 0 || wrap > 2)
         throw Utils::Exception(LIBRVK_ERROR_INVALID_ALIGNMENT, std::wstring());
-    const bool doubleWidth = flagOr(optionalInput(input, LIBRVK_PARAM_FONT_DOUBLE_WIDTH), false);
-    const bool doubleHeight = flagOr(optionalInput(input, LIBRVK_PARAM_FONT_DOUBLE_HEIGHT), false);
     const Utils::Property *fontParameter = optionalInput(input, LIBRVK_PARAM_FONT);
-    const bool storeInJournal = flagOr(optionalInput(input, LIBRVK_PARAM_STORE_IN_JOURNAL), currentReceiptType != 0);
-    refuseDeferred(integerOr(optionalInput(input, LIBRVK_PARAM_DEFER), LIBRVK_DEFER_NONE));
+    Receipt::ItemText item;
+    item.setText(text);
+    item.setDoubleWidth(flagOr(optionalInput(input, LIBRVK_PARAM_FONT_DOUBLE_WIDTH), false));
+    item.setDoubleHeight(flagOr(optionalInput(input, LIBRVK_PARAM_FONT_DOUBLE_HEIGHT), false));
+    item.setFont(fontParameter ? static_cast<int>(fontParameter->asInteger() % 16) : -1);
+    item.setAlignment(static_cast<librvk_alignment>(alignment));
+    item.setWrap(static_cast<librvk_text_wrap>(wrap));
+    item.setStoreInJournal(flagOr(optionalInput(input, LIBRVK_PARAM_STORE_IN_JOURNAL), currentReceiptType != 0));
 
-    const int font = fontParameter ? static_cast<int>(fontParameter->asInteger() % 16) : getDefaultFont();
-    int characters = getPaperInfo(font).second;
-    if (doubleWidth)
-        characters /= 2;
-    const int attributes = font + (doubleHeight ? 64 : 0) + (doubleWidth ? 128 : 0);
-    for (const std::wstring &line : Utils::StringUtils::splitByLength(
-             text, characters, static_cast<librvk_alignment>(alignment), static_cast<librvk_text_wrap>(wrap)))
-        doPrintText(line, attributes, storeInJournal);
+    const int defer = integerOr(optionalInput(input, LIBRVK_PARAM_DEFER), LIBRVK_DEFER_NONE);
+    if (defer == LIBRVK_DEFER_PRE || defer == LIBRVK_DEFER_POST || defer == LIBRVK_DEFER_OVERLAY)
+        item.setStoreInJournal(false);
+    if (defer == LIBRVK_DEFER_NONE || (defer == DEFER_AFTER_POSITIONS && settings().MergeReceiptItems == 0))
+        doPrintText(item);
+    else if (defer == LIBRVK_DEFER_PRE)
+        preDocumentItems.push_back(std::make_unique<Receipt::ItemText>(item));
+    else if (defer == LIBRVK_DEFER_POST)
+        postDocumentItems.push_back(std::make_unique<Receipt::ItemText>(item));
+    else if (defer == LIBRVK_DEFER_OVERLAY)
+        overlayItems.push_back(item);
+    else if (defer == DEFER_AFTER_POSITIONS)
+        afterPositionsItems.push_back(std::make_unique<Receipt::ItemText>(item));
 }
 
 void Orbek50FiscalPrinter::lineFeed(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
@@ -93,6 +118,21 @@ void Orbek50FiscalPrinter::lineFeed(const Utils::Properties &, Utils::Properties
 void Orbek50FiscalPrinter::doPrintCliche(int part)
 {
     queryFiscal('P', 'E', {Orbek50Fields::decimal(part)});
+}
+
+int Orbek50FiscalPrinter::doClichePicturesCount()
+{
+    // The first slot the device refuses as a bad command ends the array.
+    for (int slot = 0; slot < 32; ++slot) {
+        try {
+            queryFiscal('C', '3', {Orbek50Fields::text("1"), Orbek50Fields::decimal(slot)});
+        } catch (const Utils::Exception &error) {
+            if (error.code() == LIBRVK_ERROR_INVALID_COMMAND_FORMAT)
+                return slot;
+            throw;
+        }
+    }
+    throw Utils::Exception(LIBRVK_ERROR_NO_MEMORY, L"Не удалось определить размер массива картинок клише");
 }
 
 void Orbek50FiscalPrinter::printCliche(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
@@ -176,24 +216,50 @@ void Orbek50FiscalPrinter::printBarcode(const Utils::Properties &input, Utils::P
     int scale = integerOr(optionalInput(input, LIBRVK_PARAM_SCALE), 1);
     if (scale < 2)
         scale = 1;
-    const int margin = integerOr(optionalInput(input, LIBRVK_PARAM_LEFT_MARGIN), 0);
-    const bool printText = flagOr(optionalInput(input, LIBRVK_PARAM_BARCODE_PRINT_TEXT), false);
-    const bool invert = flagOr(optionalInput(input, LIBRVK_PARAM_BARCODE_INVERT), false);
-    const int height = integerOr(optionalInput(input, LIBRVK_PARAM_HEIGHT), 30);
     int correction = integerOr(optionalInput(input, LIBRVK_PARAM_BARCODE_CORRECTION), LIBRVK_BC_DEFAULT);
     if (correction > 8)
         correction = LIBRVK_BC_8;
-    const int version = integerOr(optionalInput(input, LIBRVK_PARAM_BARCODE_VERSION), 0);
-    const int columns = integerOr(optionalInput(input, LIBRVK_PARAM_BARCODE_COLUMNS), 1);
-    const bool storeInJournal = flagOr(optionalInput(input, LIBRVK_PARAM_STORE_IN_JOURNAL), currentReceiptType != 0);
-    refuseDeferred(integerOr(optionalInput(input, LIBRVK_PARAM_DEFER), LIBRVK_DEFER_NONE));
+    Receipt::ItemBarcode item;
+    item.setBarcode(text);
+    item.setBarcodeType(static_cast<librvk_barcode_type>(type));
+    item.setAlignment(static_cast<librvk_alignment>(alignment));
+    item.setScale(scale);
+    item.setLeftMargin(integerOr(optionalInput(input, LIBRVK_PARAM_LEFT_MARGIN), 0));
+    item.setIsPrintText(flagOr(optionalInput(input, LIBRVK_PARAM_BARCODE_PRINT_TEXT), false));
+    item.setInvert(flagOr(optionalInput(input, LIBRVK_PARAM_BARCODE_INVERT), false));
+    item.setHeight(integerOr(optionalInput(input, LIBRVK_PARAM_HEIGHT), 30));
+    item.setCorrection(correction);
+    item.setVersion(integerOr(optionalInput(input, LIBRVK_PARAM_BARCODE_VERSION), 0));
+    item.setColumns(integerOr(optionalInput(input, LIBRVK_PARAM_BARCODE_COLUMNS), 1));
+    item.setStoreInJournal(flagOr(optionalInput(input, LIBRVK_PARAM_STORE_IN_JOURNAL), currentReceiptType != 0));
+    const int defer = integerOr(optionalInput(input, LIBRVK_PARAM_DEFER), LIBRVK_DEFER_NONE);
+    if (!overlayItems.empty()) {
+        doPrintBarcodeWithOverlay(item, defer);
+        return;
+    }
+    if (defer == LIBRVK_DEFER_PRE || defer == LIBRVK_DEFER_POST)
+        item.setStoreInJournal(false);
+    if (defer == LIBRVK_DEFER_NONE)
+        doPrintBarcode(item);
+    else if (defer == LIBRVK_DEFER_PRE)
+        preDocumentItems.push_back(std::make_unique<Receipt::ItemBarcode>(item));
+    else if (defer == LIBRVK_DEFER_POST)
+        postDocumentItems.push_back(std::make_unique<Receipt::ItemBarcode>(item));
+}
 
-    Utils::Graphic::Barcode barcode(text, static_cast<librvk_barcode_type>(type), printText,
-                                    static_cast<librvk_barcode_correction>(correction), columns, version, invert,
-                                    height);
-    if (margin <= 0 && !(invert && type != LIBRVK_BT_PDF417)) {
+void Orbek50FiscalPrinter::doPrintBarcode(const Receipt::ItemBarcode &item)
+{
+    const int type = item.getBarcodeType();
+    const int scale = item.getScale();
+    const int margin = item.getLeftMargin();
+    const int alignment = item.getAlignment();
+    Utils::Graphic::Barcode barcode(item.getBarcode(), item.getBarcodeType(), item.isPrintText(),
+                                    static_cast<librvk_barcode_correction>(item.getCorrection()), item.getColumns(),
+                                    item.getVersion(), item.isInvert(), item.getHeight());
+    if (margin <= 0 && !(item.isInvert() && type != LIBRVK_BT_PDF417)) {
         try {
-            doPrintHardwareBarcode(barcode.modifiedText(), type, correction, version, scale, alignment, storeInJournal);
+            doPrintHardwareBarcode(barcode.modifiedText(), type, item.getCorrection(), item.getVersion(), scale,
+                                   alignment, item.isStoreInJournal());
             return;
         } catch (const Utils::Exception &error) {
             if (error.code() != LIBRVK_ERROR_NOT_SUPPORTED && error.code() != LIBRVK_ERROR_INVALID_BARCODE_PARAMS)
@@ -220,6 +286,73 @@ void Orbek50FiscalPrinter::printBarcode(const Utils::Properties &input, Utils::P
         doPrintPicture(*image, offset);
     else
         doPrintLinearBarcodePicture(*image, offset);
+}
+
+void Orbek50FiscalPrinter::doPrintBarcodeWithOverlay(const Receipt::ItemBarcode &item, int defer)
+{
+    if (item.getBarcodeType() != LIBRVK_BT_QR) {
+        overlayItems.clear();
+        throw Utils::Exception(LIBRVK_ERROR_BARCODE_TYPE_NOT_SUPPORTED, std::wstring());
+    }
+    const auto number32 = [](unsigned value) {
+        const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+        return Utils::CmdBuf(bytes, 4);
+    };
+    std::vector<Utils::TLV> records;
+    const unsigned char left = item.getAlignment() == LIBRVK_ALIGNMENT_LEFT ? 0 : 1;
+    records.emplace_back(1, Utils::CmdBuf(&left, 1));
+    const unsigned char layout[4] = {6, 2, 0, static_cast<unsigned char>(item.getScale() & 0xFF)};
+    records.emplace_back(2, Utils::CmdBuf(layout, 4));
+    const std::string data = Utils::Encodings::to_char(item.getBarcode(), Utils::Encodings::UTF8);
+    records.emplace_back(3, Utils::CmdBuf(data.data(), data.size()));
+    int previousAttributes = getDefaultFont();
+    int previousAlignment = LIBRVK_ALIGNMENT_LEFT;
+    for (const Receipt::ItemText &text : overlayItems) {
+        const int font = text.getFont() < 0 ? (previousAttributes & 0x3F) : text.getFont();
+        const int attributes = font + (text.isDoubleWidth() ? 128 : 0) + (text.isDoubleHeight() ? 64 : 0);
+        if (attributes != previousAttributes)
+            records.emplace_back(5, number32(static_cast<unsigned>(attributes)));
+        if (text.getAlignment() != previousAlignment)
+            records.emplace_back(6, number32(static_cast<unsigned>(((text.getAlignment() + 2) % 3) * 8)));
+        const std::string bytes = Utils::Encodings::to_char(text.getText(), Utils::Encodings::CP866);
+        records.emplace_back(4, Utils::CmdBuf(bytes.data(), bytes.size()));
+        previousAttributes = attributes;
+        previousAlignment = text.getAlignment();
+    }
+    const Utils::CmdBuf payload = Utils::TLV::fromTLVs(records);
+    if (payload.size() > 631) {
+        overlayItems.clear();
+        throw Utils::Exception(LIBRVK_ERROR_OVERLAY_DATA_OVERFLOW, std::wstring());
+    }
+    const Utils::CmdBuf parameter = Utils::TLV(0, payload).encode();
+    if (defer == LIBRVK_DEFER_NONE)
+        doRunUserScript("1006", parameter, 300000);
+    else if (defer == LIBRVK_DEFER_PRE)
+        preDocumentItems.push_back(std::make_unique<Receipt::ItemScript>("1006", parameter));
+    else if (defer == LIBRVK_DEFER_POST)
+        postDocumentItems.push_back(std::make_unique<Receipt::ItemScript>("1006", parameter));
+    overlayItems.clear();
+}
+
+bool Orbek50FiscalPrinter::removeNotNumberPicture(const std::wstring &path)
+{
+    const std::wstring name = path.substr(path.find_last_of(L'/') == std::wstring::npos ? 0 : path.find_last_of(L'/') + 1);
+    const std::wstring stem = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring();
+    return stem.empty() || stem.size() > 9 || stem.find_first_not_of(L"0123456789") != std::wstring::npos;
+}
+
+bool Orbek50FiscalPrinter::sortPictureFile(const std::wstring &a, const std::wstring &b)
+{
+    if (removeNotNumberPicture(a))
+        return true;
+    if (removeNotNumberPicture(b))
+        return false;
+    const auto numberOf = [](const std::wstring &path) {
+        const std::size_t slash = path.find_last_of(L'/');
+        return std::wcstol(path.c_str() + (slash == std::wstring::npos ? 0 : slash + 1), nullptr, 10);
+    };
+    return numberOf(a) < numberOf(b);
 }
 
 }

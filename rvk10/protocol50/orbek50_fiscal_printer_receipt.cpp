@@ -111,6 +111,8 @@ void Orbek50FiscalPrinter::doTax(int taxType, const Utils::Number &sum)
 
 void Orbek50FiscalPrinter::payment(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &user)
 {
+    if (mergingOn())
+        registrationItemsFromBuffer();
     const Utils::Number sum = requiredInput(input, LIBRVK_PARAM_PAYMENT_SUM).asMoney();
     const int type = static_cast<int>(requiredInput(input, LIBRVK_PARAM_PAYMENT_TYPE).asInteger());
     if (type == LIBRVK_PT_ADD_INFO) {
@@ -153,6 +155,8 @@ void Orbek50FiscalPrinter::payment(const Utils::Properties &input, Utils::Proper
 void Orbek50FiscalPrinter::receiptTotal(const Utils::Properties &input, Utils::Properties &,
                                         const Utils::Properties &user)
 {
+    if (mergingOn())
+        registrationItemsFromBuffer();
     const Utils::Property *sumParameter = optionalInput(input, LIBRVK_PARAM_SUM);
     if (!sumParameter)
         return;
@@ -182,6 +186,8 @@ void Orbek50FiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::P
     const Status status = doContinuePrintIfNeeded();
     if (!status.receiptOpened())
         throw Utils::Exception(LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT, std::wstring());
+    if (mergingOn())
+        registrationItemsFromBuffer();
     const Utils::Property *typeParameter = optionalInput(input, LIBRVK_PARAM_PAYMENT_TYPE);
     const int closingType = typeParameter ? static_cast<int>(typeParameter->asInteger()) : LIBRVK_PT_CASH;
     if (!isPaymentType(closingType))

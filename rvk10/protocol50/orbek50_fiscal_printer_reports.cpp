@@ -39,6 +39,8 @@ void Orbek50FiscalPrinter::reportFiscal(const Utils::Properties &input, bool clo
         cacheDocumentNumber();
         const bool electronic = electronicParameter && electronicParameter->asBool();
         const int beginFlags = (electronic ? 1 : 0) + (hasPreDocumentItems() ? 4 : 0);
+        if (!electronic)
+            printPreItemsFull();
         queryFiscal(group, closeShift ? 'A' : '1', {Orbek50Fields::decimal(beginFlags)}, 0, closeShift ? 30000 : -1);
         if (attribute)
             writeTagValue(closeShift ? 1278 : 1280, attribute->asArrayWithEncoding(getAttributesEncoding()), true);
@@ -55,6 +57,8 @@ void Orbek50FiscalPrinter::reportFiscal(const Utils::Properties &input, bool clo
     const int endFlags = hasPostDocumentItems() ? 4 : 0;
     try {
         queryFiscal(group, closeShift ? 'B' : '2', {Orbek50Fields::decimal(endFlags)}, 0, closeShift ? 600000 : 60000);
+        if (!(electronicParameter && electronicParameter->asBool()))
+            printPostItemsFull();
         if (closeShift) {
             AssistantCache::State state = assistantCache()->state();
             state.shiftOpened = false;

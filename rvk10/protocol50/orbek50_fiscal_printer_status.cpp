@@ -1,5 +1,4 @@
-// Status, counters and identification of the protocol 5.0 device, and the data query that
-// answers them by data type.
+// Status, counters and identification of the protocol 5.0 device.
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <sstream>
@@ -297,100 +296,6 @@ void Orbek50FiscalPrinter::doGetStatus(Utils::Properties &output)
     state.model = model;
     state.firmware = unitVersion;
     assistantCache()->setState(state);
-}
-
-void Orbek50FiscalPrinter::queryDeviceData(const Utils::Properties &input, Utils::Properties &output,
-                                           const Utils::Properties &)
-{
-    const int type = static_cast<int>(requiredInput(input, LIBRVK_PARAM_DATA_TYPE).asInteger() & 0xFFFF);
-    switch (type) {
-    case LIBRVK_DT_STATUS:
-        doGetStatus(output);
-        return;
-    case LIBRVK_DT_DATE_TIME:
-        output.push_back(new Utils::DateTimeProperty(LIBRVK_PARAM_DATE_TIME, doGetDateTime(false)));
-        return;
-    case LIBRVK_DT_SERIAL_NUMBER:
-        output.push_back(new Utils::StringProperty(LIBRVK_PARAM_SERIAL_NUMBER, doGetSerial()));
-        return;
-    case LIBRVK_DT_RECEIPT_COUNT:
-        output.push_back(new Utils::IntegerProperty(
-            LIBRVK_PARAM_DOCUMENTS_COUNT,
-            Orbek50Fields::unsignedAt(
-                getShiftCounters(static_cast<int>(requiredInput(input, LIBRVK_PARAM_RECEIPT_TYPE).asInteger())), 0)));
-        return;
-    case LIBRVK_DT_CANCELLATION_COUNT_ALL:
-        output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_DOCUMENTS_COUNT,
-                                                    Orbek50Fields::unsignedAt(getShiftCounters(LIBRVK_RT_CLOSED), 0)));
-        return;
-    case LIBRVK_DT_CANCELLATION_SUM_ALL:
-        output.push_back(new Utils::DoubleProperty(
-            LIBRVK_PARAM_SUM, Orbek50Fields::numberAt(getShiftCounters(LIBRVK_RT_CLOSED), 1).toDouble()));
-        return;
-    case LIBRVK_DT_SHIFT_STATE: {
-        const Status status = doGetStatusBytes();
-        int shift = 0;
-        doGetCounters(&shift, nullptr, nullptr);
-        int state = LIBRVK_SS_CLOSED;
-        if (status.shiftOpened()) {
-            const Fields opened = queryFiscal('1', '7');
-            const std::int64_t openedAt = opened.empty() ? 0 : convertDateTimeToUnix(Orbek50Fields::string(opened[0]), false);
-            output.push_back(new Utils::DateTimeProperty(LIBRVK_PARAM_DATE_TIME, openedAt + 86400));
-            state = (status.stateFlags & 0x08) ? LIBRVK_SS_EXPIRED : LIBRVK_SS_OPENED;
-        }
-        output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_SHIFT_STATE, state));
-        output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_SHIFT_NUMBER, shift));
-        return;
-    }
-    case LIBRVK_DT_RECEIPT_STATE: {
-        const Status status = doGetStatusBytes();
-        int document = 0;
-        int receipt = 0;
-        doGetCounters(nullptr, &document, &receipt);
-        const Fields sums = queryFiscal('1', '3');
-        output.push_back(
-            new Utils::IntegerProperty(LIBRVK_PARAM_RECEIPT_TYPE, receiptTypeOfDocument(status.documentCode())));
-        output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_RECEIPT_NUMBER, receipt));
-        output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_DOCUMENT_NUMBER, document));
-        output.push_back(new Utils::DoubleProperty(
-            LIBRVK_PARAM_RECEIPT_SUM, Orbek50Fields::numberAt(sums, (status.documentFlags & 0x04) ? 1 : 0).toDouble()));
-        output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_REMAINDER, Orbek50Fields::numberAt(sums, 1).toDouble()));
-        output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_CHANGE, Orbek50Fields::numberAt(sums, 2).toDouble()));
-        return;
-    }
-    case LIBRVK_DT_SHORT_STATUS: {
-        output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_CASHDRAWER_OPENED, isDrawerOpened()));
-        const std::uint64_t printer = doGetPrinterStatus();
-        output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_RECEIPT_PAPER_PRESENT, !(printer & (1ull << 2))));
-        output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_COVER_OPENED, (printer & (1ull << 1)) != 0));
-        output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_PAPER_NEAR_END, (printer & (1ull << 32)) != 0));
-        return;
-    }
-    default:
-        break;
-    }
-    // The sums and counts the device keeps in its registers.
-    struct Register {
-        int type;
-        unsigned short code;
-        bool isSum;
-    };
-    static const Register registers[] = {
-        {LIBRVK_DT_CASH_SUM, 0x8000, true},     {LIBRVK_DT_CASHIN_SUM, 0x8002, true},
-        {LIBRVK_DT_CASHIN_COUNT, 0x8001, false}, {LIBRVK_DT_CASHOUT_SUM, 0x8004, true},
-        {LIBRVK_DT_CASHOUT_COUNT, 0x8003, false},
-    };
-    for (const Register &entry : registers) {
-        if (entry.type != type)
-            continue;
-        const Utils::Number value = doReadUserNumberWithScript(entry.code);
-        if (entry.isSum)
-            output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_SUM, value.toDouble()));
-        else
-            output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_DOCUMENTS_COUNT, value.toUInt32()));
-        return;
-    }
-    throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
 }
 
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emulator_link.h"
+#include "p50_device_test_support.h"
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
 #include "utils/array_property.h"
@@ -31,48 +32,6 @@ std::string textOf(const Utils::CmdBuf &bytes)
     return Orbek50Fields::string(bytes);
 }
 
-int errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Utils::Exception &error) {
-        return error.code();
-    }
-    return 0;
-}
-
-// Answer rows put in front of the emulator's table.
-void putRows(EmulatorDevice &link, std::initializer_list<const char *> rows)
-{
-    for (const char *row : rows)
-        ASSERT_EQ(link.emulator().control(std::string("answer ") + row), "OK") << row;
-}
-
-// Parameter lists that free what they hold.
-struct Parameters {
-    Utils::Properties list;
-    ~Parameters() { list.reset(); }
-    Parameters &integer(int id, std::uint32_t value)
-    {
-        list.push_back(new Utils::IntegerProperty(id, value));
-        return *this;
-    }
-    Parameters &real(int id, double value)
-    {
-        list.push_back(new Utils::DoubleProperty(id, value));
-        return *this;
-    }
-    Parameters &text(int id, const std::wstring &value)
-    {
-        list.push_back(new Utils::StringProperty(id, value));
-        return *this;
-    }
-    Parameters &flag(int id, bool value)
-    {
-        list.push_back(new Utils::BoolProperty(id, value));
-        return *this;
-    }
-};
 
 }
 

@@ -5,7 +5,8 @@
  * are exactly the expected ones. Status and identification, text lines and barcodes, a sale with positions
  * of three tax rates paid in cash and by card, a return, cash income and outcome, the X and
  * shift closing reports, register error codes with their texts, and a working document after
- * each fault the emulator is switched to (its control port, RVK10_EMULATOR_CONTROL).
+ * each fault the emulator is switched to (its control port, RVK10_EMULATOR_CONTROL), device
+ * settings by number and the merging check.
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -121,6 +122,22 @@ static void statusAndIdentity(void *handle)
     CHECK_OK(handle, librvk_query_data(handle));
     CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, text, 256) > 0 &&
           wcscmp(text, L"0149000000000001") == 0);
+
+    /* Device information: the control unit's version and the module address. */
+    control("answer system 2231 1; 3030 7.3;");
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_UNIT_VERSION);
+    librvk_set_param_int(handle, LIBRVK_PARAM_UNIT_TYPE, LIBRVK_UT_CONTROL_UNIT);
+    CHECK_OK(handle, librvk_query_data(handle));
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_UNIT_VERSION, text, 256) > 0 && wcscmp(text, L"7.3") == 0);
+    control("answer system 2231 10; 3030 3.17;");
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_MODULE_ADDRESS);
+    CHECK_OK(handle, librvk_query_data(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SEGMENT_ADDRESS) == 3);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_MODULE_ADDRESS) == 17);
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_UNIT_VERSION);
+    librvk_set_param_int(handle, LIBRVK_PARAM_UNIT_TYPE, 7);
+    CHECK(librvk_query_data(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
 }
 
 static void printing(void *handle)
@@ -140,6 +157,13 @@ static void printing(void *handle)
     librvk_set_param_str(handle, LIBRVK_PARAM_BARCODE, L"4600000000008");
     librvk_set_param_int(handle, LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_EAN_13);
     CHECK_OK(handle, librvk_print_barcode(handle));
+    /* Header and footer lines are kept for the documents to come; without a text refused. */
+    librvk_set_param_str(handle, LIBRVK_PARAM_TEXT, L"Velmora Kitchen");
+    CHECK_OK(handle, librvk_set_header_lines(handle));
+    librvk_set_param_str(handle, LIBRVK_PARAM_TEXT, L"");
+    CHECK_OK(handle, librvk_set_header_lines(handle));
+    CHECK(librvk_set_footer_lines(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NO_REQUIRED_PARAM, NULL);
 }
 
 static void position(void *handle, const wchar_t *name, double price, double quantity, int tax, double taxSum)
@@ -243,6 +267,33 @@ static void registerErrors(void *handle)
     sale(handle);
 }
 
+/* Device settings by number, and whether positions may be merged on the printed receipt. */
+static void settings(void *handle)
+{
+    wchar_t reasons[512];
+    control("answer system 2941 - 3030 55;3;");
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 8);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_VALUE) == 55);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 12);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_VALUE) == 3);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9999);
+    CHECK(librvk_read_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
+
+    /* The register renews the marking-code keys; its refusal comes back as outputs. */
+    control("answer fiscal 5552 - 3030");
+    control("answer fiscal 5553 0; 3030 1;13410;");
+    CHECK_OK(handle, librvk_update_fnm_keys(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_MARKING_SERVER_ERROR_CODE) == LIBRVK_ERROR_MARKING_WORK_DENIED);
+
+    /* Format 1.0.5 on the register: no merging, and the reason says why. */
+    control("answer fiscal 3334 - 3030 2;1.05;2;");
+    CHECK(librvk_validate_merge_position_support(handle, reasons, 512) == 0);
+    CHECK(wcsstr(reasons, L"ФФД 1.2") != NULL);
+}
+
 static void amountsRefusedBeforeSending(void *handle)
 {
     librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Tea");
@@ -270,6 +321,7 @@ int main(int argc, char **argv)
         cashAndReports(handle);
         registerErrors(handle);
         amountsRefusedBeforeSending(handle);
+        settings(handle);
         CHECK(librvk_close(handle) == 0);
     }
     librvk_destroy(&handle);

@@ -202,6 +202,19 @@ def main():
     c.append('}\n')
     write(os.path.join(out, 'orbek50_errors_data.cpp'), ''.join(c))
 
+    # Protocol 5.0 device settings: address, value type, bit field, models and value list.
+    settings = rows(os.path.join(data, 'orbek50_settings.tsv'), 7)
+    c = [HEADER, '#include "protocol50/orbek50_setting_table.h"\n\nnamespace Rvk10::FiscalPrinter::Orbek {\n\n']
+    c.append('const Orbek50SettingTable::Row Orbek50SettingTable::rows[] = {\n')
+    for number, address, kind, first, last, models, values in settings:
+        first = '-1' if first == '-' else str(int(first))
+        last = '-1' if last == '-' else str(int(last))
+        values = '' if values == '-' else values
+        c.append(f'    {{{int(number)}, {c_string(address)}, {int(kind)}, {first}, {last}, {c_string(models)}, '
+                 f'{c_string(values, True)}}},\n')
+    c.append('};\nconst std::size_t Orbek50SettingTable::rowCount = sizeof(rows) / sizeof(rows[0]);\n\n}\n')
+    write(os.path.join(out, 'orbek50_settings_data.cpp'), ''.join(c))
+
     # Protocol 2.x register errors: the conversion runs and the three text tables.
     device = rows(os.path.join(data, 'orbek25_errors.tsv'), 4)
     c = [HEADER, '#include "orbek25/orbek25_errors.h"\n\nnamespace Rvk10::FiscalPrinter::Orbek {\n\n']

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "fiscal_printer/receipt/image.h"
+#include "transports/image.h"
 #include "fiscal_printer/receipt/item.h"
 #include "librvk10_constants.h"
 
