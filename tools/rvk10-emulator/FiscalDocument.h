@@ -22,7 +22,16 @@ struct ReceiptItem {
     int method = 4;          // payment method (tag 1214)
     int object = 0;          // payment object (tag 1212), 0 when the field was left out
     int form = 0;            // position form flags (0, 4 electronic only, 8 print only)
-    Bytes markingCode;       // format 1.2 marked position: the code as sent
+    // A marked position (format 1.2): the fields of its beginning as sent.
+    bool marked = false;
+    Bytes markingCode;       // empty for a merged position
+    int markingMode = 0;     // processing mode (tag 2102)
+    int plannedStatus = 0;   // planned status of the item (tag 2110)
+    int checkResult = 0;     // the code's check result (tag 2106)
+    int codeType = -1;       // marking code type; -1 when not sent
+    Bytes productId;         // product identifier (tag 2101), empty when not sent
+    // Codes handed to the position: marking codes below format 1.2, product codes under 1.2.
+    std::vector<Bytes> codes;
 
     // A print-only position repeats positions already registered electronically
     // (merged positions): it is printed and does not count in the receipt's sums.
@@ -59,6 +68,7 @@ struct FiscalDocument {
     std::vector<ReceiptPayment> payments;
     std::vector<DocumentAttribute> attributes;
     std::map<int, int64_t> taxes;   // device tax code -> registered tax sum
+    std::vector<DocumentAttribute> salesNotice;  // attributes of the sales notice of marked goods
     bool positionBegun = false;
     ReceiptItem pending;            // the position begun and not registered yet
     bool totalRegistered = false;
@@ -77,4 +87,5 @@ struct FiscalDocument {
     std::map<int, int64_t> taxSums() const;
 
     void toJson(JsonWriter& json) const;
+    static void attributesJson(JsonWriter& json, const std::string& name, const std::vector<DocumentAttribute>& list);
 };

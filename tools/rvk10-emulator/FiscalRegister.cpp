@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -24,17 +25,17 @@ constexpr int CANCELLED_GROUP = 8;
 // An answer without fields: a refusal, or OK from a part that answers codes.
 FiscalAnswer refuse(uint16_t code)
 {
-    return FiscalAnswer{code, {}, false};
+    return FiscalAnswer::code(code);
 }
 
 FiscalAnswer answer(const std::vector<std::string>& fields)
 {
-    return FiscalAnswer{OK, Fields::join(fields), false};
+    return FiscalAnswer::fields(fields);
 }
 
 FiscalAnswer answerBytes(const std::vector<Bytes>& fields)
 {
-    return FiscalAnswer{OK, Fields::join(fields), false};
+    return FiscalAnswer::fields(fields);
 }
 
 std::string money(int64_t kopecks)
@@ -96,11 +97,7 @@ uint32_t key(uint8_t channel, uint8_t c0, uint8_t c1)
 
 } // namespace
 
-FiscalRegister::FiscalRegister()
-{
-    userCells[0x8005] = Fields::bytes("1");  // default taxation system (setting 50): the general one
-    userCells[0x8007] = Fields::bytes("0");
-}
+FiscalRegister::FiscalRegister() = default;
 
 std::time_t FiscalRegister::now() const
 {
@@ -131,7 +128,8 @@ FiscalDocument* FiscalRegister::forming(bool receiptOnly)
 
 std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes& command)
 {
-    if (command.size() < 2 || (channel != Channel::FISCAL && channel != Channel::SYSTEM)) return std::nullopt;
+    if (command.size() < 2 || (channel != Channel::FISCAL && channel != Channel::SYSTEM && channel != Channel::MINIPOS))
+        return std::nullopt;
     using Handler = std::function<FiscalAnswer(FiscalRegister&, const FieldList&)>;
     static const std::map<uint32_t, Handler> handlers = {
         // status, counters and sums
@@ -142,7 +140,7 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, '0', '7'), [](FiscalRegister& r, const FieldList&) {
              return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.storage.lastDocumentTime())}); }},
         {key(Channel::FISCAL, '0', '8'), [](FiscalRegister& r, const FieldList&) {
-             return answer({"0", r.dateTime(r.now() - 24 * 3600)}); }},
+             return answer({"0", r.dateTime(r.keys.lastUpdated())}); }},
         {key(Channel::FISCAL, '1', '1'), [](FiscalRegister& r, const FieldList&) {
              return answer({std::to_string(r.shiftNumber), std::to_string(r.storage.lastNumber()), std::to_string(r.receiptNumber)}); }},
         {key(Channel::FISCAL, '1', '2'), [](FiscalRegister& r, const FieldList&) { return answer({r.dateTime(r.storage.lastDocumentTime())}); }},
@@ -159,6 +157,18 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, '4', '1'), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x31, f); }},
         {key(Channel::FISCAL, '4', 0x10), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x10, f); }},
         {key(Channel::FISCAL, '4', 0xD7), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0xD7, f); }},
+        {key(Channel::FISCAL, '4', 0xD0), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0xD0, f); }},
+        {key(Channel::FISCAL, '4', 0xD1), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0xD1, f); }},
+        // key update by the register
+        {key(Channel::FISCAL, 'U', 'R'), [](FiscalRegister& r, const FieldList& f) {
+             return f.empty() ? r.keys.start() : refuse(INVALID_COMMAND_FORMAT); }},
+        {key(Channel::FISCAL, 'U', 'S'), [](FiscalRegister& r, const FieldList& f) {
+             std::string report;
+             FiscalAnswer a = r.keys.poll(f, r.now(), report);
+             if (!report.empty()) r.printer.print("report", report);  // a printer fault loses the printout only
+             return a; }},
+        {key(Channel::FISCAL, 'U', 'D'), [](FiscalRegister& r, const FieldList& f) {
+             return f.empty() ? r.keys.abort() : refuse(INVALID_COMMAND_FORMAT); }},
         {key(Channel::FISCAL, '4', 0x43), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x43, f); }},
         {key(Channel::FISCAL, '4', 0x44), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x44, f); }},
         // clock and operator
@@ -198,14 +208,8 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'b', 'R'), [](FiscalRegister& r, const FieldList& f) { return r.registerPosition(f, true); }},
         {key(Channel::FISCAL, 'b', 'C'), [](FiscalRegister& r, const FieldList& f) { return r.total(f); }},
         {key(Channel::FISCAL, 'b', 'D'), [](FiscalRegister& r, const FieldList& f) { return r.payment(f); }},
-        {key(Channel::FISCAL, 'b', 'E'), [](FiscalRegister& r, const FieldList& f) {
-             if (!r.forming(true) || !r.current->positionBegun) return refuse(INVALID_MODE);
-             if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
-             return answerBytes({Bytes{0x00, 0x05, 0x00, 0x00, 0x00, 0x01}}); }},
-        {key(Channel::FISCAL, 'b', 'S'), [](FiscalRegister& r, const FieldList& f) {
-             if (!r.forming(true)) return refuse(INVALID_MODE);
-             if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
-             return answer({}); }},
+        {key(Channel::FISCAL, 'b', 'E'), [](FiscalRegister& r, const FieldList& f) { return r.positionCode(f); }},
+        {key(Channel::FISCAL, 'b', 'S'), [](FiscalRegister& r, const FieldList& f) { return r.salesNotice(f); }},
         // printing
         {key(Channel::FISCAL, 'P', 'A'), [](FiscalRegister& r, const FieldList& f) { return refuse(r.printer.text(f)); }},
         {key(Channel::FISCAL, 'P', 'B'), [](FiscalRegister& r, const FieldList& f) { return refuse(r.printer.picture(f)); }},
@@ -217,6 +221,10 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'P', 'F'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
              return refuse(r.printer.print("formatted", Cp866::toUtf8(f[0]))); }},
+        // picture memory
+        {key(Channel::FISCAL, 'C', '1'), [](FiscalRegister& r, const FieldList& f) { return r.pictures.load(f); }},
+        {key(Channel::FISCAL, 'C', '2'), [](FiscalRegister& r, const FieldList& f) { return r.pictures.remove(f); }},
+        {key(Channel::FISCAL, 'C', '3'), [](FiscalRegister& r, const FieldList& f) { return r.pictures.read(f); }},
         {key(Channel::FISCAL, 'C', '4'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "cliche pictures")); }},
         {key(Channel::FISCAL, 'e', '3'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
@@ -262,7 +270,9 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              if (f.size() != 2 || !Fields::number(f[0], at, 0, 8191) || f[1].size() > static_cast<size_t>(8192 - at)) return refuse(INVALID_COMMAND_FORMAT);
              for (size_t i = 0; i < f[1].size(); ++i) r.userMemory[static_cast<unsigned>(at) + static_cast<unsigned>(i)] = Bytes{f[1][i]};
              return answer({}); }},
-        {key(Channel::FISCAL, 'Q', 'D'), [](FiscalRegister&, const FieldList&) { return answer({}); }},
+        {key(Channel::FISCAL, 'Q', 'D'), [](FiscalRegister& r, const FieldList&) {
+             r.settings.commitCells();
+             return answer({}); }},
         {key(Channel::FISCAL, 'Q', 'E'), [](FiscalRegister& r, const FieldList& f) {
              long at = 0;
              if (f.size() != 1 || !Fields::number(f[0], at, 0, 1 << 30)) return refuse(INVALID_COMMAND_FORMAT);
@@ -287,7 +297,7 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              return answer({n, n, std::to_string(r.storage.lastNumber()), std::to_string(r.storage.lastNumber()), n, "0", std::to_string(r.storage.lastNumber())}); }},
         {key(Channel::FISCAL, 'r', 0x88), [](FiscalRegister&, const FieldList&) { return answer({}); }},
         {key(Channel::FISCAL, 'r', 0x80), [](FiscalRegister& r, const FieldList&) {
-             r.settingGroups.clear();
+             r.settings.reset();
              return answer({}); }},
         // system channel: restart and power
         {key(Channel::SYSTEM, '+', '!'), [](FiscalRegister& r, const FieldList& f) {
@@ -301,35 +311,19 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
     const uint8_t c0 = command[0];
     const uint8_t c1 = command[1];
     auto handler = handlers.find(key(channel, c0, c1));
-    const bool settings = channel == Channel::SYSTEM && (c0 == 0x28 || c0 == 0x29 || c0 == 0x30);
-    if (handler == handlers.end() && !settings) return std::nullopt;
     FieldList fields;
-    if (!Fields::split(Bytes(command.begin() + 2, command.end()), fields)) return refuse(INVALID_COMMAND_FORMAT);
-    if (handler != handlers.end()) return handler->second(*this, fields);
-    return system(c0, c1, fields);
-}
-
-std::optional<FiscalAnswer> FiscalRegister::system(uint8_t c0, uint8_t c1, const FieldList& f)
-{
-    // Settings groups: an upper-case command byte reads a group, the same letter in
-    // lower case writes it back whole; 80h makes written groups permanent.
-    if (c1 == 0x80) return answer({});
-    if (c0 == 0x30) return std::nullopt;
-    if (c1 >= 'A' && c1 <= 'Z') {
-        if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
-        const uint16_t group = static_cast<uint16_t>(c0 << 8 | c1);
-        auto found = settingGroups.find(group);
-        if (found != settingGroups.end()) return answerBytes(found->second);
-        std::vector<std::string> defaults(8, "0");
-        if (group == 0x2841) defaults[0] = "1";  // data operator channel: USB
-        return answer(defaults);
+    const bool split = Fields::split(Bytes(command.begin() + 2, command.end()), fields);
+    if (handler == handlers.end()) {
+        if (channel == Channel::FISCAL && c0 == '3') {
+            if (!split) return c1 >= '1' && c1 <= '5' && c1 != '3' ? std::optional(refuse(INVALID_COMMAND_FORMAT)) : std::nullopt;
+            return registration.command(c0, c1, fields, storage.serial());
+        }
+        if (!DeviceSettings::handles(channel, c0, c1)) return std::nullopt;
+        if (!split) return refuse(INVALID_COMMAND_FORMAT);
+        return settings.command(channel, c0, c1, fields);
     }
-    if (c1 >= 'a' && c1 <= 'z') {
-        if (f.empty()) return refuse(INVALID_COMMAND_FORMAT);
-        settingGroups[static_cast<uint16_t>(c0 << 8 | (c1 - 0x20))] = f;
-        return answer({});
-    }
-    return std::nullopt;
+    if (!split) return refuse(INVALID_COMMAND_FORMAT);
+    return handler->second(*this, fields);
 }
 
 FiscalAnswer FiscalRegister::status() const
@@ -370,20 +364,20 @@ FiscalAnswer FiscalRegister::fnCommand(uint8_t command, const FieldList& f)
     }
     case 0x43: {  // registration totals: byte 37 the taxation systems, byte 38 the mode flags
         if (f.size() != 1 || f[0].size() != 1) return refuse(INVALID_COMMAND_FORMAT);
-        Bytes totals(40, 0);
-        totals[37] = 0x01;
-        return answerBytes({totals});
+        if (f[0][0] != registration.number()) return refuse(FN_NO_MORE_DATA);
+        return answerBytes({registration.totals()});
     }
     case 0x44: {  // one parameter of a registration: number (1 byte), tag (2 bytes LE) -> its TLV
         if (f.size() != 1 || f[0].size() != 3) return refuse(INVALID_COMMAND_FORMAT);
         const uint16_t tag = static_cast<uint16_t>(f[0][1] | f[0][2] << 8);
-        const auto parameter = storage.registrationParameter(tag);
-        if (!parameter) return refuse(FN_NO_MORE_DATA);
+        const auto parameter = registration.parameter(tag);
+        if (!parameter || f[0][0] != registration.number()) return refuse(FN_NO_MORE_DATA);
         return answerBytes({*parameter});
     }
-    default:  // 0xD7: the marking-code keys need no update
-        if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
-        return answerBytes({Bytes{0x00}});
+    case 0xD0: return keys.request(f, storage.serial());
+    case 0xD1: return keys.response(f, now());
+    default:  // 0xD7: the key status, or the key server's address
+        return keys.status(f, "http://" + Fields::text(settings.value(1002)) + ":" + Fields::text(settings.value(1003)));
     }
 }
 
@@ -563,7 +557,9 @@ FiscalAnswer FiscalRegister::finishPrinting()
             {5, "shift opening report"}, {6, "shift closing report"}, {11, "exchange status report"}, {NON_FISCAL, "non-fiscal document"}};
         auto title = titles.find(doc.code);
         auto& entry = printer.log().add("document", title != titles.end() ? title->second : "receipt");
-        entry.numbers = {{"code", doc.code}, {"number", doc.number}};
+        // Flag 4 of the beginning and of the end: the host printed the cliche's part itself.
+        entry.numbers = {{"code", doc.code}, {"number", doc.number}, {"deviceHeader", (doc.beginFlags & 4) ? 0 : 1},
+                         {"deviceFooter", (doc.endFlags & 4) ? 0 : 1}};
         if (doc.receipt()) {
             entry.numbers.emplace_back("receipt", doc.receiptNumber);
             entry.numbers.emplace_back("sum", doc.sum());
@@ -627,11 +623,57 @@ FiscalAnswer FiscalRegister::beginPosition(const FieldList& f, bool marked)
     if (!doc || blocked() || doc->positionBegun || doc->totalRegistered || !doc->payments.empty())
         return refuse(INVALID_MODE);
     if (doc->items.size() >= MAX_POSITIONS) return refuse(INVALID_POSITIONS_COUNT);
-    doc->positionBegun = true;
     ReceiptItem pending;
     pending.form = static_cast<int>(form);
-    if (marked) pending.markingCode = f[4].empty() ? Bytes{0x00} : f[4];
+    if (marked) {
+        // form, processing mode, planned status, check result, code, [code type], [product identifier]
+        static const std::set<long> statuses = {1, 2, 3, 4, 5, 6, 255};
+        long mode = 0, status = 0, check = 0, type = -1;
+        if (f.size() > 7 || !Fields::number(f[1], mode, 0, 255) || !Fields::number(f[2], status, 0, 255) ||
+            !statuses.count(status) || !Fields::number(f[3], check, 0, 255) ||
+            (f.size() > 5 && !f[5].empty() && !Fields::number(f[5], type, 0, 255)))
+            return refuse(INVALID_COMMAND_FORMAT);
+        if (registration.formatVersion() < 4) return refuse(OPERATION_DENIED_IN_CURRENT_FFD);
+        pending.marked = true;
+        pending.markingCode = f[4];
+        pending.markingMode = static_cast<int>(mode);
+        pending.plannedStatus = static_cast<int>(status);
+        pending.checkResult = static_cast<int>(check);
+        pending.codeType = static_cast<int>(type);
+        if (f.size() > 6) pending.productId = f[6];
+    }
+    doc->positionBegun = true;
     doc->pending = pending;  // completed by the registration
+    return answer({});
+}
+
+FiscalAnswer FiscalRegister::positionCode(const FieldList& f)
+{
+    long handOver = 0;
+    if (f.size() != 2 || !Fields::number(f[0], handOver, 0, 1) || f[1].empty() || f[1].size() > 256)
+        return refuse(INVALID_COMMAND_FORMAT);
+    // The code as the storage keeps it (tag 1162): a kind of two bytes, then the code itself.
+    Bytes product{0x44, 0x4D};
+    product.insert(product.end(), f[1].begin(), f[1].begin() + static_cast<long>(std::min<size_t>(f[1].size(), 30)));
+    if (handOver == 0) return answerBytes({product});  // only parsed
+    FiscalDocument* doc = forming(true);
+    if (!doc || blocked() || !doc->positionBegun) return refuse(INVALID_MODE);
+    if (doc->pending.codes.size() >= 16) return refuse(INVALID_COMMAND_FORMAT);
+    doc->pending.codes.push_back(f[1]);
+    return answerBytes({product});
+}
+
+FiscalAnswer FiscalRegister::salesNotice(const FieldList& f)
+{
+    long kind = 0;
+    std::vector<Tlv::Record> records;
+    if (f.size() != 2 || !Fields::number(f[0], kind, 0, 0) || !Tlv::parse(f[1], records) || records.size() != 1 ||
+        records[0].tag == 0)
+        return refuse(INVALID_COMMAND_FORMAT);
+    FiscalDocument* doc = forming(true);
+    if (!doc || blocked()) return refuse(INVALID_MODE);
+    if (doc->salesNotice.size() >= MAX_ATTRIBUTES) return refuse(INVALID_POSITIONS_COUNT);
+    doc->salesNotice.push_back({records[0].tag, records[0].value, 0});
     return answer({});
 }
 
@@ -651,7 +693,7 @@ FiscalAnswer FiscalRegister::registerPosition(const FieldList& f, bool marked)
         !Decimal::parse(Fields::text(f[5]), Decimal::MONEY, taxSum) || !Fields::number(f[6], method, 1, 7) ||
         (f.size() == 8 && !Fields::number(f[7], object, 1, 40)))
         return refuse(INVALID_COMMAND_FORMAT);
-    if (marked != !item.markingCode.empty()) return refuse(INVALID_MODE);
+    if (marked != item.marked) return refuse(INVALID_MODE);
     if (price > Decimal::MONEY_LIMIT || sum > Decimal::MONEY_LIMIT || taxSum > Decimal::MONEY_LIMIT ||
         doc->sum() + sum > Decimal::MONEY_LIMIT)
         return refuse(INVALID_SUM);
@@ -743,11 +785,10 @@ FiscalAnswer FiscalRegister::runScript(const FieldList& f)
         if (!tlvOk || records.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
         const uint16_t code = records[0].tag;
         if (id == "1001") {
-            userCells[code] = records[0].value;
+            settings.setCell(code, records[0].value);
             return answer({});
         }
-        auto cell = userCells.find(code);
-        if (cell != userCells.end()) return answerBytes({cell->second});
+        if (const Bytes* cell = settings.cell(code)) return answerBytes({*cell});
         const int64_t value = userRegister(code);
         const bool count = code == 0x8001 || code == 0x8003;
         return answer({count ? std::to_string(value / 100) : money(value)});
@@ -830,6 +871,10 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
         return std::nullopt;  // the link faults are cleared by the caller
     }
     if (auto answer = printer.control(w)) return answer;
+    if (auto answer = settings.control(w)) return answer;
+    if (auto answer = registration.control(w)) return answer;
+    if (auto answer = pictures.control(w)) return answer;
+    if (auto answer = keys.control(w, now())) return answer;
     if (verb == "receipts" || verb == "documents") {
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));

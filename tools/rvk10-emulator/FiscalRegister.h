@@ -10,9 +10,14 @@
 #pragma once
 
 #include "Bytes.h"
+#include "DeviceSettings.h"
+#include "FiscalAnswer.h"
 #include "FiscalDocument.h"
 #include "FiscalStorage.h"
+#include "KeyUpdate.h"
+#include "PictureMemory.h"
 #include "Printer.h"
+#include "Registration.h"
 #include "Tlv.h"
 
 #include <ctime>
@@ -20,12 +25,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct FiscalAnswer {
-    uint16_t result = 0x3030;
-    Bytes data;              // fields as they travel
-    bool restart = false;    // the register restarts once the answer is out
-};
 
 class FiscalRegister {
 public:
@@ -52,9 +51,6 @@ private:
     };
     using FieldList = std::vector<Bytes>;
 
-    // Settings groups of the system channel.
-    std::optional<FiscalAnswer> system(uint8_t c0, uint8_t c1, const FieldList& f);
-
     // Status and counters
     FiscalAnswer status() const;
     FiscalAnswer shiftCounters(const FieldList& f) const;
@@ -79,6 +75,10 @@ private:
     // Receipts
     FiscalAnswer beginPosition(const FieldList& f, bool marked);
     FiscalAnswer registerPosition(const FieldList& f, bool marked);
+    // A marking or product code for the open position ("1"), or only parsed ("0").
+    FiscalAnswer positionCode(const FieldList& f);
+    // One attribute of the sales notice of marked goods (the time zone, 1011).
+    FiscalAnswer salesNotice(const FieldList& f);
     FiscalAnswer total(const FieldList& f);
     FiscalAnswer payment(const FieldList& f);
 
@@ -119,10 +119,12 @@ private:
     bool operatorRegistered = false;
     Bytes operatorName, operatorVatin;
     long clockOffset = 0;                  // seconds ahead of the host clock
-    std::map<uint16_t, Bytes> userCells;   // written with script 1001
-    std::map<uint16_t, FieldList> settingGroups;  // system command bytes (read form) -> fields
+    DeviceSettings settings;               // settings groups and user data cells
+    Registration registration;             // the registration's parameters in the fiscal storage
     std::map<unsigned, Bytes> userMemory;
 
     Faults faults;
     Printer printer;
+    PictureMemory pictures{Printer::LINE_WIDTH};
+    KeyUpdate keys{std::time(nullptr) - 24 * 3600};
 };

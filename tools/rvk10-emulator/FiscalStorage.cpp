@@ -2,11 +2,9 @@
 
 #include "Decimal.h"
 #include "JsonWriter.h"
-#include "Tlv.h"
 
 #include <algorithm>
 #include <functional>
-#include <map>
 
 void FiscalStorage::close(FiscalDocument& doc, std::time_t now)
 {
@@ -41,19 +39,6 @@ Bytes FiscalStorage::statusRecord(bool shiftOpen) const
     record.insert(record.end(), serialNumber.begin(), serialNumber.end());
     for (int i = 0; i < 4; ++i) record.push_back(static_cast<uint8_t>(lastDocument >> (8 * i)));
     return record;
-}
-
-std::optional<Bytes> FiscalStorage::registrationParameter(uint16_t tag) const
-{
-    static const std::map<uint16_t, std::string> registration = {
-        {1001, std::string(1, '\0')},  {1002, std::string(1, '\0')}, {1056, std::string(1, '\0')},
-        {1062, std::string(1, '\x01')}, {1109, std::string(1, '\0')}, {1110, std::string(1, '\0')},
-        {1209, std::string(1, '\x04')}, {1037, "0000000001012345"},  {1018, "7701234567  "},
-        {1048, "VELMORA KITCHEN"},      {1009, "MOSCOW"},            {1187, "KITCHEN"},
-        {1017, "7704211201  "}};
-    auto value = registration.find(tag);
-    if (value == registration.end()) return std::nullopt;
-    return Tlv::encode(tag, Bytes(value->second.begin(), value->second.end()));
 }
 
 bool FiscalStorage::startPrintedForm()

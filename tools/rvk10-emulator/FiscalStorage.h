@@ -1,7 +1,6 @@
 // The register's fiscal storage: document numbers and fiscal signs, the
-// documents it keeps (the last ones), its status record, the parameters of its
-// registration, the printed form of its last document, and the storage errors
-// a test switches on.
+// documents it keeps (the last ones), its status record, the printed form of
+// its last document, and the storage errors a test switches on.
 #pragma once
 
 #include "Bytes.h"
@@ -33,8 +32,6 @@ public:
     // The status record (34h 30h): phase, document, shift open, warnings, the
     // last document's date and time, the serial number, the last document number.
     Bytes statusRecord(bool shiftOpen) const;
-    // The TLV of one parameter of the registration, nothing when there is none.
-    std::optional<Bytes> registrationParameter(uint16_t tag) const;
     // The last document's printed form: started (false with no document), then read in pieces.
     bool startPrintedForm();
     Bytes nextPrintedForm();

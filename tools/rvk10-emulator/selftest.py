@@ -10,6 +10,7 @@ settings) and checked through the control port's queries, with the fault
 switches of the printer and the fiscal storage.
 Standard library only; no wait over 100 ms."""
 
+import datetime
 import json
 import os
 import random
@@ -816,7 +817,8 @@ class RegisterStateTest(unittest.TestCase):
         fiscal.open_shift()
         commands = [b"01", b"13", b"14", b"15", b"40", b"4D", b"4C", b"A2", b"B1", b"b1", b"b2", b"a1", b"aA", b"bA", b"bQ",
                     b"bB", b"bR", b"bC", b"bD", b"bE", b"c1", b"cA", b"e1", b"PA", b"PB", b"PD", b"PE", b"Q2", b"QB",
-                    b"QC", b"QE", b"QF", b"R1", b"R2", b"q2", b"r1"]
+                    b"QC", b"QE", b"QF", b"R1", b"R2", b"q2", b"r1", b"C1", b"C2", b"C3", b"UR", b"US", b"bS", b"31",
+                    b"35", b"4\xd0", b"4\xd1", b"4\xd7"]
         pieces = [b"", b"0", b"1", b"20", b"-1", b"99999999999", b"1.5", b"~", b";", b"\x00", b"\xff" * 3,
                   tlv(1, b"5"), tlv(0, b""), b"1003", b"1006", b"1002", b"\x01\xea\x03"]
         rng = random.Random(5)
@@ -851,6 +853,213 @@ class RegisterStateTest(unittest.TestCase):
         emu("error fiscal 6231 6132")
         self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6132)
         self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6136)   # the state again: no shift
+
+
+MINIPOS = 0xC9
+
+
+class DeviceServicesTest(unittest.TestCase):
+    """Settings by number, the registration's parameters, the picture memory, the
+    key update and marked positions, driven through their commands and checked
+    through the control port."""
+
+    register = RegisterStateTest.register
+
+    def test_settings_by_number_follow_their_groups_and_commits(self):
+        emu, fiscal = self.register()
+        # number, channel, group read command, field, its value after a reset
+        cases = [(8, SYSTEM, b")A", 0, "0"), (285, SYSTEM, b")A", 2, "0"), (276, SYSTEM, b"(A", 0, "1"),
+                 (377, SYSTEM, b")B", 5, "0000"), (1002, SYSTEM, b")C", 6, "127.0.0.1"), (52, MINIPOS, b"(D", 4, "4")]
+        for number, channel, read, field, initial in cases:
+            with self.subTest(number=number):
+                group = fiscal.ok(read, channel=channel)
+                self.assertEqual((group[field].decode(), emu("setting %d" % number)), (initial, "OK " + initial))
+                group[field] = b"7"
+                fiscal.ok(read[:1] + bytes([read[1] + 0x20]), *group, channel=channel)   # written back whole
+                self.assertEqual(control_json(emu, "settings")[str(number)], {"value": "7", "committed": False})
+                fiscal.ok(read[:1] + b"\x80", channel=channel)                              # made permanent
+                self.assertTrue(control_json(emu, "settings")[str(number)]["committed"])
+                self.assertEqual(emu("setting %d 9" % number), "OK")                      # set by the test ...
+                self.assertEqual(fiscal.ok(read, channel=channel)[field], b"9")            # ... read by the host
+        fiscal.ok("Q2", "1001", tlv(0x8005, b"16"))                                         # user cell: setting 50
+        self.assertEqual(control_json(emu, "settings")["50"], {"value": "16", "committed": False})
+        fiscal.ok("QD")
+        self.assertEqual(control_json(emu, "settings")["50"], {"value": "16", "committed": True})
+        fiscal.ok("r\x80")                                                                  # settings reset
+        for number, channel, read, field, initial in cases:
+            with self.subTest(reset=number):
+                self.assertEqual(fiscal.ok(read, channel=channel)[field].decode(), initial)
+        self.assertEqual(emu("setting 50"), "OK 1")
+        for bad in ("setting", "setting x", "setting 99999", "setting 8 1 2"):
+            with self.subTest(bad=bad):
+                self.assertTrue(emu(bad).startswith("ERR"))
+        self.assertEqual(fiscal(b")a", channel=SYSTEM)[0], 0x4232)                           # a group is written whole
+
+    def test_registration_parameters_and_totals(self):
+        emu, fiscal = self.register()
+        fn = lambda tag, number=1: fiscal(b"4D", bytes([number]) + struct.pack("<H", tag))
+        # control commands before, command, its answer
+        cases = [
+            ([], "31", (OK, [b"0000000001012345", b"7701234567"])),
+            (["registration 1037 0000000002099999"], "31", (OK, [b"0000000002099999", b"7701234567"])),
+            ([], "32", (OK, [b"1"])),
+            (["ffd 2"], "34", (OK, [b"2"])),
+            ([], "35", (OK, [b"9999078900012345", b"0000000002099999", b"7704211201", b"www.nalog.gov.ru", b"2"])),
+        ]
+        for setup, command, expected in cases:
+            with self.subTest(command=command, setup=setup):
+                for line in setup:
+                    self.assertEqual(emu(line), "OK")
+                self.assertEqual(fiscal("3" + command[1]), expected)
+        self.assertEqual(fn(1209), (OK, [tlv(1209, b"\x02")]))
+        # the mode flags: a tag kept answers itself; without it only the totals tell
+        for tag, bit in ((1001, 0), (1002, 1), (1056, 2), (1109, 3), (1110, 4)):
+            with self.subTest(tag=tag):
+                emu("registration %d \\x01" % tag)
+                self.assertEqual(fn(tag), (OK, [tlv(tag, b"\x01")]))
+                self.assertEqual(fiscal(b"4C", b"\x01")[1][0][38] & (1 << bit), 1 << bit)
+                emu("registration %d off" % tag)
+                self.assertEqual(fn(tag), (0x3438, []))
+                self.assertEqual(fiscal(b"4C", b"\x01")[1][0][38] & (1 << bit), 0)
+        emu("registration 1062 \\x05")
+        self.assertEqual(fiscal(b"4C", b"\x01")[1][0][37], 5)
+        self.assertEqual(emu("registration number=2"), "OK")
+        self.assertEqual((fiscal.ok("32"), fn(1037, 1)[0], fn(1037, 2)[0], fiscal(b"4C", b"\x01")[0]),
+                         ([b"2"], 0x3438, OK, 0x3438))
+        self.assertEqual(control_json(emu, "registration")["tags"]["1062"], "05")
+        for bad in ("ffd 5", "registration x 1", "registration 1037", "registration number=0"):
+            with self.subTest(bad=bad):
+                self.assertTrue(emu(bad).startswith("ERR"))
+
+    def test_picture_memory_load_read_delete_and_count(self):
+        emu, fiscal = self.register()
+        rows = bytes([0xFF, 0xC0, 0x80, 0x40, 0x00, 0x00])              # 10 pixels wide: 2 bytes a row
+        self.assertEqual(fiscal.ok("C3", "1"), [b"65535"])              # no pictures
+        fiscal.ok("C1", "1", "16", "10", "3", rows[:4], "2")            # two rows, then the third
+        self.assertEqual(fiscal.ok("C3", "1", "2"), [b"65535", b"0", b"0"])   # not complete yet
+        fiscal.ok("C1", "0", "16", "10", "3", rows[4:], "2")
+        self.assertEqual(fiscal.ok("C3", "1"), [b"1"])
+        self.assertEqual(fiscal.ok("C3", "1", "2"), [b"16", b"10", b"3"])
+        self.assertEqual([fiscal.ok("C3", "0", "2"), fiscal.ok("C3", "0", "2")], [[rows], [b""]])
+        picture = control_json(emu, "pictures")[0]
+        self.assertEqual((picture["slot"], picture["rows"], picture["black"], picture["complete"]), (2, 3, 12, True))
+        # the host counts the slots by probing: the first refused number is the count
+        self.assertEqual([fiscal("C3", "1", str(n))[0] for n in (0, 7, 8)], [OK, OK, 0x4232])
+        self.assertEqual(emu("picture-slots 3"), "OK")
+        self.assertEqual([fiscal("C3", "1", str(n))[0] for n in (2, 3)], [OK, 0x4232])
+        big = bytes(72 * 4)
+        refusals = [(("1", "0", "10", "3", rows[:3], "1"), 0x4232),          # part of a row
+                    (("0", "0", "10", "3", rows[:2], "1"), 0x4232),          # a continuation of nothing
+                    (("1", "0", "10", "1", rows[:4], "1"), 0x4232),          # more rows than its height
+                    (("1", "0", "10", "3", rows[:2], "3"), 0x4232),          # no such slot
+                    (("1", "0", "577", "3", rows[:2]), 0x4232),              # wider than the line
+                    (("1", "0", "576", "500", big), 0x5035)]                 # more than the memory takes
+        for fields_, code in refusals:
+            with self.subTest(fields=fields_[:4]):
+                self.assertEqual(fiscal("C1", *fields_)[0], code)
+        fiscal.ok("C1", "1", "0", "10", "1", rows[:2])                   # without a slot number: slot 0
+        self.assertEqual(fiscal.ok("C3", "1", "0"), [b"0", b"10", b"1"])
+        fiscal.ok("C2", "2")
+        self.assertEqual((fiscal.ok("C3", "1", "2")[0], fiscal.ok("C3", "1")), (b"65535", [b"1"]))
+        self.assertEqual(fiscal("C2", "3")[0], 0x4232)
+
+    def test_key_status_last_update_and_the_update_by_the_register(self):
+        emu, fiscal = self.register()
+        fn = lambda command, data: fiscal(b"4" + bytes([command]), data)
+        for status in (0, 1, 2, 3):
+            with self.subTest(status=status):
+                emu("keys status %d" % status)
+                self.assertEqual(fn(0xD7, b"\x00"), (OK, [bytes([status])]))
+        self.assertEqual(fn(0xD7, b"\x01"), (OK, [b"http://127.0.0.1:0\x00"]))   # the key server (settings 1002, 1003)
+        emu("keys updated never")
+        self.assertEqual(fiscal.ok("08")[1], b"000000000000")
+        emu("keys updated 1296000")                                                 # 15 days ago
+        when = lambda text: datetime.datetime.strptime(text.decode(), "%d%m%y%H%M%S")
+        age = when(fiscal.ok("A1")[0]) - when(fiscal.ok("08")[1])
+        self.assertLessEqual(abs(age.total_seconds() - 1296000), 2)
+        # outcome (device code), status polls running, the polls' answers
+        cases = [("0", 0, [[b"1", b"0"]]), ("3454", 2, [[b"0"], [b"0"], [b"1", b"13396"]]), ("3462", 1, [[b"0"], [b"1", b"13410"]])]
+        for outcome, polls, answers in cases:
+            with self.subTest(outcome=outcome):
+                emu("keys result %s %d" % (outcome, polls))
+                fiscal.ok("UR")
+                self.assertEqual([fiscal.ok("US", "1") for _ in answers], answers)
+        state = control_json(emu, "keys")
+        self.assertEqual((state["updates"], state["status"], state["lastOutcome"]), (1, 0, 0x3462))
+        self.assertEqual([e["text"] for e in control_json(emu, "printed") if e["kind"] == "report"],
+                         ["keys updated", "keys not updated 13396", "keys not updated 13410"])
+        emu("keys unsupported on")
+        self.assertEqual([fiscal(c)[0] for c in ("UR", "UD")] + [fiscal("US", "0")[0]], [0x4233] * 3)
+        emu("keys unsupported off")
+        # the update through a key server: the storage's request, then the server's response
+        self.assertEqual(fn(0xD1, b"ANSWER")[0], 0x3463)                            # no request yet
+        request = fn(0xD0, bytes([26, 12, 18, 10, 5]))
+        self.assertEqual(request, (OK, [b"KEYS 9999078900012345 " + bytes([26, 12, 18, 10, 5])]))
+        emu("keys response 3460")
+        self.assertEqual(fn(0xD1, b"ANSWER")[0], 0x3460)                            # the server must be asked again
+        emu("keys response 0")
+        emu("keys status 2")
+        self.assertEqual(fn(0xD1, b"ANSWER"), (OK, [b"\x00"]))
+        self.assertEqual((control_json(emu, "keys")["updates"], fn(0xD7, b"\x00")), (2, (OK, [b"\x00"])))
+        emu("fn-error 3433")
+        self.assertEqual(fn(0xD7, b"\x00")[0], 0x3433)                               # a storage fault
+        for bad in (b"", b"\x02", b"\x00\x00"):
+            with self.subTest(bad=bad):
+                self.assertEqual(fn(0xD7, bad)[0], 0x4232)
+        for bad in ("keys status x", "keys result 12", "keys unsupported maybe", "keys what"):
+            with self.subTest(bad=bad):
+                self.assertTrue(emu(bad).startswith("ERR"))
+
+    def test_marked_positions_codes_and_the_sales_notice(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        fiscal.ok("b1", "1", "0", "1")
+        code = b"0104600439931256215BS1\x1d93dGVz"
+        fiscal.ok("bQ", "0", "2", "1", "15", code, "", "4600439931256")             # no code type, a product id
+        fiscal.ok("bR", "Сок", "100", "1", "100", "1", "0", "4", "33")
+        fiscal.ok("bQ", "8", "2", "2", "15", b"", "4")                              # merged: no code
+        fiscal.ok("bR", "Сок", "100", "1", "100", "1", "0", "4", "33")
+        fiscal.ok("bA", "0")
+        self.assertEqual(fiscal.ok("bE", "1", "46012345"), [b"DM46012345"])         # a product code for the position
+        fiscal.ok("bB", "Хлеб", "45", "1", "45", "6", "0", "4")
+        self.assertEqual(fiscal.ok("bE", "0", "46099999"), [b"DM46099999"])         # only parsed
+        fiscal.ok("bS", "0", tlv(1011, b"\x02"))
+        fiscal.ok("bD", "0", "245")
+        fiscal.ok("b2", "0")
+        receipt = control_json(emu, "receipt")
+        marked = [(i["markingCode"], i["markingMode"], i["plannedStatus"], i["checkResult"], i["codeType"], i["productId"])
+                  for i in receipt["items"] if "markingCode" in i]
+        self.assertEqual(marked, [(" ".join("%02X" % b for b in code), 2, 1, 15, -1, "4600439931256"),
+                                  ("", 2, 2, 15, 4, "")])
+        self.assertEqual((receipt["items"][2]["codes"], receipt["salesNotice"][0]["tag"], receipt["salesNotice"][0]["hex"]),
+                         (["46012345"], 1011, "02"))
+        fiscal.ok("b1", "1", "0", "1")
+        # fields of the marked beginning, the answer
+        refusals = [(("0", "2", "7", "15", code), 0x4232),        # no such planned status
+                    (("0", "x", "1", "15", code), 0x4232),
+                    (("0", "2", "1", "15"), 0x4232)]               # no code field
+        for fields_, result in refusals:
+            with self.subTest(fields=fields_):
+                self.assertEqual(fiscal("bQ", *fields_)[0], result)
+        self.assertEqual(fiscal("bE", "1", "460")[0], 0x6131)      # no position begun
+        fiscal.ok("bA", "0")
+        self.assertEqual(fiscal("bR", "A", "1", "1", "1", "6", "0", "4")[0], 0x6131)   # begun unmarked
+        fiscal("a1")
+        emu("ffd 2")
+        fiscal.ok("b1", "1", "0", "1")
+        self.assertEqual(fiscal("bQ", "0", "2", "1", "15", code)[0], 0x4467)            # format 1.05: no marked positions
+
+    def test_document_flags_tell_who_printed_the_cliche(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        for begin, end, header, footer in (("0", "0", 1, 1), ("4", "4", 0, 0)):
+            with self.subTest(begin=begin, end=end):
+                fiscal.ok("b1", "1", begin, "1")
+                fiscal.item("A", "1", "1", "1", "6")
+                fiscal.ok("bD", "0", "1")
+                fiscal.ok("b2", end)
+                entry = control_json(emu, "printed")[-1]
+                self.assertEqual((entry["kind"], entry["deviceHeader"], entry["deviceFooter"]), ("document", header, footer))
 
 
 if __name__ == "__main__":
