@@ -121,6 +121,7 @@ void FiscalDocument::toJson(JsonWriter& json) const
             json.key("sum").value(money(item.sum));
             json.key("tax").value(item.taxCode).key("taxSum").value(money(item.taxSum));
             json.key("method").value(item.method).key("object").value(item.object).key("form").value(item.form);
+            json.key("department").value(item.department);
             if (item.marked) {
                 json.key("markingCode").value(toHex(item.markingCode)).key("markingMode").value(item.markingMode);
                 json.key("plannedStatus").value(item.plannedStatus).key("checkResult").value(item.checkResult);

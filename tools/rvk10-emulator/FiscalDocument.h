@@ -22,6 +22,7 @@ struct ReceiptItem {
     int method = 4;          // payment method (tag 1214)
     int object = 0;          // payment object (tag 1212), 0 when the field was left out
     int form = 0;            // position form flags (0, 4 electronic only, 8 print only)
+    int department = 1;      // from user attribute 1 (30h + department) written before the position
     // A marked position (format 1.2): the fields of its beginning as sent.
     bool marked = false;
     Bytes markingCode;       // empty for a merged position
@@ -70,6 +71,7 @@ struct FiscalDocument {
     std::map<int, int64_t> taxes;   // device tax code -> registered tax sum
     std::vector<DocumentAttribute> salesNotice;  // attributes of the sales notice of marked goods
     bool positionBegun = false;
+    int nextDepartment = 0;         // user attribute 1 written for the next position (0: none)
     ReceiptItem pending;            // the position begun and not registered yet
     bool totalRegistered = false;
     int64_t total = 0;              // the registered total

@@ -539,7 +539,10 @@ void FiscalRegister::account(const FiscalDocument& doc)
     for (const auto& p : doc.payments) shiftTotals.paid[group][p.type] += p.sum;
     shiftTotals.paid[group][0] -= doc.change();
     for (const auto& [code, sum] : doc.taxSums()) shiftTotals.taxes[group][code] += sum;
-    grandTotals[(doc.code >= 12 ? doc.code - 12 : doc.code - 1)] += doc.sum();
+    const int receiptCode = doc.code >= 12 ? doc.code - 12 : doc.code - 1;
+    grandTotals[receiptCode] += doc.sum();
+    for (const auto& item : doc.items)
+        if (item.fiscal()) shiftTotals.departments[receiptCode][item.department - 1] += item.sum;
     const int64_t cashPart = doc.paidBy(0) - doc.change();
     cash += cashComesIn(doc.code) ? cashPart : -cashPart;
 }
@@ -589,6 +592,9 @@ FiscalAnswer FiscalRegister::writeAttribute(const FieldList& f)
         if (auto fault = storage.fault()) return refuse(*fault);
     }
     doc->attributes.push_back({records[0].tag, records[0].value, static_cast<int>(flags)});
+    const Bytes& value = records[0].value;
+    if ((flags & 1) && records[0].tag == 1 && value.size() == 1 && value[0] >= '1' && value[0] <= '9')
+        doc->nextDepartment = value[0] - '0';  // the department of the next position
     if (!(flags & 1) && doc->receipt()) receiptTax(*doc, records[0]);
     return answer({});
 }
@@ -708,6 +714,8 @@ FiscalAnswer FiscalRegister::registerPosition(const FieldList& f, bool marked)
     item.taxSum = taxSum == 0 && rate != 0 ? Decimal::mulDiv(sum, rate, 100 + rate) : taxSum;
     item.method = static_cast<int>(method);
     item.object = static_cast<int>(object);
+    item.department = doc->nextDepartment != 0 ? doc->nextDepartment : 1;
+    doc->nextDepartment = 0;
     doc->items.push_back(item);
     doc->positionBegun = false;
     return answer({});
@@ -770,6 +778,9 @@ int64_t FiscalRegister::userRegister(uint16_t code) const
     }
     if (code >= 0x0100 && code < 0x0140 && (code & 0x0F) <= 4) {  // payment types 6..10 of a receipt type
         return sumOf(shiftTotals.paid, ((code >> 4) & 0x0F) + 1, 5 + (code & 0x0F));
+    }
+    if (code >= 0x0200 && code < 0x0240) {  // department d of receipt code r: 0200h + 10h r + d
+        return sumOf(shiftTotals.departments, (code >> 4) & 0x0F, code & 0x0F);
     }
     return 0;
 }

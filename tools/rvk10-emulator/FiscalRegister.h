@@ -43,6 +43,7 @@ private:
         std::map<int, int64_t> count;                 // counter group -> documents
         std::map<int, std::map<int, int64_t>> paid;   // counter group -> payment type -> sum
         std::map<int, std::map<int, int64_t>> taxes;  // counter group -> device tax code -> sum
+        std::map<int, std::map<int, int64_t>> departments;  // receipt code 0..3 -> department code -> sum
     };
     struct Faults {
         bool shiftExpired = false;

@@ -1049,6 +1049,34 @@ class DeviceServicesTest(unittest.TestCase):
         fiscal.ok("b1", "1", "0", "1")
         self.assertEqual(fiscal("bQ", "0", "2", "1", "15", code)[0], 0x4467)            # format 1.05: no marked positions
 
+    def test_department_sums_follow_user_attribute_1(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        # receipt code, department attribute before each position (None: none), position sums
+        receipts = [("1", [b"3", None, b"1"], ["10", "20", "5"]), ("2", [b"2"], ["7.5"])]
+        for code, departments, sums in receipts:
+            fiscal.ok("b1", code, "0", "1")
+            for department, total in zip(departments, sums):
+                if department is not None:
+                    fiscal.ok("aA", tlv(1, department), "1")
+                fiscal.item("A", total, "1", total, "6")
+            fiscal.ok("bD", "0", str(sum(float(x) for x in sums)))
+            fiscal.ok("b2", "0")
+        registers = [(0x0200, b"25"), (0x0202, b"10"), (0x0201, b"0"), (0x0211, b"7.5"), (0x0000, b"35")]
+        for register, expected in registers:
+            with self.subTest(register=hex(register)):
+                self.assertEqual(fiscal.script("1002", tlv(register, b"")), (OK, [expected]))
+        self.assertEqual([i["department"] for i in control_json(emu, "receipts 2")[0]["items"]], [3, 1, 1])
+
+    def test_device_scripts_by_number(self):
+        emu, fiscal = self.register()
+        cases = [("1004", (OK, [b"X report", b"\x10\x04\xa5\x5a", b"0"])),
+                 ("1006", (OK, [b"QR code with texts", b"\x10\x06\xa5\x5a", b"0"])),
+                 ("77", (0x3380, []))]
+        for number, expected in cases:
+            with self.subTest(number=number):
+                self.assertEqual(fiscal("Q4", number), expected)
+
     def test_document_flags_tell_who_printed_the_cliche(self):
         emu, fiscal = self.register()
         fiscal.open_shift()
