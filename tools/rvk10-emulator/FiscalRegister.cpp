@@ -3,6 +3,7 @@
 #include "AnswerTable.h"
 #include "Cp866.h"
 #include "Decimal.h"
+#include "DeviceTime.h"
 #include "Fields.h"
 #include "JsonWriter.h"
 #include "ResultCodes.h"
@@ -68,15 +69,6 @@ int64_t vatRate(int taxCode)
     }
 }
 
-// A sum of the shift totals by group and type, 0 when nothing was counted.
-int64_t sumOf(const std::map<int, std::map<int, int64_t>>& sums, int group, int type)
-{
-    auto inGroup = sums.find(group);
-    if (inGroup == sums.end()) return 0;
-    auto sum = inGroup->second.find(type);
-    return sum == inGroup->second.end() ? 0 : sum->second;
-}
-
 bool validTaxation(long t)
 {
     return t == 1 || t == 2 || t == 4 || t == 8 || t == 16 || t == 32;
@@ -97,7 +89,15 @@ uint32_t key(uint8_t channel, uint8_t c0, uint8_t c1)
 
 } // namespace
 
-FiscalRegister::FiscalRegister() = default;
+FiscalRegister::FiscalRegister()
+{
+    registration.registeredAt(storage.lastDocumentTime() - 86400);
+}
+
+StorageQueries::View FiscalRegister::view() const
+{
+    return StorageQueries::View{storage, registration, shiftTotals, lifeTotals, current ? &*current : nullptr, now()};
+}
 
 std::time_t FiscalRegister::now() const
 {
@@ -106,12 +106,7 @@ std::time_t FiscalRegister::now() const
 
 std::string FiscalRegister::dateTime(std::time_t t) const
 {
-    if (t == 0) return "000000000000";
-    std::tm parts{};
-    localtime_r(&t, &parts);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%d%m%y%H%M%S", &parts);
-    return buf;
+    return DeviceTime::text(t);
 }
 
 bool FiscalRegister::shiftExpired() const
@@ -135,15 +130,15 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         // status, counters and sums
         {key(Channel::FISCAL, '0', '1'), [](FiscalRegister& r, const FieldList&) { return r.status(); }},
         {key(Channel::FISCAL, '0', '2'), [](FiscalRegister& r, const FieldList&) { return answer(r.printer.status()); }},
-        {key(Channel::FISCAL, '0', '5'), [](FiscalRegister& r, const FieldList&) {
-             return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.storage.lastDocumentTime())}); }},
-        {key(Channel::FISCAL, '0', '7'), [](FiscalRegister& r, const FieldList&) {
-             return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.storage.lastDocumentTime())}); }},
         {key(Channel::FISCAL, '0', '8'), [](FiscalRegister& r, const FieldList&) {
-             return answer({"0", r.dateTime(r.keys.lastUpdated())}); }},
+             return answer({r.dateTime(r.keys.lastAttempt()), r.dateTime(r.keys.lastUpdated())}); }},
         {key(Channel::FISCAL, '1', '1'), [](FiscalRegister& r, const FieldList&) {
-             return answer({std::to_string(r.shiftNumber), std::to_string(r.storage.lastNumber()), std::to_string(r.receiptNumber)}); }},
-        {key(Channel::FISCAL, '1', '2'), [](FiscalRegister& r, const FieldList&) { return answer({r.dateTime(r.storage.lastDocumentTime())}); }},
+             return answer({std::to_string(r.shiftNumber), std::to_string(r.storage.lastNumber()), std::to_string(r.receiptNumber),
+                            std::to_string(r.shiftIsOpen ? r.documentsInShift : 0)}); }},
+        {key(Channel::FISCAL, '1', '2'), [](FiscalRegister& r, const FieldList&) {
+             const FiscalDocument* last = r.storage.find(r.storage.lastNumber());
+             return answer({r.dateTime(r.storage.lastDocumentTime()), "0", "0", "0", "0", "0",
+                            std::to_string(last ? last->fiscalSign : 0)}); }},
         {key(Channel::FISCAL, '1', '3'), [](FiscalRegister& r, const FieldList&) {
              if (!r.current || !r.current->receipt()) return answer({"0", "0", "0"});
              return answer({money(r.current->sum()), money(r.current->remainder()), money(r.current->change())}); }},
@@ -314,6 +309,15 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
     FieldList fields;
     const bool split = Fields::split(Bytes(command.begin() + 2, command.end()), fields);
     if (handler == handlers.end()) {
+        if (channel == Channel::FISCAL && c0 == '4' && split) {
+            if (auto known = queries.command(c1, fields, view())) {
+                if (auto fault = storage.fault()) return refuse(*fault);
+                return known;
+            }
+        }
+        if (channel == Channel::FISCAL && split) {
+            if (auto known = queries.text(c0, c1, fields, view())) return known;
+        }
         if (channel == Channel::FISCAL && c0 == '3') {
             if (!split) return c1 >= '1' && c1 <= '5' && c1 != '3' ? std::optional(refuse(INVALID_COMMAND_FORMAT)) : std::nullopt;
             return registration.command(c0, c1, fields, storage.serial());
@@ -389,7 +393,7 @@ FiscalAnswer FiscalRegister::shiftCounters(const FieldList& f) const
     const int g = static_cast<int>(group);
     auto count = shiftTotals.count.find(g);
     std::vector<std::string> out{std::to_string(count == shiftTotals.count.end() ? 0 : count->second)};
-    for (int type = 0; type <= 4; ++type) out.push_back(money(sumOf(shiftTotals.paid, g, type)));
+    for (int type = 0; type <= 4; ++type) out.push_back(money(shiftTotals.sum(shiftTotals.paid, g, type)));
     return answer(out);
 }
 
@@ -398,7 +402,7 @@ FiscalAnswer FiscalRegister::shiftTaxes(const FieldList& f) const
     long group = 0;
     if (f.size() != 1 || !Fields::number(f[0], group, 1, 4)) return refuse(INVALID_COMMAND_FORMAT);
     std::vector<std::string> out;
-    for (int code = 1; code <= 12; ++code) out.push_back(money(sumOf(shiftTotals.taxes, static_cast<int>(group), code)));
+    for (int code = 1; code <= 12; ++code) out.push_back(money(shiftTotals.sum(shiftTotals.taxes, static_cast<int>(group), code)));
     return answer(out);
 }
 
@@ -513,12 +517,14 @@ FiscalAnswer FiscalRegister::commit()
 {
     FiscalDocument& doc = *current;
     storage.close(doc, now());
+    ++documentsInShift;
     if (doc.code == 5) {
         shiftIsOpen = true;
         ++shiftNumber;
         receiptNumber = 0;
+        documentsInShift = 1;
         shiftOpened = doc.time;
-        shiftTotals = ShiftTotals{};
+        shiftTotals = Totals{};
         faults.shiftExpired = false;
     } else if (doc.code == 6) {
         shiftIsOpen = false;
@@ -535,10 +541,7 @@ FiscalAnswer FiscalRegister::commit()
 void FiscalRegister::account(const FiscalDocument& doc)
 {
     const int group = counterGroup(doc.code);
-    shiftTotals.count[group] += 1;
-    for (const auto& p : doc.payments) shiftTotals.paid[group][p.type] += p.sum;
-    shiftTotals.paid[group][0] -= doc.change();
-    for (const auto& [code, sum] : doc.taxSums()) shiftTotals.taxes[group][code] += sum;
+    for (Totals* totals : {&shiftTotals, &lifeTotals}) totals->add(group, doc);
     const int receiptCode = doc.code >= 12 ? doc.code - 12 : doc.code - 1;
     grandTotals[receiptCode] += doc.sum();
     for (const auto& item : doc.items)
@@ -777,10 +780,10 @@ int64_t FiscalRegister::userRegister(uint16_t code) const
         return total == grandTotals.end() ? 0 : total->second;
     }
     if (code >= 0x0100 && code < 0x0140 && (code & 0x0F) <= 4) {  // payment types 6..10 of a receipt type
-        return sumOf(shiftTotals.paid, ((code >> 4) & 0x0F) + 1, 5 + (code & 0x0F));
+        return shiftTotals.sum(shiftTotals.paid, ((code >> 4) & 0x0F) + 1, 5 + (code & 0x0F));
     }
     if (code >= 0x0200 && code < 0x0240) {  // department d of receipt code r: 0200h + 10h r + d
-        return sumOf(shiftTotals.departments, (code >> 4) & 0x0F, code & 0x0F);
+        return shiftTotals.sum(shiftTotals.departments, (code >> 4) & 0x0F, code & 0x0F);
     }
     return 0;
 }
@@ -886,6 +889,7 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (auto answer = registration.control(w)) return answer;
     if (auto answer = pictures.control(w)) return answer;
     if (auto answer = keys.control(w, now())) return answer;
+    if (auto answer = queries.control(w)) return answer;
     if (verb == "receipts" || verb == "documents") {
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));

@@ -17,8 +17,10 @@
 #include "KeyUpdate.h"
 #include "PictureMemory.h"
 #include "Printer.h"
+#include "StorageQueries.h"
 #include "Registration.h"
 #include "Tlv.h"
+#include "Totals.h"
 
 #include <ctime>
 #include <map>
@@ -39,12 +41,6 @@ public:
     std::optional<std::string> control(const std::vector<std::string>& words);
 
 private:
-    struct ShiftTotals {
-        std::map<int, int64_t> count;                 // counter group -> documents
-        std::map<int, std::map<int, int64_t>> paid;   // counter group -> payment type -> sum
-        std::map<int, std::map<int, int64_t>> taxes;  // counter group -> device tax code -> sum
-        std::map<int, std::map<int, int64_t>> departments;  // receipt code 0..3 -> department code -> sum
-    };
     struct Faults {
         bool shiftExpired = false;
         unsigned fatal = 0;       // fatal flags of the status
@@ -103,7 +99,8 @@ private:
     uint32_t shiftNumber = 0;
     uint32_t receiptNumber = 0;
     std::time_t shiftOpened = 0;
-    ShiftTotals shiftTotals;
+    Totals shiftTotals;
+    Totals lifeTotals;                     // the same over the storage's life (never reset)
     std::map<int, int64_t> grandTotals;    // receipt code 0..3 -> non-nullable sum
 
     // Document being formed or printed
@@ -128,4 +125,7 @@ private:
     Printer printer;
     PictureMemory pictures{Printer::LINE_WIDTH};
     KeyUpdate keys{std::time(nullptr) - 24 * 3600};
+    StorageQueries queries{std::time(nullptr) - 3600};
+    uint32_t documentsInShift = 0;         // storage documents of the open shift
+    StorageQueries::View view() const;
 };

@@ -1,6 +1,7 @@
 #include "FiscalStorage.h"
 
 #include "Decimal.h"
+#include "DeviceTime.h"
 #include "JsonWriter.h"
 
 #include <algorithm>
@@ -31,11 +32,7 @@ void FiscalStorage::printed(uint32_t number)
 Bytes FiscalStorage::statusRecord(bool shiftOpen) const
 {
     Bytes record{0x03, 0x00, 0x00, static_cast<uint8_t>(shiftOpen ? 1 : 0), 0x00};
-    std::tm parts{};
-    const std::time_t t = lastTime;
-    localtime_r(&t, &parts);
-    for (int v : {parts.tm_year % 100, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min})
-        record.push_back(static_cast<uint8_t>(v));
+    DeviceTime::appendStorage(record, lastTime);
     record.insert(record.end(), serialNumber.begin(), serialNumber.end());
     for (int i = 0; i < 4; ++i) record.push_back(static_cast<uint8_t>(lastDocument >> (8 * i)));
     return record;
@@ -63,6 +60,13 @@ Bytes FiscalStorage::nextPrintedForm()
     Bytes chunk(printedForm.begin(), printedForm.begin() + piece);
     printedForm.erase(printedForm.begin(), printedForm.begin() + piece);
     return chunk;
+}
+
+const FiscalDocument* FiscalStorage::find(uint32_t number) const
+{
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (number != 0 && it->number == number) return &*it;
+    return nullptr;
 }
 
 std::string FiscalStorage::json(bool receiptsOnly, size_t count) const

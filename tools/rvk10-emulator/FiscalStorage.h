@@ -37,6 +37,8 @@ public:
     Bytes nextPrintedForm();
     void stopPrintedForm() { printedForm.clear(); }
 
+    // The kept document of that number, or null.
+    const FiscalDocument* find(uint32_t number) const;
     // The last COUNT kept documents (receipts only, or all) as a JSON array.
     std::string json(bool receiptsOnly, size_t count) const;
     // The last receipt, or the kept document of a number, as a JSON object ("null" when there is none).

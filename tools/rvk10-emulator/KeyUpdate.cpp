@@ -53,6 +53,7 @@ FiscalAnswer KeyUpdate::response(const FieldList& f, std::time_t now)
     if (f.size() != 1 || f[0].empty()) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
     if (lastRequest.empty()) return FiscalAnswer::code(Result::WRONG_COMMAND_ORDER);  // no request made
     lastResponse = f[0];
+    attempted = now;
     if (responseResult != Result::OK) return FiscalAnswer::code(responseResult);
     lastRequest.clear();
     lastUpdate = now;
@@ -81,6 +82,7 @@ FiscalAnswer KeyUpdate::poll(const FieldList& f, std::time_t now, std::string& r
     if (running) {
         running = false;
         lastOutcome = outcome;
+        attempted = now;
         if (outcome == 0) {
             lastUpdate = now;
             keyStatus = 0;
@@ -119,9 +121,9 @@ std::optional<std::string> KeyUpdate::control(const std::vector<std::string>& w,
     if (what == "status" && w.size() == 3 && parseLong(w[2], 0, 255, n)) {
         keyStatus = static_cast<int>(n);
     } else if (what == "updated" && w.size() == 3 && w[2] == "never") {
-        lastUpdate = 0;
+        lastUpdate = attempted = 0;
     } else if (what == "updated" && w.size() == 3 && parseLong(w[2], -100000000, 1000000000, n)) {
-        lastUpdate = now - n;
+        lastUpdate = attempted = now - n;
     } else if (what == "result" && (w.size() == 3 || w.size() == 4) && parseCode(w[2], outcome) &&
                (w.size() == 3 || parseLong(w[3], 0, 1000000, n))) {
         pollsBeforeEnd = w.size() == 4 ? static_cast<int>(n) : 1;

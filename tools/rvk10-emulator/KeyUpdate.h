@@ -19,6 +19,7 @@ public:
     explicit KeyUpdate(std::time_t lastUpdate) : lastUpdate(lastUpdate) {}
 
     std::time_t lastUpdated() const { return lastUpdate; }
+    std::time_t lastAttempt() const { return attempted; }
     // Fiscal storage command D7h: 00h the key status byte, 01h the key server's address.
     FiscalAnswer status(const FieldList& f, const std::string& serverAddress) const;
     // Fiscal storage commands D0h (the request for the key server, from the date
@@ -40,6 +41,7 @@ private:
 
     int keyStatus = 0;              // 0 no update needed, 1 or 2 needed now, others: by age
     std::time_t lastUpdate;         // 0: never
+    std::time_t attempted = lastUpdate;  // the last update that ended, whatever its outcome
     bool unsupported = false;       // the register cannot update the keys itself
     uint16_t outcome = 0;           // the device code an update by the register ends with (0: success)
     int pollsBeforeEnd = 1;         // status polls answered "running" before it ends

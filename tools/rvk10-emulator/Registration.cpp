@@ -1,6 +1,7 @@
 #include "Registration.h"
 
 #include "Cp866.h"
+#include "DeviceTime.h"
 #include "JsonWriter.h"
 #include "Tlv.h"
 
@@ -73,7 +74,8 @@ std::optional<FiscalAnswer> Registration::command(uint8_t c0, uint8_t c1, const 
     if (!f.empty()) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
     switch (c1) {
     case '1': return FiscalAnswer::fields({text(1037), text(1018)});
-    case '2': return FiscalAnswer::fields({std::to_string(registrationNumber)});
+    case '2':  // the number of the last registration, its time, its document (the storage's first)
+        return FiscalAnswer::fields({std::to_string(registrationNumber), DeviceTime::text(registered), "1"});
     case '4': return FiscalAnswer::fields({std::to_string(formatVersion())});
     default:  // cached requisites
         return FiscalAnswer::fields({storageSerial, text(1037), text(1017), text(1060), std::to_string(formatVersion())});

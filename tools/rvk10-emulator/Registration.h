@@ -8,6 +8,7 @@
 #include "FiscalAnswer.h"
 
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ public:
     // 1056, 1109, 1110 as bits 0 to 4).
     Bytes totals() const;
     uint8_t number() const { return registrationNumber; }
+    std::time_t registeredAt() const { return registered; }
+    void registeredAt(std::time_t t) { registered = t; }
     // The register's format version code (2: 1.05, 3: 1.1, 4: 1.2).
     int formatVersion() const;
 
@@ -41,5 +44,6 @@ private:
     std::string json() const;
 
     uint8_t registrationNumber = 1;
+    std::time_t registered = 0;
     std::map<uint16_t, Bytes> tags;
 };

@@ -9,6 +9,7 @@ constexpr uint16_t OK = 0x3030;
 constexpr uint16_t NO_PAPER = 0x3231;
 constexpr uint16_t COVER_OPENED = 0x3232;
 constexpr uint16_t INVALID_SCRIPT_NUMBER = 0x3380;
+constexpr uint16_t FN_UNKNOWN_COMMAND = 0x3431;
 constexpr uint16_t FN_NO_MORE_DATA = 0x3438;
 constexpr uint16_t INVALID_POSITIONS_COUNT = 0x343E;
 constexpr uint16_t POSITION_NOT_BEGUN = 0x3634;

@@ -529,7 +529,7 @@ class RegisterStateTest(unittest.TestCase):
                          [(1008, False, True, "buyer@example.org"), (4, True, False, "\u0007\u0000\u0000\u0000")])
         self.assertEqual(receipt["attributes"][2]["hex"], "D0 07")
         self.assertNotEqual(receipt["fiscalSign"], 0)
-        self.assertEqual(fiscal.ok("11"), [b"1", b"44", b"1"])
+        self.assertEqual(fiscal.ok("11"), [b"1", b"44", b"1", b"2"])        # and documents of the shift
         self.assertEqual(fiscal.ok("14", "1"), [b"1", b"170", b"100.55", b"0", b"0", b"0"])  # cash less the change
         self.assertEqual(fiscal.ok("15", "1")[:2], [b"20", b"16.35"])
         fiscal.ok("R1")                                          # the printed form of the last document
@@ -700,7 +700,7 @@ class RegisterStateTest(unittest.TestCase):
                          ["shift-opening", "sell", "shift-closing"])
         self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6136)
         fiscal.open_shift()
-        self.assertEqual(fiscal.ok("11"), [b"2", b"46", b"0"])
+        self.assertEqual(fiscal.ok("11"), [b"2", b"46", b"0", b"1"])
         self.assertEqual(fiscal.ok("14", "1")[0], b"0")
 
     def test_printer_faults_interrupt_the_document_and_the_next_end_completes_it(self):
@@ -844,7 +844,7 @@ class RegisterStateTest(unittest.TestCase):
         fd, reader = pty_host(self, emu.lines["PTY"])
         frame_id = fiscal.host.frame_id + 1                     # one numbering for the register
         os.write(fd, host_frame(frame_id, FISCAL, b"\x00\x40" + b"11"))
-        self.assertEqual(split_fields(reader.next()["payload"][3:]), [b"1", b"43", b"0"])
+        self.assertEqual(split_fields(reader.next()["payload"][3:]), [b"1", b"43", b"0", b"1"])
 
     def test_added_rows_win_over_the_state(self):
         emu, fiscal = self.register()
@@ -902,7 +902,6 @@ class DeviceServicesTest(unittest.TestCase):
         cases = [
             ([], "31", (OK, [b"0000000001012345", b"7701234567"])),
             (["registration 1037 0000000002099999"], "31", (OK, [b"0000000002099999", b"7701234567"])),
-            ([], "32", (OK, [b"1"])),
             (["ffd 2"], "34", (OK, [b"2"])),
             ([], "35", (OK, [b"9999078900012345", b"0000000002099999", b"7704211201", b"www.nalog.gov.ru", b"2"])),
         ]
@@ -924,8 +923,8 @@ class DeviceServicesTest(unittest.TestCase):
         emu("registration 1062 \\x05")
         self.assertEqual(fiscal(b"4C", b"\x01")[1][0][37], 5)
         self.assertEqual(emu("registration number=2"), "OK")
-        self.assertEqual((fiscal.ok("32"), fn(1037, 1)[0], fn(1037, 2)[0], fiscal(b"4C", b"\x01")[0]),
-                         ([b"2"], 0x3438, OK, 0x3438))
+        self.assertEqual((fiscal.ok("32")[0::2], fn(1037, 1)[0], fn(1037, 2)[0], fiscal(b"4C", b"\x01")[0]),
+                         ([b"2", b"1"], 0x3438, OK, 0x3438))         # number, (date,) its document
         self.assertEqual(control_json(emu, "registration")["tags"]["1062"], "05")
         for bad in ("ffd 5", "registration x 1", "registration 1037", "registration number=0"):
             with self.subTest(bad=bad):
@@ -1076,6 +1075,65 @@ class DeviceServicesTest(unittest.TestCase):
         for number, expected in cases:
             with self.subTest(number=number):
                 self.assertEqual(fiscal("Q4", number), expected)
+
+    def test_storage_documents_totals_and_exchange(self):
+        emu, fiscal = self.register()
+        fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
+        fiscal.open_shift()                                                  # document 43
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "100", "1", "100", "1")                             # VAT 20 %: 16.67 computed
+        fiscal.item("B", "50", "1", "50", "6")
+        fiscal.ok("bD", "0", "100")
+        fiscal.ok("bD", "1", "50")
+        fiscal.ok("b2", "0")                                                 # document 44
+        receipt = control_json(emu, "receipt")
+        sign = struct.pack("<I", receipt["fiscalSign"])
+        money5 = lambda kopecks: struct.pack("<Q", kopecks)[:5]
+        # storage command, argument, the answer's bytes from an offset (or the refusal)
+        cases = [
+            (0x40, struct.pack("<I", 44), 0, bytes([3, 1])),                                    # a receipt, acknowledged
+            (0x40, struct.pack("<I", 44), 7, struct.pack("<I", 44) + sign + b"\x01" + money5(15000)),
+            (0x50, struct.pack("<I", 44), 0, bytes([1, 0, 3])),                                 # the extended form
+            (0x50, struct.pack("<I", 44), 34, money5(10000) + money5(5000) + money5(0) * 3 + money5(1667)),
+            (0x40, struct.pack("<I", 43), 7, struct.pack("<I", 43)),                            # shift opening ...
+            (0x40, struct.pack("<I", 43), 15, struct.pack("<H", 1)),                            # ... of shift 1
+            (0x40, struct.pack("<I", 1), 0, bytes([1, 1])),                                     # the registration report
+            (0x40, struct.pack("<I", 1), 15, b"7701234567  0000000001012345    \x01\x00\x00"),
+            (0x40, struct.pack("<I", 7), 0, 0x3438),                                            # not kept
+            (0x41, struct.pack("<I", 44), 23, struct.pack("<I", 44)),                           # the operator's receipt
+            (0x38, bytes([0, 1]), 0, struct.pack("<I", 1) + struct.pack("<Q", 15000)[:6] + struct.pack("<Q", 10000)[:6]),
+            (0x38, bytes([1, 1]), 40, struct.pack("<Q", 1667)[:6]),                            # over the storage's life
+            (0x38, bytes([0, 5]), 0, 0x4232),
+            (0x3A, b"", 1, b"\x04"),
+            (0x33, b"", 0, b"fn-emu-1.2.0    \x01"),
+            (0x20, b"", 0, bytes(13)),                                                         # nothing to send
+            (0x40, b"\x01", 0, 0x4232),
+        ]
+        for command, argument, offset, expected in cases:
+            with self.subTest(command=hex(command), argument=argument.hex()):
+                code, answer = fn(command, argument)
+                if isinstance(expected, int):
+                    self.assertEqual(code, expected)
+                else:
+                    self.assertEqual((code, answer[0][offset:offset + len(expected)]), (OK, expected))
+        self.assertEqual(fiscal.ok("12")[6], str(receipt["fiscalSign"]).encode())
+        self.assertEqual((fiscal.ok("33")[0], len(fiscal.ok("33")[1])), (b"29", 12))
+        days = struct.unpack("<H", fn(0x3B, bytes([30, 1, 1, 0, 0]))[1][0])[0]
+        self.assertEqual(days, 0)                                            # the storage ends before 2030
+        self.assertEqual(emu("storage unsent 1"), "OK")
+        self.assertEqual(fn(0x41, struct.pack("<I", 44))[0], 0x3438)        # not sent yet: no receipt
+        exchange = fn(0x20)[1][0]
+        self.assertEqual((exchange[0], struct.unpack("<H", exchange[2:4])[0], struct.unpack("<I", exchange[4:8])[0]), (1, 1, 44))
+        errors = fiscal.ok("05")
+        self.assertEqual((len(errors), errors[4], errors[7]), (8, b"44", b"0"))
+        self.assertEqual(emu("storage extended off"), "OK")
+        self.assertEqual(fn(0x50, struct.pack("<I", 44))[0], 0x3431)        # an older storage
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "1", "1", "1", "6")
+        self.assertEqual(struct.unpack("<II", fn(0xA7)[1][0]), (41, 0))      # the room the open receipt takes
+        emu("fn-error 3432")
+        self.assertEqual(fn(0x38, bytes([0, 1]))[0], 0x3432)
+        self.assertTrue(emu("storage what").startswith("ERR"))
 
     def test_document_flags_tell_who_printed_the_cliche(self):
         emu, fiscal = self.register()
