@@ -54,7 +54,10 @@ struct DocumentAttribute {
 struct FiscalDocument {
     enum class Stage { Forming, Printing, Done, Cancelled };
 
-    int code = 0;            // 1..4, 12..15 receipts; 5 shift opening; 6 shift closing; 11 exchange status; 20 non-fiscal
+    int code = 0;            // 1..4, 12..15 receipts; 5 shift opening; 6 shift closing; 7 registration; 16 re-registration;
+                             // 8 archive closing; 11 exchange status; 20 non-fiscal
+    int operation = -1;      // registration reports: 0 registration, 1 new storage, 2 new parameters
+    int formatVersion = 0;   // registration reports: the format version code asked for (2, 3, 4)
     Stage stage = Stage::Forming;
     bool electronic = false;
     int beginFlags = 0;

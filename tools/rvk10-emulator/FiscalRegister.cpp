@@ -194,6 +194,12 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'c', '2'), [](FiscalRegister& r, const FieldList& f) { return r.endReport(5, f); }},
         {key(Channel::FISCAL, 'c', 'A'), [](FiscalRegister& r, const FieldList& f) { return r.beginReport(6, f); }},
         {key(Channel::FISCAL, 'c', 'B'), [](FiscalRegister& r, const FieldList& f) { return r.endReport(6, f); }},
+        // registration, its changes and the closing of the storage's archive
+        {key(Channel::FISCAL, 'd', '1'), [](FiscalRegister& r, const FieldList& f) { return r.beginRegistration(f); }},
+        {key(Channel::FISCAL, 'd', '2'), [](FiscalRegister& r, const FieldList& f) {
+             return r.endReport(r.current && r.current->code == 16 ? 16 : 7, f); }},
+        {key(Channel::FISCAL, 'd', 'A'), [](FiscalRegister& r, const FieldList& f) { return r.beginReport(8, f); }},
+        {key(Channel::FISCAL, 'd', 'B'), [](FiscalRegister& r, const FieldList& f) { return r.endReport(8, f); }},
         {key(Channel::FISCAL, 'e', '1'), [](FiscalRegister& r, const FieldList& f) { return r.beginReport(11, f); }},
         {key(Channel::FISCAL, 'e', '2'), [](FiscalRegister& r, const FieldList& f) { return r.endReport(11, f); }},
         // receipt positions, total and payments
@@ -426,6 +432,7 @@ FiscalAnswer FiscalRegister::beginDocument(const FieldList& f)
     doc.beginFlags = static_cast<int>(flags);
     doc.electronic = (flags & 1) != 0;
     if (doc.receipt()) {
+        if (archived) return refuse(ARCHIVE_CLOSED);
         if (!shiftIsOpen) return refuse(DENIED_IN_CLOSED_SHIFT);
         if (shiftExpired()) return refuse(SHIFT_EXPIRED);
         if (!validTaxation(taxation)) return refuse(INVALID_COMMAND_FORMAT);
@@ -482,11 +489,29 @@ FiscalAnswer FiscalRegister::cancelDocument()
     return answer({});
 }
 
+FiscalAnswer FiscalRegister::beginRegistration(const FieldList& f)
+{
+    // flags, [operation 0 registration, 1 new storage, 2 new parameters], format version code
+    long flags = 0, operation = 0, version = 0;
+    if (f.size() < 2 || f.size() > 3 || !Fields::number(f[0], flags, 0, 255) ||
+        (f.size() == 3 && !Fields::number(f[1], operation, 0, 2)) || !Fields::number(f.back(), version, 2, 4))
+        return refuse(INVALID_COMMAND_FORMAT);
+    FiscalAnswer begun = beginReport(operation == 0 ? 7 : 16, FieldList{f[0]});
+    if (begun.result == OK) {
+        current->operation = static_cast<int>(operation);
+        current->formatVersion = static_cast<int>(version);
+    }
+    return begun;
+}
+
 FiscalAnswer FiscalRegister::beginReport(int code, const FieldList& f)
 {
     long flags = 0;
     if (f.size() != 1 || !Fields::number(f[0], flags, 0, 255)) return refuse(INVALID_COMMAND_FORMAT);
     if (blocked() || current) return refuse(INVALID_MODE);
+    const bool registering = code == 7 || code == 16;
+    if ((registering || code == 8) && shiftIsOpen) return refuse(DENIED_IN_OPENED_SHIFT);
+    if (archived && !(code == 16)) return refuse(ARCHIVE_CLOSED);
     if (code == 5 && shiftIsOpen) return refuse(DENIED_IN_OPENED_SHIFT);
     if (code == 6 && !shiftIsOpen) return refuse(DENIED_IN_CLOSED_SHIFT);
     if (auto fault = storage.fault()) return refuse(*fault);
@@ -528,6 +553,11 @@ FiscalAnswer FiscalRegister::commit()
         faults.shiftExpired = false;
     } else if (doc.code == 6) {
         shiftIsOpen = false;
+    } else if (doc.code == 7 || doc.code == 16) {
+        registration.apply(doc.attributes, doc.operation, doc.formatVersion, doc.time);
+        archived = false;
+    } else if (doc.code == 8) {
+        archived = true;
     } else if (doc.receipt()) {
         doc.receiptNumber = ++receiptNumber;
         account(doc);
@@ -560,7 +590,8 @@ FiscalAnswer FiscalRegister::finishPrinting()
             return refuse(*fault);
         }
         static const std::map<int, std::string> titles = {
-            {5, "shift opening report"}, {6, "shift closing report"}, {11, "exchange status report"}, {NON_FISCAL, "non-fiscal document"}};
+            {5, "shift opening report"}, {6, "shift closing report"}, {7, "registration report"},
+            {16, "re-registration report"}, {8, "archive closing report"}, {11, "exchange status report"}, {NON_FISCAL, "non-fiscal document"}};
         auto title = titles.find(doc.code);
         auto& entry = printer.log().add("document", title != titles.end() ? title->second : "receipt");
         // Flag 4 of the beginning and of the end: the host printed the cliche's part itself.

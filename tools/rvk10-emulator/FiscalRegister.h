@@ -60,6 +60,7 @@ private:
     FiscalAnswer endDocument(const FieldList& f);
     FiscalAnswer cancelDocument();
     FiscalAnswer beginReport(int code, const FieldList& f);
+    FiscalAnswer beginRegistration(const FieldList& f);
     FiscalAnswer endReport(int code, const FieldList& f);
     FiscalAnswer writeAttribute(const FieldList& f);
     // A receipt tax written as an attribute replaces the tax of its rate.
@@ -106,6 +107,7 @@ private:
     // Document being formed or printed
     std::optional<FiscalDocument> current;
     bool interrupted = false;              // the current document's printing was interrupted
+    bool archived = false;                 // the storage's archive is closed: no receipts, no shifts
 
     // Cash drawer and cash documents
     int64_t cash = 0;

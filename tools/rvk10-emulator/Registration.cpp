@@ -76,10 +76,21 @@ std::optional<FiscalAnswer> Registration::command(uint8_t c0, uint8_t c1, const 
     case '1': return FiscalAnswer::fields({text(1037), text(1018)});
     case '2':  // the number of the last registration, its time, its document (the storage's first)
         return FiscalAnswer::fields({std::to_string(registrationNumber), DeviceTime::text(registered), "1"});
-    case '4': return FiscalAnswer::fields({std::to_string(formatVersion())});
+    case '4':  // the highest version the register takes, the storage's, the current one
+        return FiscalAnswer::fields({"4", "4", std::to_string(formatVersion())});
     default:  // cached requisites
         return FiscalAnswer::fields({storageSerial, text(1037), text(1017), text(1060), std::to_string(formatVersion())});
     }
+}
+
+void Registration::apply(const std::vector<DocumentAttribute>& attributes, int operation, int formatVersion,
+                         std::time_t when)
+{
+    for (const auto& a : attributes)
+        if (!(a.flags & 1)) tags[a.tag] = a.value;
+    tags[1209] = one(static_cast<uint8_t>(formatVersion));
+    registrationNumber = operation == 0 ? 1 : static_cast<uint8_t>(registrationNumber + 1);
+    registered = when;
 }
 
 std::string Registration::json() const

@@ -6,6 +6,7 @@
 
 #include "Bytes.h"
 #include "FiscalAnswer.h"
+#include "FiscalDocument.h"
 
 #include <cstdint>
 #include <ctime>
@@ -34,6 +35,10 @@ public:
     // 33h 32h, 33h 34h, 33h 35h); nothing for other commands.
     std::optional<FiscalAnswer> command(uint8_t c0, uint8_t c1, const std::vector<Bytes>& f,
                                         const std::string& storageSerial) const;
+
+    // A registration report closed: its attributes become the registration's
+    // (operation 0 a first registration, 1 a new storage, 2 new parameters).
+    void apply(const std::vector<DocumentAttribute>& attributes, int operation, int formatVersion, std::time_t when);
 
     // registration [TAG [VALUE|-|off]], ffd CODE; nothing for other verbs.
     std::optional<std::string> control(const std::vector<std::string>& words);

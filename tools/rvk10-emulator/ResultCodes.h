@@ -30,6 +30,7 @@ constexpr uint16_t INVALID_MODE = 0x6131;  // not allowed now: the host reads th
 constexpr uint16_t SHIFT_EXPIRED = 0x6135;
 constexpr uint16_t DENIED_IN_CLOSED_SHIFT = 0x6136;
 constexpr uint16_t DENIED_IN_OPENED_SHIFT = 0x6137;
+constexpr uint16_t ARCHIVE_CLOSED = 0x6139;
 constexpr uint16_t NEGATIVE_MATH_RESULT = 0x6232;
 constexpr uint16_t NONCASH_PAYMENTS_TOO_MUCH = 0x6233;
 

@@ -59,6 +59,9 @@ int StorageQueries::documentType(int code)
     case 5: return 2;
     case 6: return 5;
     case 11: return 21;
+    case 7: return 1;
+    case 16: return 11;
+    case 8: return 6;
     default: return 0;
     }
 }
@@ -70,24 +73,34 @@ uint32_t StorageQueries::firstUnsent(const View& view) const
     return unsent >= last ? 1 : last - unsent + 1;
 }
 
-Bytes StorageQueries::registrationReport(const View& view) const
+Bytes StorageQueries::registrationBody(int type, const View& view) const
 {
     const Registration& r = view.registration;
     auto tag = [&r](uint16_t t) {
         auto tlv = r.parameter(t);
         return tlv ? Bytes(tlv->begin() + 4, tlv->end()) : Bytes{};
     };
-    const Bytes totals = r.totals();
-    Bytes out{1, 1};
-    putDate(out, view.registration.registeredAt());
-    put(out, REGISTRATION_DOCUMENT, 4);
-    put(out, 0x12345678u, 4);
+    Bytes out;
     putText(out, tag(1018), 12);
     putText(out, tag(1037), 20);
+    if (type == 6) return out;  // archive closing: the user and the register only
+    const Bytes totals = r.totals();
     out.push_back(totals[37]);
     out.push_back(totals[38]);
     out.push_back(0x00);
     putText(out, tag(1017), 12);
+    if (type == 11) put(out, 0, 4);  // reasons of the change (1205)
+    return out;
+}
+
+Bytes StorageQueries::registrationReport(const View& view) const
+{
+    Bytes out{1, 1};
+    putDate(out, view.registration.registeredAt());
+    put(out, REGISTRATION_DOCUMENT, 4);
+    put(out, 0x12345678u, 4);
+    const Bytes body = registrationBody(1, view);
+    out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
@@ -122,6 +135,9 @@ FiscalAnswer StorageQueries::document(uint32_t number, bool extended, const View
         }
     } else if (type == 2 || type == 5) {
         put(out, doc->shift, 2);
+    } else if (type == 1 || type == 11 || type == 6) {
+        const Bytes body = registrationBody(type, view);
+        out.insert(out.end(), body.begin(), body.end());
     } else if (type == 21) {
         const uint32_t first = firstUnsent(view);
         put(out, first == 0 ? 0 : view.storage.lastNumber() - first + 1, 4);

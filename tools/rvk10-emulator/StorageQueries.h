@@ -52,6 +52,8 @@ private:
     FiscalAnswer totals(const Bytes& argument, const View& view) const;
     FiscalAnswer exchange(const View& view) const;
     Bytes registrationReport(const View& view) const;
+    // The body of a registration (1), re-registration (11) or archive closing (6) report.
+    Bytes registrationBody(int type, const View& view) const;
 
     std::time_t validUntil;
     bool extendedReads = true;     // command 50h known

@@ -902,7 +902,7 @@ class DeviceServicesTest(unittest.TestCase):
         cases = [
             ([], "31", (OK, [b"0000000001012345", b"7701234567"])),
             (["registration 1037 0000000002099999"], "31", (OK, [b"0000000002099999", b"7701234567"])),
-            (["ffd 2"], "34", (OK, [b"2"])),
+            (["ffd 2"], "34", (OK, [b"4", b"4", b"2"])),
             ([], "35", (OK, [b"9999078900012345", b"0000000002099999", b"7704211201", b"www.nalog.gov.ru", b"2"])),
         ]
         for setup, command, expected in cases:
@@ -1134,6 +1134,36 @@ class DeviceServicesTest(unittest.TestCase):
         emu("fn-error 3432")
         self.assertEqual(fn(0x38, bytes([0, 1]))[0], 0x3432)
         self.assertTrue(emu("storage what").startswith("ERR"))
+
+    def test_registration_reports_change_the_registration(self):
+        emu, fiscal = self.register()
+        fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
+        fiscal.open_shift()                                                     # document 43
+        self.assertEqual(fiscal("d1", "0", "2", "4")[0], 0x6137)                # not in an open shift
+        fiscal.ok("cA", "0")
+        fiscal.ok("cB", "0")                                                    # document 44
+        for bad in (("0", "7"), ("0", "5", "4"), ("0",), ("x", "4")):
+            with self.subTest(bad=bad):
+                self.assertEqual(fiscal("d1", *bad)[0], 0x4232)
+        fiscal.ok("d1", "0", "2", "3")                                          # new parameters, format 1.1
+        self.assertEqual(fiscal.ok("01")[2], b"16")
+        fiscal.ok("aA", tlv(1018, b"7709999999  "), "0")
+        fiscal.ok("aA", tlv(1062, b"\x02"), "0")
+        fiscal.ok("d2", "0")                                                    # document 45
+        self.assertEqual((fiscal.ok("31"), fiscal.ok("32")[0], fiscal.ok("34")[2]), ([b"0000000001012345", b"7709999999"], b"2", b"3"))
+        self.assertEqual(fiscal(b"4C", b"\x02")[1][0][37], 2)
+        report = fn(0x40, struct.pack("<I", 45))[1][0]
+        self.assertEqual((report[0], report[15:27], report[47]), (11, b"7709999999  ", 2))
+        self.assertEqual(control_json(emu, "printed")[-1]["text"], "re-registration report")
+        fiscal.ok("dA", "0")
+        self.assertEqual(fiscal.ok("01")[2], b"8")
+        fiscal.ok("dB", "0")                                                    # document 46: the archive is closed
+        self.assertEqual(fn(0x40, struct.pack("<I", 46))[1][0][0], 6)
+        self.assertEqual([fiscal("c1", "0")[0], fiscal("b1", "1", "0", "1")[0]], [0x6139, 0x6139])
+        fiscal.ok("d1", "0", "1", "4")                                          # a new storage
+        fiscal.ok("d2", "0")
+        fiscal.open_shift()
+        self.assertEqual((fiscal.ok("32")[0], fiscal.ok("34")[2]), (b"3", b"4"))
 
     def test_document_flags_tell_who_printed_the_cliche(self):
         emu, fiscal = self.register()
