@@ -323,6 +323,9 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         }
         if (channel == Channel::FISCAL && split) {
             if (auto known = queries.text(c0, c1, fields, view())) return known;
+            if (c0 == 'U') {
+                if (auto known = marking.command(c1, fields, shiftIsOpen)) return known;
+            }
         }
         if (channel == Channel::FISCAL && c0 == '3') {
             if (!split) return c1 >= '1' && c1 <= '5' && c1 != '3' ? std::optional(refuse(INVALID_COMMAND_FORMAT)) : std::nullopt;
@@ -674,6 +677,7 @@ FiscalAnswer FiscalRegister::beginPosition(const FieldList& f, bool marked)
             (f.size() > 5 && !f[5].empty() && !Fields::number(f[5], type, 0, 255)))
             return refuse(INVALID_COMMAND_FORMAT);
         if (registration.formatVersion() < 4) return refuse(OPERATION_DENIED_IN_CURRENT_FFD);
+        if (!f[4].empty() && !marking.allows(f[4])) return refuse(MARK_NOT_CHECKED);
         pending.marked = true;
         pending.markingCode = f[4];
         pending.markingMode = static_cast<int>(mode);
@@ -921,6 +925,7 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (auto answer = pictures.control(w)) return answer;
     if (auto answer = keys.control(w, now())) return answer;
     if (auto answer = queries.control(w)) return answer;
+    if (auto answer = marking.control(w)) return answer;
     if (verb == "receipts" || verb == "documents") {
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));

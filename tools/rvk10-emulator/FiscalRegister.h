@@ -15,6 +15,7 @@
 #include "FiscalDocument.h"
 #include "FiscalStorage.h"
 #include "KeyUpdate.h"
+#include "MarkingChecks.h"
 #include "PictureMemory.h"
 #include "Printer.h"
 #include "StorageQueries.h"
@@ -128,6 +129,7 @@ private:
     PictureMemory pictures{Printer::LINE_WIDTH};
     KeyUpdate keys{std::time(nullptr) - 24 * 3600};
     StorageQueries queries{std::time(nullptr) - 3600};
+    MarkingChecks marking;
     uint32_t documentsInShift = 0;         // storage documents of the open shift
     StorageQueries::View view() const;
 };

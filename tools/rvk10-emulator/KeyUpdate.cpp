@@ -8,18 +8,6 @@ namespace {
 
 FiscalAnswer empty() { return FiscalAnswer::fields(std::vector<std::string>{}); }
 
-bool parseCode(const std::string& text, uint16_t& code)
-{
-    Bytes raw;
-    if (text == "0") {
-        code = 0;
-        return true;
-    }
-    if (!fromHex(text, raw) || raw.size() != 2) return false;
-    code = static_cast<uint16_t>(raw[0] << 8 | raw[1]);
-    return true;
-}
-
 bool parseLong(const std::string& text, long low, long high, long& value)
 {
     char* end = nullptr;
@@ -124,10 +112,10 @@ std::optional<std::string> KeyUpdate::control(const std::vector<std::string>& w,
         lastUpdate = attempted = 0;
     } else if (what == "updated" && w.size() == 3 && parseLong(w[2], -100000000, 1000000000, n)) {
         lastUpdate = attempted = now - n;
-    } else if (what == "result" && (w.size() == 3 || w.size() == 4) && parseCode(w[2], outcome) &&
+    } else if (what == "result" && (w.size() == 3 || w.size() == 4) && Result::parse(w[2], outcome) &&
                (w.size() == 3 || parseLong(w[3], 0, 1000000, n))) {
         pollsBeforeEnd = w.size() == 4 ? static_cast<int>(n) : 1;
-    } else if (what == "response" && w.size() == 3 && parseCode(w[2], responseResult)) {
+    } else if (what == "response" && w.size() == 3 && Result::parse(w[2], responseResult)) {
         if (responseResult == 0) responseResult = Result::OK;
     } else if (what == "unsupported" && w.size() == 3 && (w[2] == "on" || w[2] == "off")) {
         unsupported = w[2] == "on";

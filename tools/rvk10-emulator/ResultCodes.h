@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Result {
 
@@ -10,9 +11,12 @@ constexpr uint16_t NO_PAPER = 0x3231;
 constexpr uint16_t COVER_OPENED = 0x3232;
 constexpr uint16_t INVALID_SCRIPT_NUMBER = 0x3380;
 constexpr uint16_t FN_UNKNOWN_COMMAND = 0x3431;
+constexpr uint16_t FN_INVALID_STATE = 0x3432;
 constexpr uint16_t FN_NO_MORE_DATA = 0x3438;
 constexpr uint16_t INVALID_POSITIONS_COUNT = 0x343E;
 constexpr uint16_t POSITION_NOT_BEGUN = 0x3634;
+constexpr uint16_t CHECK_STATE = 0x3635;          // no marking code check, or not its state for this command
+constexpr uint16_t MARK_NOT_CHECKED = 0x346E;
 constexpr uint16_t WRONG_COMMAND_ORDER = 0x3463;  // the storage's commands in the wrong order
 constexpr uint16_t INVALID_COMMAND_FORMAT = 0x4232;
 constexpr uint16_t NOT_SUPPORTED = 0x4233;
@@ -33,5 +37,8 @@ constexpr uint16_t DENIED_IN_OPENED_SHIFT = 0x6137;
 constexpr uint16_t ARCHIVE_CLOSED = 0x6139;
 constexpr uint16_t NEGATIVE_MATH_RESULT = 0x6232;
 constexpr uint16_t NONCASH_PAYMENTS_TOO_MUCH = 0x6233;
+
+// A code as the control port takes it: four hexadecimal digits (3432), or 0 for none.
+bool parse(const std::string& text, uint16_t& code);
 
 } // namespace Result

@@ -1165,6 +1165,47 @@ class DeviceServicesTest(unittest.TestCase):
         fiscal.open_shift()
         self.assertEqual((fiscal.ok("32")[0], fiscal.ok("34")[2]), (b"3", b"4"))
 
+    def test_marking_code_checks_by_the_register(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        code = b"0104600439931256215BS1\x1d93dGVz"
+        attrs = tlv(2003, b"\x01") + tlv(2102, b"\x00")
+        self.assertEqual(fiscal("UA")[0], 0x3635)                                  # no check begun
+        self.assertEqual(fiscal.ok("U@", "0", code, attrs), [b"3", b"0"])          # the storage's result
+        self.assertEqual(fiscal("UB", "1")[0], 0x3635)                              # not before the server's answer
+        self.assertEqual(fiscal.ok("UA"), [b"0"])                                   # not there yet
+        self.assertEqual(fiscal.ok("UA"), [b"1", b"0", b"15", tlv(2106, b"\x0f"), b"1"])
+        self.assertEqual(fiscal.ok("UB", "1"), [b"15"])                            # accepted
+        # begin command and mode, server settings, the status
+        cases = [(("U@", "4"), [], [b"1", b"0", b"3", tlv(2106, b"\x03"), b"0"]),     # not sent: the storage's result
+                 (("UE", "0", "5000"), ["marking result 7", "marking error 3632"], [b"13874", b"7", tlv(2106, b"\x07"), b"1"])]
+        for (command, mode, *timeout), setup, expected in cases:
+            with self.subTest(command=command, mode=mode):
+                for line in setup:
+                    self.assertEqual(emu(line), "OK")
+                answer = fiscal.ok(command, mode, code + b"X", attrs, *timeout)
+                status = answer if command == "UE" else fiscal.ok("UA")
+                self.assertEqual(status, expected)
+                fiscal.ok("UB", "0")                                                   # declined
+        state = control_json(emu, "marking")
+        self.assertEqual([(a["code"], a["result"]) for a in state["accepted"]], [(code.decode(), 15)])
+        emu("marking server 3632")
+        self.assertEqual((fiscal.ok("UP"), fiscal.ok("UQ")), ([], [b"1", b"13874", b"0"]))
+        emu("marking strict on")
+        fiscal.ok("b1", "1", "0", "1")
+        self.assertEqual(fiscal("bQ", "0", "2", "1", "15", code + b"X")[0], 0x346E)   # never accepted
+        fiscal.ok("bQ", "0", "2", "1", "15", code)
+        fiscal.ok("bR", "Сок", "100", "1", "100", "1", "0", "4", "33")
+        fiscal.ok("UC")                                                             # the table cleared
+        self.assertEqual(control_json(emu, "marking")["accepted"], [])
+        fiscal("a1")
+        fiscal.ok("cA", "0")
+        fiscal.ok("cB", "0")
+        self.assertEqual(fiscal("UC")[0], 0x3432)                                  # not in a closed shift
+        for bad in ("marking strict maybe", "marking result x", "marking what 1"):
+            with self.subTest(bad=bad):
+                self.assertTrue(emu(bad).startswith("ERR"))
+
     def test_document_flags_tell_who_printed_the_cliche(self):
         emu, fiscal = self.register()
         fiscal.open_shift()
