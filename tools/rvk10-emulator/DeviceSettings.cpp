@@ -92,8 +92,10 @@ void DeviceSettings::reset()
 {
     groups.clear();
     cells.clear();
-    cellCommitted.clear();
+    uncommittedCells.clear();
     for (const auto& [number, setting] : table) store(setting, setting.initial);
+    cliche.clear();
+    clicheCommitted = true;
 }
 
 bool DeviceSettings::handles(uint8_t channel, uint8_t c0, uint8_t c1)
@@ -110,8 +112,10 @@ std::optional<FiscalAnswer> DeviceSettings::command(uint8_t channel, uint8_t c0,
         if (!f.empty()) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
         for (auto& [key, g] : groups)
             if ((key >> 16) == channel && ((key >> 8) & 0xFF) == c0) g.committed = true;
+        if (channel == Channel::SYSTEM && c0 == 0x29) clicheCommitted = true;
         return FiscalAnswer::fields(std::vector<std::string>{});
     }
+    if (channel == Channel::SYSTEM && c0 == 0x29 && (c1 == 'D' || c1 == 'd')) return clicheCommand(c1, f);
     if (isUpper(c1)) {
         if (!f.empty()) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
         return FiscalAnswer::fields(group(channel, c0, c1).fields);
@@ -126,6 +130,19 @@ std::optional<FiscalAnswer> DeviceSettings::command(uint8_t channel, uint8_t c0,
     return std::nullopt;  // not reached: handles() knows these three forms only
 }
 
+FiscalAnswer DeviceSettings::clicheCommand(uint8_t c1, const FieldList& f)
+{
+    if (c1 == 'D') {
+        if (!f.empty()) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
+        return FiscalAnswer::fields(std::vector<Bytes>{cliche});
+    }
+    if (f.size() != 1) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
+    if (f[0].size() > CLICHE_LIMIT) return FiscalAnswer::code(Result::INVALID_COMMAND_LENGTH);
+    cliche = f[0];
+    clicheCommitted = false;
+    return FiscalAnswer::fields(std::vector<std::string>{});
+}
+
 const Bytes* DeviceSettings::cell(uint16_t code) const
 {
     auto found = cells.find(code);
@@ -135,7 +152,7 @@ const Bytes* DeviceSettings::cell(uint16_t code) const
 void DeviceSettings::setCell(uint16_t code, const Bytes& value)
 {
     cells[code] = value;
-    cellCommitted.insert(code);
+    uncommittedCells.insert(code);
 }
 
 Bytes DeviceSettings::value(int number)
@@ -169,7 +186,7 @@ void DeviceSettings::store(const Setting& setting, const Bytes& value)
 
 void DeviceSettings::commitCells()
 {
-    cellCommitted.clear();
+    uncommittedCells.clear();
 }
 
 std::string DeviceSettings::json()
@@ -180,7 +197,7 @@ std::string DeviceSettings::json()
         const Address& a = setting.address;
         bool committed = true;
         if (a.kind == Address::Kind::Cell) {
-            committed = cellCommitted.count(a.cell) == 0;
+            committed = uncommittedCells.count(a.cell) == 0;
         } else {
             committed = group(a.channel, a.group, a.read).committed;
         }
@@ -194,6 +211,12 @@ std::string DeviceSettings::json()
 
 std::optional<std::string> DeviceSettings::control(const std::vector<std::string>& w)
 {
+    if (w[0] == "cliche") {
+        if (w.size() != 1) return std::string("ERR usage: cliche");
+        JsonWriter out;
+        out.beginObject().key("text").value(Cp866::toUtf8(cliche)).key("committed").value(clicheCommitted).endObject();
+        return "OK " + out.text();
+    }
     if (w[0] == "settings") {
         if (w.size() != 1) return std::string("ERR usage: settings");
         return "OK " + json();

@@ -34,7 +34,7 @@ public:
     // The device's defaults again (the settings reset command).
     void reset();
 
-    // setting NUMBER [VALUE], settings; nothing for other verbs. A value set
+    // setting NUMBER [VALUE], settings, cliche; nothing for other verbs. A value set
     // through the control port is the device's own (it counts as committed).
     std::optional<std::string> control(const std::vector<std::string>& words);
 
@@ -55,6 +55,10 @@ private:
         bool committed = true;
     };
 
+    static constexpr size_t CLICHE_LIMIT = 2048;  // bytes of cliche markup the register keeps
+
+    // The cliche: its markup read whole (29h 44h) and written whole (29h 64h).
+    FiscalAnswer clicheCommand(uint8_t c1, const FieldList& f);
     static uint32_t groupKey(uint8_t channel, uint8_t group, uint8_t read);
     static bool parseAddress(const std::string& text, Address& address);
     void load(const std::string& text);
@@ -66,5 +70,7 @@ private:
     std::map<int, Setting> table;          // setting number -> where it lives
     std::map<uint32_t, Group> groups;      // channel, group, read letter -> fields
     std::map<uint16_t, Bytes> cells;
-    std::set<uint16_t> cellCommitted;       // cells written since the last commit
+    std::set<uint16_t> uncommittedCells;       // cells written since the last commit
+    Bytes cliche;                           // the cliche's markup (code page 866)
+    bool clicheCommitted = true;
 };

@@ -18,6 +18,7 @@ constexpr uint16_t POSITION_NOT_BEGUN = 0x3634;
 constexpr uint16_t CHECK_STATE = 0x3635;          // no marking code check, or not its state for this command
 constexpr uint16_t MARK_NOT_CHECKED = 0x346E;
 constexpr uint16_t WRONG_COMMAND_ORDER = 0x3463;  // the storage's commands in the wrong order
+constexpr uint16_t INVALID_COMMAND_LENGTH = 0x4231;
 constexpr uint16_t INVALID_COMMAND_FORMAT = 0x4232;
 constexpr uint16_t NOT_SUPPORTED = 0x4233;
 constexpr uint16_t INVALID_RECEIPT_TYPE = 0x4451;

@@ -894,6 +894,14 @@ class DeviceServicesTest(unittest.TestCase):
             with self.subTest(bad=bad):
                 self.assertTrue(emu(bad).startswith("ERR"))
         self.assertEqual(fiscal(b")a", channel=SYSTEM)[0], 0x4232)                           # a group is written whole
+        # the cliche: its markup read and written whole, up to 2048 bytes
+        self.assertEqual(fiscal.ok(b")D", channel=SYSTEM), [b""])
+        fiscal.ok(b")d", "ВЕЛМОРА;кухня", channel=SYSTEM)
+        self.assertEqual(control_json(emu, "cliche"), {"text": "ВЕЛМОРА;кухня", "committed": False})
+        self.assertEqual(fiscal.ok(b")D", channel=SYSTEM), ["ВЕЛМОРА;кухня".encode("cp866")])
+        self.assertEqual(fiscal(b")d", "x" * 2049, channel=SYSTEM)[0], 0x4231)
+        fiscal.ok(b")\x80", channel=SYSTEM)
+        self.assertTrue(control_json(emu, "cliche")["committed"])
 
     def test_registration_parameters_and_totals(self):
         emu, fiscal = self.register()
