@@ -326,6 +326,9 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
             if (c0 == 'U') {
                 if (auto known = marking.command(c1, fields, shiftIsOpen)) return known;
             }
+            if (c0 == 'Q') {
+                if (auto known = templates.command(c1, fields)) return known;
+            }
         }
         if (channel == Channel::FISCAL && c0 == '3') {
             if (!split) return c1 >= '1' && c1 <= '5' && c1 != '3' ? std::optional(refuse(INVALID_COMMAND_FORMAT)) : std::nullopt;
@@ -926,6 +929,7 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (auto answer = keys.control(w, now())) return answer;
     if (auto answer = queries.control(w)) return answer;
     if (auto answer = marking.control(w)) return answer;
+    if (auto answer = templates.control(w)) return answer;
     if (verb == "receipts" || verb == "documents") {
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));

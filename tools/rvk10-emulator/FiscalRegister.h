@@ -19,6 +19,7 @@
 #include "PictureMemory.h"
 #include "Printer.h"
 #include "StorageQueries.h"
+#include "Templates.h"
 #include "Registration.h"
 #include "Tlv.h"
 #include "Totals.h"
@@ -130,6 +131,7 @@ private:
     KeyUpdate keys{std::time(nullptr) - 24 * 3600};
     StorageQueries queries{std::time(nullptr) - 3600};
     MarkingChecks marking;
+    Templates templates;
     uint32_t documentsInShift = 0;         // storage documents of the open shift
     StorageQueries::View view() const;
 };

@@ -1214,6 +1214,31 @@ class DeviceServicesTest(unittest.TestCase):
             with self.subTest(bad=bad):
                 self.assertTrue(emu(bad).startswith("ERR"))
 
+    def test_templates_read_in_blocks(self):
+        emu, fiscal = self.register()
+        self.assertEqual((fiscal.ok("Q1"), fiscal("Q3", "0", "1024")[0]), ([b"0"], 0x3381))   # none: the table's rows
+        text = ('{"registers": [], "pad": "' + "x" * 2000 + '"}').encode()
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, "templates.json")
+        with open(path, "wb") as f:
+            f.write(text)
+        self.assertEqual(emu("template " + path), "OK %d" % len(text))
+        name, digest = fiscal.ok("Q1")
+        self.assertEqual((name, len(digest)), (b"templates", 8))
+        blocks, offset = [], 0
+        while True:                                                          # as a host downloads it
+            block = fiscal.ok("Q3", str(offset), "1024")[0]
+            if not block:
+                break
+            blocks.append(block)
+            offset += len(block)
+        self.assertEqual((b"".join(blocks), len(blocks)), (text, 2))
+        self.assertEqual([fiscal("Q3", "0", "1025")[0], fiscal("Q3", "x", "1")[0]], [0x4232, 0x4232])
+        self.assertTrue(emu("template /nonexistent/file").startswith("ERR"))
+        self.assertEqual(emu("template off"), "OK")
+        self.assertEqual(fiscal.ok("Q1"), [b"0"])
+
     def test_document_flags_tell_who_printed_the_cliche(self):
         emu, fiscal = self.register()
         fiscal.open_shift()
