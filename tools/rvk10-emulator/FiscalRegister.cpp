@@ -316,9 +316,11 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
     const bool split = Fields::split(Bytes(command.begin() + 2, command.end()), fields);
     if (handler == handlers.end()) {
         if (channel == Channel::FISCAL && c0 == '4' && split) {
-            if (auto known = queries.command(c1, fields, view())) {
+            const bool check = MarkingChecks::isStorageCommand(c1);
+            auto known = check ? std::nullopt : queries.command(c1, fields, view());
+            if (known || check) {
                 if (auto fault = storage.fault()) return refuse(*fault);
-                return known;
+                return check ? marking.storageCommand(c1, fields, shiftIsOpen) : known;
             }
         }
         if (channel == Channel::FISCAL && split) {

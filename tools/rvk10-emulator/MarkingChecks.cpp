@@ -78,6 +78,57 @@ std::optional<FiscalAnswer> MarkingChecks::command(uint8_t c1, const FieldList& 
     }
 }
 
+std::optional<FiscalAnswer> MarkingChecks::storageCommand(uint8_t command, const FieldList& f, bool shiftOpen)
+{
+    if (!isStorageCommand(command)) return std::nullopt;
+    const Bytes data = f.size() == 1 ? f[0] : Bytes{};
+    if (f.size() > 1) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
+    auto binary = [](const Bytes& b) { return FiscalAnswer::fields(std::vector<Bytes>{b}); };
+    switch (command) {
+    case 0xB1: {  // code type, code length, code, offsets of AI 91 and AI 92
+        if (data.size() < 4 || data[0] > 5 || data.size() != static_cast<size_t>(data[1]) + 4 || data[1] == 0)
+            return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
+        Check check;
+        check.code.assign(data.begin() + 2, data.begin() + 2 + data[1]);
+        current = check;
+        return binary(Bytes{static_cast<uint8_t>(offlineResult), 0x00});
+    }
+    case 0xB5: {  // date and time (5 bytes), then the TLVs of the request
+        std::vector<Tlv::Record> records;
+        if (data.size() < 5 || !Tlv::parse(Bytes(data.begin() + 5, data.end()), records))
+            return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
+        if (!current) return FiscalAnswer::code(Result::WRONG_COMMAND_ORDER);
+        current->attributes.assign(data.begin() + 5, data.end());
+        current->sent = true;
+        Bytes request = Fields::bytes("MARK ");
+        request.insert(request.end(), current->code.begin(), current->code.end());
+        return binary(request);
+    }
+    case 0xB6: {  // the server's answer
+        if (data.empty()) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
+        if (!current || !current->sent) return FiscalAnswer::code(Result::WRONG_COMMAND_ORDER);
+        current->answered = true;
+        Bytes out{static_cast<uint8_t>(onlineResult)};
+        const Bytes tlv = Tlv::encode(2106, Bytes{static_cast<uint8_t>(onlineResult)});
+        out.insert(out.end(), tlv.begin(), tlv.end());
+        return binary(out);
+    }
+    case 0xB2: {  // 1 accept, 0 decline
+        if (data.size() != 1 || data[0] > 1) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
+        if (!current) return FiscalAnswer::code(Result::WRONG_COMMAND_ORDER);
+        const int result = current->answered ? onlineResult : offlineResult;
+        if (data[0] == 1) accepted[current->code] = result;
+        current.reset();
+        return binary(data[0] == 1 ? Bytes{static_cast<uint8_t>(result)} : Bytes{});
+    }
+    default:  // B3h: the table cleared
+        if (!shiftOpen) return FiscalAnswer::code(Result::FN_INVALID_STATE);
+        accepted.clear();
+        current.reset();
+        return binary(Bytes{});
+    }
+}
+
 bool MarkingChecks::allows(const Bytes& code) const
 {
     return !strict || accepted.count(code) != 0;

@@ -21,6 +21,14 @@ public:
     // 55h 41h status, 55h 42h accept "1" / decline "0", 55h 43h clear the table,
     // 55h 44h cancel, 55h 50h ping the server, 55h 51h the server's status.
     std::optional<FiscalAnswer> command(uint8_t c1, const FieldList& f, bool shiftOpen);
+    // The storage's side of a check the host runs with the marking server itself (storage
+    // commands B1h begin, B5h form the request, B6h the server's answer, B2h accept or
+    // decline, B3h clear); nothing for other storage commands.
+    static bool isStorageCommand(uint8_t command)
+    {
+        return command == 0xB1 || command == 0xB2 || command == 0xB3 || command == 0xB5 || command == 0xB6;
+    }
+    std::optional<FiscalAnswer> storageCommand(uint8_t command, const FieldList& f, bool shiftOpen);
     // Whether a marked position may carry the code: accepted before, or checks are not enforced.
     bool allows(const Bytes& code) const;
 
@@ -34,6 +42,7 @@ private:
         Bytes attributes;
         int pollsLeft = 0;
         bool sent = false;       // the request went to the server
+        bool answered = false;   // the server's answer reached the storage (B6h)
     };
     std::vector<std::string> status() const;
     std::string json() const;

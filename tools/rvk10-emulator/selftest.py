@@ -1210,6 +1210,21 @@ class DeviceServicesTest(unittest.TestCase):
         fiscal.ok("cA", "0")
         fiscal.ok("cB", "0")
         self.assertEqual(fiscal("UC")[0], 0x3432)                                  # not in a closed shift
+        # the storage's side of a check the host runs with the server: command, data, answer
+        fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
+        fiscal.open_shift()
+        steps = [(0xB5, bytes(5), (0x3463, [])),                                       # no check begun
+                 (0xB1, bytes([2, len(code)]) + code + bytes([0, 0]), (OK, [bytes([3, 0])])),
+                 (0xB6, b"ANSWER", (0x3463, [])),                                      # no request formed
+                 (0xB5, bytes([26, 12, 18, 10, 5]) + attrs, (OK, [b"MARK " + code])),
+                 (0xB6, b"ANSWER", (OK, [b"\x07" + tlv(2106, b"\x07")])),
+                 (0xB2, b"\x01", (OK, [b"\x07"])),
+                 (0xB1, bytes([2, 3]) + b"abc", (0x4232, [])),                          # the length does not fit
+                 (0xB3, b"", (OK, [b""]))]
+        for command, data, expected in steps:
+            with self.subTest(command=hex(command)):
+                self.assertEqual(fn(command, data), expected)
+        self.assertEqual(control_json(emu, "marking")["accepted"], [])
         for bad in ("marking strict maybe", "marking result x", "marking what 1"):
             with self.subTest(bad=bad):
                 self.assertTrue(emu(bad).startswith("ERR"))
