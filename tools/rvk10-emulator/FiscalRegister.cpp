@@ -331,6 +331,9 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
             if (c0 == 'Q') {
                 if (auto known = templates.command(c1, fields)) return known;
             }
+            if (c0 == 'S') {
+                if (auto known = counters.command(c1, fields)) return known;
+            }
         }
         if (channel == Channel::FISCAL && c0 == '3') {
             if (!split) return c1 >= '1' && c1 <= '5' && c1 != '3' ? std::optional(refuse(INVALID_COMMAND_FORMAT)) : std::nullopt;
@@ -580,6 +583,7 @@ void FiscalRegister::account(const FiscalDocument& doc)
 {
     const int group = counterGroup(doc.code);
     for (Totals* totals : {&shiftTotals, &lifeTotals}) totals->add(group, doc);
+    counters.add(doc);
     const int receiptCode = doc.code >= 12 ? doc.code - 12 : doc.code - 1;
     grandTotals[receiptCode] += doc.sum();
     for (const auto& item : doc.items)
@@ -932,6 +936,7 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (auto answer = queries.control(w)) return answer;
     if (auto answer = marking.control(w)) return answer;
     if (auto answer = templates.control(w)) return answer;
+    if (auto answer = counters.control(w)) return answer;
     if (verb == "receipts" || verb == "documents") {
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));

@@ -20,6 +20,7 @@
 #include "Printer.h"
 #include "StorageQueries.h"
 #include "Templates.h"
+#include "UniversalCounters.h"
 #include "Registration.h"
 #include "Tlv.h"
 #include "Totals.h"
@@ -132,6 +133,7 @@ private:
     StorageQueries queries{std::time(nullptr) - 3600};
     MarkingChecks marking;
     Templates templates;
+    UniversalCounters counters;
     uint32_t documentsInShift = 0;         // storage documents of the open shift
     StorageQueries::View view() const;
 };

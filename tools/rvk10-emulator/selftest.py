@@ -1254,6 +1254,33 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual(emu("template off"), "OK")
         self.assertEqual(fiscal.ok("Q1"), [b"0"])
 
+    def test_universal_counters_by_layers(self):
+        emu, fiscal = self.register()
+        unused = ["0", "0", bytes(4)]
+        layers = ["1199", "3", bytes([0x21, 0, 0, 0]),       # VAT: 20 % and none; sums and counts
+                  "1054", "5", bytes([0x01, 0, 0, 0])] + unused * 2   # operation: sell, the others apart; sums
+        fiscal.ok("S2", *layers)
+        self.assertEqual(fiscal.ok("S3"), [v if isinstance(v, bytes) else v.encode() for v in layers])
+        self.assertEqual(fiscal.ok("S1"), [b"1", b"65536", b"32", b"8"])   # 2 x 2 sum cells, 2 count cells
+        fiscal.open_shift()
+        receipts = [("1", [("A", "100", "1"), ("B", "50", "6")]), ("2", [("C", "7.5", "1"), ("D", "3", "2")])]
+        for code, items in receipts:
+            fiscal.ok("b1", code, "0", "1")
+            for name, total, tax in items:
+                fiscal.item(name, total, "1", total, tax)
+            fiscal.ok("bD", "0", str(sum(float(i[1]) for i in items)))
+            fiscal.ok("b2", "0")
+        memory = fiscal.ok("S4", "0", "512")[0]
+        sums, counts = struct.unpack("<4Q", memory[:32]), struct.unpack("<2I", memory[32:])
+        # cell = VAT index x 2 + operation index: A (20 %, sell), C (20 %, return: the others), B (none, sell); D not kept
+        self.assertEqual((sums, counts), ((100000000, 7500000, 50000000, 0), (2, 1)))
+        self.assertEqual(fiscal("S4", "40", "512")[0], 0x4232)              # past the end: the host stops reading
+        self.assertEqual(control_json(emu, "counters")["counts"], [2, 1])
+        fiscal.ok("S5")
+        self.assertEqual(fiscal.ok("S4", "0", "512")[0], bytes(40))
+        self.assertEqual(fiscal("S2", *(["1212", "3", b"\xff\xff\xff\xff"] * 4))[0], 0x5035)   # more cells than memory
+        self.assertEqual(fiscal("S2", "1199", "3")[0], 0x4232)
+
     def test_document_flags_tell_who_printed_the_cliche(self):
         emu, fiscal = self.register()
         fiscal.open_shift()
