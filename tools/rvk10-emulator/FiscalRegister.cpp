@@ -245,6 +245,19 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'R', '3'), [](FiscalRegister& r, const FieldList&) {
              r.storage.stopPrintedForm();
              return answer({}); }},
+        // documents by their identifier (user attribute 100) and back
+        {key(Channel::FISCAL, 'R', 'Q'), [](FiscalRegister& r, const FieldList& f) {
+             if (f.size() != 1 || f[0].size() != 16) return refuse(INVALID_COMMAND_FORMAT);
+             const FiscalDocument* doc = r.storage.findByGuid(f[0]);
+             if (!doc) return refuse(RECORD_NOT_FOUND_IN_JOURNAL);
+             return answer({std::to_string(doc->number), r.dateTime(doc->time)}); }},
+        {key(Channel::FISCAL, 'R', 'R'), [](FiscalRegister& r, const FieldList& f) {
+             long number = 0;
+             if (f.size() != 1 || !Fields::number(f[0], number, 1, 0x7FFFFFFF)) return refuse(INVALID_COMMAND_FORMAT);
+             const FiscalDocument* doc = r.storage.find(static_cast<uint32_t>(number));
+             const Bytes guid = doc ? FiscalStorage::guidOf(*doc) : Bytes{};
+             if (guid.empty()) return refuse(RECORD_NOT_FOUND_IN_JOURNAL);
+             return answerBytes({guid, Fields::bytes(r.dateTime(doc->time))}); }},
         {key(Channel::FISCAL, 'R', 'A'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
              return refuse(r.printer.print("journal-begin", Fields::text(f[1]))); }},

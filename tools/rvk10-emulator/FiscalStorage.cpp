@@ -69,6 +69,20 @@ const FiscalDocument* FiscalStorage::find(uint32_t number) const
     return nullptr;
 }
 
+Bytes FiscalStorage::guidOf(const FiscalDocument& doc)
+{
+    for (const auto& a : doc.attributes)
+        if (a.tag == 100 && (a.flags & 1)) return a.value;
+    return {};
+}
+
+const FiscalDocument* FiscalStorage::findByGuid(const Bytes& guid) const
+{
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (it->number != 0 && !guid.empty() && guidOf(*it) == guid) return &*it;
+    return nullptr;
+}
+
 std::string FiscalStorage::json(bool receiptsOnly, size_t count) const
 {
     std::vector<const FiscalDocument*> chosen;

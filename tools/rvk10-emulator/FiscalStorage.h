@@ -39,6 +39,10 @@ public:
 
     // The kept document of that number, or null.
     const FiscalDocument* find(uint32_t number) const;
+    // The kept document that carries this identifier (user attribute 100), or null.
+    const FiscalDocument* findByGuid(const Bytes& guid) const;
+    // A document's identifier (user attribute 100); empty when it has none.
+    static Bytes guidOf(const FiscalDocument& doc);
     // The last COUNT kept documents (receipts only, or all) as a JSON array.
     std::string json(bool receiptsOnly, size_t count) const;
     // The last receipt, or the kept document of a number, as a JSON object ("null" when there is none).

@@ -29,6 +29,7 @@ constexpr uint16_t INVALID_TAG_NUMBER = 0x445A;
 constexpr uint16_t TAX_SUM_TOO_MUCH = 0x4464;
 constexpr uint16_t DATE_TIME_LESS_THAN_FS = 0x4465;
 constexpr uint16_t OPERATION_DENIED_IN_CURRENT_FFD = 0x4467;
+constexpr uint16_t RECORD_NOT_FOUND_IN_JOURNAL = 0x4641;
 constexpr uint16_t INVALID_BARCODE_PARAMS = 0x5032;
 constexpr uint16_t NO_MEMORY = 0x5035;
 constexpr uint16_t INVALID_MODE = 0x6131;  // not allowed now: the host reads the status to learn why

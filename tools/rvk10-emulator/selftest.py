@@ -1281,6 +1281,23 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual(fiscal("S2", *(["1212", "3", b"\xff\xff\xff\xff"] * 4))[0], 0x5035)   # more cells than memory
         self.assertEqual(fiscal("S2", "1199", "3")[0], 0x4232)
 
+    def test_documents_found_by_their_identifier(self):
+        emu, fiscal = self.register()
+        guid = bytes(range(0x10, 0x20))
+        fiscal.open_shift()
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.ok("aA", tlv(100, guid), "3")                                  # the document's identifier
+        fiscal.item("A", "1", "1", "1", "6")
+        fiscal.ok("bD", "0", "1")
+        fiscal.ok("b2", "0")                                                  # document 44
+        by_guid = fiscal.ok("RQ", guid)
+        by_number = fiscal.ok("RR", "44")
+        self.assertEqual((by_guid[0], by_number[0], by_guid[1], len(by_guid[1])), (b"44", guid, by_number[1], 12))
+        cases = [("RQ", bytes(16), 0x4641), ("RR", "43", 0x4641), ("RQ", guid[:8], 0x4232), ("RR", "0", 0x4232)]
+        for command, value, code in cases:
+            with self.subTest(command=command, value=value):
+                self.assertEqual(fiscal(command, value)[0], code)
+
     def test_document_flags_tell_who_printed_the_cliche(self):
         emu, fiscal = self.register()
         fiscal.open_shift()
