@@ -163,7 +163,10 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              if (!report.empty()) r.printer.print("report", report);  // a printer fault loses the printout only
              return a; }},
         {key(Channel::FISCAL, 'U', 'D'), [](FiscalRegister& r, const FieldList& f) {
-             return f.empty() ? r.keys.abort() : refuse(INVALID_COMMAND_FORMAT); }},
+             // one cancel for both: the key update by the register and the marking code check
+             if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
+             r.keys.abort();
+             return *r.marking.command(0x44, f, r.shiftIsOpen); }},
         {key(Channel::FISCAL, '4', 0x43), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x43, f); }},
         {key(Channel::FISCAL, '4', 0x44), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x44, f); }},
         // clock and operator
@@ -328,25 +331,8 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
     FieldList fields;
     const bool split = Fields::split(Bytes(command.begin() + 2, command.end()), fields);
     if (handler == handlers.end()) {
-        if (channel == Channel::FISCAL && c0 == '4' && split) {
-            const bool check = MarkingChecks::isStorageCommand(c1);
-            auto known = check ? std::nullopt : queries.command(c1, fields, view());
-            if (known || check) {
-                if (auto fault = storage.fault()) return refuse(*fault);
-                return check ? marking.storageCommand(c1, fields, shiftIsOpen) : known;
-            }
-        }
         if (channel == Channel::FISCAL && split) {
-            if (auto known = queries.text(c0, c1, fields, view())) return known;
-            if (c0 == 'U') {
-                if (auto known = marking.command(c1, fields, shiftIsOpen)) return known;
-            }
-            if (c0 == 'Q') {
-                if (auto known = templates.command(c1, fields)) return known;
-            }
-            if (c0 == 'S') {
-                if (auto known = counters.command(c1, fields)) return known;
-            }
+            if (auto known = partCommand(c0, c1, fields)) return known;
         }
         if (channel == Channel::FISCAL && c0 == '3') {
             if (!split) return c1 >= '1' && c1 <= '5' && c1 != '3' ? std::optional(refuse(INVALID_COMMAND_FORMAT)) : std::nullopt;
@@ -358,6 +344,23 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
     }
     if (!split) return refuse(INVALID_COMMAND_FORMAT);
     return handler->second(*this, fields);
+}
+
+std::optional<FiscalAnswer> FiscalRegister::partCommand(uint8_t c0, uint8_t c1, const FieldList& fields)
+{
+    switch (c0) {
+    case '4': {  // the storage's commands: its queries, its side of marking code checks
+        const bool check = MarkingChecks::isStorageCommand(c1);
+        auto known = check ? std::nullopt : queries.command(c1, fields, view());
+        if (!known && !check) return std::nullopt;
+        if (auto fault = storage.fault()) return refuse(*fault);
+        return check ? marking.storageCommand(c1, fields, shiftIsOpen) : known;
+    }
+    case 'U': return marking.command(c1, fields, shiftIsOpen);
+    case 'Q': return templates.command(c1, fields);
+    case 'S': return counters.command(c1, fields);
+    default: return queries.text(c0, c1, fields, view());
+    }
 }
 
 FiscalAnswer FiscalRegister::status() const

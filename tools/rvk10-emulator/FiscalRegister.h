@@ -84,6 +84,9 @@ private:
     FiscalAnswer payment(const FieldList& f);
 
     FiscalAnswer runScript(const FieldList& f);
+    // The fiscal commands of the register's parts (storage queries, marking checks,
+    // templates, universal counters); nothing when none of them knows the command.
+    std::optional<FiscalAnswer> partCommand(uint8_t c0, uint8_t c1, const FieldList& fields);
 
     // Checks shared by the commands: fatal flags block state changes; the document being formed.
     bool blocked() const { return faults.fatal != 0; }

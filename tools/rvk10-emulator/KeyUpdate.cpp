@@ -81,11 +81,9 @@ FiscalAnswer KeyUpdate::poll(const FieldList& f, std::time_t now, std::string& r
     return FiscalAnswer::fields({"1", std::to_string(lastOutcome)});
 }
 
-FiscalAnswer KeyUpdate::abort()
+void KeyUpdate::abort()
 {
-    if (unsupported) return FiscalAnswer::code(Result::NOT_SUPPORTED);
     running = false;
-    return empty();
 }
 
 std::string KeyUpdate::json() const

@@ -26,11 +26,12 @@ public:
     // and time in five bytes) and D1h (the server's response).
     FiscalAnswer request(const FieldList& f, const std::string& storageSerial);
     FiscalAnswer response(const FieldList& f, std::time_t now);
-    // The update by the register: 55h 52h start, 55h 53h poll (print flag), 55h 44h abort.
+    // The update by the register: 55h 52h start, 55h 53h poll (print flag), 55h 44h abort
+    // (the same command cancels a marking code check).
     // A finished poll that asks for it leaves the report text in `report`.
     FiscalAnswer start();
     FiscalAnswer poll(const FieldList& f, std::time_t now, std::string& report);
-    FiscalAnswer abort();
+    void abort();
 
     // keys [status N | updated SECONDS_AGO|never | result CODE [POLLS] |
     // response CODE | unsupported on|off]; nothing for other verbs.

@@ -996,7 +996,7 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual([e["text"] for e in control_json(emu, "printed") if e["kind"] == "report"],
                          ["keys updated", "keys not updated 13396", "keys not updated 13410"])
         emu("keys unsupported on")
-        self.assertEqual([fiscal(c)[0] for c in ("UR", "UD")] + [fiscal("US", "0")[0]], [0x4233] * 3)
+        self.assertEqual([fiscal("UR")[0], fiscal("US", "0")[0], fiscal("UD")[0]], [0x4233, 0x4233, OK])
         emu("keys unsupported off")
         # the update through a key server: the storage's request, then the server's response
         self.assertEqual(fn(0xD1, b"ANSWER")[0], 0x3463)                            # no request yet
@@ -1195,6 +1195,9 @@ class DeviceServicesTest(unittest.TestCase):
                 status = answer if command == "UE" else fiscal.ok("UA")
                 self.assertEqual(status, expected)
                 fiscal.ok("UB", "0")                                                   # declined
+        fiscal.ok("U@", "0", code, attrs)
+        fiscal.ok("UD")                                                             # cancelled
+        self.assertEqual(fiscal("UA")[0], 0x3635)
         state = control_json(emu, "marking")
         self.assertEqual([(a["code"], a["result"]) for a in state["accepted"]], [(code.decode(), 15)])
         emu("marking server 3632")
