@@ -352,9 +352,10 @@ std::optional<FiscalAnswer> FiscalRegister::partCommand(uint8_t c0, uint8_t c1, 
     case '4': {  // the storage's commands: its queries, its side of marking code checks
         const bool check = MarkingChecks::isStorageCommand(c1);
         auto known = check ? std::nullopt : queries.command(c1, fields, view());
-        if (!known && !check) return std::nullopt;
         if (auto fault = storage.fault()) return refuse(*fault);
-        return check ? marking.storageCommand(c1, fields, shiftIsOpen) : known;
+        if (check) return marking.storageCommand(c1, fields, shiftIsOpen);
+        // any other command reaches the storage, which does not know it
+        return known ? known : refuse(FN_UNKNOWN_COMMAND);
     }
     case 'U': return marking.command(c1, fields, shiftIsOpen);
     case 'Q': return templates.command(c1, fields);

@@ -1139,6 +1139,7 @@ class DeviceServicesTest(unittest.TestCase):
         fiscal.ok("b1", "1", "0", "1")
         fiscal.item("A", "1", "1", "1", "6")
         self.assertEqual(struct.unpack("<II", fn(0xA7)[1][0]), (41, 0))      # the room the open receipt takes
+        self.assertEqual([fn(0x7F)[0], fn(0x7F, b"\x01\x02")[0]], [0x3431, 0x3431])   # a raw command the storage lacks
         emu("fn-error 3432")
         self.assertEqual(fn(0x38, bytes([0, 1]))[0], 0x3432)
         self.assertTrue(emu("storage what").startswith("ERR"))
