@@ -370,6 +370,7 @@ FiscalAnswer FiscalRegister::status() const
     if (operatorRegistered) state |= 0x01;
     if (shiftIsOpen) state |= 0x04;
     if (shiftExpired()) state |= 0x08;
+    if (archived) state |= 0x20;  // the storage has left its fiscal mode
     unsigned type = 0;
     unsigned flags = 0;
     unsigned options = 0;
@@ -392,7 +393,7 @@ FiscalAnswer FiscalRegister::fnCommand(uint8_t command, const FieldList& f)
 {
     if (auto fault = storage.fault()) return refuse(*fault);
     switch (command) {
-    case 0x30: return answerBytes({storage.statusRecord(shiftIsOpen)});
+    case 0x30: return answerBytes({storage.statusRecord(shiftIsOpen, archived)});
     case 0x31: return answer({storage.serial()});
     case 0x10: {  // shift status: open flag, shift number, receipt number (16-bit little-endian)
         if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);

@@ -29,9 +29,9 @@ void FiscalStorage::printed(uint32_t number)
         }
 }
 
-Bytes FiscalStorage::statusRecord(bool shiftOpen) const
+Bytes FiscalStorage::statusRecord(bool shiftOpen, bool archived) const
 {
-    Bytes record{0x03, 0x00, 0x00, static_cast<uint8_t>(shiftOpen ? 1 : 0), 0x00};
+    Bytes record{static_cast<uint8_t>(archived ? 0x07 : 0x03), 0x00, 0x00, static_cast<uint8_t>(shiftOpen ? 1 : 0), 0x00};
     DeviceTime::appendStorage(record, lastTime);
     record.insert(record.end(), serialNumber.begin(), serialNumber.end());
     for (int i = 0; i < 4; ++i) record.push_back(static_cast<uint8_t>(lastDocument >> (8 * i)));

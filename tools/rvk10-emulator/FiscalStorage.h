@@ -31,7 +31,8 @@ public:
 
     // The status record (34h 30h): phase, document, shift open, warnings, the
     // last document's date and time, the serial number, the last document number.
-    Bytes statusRecord(bool shiftOpen) const;
+    // Phase 3 (fiscal mode), or 7 once the archive is closed.
+    Bytes statusRecord(bool shiftOpen, bool archived) const;
     // The last document's printed form: started (false with no document), then read in pieces.
     bool startPrintedForm();
     Bytes nextPrintedForm();

@@ -1169,6 +1169,7 @@ class DeviceServicesTest(unittest.TestCase):
         fiscal.ok("dB", "0")                                                    # document 46: the archive is closed
         self.assertEqual(fn(0x40, struct.pack("<I", 46))[1][0][0], 6)
         self.assertEqual([fiscal("c1", "0")[0], fiscal("b1", "1", "0", "1")[0]], [0x6139, 0x6139])
+        self.assertEqual((int(fiscal.ok("01")[1]) & 0x20, fiscal.ok("40")[0][0]), (0x20, 7))   # out of fiscal mode
         fiscal.ok("d1", "0", "1", "4")                                          # a new storage
         fiscal.ok("d2", "0")
         fiscal.open_shift()
