@@ -88,6 +88,19 @@ std::map<int, int64_t> FiscalDocument::taxSums() const
     return sums;
 }
 
+void FiscalDocument::attributesJson(JsonWriter& json, const std::string& name, const std::vector<DocumentAttribute>& list)
+{
+    json.key(name).beginArray();
+    for (const auto& a : list) {
+        json.beginObject();
+        json.key("tag").value(static_cast<int>(a.tag)).key("user").value((a.flags & 1) != 0);
+        json.key("printed").value((a.flags & 2) == 0);
+        json.key("hex").value(toHex(a.value)).key("text").value(Cp866::toUtf8(a.value));
+        json.endObject();
+    }
+    json.endArray();
+}
+
 void FiscalDocument::toJson(JsonWriter& json) const
 {
     json.beginObject();
@@ -108,7 +121,17 @@ void FiscalDocument::toJson(JsonWriter& json) const
             json.key("sum").value(money(item.sum));
             json.key("tax").value(item.taxCode).key("taxSum").value(money(item.taxSum));
             json.key("method").value(item.method).key("object").value(item.object).key("form").value(item.form);
-            if (!item.markingCode.empty()) json.key("markingCode").value(toHex(item.markingCode));
+            json.key("department").value(item.department);
+            if (item.marked) {
+                json.key("markingCode").value(toHex(item.markingCode)).key("markingMode").value(item.markingMode);
+                json.key("plannedStatus").value(item.plannedStatus).key("checkResult").value(item.checkResult);
+                json.key("codeType").value(item.codeType).key("productId").value(Cp866::toUtf8(item.productId));
+            }
+            if (!item.codes.empty()) {
+                json.key("codes").beginArray();
+                for (const auto& code : item.codes) json.value(Cp866::toUtf8(code));
+                json.endArray();
+            }
             json.endObject();
         }
         json.endArray();
@@ -124,14 +147,7 @@ void FiscalDocument::toJson(JsonWriter& json) const
         for (const auto& [code, sum] : taxSums()) json.key(std::to_string(code)).value(money(sum));
         json.endObject();
     }
-    json.key("attributes").beginArray();
-    for (const auto& a : attributes) {
-        json.beginObject();
-        json.key("tag").value(static_cast<int>(a.tag)).key("user").value((a.flags & 1) != 0);
-        json.key("printed").value((a.flags & 2) == 0);
-        json.key("hex").value(toHex(a.value)).key("text").value(Cp866::toUtf8(a.value));
-        json.endObject();
-    }
-    json.endArray();
+    attributesJson(json, "attributes", attributes);
+    if (!salesNotice.empty()) attributesJson(json, "salesNotice", salesNotice);
     json.endObject();
 }

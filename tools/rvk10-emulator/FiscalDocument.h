@@ -22,7 +22,17 @@ struct ReceiptItem {
     int method = 4;          // payment method (tag 1214)
     int object = 0;          // payment object (tag 1212), 0 when the field was left out
     int form = 0;            // position form flags (0, 4 electronic only, 8 print only)
-    Bytes markingCode;       // format 1.2 marked position: the code as sent
+    int department = 1;      // from user attribute 1 (30h + department) written before the position
+    // A marked position (format 1.2): the fields of its beginning as sent.
+    bool marked = false;
+    Bytes markingCode;       // empty for a merged position
+    int markingMode = 0;     // processing mode (tag 2102)
+    int plannedStatus = 0;   // planned status of the item (tag 2110)
+    int checkResult = 0;     // the code's check result (tag 2106)
+    int codeType = -1;       // marking code type; -1 when not sent
+    Bytes productId;         // product identifier (tag 2101), empty when not sent
+    // Codes handed to the position: marking codes below format 1.2, product codes under 1.2.
+    std::vector<Bytes> codes;
 
     // A print-only position repeats positions already registered electronically
     // (merged positions): it is printed and does not count in the receipt's sums.
@@ -44,7 +54,10 @@ struct DocumentAttribute {
 struct FiscalDocument {
     enum class Stage { Forming, Printing, Done, Cancelled };
 
-    int code = 0;            // 1..4, 12..15 receipts; 5 shift opening; 6 shift closing; 11 exchange status; 20 non-fiscal
+    int code = 0;            // 1..4, 12..15 receipts; 5 shift opening; 6 shift closing; 7 registration; 16 re-registration;
+                             // 8 archive closing; 11 exchange status; 20 non-fiscal
+    int operation = -1;      // registration reports: 0 registration, 1 new storage, 2 new parameters
+    int formatVersion = 0;   // registration reports: the format version code asked for (2, 3, 4)
     Stage stage = Stage::Forming;
     bool electronic = false;
     int beginFlags = 0;
@@ -59,7 +72,9 @@ struct FiscalDocument {
     std::vector<ReceiptPayment> payments;
     std::vector<DocumentAttribute> attributes;
     std::map<int, int64_t> taxes;   // device tax code -> registered tax sum
+    std::vector<DocumentAttribute> salesNotice;  // attributes of the sales notice of marked goods
     bool positionBegun = false;
+    int nextDepartment = 0;         // user attribute 1 written for the next position (0: none)
     ReceiptItem pending;            // the position begun and not registered yet
     bool totalRegistered = false;
     int64_t total = 0;              // the registered total
@@ -77,4 +92,5 @@ struct FiscalDocument {
     std::map<int, int64_t> taxSums() const;
 
     void toJson(JsonWriter& json) const;
+    static void attributesJson(JsonWriter& json, const std::string& name, const std::vector<DocumentAttribute>& list);
 };

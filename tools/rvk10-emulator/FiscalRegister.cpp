@@ -3,6 +3,7 @@
 #include "AnswerTable.h"
 #include "Cp866.h"
 #include "Decimal.h"
+#include "DeviceTime.h"
 #include "Fields.h"
 #include "JsonWriter.h"
 #include "ResultCodes.h"
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -24,17 +26,17 @@ constexpr int CANCELLED_GROUP = 8;
 // An answer without fields: a refusal, or OK from a part that answers codes.
 FiscalAnswer refuse(uint16_t code)
 {
-    return FiscalAnswer{code, {}, false};
+    return FiscalAnswer::code(code);
 }
 
 FiscalAnswer answer(const std::vector<std::string>& fields)
 {
-    return FiscalAnswer{OK, Fields::join(fields), false};
+    return FiscalAnswer::fields(fields);
 }
 
 FiscalAnswer answerBytes(const std::vector<Bytes>& fields)
 {
-    return FiscalAnswer{OK, Fields::join(fields), false};
+    return FiscalAnswer::fields(fields);
 }
 
 std::string money(int64_t kopecks)
@@ -67,15 +69,6 @@ int64_t vatRate(int taxCode)
     }
 }
 
-// A sum of the shift totals by group and type, 0 when nothing was counted.
-int64_t sumOf(const std::map<int, std::map<int, int64_t>>& sums, int group, int type)
-{
-    auto inGroup = sums.find(group);
-    if (inGroup == sums.end()) return 0;
-    auto sum = inGroup->second.find(type);
-    return sum == inGroup->second.end() ? 0 : sum->second;
-}
-
 bool validTaxation(long t)
 {
     return t == 1 || t == 2 || t == 4 || t == 8 || t == 16 || t == 32;
@@ -98,8 +91,12 @@ uint32_t key(uint8_t channel, uint8_t c0, uint8_t c1)
 
 FiscalRegister::FiscalRegister()
 {
-    userCells[0x8005] = Fields::bytes("1");  // default taxation system (setting 50): the general one
-    userCells[0x8007] = Fields::bytes("0");
+    registration.registeredAt(storage.lastDocumentTime() - 86400);
+}
+
+StorageQueries::View FiscalRegister::view() const
+{
+    return StorageQueries::View{storage, registration, shiftTotals, lifeTotals, current ? &*current : nullptr, now()};
 }
 
 std::time_t FiscalRegister::now() const
@@ -109,12 +106,7 @@ std::time_t FiscalRegister::now() const
 
 std::string FiscalRegister::dateTime(std::time_t t) const
 {
-    if (t == 0) return "000000000000";
-    std::tm parts{};
-    localtime_r(&t, &parts);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%d%m%y%H%M%S", &parts);
-    return buf;
+    return DeviceTime::text(t);
 }
 
 bool FiscalRegister::shiftExpired() const
@@ -131,21 +123,22 @@ FiscalDocument* FiscalRegister::forming(bool receiptOnly)
 
 std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes& command)
 {
-    if (command.size() < 2 || (channel != Channel::FISCAL && channel != Channel::SYSTEM)) return std::nullopt;
+    if (command.size() < 2 || (channel != Channel::FISCAL && channel != Channel::SYSTEM && channel != Channel::MINIPOS))
+        return std::nullopt;
     using Handler = std::function<FiscalAnswer(FiscalRegister&, const FieldList&)>;
     static const std::map<uint32_t, Handler> handlers = {
         // status, counters and sums
         {key(Channel::FISCAL, '0', '1'), [](FiscalRegister& r, const FieldList&) { return r.status(); }},
         {key(Channel::FISCAL, '0', '2'), [](FiscalRegister& r, const FieldList&) { return answer(r.printer.status()); }},
-        {key(Channel::FISCAL, '0', '5'), [](FiscalRegister& r, const FieldList&) {
-             return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.storage.lastDocumentTime())}); }},
-        {key(Channel::FISCAL, '0', '7'), [](FiscalRegister& r, const FieldList&) {
-             return answer({"0", "0", "0", "0", "0", "0", r.dateTime(r.storage.lastDocumentTime())}); }},
         {key(Channel::FISCAL, '0', '8'), [](FiscalRegister& r, const FieldList&) {
-             return answer({"0", r.dateTime(r.now() - 24 * 3600)}); }},
+             return answer({r.dateTime(r.keys.lastAttempt()), r.dateTime(r.keys.lastUpdated())}); }},
         {key(Channel::FISCAL, '1', '1'), [](FiscalRegister& r, const FieldList&) {
-             return answer({std::to_string(r.shiftNumber), std::to_string(r.storage.lastNumber()), std::to_string(r.receiptNumber)}); }},
-        {key(Channel::FISCAL, '1', '2'), [](FiscalRegister& r, const FieldList&) { return answer({r.dateTime(r.storage.lastDocumentTime())}); }},
+             return answer({std::to_string(r.shiftNumber), std::to_string(r.storage.lastNumber()), std::to_string(r.receiptNumber),
+                            std::to_string(r.shiftIsOpen ? r.documentsInShift : 0)}); }},
+        {key(Channel::FISCAL, '1', '2'), [](FiscalRegister& r, const FieldList&) {
+             const FiscalDocument* last = r.storage.find(r.storage.lastNumber());
+             return answer({r.dateTime(r.storage.lastDocumentTime()), "0", "0", "0", "0", "0",
+                            std::to_string(last ? last->fiscalSign : 0)}); }},
         {key(Channel::FISCAL, '1', '3'), [](FiscalRegister& r, const FieldList&) {
              if (!r.current || !r.current->receipt()) return answer({"0", "0", "0"});
              return answer({money(r.current->sum()), money(r.current->remainder()), money(r.current->change())}); }},
@@ -159,6 +152,21 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, '4', '1'), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x31, f); }},
         {key(Channel::FISCAL, '4', 0x10), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x10, f); }},
         {key(Channel::FISCAL, '4', 0xD7), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0xD7, f); }},
+        {key(Channel::FISCAL, '4', 0xD0), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0xD0, f); }},
+        {key(Channel::FISCAL, '4', 0xD1), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0xD1, f); }},
+        // key update by the register
+        {key(Channel::FISCAL, 'U', 'R'), [](FiscalRegister& r, const FieldList& f) {
+             return f.empty() ? r.keys.start() : refuse(INVALID_COMMAND_FORMAT); }},
+        {key(Channel::FISCAL, 'U', 'S'), [](FiscalRegister& r, const FieldList& f) {
+             std::string report;
+             FiscalAnswer a = r.keys.poll(f, r.now(), report);
+             if (!report.empty()) r.printer.print("report", report);  // a printer fault loses the printout only
+             return a; }},
+        {key(Channel::FISCAL, 'U', 'D'), [](FiscalRegister& r, const FieldList& f) {
+             // one cancel for both: the key update by the register and the marking code check
+             if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
+             r.keys.abort();
+             return *r.marking.command(0x44, f, r.shiftIsOpen); }},
         {key(Channel::FISCAL, '4', 0x43), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x43, f); }},
         {key(Channel::FISCAL, '4', 0x44), [](FiscalRegister& r, const FieldList& f) { return r.fnCommand(0x44, f); }},
         // clock and operator
@@ -189,6 +197,12 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'c', '2'), [](FiscalRegister& r, const FieldList& f) { return r.endReport(5, f); }},
         {key(Channel::FISCAL, 'c', 'A'), [](FiscalRegister& r, const FieldList& f) { return r.beginReport(6, f); }},
         {key(Channel::FISCAL, 'c', 'B'), [](FiscalRegister& r, const FieldList& f) { return r.endReport(6, f); }},
+        // registration, its changes and the closing of the storage's archive
+        {key(Channel::FISCAL, 'd', '1'), [](FiscalRegister& r, const FieldList& f) { return r.beginRegistration(f); }},
+        {key(Channel::FISCAL, 'd', '2'), [](FiscalRegister& r, const FieldList& f) {
+             return r.endReport(r.current && r.current->code == 16 ? 16 : 7, f); }},
+        {key(Channel::FISCAL, 'd', 'A'), [](FiscalRegister& r, const FieldList& f) { return r.beginReport(8, f); }},
+        {key(Channel::FISCAL, 'd', 'B'), [](FiscalRegister& r, const FieldList& f) { return r.endReport(8, f); }},
         {key(Channel::FISCAL, 'e', '1'), [](FiscalRegister& r, const FieldList& f) { return r.beginReport(11, f); }},
         {key(Channel::FISCAL, 'e', '2'), [](FiscalRegister& r, const FieldList& f) { return r.endReport(11, f); }},
         // receipt positions, total and payments
@@ -198,14 +212,8 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'b', 'R'), [](FiscalRegister& r, const FieldList& f) { return r.registerPosition(f, true); }},
         {key(Channel::FISCAL, 'b', 'C'), [](FiscalRegister& r, const FieldList& f) { return r.total(f); }},
         {key(Channel::FISCAL, 'b', 'D'), [](FiscalRegister& r, const FieldList& f) { return r.payment(f); }},
-        {key(Channel::FISCAL, 'b', 'E'), [](FiscalRegister& r, const FieldList& f) {
-             if (!r.forming(true) || !r.current->positionBegun) return refuse(INVALID_MODE);
-             if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
-             return answerBytes({Bytes{0x00, 0x05, 0x00, 0x00, 0x00, 0x01}}); }},
-        {key(Channel::FISCAL, 'b', 'S'), [](FiscalRegister& r, const FieldList& f) {
-             if (!r.forming(true)) return refuse(INVALID_MODE);
-             if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
-             return answer({}); }},
+        {key(Channel::FISCAL, 'b', 'E'), [](FiscalRegister& r, const FieldList& f) { return r.positionCode(f); }},
+        {key(Channel::FISCAL, 'b', 'S'), [](FiscalRegister& r, const FieldList& f) { return r.salesNotice(f); }},
         // printing
         {key(Channel::FISCAL, 'P', 'A'), [](FiscalRegister& r, const FieldList& f) { return refuse(r.printer.text(f)); }},
         {key(Channel::FISCAL, 'P', 'B'), [](FiscalRegister& r, const FieldList& f) { return refuse(r.printer.picture(f)); }},
@@ -217,6 +225,10 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'P', 'F'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
              return refuse(r.printer.print("formatted", Cp866::toUtf8(f[0]))); }},
+        // picture memory
+        {key(Channel::FISCAL, 'C', '1'), [](FiscalRegister& r, const FieldList& f) { return r.pictures.load(f); }},
+        {key(Channel::FISCAL, 'C', '2'), [](FiscalRegister& r, const FieldList& f) { return r.pictures.remove(f); }},
+        {key(Channel::FISCAL, 'C', '3'), [](FiscalRegister& r, const FieldList& f) { return r.pictures.read(f); }},
         {key(Channel::FISCAL, 'C', '4'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "cliche pictures")); }},
         {key(Channel::FISCAL, 'e', '3'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
@@ -236,6 +248,19 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'R', '3'), [](FiscalRegister& r, const FieldList&) {
              r.storage.stopPrintedForm();
              return answer({}); }},
+        // documents by their identifier (user attribute 100) and back
+        {key(Channel::FISCAL, 'R', 'Q'), [](FiscalRegister& r, const FieldList& f) {
+             if (f.size() != 1 || f[0].size() != 16) return refuse(INVALID_COMMAND_FORMAT);
+             const FiscalDocument* doc = r.storage.findByGuid(f[0]);
+             if (!doc) return refuse(RECORD_NOT_FOUND_IN_JOURNAL);
+             return answer({std::to_string(doc->number), r.dateTime(doc->time)}); }},
+        {key(Channel::FISCAL, 'R', 'R'), [](FiscalRegister& r, const FieldList& f) {
+             long number = 0;
+             if (f.size() != 1 || !Fields::number(f[0], number, 1, 0x7FFFFFFF)) return refuse(INVALID_COMMAND_FORMAT);
+             const FiscalDocument* doc = r.storage.find(static_cast<uint32_t>(number));
+             const Bytes guid = doc ? FiscalStorage::guidOf(*doc) : Bytes{};
+             if (guid.empty()) return refuse(RECORD_NOT_FOUND_IN_JOURNAL);
+             return answerBytes({guid, Fields::bytes(r.dateTime(doc->time))}); }},
         {key(Channel::FISCAL, 'R', 'A'), [](FiscalRegister& r, const FieldList& f) {
              if (f.size() != 2) return refuse(INVALID_COMMAND_FORMAT);
              return refuse(r.printer.print("journal-begin", Fields::text(f[1]))); }},
@@ -262,7 +287,9 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              if (f.size() != 2 || !Fields::number(f[0], at, 0, 8191) || f[1].size() > static_cast<size_t>(8192 - at)) return refuse(INVALID_COMMAND_FORMAT);
              for (size_t i = 0; i < f[1].size(); ++i) r.userMemory[static_cast<unsigned>(at) + static_cast<unsigned>(i)] = Bytes{f[1][i]};
              return answer({}); }},
-        {key(Channel::FISCAL, 'Q', 'D'), [](FiscalRegister&, const FieldList&) { return answer({}); }},
+        {key(Channel::FISCAL, 'Q', 'D'), [](FiscalRegister& r, const FieldList&) {
+             r.settings.commitCells();
+             return answer({}); }},
         {key(Channel::FISCAL, 'Q', 'E'), [](FiscalRegister& r, const FieldList& f) {
              long at = 0;
              if (f.size() != 1 || !Fields::number(f[0], at, 0, 1 << 30)) return refuse(INVALID_COMMAND_FORMAT);
@@ -287,7 +314,7 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              return answer({n, n, std::to_string(r.storage.lastNumber()), std::to_string(r.storage.lastNumber()), n, "0", std::to_string(r.storage.lastNumber())}); }},
         {key(Channel::FISCAL, 'r', 0x88), [](FiscalRegister&, const FieldList&) { return answer({}); }},
         {key(Channel::FISCAL, 'r', 0x80), [](FiscalRegister& r, const FieldList&) {
-             r.settingGroups.clear();
+             r.settings.reset();
              return answer({}); }},
         // system channel: restart and power
         {key(Channel::SYSTEM, '+', '!'), [](FiscalRegister& r, const FieldList& f) {
@@ -301,35 +328,40 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
     const uint8_t c0 = command[0];
     const uint8_t c1 = command[1];
     auto handler = handlers.find(key(channel, c0, c1));
-    const bool settings = channel == Channel::SYSTEM && (c0 == 0x28 || c0 == 0x29 || c0 == 0x30);
-    if (handler == handlers.end() && !settings) return std::nullopt;
     FieldList fields;
-    if (!Fields::split(Bytes(command.begin() + 2, command.end()), fields)) return refuse(INVALID_COMMAND_FORMAT);
-    if (handler != handlers.end()) return handler->second(*this, fields);
-    return system(c0, c1, fields);
+    const bool split = Fields::split(Bytes(command.begin() + 2, command.end()), fields);
+    if (handler == handlers.end()) {
+        if (channel == Channel::FISCAL && split) {
+            if (auto known = partCommand(c0, c1, fields)) return known;
+        }
+        if (channel == Channel::FISCAL && c0 == '3') {
+            if (!split) return c1 >= '1' && c1 <= '5' && c1 != '3' ? std::optional(refuse(INVALID_COMMAND_FORMAT)) : std::nullopt;
+            return registration.command(c0, c1, fields, storage.serial());
+        }
+        if (!DeviceSettings::handles(channel, c0, c1)) return std::nullopt;
+        if (!split) return refuse(INVALID_COMMAND_FORMAT);
+        return settings.command(channel, c0, c1, fields);
+    }
+    if (!split) return refuse(INVALID_COMMAND_FORMAT);
+    return handler->second(*this, fields);
 }
 
-std::optional<FiscalAnswer> FiscalRegister::system(uint8_t c0, uint8_t c1, const FieldList& f)
+std::optional<FiscalAnswer> FiscalRegister::partCommand(uint8_t c0, uint8_t c1, const FieldList& fields)
 {
-    // Settings groups: an upper-case command byte reads a group, the same letter in
-    // lower case writes it back whole; 80h makes written groups permanent.
-    if (c1 == 0x80) return answer({});
-    if (c0 == 0x30) return std::nullopt;
-    if (c1 >= 'A' && c1 <= 'Z') {
-        if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
-        const uint16_t group = static_cast<uint16_t>(c0 << 8 | c1);
-        auto found = settingGroups.find(group);
-        if (found != settingGroups.end()) return answerBytes(found->second);
-        std::vector<std::string> defaults(8, "0");
-        if (group == 0x2841) defaults[0] = "1";  // data operator channel: USB
-        return answer(defaults);
+    switch (c0) {
+    case '4': {  // the storage's commands: its queries, its side of marking code checks
+        const bool check = MarkingChecks::isStorageCommand(c1);
+        auto known = check ? std::nullopt : queries.command(c1, fields, view());
+        if (auto fault = storage.fault()) return refuse(*fault);
+        if (check) return marking.storageCommand(c1, fields, shiftIsOpen);
+        // any other command reaches the storage, which does not know it
+        return known ? known : refuse(FN_UNKNOWN_COMMAND);
     }
-    if (c1 >= 'a' && c1 <= 'z') {
-        if (f.empty()) return refuse(INVALID_COMMAND_FORMAT);
-        settingGroups[static_cast<uint16_t>(c0 << 8 | (c1 - 0x20))] = f;
-        return answer({});
+    case 'U': return marking.command(c1, fields, shiftIsOpen);
+    case 'Q': return templates.command(c1, fields);
+    case 'S': return counters.command(c1, fields);
+    default: return queries.text(c0, c1, fields, view());
     }
-    return std::nullopt;
 }
 
 FiscalAnswer FiscalRegister::status() const
@@ -338,6 +370,7 @@ FiscalAnswer FiscalRegister::status() const
     if (operatorRegistered) state |= 0x01;
     if (shiftIsOpen) state |= 0x04;
     if (shiftExpired()) state |= 0x08;
+    if (archived) state |= 0x20;  // the storage has left its fiscal mode
     unsigned type = 0;
     unsigned flags = 0;
     unsigned options = 0;
@@ -360,7 +393,7 @@ FiscalAnswer FiscalRegister::fnCommand(uint8_t command, const FieldList& f)
 {
     if (auto fault = storage.fault()) return refuse(*fault);
     switch (command) {
-    case 0x30: return answerBytes({storage.statusRecord(shiftIsOpen)});
+    case 0x30: return answerBytes({storage.statusRecord(shiftIsOpen, archived)});
     case 0x31: return answer({storage.serial()});
     case 0x10: {  // shift status: open flag, shift number, receipt number (16-bit little-endian)
         if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
@@ -370,20 +403,20 @@ FiscalAnswer FiscalRegister::fnCommand(uint8_t command, const FieldList& f)
     }
     case 0x43: {  // registration totals: byte 37 the taxation systems, byte 38 the mode flags
         if (f.size() != 1 || f[0].size() != 1) return refuse(INVALID_COMMAND_FORMAT);
-        Bytes totals(40, 0);
-        totals[37] = 0x01;
-        return answerBytes({totals});
+        if (f[0][0] != registration.number()) return refuse(FN_NO_MORE_DATA);
+        return answerBytes({registration.totals()});
     }
     case 0x44: {  // one parameter of a registration: number (1 byte), tag (2 bytes LE) -> its TLV
         if (f.size() != 1 || f[0].size() != 3) return refuse(INVALID_COMMAND_FORMAT);
         const uint16_t tag = static_cast<uint16_t>(f[0][1] | f[0][2] << 8);
-        const auto parameter = storage.registrationParameter(tag);
-        if (!parameter) return refuse(FN_NO_MORE_DATA);
+        const auto parameter = registration.parameter(tag);
+        if (!parameter || f[0][0] != registration.number()) return refuse(FN_NO_MORE_DATA);
         return answerBytes({*parameter});
     }
-    default:  // 0xD7: the marking-code keys need no update
-        if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
-        return answerBytes({Bytes{0x00}});
+    case 0xD0: return keys.request(f, storage.serial());
+    case 0xD1: return keys.response(f, now());
+    default:  // 0xD7: the key status, or the key server's address
+        return keys.status(f, "http://" + Fields::text(settings.value(1002)) + ":" + Fields::text(settings.value(1003)));
     }
 }
 
@@ -395,7 +428,7 @@ FiscalAnswer FiscalRegister::shiftCounters(const FieldList& f) const
     const int g = static_cast<int>(group);
     auto count = shiftTotals.count.find(g);
     std::vector<std::string> out{std::to_string(count == shiftTotals.count.end() ? 0 : count->second)};
-    for (int type = 0; type <= 4; ++type) out.push_back(money(sumOf(shiftTotals.paid, g, type)));
+    for (int type = 0; type <= 4; ++type) out.push_back(money(shiftTotals.sum(shiftTotals.paid, g, type)));
     return answer(out);
 }
 
@@ -404,7 +437,7 @@ FiscalAnswer FiscalRegister::shiftTaxes(const FieldList& f) const
     long group = 0;
     if (f.size() != 1 || !Fields::number(f[0], group, 1, 4)) return refuse(INVALID_COMMAND_FORMAT);
     std::vector<std::string> out;
-    for (int code = 1; code <= 12; ++code) out.push_back(money(sumOf(shiftTotals.taxes, static_cast<int>(group), code)));
+    for (int code = 1; code <= 12; ++code) out.push_back(money(shiftTotals.sum(shiftTotals.taxes, static_cast<int>(group), code)));
     return answer(out);
 }
 
@@ -428,6 +461,7 @@ FiscalAnswer FiscalRegister::beginDocument(const FieldList& f)
     doc.beginFlags = static_cast<int>(flags);
     doc.electronic = (flags & 1) != 0;
     if (doc.receipt()) {
+        if (archived) return refuse(ARCHIVE_CLOSED);
         if (!shiftIsOpen) return refuse(DENIED_IN_CLOSED_SHIFT);
         if (shiftExpired()) return refuse(SHIFT_EXPIRED);
         if (!validTaxation(taxation)) return refuse(INVALID_COMMAND_FORMAT);
@@ -484,11 +518,29 @@ FiscalAnswer FiscalRegister::cancelDocument()
     return answer({});
 }
 
+FiscalAnswer FiscalRegister::beginRegistration(const FieldList& f)
+{
+    // flags, [operation 0 registration, 1 new storage, 2 new parameters], format version code
+    long flags = 0, operation = 0, version = 0;
+    if (f.size() < 2 || f.size() > 3 || !Fields::number(f[0], flags, 0, 255) ||
+        (f.size() == 3 && !Fields::number(f[1], operation, 0, 2)) || !Fields::number(f.back(), version, 2, 4))
+        return refuse(INVALID_COMMAND_FORMAT);
+    FiscalAnswer begun = beginReport(operation == 0 ? 7 : 16, FieldList{f[0]});
+    if (begun.result == OK) {
+        current->operation = static_cast<int>(operation);
+        current->formatVersion = static_cast<int>(version);
+    }
+    return begun;
+}
+
 FiscalAnswer FiscalRegister::beginReport(int code, const FieldList& f)
 {
     long flags = 0;
     if (f.size() != 1 || !Fields::number(f[0], flags, 0, 255)) return refuse(INVALID_COMMAND_FORMAT);
     if (blocked() || current) return refuse(INVALID_MODE);
+    const bool registering = code == 7 || code == 16;
+    if ((registering || code == 8) && shiftIsOpen) return refuse(DENIED_IN_OPENED_SHIFT);
+    if (archived && !(code == 16)) return refuse(ARCHIVE_CLOSED);
     if (code == 5 && shiftIsOpen) return refuse(DENIED_IN_OPENED_SHIFT);
     if (code == 6 && !shiftIsOpen) return refuse(DENIED_IN_CLOSED_SHIFT);
     if (auto fault = storage.fault()) return refuse(*fault);
@@ -519,15 +571,22 @@ FiscalAnswer FiscalRegister::commit()
 {
     FiscalDocument& doc = *current;
     storage.close(doc, now());
+    ++documentsInShift;
     if (doc.code == 5) {
         shiftIsOpen = true;
         ++shiftNumber;
         receiptNumber = 0;
+        documentsInShift = 1;
         shiftOpened = doc.time;
-        shiftTotals = ShiftTotals{};
+        shiftTotals = Totals{};
         faults.shiftExpired = false;
     } else if (doc.code == 6) {
         shiftIsOpen = false;
+    } else if (doc.code == 7 || doc.code == 16) {
+        registration.apply(doc.attributes, doc.operation, doc.formatVersion, doc.time);
+        archived = false;
+    } else if (doc.code == 8) {
+        archived = true;
     } else if (doc.receipt()) {
         doc.receiptNumber = ++receiptNumber;
         account(doc);
@@ -541,11 +600,12 @@ FiscalAnswer FiscalRegister::commit()
 void FiscalRegister::account(const FiscalDocument& doc)
 {
     const int group = counterGroup(doc.code);
-    shiftTotals.count[group] += 1;
-    for (const auto& p : doc.payments) shiftTotals.paid[group][p.type] += p.sum;
-    shiftTotals.paid[group][0] -= doc.change();
-    for (const auto& [code, sum] : doc.taxSums()) shiftTotals.taxes[group][code] += sum;
-    grandTotals[(doc.code >= 12 ? doc.code - 12 : doc.code - 1)] += doc.sum();
+    for (Totals* totals : {&shiftTotals, &lifeTotals}) totals->add(group, doc);
+    counters.add(doc);
+    const int receiptCode = doc.code >= 12 ? doc.code - 12 : doc.code - 1;
+    grandTotals[receiptCode] += doc.sum();
+    for (const auto& item : doc.items)
+        if (item.fiscal()) shiftTotals.departments[receiptCode][item.department - 1] += item.sum;
     const int64_t cashPart = doc.paidBy(0) - doc.change();
     cash += cashComesIn(doc.code) ? cashPart : -cashPart;
 }
@@ -560,10 +620,13 @@ FiscalAnswer FiscalRegister::finishPrinting()
             return refuse(*fault);
         }
         static const std::map<int, std::string> titles = {
-            {5, "shift opening report"}, {6, "shift closing report"}, {11, "exchange status report"}, {NON_FISCAL, "non-fiscal document"}};
+            {5, "shift opening report"}, {6, "shift closing report"}, {7, "registration report"},
+            {16, "re-registration report"}, {8, "archive closing report"}, {11, "exchange status report"}, {NON_FISCAL, "non-fiscal document"}};
         auto title = titles.find(doc.code);
         auto& entry = printer.log().add("document", title != titles.end() ? title->second : "receipt");
-        entry.numbers = {{"code", doc.code}, {"number", doc.number}};
+        // Flag 4 of the beginning and of the end: the host printed the cliche's part itself.
+        entry.numbers = {{"code", doc.code}, {"number", doc.number}, {"deviceHeader", (doc.beginFlags & 4) ? 0 : 1},
+                         {"deviceFooter", (doc.endFlags & 4) ? 0 : 1}};
         if (doc.receipt()) {
             entry.numbers.emplace_back("receipt", doc.receiptNumber);
             entry.numbers.emplace_back("sum", doc.sum());
@@ -593,6 +656,9 @@ FiscalAnswer FiscalRegister::writeAttribute(const FieldList& f)
         if (auto fault = storage.fault()) return refuse(*fault);
     }
     doc->attributes.push_back({records[0].tag, records[0].value, static_cast<int>(flags)});
+    const Bytes& value = records[0].value;
+    if ((flags & 1) && records[0].tag == 1 && value.size() == 1 && value[0] >= '1' && value[0] <= '9')
+        doc->nextDepartment = value[0] - '0';  // the department of the next position
     if (!(flags & 1) && doc->receipt()) receiptTax(*doc, records[0]);
     return answer({});
 }
@@ -627,11 +693,58 @@ FiscalAnswer FiscalRegister::beginPosition(const FieldList& f, bool marked)
     if (!doc || blocked() || doc->positionBegun || doc->totalRegistered || !doc->payments.empty())
         return refuse(INVALID_MODE);
     if (doc->items.size() >= MAX_POSITIONS) return refuse(INVALID_POSITIONS_COUNT);
-    doc->positionBegun = true;
     ReceiptItem pending;
     pending.form = static_cast<int>(form);
-    if (marked) pending.markingCode = f[4].empty() ? Bytes{0x00} : f[4];
+    if (marked) {
+        // form, processing mode, planned status, check result, code, [code type], [product identifier]
+        static const std::set<long> statuses = {1, 2, 3, 4, 5, 6, 255};
+        long mode = 0, status = 0, check = 0, type = -1;
+        if (f.size() > 7 || !Fields::number(f[1], mode, 0, 255) || !Fields::number(f[2], status, 0, 255) ||
+            !statuses.count(status) || !Fields::number(f[3], check, 0, 255) ||
+            (f.size() > 5 && !f[5].empty() && !Fields::number(f[5], type, 0, 255)))
+            return refuse(INVALID_COMMAND_FORMAT);
+        if (registration.formatVersion() < 4) return refuse(OPERATION_DENIED_IN_CURRENT_FFD);
+        if (!f[4].empty() && !marking.allows(f[4])) return refuse(MARK_NOT_CHECKED);
+        pending.marked = true;
+        pending.markingCode = f[4];
+        pending.markingMode = static_cast<int>(mode);
+        pending.plannedStatus = static_cast<int>(status);
+        pending.checkResult = static_cast<int>(check);
+        pending.codeType = static_cast<int>(type);
+        if (f.size() > 6) pending.productId = f[6];
+    }
+    doc->positionBegun = true;
     doc->pending = pending;  // completed by the registration
+    return answer({});
+}
+
+FiscalAnswer FiscalRegister::positionCode(const FieldList& f)
+{
+    long handOver = 0;
+    if (f.size() != 2 || !Fields::number(f[0], handOver, 0, 1) || f[1].empty() || f[1].size() > 256)
+        return refuse(INVALID_COMMAND_FORMAT);
+    // The code as the storage keeps it (tag 1162): a kind of two bytes, then the code itself.
+    Bytes product{0x44, 0x4D};
+    product.insert(product.end(), f[1].begin(), f[1].begin() + static_cast<long>(std::min<size_t>(f[1].size(), 30)));
+    if (handOver == 0) return answerBytes({product});  // only parsed
+    FiscalDocument* doc = forming(true);
+    if (!doc || blocked() || !doc->positionBegun) return refuse(INVALID_MODE);
+    if (doc->pending.codes.size() >= 16) return refuse(INVALID_COMMAND_FORMAT);
+    doc->pending.codes.push_back(f[1]);
+    return answerBytes({product});
+}
+
+FiscalAnswer FiscalRegister::salesNotice(const FieldList& f)
+{
+    long kind = 0;
+    std::vector<Tlv::Record> records;
+    if (f.size() != 2 || !Fields::number(f[0], kind, 0, 0) || !Tlv::parse(f[1], records) || records.size() != 1 ||
+        records[0].tag == 0)
+        return refuse(INVALID_COMMAND_FORMAT);
+    FiscalDocument* doc = forming(true);
+    if (!doc || blocked()) return refuse(INVALID_MODE);
+    if (doc->salesNotice.size() >= MAX_ATTRIBUTES) return refuse(INVALID_POSITIONS_COUNT);
+    doc->salesNotice.push_back({records[0].tag, records[0].value, 0});
     return answer({});
 }
 
@@ -651,7 +764,7 @@ FiscalAnswer FiscalRegister::registerPosition(const FieldList& f, bool marked)
         !Decimal::parse(Fields::text(f[5]), Decimal::MONEY, taxSum) || !Fields::number(f[6], method, 1, 7) ||
         (f.size() == 8 && !Fields::number(f[7], object, 1, 40)))
         return refuse(INVALID_COMMAND_FORMAT);
-    if (marked != !item.markingCode.empty()) return refuse(INVALID_MODE);
+    if (marked != item.marked) return refuse(INVALID_MODE);
     if (price > Decimal::MONEY_LIMIT || sum > Decimal::MONEY_LIMIT || taxSum > Decimal::MONEY_LIMIT ||
         doc->sum() + sum > Decimal::MONEY_LIMIT)
         return refuse(INVALID_SUM);
@@ -666,6 +779,8 @@ FiscalAnswer FiscalRegister::registerPosition(const FieldList& f, bool marked)
     item.taxSum = taxSum == 0 && rate != 0 ? Decimal::mulDiv(sum, rate, 100 + rate) : taxSum;
     item.method = static_cast<int>(method);
     item.object = static_cast<int>(object);
+    item.department = doc->nextDepartment != 0 ? doc->nextDepartment : 1;
+    doc->nextDepartment = 0;
     doc->items.push_back(item);
     doc->positionBegun = false;
     return answer({});
@@ -727,7 +842,10 @@ int64_t FiscalRegister::userRegister(uint16_t code) const
         return total == grandTotals.end() ? 0 : total->second;
     }
     if (code >= 0x0100 && code < 0x0140 && (code & 0x0F) <= 4) {  // payment types 6..10 of a receipt type
-        return sumOf(shiftTotals.paid, ((code >> 4) & 0x0F) + 1, 5 + (code & 0x0F));
+        return shiftTotals.sum(shiftTotals.paid, ((code >> 4) & 0x0F) + 1, 5 + (code & 0x0F));
+    }
+    if (code >= 0x0200 && code < 0x0240) {  // department d of receipt code r: 0200h + 10h r + d
+        return shiftTotals.sum(shiftTotals.departments, (code >> 4) & 0x0F, code & 0x0F);
     }
     return 0;
 }
@@ -743,11 +861,10 @@ FiscalAnswer FiscalRegister::runScript(const FieldList& f)
         if (!tlvOk || records.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
         const uint16_t code = records[0].tag;
         if (id == "1001") {
-            userCells[code] = records[0].value;
+            settings.setCell(code, records[0].value);
             return answer({});
         }
-        auto cell = userCells.find(code);
-        if (cell != userCells.end()) return answerBytes({cell->second});
+        if (const Bytes* cell = settings.cell(code)) return answerBytes({*cell});
         const int64_t value = userRegister(code);
         const bool count = code == 0x8001 || code == 0x8003;
         return answer({count ? std::to_string(value / 100) : money(value)});
@@ -830,6 +947,14 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
         return std::nullopt;  // the link faults are cleared by the caller
     }
     if (auto answer = printer.control(w)) return answer;
+    if (auto answer = settings.control(w)) return answer;
+    if (auto answer = registration.control(w)) return answer;
+    if (auto answer = pictures.control(w)) return answer;
+    if (auto answer = keys.control(w, now())) return answer;
+    if (auto answer = queries.control(w)) return answer;
+    if (auto answer = marking.control(w)) return answer;
+    if (auto answer = templates.control(w)) return answer;
+    if (auto answer = counters.control(w)) return answer;
     if (verb == "receipts" || verb == "documents") {
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));

@@ -10,22 +10,26 @@
 #pragma once
 
 #include "Bytes.h"
+#include "DeviceSettings.h"
+#include "FiscalAnswer.h"
 #include "FiscalDocument.h"
 #include "FiscalStorage.h"
+#include "KeyUpdate.h"
+#include "MarkingChecks.h"
+#include "PictureMemory.h"
 #include "Printer.h"
+#include "StorageQueries.h"
+#include "Templates.h"
+#include "UniversalCounters.h"
+#include "Registration.h"
 #include "Tlv.h"
+#include "Totals.h"
 
 #include <ctime>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct FiscalAnswer {
-    uint16_t result = 0x3030;
-    Bytes data;              // fields as they travel
-    bool restart = false;    // the register restarts once the answer is out
-};
 
 class FiscalRegister {
 public:
@@ -40,20 +44,12 @@ public:
     std::optional<std::string> control(const std::vector<std::string>& words);
 
 private:
-    struct ShiftTotals {
-        std::map<int, int64_t> count;                 // counter group -> documents
-        std::map<int, std::map<int, int64_t>> paid;   // counter group -> payment type -> sum
-        std::map<int, std::map<int, int64_t>> taxes;  // counter group -> device tax code -> sum
-    };
     struct Faults {
         bool shiftExpired = false;
         unsigned fatal = 0;       // fatal flags of the status
         bool paymentObjectRequired = false;
     };
     using FieldList = std::vector<Bytes>;
-
-    // Settings groups of the system channel.
-    std::optional<FiscalAnswer> system(uint8_t c0, uint8_t c1, const FieldList& f);
 
     // Status and counters
     FiscalAnswer status() const;
@@ -67,6 +63,7 @@ private:
     FiscalAnswer endDocument(const FieldList& f);
     FiscalAnswer cancelDocument();
     FiscalAnswer beginReport(int code, const FieldList& f);
+    FiscalAnswer beginRegistration(const FieldList& f);
     FiscalAnswer endReport(int code, const FieldList& f);
     FiscalAnswer writeAttribute(const FieldList& f);
     // A receipt tax written as an attribute replaces the tax of its rate.
@@ -79,10 +76,17 @@ private:
     // Receipts
     FiscalAnswer beginPosition(const FieldList& f, bool marked);
     FiscalAnswer registerPosition(const FieldList& f, bool marked);
+    // A marking or product code for the open position ("1"), or only parsed ("0").
+    FiscalAnswer positionCode(const FieldList& f);
+    // One attribute of the sales notice of marked goods (the time zone, 1011).
+    FiscalAnswer salesNotice(const FieldList& f);
     FiscalAnswer total(const FieldList& f);
     FiscalAnswer payment(const FieldList& f);
 
     FiscalAnswer runScript(const FieldList& f);
+    // The fiscal commands of the register's parts (storage queries, marking checks,
+    // templates, universal counters); nothing when none of them knows the command.
+    std::optional<FiscalAnswer> partCommand(uint8_t c0, uint8_t c1, const FieldList& fields);
 
     // Checks shared by the commands: fatal flags block state changes; the document being formed.
     bool blocked() const { return faults.fatal != 0; }
@@ -102,12 +106,14 @@ private:
     uint32_t shiftNumber = 0;
     uint32_t receiptNumber = 0;
     std::time_t shiftOpened = 0;
-    ShiftTotals shiftTotals;
+    Totals shiftTotals;
+    Totals lifeTotals;                     // the same over the storage's life (never reset)
     std::map<int, int64_t> grandTotals;    // receipt code 0..3 -> non-nullable sum
 
     // Document being formed or printed
     std::optional<FiscalDocument> current;
     bool interrupted = false;              // the current document's printing was interrupted
+    bool archived = false;                 // the storage's archive is closed: no receipts, no shifts
 
     // Cash drawer and cash documents
     int64_t cash = 0;
@@ -119,10 +125,18 @@ private:
     bool operatorRegistered = false;
     Bytes operatorName, operatorVatin;
     long clockOffset = 0;                  // seconds ahead of the host clock
-    std::map<uint16_t, Bytes> userCells;   // written with script 1001
-    std::map<uint16_t, FieldList> settingGroups;  // system command bytes (read form) -> fields
+    DeviceSettings settings;               // settings groups and user data cells
+    Registration registration;             // the registration's parameters in the fiscal storage
     std::map<unsigned, Bytes> userMemory;
 
     Faults faults;
     Printer printer;
+    PictureMemory pictures{Printer::LINE_WIDTH};
+    KeyUpdate keys{std::time(nullptr) - 24 * 3600};
+    StorageQueries queries{std::time(nullptr) - 3600};
+    MarkingChecks marking;
+    Templates templates;
+    UniversalCounters counters;
+    uint32_t documentsInShift = 0;         // storage documents of the open shift
+    StorageQueries::View view() const;
 };

@@ -1,12 +1,11 @@
 #include "FiscalStorage.h"
 
 #include "Decimal.h"
+#include "DeviceTime.h"
 #include "JsonWriter.h"
-#include "Tlv.h"
 
 #include <algorithm>
 #include <functional>
-#include <map>
 
 void FiscalStorage::close(FiscalDocument& doc, std::time_t now)
 {
@@ -30,30 +29,13 @@ void FiscalStorage::printed(uint32_t number)
         }
 }
 
-Bytes FiscalStorage::statusRecord(bool shiftOpen) const
+Bytes FiscalStorage::statusRecord(bool shiftOpen, bool archived) const
 {
-    Bytes record{0x03, 0x00, 0x00, static_cast<uint8_t>(shiftOpen ? 1 : 0), 0x00};
-    std::tm parts{};
-    const std::time_t t = lastTime;
-    localtime_r(&t, &parts);
-    for (int v : {parts.tm_year % 100, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min})
-        record.push_back(static_cast<uint8_t>(v));
+    Bytes record{static_cast<uint8_t>(archived ? 0x07 : 0x03), 0x00, 0x00, static_cast<uint8_t>(shiftOpen ? 1 : 0), 0x00};
+    DeviceTime::appendStorage(record, lastTime);
     record.insert(record.end(), serialNumber.begin(), serialNumber.end());
     for (int i = 0; i < 4; ++i) record.push_back(static_cast<uint8_t>(lastDocument >> (8 * i)));
     return record;
-}
-
-std::optional<Bytes> FiscalStorage::registrationParameter(uint16_t tag) const
-{
-    static const std::map<uint16_t, std::string> registration = {
-        {1001, std::string(1, '\0')},  {1002, std::string(1, '\0')}, {1056, std::string(1, '\0')},
-        {1062, std::string(1, '\x01')}, {1109, std::string(1, '\0')}, {1110, std::string(1, '\0')},
-        {1209, std::string(1, '\x04')}, {1037, "0000000001012345"},  {1018, "7701234567  "},
-        {1048, "VELMORA KITCHEN"},      {1009, "MOSCOW"},            {1187, "KITCHEN"},
-        {1017, "7704211201  "}};
-    auto value = registration.find(tag);
-    if (value == registration.end()) return std::nullopt;
-    return Tlv::encode(tag, Bytes(value->second.begin(), value->second.end()));
 }
 
 bool FiscalStorage::startPrintedForm()
@@ -78,6 +60,27 @@ Bytes FiscalStorage::nextPrintedForm()
     Bytes chunk(printedForm.begin(), printedForm.begin() + piece);
     printedForm.erase(printedForm.begin(), printedForm.begin() + piece);
     return chunk;
+}
+
+const FiscalDocument* FiscalStorage::find(uint32_t number) const
+{
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (number != 0 && it->number == number) return &*it;
+    return nullptr;
+}
+
+Bytes FiscalStorage::guidOf(const FiscalDocument& doc)
+{
+    for (const auto& a : doc.attributes)
+        if (a.tag == 100 && (a.flags & 1)) return a.value;
+    return {};
+}
+
+const FiscalDocument* FiscalStorage::findByGuid(const Bytes& guid) const
+{
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (it->number != 0 && !guid.empty() && guidOf(*it) == guid) return &*it;
+    return nullptr;
 }
 
 std::string FiscalStorage::json(bool receiptsOnly, size_t count) const

@@ -1,7 +1,6 @@
 // The register's fiscal storage: document numbers and fiscal signs, the
-// documents it keeps (the last ones), its status record, the parameters of its
-// registration, the printed form of its last document, and the storage errors
-// a test switches on.
+// documents it keeps (the last ones), its status record, the printed form of
+// its last document, and the storage errors a test switches on.
 #pragma once
 
 #include "Bytes.h"
@@ -32,14 +31,19 @@ public:
 
     // The status record (34h 30h): phase, document, shift open, warnings, the
     // last document's date and time, the serial number, the last document number.
-    Bytes statusRecord(bool shiftOpen) const;
-    // The TLV of one parameter of the registration, nothing when there is none.
-    std::optional<Bytes> registrationParameter(uint16_t tag) const;
+    // Phase 3 (fiscal mode), or 7 once the archive is closed.
+    Bytes statusRecord(bool shiftOpen, bool archived) const;
     // The last document's printed form: started (false with no document), then read in pieces.
     bool startPrintedForm();
     Bytes nextPrintedForm();
     void stopPrintedForm() { printedForm.clear(); }
 
+    // The kept document of that number, or null.
+    const FiscalDocument* find(uint32_t number) const;
+    // The kept document that carries this identifier (user attribute 100), or null.
+    const FiscalDocument* findByGuid(const Bytes& guid) const;
+    // A document's identifier (user attribute 100); empty when it has none.
+    static Bytes guidOf(const FiscalDocument& doc);
     // The last COUNT kept documents (receipts only, or all) as a JSON array.
     std::string json(bool receiptsOnly, size_t count) const;
     // The last receipt, or the kept document of a number, as a JSON object ("null" when there is none).

@@ -10,6 +10,7 @@ settings) and checked through the control port's queries, with the fault
 switches of the printer and the fiscal storage.
 Standard library only; no wait over 100 ms."""
 
+import datetime
 import json
 import os
 import random
@@ -528,7 +529,7 @@ class RegisterStateTest(unittest.TestCase):
                          [(1008, False, True, "buyer@example.org"), (4, True, False, "\u0007\u0000\u0000\u0000")])
         self.assertEqual(receipt["attributes"][2]["hex"], "D0 07")
         self.assertNotEqual(receipt["fiscalSign"], 0)
-        self.assertEqual(fiscal.ok("11"), [b"1", b"44", b"1"])
+        self.assertEqual(fiscal.ok("11"), [b"1", b"44", b"1", b"2"])        # and documents of the shift
         self.assertEqual(fiscal.ok("14", "1"), [b"1", b"170", b"100.55", b"0", b"0", b"0"])  # cash less the change
         self.assertEqual(fiscal.ok("15", "1")[:2], [b"20", b"16.35"])
         fiscal.ok("R1")                                          # the printed form of the last document
@@ -699,7 +700,7 @@ class RegisterStateTest(unittest.TestCase):
                          ["shift-opening", "sell", "shift-closing"])
         self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6136)
         fiscal.open_shift()
-        self.assertEqual(fiscal.ok("11"), [b"2", b"46", b"0"])
+        self.assertEqual(fiscal.ok("11"), [b"2", b"46", b"0", b"1"])
         self.assertEqual(fiscal.ok("14", "1")[0], b"0")
 
     def test_printer_faults_interrupt_the_document_and_the_next_end_completes_it(self):
@@ -816,7 +817,8 @@ class RegisterStateTest(unittest.TestCase):
         fiscal.open_shift()
         commands = [b"01", b"13", b"14", b"15", b"40", b"4D", b"4C", b"A2", b"B1", b"b1", b"b2", b"a1", b"aA", b"bA", b"bQ",
                     b"bB", b"bR", b"bC", b"bD", b"bE", b"c1", b"cA", b"e1", b"PA", b"PB", b"PD", b"PE", b"Q2", b"QB",
-                    b"QC", b"QE", b"QF", b"R1", b"R2", b"q2", b"r1"]
+                    b"QC", b"QE", b"QF", b"R1", b"R2", b"q2", b"r1", b"C1", b"C2", b"C3", b"UR", b"US", b"bS", b"31",
+                    b"35", b"4\xd0", b"4\xd1", b"4\xd7"]
         pieces = [b"", b"0", b"1", b"20", b"-1", b"99999999999", b"1.5", b"~", b";", b"\x00", b"\xff" * 3,
                   tlv(1, b"5"), tlv(0, b""), b"1003", b"1006", b"1002", b"\x01\xea\x03"]
         rng = random.Random(5)
@@ -842,7 +844,7 @@ class RegisterStateTest(unittest.TestCase):
         fd, reader = pty_host(self, emu.lines["PTY"])
         frame_id = fiscal.host.frame_id + 1                     # one numbering for the register
         os.write(fd, host_frame(frame_id, FISCAL, b"\x00\x40" + b"11"))
-        self.assertEqual(split_fields(reader.next()["payload"][3:]), [b"1", b"43", b"0"])
+        self.assertEqual(split_fields(reader.next()["payload"][3:]), [b"1", b"43", b"0", b"1"])
 
     def test_added_rows_win_over_the_state(self):
         emu, fiscal = self.register()
@@ -851,6 +853,467 @@ class RegisterStateTest(unittest.TestCase):
         emu("error fiscal 6231 6132")
         self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6132)
         self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6136)   # the state again: no shift
+
+
+MINIPOS = 0xC9
+
+
+class DeviceServicesTest(unittest.TestCase):
+    """Settings by number, the registration's parameters, the picture memory, the
+    key update and marked positions, driven through their commands and checked
+    through the control port."""
+
+    register = RegisterStateTest.register
+
+    def test_settings_by_number_follow_their_groups_and_commits(self):
+        emu, fiscal = self.register()
+        # number, channel, group read command, field, its value after a reset
+        cases = [(8, SYSTEM, b")A", 0, "0"), (285, SYSTEM, b")A", 2, "0"), (276, SYSTEM, b"(A", 0, "1"),
+                 (377, SYSTEM, b")B", 5, "0000"), (1002, SYSTEM, b")C", 6, "127.0.0.1"), (52, MINIPOS, b"(D", 4, "4")]
+        for number, channel, read, field, initial in cases:
+            with self.subTest(number=number):
+                group = fiscal.ok(read, channel=channel)
+                self.assertEqual((group[field].decode(), emu("setting %d" % number)), (initial, "OK " + initial))
+                group[field] = b"7"
+                fiscal.ok(read[:1] + bytes([read[1] + 0x20]), *group, channel=channel)   # written back whole
+                self.assertEqual(control_json(emu, "settings")[str(number)], {"value": "7", "committed": False})
+                fiscal.ok(read[:1] + b"\x80", channel=channel)                              # made permanent
+                self.assertTrue(control_json(emu, "settings")[str(number)]["committed"])
+                self.assertEqual(emu("setting %d 9" % number), "OK")                      # set by the test ...
+                self.assertEqual(fiscal.ok(read, channel=channel)[field], b"9")            # ... read by the host
+        fiscal.ok("Q2", "1001", tlv(0x8005, b"16"))                                         # user cell: setting 50
+        self.assertEqual(control_json(emu, "settings")["50"], {"value": "16", "committed": False})
+        fiscal.ok("QD")
+        self.assertEqual(control_json(emu, "settings")["50"], {"value": "16", "committed": True})
+        fiscal.ok("r\x80")                                                                  # settings reset
+        for number, channel, read, field, initial in cases:
+            with self.subTest(reset=number):
+                self.assertEqual(fiscal.ok(read, channel=channel)[field].decode(), initial)
+        self.assertEqual(emu("setting 50"), "OK 1")
+        for bad in ("setting", "setting x", "setting 99999", "setting 8 1 2"):
+            with self.subTest(bad=bad):
+                self.assertTrue(emu(bad).startswith("ERR"))
+        self.assertEqual(fiscal(b")a", channel=SYSTEM)[0], 0x4232)                           # a group is written whole
+        # the cliche: its markup read and written whole, up to 2048 bytes
+        self.assertEqual(fiscal.ok(b")D", channel=SYSTEM), [b""])
+        fiscal.ok(b")d", "ВЕЛМОРА;кухня", channel=SYSTEM)
+        self.assertEqual(control_json(emu, "cliche"), {"text": "ВЕЛМОРА;кухня", "committed": False})
+        self.assertEqual(fiscal.ok(b")D", channel=SYSTEM), ["ВЕЛМОРА;кухня".encode("cp866")])
+        self.assertEqual(fiscal(b")d", "x" * 2049, channel=SYSTEM)[0], 0x4231)
+        fiscal.ok(b")\x80", channel=SYSTEM)
+        self.assertTrue(control_json(emu, "cliche")["committed"])
+
+    def test_registration_parameters_and_totals(self):
+        emu, fiscal = self.register()
+        fn = lambda tag, number=1: fiscal(b"4D", bytes([number]) + struct.pack("<H", tag))
+        # control commands before, command, its answer
+        cases = [
+            ([], "31", (OK, [b"0000000001012345", b"7701234567"])),
+            (["registration 1037 0000000002099999"], "31", (OK, [b"0000000002099999", b"7701234567"])),
+            (["ffd 2"], "34", (OK, [b"4", b"4", b"2"])),
+            ([], "35", (OK, [b"9999078900012345", b"0000000002099999", b"7704211201", b"www.nalog.gov.ru", b"2"])),
+        ]
+        for setup, command, expected in cases:
+            with self.subTest(command=command, setup=setup):
+                for line in setup:
+                    self.assertEqual(emu(line), "OK")
+                self.assertEqual(fiscal("3" + command[1]), expected)
+        self.assertEqual(fn(1209), (OK, [tlv(1209, b"\x02")]))
+        # the mode flags: a tag kept answers itself; without it only the totals tell
+        for tag, bit in ((1001, 0), (1002, 1), (1056, 2), (1109, 3), (1110, 4)):
+            with self.subTest(tag=tag):
+                emu("registration %d \\x01" % tag)
+                self.assertEqual(fn(tag), (OK, [tlv(tag, b"\x01")]))
+                self.assertEqual(fiscal(b"4C", b"\x01")[1][0][38] & (1 << bit), 1 << bit)
+                emu("registration %d off" % tag)
+                self.assertEqual(fn(tag), (0x3438, []))
+                self.assertEqual(fiscal(b"4C", b"\x01")[1][0][38] & (1 << bit), 0)
+        emu("registration 1062 \\x05")
+        self.assertEqual(fiscal(b"4C", b"\x01")[1][0][37], 5)
+        self.assertEqual(emu("registration number=2"), "OK")
+        self.assertEqual((fiscal.ok("32")[0::2], fn(1037, 1)[0], fn(1037, 2)[0], fiscal(b"4C", b"\x01")[0]),
+                         ([b"2", b"1"], 0x3438, OK, 0x3438))         # number, (date,) its document
+        self.assertEqual(control_json(emu, "registration")["tags"]["1062"], "05")
+        for bad in ("ffd 5", "registration x 1", "registration 1037", "registration number=0"):
+            with self.subTest(bad=bad):
+                self.assertTrue(emu(bad).startswith("ERR"))
+
+    def test_picture_memory_load_read_delete_and_count(self):
+        emu, fiscal = self.register()
+        rows = bytes([0xFF, 0xC0, 0x80, 0x40, 0x00, 0x00])              # 10 pixels wide: 2 bytes a row
+        self.assertEqual(fiscal.ok("C3", "1"), [b"65535"])              # no pictures
+        fiscal.ok("C1", "1", "16", "10", "3", rows[:4], "2")            # two rows, then the third
+        self.assertEqual(fiscal.ok("C3", "1", "2"), [b"65535", b"0", b"0"])   # not complete yet
+        fiscal.ok("C1", "0", "16", "10", "3", rows[4:], "2")
+        self.assertEqual(fiscal.ok("C3", "1"), [b"1"])
+        self.assertEqual(fiscal.ok("C3", "1", "2"), [b"16", b"10", b"3"])
+        self.assertEqual([fiscal.ok("C3", "0", "2"), fiscal.ok("C3", "0", "2")], [[rows], [b""]])
+        picture = control_json(emu, "pictures")[0]
+        self.assertEqual((picture["slot"], picture["rows"], picture["black"], picture["complete"]), (2, 3, 12, True))
+        # the host counts the slots by probing: the first refused number is the count
+        self.assertEqual([fiscal("C3", "1", str(n))[0] for n in (0, 7, 8)], [OK, OK, 0x4232])
+        self.assertEqual(emu("picture-slots 3"), "OK")
+        self.assertEqual([fiscal("C3", "1", str(n))[0] for n in (2, 3)], [OK, 0x4232])
+        big = bytes(72 * 4)
+        refusals = [(("1", "0", "10", "3", rows[:3], "1"), 0x4232),          # part of a row
+                    (("0", "0", "10", "3", rows[:2], "1"), 0x4232),          # a continuation of nothing
+                    (("1", "0", "10", "1", rows[:4], "1"), 0x4232),          # more rows than its height
+                    (("1", "0", "10", "3", rows[:2], "3"), 0x4232),          # no such slot
+                    (("1", "0", "577", "3", rows[:2]), 0x4232),              # wider than the line
+                    (("1", "0", "576", "500", big), 0x5035)]                 # more than the memory takes
+        for fields_, code in refusals:
+            with self.subTest(fields=fields_[:4]):
+                self.assertEqual(fiscal("C1", *fields_)[0], code)
+        fiscal.ok("C1", "1", "0", "10", "1", rows[:2])                   # without a slot number: slot 0
+        self.assertEqual(fiscal.ok("C3", "1", "0"), [b"0", b"10", b"1"])
+        fiscal.ok("C2", "2")
+        self.assertEqual((fiscal.ok("C3", "1", "2")[0], fiscal.ok("C3", "1")), (b"65535", [b"1"]))
+        self.assertEqual(fiscal("C2", "3")[0], 0x4232)
+
+    def test_key_status_last_update_and_the_update_by_the_register(self):
+        emu, fiscal = self.register()
+        fn = lambda command, data: fiscal(b"4" + bytes([command]), data)
+        for status in (0, 1, 2, 3):
+            with self.subTest(status=status):
+                emu("keys status %d" % status)
+                self.assertEqual(fn(0xD7, b"\x00"), (OK, [bytes([status])]))
+        self.assertEqual(fn(0xD7, b"\x01"), (OK, [b"http://127.0.0.1:0\x00"]))   # the key server (settings 1002, 1003)
+        emu("keys updated never")
+        self.assertEqual(fiscal.ok("08")[1], b"000000000000")
+        emu("keys updated 1296000")                                                 # 15 days ago
+        when = lambda text: datetime.datetime.strptime(text.decode(), "%d%m%y%H%M%S")
+        age = when(fiscal.ok("A1")[0]) - when(fiscal.ok("08")[1])
+        self.assertLessEqual(abs(age.total_seconds() - 1296000), 2)
+        # outcome (device code), status polls running, the polls' answers
+        cases = [("0", 0, [[b"1", b"0"]]), ("3454", 2, [[b"0"], [b"0"], [b"1", b"13396"]]), ("3462", 1, [[b"0"], [b"1", b"13410"]])]
+        for outcome, polls, answers in cases:
+            with self.subTest(outcome=outcome):
+                emu("keys result %s %d" % (outcome, polls))
+                fiscal.ok("UR")
+                self.assertEqual([fiscal.ok("US", "1") for _ in answers], answers)
+        state = control_json(emu, "keys")
+        self.assertEqual((state["updates"], state["status"], state["lastOutcome"]), (1, 0, 0x3462))
+        self.assertEqual([e["text"] for e in control_json(emu, "printed") if e["kind"] == "report"],
+                         ["keys updated", "keys not updated 13396", "keys not updated 13410"])
+        emu("keys unsupported on")
+        self.assertEqual([fiscal("UR")[0], fiscal("US", "0")[0], fiscal("UD")[0]], [0x4233, 0x4233, OK])
+        emu("keys unsupported off")
+        # the update through a key server: the storage's request, then the server's response
+        self.assertEqual(fn(0xD1, b"ANSWER")[0], 0x3463)                            # no request yet
+        request = fn(0xD0, bytes([26, 12, 18, 10, 5]))
+        self.assertEqual(request, (OK, [b"KEYS 9999078900012345 " + bytes([26, 12, 18, 10, 5])]))
+        emu("keys response 3460")
+        self.assertEqual(fn(0xD1, b"ANSWER")[0], 0x3460)                            # the server must be asked again
+        emu("keys response 0")
+        emu("keys status 2")
+        self.assertEqual(fn(0xD1, b"ANSWER"), (OK, [b"\x00"]))
+        self.assertEqual((control_json(emu, "keys")["updates"], fn(0xD7, b"\x00")), (2, (OK, [b"\x00"])))
+        emu("fn-error 3433")
+        self.assertEqual(fn(0xD7, b"\x00")[0], 0x3433)                               # a storage fault
+        for bad in (b"", b"\x02", b"\x00\x00"):
+            with self.subTest(bad=bad):
+                self.assertEqual(fn(0xD7, bad)[0], 0x4232)
+        for bad in ("keys status x", "keys result 12", "keys unsupported maybe", "keys what"):
+            with self.subTest(bad=bad):
+                self.assertTrue(emu(bad).startswith("ERR"))
+
+    def test_marked_positions_codes_and_the_sales_notice(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        fiscal.ok("b1", "1", "0", "1")
+        code = b"0104600439931256215BS1\x1d93dGVz"
+        fiscal.ok("bQ", "0", "2", "1", "15", code, "", "4600439931256")             # no code type, a product id
+        fiscal.ok("bR", "Сок", "100", "1", "100", "1", "0", "4", "33")
+        fiscal.ok("bQ", "8", "2", "2", "15", b"", "4")                              # merged: no code
+        fiscal.ok("bR", "Сок", "100", "1", "100", "1", "0", "4", "33")
+        fiscal.ok("bA", "0")
+        self.assertEqual(fiscal.ok("bE", "1", "46012345"), [b"DM46012345"])         # a product code for the position
+        fiscal.ok("bB", "Хлеб", "45", "1", "45", "6", "0", "4")
+        self.assertEqual(fiscal.ok("bE", "0", "46099999"), [b"DM46099999"])         # only parsed
+        fiscal.ok("bS", "0", tlv(1011, b"\x02"))
+        fiscal.ok("bD", "0", "245")
+        fiscal.ok("b2", "0")
+        receipt = control_json(emu, "receipt")
+        marked = [(i["markingCode"], i["markingMode"], i["plannedStatus"], i["checkResult"], i["codeType"], i["productId"])
+                  for i in receipt["items"] if "markingCode" in i]
+        self.assertEqual(marked, [(" ".join("%02X" % b for b in code), 2, 1, 15, -1, "4600439931256"),
+                                  ("", 2, 2, 15, 4, "")])
+        self.assertEqual((receipt["items"][2]["codes"], receipt["salesNotice"][0]["tag"], receipt["salesNotice"][0]["hex"]),
+                         (["46012345"], 1011, "02"))
+        fiscal.ok("b1", "1", "0", "1")
+        # fields of the marked beginning, the answer
+        refusals = [(("0", "2", "7", "15", code), 0x4232),        # no such planned status
+                    (("0", "x", "1", "15", code), 0x4232),
+                    (("0", "2", "1", "15"), 0x4232)]               # no code field
+        for fields_, result in refusals:
+            with self.subTest(fields=fields_):
+                self.assertEqual(fiscal("bQ", *fields_)[0], result)
+        self.assertEqual(fiscal("bE", "1", "460")[0], 0x6131)      # no position begun
+        fiscal.ok("bA", "0")
+        self.assertEqual(fiscal("bR", "A", "1", "1", "1", "6", "0", "4")[0], 0x6131)   # begun unmarked
+        fiscal("a1")
+        emu("ffd 2")
+        fiscal.ok("b1", "1", "0", "1")
+        self.assertEqual(fiscal("bQ", "0", "2", "1", "15", code)[0], 0x4467)            # format 1.05: no marked positions
+
+    def test_department_sums_follow_user_attribute_1(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        # receipt code, department attribute before each position (None: none), position sums
+        receipts = [("1", [b"3", None, b"1"], ["10", "20", "5"]), ("2", [b"2"], ["7.5"])]
+        for code, departments, sums in receipts:
+            fiscal.ok("b1", code, "0", "1")
+            for department, total in zip(departments, sums):
+                if department is not None:
+                    fiscal.ok("aA", tlv(1, department), "1")
+                fiscal.item("A", total, "1", total, "6")
+            fiscal.ok("bD", "0", str(sum(float(x) for x in sums)))
+            fiscal.ok("b2", "0")
+        registers = [(0x0200, b"25"), (0x0202, b"10"), (0x0201, b"0"), (0x0211, b"7.5"), (0x0000, b"35")]
+        for register, expected in registers:
+            with self.subTest(register=hex(register)):
+                self.assertEqual(fiscal.script("1002", tlv(register, b"")), (OK, [expected]))
+        self.assertEqual([i["department"] for i in control_json(emu, "receipts 2")[0]["items"]], [3, 1, 1])
+
+    def test_device_scripts_by_number(self):
+        emu, fiscal = self.register()
+        cases = [("1004", (OK, [b"X report", b"\x10\x04\xa5\x5a", b"0"])),
+                 ("1006", (OK, [b"QR code with texts", b"\x10\x06\xa5\x5a", b"0"])),
+                 ("77", (0x3380, []))]
+        for number, expected in cases:
+            with self.subTest(number=number):
+                self.assertEqual(fiscal("Q4", number), expected)
+
+    def test_storage_documents_totals_and_exchange(self):
+        emu, fiscal = self.register()
+        fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
+        fiscal.open_shift()                                                  # document 43
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "100", "1", "100", "1")                             # VAT 20 %: 16.67 computed
+        fiscal.item("B", "50", "1", "50", "6")
+        fiscal.ok("bD", "0", "100")
+        fiscal.ok("bD", "1", "50")
+        fiscal.ok("b2", "0")                                                 # document 44
+        receipt = control_json(emu, "receipt")
+        sign = struct.pack("<I", receipt["fiscalSign"])
+        money5 = lambda kopecks: struct.pack("<Q", kopecks)[:5]
+        # storage command, argument, the answer's bytes from an offset (or the refusal)
+        cases = [
+            (0x40, struct.pack("<I", 44), 0, bytes([3, 1])),                                    # a receipt, acknowledged
+            (0x40, struct.pack("<I", 44), 7, struct.pack("<I", 44) + sign + b"\x01" + money5(15000)),
+            (0x50, struct.pack("<I", 44), 0, bytes([1, 0, 3])),                                 # the extended form
+            (0x50, struct.pack("<I", 44), 34, money5(10000) + money5(5000) + money5(0) * 3 + money5(1667)),
+            (0x40, struct.pack("<I", 43), 7, struct.pack("<I", 43)),                            # shift opening ...
+            (0x40, struct.pack("<I", 43), 15, struct.pack("<H", 1)),                            # ... of shift 1
+            (0x40, struct.pack("<I", 1), 0, bytes([1, 1])),                                     # the registration report
+            (0x40, struct.pack("<I", 1), 15, b"7701234567  0000000001012345    \x01\x00\x00"),
+            (0x40, struct.pack("<I", 7), 0, 0x3438),                                            # not kept
+            (0x41, struct.pack("<I", 44), 23, struct.pack("<I", 44)),                           # the operator's receipt
+            (0x38, bytes([0, 1]), 0, struct.pack("<I", 1) + struct.pack("<Q", 15000)[:6] + struct.pack("<Q", 10000)[:6]),
+            (0x38, bytes([1, 1]), 40, struct.pack("<Q", 1667)[:6]),                            # over the storage's life
+            (0x38, bytes([0, 5]), 0, 0x4232),
+            (0x3A, b"", 1, b"\x04"),
+            (0x33, b"", 0, b"fn-emu-1.2.0    \x01"),
+            (0x20, b"", 0, bytes(13)),                                                         # nothing to send
+            (0x40, b"\x01", 0, 0x4232),
+        ]
+        for command, argument, offset, expected in cases:
+            with self.subTest(command=hex(command), argument=argument.hex()):
+                code, answer = fn(command, argument)
+                if isinstance(expected, int):
+                    self.assertEqual(code, expected)
+                else:
+                    self.assertEqual((code, answer[0][offset:offset + len(expected)]), (OK, expected))
+        self.assertEqual(fiscal.ok("12")[6], str(receipt["fiscalSign"]).encode())
+        self.assertEqual((fiscal.ok("33")[0], len(fiscal.ok("33")[1])), (b"29", 12))
+        days = struct.unpack("<H", fn(0x3B, bytes([30, 1, 1, 0, 0]))[1][0])[0]
+        self.assertEqual(days, 0)                                            # the storage ends before 2030
+        self.assertEqual(emu("storage unsent 1"), "OK")
+        self.assertEqual(fn(0x41, struct.pack("<I", 44))[0], 0x3438)        # not sent yet: no receipt
+        exchange = fn(0x20)[1][0]
+        self.assertEqual((exchange[0], struct.unpack("<H", exchange[2:4])[0], struct.unpack("<I", exchange[4:8])[0]), (1, 1, 44))
+        errors = fiscal.ok("05")
+        self.assertEqual((len(errors), errors[4], errors[7]), (8, b"44", b"0"))
+        self.assertEqual(emu("storage extended off"), "OK")
+        self.assertEqual(fn(0x50, struct.pack("<I", 44))[0], 0x3431)        # an older storage
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "1", "1", "1", "6")
+        self.assertEqual(struct.unpack("<II", fn(0xA7)[1][0]), (41, 0))      # the room the open receipt takes
+        self.assertEqual([fn(0x7F)[0], fn(0x7F, b"\x01\x02")[0]], [0x3431, 0x3431])   # a raw command the storage lacks
+        emu("fn-error 3432")
+        self.assertEqual(fn(0x38, bytes([0, 1]))[0], 0x3432)
+        self.assertTrue(emu("storage what").startswith("ERR"))
+
+    def test_registration_reports_change_the_registration(self):
+        emu, fiscal = self.register()
+        fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
+        fiscal.open_shift()                                                     # document 43
+        self.assertEqual(fiscal("d1", "0", "2", "4")[0], 0x6137)                # not in an open shift
+        fiscal.ok("cA", "0")
+        fiscal.ok("cB", "0")                                                    # document 44
+        for bad in (("0", "7"), ("0", "5", "4"), ("0",), ("x", "4")):
+            with self.subTest(bad=bad):
+                self.assertEqual(fiscal("d1", *bad)[0], 0x4232)
+        fiscal.ok("d1", "0", "2", "3")                                          # new parameters, format 1.1
+        self.assertEqual(fiscal.ok("01")[2], b"16")
+        fiscal.ok("aA", tlv(1018, b"7709999999  "), "0")
+        fiscal.ok("aA", tlv(1062, b"\x02"), "0")
+        fiscal.ok("d2", "0")                                                    # document 45
+        self.assertEqual((fiscal.ok("31"), fiscal.ok("32")[0], fiscal.ok("34")[2]), ([b"0000000001012345", b"7709999999"], b"2", b"3"))
+        self.assertEqual(fiscal(b"4C", b"\x02")[1][0][37], 2)
+        report = fn(0x40, struct.pack("<I", 45))[1][0]
+        self.assertEqual((report[0], report[15:27], report[47]), (11, b"7709999999  ", 2))
+        self.assertEqual(control_json(emu, "printed")[-1]["text"], "re-registration report")
+        fiscal.ok("dA", "0")
+        self.assertEqual(fiscal.ok("01")[2], b"8")
+        fiscal.ok("dB", "0")                                                    # document 46: the archive is closed
+        self.assertEqual(fn(0x40, struct.pack("<I", 46))[1][0][0], 6)
+        self.assertEqual([fiscal("c1", "0")[0], fiscal("b1", "1", "0", "1")[0]], [0x6139, 0x6139])
+        self.assertEqual((int(fiscal.ok("01")[1]) & 0x20, fiscal.ok("40")[0][0]), (0x20, 7))   # out of fiscal mode
+        fiscal.ok("d1", "0", "1", "4")                                          # a new storage
+        fiscal.ok("d2", "0")
+        fiscal.open_shift()
+        self.assertEqual((fiscal.ok("32")[0], fiscal.ok("34")[2]), (b"3", b"4"))
+
+    def test_marking_code_checks_by_the_register(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        code = b"0104600439931256215BS1\x1d93dGVz"
+        attrs = tlv(2003, b"\x01") + tlv(2102, b"\x00")
+        self.assertEqual(fiscal("UA")[0], 0x3635)                                  # no check begun
+        self.assertEqual(fiscal.ok("U@", "0", code, attrs), [b"3", b"0"])          # the storage's result
+        self.assertEqual(fiscal("UB", "1")[0], 0x3635)                              # not before the server's answer
+        self.assertEqual(fiscal.ok("UA"), [b"0"])                                   # not there yet
+        self.assertEqual(fiscal.ok("UA"), [b"1", b"0", b"15", tlv(2106, b"\x0f"), b"1"])
+        self.assertEqual(fiscal.ok("UB", "1"), [b"15"])                            # accepted
+        # begin command and mode, server settings, the status
+        cases = [(("U@", "4"), [], [b"1", b"0", b"3", tlv(2106, b"\x03"), b"0"]),     # not sent: the storage's result
+                 (("UE", "0", "5000"), ["marking result 7", "marking error 3632"], [b"13874", b"7", tlv(2106, b"\x07"), b"1"])]
+        for (command, mode, *timeout), setup, expected in cases:
+            with self.subTest(command=command, mode=mode):
+                for line in setup:
+                    self.assertEqual(emu(line), "OK")
+                answer = fiscal.ok(command, mode, code + b"X", attrs, *timeout)
+                status = answer if command == "UE" else fiscal.ok("UA")
+                self.assertEqual(status, expected)
+                fiscal.ok("UB", "0")                                                   # declined
+        fiscal.ok("U@", "0", code, attrs)
+        fiscal.ok("UD")                                                             # cancelled
+        self.assertEqual(fiscal("UA")[0], 0x3635)
+        state = control_json(emu, "marking")
+        self.assertEqual([(a["code"], a["result"]) for a in state["accepted"]], [(code.decode(), 15)])
+        emu("marking server 3632")
+        self.assertEqual((fiscal.ok("UP"), fiscal.ok("UQ")), ([], [b"1", b"13874", b"0"]))
+        emu("marking strict on")
+        fiscal.ok("b1", "1", "0", "1")
+        self.assertEqual(fiscal("bQ", "0", "2", "1", "15", code + b"X")[0], 0x346E)   # never accepted
+        fiscal.ok("bQ", "0", "2", "1", "15", code)
+        fiscal.ok("bR", "Сок", "100", "1", "100", "1", "0", "4", "33")
+        fiscal.ok("UC")                                                             # the table cleared
+        self.assertEqual(control_json(emu, "marking")["accepted"], [])
+        fiscal("a1")
+        fiscal.ok("cA", "0")
+        fiscal.ok("cB", "0")
+        self.assertEqual(fiscal("UC")[0], 0x3432)                                  # not in a closed shift
+        # the storage's side of a check the host runs with the server: command, data, answer
+        fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
+        fiscal.open_shift()
+        steps = [(0xB5, bytes(5), (0x3463, [])),                                       # no check begun
+                 (0xB1, bytes([2, len(code)]) + code + bytes([0, 0]), (OK, [bytes([3, 0])])),
+                 (0xB6, b"ANSWER", (0x3463, [])),                                      # no request formed
+                 (0xB5, bytes([26, 12, 18, 10, 5]) + attrs, (OK, [b"MARK " + code])),
+                 (0xB6, b"ANSWER", (OK, [b"\x07" + tlv(2106, b"\x07")])),
+                 (0xB2, b"\x01", (OK, [b"\x07"])),
+                 (0xB1, bytes([2, 3]) + b"abc", (0x4232, [])),                          # the length does not fit
+                 (0xB3, b"", (OK, [b""]))]
+        for command, data, expected in steps:
+            with self.subTest(command=hex(command)):
+                self.assertEqual(fn(command, data), expected)
+        self.assertEqual(control_json(emu, "marking")["accepted"], [])
+        for bad in ("marking strict maybe", "marking result x", "marking what 1"):
+            with self.subTest(bad=bad):
+                self.assertTrue(emu(bad).startswith("ERR"))
+
+    def test_templates_read_in_blocks(self):
+        emu, fiscal = self.register()
+        self.assertEqual((fiscal.ok("Q1"), fiscal("Q3", "0", "1024")[0]), ([b"0"], 0x3381))   # none: the table's rows
+        text = ('{"registers": [], "pad": "' + "x" * 2000 + '"}').encode()
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, "templates.json")
+        with open(path, "wb") as f:
+            f.write(text)
+        self.assertEqual(emu("template " + path), "OK %d" % len(text))
+        name, digest = fiscal.ok("Q1")
+        self.assertEqual((name, len(digest)), (b"templates", 8))
+        blocks, offset = [], 0
+        while True:                                                          # as a host downloads it
+            block = fiscal.ok("Q3", str(offset), "1024")[0]
+            if not block:
+                break
+            blocks.append(block)
+            offset += len(block)
+        self.assertEqual((b"".join(blocks), len(blocks)), (text, 2))
+        self.assertEqual([fiscal("Q3", "0", "1025")[0], fiscal("Q3", "x", "1")[0]], [0x4232, 0x4232])
+        self.assertTrue(emu("template /nonexistent/file").startswith("ERR"))
+        self.assertEqual(emu("template off"), "OK")
+        self.assertEqual(fiscal.ok("Q1"), [b"0"])
+
+    def test_universal_counters_by_layers(self):
+        emu, fiscal = self.register()
+        unused = ["0", "0", bytes(4)]
+        layers = ["1199", "3", bytes([0x21, 0, 0, 0]),       # VAT: 20 % and none; sums and counts
+                  "1054", "5", bytes([0x01, 0, 0, 0])] + unused * 2   # operation: sell, the others apart; sums
+        fiscal.ok("S2", *layers)
+        self.assertEqual(fiscal.ok("S3"), [v if isinstance(v, bytes) else v.encode() for v in layers])
+        self.assertEqual(fiscal.ok("S1"), [b"1", b"65536", b"32", b"8"])   # 2 x 2 sum cells, 2 count cells
+        fiscal.open_shift()
+        receipts = [("1", [("A", "100", "1"), ("B", "50", "6")]), ("2", [("C", "7.5", "1"), ("D", "3", "2")])]
+        for code, items in receipts:
+            fiscal.ok("b1", code, "0", "1")
+            for name, total, tax in items:
+                fiscal.item(name, total, "1", total, tax)
+            fiscal.ok("bD", "0", str(sum(float(i[1]) for i in items)))
+            fiscal.ok("b2", "0")
+        memory = fiscal.ok("S4", "0", "512")[0]
+        sums, counts = struct.unpack("<4Q", memory[:32]), struct.unpack("<2I", memory[32:])
+        # cell = VAT index x 2 + operation index: A (20 %, sell), C (20 %, return: the others), B (none, sell); D not kept
+        self.assertEqual((sums, counts), ((100000000, 7500000, 50000000, 0), (2, 1)))
+        self.assertEqual(fiscal("S4", "40", "512")[0], 0x4232)              # past the end: the host stops reading
+        self.assertEqual(control_json(emu, "counters")["counts"], [2, 1])
+        fiscal.ok("S5")
+        self.assertEqual(fiscal.ok("S4", "0", "512")[0], bytes(40))
+        self.assertEqual(fiscal("S2", *(["1212", "3", b"\xff\xff\xff\xff"] * 4))[0], 0x5035)   # more cells than memory
+        self.assertEqual(fiscal("S2", "1199", "3")[0], 0x4232)
+
+    def test_documents_found_by_their_identifier(self):
+        emu, fiscal = self.register()
+        guid = bytes(range(0x10, 0x20))
+        fiscal.open_shift()
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.ok("aA", tlv(100, guid), "3")                                  # the document's identifier
+        fiscal.item("A", "1", "1", "1", "6")
+        fiscal.ok("bD", "0", "1")
+        fiscal.ok("b2", "0")                                                  # document 44
+        by_guid = fiscal.ok("RQ", guid)
+        by_number = fiscal.ok("RR", "44")
+        self.assertEqual((by_guid[0], by_number[0], by_guid[1], len(by_guid[1])), (b"44", guid, by_number[1], 12))
+        cases = [("RQ", bytes(16), 0x4641), ("RR", "43", 0x4641), ("RQ", guid[:8], 0x4232), ("RR", "0", 0x4232)]
+        for command, value, code in cases:
+            with self.subTest(command=command, value=value):
+                self.assertEqual(fiscal(command, value)[0], code)
+
+    def test_document_flags_tell_who_printed_the_cliche(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        for begin, end, header, footer in (("0", "0", 1, 1), ("4", "4", 0, 0)):
+            with self.subTest(begin=begin, end=end):
+                fiscal.ok("b1", "1", begin, "1")
+                fiscal.item("A", "1", "1", "1", "6")
+                fiscal.ok("bD", "0", "1")
+                fiscal.ok("b2", end)
+                entry = control_json(emu, "printed")[-1]
+                self.assertEqual((entry["kind"], entry["deviceHeader"], entry["deviceFooter"]), ("document", header, footer))
 
 
 if __name__ == "__main__":
