@@ -64,6 +64,19 @@ static void cashAndReports(void *handle)
     /* An array of tasks, one after another. */
     CHECK(run(handle, L"[{\"type\": \"cashIn\", \"cashSum\": 10}, {\"type\": \"cashOut\", \"cashSum\": 0.25}]") == 0);
     expectAnswer(handle, L"{\"type\": \"cashIn\", \"cashSum\": 0.5}", L"{\"counters\":{\"cashSum\":210.5}}");
+    /* Queries, answered key by key from the register's status. */
+    expectAnswer(handle, L"{\"type\": \"getCashDrawerStatus\"}",
+                 L"{\"cashDrawerStatus\":{\"cashDrawerOpened\":true},\"counters\":{\"cashSum\":210.5}}");
+    CHECK(run(handle, L"{\"type\": \"getDeviceStatus\"}") == 0);
+    CHECK(wcsstr(answer, L"{\"deviceStatus\":{\"blocked\":false,\"cashDrawerOpened\":true,\"coverOpened\":false,"
+                         L"\"currentDateTime\":\"") == answer);
+    CHECK(wcsstr(answer, L"\"fiscal\":true,\"fnFiscal\":true,\"fnPresent\":true,\"paperPresent\":true,\"shift\":\"opened\"}}") != NULL);
+    CHECK(run(handle, L"{\"type\": \"getShiftStatus\"}") == 0);
+    CHECK(wcsstr(answer, L"{\"shiftStatus\":{\"expiredTime\":\"") == answer && wcsstr(answer, L"\"state\":\"opened\"}}") != NULL);
+    /* A non-fiscal document of text lines and a barcode. */
+    expectAnswer(handle, L"{\"type\": \"nonFiscal\", \"items\": [{\"type\": \"text\", \"text\": \"Стол 12\", "
+                         L"\"alignment\": \"center\", \"doubleWidth\": true}, {\"type\": \"position\"}, "
+                         L"{\"type\": \"barcode\", \"barcode\": \"4600000000008\", \"barcodeType\": \"EAN13\"}]}", L"");
     /* A method call with typed parameters; its answer lists the output parameters. */
     CHECK(run(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_query_data\", "
                       L"\"params\": [{\"id\": 65587, \"type\": 0, \"value\": 1}]}") == 0);

@@ -20,12 +20,14 @@ function record(name) {
     };
 }
 
-['cancelReceipt', 'fnQueryData', 'operatorLogin', 'openReceipt', 'registration', 'receiptTotal', 'receiptTax',
- 'payment', 'closeReceipt', 'checkDocumentClosed', 'queryData', 'printText', 'printBarcode', 'utilFormTlv',
- 'readModelFlags', 'report', 'openShift', 'cashIncome', 'cashOutcome', 'fnWriteAttributes', 'writeSalesNotice',
- 'utilFormNomenclature', 'printPictureByNumber', 'printPixelBuffer', 'enableAutoCliche', 'disableAutoCliche',
- 'lineFeed', 'openDrawer', 'continuePrint'].forEach(function (name) {
-    fake[name] = record(name);
+// Every driver operation is recorded; the result builders, parameters and errors are the fake's own.
+var OWN = ['result', 'error', 'ok', 'raise', 'version', 'getSingleSetting', 'getSettings', 'setParam',
+           'setNonPrintableParam', 'setUserParam', 'getParamBool', 'getParamInt', 'getParamDouble', 'getParamString',
+           'getParamDateTime', 'getParamByteArray', 'isParamAvailable', 'errorCode', 'errorDescription',
+           'errorRecommendation', 'resetError', 'logWrite', 'changeLabel', 'resetParams'];
+Object.keys(real).forEach(function (name) {
+    if (typeof real[name] === 'function' && OWN.indexOf(name) < 0)
+        fake[name] = record(name);
 });
 
 function store(id, value, flags) {

@@ -234,3 +234,39 @@ TEST_F(TaskScripts, CashOperationsAnswerTheDrawerSum)
     EXPECT_EQ(refused["answer"]["error"].asInt(), 80);
     EXPECT_EQ(callNames(refused).back(), "enableAutoCliche");
 }
+
+TEST_F(TaskScripts, NonFiscalDocumentsPrintTheirElementsOrCancel)
+{
+    const std::string ticket = R"({"type": "nonFiscal", "printFooter": false, "items": [
+        {"type": "text", "text": "Стол 12", "alignment": "center"}, {"type": "position"},
+        {"type": "barcode", "barcode": "12", "barcodeType": "CODE128", "overlay": [{"type": "text", "text": "№12"}]}]})";
+    const struct {
+        const char *name;
+        std::string failing;
+        int error;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"printed", "{}", 0,
+         {"cancelReceipt", "enableAutoCliche", "beginNonfiscalDocument", "printText", "printText", "printBarcode",
+          "endNonfiscalDocument"}},
+        {"a line refused", R"({"printBarcode": 44})", 44,
+         {"cancelReceipt", "enableAutoCliche", "beginNonfiscalDocument", "printText", "printText", "printBarcode",
+          "cancelReceipt"}},
+        {"not begun", R"({"beginNonfiscalDocument": 44})", 44,
+         {"cancelReceipt", "enableAutoCliche", "beginNonfiscalDocument"}},
+        {"not ended", R"({"endNonfiscalDocument": 44})", 44,
+         {"cancelReceipt", "enableAutoCliche", "beginNonfiscalDocument", "printText", "printText", "printBarcode",
+          "endNonfiscalDocument", "cancelReceipt"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json::Value root = record("", "nonFiscal", ticket, c.failing, FISCAL_OUTPUTS);
+        EXPECT_EQ(root["answer"]["error"].asInt(), c.error);
+        EXPECT_EQ(callNames(root), c.calls);
+    }
+    const Json::Value root = record("", "nonFiscal", ticket, "{}", FISCAL_OUTPUTS);
+    EXPECT_TRUE(hasParam(paramsOf(root, "printText", 0), LIBRVK_PARAM_ALIGNMENT, LIBRVK_ALIGNMENT_CENTER));
+    EXPECT_TRUE(hasParam(paramsOf(root, "printText", 1), LIBRVK_PARAM_DEFER, LIBRVK_DEFER_OVERLAY));
+    EXPECT_TRUE(hasParam(paramsOf(root, "printBarcode"), LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_CODE_128));
+    EXPECT_TRUE(hasParam(paramsOf(root, "endNonfiscalDocument"), LIBRVK_PARAM_PRINT_FOOTER, false));
+}

@@ -161,3 +161,33 @@ function cashOperation(task, operation) {
 }
 
 exports.cashOperation = cashOperation;
+
+var SHIFT_STATES = {};
+SHIFT_STATES[Rvk.LIBRVK_SS_CLOSED] = 'closed';
+SHIFT_STATES[Rvk.LIBRVK_SS_OPENED] = 'opened';
+SHIFT_STATES[Rvk.LIBRVK_SS_EXPIRED] = 'expired';
+
+var FFD_NAMES = {};
+FFD_NAMES[Rvk.LIBRVK_FFD_1_0] = '1.0';
+FFD_NAMES[Rvk.LIBRVK_FFD_1_0_5] = '1.05';
+FFD_NAMES[Rvk.LIBRVK_FFD_1_1] = '1.1';
+FFD_NAMES[Rvk.LIBRVK_FFD_1_2] = '1.2';
+
+// Register data of a type, with the selector parameters given as [id, value] pairs: true when
+// the query succeeded.
+function queryDevice(dataType, selectors) {
+    Rvk.setParam(Rvk.LIBRVK_PARAM_DATA_TYPE, dataType);
+    (selectors || []).forEach(function (s) { Rvk.setParam(s[0], s[1]); });
+    return Rvk.queryData() >= 0;
+}
+
+// Sets key of the object to the text of a table's value, leaving it out for unknown values.
+function putName(object, key, table, value) {
+    if (Object.prototype.hasOwnProperty.call(table, value))
+        object[key] = table[value];
+}
+
+exports.SHIFT_STATES = SHIFT_STATES;
+exports.FFD_NAMES = FFD_NAMES;
+exports.queryDevice = queryDevice;
+exports.putName = putName;
