@@ -73,6 +73,21 @@ static void cashAndReports(void *handle)
     CHECK(wcsstr(answer, L"\"fiscal\":true,\"fnFiscal\":true,\"fnPresent\":true,\"paperPresent\":true,\"shift\":\"opened\"}}") != NULL);
     CHECK(run(handle, L"{\"type\": \"getShiftStatus\"}") == 0);
     CHECK(wcsstr(answer, L"{\"shiftStatus\":{\"expiredTime\":\"") == answer && wcsstr(answer, L"\"state\":\"opened\"}}") != NULL);
+    /* A sale of two positions paid by card and in cash: registered (the register's fiscal
+     * storage queries are not served yet, so the answer names no document) and the cash payment
+     * lands in the drawer. */
+    expectAnswer(handle, L"{\"type\": \"sell\", \"taxationType\": \"osn\", \"operator\": {\"name\": \"Кассир\"}, "
+                         L"\"items\": [{\"type\": \"text\", \"text\": \"Стол 12\"}, {\"type\": \"position\", \"name\": \"Чай\", \"price\": 50, \"quantity\": 2, "
+                         L"\"amount\": 100, \"tax\": {\"type\": \"vat20\"}}, {\"type\": \"position\", \"name\": \"Торт\", "
+                         L"\"price\": 120.5, \"quantity\": 1, \"amount\": 120.5, \"tax\": {\"type\": \"vat10\"}}], "
+                         L"\"payments\": [{\"type\": \"cash\", \"sum\": 100}, "
+                         L"{\"type\": \"electronically\", \"sum\": 120.5}]}", L"");
+    expectAnswer(handle, L"{\"type\": \"getCashDrawerStatus\"}",
+                 L"{\"cashDrawerStatus\":{\"cashDrawerOpened\":true},\"counters\":{\"cashSum\":310.5}}");
+    expectError(handle, L"{\"type\": \"sell\", \"taxationType\": \"osn\", \"items\": [{\"type\": \"position\", "
+                        L"\"name\": \"Вода\", \"price\": 10, \"quantity\": 1, \"amount\": 10}], "
+                        L"\"payments\": [{\"type\": \"cash\", \"sum\": 5}]}",
+                LIBRVK_ERROR_NOT_FULLY_PAID, L"Чек оплачен не полностью");
     /* A non-fiscal document of text lines and a barcode. */
     expectAnswer(handle, L"{\"type\": \"nonFiscal\", \"items\": [{\"type\": \"text\", \"text\": \"Стол 12\", "
                          L"\"alignment\": \"center\", \"doubleWidth\": true}, {\"type\": \"position\"}, "
@@ -80,7 +95,7 @@ static void cashAndReports(void *handle)
     /* A method call with typed parameters; its answer lists the output parameters. */
     CHECK(run(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_query_data\", "
                       L"\"params\": [{\"id\": 65587, \"type\": 0, \"value\": 1}]}") == 0);
-    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":210.5}]}");
+    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":310.5}]}");
     expectAnswer(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_line_feed\", \"params\": []}", L"");
     expectError(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_open\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR,
                 L"Ошибка парсинга запроса (некорректное значение поля \"methodName\" (librvk_open))");

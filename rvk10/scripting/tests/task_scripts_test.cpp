@@ -1,6 +1,7 @@
 // The built-in task scripts: every one loads and defines its entries, and the receipt, shift and
 // cash flows make their driver calls in order with their parameters, on a recording stand-in
 // for the driver (recording_host.js) inside the real engine.
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -190,6 +191,50 @@ TEST_F(TaskScripts, AReceiptThatCannotCompleteIsCancelled)
                                       FISCAL_OUTPUTS);
     EXPECT_EQ(closed["answer"]["error"].asInt(), 0);
     EXPECT_EQ(closed["answer"]["result"]["fiscalParams"]["fiscalDocumentNumber"].asInt(), 12);
+}
+
+TEST_F(TaskScripts, AReceiptRegisteredOnARegisterThatCannotNameItAnswersEmpty)
+{
+    const Json::Value root = record("rvk10_base_receipt", "executeReceipt",
+                                    R"({"type": "sell", "items": [], "payments": []})", R"({"fnQueryData": 11})",
+                                    "{\"" + std::to_string(LIBRVK_PARAM_FISCAL) + "\": true}");
+    EXPECT_EQ(root["answer"]["error"].asInt(), 0);
+    EXPECT_FALSE(root["answer"].isMember("result"));
+    const std::vector<std::string> names = callNames(root);
+    EXPECT_NE(std::find(names.begin(), names.end(), "closeReceipt"), names.end());
+}
+
+TEST_F(TaskScripts, FiscalResultOfADocumentByNumber)
+{
+    const struct {
+        const wchar_t *params;
+        int error;
+    } cases[] = {
+        {L"{\"fiscalDocumentNumber\": 12, \"recovery\": true}", 0},
+        {L"{\"fiscalDocumentNumber\": -1, \"recovery\": false}", 0},
+        {L"{\"fiscalDocumentNumber\": 13, \"recovery\": false}", LIBRVK_ERROR_FN_NO_MORE_DATA},
+        {L"{\"recovery\": false}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
+        {L"{\"fiscalDocumentNumber\": 1, \"recovery\": 1}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
+    };
+    const std::wstring host = recordingHost();
+    const std::wstring script = wide(Rvk10::Scripts::getInternalExecScript("getFiscalDocumentResult"));
+    ASSERT_FALSE(script.empty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(utf8(c.params));
+        // The host is installed, then the script runs as the module entry "run" would.
+        std::wstring params(c.params);
+        params.insert(1, L"\"outputs\": " + wide(FISCAL_OUTPUTS) + L", \"module\": \"\", ");
+        const std::wstring code = host.substr(0, host.find(L"var answer")) + L"var answer = (function () {" + script +
+                                  L"})();\nreturn JSON.parse(JSON.stringify(answer));";
+        ASSERT_EQ(exec(code, params), 0) << utf8(handle.description());
+        Json::Value answer;
+        ASSERT_TRUE(Rvk10::Utils::JsonUtils::parse(utf8(scriptResult()), answer));
+        EXPECT_EQ(answer["error"].asInt(), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(answer["result"]["fiscalParams"]["fiscalDocumentNumber"].asInt(), 12);
+        }
+    }
+    EXPECT_EQ(exec(L"return 1"), 0);
 }
 
 TEST_F(TaskScripts, AReceiptWithoutItemsTotalsZero)

@@ -277,10 +277,10 @@ function executeReceipt(task) {
         if (Rvk.checkDocumentClosed() < 0 || !Rvk.getParamBool(Rvk.LIBRVK_PARAM_DOCUMENT_CLOSED))
             return exitWithCancelation(closeError);
     }
+    // The receipt is registered: a register that cannot name the document afterwards leaves the
+    // answer empty, never a failure that would have the receipt made again.
     var document = utils.getFiscalDocumentResult();
-    if (document.isError)
-        return document;
-    return Rvk.ok(document.result, {shiftAutoOpened: shiftAutoOpened});
+    return Rvk.ok(document.isError ? undefined : document.result, {shiftAutoOpened: shiftAutoOpened});
 }
 
 exports.validate = validate;
