@@ -2,6 +2,7 @@
 
 #include "fiscal_printer/fiscal_printer.h"
 #include "scripting/builtin_scripts.h"
+#include "scripting/compiled_scripts.h"
 #include "scripting/js_driver.h"
 #include "scripting/module_search.h"
 #include "scripting/rvk_object.h"
@@ -130,8 +131,7 @@ void DuktapeContext::throwEngineError(int code, const std::wstring &text, int po
 
 void DuktapeContext::evaluate(const std::string &text)
 {
-    duk_push_lstring(m_ctx, text.data(), text.size());
-    if (duk_peval(m_ctx) != 0)
+    if (pushCompiled(m_ctx, text, 0) != 0 || duk_pcall(m_ctx, 0) != 0)
         throwEngineError(L"Ошибка разбора/выполнения скрипта: " + prettyStackTrace(m_ctx), 1);
     duk_pop(m_ctx);
 }

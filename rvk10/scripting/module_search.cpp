@@ -6,6 +6,7 @@
 
 #include "fiscal_printer/fiscal_printer.h"
 #include "scripting/builtin_scripts.h"
+#include "scripting/compiled_scripts.h"
 #include "scripting/rvk_object.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
@@ -49,7 +50,7 @@ const char *const LOADER = R"JS((function (global) {
         try {
             var source = Duktape.modSearch(id, localRequire, exports, module);
             if (typeof source === 'string') {
-                var body = new Function('require', 'exports', 'module', source);
+                var body = Duktape.compileModule(source);
                 body.call(exports, localRequire, exports, module);
             }
         } catch (e) {
@@ -140,12 +141,26 @@ duk_ret_t modSearch(duk_context *ctx)
     return 1;
 }
 
+// Duktape.compileModule(source): the function (require, exports, module) whose body is the
+// module's text.
+static duk_ret_t compileModule(duk_context *ctx)
+{
+    duk_size_t size = 0;
+    const char *source = duk_require_lstring(ctx, 0, &size);
+    const std::string text = "function (require, exports, module) {" + std::string(source, size) + "\n}";
+    if (pushCompiled(ctx, text, DUK_COMPILE_FUNCTION) != 0)
+        return duk_throw(ctx);
+    return 1;
+}
+
 void installModuleLoader(duk_context *ctx)
 {
     duk_eval_string_noresult(ctx, LOADER);
     duk_get_global_string(ctx, "Duktape");
     duk_push_c_function(ctx, modSearch, 4);
     duk_put_prop_string(ctx, -2, "modSearch");
+    duk_push_c_function(ctx, compileModule, 1);
+    duk_put_prop_string(ctx, -2, "compileModule");
     duk_pop(ctx);
 }
 
