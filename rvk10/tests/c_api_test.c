@@ -148,7 +148,7 @@ static void lifeCycle(void)
     CHECK(librvk_continue_print(handle) == 0);
     CHECK(librvk_error_code(handle) == 0);
 
-    /* JSON tasks: a malformed text, and a task that needs the script engine. */
+    /* JSON tasks: a malformed text, and a task whose script runs into the device's refusal. */
     librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, L"{\"type\": ");
     CHECK(librvk_process_json(handle) == -1);
     CHECK(librvk_error_code(handle) == LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
@@ -157,7 +157,7 @@ static void lifeCycle(void)
     expectError(handle, LIBRVK_ERROR_RECEIPT_PARSE_ERROR, L"Ошибка парсинга запроса (поле \"type\" отсутствует)");
     librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, L"{\"type\": \"openShift\"}");
     CHECK(librvk_process_json(handle) == -1);
-    expectError(handle, LIBRVK_ERROR_INTERNAL, L"Не удалось инициализировать скриптовый движок");
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии");
     CHECK(librvk_process_json(handle) == -1);
     expectError(handle, LIBRVK_ERROR_NO_REQUIRED_PARAM, L"Не найден обязательный параметр (LIBRVK_PARAM_JSON_DATA)");
 

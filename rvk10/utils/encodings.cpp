@@ -56,6 +56,40 @@ std::string wstr_to_utf8(const std::wstring &text)
     return result;
 }
 
+std::size_t decodeUtf8Sequence(const std::string &bytes, std::size_t at, unsigned long &codePoint)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    std::size_t length;
+    unsigned long minimum;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        codePoint = lead & 0x1F;
+        length = 2;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        codePoint = lead & 0x0F;
+        length = 3;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        codePoint = lead & 0x07;
+        length = 4;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    return codePoint < minimum || codePoint > 0x10FFFF ? 0 : length;
+}
+
 std::wstring utf8_to_wstr(const std::string &bytes)
 {
     std::wstring result;
@@ -66,41 +100,9 @@ std::wstring utf8_to_wstr(const std::string &bytes)
         i = 3;
     result.reserve(n - i);
     while (i < n) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        unsigned long c;
-        std::size_t length;
-        unsigned long minimum;
-        if (lead < 0x80) {
-            c = lead;
-            length = 1;
-            minimum = 0;
-        } else if ((lead & 0xE0) == 0xC0) {
-            c = lead & 0x1F;
-            length = 2;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            c = lead & 0x0F;
-            length = 3;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            c = lead & 0x07;
-            length = 4;
-            minimum = 0x10000;
-        } else {
-            break;
-        }
-        if (i + length > n)
-            break;
-        bool valid = true;
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid || c < minimum || !isScalarValue(c))
+        unsigned long c = 0;
+        const std::size_t length = decodeUtf8Sequence(bytes, i, c);
+        if (length == 0 || !isScalarValue(c))
             break;
         result.push_back(static_cast<wchar_t>(c));
         i += length;

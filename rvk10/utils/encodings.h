@@ -20,6 +20,9 @@ std::wstring to_wchar(const std::string &bytes, Encoding encoding);
 
 std::string wstr_to_utf8(const std::wstring &text);
 std::wstring utf8_to_wstr(const std::string &bytes);
+// The UTF-8 sequence at a position (surrogates allowed): its length, 0 when none is valid
+// there (a broken, truncated or overlong sequence, or a value beyond U+10FFFF).
+std::size_t decodeUtf8Sequence(const std::string &bytes, std::size_t at, unsigned long &codePoint);
 
 // Table building blocks: an upper table holds the code points of the bytes 80..FF, a full
 // table those of all 256 bytes.

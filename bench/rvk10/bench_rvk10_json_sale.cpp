@@ -1,0 +1,121 @@
+// Benchmark rvk10-json-sale: 500 sales of 10 positions paid in cash and by card, each one JSON
+// task of type "sell" through librvk_process_json, on a protocol 5.0 register: the register
+// emulator on 127.0.0.1 with its built-in answers.
+//
+// Floor, measured in the same run on the same register: the same 500 sales made by direct
+// calls of the C interface (open, ten registrations, total, two payments, close), as a program
+// without the task engine makes them. The task adds its script's own work: the validation of
+// the whole task, cancelling a receipt left open, the fiscal-storage format query of each
+// position and the status queries of the answer.
+//
+// Both run with the driver's log configured as the other rvk10 benchmarks measure: nothing per
+// command or packet (the "FiscalPrinter" and "Transport" categories at WARN).
+//
+// Last line: BENCH rvk10-json-sale: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+
+#include <filesystem>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+
+#include "bench_emulator.h"
+#include "librvk10.h"
+#include "utils/logger.h"
+
+namespace {
+
+constexpr int Sales = 500;
+constexpr int Positions = 10;
+constexpr double Goal = 1.5;
+
+void check(void *handle, int result, const char *what)
+{
+    if (result != 0) {
+        std::fprintf(stderr, "rvk10-json-sale: %s failed with %d\n", what, librvk_error_code(handle));
+        std::exit(1);
+    }
+}
+
+std::wstring saleTask()
+{
+    std::wstring task = L"{\"type\": \"sell\", \"taxationType\": \"osn\", \"items\": [";
+    for (int i = 0; i < Positions; ++i) {
+        task += std::wstring(i ? L", " : L"") + L"{\"type\": \"position\", \"name\": \"Чай\", \"price\": 50, "
+                                                L"\"quantity\": 2, \"amount\": 100, \"tax\": {\"type\": \"vat20\"}}";
+    }
+    return task + L"], \"payments\": [{\"type\": \"electronically\", \"sum\": 600}, {\"type\": \"cash\", \"sum\": 400}]}";
+}
+
+void directSale(void *handle)
+{
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
+    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
+    check(handle, librvk_open_receipt(handle), "open_receipt");
+    for (int i = 0; i < Positions; ++i) {
+        librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Чай");
+        librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 50);
+        librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 2);
+        librvk_set_param_double(handle, LIBRVK_PARAM_POSITION_SUM, 100);
+        librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
+        librvk_set_param_bool(handle, LIBRVK_PARAM_USE_ONLY_TAX_TYPE, 1);
+        check(handle, librvk_registration(handle), "registration");
+    }
+    librvk_set_param_double(handle, LIBRVK_PARAM_SUM, 1000);
+    check(handle, librvk_receipt_total(handle), "receipt_total");
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_ELECTRONICALLY);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 600);
+    check(handle, librvk_payment(handle), "payment");
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 400);
+    check(handle, librvk_payment(handle), "payment");
+    check(handle, librvk_close_receipt(handle), "close_receipt");
+}
+
+}
+
+int main()
+{
+    std::string home = (std::filesystem::temp_directory_path() / "rvk10-bench-XXXXXX").string();
+    if (!::mkdtemp(home.data()))
+        bench::fail("rvk10-json-sale", "no temporary folder");
+    ::setenv("RVK10_HOME", home.c_str(), 1);
+    bench::configureLog(home, {"FiscalPrinter", "Transport"});
+    int port = 0;
+    int controlPort = 0;
+    const pid_t emulator = bench::startEmulator({}, port, controlPort);
+
+    void *handle = nullptr;
+    librvk_create(&handle);
+    librvk_set_single_setting(handle, LIBRVK_SETTING_MODEL, L"500");
+    librvk_set_single_setting(handle, LIBRVK_SETTING_PORT, L"2");
+    librvk_set_single_setting(handle, LIBRVK_SETTING_IPADDRESS, L"127.0.0.1");
+    librvk_set_single_setting(handle, LIBRVK_SETTING_IPPORT, std::to_wstring(port).c_str());
+    librvk_apply_single_settings(handle);
+    check(handle, librvk_open(handle), "open");
+
+    const std::wstring task = saleTask();
+    auto jsonSale = [&] {
+        librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, task.c_str());
+        check(handle, librvk_process_json(handle), "process_json");
+    };
+    auto timed = [&](auto sale) {
+        const auto start = bench::Clock::now();
+        for (int i = 0; i < Sales; ++i)
+            sale();
+        return bench::millisecondsSince(start);
+    };
+    // One of each to settle the driver's caches.
+    jsonSale();
+    directSale(handle);
+    const double floor = timed([&] { directSale(handle); });
+    const double value = timed(jsonSale);
+    librvk_close(handle);
+    librvk_destroy(&handle);
+    ::kill(emulator, SIGTERM);
+    ::waitpid(emulator, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    std::printf("sales: %d of %d positions and two payments\n", Sales, Positions);
+    std::printf("BENCH rvk10-json-sale: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
+    return 0;
+}

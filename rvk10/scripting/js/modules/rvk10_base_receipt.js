@@ -1,0 +1,287 @@
+// The receipt tasks (sell, buy, sellReturn, buyReturn): validation of the whole task before the
+// first register call, then the receipt from opening to closing.
+var utils = require('rvk10_utils');
+var items = require('rvk10_items');
+var v = require('rvk10_validators');
+
+var IGNORE = Rvk.IGNORE_IF_EMPTY;
+var DATE = /^\d{4}.\d{2}.\d{2}$/;
+var DATE_TIME = /^\d{4}.\d{2}.\d{2} \d{2}.\d{2}.\d{2}$/;
+var CLIENT_KEYS = ['emailOrPhone', 'name', 'vatin', 'birthDate', 'citizenship', 'identityDocumentCode',
+                   'identityDocumentData', 'address'];
+var PRINT_TYPES = ['text', 'barcode', 'pictureFromMemory', 'pixels'];
+
+function round2(value) {
+    return Math.round(value * 100) / 100;
+}
+
+function validateItem(item) {
+    v.mustString(item.type, 'type');
+    if (item.type === 'position')
+        v.validatePositionItem(item);
+    else if (item.type === 'userAttribute')
+        v.validateUserAttributeItem(item);
+    else if (item.type === 'additionalAttribute')
+        v.validateAdditionalAttributeItem(item);
+    else if (PRINT_TYPES.indexOf(item.type) >= 0)
+        v.validatePrintItem(item);
+}
+
+function validatePayment(payment) {
+    v.mustString(payment.type, 'type');
+    if (!Object.prototype.hasOwnProperty.call(utils.PAYMENT_TYPES, payment.type) && isNaN(parseInt(payment.type, 10)))
+        throw v.InvalidJsonValueError('type', payment.type);
+    v.mustNumber(payment.sum, 'sum');
+    if (!v.isMissing(payment.printItems))
+        v.validatePrintItems(payment.printItems, 'printItems');
+}
+
+function validateFields(task) {
+    v.validateOperator(task.operator);
+    ['checkSize', 'ignoreNonFiscalPrintErrors', 'electronically', 'mergePositions', 'useVAT18'].forEach(function (key) {
+        v.mustBooleanOrMissing(task[key], key);
+    });
+    v.mustStringOrMissingValues(task.taxationType, 'taxationType', Object.keys(utils.TAXATION_TYPES));
+    ['paymentsPlace', 'paymentsAddress', 'machineNumber'].forEach(function (key) {
+        v.mustStringOrMissing(task[key], key);
+    });
+    v.mustNumberOrMissing(task.total, 'total');
+    v.mustBooleanOrMissing(task.validateMarkingCodes, 'validateMarkingCodes');
+    v.mustBooleanOrMissing(task.internet, 'internet');
+    v.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', function (client) {
+        CLIENT_KEYS.forEach(function (key) { v.mustStringOrMissing(client[key], key); });
+    });
+    v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', function (operation) {
+        v.mustNumberOrMissing(operation.id, 'id');
+        v.mustStringOrMissing(operation.data, 'data');
+        v.mustStringOrMissing(operation.dateTime, 'dateTime');
+        if (typeof operation.dateTime === 'string' && !DATE_TIME.test(operation.dateTime))
+            throw v.InvalidJsonValueError('dateTime', operation.dateTime);
+    });
+    v.mustArrayOrMissing(task.industryInfo, 'industryInfo');
+    (task.industryInfo || []).forEach(function (info) {
+        v.within('industryInfo', function () {
+            ['fois', 'number', 'industryAttribute'].forEach(function (key) { v.mustStringOrMissing(info[key], key); });
+            v.mustStringOrMissing(info.date, 'date');
+            if (typeof info.date === 'string' && !DATE.test(info.date))
+                throw v.InvalidJsonValueError('date', info.date);
+        });
+        if (typeof info.date === 'string' && info.date.split('.').length === 3)
+            info.date = info.date.split('.').reverse().join('.');
+    });
+    v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', function (company) {
+        v.mustStringOrMissing(company.email, 'email');
+    });
+    v.mustObjectOrMissing(task.agentInfo, 'agentInfo');
+    v.mustObjectOrMissing(task.supplierInfo, 'supplierInfo');
+    v.mustObjectOrMissing(task.salesNotice, 'salesNotice');
+    v.mustArray(task.items, 'items');
+    v.eachElement(task.items, 'items', validateItem);
+    v.mustArray(task.payments, 'payments');
+    v.eachElement(task.payments, 'payments', validatePayment);
+    v.mustArrayOrMissing(task.paymentsAddInfo, 'paymentsAddInfo');
+    v.eachElement(task.paymentsAddInfo || [], 'paymentsAddInfo', function (info) {
+        v.mustNumber(info.sum, 'sum');
+        v.mustNumber(info.paymentMethod, 'paymentMethod');
+        v.mustString(info.electronicallyId, 'electronicallyId');
+        v.mustStringOrMissing(info.electronicallyAddInfo, 'electronicallyAddInfo');
+    });
+    v.mustArrayOrMissing(task.taxes, 'taxes');
+    v.eachElement(task.taxes || [], 'taxes', function (tax) {
+        v.mustDictValue(tax.type, 'type', utils.TAX_TYPES);
+        v.mustNumber(tax.sum, 'sum');
+    });
+    if (!v.isMissing(task.preItems))
+        v.validatePreItems(task.preItems);
+    if (!v.isMissing(task.postItems))
+        v.validatePostItems(task.postItems);
+    v.mustArrayOrMissing(task.customParameters, 'customParameters');
+    (task.customParameters || []).forEach(function (p) {
+        v.within('customParameters', function () {
+            v.mustNumber(p.id, 'id');
+            v.mustString(p.value, 'value');
+        });
+    });
+}
+
+function validate(task) {
+    return v.check(task, validateFields) || Rvk.ok();
+}
+
+function exitWithCancelation(e) {
+    if (e.error === Rvk.LIBRVK_ERROR_CHEKING_MARK_IN_PROGRESS)
+        Rvk.setParam(Rvk.LIBRVK_PARAM_CLEAR_MARKING_TABLE, false);
+    Rvk.cancelReceipt();
+    Rvk.enableAutoCliche();
+    return e;
+}
+
+function cancelOpenReceipt() {
+    Rvk.setParam(Rvk.LIBRVK_PARAM_CLEAR_MARKING_TABLE, false);
+    if (Rvk.cancelReceipt() < 0 && !utils.isNormalCancelError(Rvk.errorCode()))
+        return Rvk.error();
+    return null;
+}
+
+function lastPositionIndex(list) {
+    var index = list.length - 1;
+    while (index > 0 && list[index].type !== 'position')
+        --index;
+    return index;
+}
+
+function setReceiptParameters(task) {
+    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_TYPE, utils.RECEIPT_TYPES[task.type]);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_USE_VAT18, task.useVAT18, IGNORE);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_MERGE_POSITIONS, task.mergePositions, IGNORE);
+    if (task.taxationType)
+        Rvk.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
+    Rvk.setParam(1125, task.internet, IGNORE);
+    if (task.clientInfo) {
+        Rvk.setParam(1008, task.clientInfo.emailOrPhone, IGNORE);
+        Rvk.setParam(1227, task.clientInfo.name, IGNORE);
+        Rvk.setParam(1228, task.clientInfo.vatin, IGNORE);
+    }
+    if (task.companyInfo)
+        Rvk.setParam(1117, task.companyInfo.email, IGNORE);
+    Rvk.setParam(1009, task.paymentsAddress, IGNORE);
+    Rvk.setParam(1187, task.paymentsPlace, IGNORE);
+    Rvk.setParam(1036, task.machineNumber, IGNORE);
+}
+
+// Runs the elements of the receipt; answers the running total, or the failure.
+function executeElements(task, state) {
+    var list = task.items;
+    var last = lastPositionIndex(list);
+    for (var i = 0; i < list.length; ++i) {
+        var item = list[i];
+        var result = null;
+        if (item.type === 'position') {
+            result = items.executePosition(item);
+            if (result.isError)
+                return result;
+            if (item.positionForm !== 'onlyPrint')
+                state.total += round2(item.amount);
+            if (item.imcParams)
+                state.marked = true;
+            continue;
+        }
+        if (item.type === 'text' || item.type === 'barcode' || item.type === 'pictureFromMemory') {
+            var defer = item.type === 'text' && i > last ? items.LIBRVK_DEFER_AFTER_POSITIONS : Rvk.LIBRVK_DEFER_NONE;
+            result = items.executePrintItem(item, item.type === 'text' ? defer : undefined);
+            if (result.isError && !task.ignoreNonFiscalPrintErrors)
+                return result;
+        } else if (item.type === 'userAttribute') {
+            result = items.executeUserAttribute(item);
+        } else if (item.type === 'additionalAttribute') {
+            result = items.executeAdditionalAttribute(item);
+        } else if (item.type === 'pixels') {
+            result = items.executePixelsBuffer(item);
+        }
+        if (result && result.isError && item.type !== 'text' && item.type !== 'barcode' &&
+                item.type !== 'pictureFromMemory')
+            return result;
+    }
+    state.total = round2(state.total);
+    return null;
+}
+
+function executePayments(task, cash) {
+    for (var i = 0; i < task.payments.length; ++i) {
+        var payment = task.payments[i];
+        var type = utils.parsePaymentType(payment.type);
+        if ((type === Rvk.LIBRVK_PT_CASH) !== cash || payment.sum === 0)
+            continue;
+        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_TYPE, type);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_SUM, payment.sum);
+        if (Rvk.payment() < 0)
+            return Rvk.error();
+        var printItems = payment.printItems || [];
+        for (var j = 0; j < printItems.length; ++j) {
+            if (printItems[j].type !== 'text')
+                continue;
+            var printed = items.executeText(printItems[j]);
+            if (printed.isError && !task.ignoreNonFiscalPrintErrors)
+                return printed;
+        }
+    }
+    return null;
+}
+
+function executeReceipt(task) {
+    var invalid = v.check(task, validateFields);
+    if (invalid)
+        return invalid;
+    if (task.checkSize || task.validateMarkingCodes)
+        return Rvk.result(Rvk.LIBRVK_ERROR_NOT_SUPPORTED);
+    var failed = cancelOpenReceipt();
+    if (failed)
+        return failed;
+    if (task.operator && !v.isMissing(task.operator)) {
+        Rvk.setParam(1021, task.operator.name);
+        Rvk.setParam(1203, task.operator.vatin, IGNORE);
+        if (Rvk.operatorLogin() < 0)
+            return Rvk.error();
+    }
+    if (task.electronically !== true) {
+        if (!v.isMissing(task.preItems))
+            items.executePreItems(task.preItems);
+        if (!v.isMissing(task.postItems))
+            items.executePostItems(task.postItems);
+    }
+    setReceiptParameters(task);
+    var opened = Rvk.openReceipt();
+    var shiftAutoOpened = Rvk.getParamBool(Rvk.LIBRVK_PARAM_SHIFT_AUTO_OPENED);
+    if (opened < 0)
+        return exitWithCancelation(Rvk.error());
+    var state = {total: 0, marked: false};
+    failed = executeElements(task, state);
+    if (failed)
+        return exitWithCancelation(failed);
+    var total = typeof task.total === 'number' ? task.total : state.total;
+    Rvk.setParam(Rvk.LIBRVK_PARAM_SUM, total);
+    if (Rvk.receiptTotal() < 0)
+        return exitWithCancelation(Rvk.error());
+    var taxes = task.taxes || [];
+    for (var i = 0; i < taxes.length; ++i) {
+        if (taxes[i].sum === 0)
+            continue;
+        Rvk.setParam(Rvk.LIBRVK_PARAM_TAX_TYPE, utils.parseTaxType(taxes[i].type));
+        Rvk.setParam(Rvk.LIBRVK_PARAM_TAX_SUM, taxes[i].sum);
+        if (Rvk.receiptTax() < 0)
+            return exitWithCancelation(Rvk.error());
+    }
+    var paid = 0;
+    task.payments.forEach(function (p) { paid += round2(p.sum); });
+    if (round2(paid) < round2(total))
+        return exitWithCancelation(Rvk.result(Rvk.LIBRVK_ERROR_NOT_FULLY_PAID));
+    failed = executePayments(task, false) || executePayments(task, true);
+    if (failed)
+        return exitWithCancelation(failed);
+    var addInfo = task.paymentsAddInfo || [];
+    for (var k = 0; k < addInfo.length; ++k) {
+        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_TYPE, Rvk.LIBRVK_PT_ADD_INFO);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_SUM, addInfo[k].sum);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_PAYMENT_METHOD, addInfo[k].paymentMethod);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_ID, addInfo[k].electronicallyId);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_ADD_INFO, addInfo[k].electronicallyAddInfo, IGNORE);
+        if (Rvk.payment() < 0)
+            return exitWithCancelation(Rvk.error());
+    }
+    (task.customParameters || []).forEach(function (p) { Rvk.setUserParam(p.id, p.value); });
+    if (Rvk.closeReceipt() < 0) {
+        var closeError = Rvk.error();
+        if (closeError.error === Rvk.LIBRVK_ERROR_DENIED_IN_CLOSED_SHIFT)
+            return exitWithCancelation(closeError);
+        if (Rvk.checkDocumentClosed() < 0 || !Rvk.getParamBool(Rvk.LIBRVK_PARAM_DOCUMENT_CLOSED))
+            return exitWithCancelation(closeError);
+    }
+    // The receipt is registered: a register that cannot name the document afterwards leaves the
+    // answer empty, never a failure that would have the receipt made again.
+    var document = utils.getFiscalDocumentResult();
+    return Rvk.ok(document.isError ? undefined : document.result, {shiftAutoOpened: shiftAutoOpened});
+}
+
+exports.validate = validate;
+exports.executeReceipt = executeReceipt;

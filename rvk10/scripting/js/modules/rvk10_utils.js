@@ -1,0 +1,368 @@
+// Shared vocabulary of the JSON task scripts: the maps between the words of a task and the
+// driver's values, the parsers of words or numbers, and the read-outs several answers share.
+
+var FFD_VERSIONS = {'1.05': Rvk.LIBRVK_FFD_1_0_5, '1.1': Rvk.LIBRVK_FFD_1_1, '1.2': Rvk.LIBRVK_FFD_1_2};
+
+var TAXATION_TYPES = {
+    osn: Rvk.LIBRVK_TT_OSN, usnIncome: Rvk.LIBRVK_TT_USN_INCOME,
+    usnIncomeOutcome: Rvk.LIBRVK_TT_USN_INCOME_OUTCOME, esn: Rvk.LIBRVK_TT_ESN, patent: Rvk.LIBRVK_TT_PATENT
+};
+
+var AGENT_TYPES = {
+    bankPayingAgent: Rvk.LIBRVK_AT_BANK_PAYING_AGENT, bankPayingSubagent: Rvk.LIBRVK_AT_BANK_PAYING_SUBAGENT,
+    payingAgent: Rvk.LIBRVK_AT_PAYING_AGENT, payingSubagent: Rvk.LIBRVK_AT_PAYING_SUBAGENT,
+    attorney: Rvk.LIBRVK_AT_ATTORNEY, commissionAgent: Rvk.LIBRVK_AT_COMMISSION_AGENT,
+    another: Rvk.LIBRVK_AT_ANOTHER
+};
+
+var TAX_TYPES = {
+    none: Rvk.LIBRVK_TAX_NO,
+    vat0: Rvk.LIBRVK_TAX_VAT0, '0': Rvk.LIBRVK_TAX_VAT0,
+    vat10: Rvk.LIBRVK_TAX_VAT10, '10': Rvk.LIBRVK_TAX_VAT10,
+    vat110: Rvk.LIBRVK_TAX_VAT110, '110': Rvk.LIBRVK_TAX_VAT110,
+    vat18: Rvk.LIBRVK_TAX_VAT18, '18': Rvk.LIBRVK_TAX_VAT18,
+    vat118: Rvk.LIBRVK_TAX_VAT118, '118': Rvk.LIBRVK_TAX_VAT118,
+    vat20: Rvk.LIBRVK_TAX_VAT20, '20': Rvk.LIBRVK_TAX_VAT20,
+    vat120: Rvk.LIBRVK_TAX_VAT120, '120': Rvk.LIBRVK_TAX_VAT120,
+    vat5: Rvk.LIBRVK_TAX_VAT5, '5': Rvk.LIBRVK_TAX_VAT5,
+    vat105: Rvk.LIBRVK_TAX_VAT105, '105': Rvk.LIBRVK_TAX_VAT105,
+    vat7: Rvk.LIBRVK_TAX_VAT7, '7': Rvk.LIBRVK_TAX_VAT7,
+    vat107: Rvk.LIBRVK_TAX_VAT107, '107': Rvk.LIBRVK_TAX_VAT107,
+    vat22: Rvk.LIBRVK_TAX_VAT22, '22': Rvk.LIBRVK_TAX_VAT22,
+    vat122: Rvk.LIBRVK_TAX_VAT122, '122': Rvk.LIBRVK_TAX_VAT122
+};
+
+var CORRECTION_TYPES = {
+    sellCorrection: Rvk.LIBRVK_RT_SELL_CORRECTION, sellReturnCorrection: Rvk.LIBRVK_RT_SELL_RETURN_CORRECTION,
+    buyCorrection: Rvk.LIBRVK_RT_BUY_CORRECTION, buyReturnCorrection: Rvk.LIBRVK_RT_BUY_RETURN_CORRECTION
+};
+
+var RECEIPT_TYPES = {
+    sell: Rvk.LIBRVK_RT_SELL, sellReturn: Rvk.LIBRVK_RT_SELL_RETURN,
+    buy: Rvk.LIBRVK_RT_BUY, buyReturn: Rvk.LIBRVK_RT_BUY_RETURN
+};
+
+var PAYMENT_TYPES = {
+    cash: Rvk.LIBRVK_PT_CASH, electronically: Rvk.LIBRVK_PT_ELECTRONICALLY, prepaid: Rvk.LIBRVK_PT_PREPAID,
+    credit: Rvk.LIBRVK_PT_CREDIT, other: Rvk.LIBRVK_PT_OTHER
+};
+
+var PAYMENT_METHODS = {
+    fullPrepayment: 1, prepayment: 2, advance: 3, fullPayment: 4, partialPayment: 5, credit: 6, creditPayment: 7
+};
+
+var PAYMENT_OBJECTS = {
+    commodity: 1, excise: 2, job: 3, service: 4, gamblingBet: 5, gamblingPrize: 6, lottery: 7, lotteryPrize: 8,
+    intellectualActivity: 9, payment: 10, agentCommission: 11, composite: 12, pay: 12, another: 13,
+    proprietaryLaw: 14, nonOperatingIncome: 15, insuranceContributions: 16, otherContributions: 16,
+    merchantTax: 17, resortFee: 18, touristTax: 18, deposit: 19, consumption: 20,
+    soleProprietorCPIContributions: 21, cpiContributions: 22, soleProprietorCMIContributions: 23,
+    cmiContributions: 24, csiContributions: 25, casinoPayment: 26, fundsIssuance: 27,
+    exciseWithoutMarking: 30, exciseWithMarking: 31, commodityWithoutMarking: 32, commodityWithMarking: 33
+};
+
+var MARKING_CODE_TYPES = {other: Rvk.LIBRVK_MCT_OTHER, egais20: Rvk.LIBRVK_MCT_EGAIS_20, egais30: Rvk.LIBRVK_MCT_EGAIS_30};
+
+var MARKING_CODE_TYPES_1_2 = {
+    auto: Rvk.LIBRVK_MCT12_AUTO, imcUnrecognized: Rvk.LIBRVK_MCT12_UNKNOWN, imcShort: Rvk.LIBRVK_MCT12_SHORT,
+    imcFmVerifyCode88: Rvk.LIBRVK_MCT12_88_CHECK, imcVerifyCode44: Rvk.LIBRVK_MCT12_44_NO_CHECK,
+    imcFmVerifyCode44: Rvk.LIBRVK_MCT12_44_CHECK, imcVerifyCode4: Rvk.LIBRVK_MCT12_4_NO_CHECK
+};
+
+var MARKING_ESTIMATED_STATUS = {
+    itemPieceSold: Rvk.LIBRVK_MES_PIECE_SOLD, itemDryForSale: Rvk.LIBRVK_MES_DRY_FOR_SALE,
+    itemPieceReturn: Rvk.LIBRVK_MES_PIECE_RETURN, itemDryReturn: Rvk.LIBRVK_MES_DRY_RETURN,
+    itemPieceForSale: Rvk.LIBRVK_MES_PIECE_FOR_SALE, itemDrySold: Rvk.LIBRVK_MES_DRY_SOLD,
+    itemStatusUnchanged: Rvk.LIBRVK_MES_UNCHANGED
+};
+
+var ITEM_UNITS = {
+    piece: Rvk.LIBRVK_IU_PIECE, gram: Rvk.LIBRVK_IU_GRAM, kilogram: Rvk.LIBRVK_IU_KILOGRAM, ton: Rvk.LIBRVK_IU_TON,
+    centimeter: Rvk.LIBRVK_IU_CENTIMETER, decimeter: Rvk.LIBRVK_IU_DECIMETER, meter: Rvk.LIBRVK_IU_METER,
+    squareCentimeter: Rvk.LIBRVK_IU_SQUARE_CENTIMETER, squareDecimeter: Rvk.LIBRVK_IU_SQUARE_DECIMETER,
+    squareMeter: Rvk.LIBRVK_IU_SQUARE_METER, milliliter: Rvk.LIBRVK_IU_MILLILITER, liter: Rvk.LIBRVK_IU_LITER,
+    cubicMeter: Rvk.LIBRVK_IU_CUBIC_METER, kilowattHour: Rvk.LIBRVK_IU_KILOWATT_HOUR, gkal: Rvk.LIBRVK_IU_GKAL,
+    day: Rvk.LIBRVK_IU_DAY, hour: Rvk.LIBRVK_IU_HOUR, minute: Rvk.LIBRVK_IU_MINUTE, second: Rvk.LIBRVK_IU_SECOND,
+    kilobyte: Rvk.LIBRVK_IU_KILOBYTE, megabyte: Rvk.LIBRVK_IU_MEGABYTE, gigabyte: Rvk.LIBRVK_IU_GIGABYTE,
+    terabyte: Rvk.LIBRVK_IU_TERABYTE, otherUnits: Rvk.LIBRVK_IU_OTHER
+};
+
+var MARKING_OPERATOR_ITEM_STATUS = {
+    itemEstimatedStatusCorrect: Rvk.LIBRVK_OIS_ESTIMATED_STATUS_CORRECT,
+    itemEstimatedStatusIncorrect: Rvk.LIBRVK_OIS_ESTIMATED_STATUS_INCORRECT,
+    itemSaleStopped: Rvk.LIBRVK_OIS_SALE_STOPPED
+};
+
+var MARKING_FN_CHECK_ERROR_REASON = {
+    checked: Rvk.LIBRVK_CER_CHECKED, typeIncorrect: Rvk.LIBRVK_CER_TYPE_INCORRECT, noKeys: Rvk.LIBRVK_CER_NO_KEYS,
+    noGS1: Rvk.LIBRVK_CER_NO_GS1, other: Rvk.LIBRVK_CER_OTHER
+};
+
+var MARKING_OPERATOR_RESPONSE_RESULT = {
+    correct: Rvk.LIBRVK_ORR_CORRECT, incorrect: Rvk.LIBRVK_ORR_INCORRECT, unrecognized: Rvk.LIBRVK_ORR_UNRECOGNIZED
+};
+
+var MARKING_MODE_CHECKING_STATUS = {
+    blocked: Rvk.LIBRVK_MCS_BLOCK, noImcForCheck: Rvk.LIBRVK_MCS_NO_MARK_FOR_CHECK,
+    receivedImc: Rvk.LIBRVK_MCS_MARK_RECEIVE_B1, requestedImcStatus: Rvk.LIBRVK_MCS_MARK_STATE_QUERY_B5,
+    receivedImcStatus: Rvk.LIBRVK_MCS_MARK_STATE_ANSWER_B6
+};
+
+var NOTICE_FREE_MEMORY = {
+    less50: Rvk.LIBRVK_NFM_LESS_50_PERCENT, '50to80': Rvk.LIBRVK_NFM_FROM_50_TO_80_PERCENT,
+    '80to90': Rvk.LIBRVK_NFM_FROM_80_TO_90_PERCENT, more90: Rvk.LIBRVK_NFM_MORE_90_PERCENT,
+    outOfMemory: Rvk.LIBRVK_NFM_OUT_OF_MEMORY
+};
+
+var MARK_CHECKING_STATUS_IN_CASH = {
+    notExecuted: Rvk.LIBRVK_MCS_NOT_EXECUTED, executed: Rvk.LIBRVK_MCS_EXECUTED, completed: Rvk.LIBRVK_MCS_IS_OVER,
+    recievedResult: Rvk.LIBRVK_MCS_RESULT_IS_RECIEVED
+};
+
+var MARK_CHECKING_TYPE_IN_CASH = {
+    modeStandAlone: Rvk.LIBRVK_MCT_AUTONOMOUS, waitForResult: Rvk.LIBRVK_MCT_WAIT_FOR_RESULT,
+    notWaitForResult: Rvk.LIBRVK_MCT_RESULT_NOT_WAIT, notSendToServer: Rvk.LIBRVK_MCT_QUERY_NOT_SEND,
+    notFormRequest: Rvk.LIBRVK_MCT_QUERY_NOT_FORM
+};
+
+var MARK_CHECKING_STAGE_IN_CASH = {
+    waitForTask: Rvk.LIBRVK_MCST_WAITING_FOR_TASK, openConnection: Rvk.LIBRVK_MCST_OPENING_CONNECTION,
+    send: Rvk.LIBRVK_MCST_SENDING, waitForResult: Rvk.LIBRVK_MCST_WAITING_FOR_RESULT,
+    getResult: Rvk.LIBRVK_MCST_GETTING_RESULT, decodeResult: Rvk.LIBRVK_MCST_DECODE_RESULT,
+    completed: Rvk.LIBRVK_MCST_TASK_IS_OVER, waitForRepeat: Rvk.LIBRVK_MCST_WAITING_FOR_REPEAT
+};
+
+var REGISTRATION_POSITION_FORM = {
+    electronicAndPrint: Rvk.LIBRVK_RPF_ELECTRONIC_AND_PRINT, onlyElectronic: Rvk.LIBRVK_RPF_ONLY_ELECTRONIC,
+    onlyPrint: Rvk.LIBRVK_RPF_ONLY_PRINT
+};
+
+function pad2(n) {
+    return (n < 10 ? '0' : '') + n;
+}
+
+// The register's wall-clock time (carried in the UTC fields) labelled with the host's offset.
+function dateToIsoString(date) {
+    var offset = -new Date().getTimezoneOffset();
+    var sign = offset < 0 ? '-' : '+';
+    offset = Math.abs(offset);
+    return date.getUTCFullYear() + '-' + pad2(date.getUTCMonth() + 1) + '-' + pad2(date.getUTCDate()) + 'T' +
+        pad2(date.getUTCHours()) + ':' + pad2(date.getUTCMinutes()) + ':' + pad2(date.getUTCSeconds()) +
+        sign + pad2(Math.floor(offset / 60)) + ':' + pad2(offset % 60);
+}
+
+var NORMAL_CANCEL_ERRORS = [
+    Rvk.LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT, Rvk.LIBRVK_ERROR_INVALID_MODE, Rvk.LIBRVK_ERROR_MODE_BLOCKED,
+    Rvk.LIBRVK_ERROR_SHIFT_EXPIRED, Rvk.LIBRVK_ERROR_OPEN_SHIFT_REPORT_INTERRUPTED,
+    Rvk.LIBRVK_ERROR_CLOSE_FN_REPORT_INTERRUPTED, Rvk.LIBRVK_ERROR_BLOCKED_BY_REPORT_INTERRUPTION,
+    Rvk.LIBRVK_ERROR_OFD_EXCHANGE_REPORT_INTERRUPTED, Rvk.LIBRVK_ERROR_CLOSE_RECEIPT_INTERRUPTED,
+    Rvk.LIBRVK_ERROR_REGISTRATION_REPORT_INTERRUPTED, Rvk.LIBRVK_ERROR_REPORT_INTERRUPTED
+];
+
+function isNormalCancelError(code) {
+    return NORMAL_CANCEL_ERRORS.indexOf(code) >= 0;
+}
+
+function parseFrom(dict, value) {
+    if (value === undefined || value === null)
+        return undefined;
+    var key = String(value);
+    if (Object.prototype.hasOwnProperty.call(dict, key))
+        return dict[key];
+    var number = parseInt(key, 10);
+    return isNaN(number) ? undefined : number;
+}
+
+function makeDotPath(path, newSection) {
+    return typeof newSection === 'string' && newSection.length > 0 ? path + '.' + newSection : path;
+}
+
+function extractKeyValue(dict, value) {
+    for (var key in dict) {
+        if (Object.prototype.hasOwnProperty.call(dict, key) && dict[key] === value)
+            return key;
+    }
+    return '';
+}
+
+function trim(text) {
+    return String(text).replace(/^\s+|\s+$/g, '');
+}
+
+function queryFn(type, selectors) {
+    Rvk.setParam(Rvk.LIBRVK_PARAM_FN_DATA_TYPE, type);
+    for (var id in selectors || {})
+        Rvk.setParam(Number(id), selectors[id]);
+    return Rvk.fnQueryData() >= 0;
+}
+
+function tagText(tag) {
+    return queryFn(Rvk.LIBRVK_FNDT_TAG_VALUE, makeSelector(Rvk.LIBRVK_PARAM_TAG_NUMBER, tag))
+        ? Rvk.getParamString(Rvk.LIBRVK_PARAM_TAG_VALUE) : undefined;
+}
+
+function makeSelector(id, value) {
+    var selector = {};
+    selector[id] = value;
+    return selector;
+}
+
+// The document keys of the last receipt or document, the storage number, the registration
+// number, the shift and the tax service's site; a failed query only leaves its keys out.
+function getFiscalParams(forReceipt) {
+    var params = {};
+    if (queryFn(forReceipt ? Rvk.LIBRVK_FNDT_LAST_RECEIPT : Rvk.LIBRVK_FNDT_LAST_DOCUMENT)) {
+        if (forReceipt)
+            params.total = Rvk.getParamDouble(Rvk.LIBRVK_PARAM_RECEIPT_SUM);
+        params.fiscalDocumentNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER);
+        params.fiscalDocumentDateTime = dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME));
+        params.fiscalDocumentSign = Rvk.getParamString(Rvk.LIBRVK_PARAM_FISCAL_SIGN);
+    }
+    if (queryFn(Rvk.LIBRVK_FNDT_FN_INFO))
+        params.fnNumber = Rvk.getParamString(Rvk.LIBRVK_PARAM_SERIAL_NUMBER);
+    var registration = tagText(1037);
+    if (registration !== undefined)
+        params.registrationNumber = trim(registration);
+    if (queryFn(Rvk.LIBRVK_FNDT_SHIFT)) {
+        params.shiftNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_SHIFT_NUMBER);
+        if (forReceipt)
+            params.fiscalReceiptNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPT_NUMBER);
+    }
+    var site = tagText(1060);
+    if (site !== undefined)
+        params.fnsUrl = site;
+    return params;
+}
+
+function getWarnings() {
+    var warnings = {};
+    Rvk.setParam(Rvk.LIBRVK_PARAM_DATA_TYPE, Rvk.LIBRVK_DT_STATUS);
+    if (Rvk.queryData() >= 0 && !Rvk.getParamBool(Rvk.LIBRVK_PARAM_FISCAL))
+        warnings.nonFiscal = true;
+    if (Rvk.checkDocumentClosed() >= 0 && !Rvk.getParamBool(Rvk.LIBRVK_PARAM_DOCUMENT_PRINTED))
+        warnings.notPrinted = true;
+    return warnings;
+}
+
+function getOfdExchangeErrors() {
+    if (!queryFn(Rvk.LIBRVK_FNDT_ERRORS))
+        return {};
+    return {
+        fnCommandCode: Rvk.getParamInt(Rvk.LIBRVK_PARAM_COMMAND_CODE),
+        documentNumber: Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER),
+        fn: {code: Rvk.getParamInt(Rvk.LIBRVK_PARAM_FN_ERROR), description: Rvk.getParamString(Rvk.LIBRVK_PARAM_FN_ERROR_TEXT)},
+        network: {code: Rvk.getParamInt(Rvk.LIBRVK_PARAM_NETWORK_ERROR),
+                  description: Rvk.getParamString(Rvk.LIBRVK_PARAM_NETWORK_ERROR_TEXT)},
+        ofd: {code: Rvk.getParamInt(Rvk.LIBRVK_PARAM_OFD_ERROR), description: Rvk.getParamString(Rvk.LIBRVK_PARAM_OFD_ERROR_TEXT)},
+        lastSuccessConnectionDateTime: dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME))
+    };
+}
+
+// The fiscal result of the last document, or of the document with the given number.
+function getFiscalDocumentResult(number, recovery) {
+    var warnings = {};
+    if (recovery !== undefined)
+        warnings.recovered = recovery;
+    Rvk.setParam(Rvk.LIBRVK_PARAM_DATA_TYPE, Rvk.LIBRVK_DT_STATUS);
+    var nonFiscal = Rvk.queryData() >= 0 && !Rvk.getParamBool(Rvk.LIBRVK_PARAM_FISCAL);
+    if (nonFiscal)
+        warnings.nonFiscal = true;
+    if (!queryFn(Rvk.LIBRVK_FNDT_LAST_DOCUMENT))
+        return nonFiscal ? Rvk.ok({fiscalParams: {}, warnings: warnings}) : Rvk.error();
+    var last = Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER);
+    if (number === undefined || number < 0 || number === last)
+        number = last;
+    else if (last < number)
+        return Rvk.result(Rvk.LIBRVK_ERROR_FN_NO_MORE_DATA);
+    var params = {fiscalDocumentNumber: number};
+    if (queryFn(Rvk.LIBRVK_FNDT_FN_INFO))
+        params.fnNumber = Rvk.getParamString(Rvk.LIBRVK_PARAM_SERIAL_NUMBER);
+    var registration = tagText(1037);
+    if (registration !== undefined)
+        params.registrationNumber = trim(registration);
+    var site = tagText(1060);
+    if (site !== undefined)
+        params.fnsUrl = site;
+    var kind = 'other';
+    if (queryFn(Rvk.LIBRVK_FNDT_DOCUMENT_BY_NUMBER, makeSelector(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER, number))) {
+        params.fiscalDocumentNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER);
+        params.fiscalDocumentDateTime = dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME));
+        params.fiscalDocumentSign = Rvk.getParamString(Rvk.LIBRVK_PARAM_FISCAL_SIGN);
+        var type = Rvk.getParamInt(Rvk.LIBRVK_PARAM_FN_DOCUMENT_TYPE);
+        if (type === Rvk.LIBRVK_FN_DOC_RECEIPT || type === Rvk.LIBRVK_FN_DOC_BSO ||
+                type === Rvk.LIBRVK_FN_DOC_CORRECTION || type === Rvk.LIBRVK_FN_DOC_BSO_CORRECTION) {
+            kind = 'receipt';
+            params.total = Rvk.getParamDouble(1020);
+        } else if (type === Rvk.LIBRVK_FN_DOC_CLOSE_SHIFT) {
+            kind = 'closeShift';
+        } else if (type === Rvk.LIBRVK_FN_DOC_EXCHANGE_STATUS) {
+            kind = 'exchangeStatus';
+        }
+    }
+    var answer = {fiscalParams: params, warnings: warnings};
+    if (number === last) {
+        if (Rvk.checkDocumentClosed() >= 0 && !Rvk.getParamBool(Rvk.LIBRVK_PARAM_DOCUMENT_PRINTED))
+            warnings.notPrinted = true;
+        if (queryFn(Rvk.LIBRVK_FNDT_SHIFT)) {
+            params.shiftNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_SHIFT_NUMBER);
+            if (kind === 'receipt')
+                params.fiscalReceiptNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPT_NUMBER);
+            if (kind === 'closeShift')
+                params.receiptsCount = Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPT_NUMBER);
+        }
+        if (kind === 'exchangeStatus' && queryFn(Rvk.LIBRVK_FNDT_OFD_EXCHANGE_STATUS)) {
+            answer.status = {
+                notSentCount: Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENTS_COUNT),
+                notSentFirstDocDateTime: dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME)),
+                notSentFirstDocNumber: Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER)
+            };
+            answer.errors = getOfdExchangeErrors();
+        }
+    } else {
+        params.shiftNumber = 0;
+        if (kind === 'receipt')
+            params.fiscalReceiptNumber = 0;
+        if (kind === 'closeShift')
+            params.receiptsCount = 0;
+    }
+    return Rvk.ok(answer);
+}
+
+exports.FFD_VERSIONS = FFD_VERSIONS;
+exports.TAXATION_TYPES = TAXATION_TYPES;
+exports.AGENT_TYPES = AGENT_TYPES;
+exports.TAX_TYPES = TAX_TYPES;
+exports.CORRECTION_TYPES = CORRECTION_TYPES;
+exports.RECEIPT_TYPES = RECEIPT_TYPES;
+exports.PAYMENT_TYPES = PAYMENT_TYPES;
+exports.PAYMENT_METHODS = PAYMENT_METHODS;
+exports.PAYMENT_OBJECTS = PAYMENT_OBJECTS;
+exports.MARKING_CODE_TYPES = MARKING_CODE_TYPES;
+exports.MARKING_CODE_TYPES_1_2 = MARKING_CODE_TYPES_1_2;
+exports.MARKING_ESTIMATED_STATUS = MARKING_ESTIMATED_STATUS;
+exports.ITEM_UNITS = ITEM_UNITS;
+exports.MARKING_OPERATOR_ITEM_STATUS = MARKING_OPERATOR_ITEM_STATUS;
+exports.MARKING_FN_CHECK_ERROR_REASON = MARKING_FN_CHECK_ERROR_REASON;
+exports.MARKING_OPERATOR_RESPONSE_RESULT = MARKING_OPERATOR_RESPONSE_RESULT;
+exports.MARKING_MODE_CHECKING_STATUS = MARKING_MODE_CHECKING_STATUS;
+exports.NOTICE_FREE_MEMORY = NOTICE_FREE_MEMORY;
+exports.MARK_CHECKING_STATUS_IN_CASH = MARK_CHECKING_STATUS_IN_CASH;
+exports.MARK_CHECKING_TYPE_IN_CASH = MARK_CHECKING_TYPE_IN_CASH;
+exports.MARK_CHECKING_STAGE_IN_CASH = MARK_CHECKING_STAGE_IN_CASH;
+exports.REGISTRATION_POSITION_FORM = REGISTRATION_POSITION_FORM;
+exports.dateToIsoString = dateToIsoString;
+exports.isNormalCancelError = isNormalCancelError;
+exports.getFiscalParams = getFiscalParams;
+exports.getWarnings = getWarnings;
+exports.getOfdExchangeErrors = getOfdExchangeErrors;
+exports.getFiscalDocumentResult = getFiscalDocumentResult;
+exports.makeDotPath = makeDotPath;
+exports.extractKeyValue = extractKeyValue;
+exports.parseTaxType = function (v) { return parseFrom(TAX_TYPES, v); };
+exports.parsePaymentType = function (v) { return parseFrom(PAYMENT_TYPES, v); };
+exports.parsePaymentMethod = function (v) { return parseFrom(PAYMENT_METHODS, v); };
+exports.parsePaymentObject = function (v) { return parseFrom(PAYMENT_OBJECTS, v); };
+exports.parseMarkingCodeType = function (v) { return parseFrom(MARKING_CODE_TYPES, v); };
+exports.parseMarkingCodeTypeFfd_1_2 = function (v) { return parseFrom(MARKING_CODE_TYPES_1_2, v); };
+exports.parseMarkingEstimatedStatus = function (v) { return parseFrom(MARKING_ESTIMATED_STATUS, v); };
+exports.parseItemUnits = function (v) { return parseFrom(ITEM_UNITS, v); };

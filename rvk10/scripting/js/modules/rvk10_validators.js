@@ -1,0 +1,391 @@
+// Field checks of the JSON tasks: each returns the field or throws one of the error objects
+// below, which name the field by its dotted path; parseErrorResult turns them into the task's
+// answer.
+var utils = require('rvk10_utils');
+
+function InvalidJsonValueError(path, value) {
+    return {name: 'InvalidJsonValueError', path: path, value: value};
+}
+
+function InvalidJsonTypeError(path, expectedType) {
+    return {name: 'InvalidJsonTypeError', path: path, expectedType: expectedType};
+}
+
+function JsonValueNotFoundError(path) {
+    return {name: 'JsonValueNotFoundError', path: path};
+}
+
+function JsonSizeTooBig(value) {
+    return {name: 'JsonSizeTooBig', value: value};
+}
+
+var PATH_ERRORS = ['InvalidJsonValueError', 'InvalidJsonTypeError', 'JsonValueNotFoundError'];
+
+function isPathError(e) {
+    return e !== null && typeof e === 'object' && PATH_ERRORS.indexOf(e.name) >= 0;
+}
+
+// Runs check() and prefixes the path of a field error with the enclosing level's path.
+function within(prefix, check) {
+    try {
+        return check();
+    } catch (e) {
+        if (!isPathError(e))
+            throw e;
+        var copy = {};
+        for (var key in e)
+            copy[key] = e[key];
+        copy.path = e.path === undefined || e.path === '' ? prefix : utils.makeDotPath(prefix, e.path);
+        if (e.path && e.path.charAt(0) === '[')
+            copy.path = prefix + e.path;
+        throw copy;
+    }
+}
+
+function isMissing(field) {
+    if (field === undefined || field === null)
+        return true;
+    if (typeof field === 'object' && !Array.isArray(field) && !(field instanceof Uint8Array) &&
+            Object.keys(field).length === 0)
+        return true;
+    return false;
+}
+
+function mustValue(field, name) {
+    if (isMissing(field))
+        throw JsonValueNotFoundError(name);
+    return field;
+}
+
+function mustTypes(field, name, types) {
+    mustValue(field, name);
+    if (types.indexOf(typeof field) < 0)
+        throw InvalidJsonTypeError(name, types.join('|'));
+    return field;
+}
+
+function mustTypesOrMissing(field, name, types) {
+    if (field === undefined || field === null)
+        return field;
+    if (types.indexOf(typeof field) < 0)
+        throw InvalidJsonTypeError(name, types.concat(['undefined']).join('|'));
+    return field;
+}
+
+function mustNumber(field, name) { return mustTypes(field, name, ['number']); }
+function mustBoolean(field, name) { return mustTypes(field, name, ['boolean']); }
+function mustString(field, name) { return mustTypes(field, name, ['string']); }
+function mustObject(field, name) { return mustTypes(field, name, ['object']); }
+function mustNumberOrMissing(field, name) { return mustTypesOrMissing(field, name, ['number']); }
+function mustBooleanOrMissing(field, name) { return mustTypesOrMissing(field, name, ['boolean']); }
+function mustStringOrMissing(field, name) { return mustTypesOrMissing(field, name, ['string']); }
+function mustObjectOrMissing(field, name) { return mustTypesOrMissing(field, name, ['object']); }
+
+function mustArray(field, name) {
+    if (field === undefined || field === null)
+        throw JsonValueNotFoundError(name);
+    if (!Array.isArray(field))
+        throw InvalidJsonTypeError(name, 'array');
+    return field;
+}
+
+function mustByteArray(field, name) {
+    if (field === undefined || field === null)
+        throw JsonValueNotFoundError(name);
+    if (!(field instanceof Uint8Array))
+        throw InvalidJsonTypeError(name, 'array');
+    return field;
+}
+
+function mustArrayOrMissing(field, name) {
+    if (field === undefined || field === null)
+        return field;
+    if (!Array.isArray(field))
+        throw InvalidJsonTypeError(name, 'array|undefined');
+    return field;
+}
+
+function mustStringValues(field, name, values) {
+    mustString(field, name);
+    if (values.indexOf(field) < 0)
+        throw InvalidJsonValueError(name, field);
+    return field;
+}
+
+function mustStringOrMissingValues(field, name, values) {
+    mustStringOrMissing(field, name);
+    if (field !== undefined && field !== null && field !== '' && values.indexOf(field) < 0)
+        throw InvalidJsonValueError(name, field);
+    return field;
+}
+
+function mustObjectValidator(field, name, validator) {
+    mustObject(field, name);
+    within(name, function () { validator(field); });
+    return field;
+}
+
+function mustObjectOrMissingValidator(field, name, validator) {
+    if (isMissing(field))
+        return field;
+    mustObjectOrMissing(field, name);
+    within(name, function () { validator(field); });
+    return field;
+}
+
+function mustDictValue(field, name, dict) {
+    mustTypes(field, name, ['string', 'number']);
+    if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(dict, field))
+        throw InvalidJsonValueError(name, field);
+    return field;
+}
+
+function mustDictValueOrMissing(field, name, dict) {
+    if (field === undefined || field === null)
+        return field;
+    mustTypesOrMissing(field, name, ['string', 'number']);
+    if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(dict, field))
+        throw InvalidJsonValueError(name, field);
+    return field;
+}
+
+// A word of the dictionary, or a text whose leading digits read as a number.
+function mustWordOrNumberText(field, name, dict) {
+    mustStringOrMissing(field, name);
+    if (typeof field === 'string' && !Object.prototype.hasOwnProperty.call(dict, field) && isNaN(parseInt(field, 10)))
+        throw InvalidJsonValueError(name, field);
+    return field;
+}
+
+function eachElement(list, name, check) {
+    for (var i = 0; i < list.length; ++i) {
+        (function (index) {
+            within(name + '[' + index + ']', function () { check(list[index]); });
+        })(i);
+    }
+}
+
+var ALIGNMENTS = ['left', 'center', 'right'];
+var BARCODE_TYPES = ['EAN8', 'EAN13', 'UPCA', 'UPCE', 'CODE39', 'CODE93', 'CODE128', 'CODABAR', 'ITF', 'ITF14',
+                     'GS1_128', 'PDF417', 'QR', 'CODE39_EXTENDED'];
+var BASE64 = /^[A-Za-z0-9+\/]*={0,2}$/;
+
+function isBase64(text) {
+    return typeof text === 'string' && text.length % 4 === 0 && BASE64.test(text);
+}
+
+function validateTextItem(item) {
+    mustStringOrMissing(item.text, 'text');
+    mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
+    mustStringOrMissingValues(item.wrap, 'wrap', ['none', 'chars', 'words']);
+    mustNumberOrMissing(item.font, 'font');
+    mustBooleanOrMissing(item.doubleWidth, 'doubleWidth');
+    mustBooleanOrMissing(item.doubleHeight, 'doubleHeight');
+}
+
+function validateBarcodeItem(item) {
+    mustString(item.barcode, 'barcode');
+    mustStringValues(item.barcodeType, 'barcodeType', BARCODE_TYPES);
+    mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
+    mustNumberOrMissing(item.scale, 'scale');
+    mustNumberOrMissing(item.height, 'height');
+    mustBooleanOrMissing(item.printText, 'printText');
+    mustArrayOrMissing(item.overlay, 'overlay');
+    eachElement(item.overlay || [], 'overlay', function (element) {
+        mustString(element.type, 'type');
+        if (element.type === 'text')
+            validateTextItem(element);
+    });
+}
+
+function validatePictureFromMemoryItem(item) {
+    mustNumber(item.pictureNumber, 'pictureNumber');
+    mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
+}
+
+function validatePixelsItem(item) {
+    mustString(item.pixels, 'pixels');
+    if (!isBase64(item.pixels))
+        throw InvalidJsonValueError('pixels', 'not-base64-string');
+    mustNumber(item.width, 'width');
+    mustNumberOrMissing(item.scale, 'scale');
+    mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
+}
+
+// One element of a non-fiscal part; elements of other kinds pass.
+function validatePrintItem(item) {
+    mustString(item.type, 'type');
+    if (item.type === 'text')
+        validateTextItem(item);
+    else if (item.type === 'barcode')
+        validateBarcodeItem(item);
+    else if (item.type === 'pictureFromMemory')
+        validatePictureFromMemoryItem(item);
+    else if (item.type === 'pixels')
+        validatePixelsItem(item);
+}
+
+// The elements of a non-fiscal part (pre- and post-items, non-fiscal documents).
+function validatePrintItems(list, name) {
+    mustArray(list, name);
+    eachElement(list, name, validatePrintItem);
+}
+
+function validatePrePostItems(list, name) { validatePrintItems(list, name); }
+function validatePreItems(list) { validatePrintItems(list, 'preItems'); }
+function validatePostItems(list) { validatePrintItems(list, 'postItems'); }
+
+function validateOperator(operator) {
+    return mustObjectOrMissingValidator(operator, 'operator', function (o) {
+        mustString(o.name, 'name');
+        mustStringOrMissing(o.vatin, 'vatin');
+    });
+}
+
+var NOMENCLATURE_TYPES = ['furs', 'medicines', 'tobacco', 'shoes'];
+var PRODUCT_CODE_NAMES = ['undefined', 'ean8', 'ean13', 'itf14', 'gs10', 'gs1m', 'short', 'furs', 'egais20',
+                          'egais30', 'f1', 'f2', 'f3', 'f4', 'f5', 'f6'];
+
+function validateProductCodes(codes) {
+    var named = false;
+    PRODUCT_CODE_NAMES.forEach(function (key) {
+        mustStringOrMissing(codes[key], key);
+        if (codes[key] !== undefined && codes[key] !== null)
+            named = true;
+    });
+    mustArrayOrMissing(codes.codes, 'codes');
+    eachElement(codes.codes || [], 'codes', function (code) { mustString(code, ''); });
+    var listed = codes.codes !== undefined && codes.codes !== null;
+    if (named === listed)
+        throw InvalidJsonValueError('codes[]', 'collision of array and tags');
+}
+
+function validatePositionItem(item) {
+    mustStringOrMissing(item.name, 'name');
+    mustNumber(item.price, 'price');
+    mustNumber(item.quantity, 'quantity');
+    mustNumber(item.amount, 'amount');
+    mustNumberOrMissing(item.infoDiscountAmount, 'infoDiscountAmount');
+    mustNumberOrMissing(item.department, 'department');
+    mustTypesOrMissing(item.measurementUnit, 'measurementUnit', ['number', 'string']);
+    mustBooleanOrMissing(item.piece, 'piece');
+    mustWordOrNumberText(item.paymentMethod, 'paymentMethod', utils.PAYMENT_METHODS);
+    mustWordOrNumberText(item.paymentObject, 'paymentObject', utils.PAYMENT_OBJECTS);
+    mustTypesOrMissing(item.nomenclatureCode, 'nomenclatureCode', ['object', 'string']);
+    if (typeof item.nomenclatureCode === 'object' && !isMissing(item.nomenclatureCode)) {
+        within('nomenclatureCode', function () {
+            mustStringValues(item.nomenclatureCode.type, 'type', NOMENCLATURE_TYPES);
+            mustStringOrMissing(item.nomenclatureCode.gtin, 'gtin');
+            mustString(item.nomenclatureCode.serial, 'serial');
+        });
+    }
+    mustObjectOrMissingValidator(item.markingCode, 'markingCode', function (code) {
+        mustString(code.mark, 'mark');
+        mustDictValueOrMissing(code.type, 'type', utils.MARKING_CODE_TYPES);
+    });
+    mustObjectOrMissingValidator(item.tax, 'tax', function (tax) {
+        mustDictValue(tax.type, 'type', utils.TAX_TYPES);
+        mustNumberOrMissing(tax.sum, 'sum');
+    });
+    mustStringOrMissing(item.additionalAttribute, 'additionalAttribute');
+    mustBooleanOrMissing(item.additionalAttributePrint, 'additionalAttributePrint');
+    mustNumberOrMissing(item.exciseSum, 'exciseSum');
+    if (typeof item.exciseSum === 'number' && item.exciseSum < 0)
+        throw InvalidJsonValueError('exciseSum', item.exciseSum);
+    mustStringOrMissing(item.countryCode, 'countryCode');
+    mustStringOrMissing(item.customsDeclaration, 'customsDeclaration');
+    mustObjectOrMissingValidator(item.productCodes, 'productCodes', validateProductCodes);
+    ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'].forEach(function (key) {
+        mustNumberOrMissing(item[key], key);
+    });
+    mustDictValueOrMissing(item.positionForm, 'positionForm', utils.REGISTRATION_POSITION_FORM);
+}
+
+function validateUserAttributeItem(item) {
+    mustStringOrMissing(item.name, 'name');
+    mustStringOrMissing(item.value, 'value');
+    mustBooleanOrMissing(item.print, 'print');
+}
+
+function validateAdditionalAttributeItem(item) {
+    mustString(item.value, 'value');
+    mustBooleanOrMissing(item.print, 'print');
+}
+
+function validateAdditionalAttributeReport(item) {
+    mustStringOrMissing(item.name, 'name');
+    mustStringOrMissing(item.value, 'value');
+}
+
+// The task's answer for a failed check: error 501 with the message naming the field; any other
+// thrown value is thrown again.
+function parseErrorResult(e) {
+    if (e === null || typeof e !== 'object')
+        throw e;
+    var message;
+    if (e.name === 'InvalidJsonValueError')
+        message = 'Некорректное значение поля "' + e.path + '" (' + e.value + ')';
+    else if (e.name === 'InvalidJsonTypeError')
+        message = 'Поле "' + e.path + '" имеет неверный тип (ожидается "' + e.expectedType + '")';
+    else if (e.name === 'JsonValueNotFoundError')
+        message = 'Поле "' + e.path + '" отсутствует';
+    else if (e.name === 'JsonSizeTooBig')
+        message = 'Размер чека: ' + e.value + ' байт. Допустимый размер чека не более 32768 байт';
+    else
+        throw e;
+    return Rvk.result(Rvk.LIBRVK_ERROR_RECEIPT_PARSE_ERROR, message);
+}
+
+// Runs the checks of a task: null when they pass, else the answer for the first failure.
+function check(task, checks) {
+    try {
+        checks(task);
+        return null;
+    } catch (e) {
+        return parseErrorResult(e);
+    }
+}
+
+exports.InvalidJsonValueError = InvalidJsonValueError;
+exports.InvalidJsonTypeError = InvalidJsonTypeError;
+exports.JsonValueNotFoundError = JsonValueNotFoundError;
+exports.JsonSizeTooBig = JsonSizeTooBig;
+exports.isMissing = isMissing;
+exports.mustValue = mustValue;
+exports.mustTypes = mustTypes;
+exports.mustTypesOrMissing = mustTypesOrMissing;
+exports.mustNumber = mustNumber;
+exports.mustBoolean = mustBoolean;
+exports.mustString = mustString;
+exports.mustObject = mustObject;
+exports.mustNumberOrMissing = mustNumberOrMissing;
+exports.mustBooleanOrMissing = mustBooleanOrMissing;
+exports.mustStringOrMissing = mustStringOrMissing;
+exports.mustObjectOrMissing = mustObjectOrMissing;
+exports.mustArray = mustArray;
+exports.mustByteArray = mustByteArray;
+exports.mustArrayOrMissing = mustArrayOrMissing;
+exports.mustStringValues = mustStringValues;
+exports.mustStringOrMissingValues = mustStringOrMissingValues;
+exports.mustObjectValidator = mustObjectValidator;
+exports.mustObjectOrMissingValidator = mustObjectOrMissingValidator;
+exports.mustDictValue = mustDictValue;
+exports.mustDictValueOrMissing = mustDictValueOrMissing;
+exports.within = within;
+exports.eachElement = eachElement;
+exports.validateTextItem = validateTextItem;
+exports.validateBarcodeItem = validateBarcodeItem;
+exports.validatePictureFromMemoryItem = validatePictureFromMemoryItem;
+exports.validatePixelsItem = validatePixelsItem;
+exports.validatePrintItem = validatePrintItem;
+exports.validatePrintItems = validatePrintItems;
+exports.validatePrePostItems = validatePrePostItems;
+exports.validatePreItems = validatePreItems;
+exports.validatePostItems = validatePostItems;
+exports.validateOperator = validateOperator;
+exports.validatePositionItem = validatePositionItem;
+exports.validateUserAttributeItem = validateUserAttributeItem;
+exports.validateAdditionalAttributeItem = validateAdditionalAttributeItem;
+exports.validateAdditionalAttributeReport = validateAdditionalAttributeReport;
+exports.parseErrorResult = parseErrorResult;
+exports.check = check;

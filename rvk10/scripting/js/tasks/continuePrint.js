@@ -1,0 +1,6 @@
+// Continues a print that the register interrupted.
+var steps = require('rvk10_tasks');
+
+function execute(task) {
+    return steps.singleCall(function () { return Rvk.continuePrint(); });
+}

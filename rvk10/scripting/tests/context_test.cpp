@@ -1,0 +1,198 @@
+// The script engine through the C entries of a handle on the stub device: executable scripts
+// and what they answer, the host object Rvk, the globals, the module loader, and the JSON-task
+// scripts found by type (uploaded, user file, built in).
+#include <gtest/gtest.h>
+#include <string>
+
+#include "script_engine_fixture.h"
+
+TEST_F(ScriptEngineFixture, ExecutableScriptsAnswerTheirValuesAsText)
+{
+    const ScriptCase cases[] = {
+        {L"return 5", L"", 0, L"5"},
+        {L"return 2.5", L"", 0, L"2.5"},
+        {L"return 'Касса'", L"", 0, L"Касса"},
+        {L"return true", L"", 0, L"true"},
+        {L"return null", L"", 0, L"null"},
+        {L"var x = 1;", L"", 0, L""},
+        {L"return new Uint8Array([1, 171])", L"", 0, L"01 AB"},
+        {L"return {a: [1, 'б']}", L"", 0, L"{\"a\":[1,\"б\"]}"},
+        {L"return __scriptParams", L"", 0, L"{}"},
+        {L"return __scriptParams", L"[1,2]", 0, L"[1,2]"},
+        {L"return __scriptParams.a", L"{\"a\":7}", 0, L"7"},
+        {L"return 1", L"5", LIBRVK_ERROR_INVALID_SCRIPT_PARAMS, L""},
+        {L"return 1", L"{", LIBRVK_ERROR_INVALID_SCRIPT_PARAMS, L""},
+        {L"return Rvk.ok({x: 1})", L"", 0, L"{\"x\":1}"},
+        {L"return Rvk.ok()", L"", 0, L""},
+        {L"return Rvk.result(Rvk.LIBRVK_ERROR_INVALID_RECEIPT_TYPE)", L"", LIBRVK_ERROR_INVALID_RECEIPT_TYPE, L""},
+        {L"return Rvk.result(1234, 'своя ошибка', {a: 1})", L"", 1234, L"{\"a\":1}"},
+        // A text with a lone surrogate still answers valid text.
+        {L"return 'a' + String.fromCharCode(0xD800) + 'b'", L"", 0, L"a\uFFFDb"},
+        {L"return 'a' + String.fromCharCode(0xD83D, 0xDE00)", L"", 0, L"a\U0001F600"},
+    };
+    expectScripts(cases);
+    EXPECT_EQ(exec(L"return Rvk.result(99999)"), -1);
+    EXPECT_EQ(handle.description(), L"Неизвестная ошибка");
+    EXPECT_EQ(exec(L"return Rvk.result(Rvk.LIBRVK_ERROR_NOT_SUPPORTED)"), -1);
+    EXPECT_EQ(handle.description(), L"Не поддерживается в данной версии");
+}
+
+TEST_F(ScriptEngineFixture, HostObjectAndGlobals)
+{
+    const ScriptCase cases[] = {
+        {L"return Rvk.LIBRVK_PARAM_TEXT", L"", 0, L"65536"},
+        {L"return Rvk.LIBRVK_PARAM_JSON_DATA", L"", 0, L"65645"},
+        {L"return [Rvk.LIBRVK_OFD_CHANNEL_AUTO, Rvk.LIBRVK_OFD_CHANNEL_PROTO]", L"", 0, L"[2,2]"},
+        {L"return [Rvk.LIBRVK_BC_0, Rvk.LIBRVK_PT_6, Rvk.LIBRVK_MCT12_AUTO, Rvk.LIBRVK_MCT12_UNKNOWN]", L"", 0, L"[1,5,256,0]"},
+        {L"return Rvk.LIBRVK_UC_OTHERS", L"", 0, L"4294967295"},
+        {L"return Rvk.LIBRVK_SETTING_TIME_ZONE", L"", 0, L"TimeZone"},
+        {L"return Rvk.LIBRVK_ERROR_RECEIPT_PARSE_ERROR", L"", 0, L"501"},
+        {L"Rvk.IGNORE_IF_EMPTY = 5; Rvk.LIBRVK_PARAM_TEXT = 1; return [Rvk.IGNORE_IF_EMPTY, Rvk.LIBRVK_PARAM_TEXT]", L"", 0,
+         L"[1,65536]"},
+        {L"return Object.keys(Rvk).indexOf('LIBRVK_PARAM_TEXT')", L"", 0, L"-1"},
+        {L"return typeof Rvk.beep + ' ' + typeof Rvk.runFnCommand + ' ' + typeof Rvk.readDeviceSetting", L"", 0,
+         L"function function function"},
+        {L"return Rvk.version()", L"", 0, L"10.10.8.0"},
+        {L"return [ToUInt32(-1), ToUInt16(65537), ToUInt32()]", L"", 0, L"[4294967295,1,0]"},
+        {L"return JSON.stringify(new Result(0, ''))", L"", 0, L"{\"error\":0,\"isError\":false,\"errorDescription\":\"\"}"},
+        {L"return new Result(7, 'd', {a: 1}).isError", L"", 0, L"true"},
+        {L"var r = Rvk.ok(); return [r.error, r.errorDescription, r.result, r.events]", L"", 0,
+         L"[0,\"Ошибок нет\",null,null]"},
+        {L"return Rvk.result(99999).errorDescription", L"", 0, L"Неизвестная ошибка"},
+        {L"return [Rvk.getParamInt(1), Rvk.getParamString(1), Rvk.getParamByteArray(1).length, "
+         L"Rvk.getParamDateTime(1).getTime(), Rvk.isParamAvailable(1)]", L"", 0, L"[0,\"\",0,0,false]"},
+        {L"Rvk.setParam(Rvk.LIBRVK_PARAM_TEXT, undefined, Rvk.IGNORE_IF_EMPTY); "
+         L"Rvk.setParam(Rvk.LIBRVK_PARAM_TEXT, '', Rvk.IGNORE_IF_EMPTY); Rvk.setParam(1, 5); Rvk.setParam(2, true); "
+         L"Rvk.setParam(3, new Date(0)); Rvk.setParam(4, new Uint8Array([1])); return Rvk.resetParams()", L"", 0, L"0"},
+        {L"return Rvk.logWrite('FiscalPrinter', Rvk.LIBRVK_LOG_INFO, new Uint8Array([1, 0xAB, 0xFF]))", L"", 0, L"0"},
+        {L"Rvk.raise(); return 'no error'", L"", 0, L"no error"},
+        {L"Rvk.beep(); try { Rvk.raise(); } catch (e) { return e.name; }", L"", 0, L"EvalError"},
+        {L"Rvk.setParam(1, undefined)", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"Rvk.setParam(1, [1, 2])", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"Rvk.setParam('a', 1)", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"var beep = Rvk.beep; return beep()", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"return Result(0, '')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"return new Result('0', '')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"throw new Error('сбой')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"return (", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+    };
+    expectScripts(cases);
+    EXPECT_EQ(exec(L"Rvk.setParam(1, {})"), -1);
+    EXPECT_NE(handle.description().find(L"Неподдерживаемый тип параметра"), std::wstring::npos) << handle.description().size();
+    EXPECT_EQ(exec(L"throw new Error('сбой')"), -1);
+    EXPECT_EQ(handle.description().rfind(L"Ошибка выполнения скрипта: Error: сбой", 0), 0u);
+    EXPECT_EQ(exec(L"return ("), -1);
+    EXPECT_EQ(handle.description().rfind(L"Ошибка разбора/выполнения скрипта: SyntaxError", 0), 0u);
+}
+
+TEST_F(ScriptEngineFixture, FilesOfScripts)
+{
+    const std::wstring path = wide(folder() + "/lines.txt");
+    const std::wstring params = L"{\"path\": \"" + path + L"\"}";
+    ASSERT_EQ(exec(L"var f = FileOpen(__scriptParams.path, 'w'); var w = FileWrite(f, 'первая\\n' + new Array(101).join('x'));"
+                   L"return [f.isValid, w, FileClose(f), FileClose(f)]", params), 0);
+    EXPECT_EQ(scriptResult(), L"[true,0,0,-1]");
+    ASSERT_EQ(exec(L"var f = FileOpen(__scriptParams.path, 'r'); var r = [FileReadLine(f), FileReadLine(f).length, "
+                   L"FileReadLine(f), FileReadAll(f).length]; FileClose(f); return r", params), 0);
+    EXPECT_EQ(scriptResult(), L"[\"первая\",100,null,107]");
+    ASSERT_EQ(exec(L"var f = FileOpen(__scriptParams.path + '.none', 'r'); return [f.isValid, FileReadLine(f), "
+                   L"FileReadAll(f), FileClose(f), RenameFile(__scriptParams.path + '.none', 'x'), "
+                   L"RemoveFile(__scriptParams.path)]", params), 0);
+    EXPECT_EQ(scriptResult(), L"[false,null,null,-1,-1,0]");
+}
+
+TEST_F(ScriptEngineFixture, ModulesUploadedBuiltInOrFromTheScriptsFolder)
+{
+    writeScript("local_tools.js", "exports.twice = function (x) { return 2 * x; };\n");
+    writeScript("rvk10_missing.js", "exports.found = true;\n");
+    const ScriptCase cases[] = {
+        {L"var u = require('rvk10_utils'); return [u.parseTaxType('vat20') === Rvk.LIBRVK_TAX_VAT20, "
+         L"u.parseTaxType(20) === Rvk.LIBRVK_TAX_VAT20, String(u.parseTaxType('x')), u.parsePaymentObject('5abc'), "
+         L"u.makeDotPath('items[0]', ''), u.extractKeyValue(u.MARKING_FN_CHECK_ERROR_REASON, 99)]", L"", 0,
+         L"[true,true,\"undefined\",5,\"items[0]\",\"\"]"},
+        {L"return require('local_tools').twice(21)", L"", 0, L"42"},
+        {L"return require('local_tools') === require('local_tools')", L"", 0, L"true"},
+        {L"return require('rvk10_missing')", L"", 0, L"{}"},
+        {L"return require('../local_tools')", L"", 0, L"{}"},
+        {L"return require('absent_module')", L"", 0, L"{}"},
+        {L"return require(5)", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+    };
+    expectScripts(cases);
+    ASSERT_EQ(upload(LIBRVK_SCRIPT_LIBRARY, L"local_tools", L"exports.twice = function () { return 'uploaded'; };"), 0);
+    ASSERT_EQ(exec(L"return require('local_tools').twice(1)"), 0);
+    EXPECT_EQ(scriptResult(), L"uploaded");
+}
+
+TEST_F(ScriptEngineFixture, TaskScriptsFoundByType)
+{
+    // A user file replaces the built-in script; an uploaded script wins over both.
+    writeScript("json_reportX.js", "function execute(task) { return Rvk.ok({user: task.n}); }\n");
+    ASSERT_EQ(run(L"{\"type\": \"reportX\", \"n\": 3}"), 0);
+    EXPECT_EQ(answer(), L"{\"user\":3}");
+    EXPECT_EQ(librvk_get_param_bool(handle, LIBRVK_PARAM_IS_USER_SCRIPT), 1);
+    handle.setText(LIBRVK_PARAM_JSON_DATA, L"{\"type\": \"reportX\"}");
+    EXPECT_EQ(librvk_validate_json(handle), -1);
+    EXPECT_EQ(handle.code(), LIBRVK_ERROR_VALIDATE_FUNC_NOT_FOUND);
+    EXPECT_EQ(handle.description(), L"Функция \"validateTask()\" не найдена");
+
+    ASSERT_EQ(upload(LIBRVK_SCRIPT_JSON, L"reportX",
+                     L"function execute(task) { return Rvk.ok({uploaded: true}, {shiftAutoOpened: true}); }"), 0);
+    ASSERT_EQ(run(L"{\"type\": \"reportX\"}"), 0);
+    EXPECT_EQ(answer(), L"{\"uploaded\":true}");
+    EXPECT_EQ(librvk_is_param_available(handle, LIBRVK_PARAM_IS_USER_SCRIPT), 0);
+    EXPECT_EQ(librvk_get_param_bool(handle, LIBRVK_PARAM_SHIFT_AUTO_OPENED), 1);
+
+    const struct {
+        const char *file;
+        const char *script;
+        int code;
+        std::wstring description;
+    } faults[] = {
+        {"json_noExecute.js", "var x = 1;", 503, L"Функция \"execute()\" не найдена"},
+        {"json_plainObject.js", "function execute() { return {error: 0}; }", 503,
+         L"Ошибка выполнения метода \"execute()\" скрипта: результат должен быть объектом \"Result\""},
+        {"json_throws.js", "function execute() { throw new TypeError('плохо'); }", 503,
+         L"Ошибка выполнения метода \"execute()\" скрипта: TypeError: плохо"},
+        {"json_badValidate.js", "function validateTask() { return 1; } function execute() { return Rvk.ok(); }", 503,
+         L"Ошибка выполнения метода \"validateTask()\" скрипта: результат должен быть объектом \"Result\""},
+        {"json_refused.js", "function execute() { return Rvk.result(1001, 'отказ', {partial: 1}); }", 1001, L"отказ"},
+        {"json_syntax.js", "function execute( {", 503, L"Ошибка разбора/выполнения скрипта: SyntaxError"},
+    };
+    for (const auto &f : faults) {
+        SCOPED_TRACE(f.file);
+        writeScript(f.file, f.script);
+        std::string type(f.file + 5);
+        type.resize(type.size() - 3);
+        EXPECT_EQ(run(L"{\"type\": \"" + wide(type) + L"\"}"), -1);
+        EXPECT_EQ(handle.code(), f.code);
+        EXPECT_EQ(handle.description().substr(0, f.description.size()), f.description);
+        if (f.description.find(L"validateTask") == std::wstring::npos && f.description.find(L"SyntaxError") == std::wstring::npos) {
+            EXPECT_EQ(librvk_get_param_bool(handle, LIBRVK_PARAM_IS_USER_SCRIPT), 1) << "the task ran a user script";
+        }
+    }
+    EXPECT_EQ(answer(), L"") << "the answer of the failed task before it is kept";
+    ASSERT_EQ(run(L"{\"type\": \"refused\"}"), -1);
+    EXPECT_EQ(answer(), L"{\"partial\":1}");
+}
+
+TEST_F(ScriptEngineFixture, TaskTypesAndScriptIdsAreNeverPaths)
+{
+    writeScript("json_x.js", "function execute() { return Rvk.ok({reached: true}); }\n");
+    writeScript("exec_x.js", "return 'reached';\n");
+    for (const wchar_t *type : {L"../json_x", L"x/..", L"x.js", L"x y", L"", L"x\\\\y", L"ж"}) {
+        SCOPED_TRACE(utf8(type));
+        EXPECT_EQ(run(std::wstring(L"{\"type\": \"") + type + L"\"}"), -1);
+        EXPECT_EQ(handle.code(), LIBRVK_ERROR_INVALID_SCRIPT_NAME);
+        handle.setText(LIBRVK_PARAM_SCRIPT_NAME, type);
+        EXPECT_EQ(librvk_exec_driver_script_by_id(handle), -1);
+        EXPECT_EQ(handle.code(), LIBRVK_ERROR_INVALID_SCRIPT_NAME);
+    }
+    ASSERT_EQ(run(L"{\"type\": \"x\"}"), 0);
+    EXPECT_EQ(answer(), L"{\"reached\":true}");
+    handle.setText(LIBRVK_PARAM_SCRIPT_NAME, L"x");
+    ASSERT_EQ(librvk_exec_driver_script_by_id(handle), 0);
+    EXPECT_EQ(scriptResult(), L"reached");
+    EXPECT_EQ(run(L"{\"type\": \"nosuchtype\"}"), -1);
+    EXPECT_EQ(handle.code(), LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
+    EXPECT_EQ(handle.description(), L"Ошибка парсинга запроса (некорректное значение поля \"type\" (nosuchtype))");
+}

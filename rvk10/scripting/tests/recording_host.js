@@ -1,0 +1,59 @@
+// A stand-in for the driver under the task scripts: the host object Rvk with its driver
+// operations recorded (each with the parameters set before it) instead of run. Parameters:
+// failing (operation name to error code), outputs (parameter id to value), task (the task),
+// module and entry (what to run; without them the execute entry of the task script placed
+// before this text). Answers the calls and the task's result object.
+var calls = [];
+var pending = [];
+var lastError = 0;
+var failing = __scriptParams.failing || {};
+var outputs = __scriptParams.outputs || {};
+var real = Rvk;
+var fake = Object.create(real);
+
+function record(name) {
+    return function () {
+        calls.push({call: name, params: pending});
+        pending = [];
+        lastError = failing[name] || 0;
+        return lastError ? -1 : 0;
+    };
+}
+
+// Every driver operation is recorded; the result builders, parameters and errors are the fake's own.
+var OWN = ['result', 'error', 'ok', 'raise', 'version', 'getSingleSetting', 'getSettings', 'setParam',
+           'setNonPrintableParam', 'setUserParam', 'getParamBool', 'getParamInt', 'getParamDouble', 'getParamString',
+           'getParamDateTime', 'getParamByteArray', 'isParamAvailable', 'errorCode', 'errorDescription',
+           'errorRecommendation', 'resetError', 'logWrite', 'changeLabel', 'resetParams'];
+Object.keys(real).forEach(function (name) {
+    if (typeof real[name] === 'function' && OWN.indexOf(name) < 0)
+        fake[name] = record(name);
+});
+
+function store(id, value, flags) {
+    if ((flags & 1) && (value === undefined || value === null || value === '' ||
+            (value instanceof Uint8Array && value.length === 0)))
+        return;
+    if (value === undefined || value === null)
+        throw new TypeError('Неподдерживаемый тип параметра');
+    pending.push([id, value instanceof Uint8Array ? Array.prototype.slice.call(value) : value]);
+}
+
+fake.setParam = store;
+fake.setNonPrintableParam = store;
+fake.setUserParam = function (id, value, flags) { store('user' + id, value, flags); };
+fake.getParamInt = function (id) { return outputs[id] || 0; };
+fake.getParamDouble = function (id) { return outputs[id] || 0; };
+fake.getParamBool = function (id) { return !!outputs[id]; };
+fake.getParamString = function (id) { return outputs[id] === undefined ? '' : String(outputs[id]); };
+fake.getParamByteArray = function (id) { return new Uint8Array(outputs[id] || []); };
+fake.getParamDateTime = function (id) { return new Date(outputs[id] || 0); };
+fake.errorCode = function () { return lastError; };
+fake.error = function (result, events) {
+    return real.result(lastError, lastError ? 'ошибка ' + lastError : 'Ошибок нет', result, events);
+};
+Rvk = fake;
+
+var answer = __scriptParams.module ? require(__scriptParams.module)[__scriptParams.entry](__scriptParams.task)
+                                   : execute(__scriptParams.task);
+return {calls: calls, answer: JSON.parse(JSON.stringify(answer))};
