@@ -86,9 +86,42 @@ public:
         bool m_failed = false;
     };
 
+    // Walks the members of a checked object span one by one, as ElementReader
+    // walks an array's elements: each key as it stands in the text (quotes
+    // included, escapes not decoded) and its value's span.
+    class MemberReader
+    {
+    public:
+        MemberReader(const JsonScanner& scanner, Span object);
+        // The next member; false after the last one or when the text does
+        // not hold an object there (then failed() is true).
+        bool next(Span* key, Span* value);
+        bool failed() const { return m_failed; }
+
+    private:
+        const JsonScanner& m_scanner;
+        Span m_object;
+        qsizetype m_at;
+        bool m_first = true;
+        bool m_done = false;
+        bool m_failed = false;
+    };
+
     // Decodes a JSON string's text (quotes included); false when it is not a
     // valid string.
     static bool decodeString(QByteArrayView quoted, QString* decoded);
+
+    // The UTF-8 text of a checked JSON string (quotes included): its bytes
+    // between the quotes when it holds no escape, else decoded into `buffer`
+    // (and a view of it). False when an escape stands for what UTF-8 cannot
+    // hold (a lone surrogate): decodeString then gives the text as
+    // QJsonDocument does.
+    static bool utf8Of(QByteArrayView quoted, QByteArray* buffer, QByteArrayView* text);
+
+    // A checked JSON number as QJsonDocument gives it and as it is stored: a
+    // whole number within the range of a qint64 as that integer (`*isInteger`
+    // true), anything else as a double.
+    static void numberOf(QByteArrayView number, qint64* integer, double* real, bool* isInteger);
 
     qsizetype skipSpace(qsizetype at) const;
 

@@ -100,8 +100,8 @@ SyncReplyWriter::Result SyncReplyWriter::apply(const QByteArray& replyText, cons
         if (local == tables.constEnd() || !scanner.isArray(it.value()))
             continue;
         JsonScanner::ElementReader elements(scanner, it.value());
-        JsonScanner::Span first;
-        if (!elements.next(&first)) {
+        JsonScanner::Span element;
+        if (!elements.next(&element)) {
             if (elements.failed())
                 malformed();
             continue; // an empty table
@@ -111,23 +111,13 @@ SyncReplyWriter::Result SyncReplyWriter::apply(const QByteArray& replyText, cons
         TablesUpdater::RowWriter writer(db, local.value(), "[SYNC]");
         if (!writer.tableFound())
             continue;
-        bool more = true;
-        while (more) {
-            JsonScanner::Span last = first;
-            JsonScanner::Span element;
-            int count = 1;
-            while (count < BatchRows && (more = elements.next(&element))) {
-                last = element;
-                ++count;
-            }
-            if (elements.failed())
-                malformed();
-            writer.write(parseElements(scanner, first, last));
-            if (count == BatchRows)
-                more = elements.next(&first);
-            if (elements.failed())
-                malformed();
-        }
+        // Each row is bound straight from the text (checked above), never
+        // built as a QJsonObject.
+        do
+            writer.write(scanner, element);
+        while (elements.next(&element));
+        if (elements.failed())
+            malformed();
         const TablesUpdater::WriteResult written = writer.finish();
         result.tables << local.value();
         result.rows += written.written;
