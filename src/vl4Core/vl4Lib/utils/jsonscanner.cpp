@@ -207,14 +207,22 @@ qsizetype JsonScanner::readLiteral(qsizetype at, qsizetype* errorAt) const
     return -1;
 }
 
-bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
+bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt, Outline* outline) const
 {
     qsizetype faultAt = 0;
     qsizetype* fault = errorAt ? errorAt : &faultAt;
     const qsizetype size = m_text.size();
     const char* data = m_text.data();
-    // The open containers, innermost last: '{' or '['.
+    // The open containers, innermost last: '{' or '[', and where each begins.
     QVarLengthArray<char, 64> open;
+    QVarLengthArray<qsizetype, 64> openedAt;
+    // For the outline: the key of the member being read at each depth.
+    const int outlineDepth = outline ? outline->depth : 0;
+    QVarLengthArray<Span, 8> keys(outlineDepth + 1);
+    const auto note = [&](int depth, Span span) {
+        if (depth > 0 && depth <= outlineDepth)
+            outline->entries.append({depth, open.size() >= depth && open[depth - 1] == '{' ? keys[depth] : Span(), span});
+    };
     enum class Expect { Value, Key, After } expect = Expect::Value;
     qsizetype pos = skipSpace(at);
     const qsizetype begin = pos;
@@ -232,17 +240,20 @@ bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
             if (c == '{' || c == '[') {
                 if (open.size() >= MaxDepth)
                     return fail(pos);
-                open.append(c);
+                const qsizetype start = pos;
                 pos = skipSpace(pos + 1);
                 if (pos < size && data[pos] == (c == '{' ? '}' : ']')) {
-                    open.removeLast();
                     ++pos;
+                    note(int(open.size()), Span{start, pos});
                     expect = Expect::After;
                 } else {
+                    open.append(c);
+                    openedAt.append(start);
                     expect = c == '{' ? Expect::Key : Expect::Value;
                 }
                 continue;
             }
+            const qsizetype start = pos;
             if (c == '"')
                 pos = readString(pos, fault);
             else if (c == '-' || c == '.' || isDigit(c))
@@ -251,22 +262,27 @@ bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
                 pos = readLiteral(pos, fault);
             if (pos < 0)
                 return false;
+            note(int(open.size()), Span{start, pos});
             expect = Expect::After;
             continue;
         }
-        case Expect::Key:
+        case Expect::Key: {
             pos = skipSpace(pos);
             if (pos >= size || data[pos] != '"')
                 return fail(pos);
+            const qsizetype keyBegin = pos;
             pos = readString(pos, fault);
             if (pos < 0)
                 return false;
+            if (open.size() <= outlineDepth)
+                keys[open.size()] = Span{keyBegin, pos};
             pos = skipSpace(pos);
             if (pos >= size || data[pos] != ':')
                 return fail(pos);
             ++pos;
             expect = Expect::Value;
             continue;
+        }
         case Expect::After: {
             if (open.isEmpty()) {
                 value->begin = begin;
@@ -284,6 +300,8 @@ bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
             } else if (c == (inside == '{' ? '}' : ']')) {
                 open.removeLast();
                 ++pos;
+                note(int(open.size()), Span{openedAt.last(), pos});
+                openedAt.removeLast();
             } else {
                 return fail(pos);
             }
@@ -293,8 +311,10 @@ bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
     }
 }
 
-bool JsonScanner::validate(Span* root, qsizetype* errorAt) const
+bool JsonScanner::validate(Span* root, qsizetype* errorAt, Outline* outline) const
 {
+    if (outline)
+        outline->entries.clear();
     qsizetype faultAt = 0;
     qsizetype* fault = errorAt ? errorAt : &faultAt;
     qsizetype start = 0;
@@ -306,7 +326,7 @@ bool JsonScanner::validate(Span* root, qsizetype* errorAt) const
         return false;
     }
     Span value;
-    if (!readValue(start, &value, fault))
+    if (!readValue(start, &value, fault, outline))
         return false;
     const qsizetype after = skipSpace(value.end);
     if (after != m_text.size()) {

@@ -45,15 +45,35 @@ public:
     QByteArrayView text() const { return m_text; }
     QByteArrayView textOf(Span span) const { return m_text.sliced(span.begin, span.size()); }
 
+    // A value found while checking: its depth (the members or elements of
+    // the top-level value are at depth 1), its key when it is a member (an
+    // empty span for an element), and its text.
+    struct OutlineEntry
+    {
+        int depth = 0;
+        Span key;
+        Span value;
+    };
+    // The values down to a depth, found in the same pass that checks the
+    // text, so that a large document need not be walked again to find them.
+    // Values of one depth come in text order; a container comes after the
+    // values inside it.
+    struct Outline
+    {
+        int depth = 0;
+        QList<OutlineEntry> entries;
+    };
+
     // Checks the whole text as one JSON document. On success `root` (when
     // given) is the span of the top-level object or array; on failure
-    // `errorAt` (when given) is the offset of the first fault.
-    bool validate(Span* root = nullptr, qsizetype* errorAt = nullptr) const;
+    // `errorAt` (when given) is the offset of the first fault. `outline`
+    // (when given) gets the values down to its depth.
+    bool validate(Span* root = nullptr, qsizetype* errorAt = nullptr, Outline* outline = nullptr) const;
 
     // Reads one whole value starting at `at` (white space before it skipped).
     // Returns false, with the offset of the fault in `errorAt`, when the text
     // there is not a complete valid value.
-    bool readValue(qsizetype at, Span* value, qsizetype* errorAt = nullptr) const;
+    bool readValue(qsizetype at, Span* value, qsizetype* errorAt = nullptr, Outline* outline = nullptr) const;
 
     bool isObject(Span span) const { return span.size() > 0 && m_text.at(span.begin) == '{'; }
     bool isArray(Span span) const { return span.size() > 0 && m_text.at(span.begin) == '['; }

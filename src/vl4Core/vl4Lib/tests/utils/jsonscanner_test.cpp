@@ -223,3 +223,37 @@ TEST(JsonScannerTest, ReadsStringsAndNumbersAsTheParsedDocumentHoldsThem)
         }
     }
 }
+
+// The outline of the checking pass names the values down to its depth, with
+// their keys, in text order per depth, and nothing below it; strings that
+// look like brackets do not count.
+TEST(JsonScannerTest, OutlineNamesTheValuesDownToItsDepth)
+{
+    const QByteArray text = R"({"t":1,"tables":{"a":[{"x":"]}"},{}],"b":[]},"z":[[1],"{"]})";
+    JsonScanner scanner(text);
+    JsonScanner::Outline outline;
+    outline.depth = 3;
+    ASSERT_TRUE(scanner.validate(nullptr, nullptr, &outline));
+    QStringList seen;
+    for (const JsonScanner::OutlineEntry& entry : outline.entries)
+        seen << QStringLiteral("%1 %2=%3")
+                    .arg(entry.depth)
+                    .arg(QString::fromUtf8(scanner.textOf(entry.key)), QString::fromUtf8(scanner.textOf(entry.value)));
+    const QStringList expected{
+        "1 \"t\"=1",
+        "3 =" + QString::fromUtf8(R"({"x":"]}"})"),
+        "3 ={}",
+        "2 \"a\"=" + QString::fromUtf8(R"([{"x":"]}"},{}])"),
+        "2 \"b\"=[]",
+        "1 \"tables\"=" + QString::fromUtf8(R"({"a":[{"x":"]}"},{}],"b":[]})"),
+        "3 =1",
+        "2 =[1]",
+        "2 =\"{\"",
+        "1 \"z\"=" + QString::fromUtf8(R"([[1],"{"])"),
+    };
+    EXPECT_EQ(seen, expected);
+
+    outline.depth = 1;
+    ASSERT_TRUE(scanner.validate(nullptr, nullptr, &outline));
+    EXPECT_EQ(outline.entries.size(), 3) << "only the top level's members";
+}
