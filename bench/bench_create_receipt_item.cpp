@@ -16,7 +16,7 @@ int main(int argc, char** argv)
 
     constexpr int Warmup = 5;
     constexpr int Runs = 200;
-    constexpr double Goal = 3; // a new item is on the screen within three times a bare insert
+    constexpr double Goal = 2; // a new item is on the screen within twice a bare insert
     const int orders = store.orders();
 
     std::vector<double> flowTimes;
@@ -64,6 +64,7 @@ int main(int argc, char** argv)
     const qint64 after = store.logic->order(store.orderUuids.first()).items(Receipt::TYPE_FULL).result().size();
     if (after != before + 1)
         bench::fail(std::string("the flow did not add the item"));
-    bench::report("create-receipt-item", flowTimes, floorTimes, Goal);
+    // Each flow run is paired with the floor run right after it.
+    bench::pairedReport("create-receipt-item", flowTimes, floorTimes, "ms", Goal);
     return 0;
 }

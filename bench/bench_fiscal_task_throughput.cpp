@@ -3,8 +3,9 @@
 // dispatch gate, the task journal and its outbox rows, all written before
 // the last answer counts), to the mock register, beside the floor of the
 // same tasks handed straight to a mock register of its own (IDevice::addTask)
-// in the same run. Both registers run their work timer without a pause; each
-// side runs three times and its best run counts.
+// in the same run. Both registers run their work timer without a pause; the
+// two sides run in turn five times, and the ratio is the median of the five
+// pairs' ratios.
 //
 // What the service side pays per sale: the queue row committed before the
 // register gets the task, the "sent" mark written to the file of marks before
@@ -12,7 +13,7 @@
 // the start and its completion with the outbox row, and the queue row's
 // removal; the floor writes nothing at all.
 //
-//   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 3
+//   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 2
 
 #include "benchfixture.h"
 
@@ -47,7 +48,7 @@
 namespace {
 
 constexpr int Tasks = 1000;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 using bench::fail;
 
@@ -196,20 +197,19 @@ int main(int argc, char** argv)
         // A warm-up round of each, then the runs in turn.
         run(viaService, written);
         run(straight);
-        double best = 0;
-        double floor = 0;
+        std::vector<double> serviceRuns;
+        std::vector<double> floorRuns;
         for (int round = 0; round < Runs; ++round) {
-            const double floorMs = run(straight);
-            const double serviceMs = run(viaService, written);
-            floor = round == 0 ? floorMs : std::min(floor, floorMs);
-            best = round == 0 ? serviceMs : std::min(best, serviceMs);
+            floorRuns.push_back(run(straight));
+            serviceRuns.push_back(run(viaService, written));
         }
 
         const qint64 journaled = scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE name = 'Sell' AND is_completed = 1"));
         if (journaled != qint64(Tasks) * (Runs + 1))
             fail("the journal holds " + std::to_string(journaled) + " completed sales");
-        std::printf("fiscal-task-throughput: %d sales; service best of %d runs, floor best of %d\n", Tasks, Runs, Runs);
-        bench::benchLine("fiscal-task-throughput", best, floor, "ms", 3);
+        std::printf("fiscal-task-throughput: %d sales per run\n", Tasks);
+        // Each floor run is paired with the service run right after it.
+        bench::pairedReport("fiscal-task-throughput", serviceRuns, floorRuns, "ms", 2);
         service.stop();
         waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, "the pool");
     }

@@ -4,7 +4,7 @@
 // pull, from the body as received to the rows in the store, beside the size of
 // the reply's JSON text.
 //
-//   BENCH sync-pull-apply: <ms> ms floor <ms> ms ratio <r> goal <= 3
+//   BENCH sync-pull-apply: <ms> ms floor <ms> ms ratio <r> goal <= 2
 //   BENCH sync-pull-memory: <MiB> MiB floor <MiB> MiB ratio <r> goal <= 3
 //
 // The apply time is that of SyncReplyWriter::apply on the reply's text (its
@@ -45,7 +45,7 @@
 namespace {
 
 constexpr int TotalRows = 100000;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 // Rows per table of the reply (two newer-wins tables, two replaced by key).
 struct TableShare
@@ -390,19 +390,8 @@ int main(int argc, char** argv)
             bench::fail(QStringLiteral("applied %1 of %2 rows").arg(rows).arg(TotalRows));
         floor.push_back(floorRun(lite, freshStore(QStringLiteral("floor-%1.db").arg(run)), floorData));
     }
-    std::sort(ours.begin(), ours.end());
-    std::sort(floor.begin(), floor.end());
-    const double oursMs = ours[Runs / 2];
-    const double floorMs = floor[Runs / 2];
-
-    std::printf("apply runs (ms):");
-    for (double ms : ours)
-        std::printf(" %.1f", ms);
-    std::printf("; floor runs (ms):");
-    for (double ms : floor)
-        std::printf(" %.1f", ms);
-    std::printf("\n");
-    bench::benchLine("sync-pull-apply", oursMs, floorMs, "ms", 3);
+    // Each apply is paired with the floor run right after it.
+    bench::pairedReport("sync-pull-apply", ours, floor, "ms", 2);
     bench::benchLine("sync-pull-memory", heldMiB, replyMiB, "MiB", 3);
     return 0;
 }

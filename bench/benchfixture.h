@@ -601,4 +601,29 @@ inline void report(const char* name, const std::vector<double>& runs, const std:
     benchLine(name, value, base, "ms", goal);
 }
 
+// Runs of the figure made side by side with runs of its floor (run i of each
+// one after the other), on a machine whose load may change from one pair to
+// the next: the medians of both, and as the ratio the median of the pairs'
+// own ratios, which a busy spell that slows one pair does not move.
+inline void pairedReport(const char* name, const std::vector<double>& runs, const std::vector<double>& floor,
+                         const char* unit, double goal)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < runs.size() && i < floor.size(); ++i) {
+        if (floor[i] > 0)
+            ratios.push_back(runs[i] / floor[i]);
+    }
+    const double ratio = median(ratios);
+    std::printf("%s: %zu pairs, median %.3f %s (min %.3f, max %.3f), floor median %.3f %s (min %.3f, max %.3f), "
+                "pair ratios %.2f..%.2f, median %.2f\n",
+                name, ratios.size(), median(runs), unit, *std::min_element(runs.begin(), runs.end()),
+                *std::max_element(runs.begin(), runs.end()), median(floor), unit,
+                *std::min_element(floor.begin(), floor.end()), *std::max_element(floor.begin(), floor.end()),
+                ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
+                ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()), ratio);
+    std::printf("BENCH %s: %.3f %s floor %.3f %s ratio %.2f goal <= %g\n", name, median(runs), unit, median(floor),
+                unit, ratio, goal);
+    std::fflush(stdout);
+}
+
 } // namespace bench

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -205,14 +207,22 @@ qsizetype JsonScanner::readLiteral(qsizetype at, qsizetype* errorAt) const
     return -1;
 }
 
-bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
+bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt, Outline* outline) const
 {
     qsizetype faultAt = 0;
     qsizetype* fault = errorAt ? errorAt : &faultAt;
     const qsizetype size = m_text.size();
     const char* data = m_text.data();
-    // The open containers, innermost last: '{' or '['.
+    // The open containers, innermost last: '{' or '[', and where each begins.
     QVarLengthArray<char, 64> open;
+    QVarLengthArray<qsizetype, 64> openedAt;
+    // For the outline: the key of the member being read at each depth.
+    const int outlineDepth = outline ? outline->depth : 0;
+    QVarLengthArray<Span, 8> keys(outlineDepth + 1);
+    const auto note = [&](int depth, Span span) {
+        if (depth > 0 && depth <= outlineDepth)
+            outline->entries.append({depth, open.size() >= depth && open[depth - 1] == '{' ? keys[depth] : Span(), span});
+    };
     enum class Expect { Value, Key, After } expect = Expect::Value;
     qsizetype pos = skipSpace(at);
     const qsizetype begin = pos;
@@ -230,17 +240,20 @@ bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
             if (c == '{' || c == '[') {
                 if (open.size() >= MaxDepth)
                     return fail(pos);
-                open.append(c);
+                const qsizetype start = pos;
                 pos = skipSpace(pos + 1);
                 if (pos < size && data[pos] == (c == '{' ? '}' : ']')) {
-                    open.removeLast();
                     ++pos;
+                    note(int(open.size()), Span{start, pos});
                     expect = Expect::After;
                 } else {
+                    open.append(c);
+                    openedAt.append(start);
                     expect = c == '{' ? Expect::Key : Expect::Value;
                 }
                 continue;
             }
+            const qsizetype start = pos;
             if (c == '"')
                 pos = readString(pos, fault);
             else if (c == '-' || c == '.' || isDigit(c))
@@ -249,22 +262,27 @@ bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
                 pos = readLiteral(pos, fault);
             if (pos < 0)
                 return false;
+            note(int(open.size()), Span{start, pos});
             expect = Expect::After;
             continue;
         }
-        case Expect::Key:
+        case Expect::Key: {
             pos = skipSpace(pos);
             if (pos >= size || data[pos] != '"')
                 return fail(pos);
+            const qsizetype keyBegin = pos;
             pos = readString(pos, fault);
             if (pos < 0)
                 return false;
+            if (open.size() <= outlineDepth)
+                keys[open.size()] = Span{keyBegin, pos};
             pos = skipSpace(pos);
             if (pos >= size || data[pos] != ':')
                 return fail(pos);
             ++pos;
             expect = Expect::Value;
             continue;
+        }
         case Expect::After: {
             if (open.isEmpty()) {
                 value->begin = begin;
@@ -282,6 +300,8 @@ bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
             } else if (c == (inside == '{' ? '}' : ']')) {
                 open.removeLast();
                 ++pos;
+                note(int(open.size()), Span{openedAt.last(), pos});
+                openedAt.removeLast();
             } else {
                 return fail(pos);
             }
@@ -291,8 +311,10 @@ bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt) const
     }
 }
 
-bool JsonScanner::validate(Span* root, qsizetype* errorAt) const
+bool JsonScanner::validate(Span* root, qsizetype* errorAt, Outline* outline) const
 {
+    if (outline)
+        outline->entries.clear();
     qsizetype faultAt = 0;
     qsizetype* fault = errorAt ? errorAt : &faultAt;
     qsizetype start = 0;
@@ -304,7 +326,7 @@ bool JsonScanner::validate(Span* root, qsizetype* errorAt) const
         return false;
     }
     Span value;
-    if (!readValue(start, &value, fault))
+    if (!readValue(start, &value, fault, outline))
         return false;
     const qsizetype after = skipSpace(value.end);
     if (after != m_text.size()) {
@@ -333,41 +355,198 @@ bool JsonScanner::decodeString(QByteArrayView quoted, QString* decoded)
 bool JsonScanner::members(Span object, QList<Member>* members) const
 {
     members->clear();
-    if (!isObject(object))
-        return false;
-    const char* data = m_text.data();
-    qsizetype pos = skipSpace(object.begin + 1);
-    if (pos < object.end && data[pos] == '}')
-        return true;
-    qsizetype fault = 0;
-    for (;;) {
-        pos = skipSpace(pos);
-        if (pos >= object.end || data[pos] != '"')
-            return false;
-        const qsizetype keyEnd = readString(pos, &fault);
-        if (keyEnd < 0 || keyEnd > object.end)
-            return false;
-        Member member;
-        if (!decodeString(m_text.sliced(pos, keyEnd - pos), &member.key))
-            return false;
-        pos = skipSpace(keyEnd);
-        if (pos >= object.end || data[pos] != ':')
-            return false;
-        member.value.begin = skipSpace(pos + 1);
-        // The object's closing brace is not part of any value.
-        member.value.end = skipValue(member.value.begin, object.end - 1);
-        if (member.value.end < 0)
+    MemberReader reader(*this, object);
+    Span key;
+    Member member;
+    while (reader.next(&key, &member.value)) {
+        if (!decodeString(textOf(key), &member.key))
             return false;
         members->append(member);
-        pos = skipSpace(member.value.end);
-        if (pos >= object.end)
-            return false;
-        if (data[pos] == '}')
-            return pos + 1 == object.end;
-        if (data[pos] != ',')
-            return false;
-        ++pos;
     }
+    return !reader.failed();
+}
+
+JsonScanner::MemberReader::MemberReader(const JsonScanner& scanner, Span object)
+    : m_scanner(scanner), m_object(object), m_at(object.begin + 1)
+{
+    if (!scanner.isObject(object)) {
+        m_done = true;
+        m_failed = true;
+    }
+}
+
+bool JsonScanner::MemberReader::next(Span* key, Span* value)
+{
+    if (m_done)
+        return false;
+    const char* data = m_scanner.m_text.data();
+    const auto fail = [this] {
+        m_done = true;
+        m_failed = true;
+        return false;
+    };
+    qsizetype pos = m_scanner.skipSpace(m_at);
+    if (pos >= m_object.end)
+        return fail();
+    if (data[pos] == '}') {
+        if (pos + 1 != m_object.end)
+            return fail();
+        m_done = true;
+        return false;
+    }
+    if (!m_first) {
+        if (data[pos] != ',')
+            return fail();
+        pos = m_scanner.skipSpace(pos + 1);
+    }
+    m_first = false;
+    if (pos >= m_object.end || data[pos] != '"')
+        return fail();
+    const qsizetype keyEnd = m_scanner.skipString(pos, m_object.end);
+    if (keyEnd < 0)
+        return fail();
+    key->begin = pos;
+    key->end = keyEnd;
+    pos = m_scanner.skipSpace(keyEnd);
+    if (pos >= m_object.end || data[pos] != ':')
+        return fail();
+    value->begin = m_scanner.skipSpace(pos + 1);
+    // The object's closing brace is not part of any value.
+    value->end = m_scanner.skipValue(value->begin, m_object.end - 1);
+    if (value->end < 0)
+        return fail();
+    m_at = value->end;
+    return true;
+}
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+char32_t hexUnit(const char* at)
+{
+    char32_t unit = 0;
+    for (int i = 0; i < 4; ++i)
+        unit = (unit << 4) | char32_t(hexValue(at[i]));
+    return unit;
+}
+
+void appendUtf8(QByteArray* out, char32_t code)
+{
+    if (code < 0x80) {
+        out->append(char(code));
+    } else if (code < 0x800) {
+        out->append(char(0xc0 | (code >> 6)));
+        out->append(char(0x80 | (code & 0x3f)));
+    } else if (code < 0x10000) {
+        out->append(char(0xe0 | (code >> 12)));
+        out->append(char(0x80 | ((code >> 6) & 0x3f)));
+        out->append(char(0x80 | (code & 0x3f)));
+    } else {
+        out->append(char(0xf0 | (code >> 18)));
+        out->append(char(0x80 | ((code >> 12) & 0x3f)));
+        out->append(char(0x80 | ((code >> 6) & 0x3f)));
+        out->append(char(0x80 | (code & 0x3f)));
+    }
+}
+
+} // namespace
+
+bool JsonScanner::utf8Of(QByteArrayView quoted, QByteArray* buffer, QByteArrayView* text)
+{
+    const QByteArrayView inside = quoted.sliced(1, quoted.size() - 2);
+    const char* data = inside.data();
+    const qsizetype size = inside.size();
+    const void* firstEscape = std::memchr(data, '\\', size_t(size));
+    if (!firstEscape) {
+        *text = inside;
+        return true;
+    }
+    buffer->clear();
+    qsizetype pos = static_cast<const char*>(firstEscape) - data;
+    buffer->append(data, pos);
+    while (pos < size) {
+        const char c = data[pos];
+        if (c != '\\') {
+            buffer->append(c);
+            ++pos;
+            continue;
+        }
+        const char kind = data[pos + 1];
+        pos += 2;
+        switch (kind) {
+        case 'b':
+            buffer->append('\b');
+            break;
+        case 'f':
+            buffer->append('\f');
+            break;
+        case 'n':
+            buffer->append('\n');
+            break;
+        case 'r':
+            buffer->append('\r');
+            break;
+        case 't':
+            buffer->append('\t');
+            break;
+        case 'u': {
+            char32_t code = hexUnit(data + pos);
+            pos += 4;
+            if (code >= 0xdc00 && code <= 0xdfff)
+                return false;
+            if (code >= 0xd800 && code <= 0xdbff) {
+                if (pos + 6 > size || data[pos] != '\\' || data[pos + 1] != 'u')
+                    return false;
+                const char32_t low = hexUnit(data + pos + 2);
+                if (low < 0xdc00 || low > 0xdfff)
+                    return false;
+                code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+                pos += 6;
+            }
+            appendUtf8(buffer, code);
+            break;
+        }
+        default: // '"', '\\', '/' and any other ASCII character stand for themselves
+            buffer->append(kind);
+        }
+    }
+    *text = QByteArrayView(*buffer);
+    return true;
+}
+
+void JsonScanner::numberOf(QByteArrayView number, qint64* integer, double* real, bool* isInteger)
+{
+    const char* first = number.data();
+    const char* last = first + number.size();
+    const bool plainDigits = std::find_if(first, last, [](char c) {
+                                 return c == '.' || c == 'e' || c == 'E';
+                             }) == last;
+    if (plainDigits) {
+        const auto [end, error] = std::from_chars(first, last, *integer);
+        if (error == std::errc() && end == last) {
+            *isInteger = true;
+            return;
+        }
+    }
+    double value = 0;
+    std::from_chars(first, last, value);
+    // A whole value within the range of a qint64 is that integer (2^63 is not).
+    constexpr double Limit = 9223372036854775808.0;
+    if (std::trunc(value) == value && value >= -Limit && value < Limit) {
+        *integer = qint64(value);
+        *isInteger = true;
+        return;
+    }
+    *real = value;
+    *isInteger = false;
 }
 
 qsizetype JsonScanner::skipString(qsizetype at, qsizetype limit) const

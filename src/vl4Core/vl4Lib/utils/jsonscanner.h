@@ -45,15 +45,35 @@ public:
     QByteArrayView text() const { return m_text; }
     QByteArrayView textOf(Span span) const { return m_text.sliced(span.begin, span.size()); }
 
+    // A value found while checking: its depth (the members or elements of
+    // the top-level value are at depth 1), its key when it is a member (an
+    // empty span for an element), and its text.
+    struct OutlineEntry
+    {
+        int depth = 0;
+        Span key;
+        Span value;
+    };
+    // The values down to a depth, found in the same pass that checks the
+    // text, so that a large document need not be walked again to find them.
+    // Values of one depth come in text order; a container comes after the
+    // values inside it.
+    struct Outline
+    {
+        int depth = 0;
+        QList<OutlineEntry> entries;
+    };
+
     // Checks the whole text as one JSON document. On success `root` (when
     // given) is the span of the top-level object or array; on failure
-    // `errorAt` (when given) is the offset of the first fault.
-    bool validate(Span* root = nullptr, qsizetype* errorAt = nullptr) const;
+    // `errorAt` (when given) is the offset of the first fault. `outline`
+    // (when given) gets the values down to its depth.
+    bool validate(Span* root = nullptr, qsizetype* errorAt = nullptr, Outline* outline = nullptr) const;
 
     // Reads one whole value starting at `at` (white space before it skipped).
     // Returns false, with the offset of the fault in `errorAt`, when the text
     // there is not a complete valid value.
-    bool readValue(qsizetype at, Span* value, qsizetype* errorAt = nullptr) const;
+    bool readValue(qsizetype at, Span* value, qsizetype* errorAt = nullptr, Outline* outline = nullptr) const;
 
     bool isObject(Span span) const { return span.size() > 0 && m_text.at(span.begin) == '{'; }
     bool isArray(Span span) const { return span.size() > 0 && m_text.at(span.begin) == '['; }
@@ -86,9 +106,42 @@ public:
         bool m_failed = false;
     };
 
+    // Walks the members of a checked object span one by one, as ElementReader
+    // walks an array's elements: each key as it stands in the text (quotes
+    // included, escapes not decoded) and its value's span.
+    class MemberReader
+    {
+    public:
+        MemberReader(const JsonScanner& scanner, Span object);
+        // The next member; false after the last one or when the text does
+        // not hold an object there (then failed() is true).
+        bool next(Span* key, Span* value);
+        bool failed() const { return m_failed; }
+
+    private:
+        const JsonScanner& m_scanner;
+        Span m_object;
+        qsizetype m_at;
+        bool m_first = true;
+        bool m_done = false;
+        bool m_failed = false;
+    };
+
     // Decodes a JSON string's text (quotes included); false when it is not a
     // valid string.
     static bool decodeString(QByteArrayView quoted, QString* decoded);
+
+    // The UTF-8 text of a checked JSON string (quotes included): its bytes
+    // between the quotes when it holds no escape, else decoded into `buffer`
+    // (and a view of it). False when an escape stands for what UTF-8 cannot
+    // hold (a lone surrogate): decodeString then gives the text as
+    // QJsonDocument does.
+    static bool utf8Of(QByteArrayView quoted, QByteArray* buffer, QByteArrayView* text);
+
+    // A checked JSON number as QJsonDocument gives it and as it is stored: a
+    // whole number within the range of a qint64 as that integer (`*isInteger`
+    // true), anything else as a double.
+    static void numberOf(QByteArrayView number, qint64* integer, double* real, bool* isInteger);
 
     qsizetype skipSpace(qsizetype at) const;
 

@@ -160,6 +160,29 @@ void SqliteStatement::bind(int index, const QVariant& value)
     }
 }
 
+void SqliteStatement::bindInt64(int index, qint64 value)
+{
+    sqlite3_bind_int64(m_statement, index + 1, value);
+}
+
+void SqliteStatement::bindDouble(int index, double value)
+{
+    sqlite3_bind_double(m_statement, index + 1, value);
+}
+
+void SqliteStatement::bindNull(int index)
+{
+    sqlite3_bind_null(m_statement, index + 1);
+}
+
+void SqliteStatement::bindUtf8InPlace(int index, QByteArrayView text)
+{
+    // An empty view may have no bytes at all; SQLite takes a null pointer as NULL.
+    static const char empty = 0;
+    sqlite3_bind_text(m_statement, index + 1, text.isEmpty() ? &empty : text.data(), int(text.size()),
+                      SQLITE_STATIC);
+}
+
 bool SqliteStatement::exec()
 {
     const int result = sqlite3_step(m_statement);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -56,6 +57,13 @@ public:
     int parameterCount() const;
     // Binds the value of placeholder `index` (from 0) for the next run.
     void bind(int index, const QVariant& value);
+    // The same for values already at hand as SQLite's own types (no QVariant
+    // between): a whole number, a real, NULL, and UTF-8 text that is NOT
+    // copied - its bytes must stay where they are until exec() has run.
+    void bindInt64(int index, qint64 value);
+    void bindDouble(int index, double value);
+    void bindNull(int index);
+    void bindUtf8InPlace(int index, QByteArrayView text);
     // Runs the statement with the values bound, then clears them. False on a
     // failure, which lastError() then describes; the statement stays usable.
     bool exec();

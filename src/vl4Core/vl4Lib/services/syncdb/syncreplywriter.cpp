@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -64,32 +65,55 @@ SyncReplyWriter::Result SyncReplyWriter::apply(const QByteArray& replyText, cons
                                                const std::function<void(const QString&)>& tableStarting,
                                                const std::function<void()>& beforeCommit)
 {
+    // One pass checks the text and finds the top level, the tables and
+    // their rows (depths 1, 2 and 3).
     const JsonScanner scanner(replyText);
     JsonScanner::Span root;
-    if (!scanner.validate(&root))
+    JsonScanner::Outline outline;
+    outline.depth = 3;
+    if (!scanner.validate(&root, nullptr, &outline))
         malformed();
+    QList<JsonScanner::OutlineEntry> members;
+    QList<JsonScanner::OutlineEntry> tablesFound;
+    QList<JsonScanner::Span> rows;
+    for (const JsonScanner::OutlineEntry& entry : std::as_const(outline.entries)) {
+        if (entry.depth == 1)
+            members << entry;
+        else if (entry.depth == 2)
+            tablesFound << entry;
+        else
+            rows << entry.value;
+    }
+    outline.entries = {};
+    const auto within = [](JsonScanner::Span outer, JsonScanner::Span inner) {
+        return inner.begin > outer.begin && inner.end < outer.end;
+    };
+    const auto keyOf = [&](JsonScanner::Span key) {
+        QString decoded;
+        if (!JsonScanner::decodeString(scanner.textOf(key), &decoded))
+            malformed();
+        return decoded;
+    };
 
     // The top level: the last "timestamp" and "tables" win, as in a QJsonObject.
     Result result;
     QMap<QString, JsonScanner::Span> replyTables;
-    QList<JsonScanner::Member> members;
     if (scanner.isObject(root)) {
-        if (!scanner.members(root, &members))
-            malformed();
         JsonScanner::Span tablesSpan;
-        for (const JsonScanner::Member& member : std::as_const(members)) {
-            if (member.key == QLatin1String("timestamp")) {
+        for (const JsonScanner::OutlineEntry& member : std::as_const(members)) {
+            const QString key = keyOf(member.key);
+            if (key == QLatin1String("timestamp")) {
                 const QJsonArray value = parseElements(scanner, member.value, member.value);
                 result.timestamp = wholeNumberOf(value.at(0));
-            } else if (member.key == QLatin1String("tables")) {
+            } else if (key == QLatin1String("tables")) {
                 tablesSpan = member.value;
             }
         }
         if (scanner.isObject(tablesSpan)) {
-            if (!scanner.members(tablesSpan, &members))
-                malformed();
-            for (const JsonScanner::Member& member : std::as_const(members))
-                replyTables.insert(member.key, member.value);
+            for (const JsonScanner::OutlineEntry& table : std::as_const(tablesFound)) {
+                if (within(tablesSpan, table.value))
+                    replyTables.insert(keyOf(table.key), table.value);
+            }
         }
     }
 
@@ -99,35 +123,20 @@ SyncReplyWriter::Result SyncReplyWriter::apply(const QByteArray& replyText, cons
         const auto local = tables.constFind(it.key());
         if (local == tables.constEnd() || !scanner.isArray(it.value()))
             continue;
-        JsonScanner::ElementReader elements(scanner, it.value());
-        JsonScanner::Span first;
-        if (!elements.next(&first)) {
-            if (elements.failed())
-                malformed();
+        // The rows of the table: those of depth 3 inside its array (in text order).
+        const JsonScanner::Span array = it.value();
+        auto row = std::lower_bound(rows.cbegin(), rows.cend(), array.begin,
+                                    [](JsonScanner::Span span, qsizetype at) { return span.begin < at; });
+        if (row == rows.cend() || !within(array, *row))
             continue; // an empty table
-        }
         if (tableStarting)
             tableStarting(local.value());
         TablesUpdater::RowWriter writer(db, local.value(), "[SYNC]");
         if (!writer.tableFound())
             continue;
-        bool more = true;
-        while (more) {
-            JsonScanner::Span last = first;
-            JsonScanner::Span element;
-            int count = 1;
-            while (count < BatchRows && (more = elements.next(&element))) {
-                last = element;
-                ++count;
-            }
-            if (elements.failed())
-                malformed();
-            writer.write(parseElements(scanner, first, last));
-            if (count == BatchRows)
-                more = elements.next(&first);
-            if (elements.failed())
-                malformed();
-        }
+        // Each row is bound straight from the text, never built as a QJsonObject.
+        for (; row != rows.cend() && within(array, *row); ++row)
+            writer.write(scanner, *row);
         const TablesUpdater::WriteResult written = writer.finish();
         result.tables << local.value();
         result.rows += written.written;

@@ -44,17 +44,15 @@ public:
                         const std::function<void()>& beforeCommit = {});
 
     // The same for the reply as the cloud sent it: its JSON text, as bytes.
-    // The text is never parsed whole: its top level ("timestamp", "tables"
-    // and each table's array) is found by JsonScanner, and the rows are parsed
-    // BatchRows at a time, so that applying a reply holds little more than
-    // its text. A text that is not JSON throws NetworkException
+    // The text is never parsed whole: once JsonScanner has checked it, its
+    // top level ("timestamp", "tables" and each table's array) is found in
+    // the text, and each row's values are bound straight from it (as the
+    // parsed row would bind them), so that applying a reply holds little more
+    // than its text. A text that is not JSON throws NetworkException
     // (MalformedAnswer) before anything is written.
     static Result apply(const QByteArray& replyText, const QMap<QString, QString>& tables,
                         const std::function<void(const QString& table)>& tableStarting = {},
                         const std::function<void()>& beforeCommit = {});
-
-    // Rows parsed into one QJsonDocument at a time.
-    static constexpr int BatchRows = 256;
 
     // The reply's "timestamp": a whole number as it is, anything else 0.
     static qint64 timestampOf(const QJsonObject& reply);

@@ -1,6 +1,7 @@
 #include "cloudsynctestutil.h"
 #include "exceptions/networkexception.h"
 #include "logcapture.h"
+#include "services/syncdb/shared/tablesupdater.h"
 #include "services/syncdb/syncreplywriter.h"
 #include "tempstore.h"
 
@@ -93,6 +94,57 @@ TEST_F(SyncReplyWriterTest, RowsArriveIntactWhateverTheirStringsAndNestedValuesH
     }
 }
 
+// A row bound straight from the text stores each value exactly as the same
+// row parsed into a QJsonObject stores it (TablesUpdater::writeRows): texts
+// with every kind of escape, numbers whole or not (a TEXT column shows 1 and
+// 1.0 apart), literals, nested values; a key given twice or escaped, and a
+// key the table lacks.
+TEST_F(SyncReplyWriterTest, ValuesFromTheTextAreStoredAsFromTheParsedRow)
+{
+    const QByteArray values[] = {
+        R"("plain")", R"("")", R"("q\"b\\s\/ \b\f\n\r\t end")", R"("\u0416\u00e9 \u20ac")",
+        R"("\ud83c\udf72 soup")", R"("lone \ud83c here")", R"("\udf72 low first")", R"("nul \u0000 inside")",
+        "\"\xd0\xb1\xd0\xbe\xd1\x80\xd1\x89 \xf0\x9f\x8d\xb2\"", "0", "-0", "1.0", "1.5", "-2.25e1", "1e3",
+        "123456789012345678", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+        "-12345678901234567890", "1e-5", "0.1", "true", "false", "null", R"({"a":[1,"}"],"b":null})", "[]",
+    };
+    QByteArray text = "{\"tables\":{\"menu\":[";
+    QJsonArray parsed;
+    int id = 0;
+    for (const QByteArray& value : values) {
+        ++id;
+        const QByteArray row = "{\"id\":" + QByteArray::number(id) + ",\"uuid\":\"m-" + QByteArray::number(id)
+            + "\",\"name\":\"n\",\"price\":1,\"is_bulk\":0,\"is_active\":1,\"is_free_price\":0,\"sort_position\":1,"
+              "\"created_at\":1,\"updated_at\":1,\"description\":" + value + ",\"not_a_column\":1}";
+        text += (id > 1 ? "," : "") + row;
+        QJsonObject reference = QJsonDocument::fromJson(row).object();
+        reference.insert("id", id + 1000);
+        reference.insert("uuid", QStringLiteral("m-%1").arg(id + 1000));
+        parsed.append(reference);
+    }
+    // The last of a key given twice counts; an escaped key is the same key.
+    text += R"(,{"id":999,"uuid":"m-999","n\u0061me":"n","price":1,"is_bulk":0,"is_active":1,"is_free_price":0,)"
+            R"("sort_position":1,"created_at":1,"updated_at":1,"description":"first","description":"second"}]}})";
+
+    LogCapture log;
+    const SyncReplyWriter::Result result = apply(text);
+    ASSERT_EQ(result.rows, id + 1);
+    {
+        QSqlDatabase db = store.db();
+        db.transaction();
+        TablesUpdater::writeRows(db, "menu", parsed, "[SYNC]");
+        db.commit();
+    }
+    const QString stored = QStringLiteral("SELECT typeof(description) || ':' || hex(description) FROM menu WHERE id = ?");
+    for (int i = 1; i <= id; ++i) {
+        SCOPED_TRACE(values[i - 1].toStdString());
+        EXPECT_EQ(store.scalar(stored, {i}).toString(), store.scalar(stored, {i + 1000}).toString());
+    }
+    EXPECT_EQ(menuText("description", 999), "second");
+    EXPECT_EQ(menuText("name", 999), "n");
+    EXPECT_EQ(log.matching("column=\"not_a_column\"").size(), 2) << "once by each road";
+}
+
 // The top level read from the text behaves as the parsed object did: tables in
 // key order, a name given twice taken with its last value, empty tables and
 // values of the wrong type skipped without a start.
@@ -134,13 +186,14 @@ TEST_F(SyncReplyWriterTest, TopLevelIsReadAsTheParsedObjectWouldBe)
     }
 }
 
-// A long table goes in batches; a refused row in any batch is skipped with its
-// line, and the lines stay those of one table (unknown keys once).
+// A long table: a refused row anywhere in it is skipped with its line, and
+// the lines stay those of one table (unknown keys once).
 TEST_F(SyncReplyWriterTest, LongTablesAreWrittenInBatchesAndBadRowsAreSkipped)
 {
     LogCapture log;
-    const int total = SyncReplyWriter::BatchRows * 2 + 7;
-    const int bad = SyncReplyWriter::BatchRows + 3;
+    constexpr int Long = 256;
+    const int total = Long * 2 + 7;
+    const int bad = Long + 3;
     QJsonArray menu;
     for (int id = 1; id <= total; ++id) {
         QJsonObject row = dish(id, id == bad ? QJsonValue() : QJsonValue(QStringLiteral("dish %1").arg(id)));

@@ -176,3 +176,84 @@ TEST(JsonScannerTest, DecodesKeysWithTheirEscapes)
         }
     }
 }
+
+// A value read straight from the text is the value the parsed document holds:
+// a string's UTF-8 bytes (escapes decoded; a lone surrogate is left to the
+// parser), and a number as the whole number or the double it parses to.
+TEST(JsonScannerTest, ReadsStringsAndNumbersAsTheParsedDocumentHoldsThem)
+{
+    const QByteArray strings[] = {
+        R"("")",         R"("plain")",          R"("q\"b\\s\/e")",     R"("\b\f\n\r\t")",
+        R"("\u0041\u00e9\u0416\u20ac")", R"("\ud83c\udf72")", R"("a \u0000 b")", "\"\xd0\xb1 \xf0\x9f\x8d\xb2\"",
+        R"("\ud83c")",   R"("\udf72\ud83c")",   R"("x\ud83cy")",
+    };
+    for (const QByteArray& quoted : strings) {
+        SCOPED_TRACE(quoted.toStdString());
+        const QJsonDocument parsed = QJsonDocument::fromJson("[" + quoted + "]");
+        ASSERT_TRUE(parsed.isArray());
+        const QString expected = parsed.array().at(0).toString();
+        QByteArray buffer;
+        QByteArrayView text;
+        if (JsonScanner::utf8Of(quoted, &buffer, &text)) {
+            EXPECT_EQ(QString::fromUtf8(text), expected);
+        } else {
+            EXPECT_TRUE(quoted.contains("\\ud83c") || quoted.contains("\\udf72")) << "only a lone surrogate is left";
+        }
+    }
+
+    const QByteArray numbers[] = {
+        "0",   "-0",     "7",       "-42",  "1.0",  "1.5",  "-2.25e1", "1e3",    "1E-2", "0.1",
+        "123456789012345678", "9223372036854775807", "-9223372036854775808", "9223372036854775808",
+        "-12345678901234567890", "4.5e15", "1e300",
+    };
+    for (const QByteArray& number : numbers) {
+        SCOPED_TRACE(number.toStdString());
+        const QJsonValue parsed = QJsonDocument::fromJson("[" + number + "]").array().at(0);
+        ASSERT_TRUE(parsed.isDouble());
+        const bool wholeParsed = double(parsed.toInteger()) == parsed.toDouble();
+        qint64 integer = 0;
+        double real = 0;
+        bool isInteger = false;
+        JsonScanner::numberOf(number, &integer, &real, &isInteger);
+        EXPECT_EQ(isInteger, wholeParsed);
+        if (isInteger) {
+            EXPECT_EQ(integer, parsed.toInteger());
+        } else {
+            EXPECT_EQ(real, parsed.toDouble());
+        }
+    }
+}
+
+// The outline of the checking pass names the values down to its depth, with
+// their keys, in text order per depth, and nothing below it; strings that
+// look like brackets do not count.
+TEST(JsonScannerTest, OutlineNamesTheValuesDownToItsDepth)
+{
+    const QByteArray text = R"({"t":1,"tables":{"a":[{"x":"]}"},{}],"b":[]},"z":[[1],"{"]})";
+    JsonScanner scanner(text);
+    JsonScanner::Outline outline;
+    outline.depth = 3;
+    ASSERT_TRUE(scanner.validate(nullptr, nullptr, &outline));
+    QStringList seen;
+    for (const JsonScanner::OutlineEntry& entry : outline.entries)
+        seen << QStringLiteral("%1 %2=%3")
+                    .arg(entry.depth)
+                    .arg(QString::fromUtf8(scanner.textOf(entry.key)), QString::fromUtf8(scanner.textOf(entry.value)));
+    const QStringList expected{
+        "1 \"t\"=1",
+        "3 =" + QString::fromUtf8(R"({"x":"]}"})"),
+        "3 ={}",
+        "2 \"a\"=" + QString::fromUtf8(R"([{"x":"]}"},{}])"),
+        "2 \"b\"=[]",
+        "1 \"tables\"=" + QString::fromUtf8(R"({"a":[{"x":"]}"},{}],"b":[]})"),
+        "3 =1",
+        "2 =[1]",
+        "2 =\"{\"",
+        "1 \"z\"=" + QString::fromUtf8(R"([[1],"{"])"),
+    };
+    EXPECT_EQ(seen, expected);
+
+    outline.depth = 1;
+    ASSERT_TRUE(scanner.validate(nullptr, nullptr, &outline));
+    EXPECT_EQ(outline.entries.size(), 3) << "only the top level's members";
+}

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -229,11 +230,64 @@ struct TablesUpdater::RowWriter::State
     QString table;
     const char* tag = "";
     QHash<QString, int> columnAt;
+    // The same by the names' UTF-8 bytes, for keys read straight from a text.
+    QHash<QByteArray, int> columnAtUtf8;
     int width = 0;
     std::unique_ptr<SqliteStatement> statement;
     QList<QJsonValue> values;
     QSet<QString> reportedUnknown;
+    // Rows read from a text: the value of each column, and the keys of the
+    // previous row with their columns (rows of one table mostly repeat them).
+    QList<JsonScanner::Span> spans;
+    QList<QByteArray> lastKeys;
+    QList<int> lastColumns;
+    QList<QByteArray> buffers; // decoded texts, one per column
+    QSet<QByteArray> unknownKeys;
+
+    // The column of a member's key as it stands in the text; -1 when the
+    // table has none (logged once per key).
+    int columnOfKey(const JsonScanner& scanner, JsonScanner::Span key, int position);
+    void reportUnknown(const QString& key);
 };
+
+void TablesUpdater::RowWriter::State::reportUnknown(const QString& key)
+{
+    if (reportedUnknown.contains(key))
+        return;
+    reportedUnknown.insert(key);
+    logLine(1, vl::logText(tag, " op=updateTable status=warning table=", table,
+                           " msg=\"unknown column dropped\" column=", key));
+}
+
+int TablesUpdater::RowWriter::State::columnOfKey(const JsonScanner& scanner, JsonScanner::Span key, int position)
+{
+    const QByteArrayView quoted = scanner.textOf(key);
+    const QByteArrayView bytes = quoted.sliced(1, quoted.size() - 2);
+    if (position < lastKeys.size() && lastKeys.at(position).size() == bytes.size()
+        && std::memcmp(lastKeys.at(position).constData(), bytes.data(), size_t(bytes.size())) == 0)
+        return lastColumns.at(position);
+    int column = -1;
+    if (!std::memchr(bytes.data(), '\\', size_t(bytes.size()))) {
+        column = columnAtUtf8.value(QByteArray::fromRawData(bytes.data(), bytes.size()), -1);
+    } else {
+        QString decoded;
+        JsonScanner::decodeString(quoted, &decoded);
+        column = columnAt.value(decoded, -1);
+    }
+    if (column < 0 && !unknownKeys.contains(bytes.toByteArray())) {
+        unknownKeys.insert(bytes.toByteArray());
+        QString decoded;
+        JsonScanner::decodeString(quoted, &decoded);
+        reportUnknown(decoded);
+    }
+    if (position >= lastKeys.size()) {
+        lastKeys.resize(position + 1);
+        lastColumns.resize(position + 1);
+    }
+    lastKeys[position] = bytes.toByteArray();
+    lastColumns[position] = column;
+    return column;
+}
 
 TablesUpdater::RowWriter::RowWriter(const QSqlDatabase& db, const QString& table, const char* tag)
 {
@@ -252,9 +306,13 @@ TablesUpdater::RowWriter::RowWriter(const QSqlDatabase& db, const QString& table
     state->statement = std::make_unique<SqliteStatement>(db, insertStatement(table, columns, newerWins));
     state->width = int(columns.size());
     state->columnAt.reserve(state->width);
-    for (int i = 0; i < state->width; ++i)
+    for (int i = 0; i < state->width; ++i) {
         state->columnAt.insert(columns.at(i), i);
+        state->columnAtUtf8.insert(columns.at(i).toUtf8(), i);
+    }
     state->values.resize(state->width);
+    state->spans.resize(state->width);
+    state->buffers.resize(state->width);
     m_state = state.release();
     m_result.tableFound = true;
 }
@@ -277,29 +335,92 @@ void TablesUpdater::RowWriter::write(const QJsonArray& rows)
         for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
             const QString key = it.key();
             const auto column = s.columnAt.constFind(key);
-            if (column != s.columnAt.constEnd()) {
+            if (column != s.columnAt.constEnd())
                 s.values[column.value()] = it.value();
-            } else if (!s.reportedUnknown.contains(key)) {
-                s.reportedUnknown.insert(key);
-                logLine(1, vl::logText(s.tag, " op=updateTable status=warning table=", s.table,
-                                       " msg=\"unknown column dropped\" column=", key));
-            }
+            else
+                s.reportUnknown(key);
         }
         for (int i = 0; i < s.width; ++i)
             s.statement->bind(i, bindValueOf(s.values.at(i)));
-        if (s.statement->exec()) {
-            ++m_result.written;
-            continue;
+        execRow([&row] { return rowKey(row); });
+    }
+}
+
+void TablesUpdater::RowWriter::write(const JsonScanner& scanner, JsonScanner::Span row)
+{
+    if (!m_state)
+        return;
+    State& s = *m_state;
+    // The last value of each column, as in a parsed object; an empty span
+    // for a column the row lacks (NULL).
+    s.spans.fill(JsonScanner::Span());
+    JsonScanner::MemberReader members(scanner, row);
+    JsonScanner::Span key;
+    JsonScanner::Span value;
+    for (int position = 0; members.next(&key, &value); ++position) {
+        const int column = s.columnOfKey(scanner, key, position);
+        if (column >= 0)
+            s.spans[column] = value;
+    }
+    SqliteStatement& statement = *s.statement;
+    for (int i = 0; i < s.width; ++i) {
+        const JsonScanner::Span span = s.spans.at(i);
+        const QByteArrayView text = scanner.textOf(span);
+        switch (text.isEmpty() ? 'n' : text.front()) {
+        case '"': {
+            QByteArrayView utf8;
+            if (JsonScanner::utf8Of(text, &s.buffers[i], &utf8)) {
+                statement.bindUtf8InPlace(i, utf8);
+            } else {
+                QString decoded;
+                JsonScanner::decodeString(text, &decoded);
+                statement.bind(i, decoded);
+            }
+            break;
         }
-        const QSqlError error = s.statement->lastError();
-        if (!isRowRefusal(error))
-            throw DBException(error);
-        ++m_result.skipped;
-        if (m_result.skipped <= MaxRowLines) {
-            const DBException refused(error);
-            logLine(2, vl::logText(s.tag, " op=updateTable status=error table=", s.table, " row=", rowKey(row),
-                                   " msg=", refused.message(), " desc=", refused.description()));
+        case 't':
+            statement.bindInt64(i, 1);
+            break;
+        case 'f':
+            statement.bindInt64(i, 0);
+            break;
+        case 'n':
+            statement.bindNull(i);
+            break;
+        case '{':
+        case '[':
+            statement.bind(i, QString::fromUtf8(QJsonDocument::fromJson(text.toByteArray()).toJson(QJsonDocument::Compact)));
+            break;
+        default: {
+            qint64 integer = 0;
+            double real = 0;
+            bool isInteger = false;
+            JsonScanner::numberOf(text, &integer, &real, &isInteger);
+            if (isInteger)
+                statement.bindInt64(i, integer);
+            else
+                statement.bindDouble(i, real);
         }
+        }
+    }
+    execRow([&] { return rowKey(QJsonDocument::fromJson(scanner.textOf(row).toByteArray()).object()); });
+}
+
+void TablesUpdater::RowWriter::execRow(const std::function<QString()>& keyOfRow)
+{
+    State& s = *m_state;
+    if (s.statement->exec()) {
+        ++m_result.written;
+        return;
+    }
+    const QSqlError error = s.statement->lastError();
+    if (!isRowRefusal(error))
+        throw DBException(error);
+    ++m_result.skipped;
+    if (m_result.skipped <= MaxRowLines) {
+        const DBException refused(error);
+        logLine(2, vl::logText(s.tag, " op=updateTable status=error table=", s.table, " row=", keyOfRow(),
+                               " msg=", refused.message(), " desc=", refused.description()));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/jsonscanner.h"
+
 #include <QJsonArray>
 #include <QMap>
 #include <QSet>
@@ -7,6 +9,8 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // Writes whole tables received from outside (a peer's "initDB" answer, the
 // tables of a cloud pull) into the local store.
@@ -85,11 +89,18 @@ public:
         bool tableFound() const { return m_result.tableFound; }
         // Writes one batch of rows. Throws DBException as writeRows does.
         void write(const QJsonArray& rows);
+        // Writes one row straight from the checked JSON text that holds it
+        // (its object's span; anything else is a row without values), bound
+        // as write() binds the parsed row.
+        void write(const JsonScanner& scanner, JsonScanner::Span row);
         // Logs the count of the rows refused beyond those logged one by one
         // and hands back the totals.
         WriteResult finish();
 
     private:
+        // Runs the statement with the values bound; counts and logs a refusal.
+        void execRow(const std::function<QString()>& keyOfRow);
+
         struct State;
         State* m_state = nullptr;
         WriteResult m_result;
