@@ -315,3 +315,53 @@ TEST_F(TaskScripts, NonFiscalDocumentsPrintTheirElementsOrCancel)
     EXPECT_TRUE(hasParam(paramsOf(root, "printBarcode"), LIBRVK_PARAM_BARCODE_TYPE, LIBRVK_BT_CODE_128));
     EXPECT_TRUE(hasParam(paramsOf(root, "endNonfiscalDocument"), LIBRVK_PARAM_PRINT_FOOTER, false));
 }
+
+TEST_F(TaskScripts, QueriesAnswerTheirKeysOrTheFirstFailure)
+{
+    const std::string outputs = "{" + output(LIBRVK_PARAM_DOCUMENT_NUMBER, "12") + ", " +
+                                output(LIBRVK_PARAM_RECEIPT_NUMBER, "4") + ", " +
+                                output(LIBRVK_PARAM_FN_NEED_REPLACEMENT, "true") + ", " +
+                                output(LIBRVK_PARAM_FN_STATE, std::to_string(LIBRVK_FNS_FISCAL_MODE)) + ", " +
+                                output(LIBRVK_PARAM_DEVICE_FFD_VERSION, "120") + ", " +
+                                output(LIBRVK_PARAM_FN_FFD_VERSION, "999") + ", " +
+                                output(LIBRVK_PARAM_SHIFT_STATE, std::to_string(LIBRVK_SS_CLOSED)) + ", " +
+                                output(LIBRVK_PARAM_DOCUMENTS_COUNT, "7") + ", " +
+                                output(LIBRVK_PARAM_MCU_SN, "\"A1\"") + "}";
+    const struct {
+        const char *type;
+        std::string failing;
+        int error;
+        const char *key;
+        std::string value;
+    } cases[] = {
+        {"getFnStatus", "{}", 0, "fnStatus",
+         R"({"fiscalDocumentNumber":12,"fiscalReceiptNumber":4,"warnings":{"criticalError":false,"memoryOverflow":false,"needReplacement":true,"ofdTimeout":false,"resourceExhausted":false}})"},
+        {"getFnStatus", R"({"fnQueryData": 11})", 11, nullptr, ""},
+        {"getFnInfo", "{}", 0, "fnInfo", ""},
+        {"getShiftStatus", "{}", 0, "shiftStatus", ""},
+        {"getShiftStatus", R"({"fnQueryData": 11})", 0, "shiftStatus", ""},
+        {"getShiftStatus", R"({"queryData": 44})", 44, nullptr, ""},
+        {"getMcu", "{}", 0, "mcu", R"({"partId":"","partName":"","sn":"A1"})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.failing);
+        const Json::Value root = record("", c.type, "{}", c.failing, outputs);
+        const Json::Value &answer = root["answer"];
+        EXPECT_EQ(answer["error"].asInt(), c.error);
+        if (!c.key)
+            continue;
+        ASSERT_TRUE(answer["result"].isMember(c.key));
+        if (!c.value.empty()) {
+            EXPECT_EQ(Rvk10::Utils::JsonUtils::jsonToCStringFast(answer["result"][c.key]), c.value + "\n");
+        }
+    }
+    const Json::Value info = record("", "getFnInfo", "{}", "{}", outputs)["answer"]["result"]["fnInfo"];
+    EXPECT_EQ(info["livePhase"].asString(), "fiscalMode");
+    EXPECT_EQ(info["ffdVersion"].asString(), "1.2");
+    EXPECT_FALSE(info.isMember("fnFfdVersion")) << "an unknown version leaves its key out";
+    const Json::Value shift = record("", "getShiftStatus", "{}", "{}", outputs)["answer"]["result"]["shiftStatus"];
+    EXPECT_EQ(shift["state"].asString(), "closed");
+    EXPECT_EQ(shift["documentsCount"].asInt(), 7);
+    const Json::Value unknown = record("", "getShiftStatus", "{}", R"({"fnQueryData": 11})", outputs);
+    EXPECT_FALSE(unknown["answer"]["result"]["shiftStatus"].isMember("documentsCount"));
+}

@@ -191,3 +191,23 @@ exports.SHIFT_STATES = SHIFT_STATES;
 exports.FFD_NAMES = FFD_NAMES;
 exports.queryDevice = queryDevice;
 exports.putName = putName;
+
+// The fiscal storage's warnings, read after its information query.
+function fnWarnings() {
+    return {
+        criticalError: Rvk.getParamBool(Rvk.LIBRVK_PARAM_FN_CRITICAL_ERROR),
+        memoryOverflow: Rvk.getParamBool(Rvk.LIBRVK_PARAM_FN_MEMORY_OVERFLOW),
+        needReplacement: Rvk.getParamBool(Rvk.LIBRVK_PARAM_FN_NEED_REPLACEMENT),
+        ofdTimeout: Rvk.getParamBool(Rvk.LIBRVK_PARAM_FN_OFD_TIMEOUT),
+        resourceExhausted: Rvk.getParamBool(Rvk.LIBRVK_PARAM_FN_RESOURCE_EXHAUSTED)
+    };
+}
+
+// Fiscal-storage data of a type: true when the query succeeded.
+function queryFn(dataType) {
+    Rvk.setParam(Rvk.LIBRVK_PARAM_FN_DATA_TYPE, dataType);
+    return Rvk.fnQueryData() >= 0;
+}
+
+exports.fnWarnings = fnWarnings;
+exports.queryFn = queryFn;
