@@ -25,18 +25,11 @@ import time
 import tty
 import unittest
 
+from selftest2x import Host2x, bcd, crc8, from_bcd, frame as frame2x
+
 BINARY = None
 PROBE = bytes.fromhex("24400D002001F7407465737465FE010000C402")
 FISCAL, SYSTEM, TRAPP, BOOT, LOG = 0xC3, 0xC5, 0xC2, 0xE0, 0xF5
-
-
-def crc8(data):
-    crc = 0xFF
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x31) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
-    return crc
 
 
 def host_frame(frame_id, channel, payload, ask_ack=False):
@@ -1314,6 +1307,130 @@ class DeviceServicesTest(unittest.TestCase):
                 fiscal.ok("b2", end)
                 entry = control_json(emu, "printed")[-1]
                 self.assertEqual((entry["kind"], entry["deviceHeader"], entry["deviceFooter"]), ("document", header, footer))
+
+
+class OlderProtocolTest(unittest.TestCase):
+    """The register behind the protocol 2.x link (--protocol 2)."""
+
+    start = EmulatorTest.start
+
+    def register2x(self, *args):
+        emu = self.start("--protocol", "2", *args)
+        host = Host2x(int(emu.lines["LISTENING"]))
+        self.addCleanup(host.close)
+        return emu, host
+
+    def test_frames_byte_for_byte(self):
+        cases = [  # transport id, payload, wire (the CRC over the unescaped bytes)
+            (0, b"\xC4", "FE 01 00 00 C4 02"),
+            (7, b"\xC2\x07", "FE 02 00 07 C2 07 %02X" % crc8(b"\x07\xC2\x07")),
+            (1, b"\xFD\xFE", "FE 02 00 01 FD ED FD EE %02X" % crc8(b"\x01\xFD\xFE")),
+            (0, b"\xC1\x01\x07\x00\x00\x3F", "FE 06 00 00 C1 01 07 00 00 3F %02X" % crc8(b"\x00\xC1\x01\x07\x00\x00\x3F")),
+            (0, bytes(200), "FE 48 01 00" + " 00" * 200 + " %02X" % crc8(bytes(201))),
+        ]
+        for tid, payload, wire in cases:
+            with self.subTest(payload=payload[:6].hex()):
+                self.assertEqual(frame2x(tid, payload), bytes.fromhex(wire))
+        emu, host = self.register2x()
+        # an escaped task id and a long command travel to the register and back
+        tid = host.send(bytes([0xC1, 0x01, 0xFD, 0x00, 0x00, 0x3F]))
+        got, payload, ok = host.receive()
+        self.assertEqual((got, ok, payload[:2]), (tid, True, b"\xA3\x44"))
+        self.assertEqual(host.exchange(bytes([0xC3, 0xFD]))[0][:2], b"\xA3\x44")
+        self.assertEqual(host.query(b"\xE6" + bytes(300))[:1], b"\x55")
+
+    def test_queue_packets(self):
+        emu, host = self.register2x()
+        cases = [  # packet, answer code
+            (b"\xC4", 0xA2),                     # abort
+            (b"\xC2\x05", 0xA2),                 # ack
+            (b"\xC3\x09", 0xB3),                 # req of an unknown task: add it again
+            (b"\xC1\x07\xDE\x00\x00", 0xA1),  # the waiting task of the tunnel
+            (b"\xC1\x00\x04\x00\x00\x3F", 0xA1),  # no result asked for
+            (b"\xC3\x04", 0xA3),                 # ... kept for a req
+            (b"\x10", 0xB4),                      # no such packet
+            (b"\xC1\x01", 0xB4),                 # a short add
+        ]
+        for packet, code in cases:
+            with self.subTest(packet=packet.hex()):
+                answer, ok = host.exchange(packet)
+                self.assertEqual((answer[0], ok), (code, True))
+        # a result is kept until the ack: req gets it again, then the task is gone
+        task, first = host.add(b"\x45")
+        again, _ = host.exchange(bytes([0xC3, task]))
+        self.assertEqual(again, first)
+        host.exchange(bytes([0xC2, task]))
+        self.assertEqual(host.exchange(bytes([0xC3, task]))[0], b"\xB3")
+
+    def test_status_model_and_registers(self):
+        emu, host = self.register2x()
+        status = host.query(b"\x3F")
+        self.assertEqual(status[0], 0x44)
+        status = status[1:]
+        self.assertEqual((status[8] & 0x49, status[13], status[16]), (0x49, 69, 0x00))
+        info = host.query(b"\xA5")
+        self.assertEqual((info[0], info[3], info[11:].decode()), (0, 69, "VL-EMU-2X"))
+        self.assertEqual(host.query(b"\x45"), b"\x55\x00\x00")
+        self.assertEqual(host.register(24), bytes.fromhex("480576"))
+        self.assertEqual(host.register(18)[0], 0)
+        self.assertEqual(host.query(b"\x91\x63\x00\x00")[:2], b"\x55\x6C")
+
+    def test_shift_reports_and_their_waits(self):
+        emu, host = self.register2x()
+        self.assertEqual(emu("late-reports 2"), "OK")
+        cases = [  # mode, command, mode byte while printing, mode byte after
+            (1, b"\x9A\x00", 0x71, 0x01),
+            (2, b"\x67\x01", 0x22, 0x02),
+            (3, b"\x5A", 0x23, 0x03),
+        ]
+        for mode, command, printing, after in cases:
+            with self.subTest(command=command.hex()):
+                host.set_mode(mode)
+                host.ok(command)
+                self.assertEqual(host.mode(), printing)
+                # other commands wait for the report: busy
+                self.assertEqual(host.query(b"\x48")[:2], b"\x55\x76")
+                self.assertEqual(host.wait_report(printing), (after, 3))
+        state = control_json(emu, "state-2x")
+        self.assertEqual((state["shift"], state["lastClosedShift"]), (False, 1))
+        self.assertEqual(host.register(21), bcd(1, 2))
+
+    def test_refusals_give_the_register_error(self):
+        emu, host = self.register2x()
+        cases = [  # mode, command, error
+            (0, b"\x9A\x00", 0x66),                  # shift opened outside mode 1
+            (3, b"\x5A", 0x8F),                       # closing a closed shift
+            (1, b"\x49\x00" + bcd(100, 5), 0x8F),    # cash with the shift closed
+        ]
+        for mode, command, error in cases:
+            with self.subTest(command=command.hex()):
+                host.set_mode(mode)
+                self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        host.set_mode(1)
+        self.assertEqual(host.query(b"\x56\x02" + bcd(0, 4))[:2], b"\x55\x66")  # already in a mode
+        self.assertEqual(emu("user-password 30"), "OK")
+        host.ok(b"\x48")
+        self.assertEqual(host.query(b"\x56\x01" + bcd(29, 4))[:2], b"\x55\x8C")
+        host.ok(b"\x56\x01" + bcd(30, 4))
+
+    def test_cash_in_and_out(self):
+        emu, host = self.register2x()
+        host.set_mode(1)
+        host.ok(b"\x9A\x00")
+        host.wait_report(0x71)
+        cases = [  # command, sum in kopecks, error, cash after
+            (0x49, 4294967295, 0x00, 4294967295),
+            (0x4F, 4294967296, 0x08, 4294967295),
+            (0x4F, 4294967295, 0x00, 0),
+            (0x4F, 1, 0x98, 0),
+            (0x49, 12345, 0x00, 12345),
+        ]
+        for command, kopecks, error, after in cases:
+            with self.subTest(command=command, sum=kopecks):
+                self.assertEqual(host.query(bytes([command, 0]) + bcd(kopecks, 5))[:2], bytes([0x55, error]))
+                self.assertEqual(from_bcd(host.register(10)), after)
+        for bad in (b"\x0A\x00\x00\x00\x00", b"\x00\x00\x00\x01"):  # not a packed decimal, short
+            self.assertEqual(host.query(b"\x49\x00" + bad)[:2], b"\x55\x08")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,333 @@
+#include "Register2x.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// Queue answer codes.
+constexpr uint8_t ADDED = 0xA1;
+constexpr uint8_t DONE = 0xA2;
+constexpr uint8_t RESULT = 0xA3;
+constexpr uint8_t NO_TASK = 0xB3;
+constexpr uint8_t ILLEGAL = 0xB4;
+
+// Register error codes.
+constexpr uint8_t OK = 0x00;
+constexpr uint8_t INVALID_SUM = 0x08;
+constexpr uint8_t INVALID_QUANTITY = 0x0A;
+constexpr uint8_t INCORRECT_DATA = 0x46;
+constexpr uint8_t INVALID_MODE = 0x66;
+constexpr uint8_t NOT_SUPPORTED = 0x6C;
+constexpr uint8_t NOT_FULLY_PAID = 0x72;
+constexpr uint8_t BUSY = 0x76;
+constexpr uint8_t INVALID_PASSWORD = 0x8C;
+constexpr uint8_t CLOSED_SHIFT = 0x8F;
+constexpr uint8_t NO_CASH = 0x98;
+constexpr uint8_t CLOSED_RECEIPT = 0x9A;
+constexpr uint8_t OPENED_RECEIPT = 0x9B;
+constexpr uint8_t OPENED_SHIFT = 0x9C;
+
+constexpr int MODEL = 69;
+constexpr int64_t MONEY_LIMIT = 4294967295;  // kopecks: 42949672.95
+
+// Packed decimal of `size` bytes, most significant digits first; false when it does not fit.
+bool toBcd(int64_t value, size_t size, Bytes& out)
+{
+    if (value < 0) return false;
+    Bytes b(size, 0);
+    for (size_t i = size; i-- > 0;) {
+        b[i] = static_cast<uint8_t>(value % 10 | (value / 10 % 10) << 4);
+        value /= 100;
+    }
+    if (value != 0) return false;
+    out.insert(out.end(), b.begin(), b.end());
+    return true;
+}
+
+Bytes bcd(int64_t value, size_t size)
+{
+    Bytes out;
+    toBcd(value, size, out);
+    return out;
+}
+
+// The packed decimal at [offset, offset + size); -1 when a nibble is not a digit or it is out of range.
+int64_t fromBcd(const Bytes& b, size_t offset, size_t size)
+{
+    if (offset + size > b.size()) return -1;
+    int64_t v = 0;
+    for (size_t i = offset; i < offset + size; ++i) {
+        const int hi = b[i] >> 4, lo = b[i] & 0x0F;
+        if (hi > 9 || lo > 9) return -1;
+        v = v * 100 + hi * 10 + lo;
+    }
+    return v;
+}
+
+// Day, month, year, hours, minutes, seconds (or year first) of a local time, packed.
+Bytes dateTime(std::time_t t, bool yearFirst)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const int y = tm.tm_year % 100, m = tm.tm_mon + 1;
+    Bytes out = yearFirst ? bcd(y, 1) : bcd(tm.tm_mday, 1);
+    for (int v : yearFirst ? std::initializer_list<int>{m, tm.tm_mday} : std::initializer_list<int>{m, y})
+        toBcd(v, 1, out);
+    for (int v : {tm.tm_hour, tm.tm_min, tm.tm_sec}) toBcd(v, 1, out);
+    return out;
+}
+
+bool number(const std::string& text, long low, long high, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && !*end && value >= low && value <= high;
+}
+
+} // namespace
+
+int64_t Register2x::Receipt::total() const
+{
+    int64_t t = 0;
+    for (const auto& p : positions) t += p.sum;
+    return t - discount;
+}
+
+int64_t Register2x::Receipt::paid() const
+{
+    int64_t t = 0;
+    for (const auto& [type, sum] : payments) t += sum;
+    return t;
+}
+
+Bytes Register2x::answer(uint8_t error, const Bytes& data) const
+{
+    Bytes out{0x55, error};
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Bytes& p)
+{
+    auto reply = [&](Bytes payload) { return std::vector<Reply>{Reply{transportId, std::move(payload), 0}}; };
+    switch (p[0]) {
+    case 0xC1: {  // add: flags, task id, password (2 BCD bytes), command
+        if (p.size() < 5) return reply({ILLEGAL});
+        const uint8_t task = p[2];
+        const Bytes command(p.begin() + 5, p.end());
+        if (command.empty()) return reply({ADDED});  // a waiting task: answered when there is data for it
+        const int64_t password = fromBcd(p, 3, 2);
+        Bytes result = password == accessPassword % 10000 ? execute(command) : answer(INVALID_PASSWORD);
+        results[task] = result;
+        if (!(p[1] & 0x01)) return reply({ADDED});  // no result asked for
+        Bytes out{RESULT};
+        out.insert(out.end(), result.begin(), result.end());
+        return reply(out);
+    }
+    case 0xC3: {  // req: the task's result again
+        if (p.size() < 2) return reply({ILLEGAL});
+        auto it = results.find(p[1]);
+        if (it == results.end()) return reply({NO_TASK});
+        Bytes out{RESULT};
+        out.insert(out.end(), it->second.begin(), it->second.end());
+        return reply(out);
+    }
+    case 0xC2:  // ack: the task is done with
+        if (p.size() >= 2) results.erase(p[1]);
+        return reply({DONE});
+    case 0xC4:  // abort: the queue is emptied
+        results.clear();
+        return reply({DONE});
+    default:
+        return reply({ILLEGAL});
+    }
+}
+
+uint8_t Register2x::modeByte() const
+{
+    if (printingPolls > 0) return printingMode;
+    return static_cast<uint8_t>(mode | submode << 4);
+}
+
+Bytes Register2x::status() const
+{
+    Bytes s{0x44};
+    toBcd(mode == 0 ? 0 : 1, 1, s);  // operator
+    s.push_back(1);                  // logical number
+    const Bytes now = dateTime(std::time(nullptr), true);
+    s.insert(s.end(), now.begin(), now.end());
+    s.push_back(0x01 | 0x04 | 0x08 | 0x40);  // fiscal, drawer closed, paper, storage registered
+    s.insert(s.end(), 4, 0);
+    s.push_back(MODEL);
+    s.insert(s.end(), 2, 0);
+    s.push_back(modeByte());
+    s.insert(s.end(), 5, 0);
+    toBcd(receipt.type ? receipt.total() : 0, 5, s);
+    s.insert(s.end(), 3, 0);
+    return s;
+}
+
+Bytes Register2x::info() const
+{
+    Bytes i{0x00, 0x00, 0x00, MODEL, 0x00, 0x00, 0x03, 0x01, 0x00, 0x47, 0x21};
+    for (char c : std::string("VL-EMU-2X")) i.push_back(static_cast<uint8_t>(c));
+    return i;
+}
+
+Bytes Register2x::registerRead(int number, int p1, int) const
+{
+    (void)p1;
+    switch (number) {
+    case 10: return answer(OK, bcd(cashSum, 7));
+    case 17: return answer(OK, dateTime(std::time(nullptr), false));
+    case 18: {
+        Bytes d{static_cast<uint8_t>(shiftOpen ? 1 : 0)};
+        const Bytes expiry = shiftOpen ? dateTime(shiftOpened + 24 * 3600, false) : Bytes(6, 0);
+        d.insert(d.end(), expiry.begin(), expiry.end());
+        return answer(OK, d);
+    }
+    case 19: {
+        Bytes d{0x00, static_cast<uint8_t>(receipt.type)};
+        toBcd(receipt.type ? receipt.number : receiptNumber, 2, d);
+        toBcd(documentNumber, 4, d);
+        return answer(OK, d);
+    }
+    case 20: {
+        const int64_t total = receipt.type ? receipt.total() : 0;
+        const int64_t paid = receipt.type ? receipt.paid() : 0;
+        Bytes d = bcd(total, 5);
+        toBcd(paid < total ? total - paid : 0, 5, d);
+        toBcd(paid > total ? paid - total : 0, 5, d);
+        return answer(OK, d);
+    }
+    case 21: return answer(OK, bcd(lastClosedShift, 2));
+    case 22: return answer(OK, Bytes{0x00, 0x00, 0x00, 0x02, 0x01, 0x38, 0x47});
+    case 24: return answer(OK, Bytes{0x48, 0x05, 0x76});
+    case 52: return answer(OK, bcd(documentNumber, 5));
+    case 55: return answer(OK, Bytes{0x00, lastReportCommand, 0x55, 0x00});
+    case 59: return answer(OK, Bytes{0x00});
+    default: return answer(NOT_SUPPORTED);
+    }
+}
+
+Bytes Register2x::startReport(uint8_t wait, uint8_t command)
+{
+    printingMode = wait;
+    printingPolls = 1 + lateReports;
+    lastReportCommand = command;
+    ++documentNumber;
+    return answer(OK);
+}
+
+Bytes Register2x::execute(const Bytes& c)
+{
+    const uint8_t code = c[0];
+    if (code == 0x3F) return status();
+    if (code == 0x45) {
+        const Bytes a{0x55, modeByte(), 0x00};
+        if (printingPolls > 0) --printingPolls;
+        return a;
+    }
+    if (code == 0xA5) return info();
+    if (code == 0x91) return c.size() < 4 ? answer(INCORRECT_DATA) : registerRead(c[1], c[2], c[3]);
+    if (printingPolls > 0) return answer(BUSY);
+    switch (code) {
+    case 0x48:  // leave the mode
+        if (receipt.type) return answer(OPENED_RECEIPT);
+        mode = submode = 0;
+        return answer(OK);
+    case 0x56: {  // enter a mode with the user password
+        if (c.size() < 6 || c[1] > 7) return answer(INCORRECT_DATA);
+        if (mode != 0) return answer(INVALID_MODE);
+        if (checkUserPassword && fromBcd(c, 2, 4) != userPassword) return answer(INVALID_PASSWORD);
+        mode = c[1];
+        return answer(OK);
+    }
+    case 0x9A:  // open the shift
+        if (mode != 1) return answer(INVALID_MODE);
+        if (shiftOpen) return answer(OPENED_SHIFT);
+        shiftOpen = true;
+        shiftOpened = std::time(nullptr);
+        return startReport(0x71, code);
+    case 0x5A:  // closing-shift report
+        if (mode != 3) return answer(INVALID_MODE);
+        if (!shiftOpen) return answer(CLOSED_SHIFT);
+        shiftOpen = false;
+        ++lastClosedShift;
+        return startReport(0x23, code);
+    case 0x67:  // reports that leave the shift as it is
+        if (mode != 2) return answer(INVALID_MODE);
+        return startReport(0x22, code);
+    case 0x49:
+    case 0x4F:
+        return cash(code == 0x49, c);
+    case 0x9D: return answer(OK, Bytes{0x03, 0x01, 0x00, 0x00, 0x47, 0x21});
+    case 0xA4: return answer(OK, Bytes(32, 0));
+    default: return receiptCommand(c);
+    }
+}
+
+Bytes Register2x::cash(bool income, const Bytes& c)
+{
+    if (mode != 1) return answer(INVALID_MODE);
+    if (!shiftOpen) return answer(CLOSED_SHIFT);
+    if (receipt.type) return answer(OPENED_RECEIPT);
+    const int64_t sum = fromBcd(c, 2, 5);
+    if (c.size() != 7 || sum < 0 || sum > MONEY_LIMIT) return answer(INVALID_SUM);
+    if (!income && sum > cashSum) return answer(NO_CASH);
+    cashSum += income ? sum : -sum;
+    ++documentNumber;
+    return answer(OK);
+}
+
+Bytes Register2x::receiptCommand(const Bytes& c)
+{
+    (void)c;
+    return answer(NOT_SUPPORTED);
+}
+
+std::string Register2x::receiptsJson() const
+{
+    std::string j = "[";
+    for (const Receipt& r : closed) {
+        if (j.size() > 1) j += ",";
+        j += "{\"type\":" + std::to_string(r.type) + ",\"number\":" + std::to_string(r.number) +
+             ",\"document\":" + std::to_string(r.document) + ",\"positions\":" + std::to_string(r.positions.size()) +
+             ",\"total\":" + std::to_string(r.total()) + ",\"paid\":" + std::to_string(r.paid()) + "}";
+    }
+    return j + "]";
+}
+
+std::optional<std::string> Register2x::control(const std::vector<std::string>& w)
+{
+    const std::string& verb = w[0];
+    long n = 0;
+    if (verb == "clear") {  // the other parts clear their own faults
+        lateReports = 0;
+        return std::nullopt;
+    }
+    if (verb == "late-reports") {  // each report stays printing for N more mode queries
+        if (w.size() != 2 || !number(w[1], 0, 1000, n)) return std::string("ERR usage: late-reports N");
+        lateReports = static_cast<int>(n);
+        return std::string("OK");
+    }
+    if (verb == "user-password") {  // checked on mode entry from now on
+        if (w.size() != 2 || !number(w[1], 0, 99999999, n)) return std::string("ERR usage: user-password N");
+        userPassword = n;
+        checkUserPassword = true;
+        return std::string("OK");
+    }
+    if (verb == "access-password") {
+        if (w.size() != 2 || !number(w[1], 0, 99999999, n)) return std::string("ERR usage: access-password N");
+        accessPassword = n;
+        return std::string("OK");
+    }
+    if (verb == "state-2x") {
+        return "OK {\"mode\":" + std::to_string(mode) + ",\"shift\":" + (shiftOpen ? "true" : "false") +
+               ",\"lastClosedShift\":" + std::to_string(lastClosedShift) + ",\"cash\":" + std::to_string(cashSum) +
+               ",\"document\":" + std::to_string(documentNumber) + ",\"receipt\":" + std::to_string(receipt.type) + "}";
+    }
+    if (verb == "receipts-2x") return "OK " + receiptsJson();
+    return std::nullopt;
+}
