@@ -1,5 +1,8 @@
 #include "Register2x.h"
 
+#include "Cp866.h"
+#include "JsonWriter.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -18,8 +21,12 @@ constexpr uint8_t INVALID_SUM = 0x08;
 constexpr uint8_t INVALID_QUANTITY = 0x0A;
 constexpr uint8_t INCORRECT_DATA = 0x46;
 constexpr uint8_t INVALID_MODE = 0x66;
+constexpr uint8_t INVALID_RECEIPT_TYPE = 0x6A;
 constexpr uint8_t NOT_SUPPORTED = 0x6C;
-constexpr uint8_t NOT_FULLY_PAID = 0x72;
+constexpr uint8_t NONCASH_TOO_MUCH = 0x71;
+constexpr uint8_t PAYMENTS_OVERFLOW = 0x75;
+constexpr uint8_t INVALID_DISCOUNT = 0x7B;
+constexpr uint8_t PAYMENTS_STARTED = 0x80;
 constexpr uint8_t BUSY = 0x76;
 constexpr uint8_t INVALID_PASSWORD = 0x8C;
 constexpr uint8_t CLOSED_SHIFT = 0x8F;
@@ -29,7 +36,8 @@ constexpr uint8_t OPENED_RECEIPT = 0x9B;
 constexpr uint8_t OPENED_SHIFT = 0x9C;
 
 constexpr int MODEL = 69;
-constexpr int64_t MONEY_LIMIT = 4294967295;  // kopecks: 42949672.95
+constexpr int64_t MONEY_LIMIT = 4294967295;     // kopecks: 42949672.95
+constexpr int64_t QUANTITY_LIMIT = 99999999;     // thousandths: 99999.999
 
 // Packed decimal of `size` bytes, most significant digits first; false when it does not fit.
 bool toBcd(int64_t value, size_t size, Bytes& out)
@@ -255,6 +263,7 @@ Bytes Register2x::execute(const Bytes& c)
         if (!shiftOpen) return answer(CLOSED_SHIFT);
         shiftOpen = false;
         ++lastClosedShift;
+        receiptNumber = 0;
         return startReport(0x23, code);
     case 0x67:  // reports that leave the shift as it is
         if (mode != 2) return answer(INVALID_MODE);
@@ -283,20 +292,135 @@ Bytes Register2x::cash(bool income, const Bytes& c)
 
 Bytes Register2x::receiptCommand(const Bytes& c)
 {
-    (void)c;
-    return answer(NOT_SUPPORTED);
+    const uint8_t code = c[0];
+    if (code != 0x92 && code != 0xEA && code != 0xEB && code != 0xE6 && code != 0x43 && code != 0xB8 &&
+        code != 0x99 && code != 0x4A && code != 0x59)
+        return answer(NOT_SUPPORTED);
+    if (mode != 1) return answer(INVALID_MODE);
+    if (code == 0x92) return openReceipt(c);
+    if (!receipt.type) return answer(CLOSED_RECEIPT);
+    switch (code) {
+    case 0xEA:  // begin a position (its tags would follow)
+    case 0xB8:  // a receipt tax: the register keeps none of its own
+        return answer(OK);
+    case 0xEB:
+    case 0xE6:
+        return position(c);
+    case 0x43: {  // discount on the receipt: 00 00 01 00 sum(5)
+        const int64_t sum = c.size() == 10 ? fromBcd(c, 5, 5) : -1;
+        if (sum < 0) return answer(INVALID_SUM);
+        if (sum > receipt.total() || !receipt.payments.empty()) return answer(INVALID_DISCOUNT);
+        receipt.discount += sum;
+        return answer(OK);
+    }
+    case 0x99: return pay(c);
+    case 0x4A: return closeReceipt(c);
+    default:  // 0x59: cancel
+        receipt = Receipt{};
+        return answer(OK);
+    }
+}
+
+Bytes Register2x::openReceipt(const Bytes& c)
+{
+    if (c.size() != 3) return answer(INCORRECT_DATA);
+    if (!shiftOpen) return answer(CLOSED_SHIFT);
+    if (receipt.type) return answer(OPENED_RECEIPT);
+    const int type = c[2];
+    if (type < 1 || type > 10 || type == 3 || type == 6) return answer(INVALID_RECEIPT_TYPE);
+    receipt = Receipt{};
+    receipt.type = type;
+    receipt.number = ++receiptNumber;
+    return answer(OK);
+}
+
+Bytes Register2x::position(const Bytes& c)
+{
+    if (!receipt.payments.empty()) return answer(PAYMENTS_STARTED);
+    Position p;
+    if (c[0] == 0xEB) {  // tagged: price(7) at 2, quantity(5) at 9, sum(7) at 14, then the name from 42
+        if (c.size() < 42) return answer(INCORRECT_DATA);
+        p.price = fromBcd(c, 2, 7);
+        p.quantity = fromBcd(c, 9, 5);
+        p.sum = fromBcd(c, 14, 7);
+        p.name.assign(c.begin() + 42, c.end());
+    } else {  // single: name(64) at 2, price(6) at 66, quantity(5) at 72, sign and difference(6) at 78
+        if (c.size() != 104) return answer(INCORRECT_DATA);
+        p.price = fromBcd(c, 66, 6);
+        p.quantity = fromBcd(c, 72, 5);
+        const int64_t difference = fromBcd(c, 79, 6);
+        if (p.price < 0 || p.quantity < 0 || difference < 0) return answer(INVALID_SUM);
+        const int64_t base = (p.price * p.quantity + 500) / 1000;
+        p.sum = c[78] == 0x01 ? base - difference : base + difference;
+        p.name.assign(c.begin() + 2, c.begin() + 66);
+        while (!p.name.empty() && p.name.back() == 0) p.name.pop_back();
+    }
+    if (p.quantity <= 0 || p.quantity > QUANTITY_LIMIT) return answer(INVALID_QUANTITY);
+    if (p.price < 0 || p.price > MONEY_LIMIT || p.sum < 0 || p.sum > MONEY_LIMIT) return answer(INVALID_SUM);
+    if (receipt.total() + receipt.discount + p.sum > MONEY_LIMIT) return answer(INVALID_SUM);
+    receipt.positions.push_back(p);
+    return answer(OK);
+}
+
+Bytes Register2x::pay(const Bytes& c)
+{
+    // 00 type+1 sum(5): answers the rest to pay and the change, 5 bytes each
+    const int64_t type = c.size() == 8 ? fromBcd(c, 2, 1) : -1;
+    const int64_t sum = c.size() == 8 ? fromBcd(c, 3, 5) : -1;
+    if (type < 1 || type > 10) return answer(INCORRECT_DATA);
+    if (sum <= 0 || sum > MONEY_LIMIT) return answer(INVALID_SUM);
+    const int64_t rest = receipt.total() - receipt.paid();
+    if (rest <= 0) return answer(PAYMENTS_OVERFLOW);
+    if (type != 1 && sum > rest) return answer(NONCASH_TOO_MUCH);  // only cash gives change
+    receipt.payments[static_cast<int>(type)] += sum;
+    const int64_t left = receipt.total() - receipt.paid();
+    Bytes d = bcd(left > 0 ? left : 0, 5);
+    toBcd(left < 0 ? -left : 0, 5, d);
+    return answer(OK, d);
+}
+
+Bytes Register2x::closeReceipt(const Bytes& c)
+{
+    // 00 type+1 and five zeros: the rest still to pay is paid with that type
+    const int64_t type = c.size() == 8 ? fromBcd(c, 2, 1) : -1;
+    if (type < 1 || type > 10) return answer(INCORRECT_DATA);
+    Receipt r = receipt;
+    const int64_t rest = r.total() - r.paid();
+    if (rest > 0) r.payments[static_cast<int>(type)] += rest;
+    const int64_t cashIn = (r.payments.count(1) ? r.payments.at(1) : 0) - (r.paid() - r.total());
+    const bool outgoing = r.type == 2 || r.type == 4;  // a sell return, a buy: cash leaves the drawer
+    if (outgoing && cashIn > cashSum) return answer(NO_CASH);
+    cashSum += outgoing ? -cashIn : cashIn;
+    r.document = ++documentNumber;
+    closed.push_back(r);
+    receipt = Receipt{};
+    return answer(OK);
 }
 
 std::string Register2x::receiptsJson() const
 {
-    std::string j = "[";
+    JsonWriter j;
+    j.beginArray();
     for (const Receipt& r : closed) {
-        if (j.size() > 1) j += ",";
-        j += "{\"type\":" + std::to_string(r.type) + ",\"number\":" + std::to_string(r.number) +
-             ",\"document\":" + std::to_string(r.document) + ",\"positions\":" + std::to_string(r.positions.size()) +
-             ",\"total\":" + std::to_string(r.total()) + ",\"paid\":" + std::to_string(r.paid()) + "}";
+        j.beginObject().key("type").value(r.type).key("number").value(r.number).key("document").value(r.document);
+        j.key("total").value(r.total()).key("discount").value(r.discount).key("positions").beginArray();
+        for (const Position& p : r.positions) {
+            j.beginObject().key("name").value(Cp866::toUtf8(p.name)).key("price").value(p.price);
+            j.key("quantity").value(p.quantity).key("sum").value(p.sum).endObject();
+        }
+        j.endArray().key("payments").beginObject();
+        for (const auto& [type, sum] : r.payments) j.key(std::to_string(type)).value(sum);
+        j.endObject().endObject();
     }
-    return j + "]";
+    return j.endArray().text();
+}
+
+std::string Register2x::stateJson() const
+{
+    JsonWriter j;
+    j.beginObject().key("mode").value(mode).key("shift").value(shiftOpen).key("lastClosedShift").value(lastClosedShift);
+    j.key("cash").value(cashSum).key("document").value(documentNumber).key("receipt").value(receipt.type);
+    return j.endObject().text();
 }
 
 std::optional<std::string> Register2x::control(const std::vector<std::string>& w)
@@ -323,11 +447,7 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         accessPassword = n;
         return std::string("OK");
     }
-    if (verb == "state-2x") {
-        return "OK {\"mode\":" + std::to_string(mode) + ",\"shift\":" + (shiftOpen ? "true" : "false") +
-               ",\"lastClosedShift\":" + std::to_string(lastClosedShift) + ",\"cash\":" + std::to_string(cashSum) +
-               ",\"document\":" + std::to_string(documentNumber) + ",\"receipt\":" + std::to_string(receipt.type) + "}";
-    }
+    if (verb == "state-2x") return "OK " + stateJson();
     if (verb == "receipts-2x") return "OK " + receiptsJson();
     return std::nullopt;
 }

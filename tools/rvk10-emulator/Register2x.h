@@ -37,6 +37,7 @@ private:
         int64_t price = 0;     // kopecks
         int64_t quantity = 0;  // thousandths
         int64_t sum = 0;       // kopecks
+        Bytes name;            // as sent (code page 866)
     };
     struct Receipt {
         int type = 0;  // 0 none, 1 sell, 2 sell return, ...
@@ -57,7 +58,12 @@ private:
     Bytes startReport(uint8_t wait, uint8_t command);
     Bytes cash(bool income, const Bytes& command);
     Bytes receiptCommand(const Bytes& command);
+    Bytes openReceipt(const Bytes& command);
+    Bytes position(const Bytes& command);
+    Bytes pay(const Bytes& command);
+    Bytes closeReceipt(const Bytes& command);
     std::string receiptsJson() const;
+    std::string stateJson() const;
 
     // Queue: the result of each task until the host acknowledges it.
     std::map<uint8_t, Bytes> results;

@@ -1432,6 +1432,99 @@ class OlderProtocolTest(unittest.TestCase):
         for bad in (b"\x0A\x00\x00\x00\x00", b"\x00\x00\x00\x01"):  # not a packed decimal, short
             self.assertEqual(host.query(b"\x49\x00" + bad)[:2], b"\x55\x08")
 
+    def open_shift_2x(self, host):
+        host.set_mode(1)
+        host.ok(b"\x9A\x00")
+        host.wait_report(0x71)
+
+    @staticmethod
+    def position_eb(price, quantity, total, name=b"Tea"):
+        """Tagged position: kopecks, thousandths, kopecks."""
+        fixed = bytearray(42)
+        fixed[0] = 0xEB
+        fixed[2:9] = bcd(price, 7)
+        fixed[9:14] = bcd(quantity, 5)
+        fixed[14:21] = bcd(total, 7)
+        fixed[21] = 0x01
+        return bytes(fixed) + name
+
+    @staticmethod
+    def position_e6(price, quantity, difference, name=b"Soup"):
+        """Single-command position: the sum is price x quantity plus the signed difference (kopecks)."""
+        c = bytearray(104)
+        c[0] = 0xE6
+        c[2:2 + len(name)] = name
+        c[66:72] = bcd(price, 6)
+        c[72:77] = bcd(quantity, 5)
+        c[77] = 0x01
+        c[78] = 0x01 if difference <= 0 else 0x00
+        c[79:85] = bcd(abs(difference), 6)
+        c[87:103] = b"0" * 16
+        return bytes(c)
+
+    def test_sale_and_return_with_exact_packed_sums(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        host.ok(b"\x49\x00" + bcd(10000, 5))                    # 100.00 in the drawer
+        host.ok(b"\x92\x00\x01")                                # sale
+        self.assertEqual(host.register(19)[:4], bytes([0, 1]) + bcd(1, 2))
+        host.ok(b"\xEA\x00\x01\x00")
+        host.ok(self.position_eb(12345, 2500, 30863))             # 123.45 x 2.5 = 308.625 -> 308.63
+        host.ok(self.position_e6(1, 99999999, -1))                # 0.01 x 99999.999, 0.01 off -> 999.99
+        host.ok(b"\xB8\x00\x00\x01" + bcd(5000, 5))
+        host.ok(b"\x43\x00\x00\x01\x00" + bcd(62, 5))          # the total down to 1308.00
+        self.assertEqual(from_bcd(host.register(20)[:5]), 130800)
+        self.assertEqual(from_bcd(host.query(b"\x3F")[23:28]), 130800)
+        self.assertEqual(host.ok(b"\x99\x00\x02" + bcd(8000, 5)), bcd(122800, 5) + bcd(0, 5))    # card 80.00
+        self.assertEqual(host.ok(b"\x99\x00\x01" + bcd(150000, 5)), bcd(0, 5) + bcd(27200, 5))  # cash, change
+        host.ok(b"\x4A\x00\x01" + bytes(5))
+        receipt = control_json(emu, "receipts-2x")[-1]
+        self.assertEqual((receipt["type"], receipt["total"], receipt["discount"], receipt["payments"]),
+                         (1, 130800, 62, {"1": 150000, "2": 8000}))
+        self.assertEqual([(p["name"], p["sum"]) for p in receipt["positions"]], [("Tea", 30863), ("Soup", 99999)])
+        self.assertEqual(from_bcd(host.register(10)), 10000 + 122800)
+        # a return pays cash out of the drawer: not more than it holds
+        host.ok(b"\x92\x00\x02")
+        host.ok(self.position_eb(200000, 1000, 200000))
+        self.assertEqual(host.query(b"\x4A\x00\x01" + bytes(5))[:2], b"\x55\x98")
+        host.ok(b"\x59")                                         # cancelled: nothing counted
+        host.ok(b"\x92\x00\x02")
+        host.ok(self.position_eb(30863, 1000, 30863))
+        host.ok(b"\x4A\x00\x01" + bytes(5))                     # the rest paid in cash at the close
+        receipts = control_json(emu, "receipts-2x")
+        self.assertEqual([(r["type"], r["number"], r["document"]) for r in receipts], [(1, 1, 3), (2, 3, 4)])
+        self.assertEqual(from_bcd(host.register(10)), 132800 - 30863)
+        self.assertEqual(host.register(52), bcd(4, 5))
+
+    def test_receipt_refusals(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        host.ok(b"\x92\x00\x01")
+        cases = [  # command, error
+            (b"\x92\x00\x01", 0x9B),                                 # a second receipt
+            (self.position_eb(100, 0, 0), 0x0A),                         # no quantity
+            (self.position_eb(100, 100000000, 100), 0x0A),               # over 99999.999
+            (self.position_eb(4294967296, 1000, 100), 0x08),             # price over 42949672.95
+            (self.position_eb(100, 1000, 4294967296), 0x08),             # sum over it
+            (self.position_eb(100, 1000, 100)[:41], 0x46),               # short
+            (b"\x43\x00\x00\x01\x00" + bcd(1, 5), 0x7B),              # discount above the total
+            (b"\x48", 0x9B),                                             # leaving the mode with a receipt open
+            (self.position_eb(1000, 1000, 1000), 0x00),
+            (b"\x99\x00\x02" + bcd(1001, 5), 0x71),                    # card over the rest
+            (b"\x99\x00\x0B" + bcd(1, 5), 0x46),                       # no such payment type
+            (b"\x99\x00\x01" + bcd(0, 5), 0x08),
+            (b"\x99\x00\x02" + bcd(1000, 5), 0x00),
+            (self.position_eb(1000, 1000, 1000), 0x80),                  # a position after a payment
+            (b"\x99\x00\x01" + bcd(1, 5), 0x75),                       # nothing left to pay
+            (b"\x4A\x00\x01" + bytes(5), 0x00),
+            (b"\x4A\x00\x01" + bytes(5), 0x9A),                        # no receipt open
+            (b"\x92\x00\x03", 0x6A),                                  # no such receipt type
+        ]
+        for command, error in cases:
+            with self.subTest(command=command[:3].hex()):
+                self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        self.assertEqual(len(control_json(emu, "receipts-2x")), 1)
+
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
