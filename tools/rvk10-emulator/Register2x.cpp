@@ -30,6 +30,7 @@ constexpr uint8_t PAYMENTS_STARTED = 0x80;
 constexpr uint8_t BUSY = 0x76;
 constexpr uint8_t INVALID_PASSWORD = 0x8C;
 constexpr uint8_t CLOSED_SHIFT = 0x8F;
+constexpr uint8_t NO_DOCUMENT = 0xAC;
 constexpr uint8_t NO_CASH = 0x98;
 constexpr uint8_t CLOSED_RECEIPT = 0x9A;
 constexpr uint8_t OPENED_RECEIPT = 0x9B;
@@ -224,8 +225,41 @@ Bytes Register2x::startReport(uint8_t wait, uint8_t command)
     printingMode = wait;
     printingPolls = 1 + lateReports;
     lastReportCommand = command;
-    ++documentNumber;
     return answer(OK);
+}
+
+void Register2x::keepDocument(int type, int settlement, int64_t total)
+{
+    documents.push_back(Document{type, ++documentNumber, std::time(nullptr), settlement, total,
+                                 shiftOpen ? lastClosedShift + 1 : lastClosedShift});
+}
+
+Bytes Register2x::fiscalDocument(const Bytes& c) const
+{
+    // A4 40 number (4 bytes, little-endian): type, ticket, YY MM DD hh mm, number, fiscal sign, then its data
+    if (c.size() != 6) return answer(INCORRECT_DATA);
+    const int number = c[2] | c[3] << 8 | c[4] << 16 | c[5] << 24;
+    for (const Document& d : documents) {
+        if (d.number != number) continue;
+        std::tm tm{};
+        gmtime_r(&d.when, &tm);
+        Bytes data{static_cast<uint8_t>(d.type), 0x00, static_cast<uint8_t>(tm.tm_year % 100),
+                   static_cast<uint8_t>(tm.tm_mon + 1), static_cast<uint8_t>(tm.tm_mday),
+                   static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min)};
+        auto little = [&data](uint64_t v, int size) {
+            for (int i = 0; i < size; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        little(static_cast<uint32_t>(d.number), 4);
+        little(static_cast<uint32_t>(d.number * 2654435761u), 4);  // the fiscal sign
+        if (d.type == 3) {
+            data.push_back(static_cast<uint8_t>(d.settlement));
+            little(static_cast<uint64_t>(d.total), 5);
+        } else {
+            little(static_cast<uint32_t>(d.shift), 2);
+        }
+        return answer(OK, data);
+    }
+    return answer(NO_DOCUMENT);
 }
 
 Bytes Register2x::execute(const Bytes& c)
@@ -257,10 +291,12 @@ Bytes Register2x::execute(const Bytes& c)
         if (shiftOpen) return answer(OPENED_SHIFT);
         shiftOpen = true;
         shiftOpened = std::time(nullptr);
+        keepDocument(2, 0, 0);
         return startReport(0x71, code);
     case 0x5A:  // closing-shift report
         if (mode != 3) return answer(INVALID_MODE);
         if (!shiftOpen) return answer(CLOSED_SHIFT);
+        keepDocument(5, 0, 0);
         shiftOpen = false;
         ++lastClosedShift;
         receiptNumber = 0;
@@ -272,7 +308,14 @@ Bytes Register2x::execute(const Bytes& c)
     case 0x4F:
         return cash(code == 0x49, c);
     case 0x9D: return answer(OK, Bytes{0x03, 0x01, 0x00, 0x00, 0x47, 0x21});
-    case 0xA4: return answer(OK, Bytes(32, 0));
+    case 0xA4: return c.size() > 1 && c[1] == 0x40 ? fiscalDocument(c) : answer(OK, Bytes(32, 0));
+    case 0xAB: {  // print a fiscal document: its number in 5 packed bytes
+        if (mode != 6) return answer(INVALID_MODE);
+        const int64_t number = c.size() == 6 ? fromBcd(c, 1, 5) : -1;
+        for (const Document& d : documents)
+            if (d.number == number) return startReport(0x26, code);
+        return answer(NO_DOCUMENT);
+    }
     default: return receiptCommand(c);
     }
 }
@@ -391,7 +434,9 @@ Bytes Register2x::closeReceipt(const Bytes& c)
     const bool outgoing = r.type == 2 || r.type == 4;  // a sell return, a buy: cash leaves the drawer
     if (outgoing && cashIn > cashSum) return answer(NO_CASH);
     cashSum += outgoing ? -cashIn : cashIn;
-    r.document = ++documentNumber;
+    static const std::map<int, int> settlement{{1, 1}, {2, 2}, {4, 3}, {5, 4}};
+    keepDocument(3, settlement.count(r.type) ? settlement.at(r.type) : 0, r.total());
+    r.document = documentNumber;
     closed.push_back(r);
     receipt = Receipt{};
     return answer(OK);

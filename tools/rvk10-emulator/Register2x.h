@@ -50,12 +50,24 @@ private:
         int64_t paid() const;
     };
 
+    // A fiscal document kept in the storage: shift opening (2), receipt (3), shift closing (5).
+    struct Document {
+        int type = 0;
+        int number = 0;
+        std::time_t when = 0;
+        int settlement = 0;  // receipts: 1 sell, 2 sell return, 3 buy, 4 buy return
+        int64_t total = 0;   // receipts, kopecks
+        int shift = 0;
+    };
+
     Bytes answer(uint8_t error, const Bytes& data = {}) const;
     Bytes status() const;
     Bytes info() const;
     Bytes registerRead(int number, int p1, int p2) const;
     uint8_t modeByte() const;
     Bytes startReport(uint8_t wait, uint8_t command);
+    void keepDocument(int type, int settlement, int64_t total);
+    Bytes fiscalDocument(const Bytes& command) const;
     Bytes cash(bool income, const Bytes& command);
     Bytes receiptCommand(const Bytes& command);
     Bytes openReceipt(const Bytes& command);
@@ -86,4 +98,5 @@ private:
     long accessPassword = 0;
     Receipt receipt;
     std::vector<Receipt> closed;
+    std::vector<Document> documents;
 };

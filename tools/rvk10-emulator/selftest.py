@@ -1525,6 +1525,66 @@ class OlderProtocolTest(unittest.TestCase):
                 self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
         self.assertEqual(len(control_json(emu, "receipts-2x")), 1)
 
+    def test_fault_switches_leave_a_working_next_command(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        cases = [  # switch, what the add's frame looks like: None (no answer) or its CRC being good
+            ("drop-answer 1", None),
+            ("corrupt 1", False),
+            ("delay 50 1", True),
+        ]
+        for switch, crc_good in cases:
+            with self.subTest(switch=switch):
+                self.assertEqual(emu(switch), "OK")
+                task = host._next("task_id")
+                tid = host.send(bytes([0xC1, 0x01, task]) + host.password + b"\x49\x00" + bcd(100, 5))
+                if crc_good is None:
+                    with self.assertRaises(TimeoutError):
+                        host.receive(timeout=0.1)
+                else:
+                    got, payload, ok = host.receive()
+                    self.assertEqual((got, ok), (tid, crc_good))
+                # the req gets the result of the one run; the next command works
+                answer, ok = host.exchange(bytes([0xC3, task]))
+                self.assertEqual((answer, ok), (b"\xA3\x55\x00", True))
+                host.exchange(bytes([0xC2, task]))
+                self.assertEqual(host.mode(), 0x01)
+        self.assertEqual(from_bcd(host.register(10)), 300)
+        self.assertEqual(emu("late-reports x")[:3], "ERR")
+
+    def test_fiscal_documents_by_number(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)                                  # document 1
+        host.ok(b"\x49\x00" + bcd(100, 5))                       # 2: not a fiscal document
+        for receipt_type in (1, 2):                               # 3 and 4
+            host.ok(b"\x92\x00" + bytes([receipt_type]))
+            host.ok(self.position_eb(4321, 1000, 4321))
+            host.ok(b"\x4A\x00\x01" + bytes(5))
+        host.set_mode(3)
+        host.ok(b"\x5A")                                          # 5
+        host.wait_report(0x23)
+        cases = [  # number, type, tail after the fiscal sign (None: not there)
+            (1, 2, bytes([1, 0])),
+            (3, 3, bytes([1]) + (4321).to_bytes(5, "little")),
+            (4, 3, bytes([2]) + (4321).to_bytes(5, "little")),
+            (5, 5, bytes([1, 0])),
+            (2, None, None),
+            (6, None, None),
+        ]
+        for number, kind, tail in cases:
+            with self.subTest(number=number):
+                answer = host.query(b"\xA4\x40" + number.to_bytes(4, "little"))
+                if kind is None:
+                    self.assertEqual(answer, b"\x55\xAC")
+                    continue
+                data = answer[2:]
+                self.assertEqual((answer[:2], data[0], int.from_bytes(data[7:11], "little"), data[15:]),
+                                 (b"\x55\x00", kind, number, tail))
+        host.set_mode(6)
+        host.ok(b"\xAB" + bcd(3, 5))
+        self.assertEqual(host.wait_report(0x26), (0x06, 2))
+        self.assertEqual(host.query(b"\xAB" + bcd(2, 5))[:2], b"\x55\xAC")
+
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
