@@ -3,6 +3,7 @@
 #include "Cp866.h"
 #include "JsonWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -22,7 +23,9 @@ constexpr uint8_t INVALID_QUANTITY = 0x0A;
 constexpr uint8_t INCORRECT_DATA = 0x46;
 constexpr uint8_t INVALID_MODE = 0x66;
 constexpr uint8_t INVALID_RECEIPT_TYPE = 0x6A;
+constexpr uint8_t NO_MORE_DATA = 0x6B;
 constexpr uint8_t NOT_SUPPORTED = 0x6C;
+constexpr uint8_t PICTURE_NOT_FOUND = 0x6F;
 constexpr uint8_t NONCASH_TOO_MUCH = 0x71;
 constexpr uint8_t PAYMENTS_OVERFLOW = 0x75;
 constexpr uint8_t INVALID_DISCOUNT = 0x7B;
@@ -316,7 +319,84 @@ Bytes Register2x::execute(const Bytes& c)
             if (d.number == number) return startReport(0x26, code);
         return answer(NO_DOCUMENT);
     }
-    default: return receiptCommand(c);
+    case 0x46:
+    case 0x50:
+    case 0x6B:
+        return tableCommand(c);
+    case 0x6C:  // print the cliche
+        ++printed;
+        return answer(OK);
+    default:
+        if (Bytes a = pictureCommand(c); !a.empty()) return a;
+        return receiptCommand(c);
+    }
+}
+
+Bytes Register2x::tableCommand(const Bytes& c)
+{
+    if (c[0] == 0x6B) {  // settings reset
+        if (mode != 0) return answer(INVALID_MODE);
+        tables.reset();
+        return answer(OK);
+    }
+    // 46 / 50, table, row (2 bytes, high first), field[, the new bytes]
+    if (c.size() < 5 || (c[0] == 0x46 && c.size() != 5)) return answer(INCORRECT_DATA);
+    const Tables2x::Address a{c[1], c[2] << 8 | c[3], c[4]};
+    const auto value = tables.read(a);
+    if (!value) return answer(tables.missing(a));
+    if (c[0] == 0x46) return answer(OK, *value);
+    if (mode != 4) return answer(INVALID_MODE);
+    return answer(tables.write(a, Bytes(c.begin() + 5, c.end())) ? OK : INCORRECT_DATA);
+}
+
+Bytes Register2x::pictureCommand(const Bytes& c)
+{
+    auto picture = [&](size_t at) { return static_cast<int>(fromBcd(c, at, 1)); };
+    switch (c[0]) {
+    case 0x8C: {  // memory status: free bytes (2, high first), count, a picture open
+        const size_t free = std::min<size_t>(pictures.freeBytes(), 0xFFFF);
+        return answer(OK, Bytes{static_cast<uint8_t>(free >> 8), static_cast<uint8_t>(free),
+                                static_cast<uint8_t>(pictures.count()), pictures.pictureOpen()});
+    }
+    case 0x7D: {  // extended status: free bytes (4, high first), count
+        if (c.size() != 2 || c[1] != 0x02) return answer(INCORRECT_DATA);
+        const size_t free = pictures.freeBytes();
+        return answer(OK, Bytes{static_cast<uint8_t>(free >> 24), static_cast<uint8_t>(free >> 16),
+                                static_cast<uint8_t>(free >> 8), static_cast<uint8_t>(free),
+                                static_cast<uint8_t>(pictures.count())});
+    }
+    case 0x8B:  // a line of the picture being stored
+        if (mode != 4) return answer(INVALID_MODE);
+        return answer(pictures.addLine(Bytes(c.begin() + 1, c.end())));
+    case 0x9E: {
+        const auto n = pictures.close();
+        return n ? answer(OK, bcd(*n, 1)) : answer(INCORRECT_DATA);
+    }
+    case 0x90: {  // choose a picture for reading: bytes a line, lines (2, high first), not closed
+        const auto* p = c.size() == 2 ? pictures.select(picture(1)) : nullptr;
+        if (!p) return answer(PICTURE_NOT_FOUND);
+        return answer(OK, Bytes{static_cast<uint8_t>(p->width), static_cast<uint8_t>(p->height() >> 8),
+                                static_cast<uint8_t>(p->height()), 0x00});
+    }
+    case 0x86: {
+        const auto line = pictures.nextLine();
+        return line ? answer(OK, *line) : answer(NO_MORE_DATA);
+    }
+    case 0x8A:  // delete them all
+        if (mode != 4) return answer(INVALID_MODE);
+        pictures.clear();
+        return answer(OK);
+    case 0x8D:  // print one: 01, number, offset (2)
+        if (c.size() != 5) return answer(INCORRECT_DATA);
+        if (!pictures.find(picture(2))) return answer(PICTURE_NOT_FOUND);
+        ++printed;
+        return answer(OK);
+    case 0x8E:  // print a line: 01, repeat (2), offset (2), the line
+        if (c.size() < 7) return answer(INCORRECT_DATA);
+        ++printed;
+        return answer(OK);
+    default:
+        return {};
     }
 }
 
@@ -465,6 +545,7 @@ std::string Register2x::stateJson() const
     JsonWriter j;
     j.beginObject().key("mode").value(mode).key("shift").value(shiftOpen).key("lastClosedShift").value(lastClosedShift);
     j.key("cash").value(cashSum).key("document").value(documentNumber).key("receipt").value(receipt.type);
+    j.key("printed").value(printed);
     return j.endObject().text();
 }
 
@@ -494,5 +575,13 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
     }
     if (verb == "state-2x") return "OK " + stateJson();
     if (verb == "receipts-2x") return "OK " + receiptsJson();
+    if (verb == "pictures-2x") return "OK " + pictures.json();
+    if (verb == "table-2x") {  // table-2x T R F: the field's bytes in hex
+        long t = 0, r = 0, f = 0;
+        if (w.size() != 4 || !number(w[1], 0, 255, t) || !number(w[2], 0, 65535, r) || !number(w[3], 0, 255, f))
+            return std::string("ERR usage: table-2x TABLE ROW FIELD");
+        const auto value = tables.read({static_cast<int>(t), static_cast<int>(r), static_cast<int>(f)});
+        return value ? "OK " + toHex(*value) : std::string("ERR no such field");
+    }
     return std::nullopt;
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "Bytes.h"
+#include "Pictures2x.h"
+#include "Tables2x.h"
 
 #include <cstdint>
 #include <ctime>
@@ -68,6 +70,8 @@ private:
     Bytes startReport(uint8_t wait, uint8_t command);
     void keepDocument(int type, int settlement, int64_t total);
     Bytes fiscalDocument(const Bytes& command) const;
+    Bytes tableCommand(const Bytes& command);
+    Bytes pictureCommand(const Bytes& command);
     Bytes cash(bool income, const Bytes& command);
     Bytes receiptCommand(const Bytes& command);
     Bytes openReceipt(const Bytes& command);
@@ -99,4 +103,7 @@ private:
     Receipt receipt;
     std::vector<Receipt> closed;
     std::vector<Document> documents;
+    Tables2x tables;
+    Pictures2x pictures;
+    int printed = 0;  // cliches, pictures and picture lines printed
 };

@@ -1585,6 +1585,65 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual(host.wait_report(0x26), (0x06, 2))
         self.assertEqual(host.query(b"\xAB" + bcd(2, 5))[:2], b"\x55\xAC")
 
+    def test_settings_tables_and_cliche(self):
+        emu, host = self.register2x()
+        cliche = b"VELMORA KITCHEN".ljust(48)
+        self.assertEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        cases = [  # mode, command, error
+            (0, b"\x50\x06\x00\x01\x01ABC", 0x66),             # written outside mode 4
+            (4, b"\x46\x63\x00\x01\x01", 0x91),                # no such table
+            (4, b"\x46\x06\x01\x00\x01", 0x92),                # row 256
+            (4, b"\x46\x06\x00\x01\x09", 0x93),                # no such field
+            (4, b"\x50\x02\x00\x01\x01\x01\x02", 0x46),      # longer than the field
+            (4, b"\x50\x06\x00\x01\x01" + b"\xFD\xFE".ljust(48), 0x00),
+            (4, b"\x50\x02\x00\x01\x57\x00\x11\x22\x33\x44\x55", 0x00),
+            (4, b"\x6B", 0x66),                                    # the reset only outside a mode
+        ]
+        for mode, command, error in cases:
+            with self.subTest(command=command[:5].hex()):
+                host.set_mode(mode)
+                self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        self.assertEqual(host.ok(b"\x46\x06\x00\x01\x01")[:3], b"\xFD\xFE ")
+        self.assertEqual(emu("table-2x 2 1 87"), "OK 00 11 22 33 44 55")
+        host.ok(b"\x6C")
+        self.assertEqual(control_json(emu, "state-2x")["printed"], 1)
+        host.set_mode(0)
+        host.ok(b"\x6B")
+        self.assertEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        self.assertEqual(emu("table-2x 2 1 87"), "OK 00 1A 2B 3C 4D 5E")
+
+    def test_picture_upload_read_back_and_print(self):
+        emu, host = self.register2x()
+        lines = [b"\xFF\x00\xFD", b"\x81\xFE\x18", b"\x00\x00\x00"]
+        host.set_mode(4)
+        for line in lines:  # each line added without waiting for its result
+            self.assertEqual(host.add(b"\x8B" + line, flags=0x00)[1], b"\xA1")
+        self.assertEqual(host.ok(b"\x8C")[2:], b"\x00\x01")       # none stored, one open
+        self.assertEqual(host.ok(b"\x9E"), b"\x01")
+        self.assertEqual(host.ok(b"\x90\x01"), b"\x03\x00\x03\x00")
+        self.assertEqual([host.ok(b"\x86") for _ in lines], lines)
+        self.assertEqual(host.query(b"\x86")[:2], b"\x55\x6B")
+        self.assertEqual(host.ok(b"\x7D\x02"), (65536 - 9).to_bytes(4, "big") + b"\x01")
+        self.assertEqual(control_json(emu, "pictures-2x"), [{"width": 24, "height": 3}])
+        cases = [  # command, error
+            (b"\x8B\x01\x02", 0x00),
+            (b"\x8B\x01", 0x46),                  # another width in one picture
+            (b"\x9E", 0x00),
+            (b"\x9E", 0x46),                       # none open
+            (b"\x8B" + bytes(255), 0x00),
+            (b"\x8D\x01\x02\x00\x10", 0x00),
+            (b"\x8D\x01\x09\x00\x10", 0x6F),   # no picture 9
+            (b"\x90\x09", 0x6F),
+            (b"\x8A\x00", 0x00),
+            (b"\x90\x01", 0x6F),                  # all deleted
+        ]
+        for command, error in cases:
+            with self.subTest(command=command[:3].hex()):
+                self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        for _ in range(65536 // 255):  # 257 lines: one byte left
+            host.add(b"\x8B" + bytes(255), flags=0x00)
+        self.assertEqual(host.query(b"\x8B" + bytes(255))[:2], b"\x55\x6E")  # the memory is full
+
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
