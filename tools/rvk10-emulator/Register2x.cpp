@@ -13,7 +13,9 @@ namespace {
 constexpr uint8_t ADDED = 0xA1;
 constexpr uint8_t DONE = 0xA2;
 constexpr uint8_t RESULT = 0xA3;
+constexpr uint8_t UNSOLICITED_RESULT = 0xA6;
 constexpr uint8_t NO_TASK = 0xB3;
+constexpr uint8_t UNSOLICITED = 0xF0;  // the transport id of the register's own packets
 constexpr uint8_t ILLEGAL = 0xB4;
 
 // Register error codes.
@@ -133,6 +135,12 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
         Bytes result = password == accessPassword % 10000 ? execute(command) : answer(INVALID_PASSWORD);
         results[task] = result;
         if (!(p[1] & 0x01)) return reply({ADDED});  // no result asked for
+        if (lateResults > 0) {  // taken now, the result comes unsolicited later
+            --lateResults;
+            Bytes late{UNSOLICITED_RESULT, task};
+            late.insert(late.end(), result.begin(), result.end());
+            return {Reply{transportId, {ADDED}, 0}, Reply{UNSOLICITED, late, lateMs}};
+        }
         Bytes out{RESULT};
         out.insert(out.end(), result.begin(), result.end());
         return reply(out);
@@ -270,7 +278,7 @@ Bytes Register2x::execute(const Bytes& c)
     const uint8_t code = c[0];
     if (code == 0x3F) return status();
     if (code == 0x45) {
-        const Bytes a{0x55, modeByte(), 0x00};
+        const Bytes a{0x55, modeByte(), static_cast<uint8_t>(printingPolls > 0 ? 0x00 : printerFlags)};
         if (printingPolls > 0) --printingPolls;
         return a;
     }
@@ -554,12 +562,26 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
     const std::string& verb = w[0];
     long n = 0;
     if (verb == "clear") {  // the other parts clear their own faults
-        lateReports = 0;
+        lateReports = lateResults = 0;
+        printerFlags = 0;
         return std::nullopt;
     }
     if (verb == "late-reports") {  // each report stays printing for N more mode queries
         if (w.size() != 2 || !number(w[1], 0, 1000, n)) return std::string("ERR usage: late-reports N");
         lateReports = static_cast<int>(n);
+        return std::string("OK");
+    }
+    if (verb == "late-result") {  // late-result MS [COUNT]: added at once, the result unsolicited MS later
+        long ms = 0, count = 1;
+        if (w.size() < 2 || w.size() > 3 || !number(w[1], 1, 3600000, ms) || (w.size() == 3 && !number(w[2], 1, 1000000, count)))
+            return std::string("ERR usage: late-result MS [COUNT]");
+        lateMs = static_cast<int>(ms);
+        lateResults = static_cast<int>(count);
+        return std::string("OK");
+    }
+    if (verb == "printer-flags") {  // the printer condition flags of the mode answer (1 no paper, 2 no link, ...)
+        if (w.size() != 2 || !number(w[1], 0, 255, n)) return std::string("ERR usage: printer-flags N");
+        printerFlags = static_cast<uint8_t>(n);
         return std::string("OK");
     }
     if (verb == "user-password") {  // checked on mode entry from now on

@@ -91,6 +91,9 @@ private:
     int printingPolls = 0;     // ... for this many more mode queries
     uint8_t lastReportCommand = 0;
     int lateReports = 0;       // extra polls that each report stays printing
+    int lateResults = 0;       // results sent unsolicited ...
+    int lateMs = 0;            // ... this late
+    uint8_t printerFlags = 0;  // of the mode answer while nothing prints
     bool shiftOpen = false;
     std::time_t shiftOpened = 0;
     int lastClosedShift = 0;

@@ -217,8 +217,8 @@ class Fiscal:
         return self("Q2", name, data) if data else self("Q2", name)
 
 
-def pty_host(test, path):
-    """The emulator's pseudo terminal opened raw for a test: its descriptor and a frame reader."""
+def pty_link(test, path):
+    """The emulator's pseudo terminal opened raw for a test: its descriptor and read(timeout)."""
     fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
     test.addCleanup(os.close, fd)
     tty.setraw(fd, termios.TCSANOW)
@@ -226,6 +226,12 @@ def pty_host(test, path):
     def read(timeout):
         r, _, _ = select.select([fd], [], [], min(timeout, 0.1))
         return os.read(fd, 4096) if r else b""
+    return fd, read
+
+
+def pty_host(test, path):
+    """The pseudo terminal's descriptor and a frame reader."""
+    fd, read = pty_link(test, path)
     return fd, FrameReader(read)
 
 
@@ -1316,7 +1322,7 @@ class OlderProtocolTest(unittest.TestCase):
 
     def register2x(self, *args):
         emu = self.start("--protocol", "2", *args)
-        host = Host2x(int(emu.lines["LISTENING"]))
+        host = Host2x.tcp(int(emu.lines["LISTENING"]))
         self.addCleanup(host.close)
         return emu, host
 
@@ -1550,7 +1556,19 @@ class OlderProtocolTest(unittest.TestCase):
                 host.exchange(bytes([0xC2, task]))
                 self.assertEqual(host.mode(), 0x01)
         self.assertEqual(from_bcd(host.register(10)), 300)
-        self.assertEqual(emu("late-reports x")[:3], "ERR")
+        # a late result: the add is taken (A1), the result comes with the register's own transport id
+        self.assertEqual(emu("late-result 20"), "OK")
+        task, answer = host.add(b"\x49\x00" + bcd(100, 5))
+        self.assertEqual(answer, b"\xA1")
+        self.assertEqual(host.receive()[:2], (0xF0, bytes([0xA6, task, 0x55, 0x00])))
+        self.assertEqual(from_bcd(host.register(10)), 400)
+        # the printer's condition shows in the mode answer while nothing prints
+        self.assertEqual(emu("printer-flags 1"), "OK")
+        self.assertEqual(host.query(b"\x45"), b"\x55\x01\x01")
+        self.assertEqual(emu("clear"), "OK")
+        self.assertEqual(host.query(b"\x45"), b"\x55\x01\x00")
+        for bad in ("late-reports x", "late-result 0", "printer-flags 256", "user-password -1"):
+            self.assertEqual(emu(bad)[:3], "ERR")
 
     def test_fiscal_documents_by_number(self):
         emu, host = self.register2x()
@@ -1643,6 +1661,16 @@ class OlderProtocolTest(unittest.TestCase):
         for _ in range(65536 // 255):  # 257 lines: one byte left
             host.add(b"\x8B" + bytes(255), flags=0x00)
         self.assertEqual(host.query(b"\x8B" + bytes(255))[:2], b"\x55\x6E")  # the memory is full
+
+    def test_pty_link(self):
+        emu = self.start("--protocol", "2", "--no-tcp", "--pty")
+        fd, read = pty_link(self, emu.lines["PTY"])
+        host = Host2x(lambda data: os.write(fd, data), read)
+        self.assertEqual(host.query(b"\x3F")[0], 0x44)
+        host.set_mode(1)
+        host.ok(b"\x9A\x00")
+        self.assertEqual(host.wait_report(0x71), (0x01, 2))
+        self.assertEqual(host.register(18)[0], 1)
 
 
 if __name__ == "__main__":

@@ -51,13 +51,33 @@ def password(text):
 class Host2x:
     """A host on one TCP link: transport ids and task ids 0 ... 220, 0, ..."""
 
-    def __init__(self, port, access_password=""):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
-        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    def __init__(self, write, read, access_password=""):
+        """write(bytes); read(timeout) -> bytes (empty when nothing came in time)."""
+        self.write = write
+        self.read = read
         self.buf = bytearray()
         self.transport_id = 220
         self.task_id = 220
         self.password = password(access_password)
+        self.closers = []
+
+    @classmethod
+    def tcp(cls, port, access_password=""):
+        sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+        def read(timeout):
+            sock.settimeout(timeout)
+            try:
+                data = sock.recv(4096)
+            except socket.timeout:
+                return b""
+            if not data:
+                raise ConnectionError("closed")
+            return data
+        host = cls(sock.sendall, read, access_password)
+        host.closers.append(sock.close)
+        return host
 
     def _next(self, counter):
         value = getattr(self, counter) + 1
@@ -67,7 +87,7 @@ class Host2x:
 
     def send(self, payload, bad_crc=False):
         tid = self._next("transport_id")
-        self.sock.sendall(frame(tid, payload, bad_crc))
+        self.write(frame(tid, payload, bad_crc))
         return tid
 
     def _byte(self, deadline):
@@ -75,14 +95,7 @@ class Host2x:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise TimeoutError("no frame")
-            self.sock.settimeout(left)
-            try:
-                data = self.sock.recv(4096)
-            except socket.timeout:
-                continue
-            if not data:
-                raise ConnectionError("closed")
-            self.buf += data
+            self.buf += self.read(left)
         return self.buf.pop(0)
 
     def receive(self, timeout=10.0):
@@ -148,4 +161,5 @@ class Host2x:
         raise AssertionError("still printing after %d mode queries" % limit)
 
     def close(self):
-        self.sock.close()
+        for close in self.closers:
+            close()
