@@ -92,6 +92,14 @@ Bytes dateTime(std::time_t t, bool yearFirst)
     return out;
 }
 
+bool fromHexByte(const std::string& text, long& value)
+{
+    Bytes b;
+    if (!fromHex(text, b) || b.size() != 1) return false;
+    value = b[0];
+    return true;
+}
+
 bool number(const std::string& text, long low, long high, long& value)
 {
     char* end = nullptr;
@@ -131,6 +139,11 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
         const uint8_t task = p[2];
         const Bytes command(p.begin() + 5, p.end());
         if (command.empty()) return reply({ADDED});  // a waiting task: answered when there is data for it
+        if (refusals > 0) {  // refused by the queue: the command does not run
+            --refusals;
+            queueDirty = queueDirty || refusal == 0xB2;  // the host aborts the queue next
+            return reply(refusal == 0xA5 ? Bytes{refusal, task} : Bytes{refusal});
+        }
         const int64_t password = fromBcd(p, 3, 2);
         Bytes result = password == accessPassword % 10000 ? execute(command) : answer(INVALID_PASSWORD);
         results[task] = result;
@@ -156,9 +169,12 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
     case 0xC2:  // ack: the task is done with
         if (p.size() >= 2) results.erase(p[1]);
         return reply({DONE});
-    case 0xC4:  // abort: the queue is emptied
+    case 0xC4: {  // abort: the queue is emptied; A3 when it held something, A2 when it was empty
+        const bool held = !results.empty() || queueDirty;
         results.clear();
-        return reply({DONE});
+        queueDirty = false;
+        return reply({held ? RESULT : DONE});
+    }
     default:
         return reply({ILLEGAL});
     }
@@ -562,7 +578,7 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
     const std::string& verb = w[0];
     long n = 0;
     if (verb == "clear") {  // the other parts clear their own faults
-        lateReports = lateResults = 0;
+        lateReports = lateResults = refusals = 0;
         printerFlags = 0;
         return std::nullopt;
     }
@@ -577,6 +593,15 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
             return std::string("ERR usage: late-result MS [COUNT]");
         lateMs = static_cast<int>(ms);
         lateResults = static_cast<int>(count);
+        return std::string("OK");
+    }
+    if (verb == "queue-refuse") {  // queue-refuse CODE [COUNT]: the next adds answered B1, B2 or A5
+        long code = 0, count = 1;
+        if (w.size() < 2 || w.size() > 3 || !fromHexByte(w[1], code) || (code != 0xB1 && code != 0xB2 && code != 0xA5) ||
+            (w.size() == 3 && !number(w[2], 1, 1000000, count)))
+            return std::string("ERR usage: queue-refuse B1|B2|A5 [COUNT]");
+        refusal = static_cast<uint8_t>(code);
+        refusals = static_cast<int>(count);
         return std::string("OK");
     }
     if (verb == "printer-flags") {  // the printer condition flags of the mode answer (1 no paper, 2 no link, ...)

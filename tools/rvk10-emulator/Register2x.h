@@ -83,6 +83,9 @@ private:
 
     // Queue: the result of each task until the host acknowledges it.
     std::map<uint8_t, Bytes> results;
+    bool queueDirty = false;  // an add was refused with B2 since the last abort
+    uint8_t refusal = 0;      // the queue's answer to the next adds ...
+    int refusals = 0;         // ... this many of them
 
     // Register state.
     int mode = 0;

@@ -1672,6 +1672,42 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual(host.wait_report(0x71), (0x01, 2))
         self.assertEqual(host.register(18)[0], 1)
 
+    def test_queue_refusals_and_recovery(self):
+        emu, host = self.register2x()
+        self.assertEqual(host.exchange(b"\xC4")[0], b"\xA2")  # an empty queue
+        cases = [  # refusal, the host's recovery: (packet, answer code) in order, None: the add again
+            ("B1", [None]),
+            ("B2", [(b"\xC4", 0xA3), None]),
+            ("A5", [("req", 0xB3), None]),
+        ]
+        for code, recovery in cases:
+            with self.subTest(code=code):
+                self.assertEqual(emu("queue-refuse " + code), "OK")
+                task, answer = host.add(b"\x49\x00" + bcd(100, 5))
+                self.assertEqual(answer[0], int(code, 16))
+                if code == "A5":
+                    self.assertEqual(answer[1], task)
+                for step in recovery:
+                    if step is None:
+                        self.assertEqual(host.add(b"\x3F", task=task)[1][:2], b"\xA3\x44")
+                        host.exchange(bytes([0xC2, task]))
+                    else:
+                        packet = bytes([0xC3, task]) if step[0] == "req" else step[0]
+                        self.assertEqual(host.exchange(packet)[0][0], step[1])
+        self.assertEqual(control_json(emu, "state-2x")["document"], 0)  # no refused command ran
+        self.assertEqual(host.exchange(b"\xC4")[0], b"\xA2")
+        self.assertEqual(emu("queue-refuse C5")[:3], "ERR")
+        # an access password is checked on every add once it is set
+        self.assertEqual(emu("access-password 123456"), "OK")
+        self.assertEqual(host.query(b"\x45"), b"\x55\x8C")
+        host.password = bcd(3456, 2)
+        self.assertEqual(host.query(b"\x45"), b"\x55\x00\x00")
+        # a host frame with a broken CRC is not answered; the req that follows is
+        host.send(b"\xC4", bad_crc=True)
+        with self.assertRaises(TimeoutError):
+            host.receive(timeout=0.1)
+        self.assertEqual(host.exchange(b"\xC4")[0], b"\xA2")
+
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
