@@ -36,6 +36,8 @@ constexpr uint8_t BUSY = 0x76;
 constexpr uint8_t INVALID_PASSWORD = 0x8C;
 constexpr uint8_t CLOSED_SHIFT = 0x8F;
 constexpr uint8_t NO_DOCUMENT = 0xAC;
+constexpr uint8_t SHIFT_EXPIRED = 0xF0;
+constexpr std::time_t SHIFT_LENGTH = 24 * 3600;
 constexpr uint8_t NO_CASH = 0x98;
 constexpr uint8_t CLOSED_RECEIPT = 0x9A;
 constexpr uint8_t OPENED_RECEIPT = 0x9B;
@@ -180,6 +182,11 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
     }
 }
 
+bool Register2x::shiftExpired() const
+{
+    return shiftOpen && std::time(nullptr) > shiftOpened + SHIFT_LENGTH;
+}
+
 uint8_t Register2x::modeByte() const
 {
     if (printingPolls > 0) return printingMode;
@@ -219,7 +226,7 @@ Bytes Register2x::registerRead(int number, int p1, int) const
     case 17: return answer(OK, dateTime(std::time(nullptr), false));
     case 18: {
         Bytes d{static_cast<uint8_t>(shiftOpen ? 1 : 0)};
-        const Bytes expiry = shiftOpen ? dateTime(shiftOpened + 24 * 3600, false) : Bytes(6, 0);
+        const Bytes expiry = shiftOpen ? dateTime(shiftOpened + SHIFT_LENGTH, false) : Bytes(6, 0);
         d.insert(d.end(), expiry.begin(), expiry.end());
         return answer(OK, d);
     }
@@ -429,6 +436,7 @@ Bytes Register2x::cash(bool income, const Bytes& c)
     if (mode != 1) return answer(INVALID_MODE);
     if (!shiftOpen) return answer(CLOSED_SHIFT);
     if (receipt.type) return answer(OPENED_RECEIPT);
+    if (shiftExpired()) return answer(SHIFT_EXPIRED);
     const int64_t sum = fromBcd(c, 2, 5);
     if (c.size() != 7 || sum < 0 || sum > MONEY_LIMIT) return answer(INVALID_SUM);
     if (!income && sum > cashSum) return answer(NO_CASH);
@@ -473,6 +481,7 @@ Bytes Register2x::openReceipt(const Bytes& c)
     if (c.size() != 3) return answer(INCORRECT_DATA);
     if (!shiftOpen) return answer(CLOSED_SHIFT);
     if (receipt.type) return answer(OPENED_RECEIPT);
+    if (shiftExpired()) return answer(SHIFT_EXPIRED);
     const int type = c[2];
     if (type < 1 || type > 10 || type == 3 || type == 6) return answer(INVALID_RECEIPT_TYPE);
     receipt = Receipt{};
@@ -602,6 +611,11 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
             return std::string("ERR usage: queue-refuse B1|B2|A5 [COUNT]");
         refusal = static_cast<uint8_t>(code);
         refusals = static_cast<int>(count);
+        return std::string("OK");
+    }
+    if (verb == "expire-shift-2x") {  // the open shift was opened over 24 hours ago
+        if (!shiftOpen) return std::string("ERR the shift is closed");
+        shiftOpened = std::time(nullptr) - SHIFT_LENGTH - 60;
         return std::string("OK");
     }
     if (verb == "printer-flags") {  // the printer condition flags of the mode answer (1 no paper, 2 no link, ...)

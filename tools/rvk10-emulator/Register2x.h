@@ -67,6 +67,7 @@ private:
     Bytes info() const;
     Bytes registerRead(int number, int p1, int p2) const;
     uint8_t modeByte() const;
+    bool shiftExpired() const;
     Bytes startReport(uint8_t wait, uint8_t command);
     void keepDocument(int type, int settlement, int64_t total);
     Bytes fiscalDocument(const Bytes& command) const;

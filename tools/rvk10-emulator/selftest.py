@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Self-test of the protocol 5.0 register emulator: starts the program given on
+"""Self-test of the register emulator: starts the program given on
 the command line and talks to it as a host would, with a framing of its own
 (TCP on 127.0.0.1 and a pseudo terminal): the detection probe in both protocol
 modes, channels and answer ids, acknowledgements, repeat requests, frame
@@ -8,6 +8,10 @@ The register's state is driven through its fiscal and system commands (shifts,
 receipts, payments, taxes, attributes, cash, reports, printing, scripts,
 settings) and checked through the control port's queries, with the fault
 switches of the printer and the fiscal storage.
+With --protocol 2 the older link (selftest2x.py: its framing, queue packets and
+packed decimals) drives the 2.x register: status, shift and reports with their
+printing waits, receipts, cash, tables, pictures, fiscal documents and its
+fault switches.
 Standard library only; no wait over 100 ms."""
 
 import datetime
@@ -1530,6 +1534,17 @@ class OlderProtocolTest(unittest.TestCase):
             with self.subTest(command=command[:3].hex()):
                 self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
         self.assertEqual(len(control_json(emu, "receipts-2x")), 1)
+        # a shift open for over 24 hours takes no receipt and no cash until it is closed
+        self.assertEqual(emu("expire-shift-2x"), "OK")
+        self.assertEqual(host.register(18)[0], 1)
+        expiry = host.register(18)[1:7]
+        expires = datetime.datetime(2000 + from_bcd(expiry[2:3]), from_bcd(expiry[1:2]), from_bcd(expiry[0:1]),
+                                    from_bcd(expiry[3:4]), from_bcd(expiry[4:5]), from_bcd(expiry[5:6]))
+        self.assertLess(expires, datetime.datetime.now())
+        for command in (b"\x92\x00\x01", b"\x49\x00" + bcd(1, 5)):
+            self.assertEqual(host.query(command)[:2], b"\x55\xF0")
+        host.set_mode(3)
+        host.ok(b"\x5A")
 
     def test_fault_switches_leave_a_working_next_command(self):
         emu, host = self.register2x()
