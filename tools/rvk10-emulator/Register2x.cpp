@@ -37,6 +37,7 @@ constexpr uint8_t INVALID_PASSWORD = 0x8C;
 constexpr uint8_t CLOSED_SHIFT = 0x8F;
 constexpr uint8_t NO_DOCUMENT = 0xAC;
 constexpr uint8_t SHIFT_EXPIRED = 0xF0;
+constexpr uint8_t EXTRA_INFO = 0xEE;  // read register 55 for the details
 constexpr std::time_t SHIFT_LENGTH = 24 * 3600;
 constexpr uint8_t NO_CASH = 0x98;
 constexpr uint8_t CLOSED_RECEIPT = 0x9A;
@@ -248,7 +249,11 @@ Bytes Register2x::registerRead(int number, int p1, int) const
     case 22: return answer(OK, Bytes{0x00, 0x00, 0x00, 0x02, 0x01, 0x38, 0x47});
     case 24: return answer(OK, Bytes{0x48, 0x05, 0x76});
     case 52: return answer(OK, bcd(documentNumber, 5));
-    case 55: return answer(OK, Bytes{0x00, lastReportCommand, 0x55, 0x00});
+    case 55:  // the extended error information after an EEh, else the last report's record
+        if (extraInfoPending)
+            return answer(OK, Bytes{0x00, 0x00, static_cast<uint8_t>(extraInfo >> 8), static_cast<uint8_t>(extraInfo),
+                                    extraDetail[0], extraDetail[1], extraDetail[2], extraDetail[3]});
+        return answer(OK, Bytes{0x00, lastReportCommand, 0x55, 0x00});
     case 59: return answer(OK, Bytes{0x00});
     default: return answer(NOT_SUPPORTED);
     }
@@ -258,6 +263,7 @@ Bytes Register2x::startReport(uint8_t wait, uint8_t command)
 {
     printingMode = wait;
     printingPolls = 1 + lateReports;
+    extraInfoPending = false;  // register 55 shows this report from now on
     lastReportCommand = command;
     return answer(OK);
 }
@@ -299,6 +305,11 @@ Bytes Register2x::fiscalDocument(const Bytes& c) const
 Bytes Register2x::execute(const Bytes& c)
 {
     const uint8_t code = c[0];
+    if (aimedCount > 0 && code == aimedCommand) {  // refused with the error set on the control port
+        --aimedCount;
+        extraInfoPending = aimedError == EXTRA_INFO;
+        return answer(aimedError);
+    }
     if (code == 0x3F) return status();
     if (code == 0x45) {
         const Bytes a{0x55, modeByte(), static_cast<uint8_t>(printingPolls > 0 ? 0x00 : printerFlags)};
@@ -587,7 +598,8 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
     const std::string& verb = w[0];
     long n = 0;
     if (verb == "clear") {  // the other parts clear their own faults
-        lateReports = lateResults = refusals = 0;
+        lateReports = lateResults = refusals = aimedCount = 0;
+        extraInfoPending = false;
         printerFlags = 0;
         return std::nullopt;
     }
@@ -616,6 +628,26 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
     if (verb == "expire-shift-2x") {  // the open shift was opened over 24 hours ago
         if (!shiftOpen) return std::string("ERR the shift is closed");
         shiftOpened = std::time(nullptr) - SHIFT_LENGTH - 60;
+        return std::string("OK");
+    }
+    if (verb == "error-2x") {  // error-2x COMMAND CODE [COUNT]: the command (first byte, hex) refused with CODE (hex)
+        long command = 0, code = 0, count = 1;
+        if (w.size() < 3 || w.size() > 4 || !fromHexByte(w[1], command) || !fromHexByte(w[2], code) || code == 0 ||
+            (w.size() == 4 && !number(w[3], 1, 1000000, count)))
+            return std::string("ERR usage: error-2x COMMAND CODE [COUNT]");
+        aimedCommand = static_cast<uint8_t>(command);
+        aimedError = static_cast<uint8_t>(code);
+        aimedCount = static_cast<int>(count);
+        return std::string("OK");
+    }
+    if (verb == "extra-info-2x") {  // extra-info-2x WORD [DETAIL]: register 55 after an EEh error (hex)
+        Bytes word, detail;
+        if (w.size() < 2 || w.size() > 3 || !fromHex(w[1], word) || word.size() != 2 ||
+            (w.size() == 3 && (!fromHex(w[2], detail) || detail.size() > 4)))
+            return std::string("ERR usage: extra-info-2x WORD [DETAIL]");
+        extraInfo = static_cast<uint16_t>(word[0] << 8 | word[1]);
+        detail.resize(4, 0);
+        std::copy(detail.begin(), detail.end(), extraDetail);
         return std::string("OK");
     }
     if (verb == "printer-flags") {  // the printer condition flags of the mode answer (1 no paper, 2 no link, ...)

@@ -1723,6 +1723,30 @@ class OlderProtocolTest(unittest.TestCase):
             host.receive(timeout=0.1)
         self.assertEqual(host.exchange(b"\xC4")[0], b"\xA2")
 
+    def test_errors_set_on_the_control_port(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        self.assertEqual(emu("error-2x 4A 67"), "OK")              # the close fails: no paper
+        self.assertEqual(emu("extra-info-2x 0206 044D"), "OK")
+        host.ok(b"\x92\x00\x01")
+        host.ok(self.position_eb(500, 1000, 500))
+        cases = [  # command, its answer, register 55 after it
+            (b"\x4A\x00\x01" + bytes(5), b"\x55\x67", bytes([0, 0x9A, 0x55, 0])),
+            (b"\x4A\x00\x01" + bytes(5), b"\x55\x00", bytes([0, 0x9A, 0x55, 0])),   # used up: closed
+            (b"\x45", b"\x55\x01\x00", None),
+        ]
+        for command, answer, register55 in cases:
+            with self.subTest(command=command[:1].hex()):
+                self.assertEqual(host.query(command), answer)
+                if register55 is not None:
+                    self.assertEqual(host.register(55), register55)
+        self.assertEqual(emu("error-2x 92 EE"), "OK")
+        self.assertEqual(host.query(b"\x92\x00\x01"), b"\x55\xEE")
+        self.assertEqual(host.register(55), bytes([0, 0, 0x02, 0x06, 0x04, 0x4D, 0, 0]))
+        self.assertEqual(len(control_json(emu, "receipts-2x")), 1)
+        for bad in ("error-2x 4A 00", "error-2x 4A", "extra-info-2x 02", "extra-info-2x 0206 0102030405"):
+            self.assertEqual(emu(bad)[:3], "ERR")
+
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
