@@ -270,12 +270,9 @@ void Register::frame2x(int link, const Frame2x::Frame& f)
         out.note("# bad frame");
         return;
     }
-    // Queue packets: abort and ack are confirmed (A2); add and req are refused as
-    // illegal (B4): this register answers the link, it runs no tasks.
-    const uint8_t kind = f.payload[0];
     ++counters.queries;
-    const Bytes answer = (kind == 0xC4 || kind == 0xC2) ? Bytes{0xA2} : Bytes{0xB4};
-    send(link, f.transportId, 0, 0, answer, true);
+    for (auto& r : older.packet(f.transportId, f.payload))
+        send(link, r.transportId, 0, 0, r.payload, r.transportId == f.transportId, r.delayMs);
 }
 
 std::optional<Register::AimedFault> Register::takeAimedFault(uint8_t channel, const Bytes& command)
@@ -295,6 +292,7 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
 {
     const std::string& verb = w[0];
     if (verb == "clear") aimed.clear();  // and the rest of the faults, by the state and the caller
+    if (auto answered = older.control(w)) return answered;
     const bool drop = verb == "drop-answer-to";
     if (!drop && verb != "delay-answer-to") return state.control(w);
     // drop-answer-to CHANNEL COMMAND [COUNT], delay-answer-to CHANNEL COMMAND MS [COUNT]

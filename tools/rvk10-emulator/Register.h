@@ -7,6 +7,7 @@
 #include "FiscalRegister.h"
 #include "Frame2x.h"
 #include "Frame50.h"
+#include "Register2x.h"
 
 #include <chrono>
 #include <map>
@@ -104,6 +105,7 @@ private:
     std::map<uint8_t, Bytes> lastAnswer;             // per channel, for repeat requests and duplicates
     std::map<uint8_t, Clock::time_point> busyUntil;  // per channel, while a delayed answer is pending
     FiscalRegister state;
+    Register2x older;  // the register behind the protocol 2.x link
     bool restartAfterAnswer = false;  // the command answered restarts the register
     // The answer to a command of a channel (the command runs) is dropped, or sent late.
     struct AimedFault {

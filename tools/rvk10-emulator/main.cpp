@@ -1,4 +1,4 @@
-// Protocol 5.0 register emulator for tests: see README.md.
+// Register emulator of protocols 5.0 and 2.x for tests: see README.md.
 #include "AnswerTable.h"
 #include "DeviceTable.h"
 #include "Server.h"

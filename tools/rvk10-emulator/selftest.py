@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Self-test of the protocol 5.0 register emulator: starts the program given on
+"""Self-test of the register emulator: starts the program given on
 the command line and talks to it as a host would, with a framing of its own
 (TCP on 127.0.0.1 and a pseudo terminal): the detection probe in both protocol
 modes, channels and answer ids, acknowledgements, repeat requests, frame
@@ -8,6 +8,10 @@ The register's state is driven through its fiscal and system commands (shifts,
 receipts, payments, taxes, attributes, cash, reports, printing, scripts,
 settings) and checked through the control port's queries, with the fault
 switches of the printer and the fiscal storage.
+With --protocol 2 the older link (selftest2x.py: its framing, queue packets and
+packed decimals) drives the 2.x register: status, shift and reports with their
+printing waits, receipts, cash, tables, pictures, fiscal documents and its
+fault switches.
 Standard library only; no wait over 100 ms."""
 
 import datetime
@@ -25,18 +29,11 @@ import time
 import tty
 import unittest
 
+from selftest2x import Host2x, bcd, crc8, from_bcd, frame as frame2x
+
 BINARY = None
 PROBE = bytes.fromhex("24400D002001F7407465737465FE010000C402")
 FISCAL, SYSTEM, TRAPP, BOOT, LOG = 0xC3, 0xC5, 0xC2, 0xE0, 0xF5
-
-
-def crc8(data):
-    crc = 0xFF
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x31) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
-    return crc
 
 
 def host_frame(frame_id, channel, payload, ask_ack=False):
@@ -224,8 +221,8 @@ class Fiscal:
         return self("Q2", name, data) if data else self("Q2", name)
 
 
-def pty_host(test, path):
-    """The emulator's pseudo terminal opened raw for a test: its descriptor and a frame reader."""
+def pty_link(test, path):
+    """The emulator's pseudo terminal opened raw for a test: its descriptor and read(timeout)."""
     fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
     test.addCleanup(os.close, fd)
     tty.setraw(fd, termios.TCSANOW)
@@ -233,6 +230,12 @@ def pty_host(test, path):
     def read(timeout):
         r, _, _ = select.select([fd], [], [], min(timeout, 0.1))
         return os.read(fd, 4096) if r else b""
+    return fd, read
+
+
+def pty_host(test, path):
+    """The pseudo terminal's descriptor and a frame reader."""
+    fd, read = pty_link(test, path)
     return fd, FrameReader(read)
 
 
@@ -1314,6 +1317,435 @@ class DeviceServicesTest(unittest.TestCase):
                 fiscal.ok("b2", end)
                 entry = control_json(emu, "printed")[-1]
                 self.assertEqual((entry["kind"], entry["deviceHeader"], entry["deviceFooter"]), ("document", header, footer))
+
+
+class OlderProtocolTest(unittest.TestCase):
+    """The register behind the protocol 2.x link (--protocol 2)."""
+
+    start = EmulatorTest.start
+
+    def register2x(self, *args):
+        emu = self.start("--protocol", "2", *args)
+        host = Host2x.tcp(int(emu.lines["LISTENING"]))
+        self.addCleanup(host.close)
+        return emu, host
+
+    def test_frames_byte_for_byte(self):
+        cases = [  # transport id, payload, wire (the CRC over the unescaped bytes)
+            (0, b"\xC4", "FE 01 00 00 C4 02"),
+            (7, b"\xC2\x07", "FE 02 00 07 C2 07 %02X" % crc8(b"\x07\xC2\x07")),
+            (1, b"\xFD\xFE", "FE 02 00 01 FD ED FD EE %02X" % crc8(b"\x01\xFD\xFE")),
+            (0, b"\xC1\x01\x07\x00\x00\x3F", "FE 06 00 00 C1 01 07 00 00 3F %02X" % crc8(b"\x00\xC1\x01\x07\x00\x00\x3F")),
+            (0, bytes(200), "FE 48 01 00" + " 00" * 200 + " %02X" % crc8(bytes(201))),
+        ]
+        for tid, payload, wire in cases:
+            with self.subTest(payload=payload[:6].hex()):
+                self.assertEqual(frame2x(tid, payload), bytes.fromhex(wire))
+        emu, host = self.register2x()
+        # an escaped task id and a long command travel to the register and back
+        tid = host.send(bytes([0xC1, 0x01, 0xFD, 0x00, 0x00, 0x3F]))
+        got, payload, ok = host.receive()
+        self.assertEqual((got, ok, payload[:2]), (tid, True, b"\xA3\x44"))
+        self.assertEqual(host.exchange(bytes([0xC3, 0xFD]))[0][:2], b"\xA3\x44")
+        self.assertEqual(host.query(b"\xE6" + bytes(300))[:1], b"\x55")
+
+    def test_queue_packets(self):
+        emu, host = self.register2x()
+        cases = [  # packet, answer code
+            (b"\xC4", 0xA2),                     # abort
+            (b"\xC2\x05", 0xA2),                 # ack
+            (b"\xC3\x09", 0xB3),                 # req of an unknown task: add it again
+            (b"\xC1\x07\xDE\x00\x00", 0xA1),  # the waiting task of the tunnel
+            (b"\xC1\x00\x04\x00\x00\x3F", 0xA1),  # no result asked for
+            (b"\xC3\x04", 0xA3),                 # ... kept for a req
+            (b"\x10", 0xB4),                      # no such packet
+            (b"\xC1\x01", 0xB4),                 # a short add
+        ]
+        for packet, code in cases:
+            with self.subTest(packet=packet.hex()):
+                answer, ok = host.exchange(packet)
+                self.assertEqual((answer[0], ok), (code, True))
+        # a result is kept until the ack: req gets it again, then the task is gone
+        task, first = host.add(b"\x45")
+        again, _ = host.exchange(bytes([0xC3, task]))
+        self.assertEqual(again, first)
+        host.exchange(bytes([0xC2, task]))
+        self.assertEqual(host.exchange(bytes([0xC3, task]))[0], b"\xB3")
+
+    def test_status_model_and_registers(self):
+        emu, host = self.register2x()
+        status = host.query(b"\x3F")
+        self.assertEqual(status[0], 0x44)
+        status = status[1:]
+        self.assertEqual((status[8] & 0x49, status[13], status[16]), (0x49, 69, 0x00))
+        info = host.query(b"\xA5")
+        self.assertEqual((info[0], info[3], info[11:].decode()), (0, 69, "VL-EMU-2X"))
+        self.assertEqual(host.query(b"\x45"), b"\x55\x00\x00")
+        self.assertEqual(host.register(24), bytes.fromhex("480576"))
+        self.assertEqual(host.register(18)[0], 0)
+        self.assertEqual(host.query(b"\x91\x63\x00\x00")[:2], b"\x55\x6C")
+
+    def test_shift_reports_and_their_waits(self):
+        emu, host = self.register2x()
+        self.assertEqual(emu("late-reports 2"), "OK")
+        cases = [  # mode, command, mode byte while printing, mode byte after
+            (1, b"\x9A\x00", 0x71, 0x01),
+            (2, b"\x67\x01", 0x22, 0x02),
+            (3, b"\x5A", 0x23, 0x03),
+        ]
+        for mode, command, printing, after in cases:
+            with self.subTest(command=command.hex()):
+                host.set_mode(mode)
+                host.ok(command)
+                self.assertEqual(host.mode(), printing)
+                # other commands wait for the report: busy
+                self.assertEqual(host.query(b"\x48")[:2], b"\x55\x76")
+                self.assertEqual(host.wait_report(printing), (after, 3))
+        state = control_json(emu, "state-2x")
+        self.assertEqual((state["shift"], state["lastClosedShift"]), (False, 1))
+        self.assertEqual(host.register(21), bcd(1, 2))
+
+    def test_refusals_give_the_register_error(self):
+        emu, host = self.register2x()
+        cases = [  # mode, command, error
+            (0, b"\x9A\x00", 0x66),                  # shift opened outside mode 1
+            (3, b"\x5A", 0x8F),                       # closing a closed shift
+            (1, b"\x49\x00" + bcd(100, 5), 0x8F),    # cash with the shift closed
+        ]
+        for mode, command, error in cases:
+            with self.subTest(command=command.hex()):
+                host.set_mode(mode)
+                self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        host.set_mode(1)
+        self.assertEqual(host.query(b"\x56\x02" + bcd(0, 4))[:2], b"\x55\x66")  # already in a mode
+        self.assertEqual(emu("user-password 30"), "OK")
+        host.ok(b"\x48")
+        self.assertEqual(host.query(b"\x56\x01" + bcd(29, 4))[:2], b"\x55\x8C")
+        host.ok(b"\x56\x01" + bcd(30, 4))
+
+    def test_cash_in_and_out(self):
+        emu, host = self.register2x()
+        host.set_mode(1)
+        host.ok(b"\x9A\x00")
+        host.wait_report(0x71)
+        cases = [  # command, sum in kopecks, error, cash after
+            (0x49, 4294967295, 0x00, 4294967295),
+            (0x4F, 4294967296, 0x08, 4294967295),
+            (0x4F, 4294967295, 0x00, 0),
+            (0x4F, 1, 0x98, 0),
+            (0x49, 12345, 0x00, 12345),
+        ]
+        for command, kopecks, error, after in cases:
+            with self.subTest(command=command, sum=kopecks):
+                self.assertEqual(host.query(bytes([command, 0]) + bcd(kopecks, 5))[:2], bytes([0x55, error]))
+                self.assertEqual(from_bcd(host.register(10)), after)
+        for bad in (b"\x0A\x00\x00\x00\x00", b"\x00\x00\x00\x01"):  # not a packed decimal, short
+            self.assertEqual(host.query(b"\x49\x00" + bad)[:2], b"\x55\x08")
+
+    def open_shift_2x(self, host):
+        host.set_mode(1)
+        host.ok(b"\x9A\x00")
+        host.wait_report(0x71)
+
+    @staticmethod
+    def position_eb(price, quantity, total, name=b"Tea"):
+        """Tagged position: kopecks, thousandths, kopecks."""
+        fixed = bytearray(42)
+        fixed[0] = 0xEB
+        fixed[2:9] = bcd(price, 7)
+        fixed[9:14] = bcd(quantity, 5)
+        fixed[14:21] = bcd(total, 7)
+        fixed[21] = 0x01
+        return bytes(fixed) + name
+
+    @staticmethod
+    def position_e6(price, quantity, difference, name=b"Soup"):
+        """Single-command position: the sum is price x quantity plus the signed difference (kopecks)."""
+        c = bytearray(104)
+        c[0] = 0xE6
+        c[2:2 + len(name)] = name
+        c[66:72] = bcd(price, 6)
+        c[72:77] = bcd(quantity, 5)
+        c[77] = 0x01
+        c[78] = 0x01 if difference <= 0 else 0x00
+        c[79:85] = bcd(abs(difference), 6)
+        c[87:103] = b"0" * 16
+        return bytes(c)
+
+    def test_sale_and_return_with_exact_packed_sums(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        host.ok(b"\x49\x00" + bcd(10000, 5))                    # 100.00 in the drawer
+        host.ok(b"\x92\x00\x01")                                # sale
+        self.assertEqual(host.register(19)[:4], bytes([0, 1]) + bcd(1, 2))
+        host.ok(b"\xEA\x00\x01\x00")
+        host.ok(self.position_eb(12345, 2500, 30863))             # 123.45 x 2.5 = 308.625 -> 308.63
+        host.ok(self.position_e6(1, 99999999, -1))                # 0.01 x 99999.999, 0.01 off -> 999.99
+        host.ok(b"\xB8\x00\x00\x01" + bcd(5000, 5))
+        host.ok(b"\x43\x00\x00\x01\x00" + bcd(62, 5))          # the total down to 1308.00
+        self.assertEqual(from_bcd(host.register(20)[:5]), 130800)
+        self.assertEqual(from_bcd(host.query(b"\x3F")[23:28]), 130800)
+        self.assertEqual(host.ok(b"\x99\x00\x02" + bcd(8000, 5)), bcd(122800, 5) + bcd(0, 5))    # card 80.00
+        self.assertEqual(host.ok(b"\x99\x00\x01" + bcd(150000, 5)), bcd(0, 5) + bcd(27200, 5))  # cash, change
+        host.ok(b"\x4A\x00\x01" + bytes(5))
+        receipt = control_json(emu, "receipts-2x")[-1]
+        self.assertEqual((receipt["type"], receipt["total"], receipt["discount"], receipt["payments"]),
+                         (1, 130800, 62, {"1": 150000, "2": 8000}))
+        self.assertEqual([(p["name"], p["sum"]) for p in receipt["positions"]], [("Tea", 30863), ("Soup", 99999)])
+        self.assertEqual(from_bcd(host.register(10)), 10000 + 122800)
+        # a return pays cash out of the drawer: not more than it holds
+        host.ok(b"\x92\x00\x02")
+        host.ok(self.position_eb(200000, 1000, 200000))
+        self.assertEqual(host.query(b"\x4A\x00\x01" + bytes(5))[:2], b"\x55\x98")
+        host.ok(b"\x59")                                         # cancelled: nothing counted
+        host.ok(b"\x92\x00\x02")
+        host.ok(self.position_eb(30863, 1000, 30863))
+        host.ok(b"\x4A\x00\x01" + bytes(5))                     # the rest paid in cash at the close
+        receipts = control_json(emu, "receipts-2x")
+        self.assertEqual([(r["type"], r["number"], r["document"]) for r in receipts], [(1, 1, 3), (2, 3, 4)])
+        self.assertEqual(from_bcd(host.register(10)), 132800 - 30863)
+        self.assertEqual(host.register(52), bcd(4, 5))
+
+    def test_receipt_refusals(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        host.ok(b"\x92\x00\x01")
+        cases = [  # command, error
+            (b"\x92\x00\x01", 0x9B),                                 # a second receipt
+            (self.position_eb(100, 0, 0), 0x0A),                         # no quantity
+            (self.position_eb(100, 100000000, 100), 0x0A),               # over 99999.999
+            (self.position_eb(4294967296, 1000, 100), 0x08),             # price over 42949672.95
+            (self.position_eb(100, 1000, 4294967296), 0x08),             # sum over it
+            (self.position_eb(100, 1000, 100)[:41], 0x46),               # short
+            (b"\x43\x00\x00\x01\x00" + bcd(1, 5), 0x7B),              # discount above the total
+            (b"\x48", 0x9B),                                             # leaving the mode with a receipt open
+            (self.position_eb(1000, 1000, 1000), 0x00),
+            (b"\x99\x00\x02" + bcd(1001, 5), 0x71),                    # card over the rest
+            (b"\x99\x00\x0B" + bcd(1, 5), 0x46),                       # no such payment type
+            (b"\x99\x00\x01" + bcd(0, 5), 0x08),
+            (b"\x99\x00\x02" + bcd(1000, 5), 0x00),
+            (self.position_eb(1000, 1000, 1000), 0x80),                  # a position after a payment
+            (b"\x99\x00\x01" + bcd(1, 5), 0x75),                       # nothing left to pay
+            (b"\x4A\x00\x01" + bytes(5), 0x00),
+            (b"\x4A\x00\x01" + bytes(5), 0x9A),                        # no receipt open
+            (b"\x92\x00\x03", 0x6A),                                  # no such receipt type
+        ]
+        for command, error in cases:
+            with self.subTest(command=command[:3].hex()):
+                self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        self.assertEqual(len(control_json(emu, "receipts-2x")), 1)
+        # a shift open for over 24 hours takes no receipt and no cash until it is closed
+        self.assertEqual(emu("expire-shift-2x"), "OK")
+        self.assertEqual(host.register(18)[0], 1)
+        expiry = host.register(18)[1:7]
+        expires = datetime.datetime(2000 + from_bcd(expiry[2:3]), from_bcd(expiry[1:2]), from_bcd(expiry[0:1]),
+                                    from_bcd(expiry[3:4]), from_bcd(expiry[4:5]), from_bcd(expiry[5:6]))
+        self.assertLess(expires, datetime.datetime.now())
+        for command in (b"\x92\x00\x01", b"\x49\x00" + bcd(1, 5)):
+            self.assertEqual(host.query(command)[:2], b"\x55\xF0")
+        host.set_mode(3)
+        host.ok(b"\x5A")
+
+    def test_fault_switches_leave_a_working_next_command(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        cases = [  # switch, what the add's frame looks like: None (no answer) or its CRC being good
+            ("drop-answer 1", None),
+            ("corrupt 1", False),
+            ("delay 50 1", True),
+        ]
+        for switch, crc_good in cases:
+            with self.subTest(switch=switch):
+                self.assertEqual(emu(switch), "OK")
+                task = host._next("task_id")
+                tid = host.send(bytes([0xC1, 0x01, task]) + host.password + b"\x49\x00" + bcd(100, 5))
+                if crc_good is None:
+                    with self.assertRaises(TimeoutError):
+                        host.receive(timeout=0.1)
+                else:
+                    got, payload, ok = host.receive()
+                    self.assertEqual((got, ok), (tid, crc_good))
+                # the req gets the result of the one run; the next command works
+                answer, ok = host.exchange(bytes([0xC3, task]))
+                self.assertEqual((answer, ok), (b"\xA3\x55\x00", True))
+                host.exchange(bytes([0xC2, task]))
+                self.assertEqual(host.mode(), 0x01)
+        self.assertEqual(from_bcd(host.register(10)), 300)
+        # a late result: the add is taken (A1), the result comes with the register's own transport id
+        self.assertEqual(emu("late-result 20"), "OK")
+        task, answer = host.add(b"\x49\x00" + bcd(100, 5))
+        self.assertEqual(answer, b"\xA1")
+        self.assertEqual(host.receive()[:2], (0xF0, bytes([0xA6, task, 0x55, 0x00])))
+        self.assertEqual(from_bcd(host.register(10)), 400)
+        # the printer's condition shows in the mode answer while nothing prints
+        self.assertEqual(emu("printer-flags 1"), "OK")
+        self.assertEqual(host.query(b"\x45"), b"\x55\x01\x01")
+        self.assertEqual(emu("clear"), "OK")
+        self.assertEqual(host.query(b"\x45"), b"\x55\x01\x00")
+        for bad in ("late-reports x", "late-result 0", "printer-flags 256", "user-password -1"):
+            self.assertEqual(emu(bad)[:3], "ERR")
+
+    def test_fiscal_documents_by_number(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)                                  # document 1
+        host.ok(b"\x49\x00" + bcd(100, 5))                       # 2: not a fiscal document
+        for receipt_type in (1, 2):                               # 3 and 4
+            host.ok(b"\x92\x00" + bytes([receipt_type]))
+            host.ok(self.position_eb(4321, 1000, 4321))
+            host.ok(b"\x4A\x00\x01" + bytes(5))
+        host.set_mode(3)
+        host.ok(b"\x5A")                                          # 5
+        host.wait_report(0x23)
+        cases = [  # number, type, tail after the fiscal sign (None: not there)
+            (1, 2, bytes([1, 0])),
+            (3, 3, bytes([1]) + (4321).to_bytes(5, "little")),
+            (4, 3, bytes([2]) + (4321).to_bytes(5, "little")),
+            (5, 5, bytes([1, 0])),
+            (2, None, None),
+            (6, None, None),
+        ]
+        for number, kind, tail in cases:
+            with self.subTest(number=number):
+                answer = host.query(b"\xA4\x40" + number.to_bytes(4, "little"))
+                if kind is None:
+                    self.assertEqual(answer, b"\x55\xAC")
+                    continue
+                data = answer[2:]
+                self.assertEqual((answer[:2], data[0], int.from_bytes(data[7:11], "little"), data[15:]),
+                                 (b"\x55\x00", kind, number, tail))
+        host.set_mode(6)
+        host.ok(b"\xAB" + bcd(3, 5))
+        self.assertEqual(host.wait_report(0x26), (0x06, 2))
+        self.assertEqual(host.query(b"\xAB" + bcd(2, 5))[:2], b"\x55\xAC")
+
+    def test_settings_tables_and_cliche(self):
+        emu, host = self.register2x()
+        cliche = b"VELMORA KITCHEN".ljust(48)
+        self.assertEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        cases = [  # mode, command, error
+            (0, b"\x50\x06\x00\x01\x01ABC", 0x66),             # written outside mode 4
+            (4, b"\x46\x63\x00\x01\x01", 0x91),                # no such table
+            (4, b"\x46\x06\x01\x00\x01", 0x92),                # row 256
+            (4, b"\x46\x06\x00\x01\x09", 0x93),                # no such field
+            (4, b"\x50\x02\x00\x01\x01\x01\x02", 0x46),      # longer than the field
+            (4, b"\x50\x06\x00\x01\x01" + b"\xFD\xFE".ljust(48), 0x00),
+            (4, b"\x50\x02\x00\x01\x57\x00\x11\x22\x33\x44\x55", 0x00),
+            (4, b"\x6B", 0x66),                                    # the reset only outside a mode
+        ]
+        for mode, command, error in cases:
+            with self.subTest(command=command[:5].hex()):
+                host.set_mode(mode)
+                self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        self.assertEqual(host.ok(b"\x46\x06\x00\x01\x01")[:3], b"\xFD\xFE ")
+        self.assertEqual(emu("table-2x 2 1 87"), "OK 00 11 22 33 44 55")
+        host.ok(b"\x6C")
+        self.assertEqual(control_json(emu, "state-2x")["printed"], 1)
+        host.set_mode(0)
+        host.ok(b"\x6B")
+        self.assertEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        self.assertEqual(emu("table-2x 2 1 87"), "OK 00 1A 2B 3C 4D 5E")
+
+    def test_picture_upload_read_back_and_print(self):
+        emu, host = self.register2x()
+        lines = [b"\xFF\x00\xFD", b"\x81\xFE\x18", b"\x00\x00\x00"]
+        host.set_mode(4)
+        for line in lines:  # each line added without waiting for its result
+            self.assertEqual(host.add(b"\x8B" + line, flags=0x00)[1], b"\xA1")
+        self.assertEqual(host.ok(b"\x8C")[2:], b"\x00\x01")       # none stored, one open
+        self.assertEqual(host.ok(b"\x9E"), b"\x01")
+        self.assertEqual(host.ok(b"\x90\x01"), b"\x03\x00\x03\x00")
+        self.assertEqual([host.ok(b"\x86") for _ in lines], lines)
+        self.assertEqual(host.query(b"\x86")[:2], b"\x55\x6B")
+        self.assertEqual(host.ok(b"\x7D\x02"), (65536 - 9).to_bytes(4, "big") + b"\x01")
+        self.assertEqual(control_json(emu, "pictures-2x"), [{"width": 24, "height": 3}])
+        cases = [  # command, error
+            (b"\x8B\x01\x02", 0x00),
+            (b"\x8B\x01", 0x46),                  # another width in one picture
+            (b"\x9E", 0x00),
+            (b"\x9E", 0x46),                       # none open
+            (b"\x8B" + bytes(255), 0x00),
+            (b"\x8D\x01\x02\x00\x10", 0x00),
+            (b"\x8D\x01\x09\x00\x10", 0x6F),   # no picture 9
+            (b"\x90\x09", 0x6F),
+            (b"\x8A\x00", 0x00),
+            (b"\x90\x01", 0x6F),                  # all deleted
+        ]
+        for command, error in cases:
+            with self.subTest(command=command[:3].hex()):
+                self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        for _ in range(65536 // 255):  # 257 lines: one byte left
+            host.add(b"\x8B" + bytes(255), flags=0x00)
+        self.assertEqual(host.query(b"\x8B" + bytes(255))[:2], b"\x55\x6E")  # the memory is full
+
+    def test_pty_link(self):
+        emu = self.start("--protocol", "2", "--no-tcp", "--pty")
+        fd, read = pty_link(self, emu.lines["PTY"])
+        host = Host2x(lambda data: os.write(fd, data), read)
+        self.assertEqual(host.query(b"\x3F")[0], 0x44)
+        host.set_mode(1)
+        host.ok(b"\x9A\x00")
+        self.assertEqual(host.wait_report(0x71), (0x01, 2))
+        self.assertEqual(host.register(18)[0], 1)
+
+    def test_queue_refusals_and_recovery(self):
+        emu, host = self.register2x()
+        self.assertEqual(host.exchange(b"\xC4")[0], b"\xA2")  # an empty queue
+        cases = [  # refusal, the host's recovery: (packet, answer code) in order, None: the add again
+            ("B1", [None]),
+            ("B2", [(b"\xC4", 0xA3), None]),
+            ("A5", [("req", 0xB3), None]),
+        ]
+        for code, recovery in cases:
+            with self.subTest(code=code):
+                self.assertEqual(emu("queue-refuse " + code), "OK")
+                task, answer = host.add(b"\x49\x00" + bcd(100, 5))
+                self.assertEqual(answer[0], int(code, 16))
+                if code == "A5":
+                    self.assertEqual(answer[1], task)
+                for step in recovery:
+                    if step is None:
+                        self.assertEqual(host.add(b"\x3F", task=task)[1][:2], b"\xA3\x44")
+                        host.exchange(bytes([0xC2, task]))
+                    else:
+                        packet = bytes([0xC3, task]) if step[0] == "req" else step[0]
+                        self.assertEqual(host.exchange(packet)[0][0], step[1])
+        self.assertEqual(control_json(emu, "state-2x")["document"], 0)  # no refused command ran
+        self.assertEqual(host.exchange(b"\xC4")[0], b"\xA2")
+        self.assertEqual(emu("queue-refuse C5")[:3], "ERR")
+        # an access password is checked on every add once it is set
+        self.assertEqual(emu("access-password 123456"), "OK")
+        self.assertEqual(host.query(b"\x45"), b"\x55\x8C")
+        host.password = bcd(3456, 2)
+        self.assertEqual(host.query(b"\x45"), b"\x55\x00\x00")
+        # a host frame with a broken CRC is not answered; the req that follows is
+        host.send(b"\xC4", bad_crc=True)
+        with self.assertRaises(TimeoutError):
+            host.receive(timeout=0.1)
+        self.assertEqual(host.exchange(b"\xC4")[0], b"\xA2")
+
+    def test_errors_set_on_the_control_port(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        self.assertEqual(emu("error-2x 4A 67"), "OK")              # the close fails: no paper
+        self.assertEqual(emu("extra-info-2x 0206 044D"), "OK")
+        host.ok(b"\x92\x00\x01")
+        host.ok(self.position_eb(500, 1000, 500))
+        cases = [  # command, its answer, register 55 after it
+            (b"\x4A\x00\x01" + bytes(5), b"\x55\x67", bytes([0, 0x9A, 0x55, 0])),
+            (b"\x4A\x00\x01" + bytes(5), b"\x55\x00", bytes([0, 0x9A, 0x55, 0])),   # used up: closed
+            (b"\x45", b"\x55\x01\x00", None),
+        ]
+        for command, answer, register55 in cases:
+            with self.subTest(command=command[:1].hex()):
+                self.assertEqual(host.query(command), answer)
+                if register55 is not None:
+                    self.assertEqual(host.register(55), register55)
+        self.assertEqual(emu("error-2x 92 EE"), "OK")
+        self.assertEqual(host.query(b"\x92\x00\x01"), b"\x55\xEE")
+        self.assertEqual(host.register(55), bytes([0, 0, 0x02, 0x06, 0x04, 0x4D, 0, 0]))
+        self.assertEqual(len(control_json(emu, "receipts-2x")), 1)
+        for bad in ("error-2x 4A 00", "error-2x 4A", "extra-info-2x 02", "extra-info-2x 0206 0102030405"):
+            self.assertEqual(emu(bad)[:3], "ERR")
 
 
 if __name__ == "__main__":

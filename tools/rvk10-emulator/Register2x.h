@@ -1,0 +1,122 @@
+// The register behind the older protocol 2.x link: its task queue (add, ack,
+// req, abort answered with the queue codes) and the register itself (status,
+// mode, information, registers, a shift with its reports, cash, receipts).
+// Money and quantities travel as packed decimals (two digits a byte, most
+// significant first); answers are 55h, the error code, then the data.
+#pragma once
+
+#include "Bytes.h"
+#include "Pictures2x.h"
+#include "Tables2x.h"
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Register2x {
+public:
+    // A frame the link sends back: transport id (the host's one, or F0h for an
+    // unsolicited packet), its payload and how late it goes out.
+    struct Reply {
+        uint8_t transportId = 0;
+        Bytes payload;
+        int delayMs = 0;
+    };
+
+    // One queue packet of the host (the payload of a frame with a good CRC).
+    std::vector<Reply> packet(uint8_t transportId, const Bytes& payload);
+    // Control commands of this register; nothing when the verb is not one of them.
+    std::optional<std::string> control(const std::vector<std::string>& words);
+
+    // One command of the register (without the queue header): its whole answer.
+    Bytes execute(const Bytes& command);
+
+private:
+    struct Position {
+        int64_t price = 0;     // kopecks
+        int64_t quantity = 0;  // thousandths
+        int64_t sum = 0;       // kopecks
+        Bytes name;            // as sent (code page 866)
+    };
+    struct Receipt {
+        int type = 0;  // 0 none, 1 sell, 2 sell return, ...
+        int number = 0;
+        int document = 0;
+        std::vector<Position> positions;
+        std::map<int, int64_t> payments;  // payment type -> kopecks
+        int64_t discount = 0;             // kopecks off the receipt
+        int64_t total() const;
+        int64_t paid() const;
+    };
+
+    // A fiscal document kept in the storage: shift opening (2), receipt (3), shift closing (5).
+    struct Document {
+        int type = 0;
+        int number = 0;
+        std::time_t when = 0;
+        int settlement = 0;  // receipts: 1 sell, 2 sell return, 3 buy, 4 buy return
+        int64_t total = 0;   // receipts, kopecks
+        int shift = 0;
+    };
+
+    Bytes answer(uint8_t error, const Bytes& data = {}) const;
+    Bytes status() const;
+    Bytes info() const;
+    Bytes registerRead(int number, int p1, int p2) const;
+    uint8_t modeByte() const;
+    bool shiftExpired() const;
+    Bytes startReport(uint8_t wait, uint8_t command);
+    void keepDocument(int type, int settlement, int64_t total);
+    Bytes fiscalDocument(const Bytes& command) const;
+    Bytes tableCommand(const Bytes& command);
+    Bytes pictureCommand(const Bytes& command);
+    Bytes cash(bool income, const Bytes& command);
+    Bytes receiptCommand(const Bytes& command);
+    Bytes openReceipt(const Bytes& command);
+    Bytes position(const Bytes& command);
+    Bytes pay(const Bytes& command);
+    Bytes closeReceipt(const Bytes& command);
+    std::string receiptsJson() const;
+    std::string stateJson() const;
+
+    // Queue: the result of each task until the host acknowledges it.
+    std::map<uint8_t, Bytes> results;
+    bool queueDirty = false;  // an add was refused with B2 since the last abort
+    uint8_t refusal = 0;      // the queue's answer to the next adds ...
+    int refusals = 0;         // ... this many of them
+
+    // Register state.
+    int mode = 0;
+    int submode = 0;
+    uint8_t printingMode = 0;  // mode byte while a report prints (0: none) ...
+    int printingPolls = 0;     // ... for this many more mode queries
+    uint8_t lastReportCommand = 0;
+    int lateReports = 0;       // extra polls that each report stays printing
+    int lateResults = 0;       // results sent unsolicited ...
+    int lateMs = 0;            // ... this late
+    uint8_t printerFlags = 0;  // of the mode answer while nothing prints
+    uint8_t aimedCommand = 0;  // this command is refused ...
+    uint8_t aimedError = 0;    // ... with this error ...
+    int aimedCount = 0;        // ... this many times
+    bool extraInfoPending = false;  // register 55 holds the extended error information ...
+    uint16_t extraInfo = 0;         // ... this word (class, detail) ...
+    uint8_t extraDetail[4] = {};    // ... and bytes 4-7
+    bool shiftOpen = false;
+    std::time_t shiftOpened = 0;
+    int lastClosedShift = 0;
+    int documentNumber = 0;
+    int receiptNumber = 0;
+    int64_t cashSum = 0;  // kopecks
+    long userPassword = 0;
+    bool checkUserPassword = false;  // any user password enters a mode until one is set
+    long accessPassword = 0;
+    Receipt receipt;
+    std::vector<Receipt> closed;
+    std::vector<Document> documents;
+    Tables2x tables;
+    Pictures2x pictures;
+    int printed = 0;  // cliches, pictures and picture lines printed
+};
