@@ -150,7 +150,8 @@ std::uint16_t RPCProto::send(const PacketData &packet, int id)
 
     Packet header;
     header.sign = NumberUtils::fromHostOrder(PacketSign, LittleEndian);
-    std::memcpy(header.deviceID, m_deviceID.constData(), std::min<std::size_t>(DeviceIdSize, m_deviceID.size()));
+    if (!m_deviceID.empty())
+        std::memcpy(header.deviceID, m_deviceID.constData(), std::min<std::size_t>(DeviceIdSize, m_deviceID.size()));
     header.id = NumberUtils::fromHostOrder(used, LittleEndian);
     header.type = static_cast<unsigned char>(packet.type & 0xFF);
     header.len = NumberUtils::fromHostOrder(static_cast<std::uint64_t>(packet.data.size()), LittleEndian);
