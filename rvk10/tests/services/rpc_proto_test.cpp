@@ -151,8 +151,11 @@ TEST(RpcProto, ReceivesHeaderAndPayload)
     f.port->feed(header(9, 0x85, 0));
     PacketData packet = f.proto.recv();
     EXPECT_EQ(packet.type, PT_RESPONSE);
-    EXPECT_EQ(packet.header.id, 0x0123);
-    EXPECT_EQ(packet.header.len, MappingKey.size());
+    // Copies: the packed header's fields cannot be bound to references.
+    const std::uint16_t id = packet.header.id;
+    const std::uint32_t len = packet.header.len;
+    EXPECT_EQ(id, 0x0123);
+    EXPECT_EQ(len, MappingKey.size());
     EXPECT_EQ(deviceIdToString(packet.header), L"101112131415161718191A1B1C1D1E1F20212223");
     EXPECT_EQ(packet.data.buffer(), MappingKey);
 
