@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fiscal_printer/assistant_cache.h"
-#include "fiscal_printer/marking_table.h"
+#include "services/orbek50_marking_table.h"
 #include "fiscal_printer/monitoring_device_data.h"
 #include "fiscal_printer/settings.h"
 #include "librvk10.h"

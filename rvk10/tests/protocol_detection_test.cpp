@@ -228,10 +228,20 @@ TEST_F(BuiltInDetector, ReopeningKeepsTheMarkingCodesUnderValidation)
     EmulatorProcess emulator;
     OrbekProtocolDetector detector(nullptr, settingsOf(emulator.tcpSettings(69)));
     ASSERT_EQ(codeOfOpen(detector), 0);
+    const Utils::CmdBuf accepted = Utils::CmdBuf::fromString(std::string("0104600439931256215'9Ljd2Qo"));
+    const Utils::CmdBuf pending = Utils::CmdBuf::fromString(std::string("0104600439931256215'9Ljd2Qp"));
     FiscalPrinter::Orbek::MarkingTable table;
-    table.codes[7].code = "0104600439931256215'9Ljd2Qo";
+    FiscalPrinter::Orbek::MarkingCode code;
+    code.code = accepted;
+    table.append(code);
+    table.accept(15);
+    code.code = pending;
+    table.append(code);
     detector.fiscalPrinter()->setMarkingTable(table);
     detector.close();
     ASSERT_EQ(codeOfOpen(detector), 0);
-    EXPECT_EQ(detector.fiscalPrinter()->markingTable().codes.at(7).code, "0104600439931256215'9Ljd2Qo");
+    FiscalPrinter::Orbek::MarkingTable kept = detector.fiscalPrinter()->markingTable();
+    ASSERT_TRUE(kept.contain(accepted));
+    EXPECT_EQ(kept.at(accepted).validationResult, 15);
+    EXPECT_EQ(kept.currentMarkingCode().code, pending);
 }

@@ -10,6 +10,26 @@ bool NumberUtils::HostBigEndian()
     return *reinterpret_cast<const unsigned char *>(&probe) == 0;
 }
 
+static bool sameAsHost(int byteOrder)
+{
+    return (byteOrder == 2) == NumberUtils::HostBigEndian();
+}
+
+std::uint32_t NumberUtils::fromHostOrder(std::uint32_t value, int byteOrder)
+{
+    return sameAsHost(byteOrder) ? value : __builtin_bswap32(value);
+}
+
+std::uint16_t NumberUtils::fromHostOrder(std::uint16_t value, int byteOrder)
+{
+    return sameAsHost(byteOrder) ? value : __builtin_bswap16(value);
+}
+
+std::uint32_t NumberUtils::fromHostOrder(std::uint64_t value, int byteOrder)
+{
+    return fromHostOrder(static_cast<std::uint32_t>(value & 0xFFFFFFFFu), byteOrder);
+}
+
 unsigned long long NumberUtils::as_int(const unsigned char *data, int count)
 {
     unsigned long long value = 0;

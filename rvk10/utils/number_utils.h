@@ -11,6 +11,11 @@ namespace Rvk10::Utils {
 class NumberUtils {
 public:
     static bool HostBigEndian();
+    // The value in byte order 1 (little-endian) or 2 (big-endian): unchanged when that is the
+    // host's order, else with its bytes reversed. The 64-bit form keeps the low 32 bits.
+    static std::uint32_t fromHostOrder(std::uint32_t value, int byteOrder);
+    static std::uint16_t fromHostOrder(std::uint16_t value, int byteOrder);
+    static std::uint32_t fromHostOrder(std::uint64_t value, int byteOrder);
     static unsigned long long as_int(const unsigned char *data, int count);
     static void as_bytes(unsigned char *data, int count, unsigned long long value);
     static unsigned long long bcd_to_int(unsigned long long packed);

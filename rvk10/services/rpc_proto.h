@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "transports/abstract_port.h"
+#include "utils/cmdbuf.h"
+
+namespace Rvk10::FiscalPrinter::Remote {
+
+// Packet type codes of the remote driver server protocol: the client's requests, and the
+// server's answers with bit 7 set.
+enum PacketType {
+    PT_INVALID = 0,
+    PT_PING = 1,
+    PT_CONNECT = 2,
+    PT_REQUEST = 3,
+    PT_GET_REQUEST_RESULT = 4,
+    PT_GET_MAPPING = 5,
+    PT_GET_SERVER_INFO = 6,
+    PT_PONG = 0x81,
+    PT_CONNECT_OK = 0x82,
+    PT_RESPONSE = 0x83,
+    PT_INVALID_DEVICE = 0x84,
+    PT_INVALID_DATA = 0x86,
+    PT_INVALID_VERSION = 0x88,
+    PT_DEVICE_BUSY = 0x8A,
+    PT_INTERNAL_ERROR = 0x8B,
+    PT_CONNECT_ERROR = 0x8C,
+    PT_MAPPING = 0x8D,
+    PT_SERVER_INFO = 0x8E,
+};
+
+constexpr std::uint32_t PacketSign = 0xB65D9C62u;
+constexpr int DeviceIdSize = 20;
+constexpr int HeaderSize = 31;
+constexpr int DefaultServerPort = 19524;
+
+// Keys of the payload documents.
+extern const char *const ProtoVersion;
+extern const char *const F_VERSION;
+extern const char *const F_SETTINGS;
+extern const char *const F_MAPPING_KEY;
+extern const char *const F_MAPPING_DATA;
+extern const char *const F_SERVER_OS;
+extern const char *const F_SERVER_VERSION;
+extern const char *const F_SERVER_DRIVER;
+
+// The packet header as it travels (little-endian fields, no padding).
+#pragma pack(push, 1)
+struct Packet {
+    std::uint32_t sign = 0;
+    unsigned char deviceID[DeviceIdSize] = {};
+    std::uint16_t id = 0;
+    unsigned char type = 0;
+    std::uint32_t len = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(Packet) == HeaderSize, "the packet header is 31 bytes");
+
+// One packet in memory; `header` is filled by RPCProto::recv and not read by send.
+struct PacketData {
+    int type = PT_INVALID;
+    Utils::CmdBuf data;
+    Packet header;
+};
+
+std::wstring typeToString(int type);
+// Empty while the 20 bytes are zero, else 40 upper-case hexadecimal digits.
+std::wstring deviceIdToString(const Packet &packet);
+
+// The framer of the remote driver server protocol on one port: a 31-byte header, then a BSON
+// document of `len` bytes. Ids: pings take 1-255, every other packet 256-4095.
+class RPCProto {
+public:
+    // A received payload above this size is refused before anything is allocated for it.
+    static constexpr std::uint32_t MaxPayloadSize = 64u * 1024u * 1024u;
+
+    RPCProto();
+    ~RPCProto();
+    RPCProto(const RPCProto &) = delete;
+    RPCProto &operator=(const RPCProto &) = delete;
+
+    // Takes ownership; the port held before is destroyed unless it is the same object.
+    void setPort(Ports::AbstractPort *port);
+    Ports::AbstractPort *port() const { return m_port.get(); }
+    void open();
+    void close();
+    bool isOpened() const;
+    void setDeviceID(const Utils::CmdBuf &id) { m_deviceID = id; }
+    const Utils::CmdBuf &deviceID() const { return m_deviceID; }
+
+    // Writes one packet with the id given (0 or more) or the next of the type's range; returns
+    // the id used. A failed write reopens the port once and writes again; a second failure is
+    // error 2.
+    std::uint16_t send(const PacketData &packet, int id);
+    // Reads one packet. A header or payload that does not arrive in full is NoAnswerException;
+    // a length above MaxPayloadSize or a payload that is not one BSON document is error 5, and
+    // the port is closed (the stream is out of step).
+    PacketData recv();
+
+    // The pause before the port is reopened after a failed write (1000 ms).
+    void setReconnectPause(int milliseconds) { m_reconnectPauseMs = milliseconds; }
+
+private:
+    std::uint16_t nextId(int type);
+    [[noreturn]] void failStream(const std::wstring &description);
+
+    std::unique_ptr<Ports::AbstractPort> m_port;
+    Utils::CmdBuf m_deviceID;
+    std::uint16_t m_pingCounter = 255;
+    std::uint16_t m_requestCounter = 4095;
+    int m_reconnectPauseMs = 1000;
+};
+
+}
