@@ -15,6 +15,10 @@ namespace Rvk10::Ports {
 class AbstractPort;
 }
 
+namespace Rvk10::Utils {
+class Exception;
+}
+
 namespace Rvk10::Utils::Threading {
 class Mutex;
 }
@@ -50,6 +54,11 @@ public:
     void close() override;
     bool isOpened() const override;
     void continuePrint(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // Shift, reports and cash documents.
+    void openShift(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void report(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void cashIncome(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void cashOutcome(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     // Not read from the register yet: not supported.
     void readModelFlags(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
 
@@ -104,6 +113,15 @@ public:
     // The register's clock (register 17); 0 when it is not set.
     std::int64_t getDateTime();
 
+    // Register 18 asked every time: the driver keeps no shift state of its own.
+    bool isShiftOpened();
+    // Throws 16 unless min <= sum <= max (a packed-decimal field holds no more).
+    static void checkSum(const Utils::Number &sum, const Utils::Number &min, const Utils::Number &max);
+    // After a report: whether it failed, judged from the register's record of its last report
+    // (register 55) and the continuation of an interrupted print. `waitError` is what the
+    // wait raised (code 0: nothing).
+    void checkReportError(int command, const Utils::Exception &waitError);
+
     int userPassword() const { return m_userPassword; }
     int receiptLineLength() const { return m_receiptLineLength; }
     int ffdVersion() const { return m_ffdVersion; }
@@ -128,6 +146,14 @@ private:
     Utils::CmdBuf finishAndRepeat(const Utils::CmdBuf &command, int timeout, int flags, void (OrbekFiscalPrinter::*finish)());
     void readFNDiagnostics();
     int modeByte(int timeout = -1);
+    // Sets the mode, sends the report command and waits for it to end; failures are thrown.
+    void runReport(int mode, const Utils::CmdBuf &command, int commandTimeout, int waitTimeout,
+                   const std::set<int> &waitModes, const std::set<int> &endModes);
+    // The document commands that hand their wait error to checkReportError.
+    void runDocumentReport(int mode, const Utils::CmdBuf &command, int commandTimeout, int waitTimeout,
+                           const std::set<int> &waitModes, const std::set<int> &endModes, int journalKind);
+    void finishDocumentReport(int command, const Utils::Exception &waitError, int journalKind);
+    void cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output);
 
     Orbek25Timings m_timings;
     std::unique_ptr<OrbekTransport30> m_transport;
