@@ -59,6 +59,9 @@ public:
     void report(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     void cashIncome(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     void cashOutcome(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The receipt: opening it and its positions.
+    void openReceipt(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void registration(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     // Not read from the register yet: not supported.
     void readModelFlags(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
 
@@ -117,6 +120,17 @@ public:
     bool isShiftOpened();
     // Throws 16 unless min <= sum <= max (a packed-decimal field holds no more).
     static void checkSum(const Utils::Number &sum, const Utils::Number &min, const Utils::Number &max);
+    // The limits of the register's packed-decimal fields: 16 for a sum outside 0…42949672.95,
+    // 243 for a tax sum, 17 for a quantity outside 0…99999.999, 231 for an excise sum.
+    static void checkMoney(const Utils::Number &sum);
+    static void checkTaxSum(const Utils::Number &sum);
+    static void checkQuantity(const Utils::Number &quantity);
+    static void checkExciseSum(const Utils::Number &sum);
+    // Whether a commodity name may take 128 bytes instead of 64.
+    bool canPrintLongName() const;
+    // The register's number of a driver tax type (0 outside 1…8), and of a receipt type.
+    int deviceTaxNumber(int taxType) const;
+    static int deviceReceiptType(int receiptType);
     // After a report: whether it failed, judged from the register's record of its last report
     // (register 55) and the continuation of an interrupted print. `waitError` is what the
     // wait raised (code 0: nothing).
@@ -166,6 +180,8 @@ private:
     std::int64_t m_ffdDate = 0;
     bool m_altTaxNumbering = true;
     int m_positionCommandSet = 0;
+    bool m_useVat18 = false;
+    bool m_vat18TaxSent = false;
     std::atomic<std::uint64_t> m_updateTid{0};
     bool m_narrowLine = false;
     std::wstring m_serialNumber;

@@ -10,38 +10,14 @@
 #include "p2x_bench.h"
 #include "utils/property.h"
 
-using Rvk10::FiscalPrinter::Settings;
-using Rvk10::FiscalPrinter::Orbek::OrbekFiscalPrinter;
 using P2x::Bytes;
 using P2x::errorOf;
 using P2x::hex;
+using P2x::Outputs;
 using P2x::Params;
+using Bench = P2x::DeviceBench;
 
 namespace {
-
-// The device with short report waits; its journal writes are recorded.
-class Device : public OrbekFiscalPrinter {
-public:
-    Device(const Settings &settings, ScriptedPort *port) : OrbekFiscalPrinter(nullptr, settings, port, timings()) {}
-    std::vector<int> journalWrites;
-
-protected:
-    void writeLastFiscalDocumentToJournalIgnoreError(int kind) override { journalWrites.push_back(kind); }
-
-private:
-    static Rvk10::FiscalPrinter::Orbek::Orbek25Timings timings()
-    {
-        auto t = P2x::fastTimings();
-        t.defaultAnswerMs = 300;
-        t.busyRepeatPauseMs = 1;
-        t.reportPollPauseMs = 1;
-        t.reportPollMs = 100;
-        t.reportWaitCapMs = 300;
-        return t;
-    }
-};
-
-using Bench = P2x::Bench<Device>;
 
 bool sent(Bench &bench, const char *command)
 {
@@ -49,10 +25,6 @@ bool sent(Bench &bench, const char *command)
     return std::find(commands.begin(), commands.end(), hex(command)) != commands.end();
 }
 
-struct Outputs : Rvk10::Utils::Properties {
-    ~Outputs() { reset(); }
-    bool has(int id) const { return isExists(id); }
-};
 
 int runReport(Bench &bench, Params &input)
 {
@@ -260,7 +232,7 @@ TEST(Orbek25Reports, CashDocumentSums)
             EXPECT_EQ(hex(c.command), bench.commands().back());
         else
             EXPECT_TRUE(bench.commands().empty());
-        EXPECT_FALSE(out.has(LIBRVK_PARAM_SHIFT_AUTO_OPENED));
+        EXPECT_FALSE(out.isExists(LIBRVK_PARAM_SHIFT_AUTO_OPENED));
     }
 }
 
@@ -276,5 +248,5 @@ TEST(Orbek25Reports, CashIncomeOpensAClosedShift)
     ASSERT_EQ(0, errorOf([&] { bench.device->cashIncome(input.list, out, Rvk10::Utils::Properties()); }));
     EXPECT_TRUE(sent(bench, "9A 00"));
     EXPECT_EQ(hex("49 00 00 00 00 01 00"), bench.commands().back());
-    EXPECT_TRUE(out.has(LIBRVK_PARAM_SHIFT_AUTO_OPENED));
+    EXPECT_TRUE(out.isExists(LIBRVK_PARAM_SHIFT_AUTO_OPENED));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fiscal_printer/settings.h"
+#include "orbek25/orbek25_fiscal_printer.h"
 #include "p2x_register.h"
 #include "utils/exception.h"
 #include "utils/integer_property.h"
@@ -64,6 +65,38 @@ inline int errorOf(const std::function<void()> &call)
     }
     return 0;
 }
+
+// A device with short report waits whose journal writes are recorded.
+class Device : public Rvk10::FiscalPrinter::Orbek::OrbekFiscalPrinter {
+public:
+    Device(const Rvk10::FiscalPrinter::Settings &settings, ScriptedPort *port)
+        : OrbekFiscalPrinter(nullptr, settings, port, timings())
+    {
+    }
+    std::vector<int> journalWrites;
+
+protected:
+    void writeLastFiscalDocumentToJournalIgnoreError(int kind) override { journalWrites.push_back(kind); }
+
+private:
+    static Rvk10::FiscalPrinter::Orbek::Orbek25Timings timings()
+    {
+        auto t = fastTimings();
+        t.defaultAnswerMs = 300;
+        t.busyRepeatPauseMs = 1;
+        t.reportPollPauseMs = 1;
+        t.reportPollMs = 100;
+        t.reportWaitCapMs = 300;
+        return t;
+    }
+};
+
+using DeviceBench = Bench<Device>;
+
+// An output list that frees what it holds.
+struct Outputs : Rvk10::Utils::Properties {
+    ~Outputs() { reset(); }
+};
 
 // A parameter list that frees what it holds.
 struct Params {
