@@ -62,6 +62,19 @@ public:
     // The receipt: opening it and its positions.
     void openReceipt(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     void registration(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // Its total, taxes, payments, closing and cancelling. A close whose answer is lost counts
+    // as done only when the register's document number moved on.
+    void receiptTotal(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void receiptTax(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void payment(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void closeReceipt(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void cancelReceipt(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    bool isCorrectionOpened();
+    Utils::Number getReceiptTotal();
+    void doCancelReceipt();
+    // Sum in kopecks; the remainder and change of the answer in kopecks when asked for.
+    void doPayment(unsigned long long sum, int paymentType, unsigned long long *remainder, unsigned long long *change);
+    unsigned long long currentDocumentNumber();
     // Not read from the register yet: not supported.
     void readModelFlags(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
 
