@@ -439,34 +439,14 @@ void OrbekFiscalPrinter::doContinuePrint()
     writeLastFiscalDocumentToJournalIgnoreError(4);
 }
 
-// Shift, fiscal storage and journal operations are not part of this device yet: the recovery
-// that needs them reports them as not supported.
-void OrbekFiscalPrinter::doPrintZReport()
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
-}
-
-void OrbekFiscalPrinter::doOpenShift()
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
-}
-
-void OrbekFiscalPrinter::doOFDExchangeStatusReport()
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
-}
-
+// Fiscal storage and journal operations are not part of this device yet: the recovery that
+// needs them reports them as not supported.
 void OrbekFiscalPrinter::doFNActivate()
 {
     throw error(LIBRVK_ERROR_NOT_SUPPORTED);
 }
 
 void OrbekFiscalPrinter::doFNCloseArchive()
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
-}
-
-void OrbekFiscalPrinter::waitEndOfReport(int, const std::set<int> &, const std::set<int> &)
 {
     throw error(LIBRVK_ERROR_NOT_SUPPORTED);
 }

@@ -15,6 +15,10 @@ namespace Rvk10::Ports {
 class AbstractPort;
 }
 
+namespace Rvk10::Utils {
+class Exception;
+}
+
 namespace Rvk10::Utils::Threading {
 class Mutex;
 }
@@ -50,6 +54,27 @@ public:
     void close() override;
     bool isOpened() const override;
     void continuePrint(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // Shift, reports and cash documents.
+    void openShift(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void report(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void cashIncome(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void cashOutcome(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The receipt: opening it and its positions.
+    void openReceipt(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void registration(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // Its total, taxes, payments, closing and cancelling. A close whose answer is lost counts
+    // as done only when the register's document number moved on.
+    void receiptTotal(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void receiptTax(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void payment(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void closeReceipt(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void cancelReceipt(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    bool isCorrectionOpened();
+    Utils::Number getReceiptTotal();
+    void doCancelReceipt();
+    // Sum in kopecks; the remainder and change of the answer in kopecks when asked for.
+    void doPayment(unsigned long long sum, int paymentType, unsigned long long *remainder, unsigned long long *change);
+    unsigned long long currentDocumentNumber();
     // Not read from the register yet: not supported.
     void readModelFlags(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
 
@@ -104,6 +129,26 @@ public:
     // The register's clock (register 17); 0 when it is not set.
     std::int64_t getDateTime();
 
+    // Register 18 asked every time: the driver keeps no shift state of its own.
+    bool isShiftOpened();
+    // Throws 16 unless min <= sum <= max (a packed-decimal field holds no more).
+    static void checkSum(const Utils::Number &sum, const Utils::Number &min, const Utils::Number &max);
+    // The limits of the register's packed-decimal fields: 16 for a sum outside 0…42949672.95,
+    // 243 for a tax sum, 17 for a quantity outside 0…99999.999, 231 for an excise sum.
+    static void checkMoney(const Utils::Number &sum);
+    static void checkTaxSum(const Utils::Number &sum);
+    static void checkQuantity(const Utils::Number &quantity);
+    static void checkExciseSum(const Utils::Number &sum);
+    // Whether a commodity name may take 128 bytes instead of 64.
+    bool canPrintLongName() const;
+    // The register's number of a driver tax type (0 outside 1…8), and of a receipt type.
+    int deviceTaxNumber(int taxType) const;
+    static int deviceReceiptType(int receiptType);
+    // After a report: whether it failed, judged from the register's record of its last report
+    // (register 55) and the continuation of an interrupted print. `waitError` is what the
+    // wait raised (code 0: nothing).
+    void checkReportError(int command, const Utils::Exception &waitError);
+
     int userPassword() const { return m_userPassword; }
     int receiptLineLength() const { return m_receiptLineLength; }
     int ffdVersion() const { return m_ffdVersion; }
@@ -128,6 +173,14 @@ private:
     Utils::CmdBuf finishAndRepeat(const Utils::CmdBuf &command, int timeout, int flags, void (OrbekFiscalPrinter::*finish)());
     void readFNDiagnostics();
     int modeByte(int timeout = -1);
+    // Sets the mode, sends the report command and waits for it to end; failures are thrown.
+    void runReport(int mode, const Utils::CmdBuf &command, int commandTimeout, int waitTimeout,
+                   const std::set<int> &waitModes, const std::set<int> &endModes);
+    // The document commands that hand their wait error to checkReportError.
+    void runDocumentReport(int mode, const Utils::CmdBuf &command, int commandTimeout, int waitTimeout,
+                           const std::set<int> &waitModes, const std::set<int> &endModes, int journalKind);
+    void finishDocumentReport(int command, const Utils::Exception &waitError, int journalKind);
+    void cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output);
 
     Orbek25Timings m_timings;
     std::unique_ptr<OrbekTransport30> m_transport;
@@ -140,6 +193,8 @@ private:
     std::int64_t m_ffdDate = 0;
     bool m_altTaxNumbering = true;
     int m_positionCommandSet = 0;
+    bool m_useVat18 = false;
+    bool m_vat18TaxSent = false;
     std::atomic<std::uint64_t> m_updateTid{0};
     bool m_narrowLine = false;
     std::wstring m_serialNumber;

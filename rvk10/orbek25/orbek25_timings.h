@@ -29,6 +29,11 @@ struct Orbek25Timings {
     // and how often at most (then the busy error reaches the caller).
     int busyRepeatPauseMs = 1000;
     int busyRepeats = 60;
+    // A report wait: its pause between mode polls, the time-out of each poll, and a cap on
+    // the wait's own time-out (0: the time-out the report gives).
+    int reportPollPauseMs = 500;
+    int reportPollMs = 7000;
+    int reportWaitCapMs = 0;
 };
 
 }

@@ -9,7 +9,7 @@
 #include "librvk10_constants.h"
 #include "orbek25/orbek25_fiscal_printer.h"
 #include "orbek25/orbek25_transport_30.h"
-#include "p2x_register.h"
+#include "p2x_bench.h"
 #include "utils/exception.h"
 #include "utils/os_utils.h"
 
@@ -42,52 +42,8 @@ private:
     }
 };
 
-// A device on a scripted register that answers commands from a table (command text → answer
-// text; the mode query answers modeAnswer, an unknown command 55 00).
-struct Bench {
-    explicit Bench(Settings settings = Settings())
-    {
-        port = new ScriptedPort();
-        device = std::make_unique<Device>(settings, port);
-        port->open();
-        link = std::make_unique<P2x::Register>(port);
-        link->answerCommands([this](const Bytes &command) {
-            std::lock_guard<std::mutex> guard(mutex);
-            auto found = answers.find(command);
-            if (found != answers.end() && !found->second.empty()) {
-                Bytes answer = found->second.front();
-                if (found->second.size() > 1)
-                    found->second.erase(found->second.begin());
-                return answer;
-            }
-            return command == hex("45") ? hex("55 00 00") : hex("55 00");
-        });
-    }
-    ~Bench() { device.reset(); }
-    void on(const char *command, std::vector<const char *> replies)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        for (const char *reply : replies)
-            answers[hex(command)].push_back(hex(reply));
-    }
-    std::vector<Bytes> commands() { return link->commands(); }
-
-    std::mutex mutex;
-    std::map<Bytes, std::vector<Bytes>> answers;
-    ScriptedPort *port;
-    std::unique_ptr<Device> device;
-    std::unique_ptr<P2x::Register> link;
-};
-
-int errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Rvk10::Utils::Exception &e) {
-        return e.code();
-    }
-    return 0;
-}
+using Bench = P2x::Bench<Device>;
+using P2x::errorOf;
 
 TEST(Orbek25Device, Command47hAsksForNoResult)
 {

@@ -242,6 +242,10 @@ Number Number::fromParts(Parts parts, bool *error)
             long long exponent = parts.exponent;
             parts.digits = keep == 0 ? (parts.digits[0] >= '5' ? std::string("1") : std::string())
                                      : roundDigits(parts.digits, keep, exponent);
+            // A carry out of the last digit (9.995 → 10.00) leaves one digit fewer at a
+            // higher exponent: keep its value.
+            if (keep > 0 && exponent > 0 && !parts.digits.empty())
+                parts.digits.append(static_cast<std::size_t>(exponent), '0');
         }
         parts.exponent = tinyExponent;
         if (error)
@@ -536,6 +540,10 @@ Number Number::round(int n) const
             const std::size_t keep = parts.digits.size() - drop;
             parts.digits = keep == 0 ? (parts.digits[0] >= '5' ? std::string("1") : std::string())
                                      : roundDigits(parts.digits, keep, exponent);
+            // A carry out of the last digit (9.995 → 10.00) leaves one digit fewer at a
+            // higher exponent: keep its value.
+            if (keep > 0 && exponent > 0 && !parts.digits.empty())
+                parts.digits.append(static_cast<std::size_t>(exponent), '0');
         }
         parts.exponent = 0;
     }
