@@ -89,7 +89,9 @@ http://127.0.0.1:$port/terminal/... . PIN codes: 1111 Анна (manager),
 2222 Борис (cook), 3333 Вера (waiter), 4444 the senior waiter.
 EOF
 
-args=(--host "$host" --use-http --uuid "$uuid" "$@")
+# Registers added from the settings screen are the mock register (the demo
+# venue has no real one; its legal entity lets the form be saved).
+args=(--host "$host" --use-http --uuid "$uuid" --use-mock-kkt "$@")
 # The terminal's local sync keeps to this machine: no announcement on its networks.
 export VL_LOCAL_SYNC_NETWORK=loopback
 

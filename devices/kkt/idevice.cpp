@@ -490,4 +490,12 @@ void IDevice::deleteIfRetiredAndIdle()
         QTimer::singleShot(m_workIntervalMs, this, &IDevice::deleteIfRetiredAndIdle);
 }
 
+void IDevice::setShiftStateName(const QString& name)
+{
+    if (m_info.shiftStateName == name)
+        return;
+    m_info.shiftStateName = name;
+    emit changed(false);
+}
+
 } // namespace Kkt

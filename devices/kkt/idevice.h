@@ -113,6 +113,10 @@ public:
     const DeviceInfo& info() const { return m_info; }
     int modelCode() const { return m_info.modelCode; }
     QString shiftStateName() const { return m_info.shiftStateName; }
+    // The shift state as the register last reported it, also through the
+    // answer to an opening or closing made here ("opened", "closed",
+    // "expired"); a change is announced with changed(false).
+    void setShiftStateName(const QString& name);
     QString firmwareVersion() const { return m_info.firmwareVersion; }
     int receiptLineLength() const { return m_info.receiptLineLength; }
     int receiptLineLengthPix() const { return m_info.receiptLineLengthPix; }

@@ -243,6 +243,10 @@ void ENVService::applySwitches()
             env->useHttps.setValue(false);
         } else if (argument == QLatin1String("--ignore-ssl-error")) {
             env->ignoreSslError.setValue(true);
+        } else if (argument == QLatin1String("--use-mock-kkt")) {
+            // Registers added on this terminal are the mock register: a local
+            // choice of this terminal (its command line), never synced data.
+            env->useMockMode.setValue(true);
         } else if ((argument == QLatin1String("--host") || argument == QLatin1String("-h")) && following >= 1) {
             env->host.setValue(args.at(++i));
         } else if (argument == QLatin1String("--mqtt") && following >= 3 && !isSwitch(args.at(i + 1))

@@ -55,7 +55,6 @@ inline constexpr const char* OfdFailed = "Не удалось выполнить
 // Mass operations.
 inline constexpr const char* ChooseFile = "Выберите файл";
 inline constexpr const char* FileFilters = "JSON файлы (*.json);;TXT файлы (*.txt);;Все файлы (*)";
-inline constexpr const char* NoFile = "Файл не выбран";
 inline constexpr const char* CannotOpen = "Не удалось открыть файл: ";
 inline constexpr const char* FileTooLarge = "Файл заданий больше %1 МБ";
 inline constexpr const char* BadJson = "Ошибка парсинга JSON: ";
@@ -73,9 +72,10 @@ inline constexpr const char* AlreadyCompleted = "Задача уже выпол�
 inline constexpr const char* AlreadyRepeating = "Задача уже повторяется";
 
 // Register settings.
-inline constexpr const char* Error = "Ошибка";
-inline constexpr const char* PrintFailed = "Не удалось напечатать документ";
 inline constexpr const char* SaveFailed = "Не удалось сохранить ККТ";
+inline constexpr const char* CheckPassed = "ККТ на связи: тестовый документ напечатан";
+inline constexpr const char* CheckFailed = "ККТ не напечатала тестовый документ: %1 (код ошибки: %2)";
+inline constexpr const char* CheckNotRun = "Проверка не выполнена: ККТ не найдена среди сохранённых";
 
 inline QString tr(const char* text)
 {

@@ -262,12 +262,17 @@ void Service::runShiftTask(const QString& uuid, bool open, QJSValue cb)
     const char* head = open ? "[KKT] op=openShift status=error msg=" : "[KKT] op=closeShift status=error msg=";
     const char* done = open ? KktTexts::ShiftOpened : KktTexts::ShiftClosed;
     const QPointer<Service> self(this);
+    const QPointer<IDevice> target(device);
+    const QString state = open ? QStringLiteral("opened") : QStringLiteral("closed");
     vl::answerFailures(send(device, task).then(vl::guiContext(),
-                                               [self, cb, done](const IDevice::PromiseAnswer& answer) {
+                                               [self, target, state, cb, done](const IDevice::PromiseAnswer& answer) {
                                                    if (answer.errorCode != 0) {
                                                        answerCode(cb, answer);
                                                        return;
                                                    }
+                                                   // The register's card shows the shift the answer tells.
+                                                   if (target)
+                                                       target->setShiftStateName(state);
                                                    if (self)
                                                        self->m_factory.update();
                                                    vl::callBack(cb, {QJSValue(false), QJSValue(tr(done))});
@@ -412,7 +417,9 @@ void Service::massOperation(QString uuid, QJSValue cb)
                                        : QFileDialog::getOpenFileName(nullptr, tr(KktTexts::ChooseFile), QDir::homePath(),
                                                                       tr(KktTexts::FileFilters));
     if (path.isEmpty()) {
-        vl::callBack(cb, {QJSValue(tr(KktTexts::NoFile))});
+        // The user closed the picker: no error, nothing run (the third
+        // argument tells the screen so).
+        vl::callBack(cb, {QJSValue(false), QJSValue(QString()), QJSValue(true)});
         return;
     }
     massOperationFile(uuid, path, cb);
@@ -655,17 +662,21 @@ void Service::save(bool needCheck, QJSValue cb)
                           stored = registers.deviceAt(row);
                   }
                   if (!stored) {
-                      vl::callBack(cb);
+                      vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::CheckNotRun)), QJSValue(true)});
                       return;
                   }
                   auto document = QSharedPointer<Printing::PrintTestDocument>::create(self->m_env);
                   document->init().waitForFinished();
                   self->send(stored, QSharedPointer<PrintTask>::create(document, 256, true))
                       .then(vl::guiContext(),
-                            [self, cb](const IDevice::PromiseAnswer& answer) {
-                                if (answer.errorCode != 0 && self)
-                                    emit self->error(tr(KktTexts::Error), tr(KktTexts::PrintFailed));
-                                vl::callBack(cb);
+                            [cb](const IDevice::PromiseAnswer& answer) {
+                                // Stored either way; the answer says what the check found.
+                                if (answer.errorCode != 0)
+                                    vl::callBack(cb, {QJSValue(false),
+                                                      QJSValue(tr(KktTexts::CheckFailed).arg(answer.error).arg(answer.errorCode)),
+                                                      QJSValue(true)});
+                                else
+                                    vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::CheckPassed))});
                             })
                       .onFailed(vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); })
                       .onFailed(vl::guiContext(),

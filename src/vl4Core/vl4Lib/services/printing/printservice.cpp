@@ -196,10 +196,17 @@ void PrintService::save(bool needCheck, QJSValue cb)
               })
         .unwrap()
         .then(vl::guiContext(),
-              [self, cb](bool printed) {
-                  vl::callBack(cb);
-                  if (!printed && self)
-                      emit self->error(tr("Ошибка"), tr("Не удалось напечатать документ"));
+              [needCheck, cb](bool printed) {
+                  // Stored either way; with a check the answer says what it found.
+                  if (!needCheck)
+                      vl::callBack(cb);
+                  else if (printed)
+                      vl::callBack(cb, {QJSValue(false), QJSValue(tr("Принтер на связи: тестовая страница напечатана"))});
+                  else
+                      vl::callBack(cb, {QJSValue(false),
+                                        QJSValue(tr("Принтер не напечатал тестовую страницу: проверьте, что он включён, "
+                                                    "подключён и в нём есть бумага")),
+                                        QJSValue(true)});
               })
         .onFailed(vl::guiContext(), [cb](const AppException& failure) {
             vl::callBack(cb, {QJSValue(failure.message()), QJSValue(failure.description())});

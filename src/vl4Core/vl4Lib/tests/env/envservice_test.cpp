@@ -129,7 +129,9 @@ TEST_F(EnvServiceTest, SwitchesOfTheFirstRun)
              EXPECT_TRUE(e.ignoreSslError.value());
              EXPECT_TRUE(e.useHttps.value()) << "names are case-sensitive";
              EXPECT_FALSE(e.isFullscreen.value());
+             EXPECT_FALSE(e.useMockMode.value());
          }},
+        {"mock registers", {"--use-mock-kkt"}, [](AppEnv& e) { EXPECT_TRUE(e.useMockMode.value()); }},
         {"mqtt with three values", {"--mqtt", "127.0.0.1", "1883", "--use-http"},
          [](AppEnv& e) {
              EXPECT_EQ(e.mqttConfig.value().toJson(), MqttConfig().toJson());

@@ -96,10 +96,11 @@ TEST_F(MassOperationTest, EarlyRefusals)
     EXPECT_EQ(runFile(QStringLiteral("no-such"), QStringLiteral("a.json"), "[]"), QStringList{"Устройство не найдено"});
     EXPECT_TRUE(runFile(reg, QStringLiteral("b.json"), "12").value(0).startsWith(QStringLiteral("Ошибка парсинга JSON: ")));
     EXPECT_EQ(runFile(reg, QStringLiteral("c.json"), "[]"), QStringList());
+    // A closed file picker is no error: the answer says it was cancelled.
     kkt->setFileChooser([] { return QString(); });
     JsCallback cancelled;
     kkt->massOperation(reg, cancelled.function);
-    EXPECT_EQ(cancelled.last(), QStringList{"Файл не выбран"});
+    EXPECT_EQ(cancelled.last(), QStringList({"false", "", "true"}));
 }
 
 // Files that are no task file are refused as a whole, before any task runs;

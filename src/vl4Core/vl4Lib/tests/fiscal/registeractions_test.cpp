@@ -55,6 +55,28 @@ TEST_F(RegisterActions, TheScreensActionsAnswerOnce)
     EXPECT_EQ(column(QStringLiteral("SELECT body FROM kkt_task WHERE name = 'XReport'")).size(), 1);
 }
 
+// The answer to an opening or closing of the shift is what the register's
+// card shows.
+TEST_F(RegisterActions, TheShiftAnswerIsShownOnTheRegistersCard)
+{
+    Kkt::KktFactory* list = kkt->registers();
+    const int uuidRole = list->roleNames().key("uuid");
+    const int stateRole = list->roleNames().key("shiftStateName");
+    const auto shownState = [&] {
+        for (int row = 0; row < list->rowCount(); ++row) {
+            if (list->data(list->index(row), uuidRole).toString() == reg)
+                return list->data(list->index(row), stateRole).toString();
+        }
+        return QStringLiteral("<no row>");
+    };
+    EXPECT_EQ(callSlot(&Kkt::Service::openKKtShift, reg), QStringList({"false", "Смена открыта"}));
+    EXPECT_EQ(device(reg)->shiftStateName(), QStringLiteral("opened"));
+    EXPECT_TRUE(waitUntil([&] { return shownState() == QLatin1String("opened"); })) << shownState().toStdString();
+    EXPECT_EQ(callSlot(&Kkt::Service::closeKktShift, reg), QStringList({"false", "Смена закрыта"}));
+    EXPECT_TRUE(waitUntil([&] { return shownState() == QLatin1String("closed"); })) << shownState().toStdString();
+    drain();
+}
+
 TEST_F(RegisterActions, ClockAndSerialNumberAlarms)
 {
     QStringList errors;
@@ -128,6 +150,23 @@ TEST_F(RegisterActions, TheRegisterFormStoresCheckedRegistersOnly)
     EXPECT_EQ(removed.last(), QStringList{"false"});
     EXPECT_EQ(kkt->deviceCount(), 1);
     EXPECT_GT(scalar(QStringLiteral("SELECT deleted_at FROM kkt WHERE uuid = ?"), {stored}).toLongLong(), 0);
+}
+
+// Saved with a check, the register prints its test document and the answer
+// says so; saved without one, the answer is plain.
+TEST_F(RegisterActions, SavingWithACheckSaysWhatTheCheckFound)
+{
+    for (const bool check : {false, true}) {
+        JsCallback edited;
+        kkt->edit(reg, edited.function);
+        ASSERT_EQ(edited.last(), QStringList());
+        JsCallback saved;
+        kkt->save(check, saved.function);
+        ASSERT_TRUE(waitUntil([&] { return saved.callCount() == 1; }, 30000));
+        EXPECT_EQ(saved.last(), check ? QStringList({"false", "ККТ на связи: тестовый документ напечатан"}) : QStringList())
+            << saved.last().join('|').toStdString();
+    }
+    drain();
 }
 
 TEST_F(RegisterActions, TheCashDrawersOfRegistersAndPrinters)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -161,6 +162,49 @@ TEST_F(FrontServiceTest, TheDeviceListShowsPeersAsTheyComeAndGo)
     EXPECT_EQ(devices->rowCount(), 1);
     EXPECT_FALSE(service.isConnect());
     EXPECT_TRUE(waitFor([&] { return service.isMaster(); })) << "alone again, this terminal is master";
+}
+
+// A connected waiter device is heard from at each of its heartbeats: the
+// device list never shows it as stale while it is connected.
+TEST_F(FrontServiceTest, AConnectedWaiterDeviceIsHeardFromAtEachHeartbeat)
+{
+    setType(QStringLiteral("websocket"));
+    service.run();
+    auto* peer = qobject_cast<WebSocketPeer*>(service.currentTransport());
+    ASSERT_NE(peer, nullptr);
+    QStringList heard;
+    QObject::connect(peer, &ILocalSyncDbService::heartbitDevice, [&](const LocalDevice& device) { heard << device.uuid; });
+
+    QWebSocket waiter;
+    waiter.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(peer->listeningPort())));
+    ASSERT_TRUE(waitFor([&] { return waiter.state() == QAbstractSocket::ConnectedState; }));
+    waiter.sendTextMessage(LocalSyncWsMessage::serialize({{"type", "handshake"}, {"from", "wt-W1"}, {"role", "client"},
+                                                          {"terminal_name", "Официант 1"}, {"long_name", "waiter"}}));
+    ASSERT_TRUE(waitFor([&] { return heard.contains("wt-W1"); }));
+    LocalDeviceModel* devices = service.devices();
+    ASSERT_EQ(devices->rowCount(), 1);
+    const qint64 connectedAt = devices->data(devices->index(0), LocalDeviceModel::LastHeartbeatRole).toLongLong();
+    EXPECT_GT(connectedAt, 0);
+
+    for (int beat = 1; beat <= 3; ++beat) {
+        const qint64 sentAt = QDateTime::currentSecsSinceEpoch();
+        waiter.sendTextMessage(LocalSyncWsMessage::serialize(
+            {{"type", "request"}, {"request_id", QStringLiteral("hb-%1").arg(beat)}, {"from", "wt-W1"}, {"cmd", "heartbeat"}}));
+        ASSERT_TRUE(waitFor([&] { return heard.count("wt-W1") == 1 + beat; })) << "heartbeat " << beat << " not heard";
+        EXPECT_GE(devices->data(devices->index(0), LocalDeviceModel::LastHeartbeatRole).toLongLong(), sentAt);
+        EXPECT_TRUE(devices->data(devices->index(0), LocalDeviceModel::OnlineRole).toBool());
+    }
+    // A heartbeat that names another device changes nothing (the waiter's
+    // own next one, sent after it on the same socket, is heard).
+    waiter.sendTextMessage(LocalSyncWsMessage::serialize(
+        {{"type", "request"}, {"request_id", "hb-x"}, {"from", "wt-OTHER"}, {"cmd", "heartbeat"}}));
+    waiter.sendTextMessage(LocalSyncWsMessage::serialize(
+        {{"type", "request"}, {"request_id", "hb-4"}, {"from", "wt-W1"}, {"cmd", "heartbeat"}}));
+    ASSERT_TRUE(waitFor([&] { return heard.count("wt-W1") == 5; }));
+    EXPECT_FALSE(heard.contains("wt-OTHER"));
+    EXPECT_EQ(devices->rowCount(), 1);
+    waiter.close();
+    ASSERT_TRUE(waitFor([&] { return devices->rowCount() == 0; }));
 }
 
 TEST(WaiterLink, OnlyTheWaiterEditionLinksAndDemoModeNeedsNoHost)

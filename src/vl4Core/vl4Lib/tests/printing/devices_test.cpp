@@ -7,6 +7,9 @@
 
 #include "models/kkttaskmodel.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 namespace {
 
 class PrintedOnDevices : public PrintingFixture
@@ -130,12 +133,36 @@ TEST_F(PrintedOnDevices, TheXReportsTheTestPageTheWarehouseReportAndTheSlip)
     JsCallback saved;
     print->save(true, saved.function);
     ASSERT_TRUE(waitUntil([&] { return saved.callCount() == 1; }, 30000));
-    EXPECT_EQ(saved.last(), QStringList());
+    // The answer says what the check found.
+    EXPECT_EQ(saved.last(), QStringList({"false", "Принтер на связи: тестовая страница напечатана"}));
     ASSERT_TRUE(labels.waitJobs(1));
     EXPECT_EQ(printedTexts(labels, 1).value(0), QStringLiteral("ТЕСТОВЫЙ ЧЕК"));
     EXPECT_EQ(print->factory()->rowCount(), 2);
     EXPECT_EQ(count(QStringLiteral("printer"), QStringLiteral("name = 'Проверка'")), 1);
     EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'printer'")), 1);
+
+    // A printer that does not answer (nothing listens at its loopback port)
+    // is stored all the same, and the answer says that the check failed.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nobody = closed.serverPort();
+    closed.close();
+    print->add();
+    form = print->settings();
+    form->setValueByKey(QStringLiteral("type"), QStringLiteral("pos"));
+    form->setValueByKey(QStringLiteral("name"), QStringLiteral("Выключен"));
+    form->setValueByKey(QStringLiteral("ip_address"), QStringLiteral("127.0.0.1"));
+    form->setValueByKey(QStringLiteral("ip_port"), nobody);
+    form->setValueByKey(QStringLiteral("type_print"), QStringLiteral("text"));
+    form->refresh();
+    JsCallback failed;
+    print->save(true, failed.function);
+    ASSERT_TRUE(waitUntil([&] { return failed.callCount() == 1; }, 60000));
+    EXPECT_EQ(failed.last(), QStringList({"false",
+                                          "Принтер не напечатал тестовую страницу: проверьте, что он включён, подключён и в "
+                                          "нём есть бумага",
+                                          "true"}));
+    EXPECT_EQ(count(QStringLiteral("printer"), QStringLiteral("name = 'Выключен'")), 1);
 }
 
 TEST_F(PrintedOnDevices, WithoutAPrinterADocumentFailsAndAMissingRegisterIsReported)

@@ -295,6 +295,7 @@ void WebSocketPeer::stop()
     for (QWebSocket* socket : std::as_const(clients))
         closeSocket(socket);
     clients.clear();
+    clientDevices.clear();
     for (auto it = pendingSockets.constBegin(); it != pendingSockets.constEnd(); ++it)
         closeSocket(it.key());
     pendingSockets.clear();
@@ -556,6 +557,7 @@ void WebSocketPeer::registerClient(QWebSocket* socket, const Handshake& handshak
     device.terminalUserId = -1;
     device.lastHeartbeat = nowSeconds();
     device.online = true;
+    clientDevices.insert(id, device);
     emit heartbitDevice(device);
     disconnect(socket, &QWebSocket::textMessageReceived, nullptr, nullptr);
     connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketPeer::onIncomingMessage, Qt::UniqueConnection);
@@ -576,6 +578,7 @@ void WebSocketPeer::onIncomingMessage(QString message)
     const QString from = text(obj, FromKey);
     if (from == selfId || !LanIdentity::isValidSenderId(from) || text(obj, RequestIdKey).size() > MaxRequestIdLength)
         return;
+    noteClientAlive(socket, from);
     const QString cmd = text(obj, CmdKey);
     if (cmd == CmdHeartbeat)
         return;
@@ -713,6 +716,17 @@ void WebSocketPeer::onPeerDisconnected()
         emit connectedChanged();
 }
 
+void WebSocketPeer::noteClientAlive(QWebSocket* socket, const QString& id)
+{
+    if (!socket || clients.value(id) != socket)
+        return;
+    const auto device = clientDevices.find(id);
+    if (device == clientDevices.end())
+        return;
+    device->lastHeartbeat = nowSeconds();
+    emit heartbitDevice(*device);
+}
+
 void WebSocketPeer::onClientDisconnected()
 {
     auto* socket = qobject_cast<QWebSocket*>(sender());
@@ -723,6 +737,7 @@ void WebSocketPeer::onClientDisconnected()
             const QString id = it.key();
             VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=disconnected type=client id=", id);
             clients.erase(it);
+            clientDevices.remove(id);
             delivery.receiverDown(id);
             handler.forgetRequester(id);
             emit deviceDisconnected(id);

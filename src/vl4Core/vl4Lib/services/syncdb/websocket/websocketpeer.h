@@ -138,6 +138,9 @@ private:
     std::optional<Handshake> pendingHandshake(QObject* from, const QString& message, QWebSocket** socket) const;
     void registerPeer(QWebSocket* socket, const Handshake& handshake, bool outgoing);
     void registerClient(QWebSocket* socket, const Handshake& handshake);
+    // A message from a connected client (its heartbeat among them) is its
+    // sign of life: the device list shows it as heard from now.
+    void noteClientAlive(QWebSocket* socket, const QString& id);
     void sendHandshake(QWebSocket* socket);
     void connectToPeer(const QString& host, quint16 port);
     void sendToDevice(const QJsonObject& obj, const QString& to);
@@ -178,6 +181,7 @@ private:
     QHash<QString, PeerInfo> peers;
     QHash<QWebSocket*, PendingSocket> pendingSockets;
     QHash<QString, QWebSocket*> clients;
+    QHash<QString, LocalDevice> clientDevices; // as last reported to the device list
     QString selfId;
     int localTerminalUserId = -1;
     bool isMaster = true;
