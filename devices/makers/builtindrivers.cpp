@@ -2,6 +2,7 @@
 
 #include "devices/kkt/driverregistry.h"
 #include "devices/makers/kassatka/kassatkakktdevice.h"
+#include "devices/makers/mitsu/mitsukktdevice.h"
 #include "devices/makers/rrelectro/rrelectrokktdevice.h"
 
 #include <mutex>
@@ -27,6 +28,8 @@ void registerBuiltInDrivers()
                 [](const QJsonObject& settings) -> IDevice* { return new RRElectro::KktDevice(settings); });
         addOnce(registry, QStringLiteral("kassatka"),
                 [](const QJsonObject& settings) -> IDevice* { return new Kassatka::KktDevice(settings); });
+        addOnce(registry, QStringLiteral("mitsu"),
+                [](const QJsonObject& settings) -> IDevice* { return new Mitsu::KktDevice(settings); });
     });
 }
 

@@ -12,6 +12,8 @@ public:
     virtual ~ISerialSubscribe() = default;
     virtual void onData(QByteArray data) = 0;
     virtual void onError(QString message) = 0;
+    // False once the receiver is gone: the port may take a new subscriber.
+    virtual bool isAlive() const { return true; }
 };
 
 } // namespace KktPrintingShared

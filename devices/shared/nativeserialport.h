@@ -28,14 +28,17 @@ public:
 
     // Registers the receiver of the port's bytes and failures; false (and
     // nothing changed) when the port already has one. A subscription stays
-    // for the life of the process; a destroyed receiver only makes it inert.
+    // for the life of the process; a destroyed receiver makes it inert, and
+    // the next receiver of the port (a register's new driver object after its
+    // settings were saved) takes its place.
     // A handler runs under the front's lock and must not subscribe.
     template <typename T>
     bool subscribe(const QString& name, T* receiver, void (T::*dataHandler)(QByteArray),
                    void (T::*errorHandler)(QString))
     {
         QMutexLocker locker(&m_lock);
-        if (m_subscribers.contains(name))
+        const std::shared_ptr<ISerialSubscribe> current = m_subscribers.value(name);
+        if (current && current->isAlive())
             return false;
         m_subscribers.insert(name, std::make_shared<SlotSerialSubscribe<T>>(receiver, dataHandler, errorHandler));
         return true;

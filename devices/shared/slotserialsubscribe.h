@@ -26,6 +26,7 @@ public:
             (m_receiver.data()->*m_dataHandler)(data);
     }
 
+    bool isAlive() const override { return !m_receiver.isNull(); }
     void onError(QString message) override
     {
         if (m_receiver && m_errorHandler)

@@ -154,6 +154,12 @@ TEST(SerialLine, DataForAGoneOrMissingSubscriberIsDropped)
     waitUntil([&] { return done; });
     SUCCEED() << "nothing was called";
 
+    // The port's next receiver (a new driver object) takes the gone one's place.
+    LineReceiver successor;
+    ASSERT_TRUE(front->subscribe(port, &successor, &LineReceiver::onData, &LineReceiver::onError));
+    pair.send(QByteArray("again\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return successor.received.endsWith("again\r\n"); }));
+
     EXPECT_FALSE(front->open(QStringLiteral("/dev/no-such-serial-port"), 9600));
     LineReceiver failures;
     ASSERT_TRUE(front->subscribe(QStringLiteral("/dev/no-such-serial-port"), &failures, &LineReceiver::onData,

@@ -1,8 +1,10 @@
 // The Kassatka driver against the register stand-in on 127.0.0.1: the
 // device's tasks over HTTP and HTTPS, the receipt a register stores, broken
 // answers, and the request builder and answer parser on their own.
+#include "devicetask.h"
 #include "eventloop.h"
 #include "kassatkastandin.h"
+#include "testselltask.h"
 #include "testdocument.h"
 
 #include "devices/kkt/tasks/baseselltask.h"
@@ -27,53 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Position
-{
-    const char* name;
-    int price;
-    double quantity;
-    int amount;
-    const char* vat;
-};
-
-class TestSellTask : public Kkt::BaseSellTask
-{
-public:
-    TestSellTask(const QList<Position>& positions, const QList<Kkt::SellPayment>& paid,
-                 const QString& type = TYPE_FULL)
-        : BaseSellTask(QStringLiteral("Повар Иванов"), QString())
-    {
-        receiptType = type;
-        taxation = QStringLiteral("osn");
-        payments = paid;
-        for (const Position& position : positions) {
-            auto* item = new Kkt::SellTaskItem;
-            item->name = QString::fromUtf8(position.name);
-            item->price = position.price;
-            item->quantity = position.quantity;
-            item->amount = position.amount;
-            item->vat = QString::fromLatin1(position.vat);
-            item->measurementCode = 796;
-            item->paymentObject = 1;
-            items.append(item);
-        }
-    }
-};
-
-QSharedPointer<Kkt::ITask> sale(const QList<Position>& positions, const QList<Kkt::SellPayment>& paid,
-                                const QString& type = Kkt::BaseSellTask::TYPE_FULL)
-{
-    return QSharedPointer<TestSellTask>::create(positions, paid, type);
-}
-
-Kkt::IDevice::PromiseAnswer run(Kkt::IDevice& device, const QSharedPointer<Kkt::ITask>& task)
-{
-    const QFuture<Kkt::IDevice::PromiseAnswer> future = device.addTask(task, false);
-    EXPECT_TRUE(waitFor(future, 60000));
-    return future.isFinished() && future.resultCount() > 0 ? future.result() : Kkt::IDevice::PromiseAnswer{};
-}
-
 
 class KassatkaRegister : public ::testing::Test
 {

@@ -1,0 +1,476 @@
+#include "devices/makers/mitsu/mitsukktdevice.h"
+
+#include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/markingaccepttask.h"
+#include "devices/makers/mitsu/mitsucommands.h"
+#include "devices/makers/mitsu/mitsucomdriver.h"
+#include "devices/makers/mitsu/mitsuerrortext.h"
+#include "devices/makers/mitsu/mitsutcpdriver.h"
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUuid>
+
+namespace Mitsu {
+
+namespace {
+
+constexpr int MarkingCheckTasks = Kkt::MarkingCheck;
+const QByteArray CancelReceiptText = QByteArrayLiteral("<DO CHECK='CANCEL'/>");
+
+QSharedPointer<Kkt::ITask> serviceTask(const char* command)
+{
+    return QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{{QStringLiteral("xml"), QString::fromLatin1(command)}});
+}
+
+// A number setting: a number, or a text of a decimal number (0 when the text
+// is not one); the default when the key is missing.
+int numberSetting(const QJsonObject& settings, const char* name, int fallback)
+{
+    const QJsonValue value = settings.value(QLatin1String(name));
+    if (value.isDouble())
+        return value.toInt(fallback);
+    if (value.isString())
+        return number(value.toString().trimmed());
+    return fallback;
+}
+
+QString answerText(const QJsonDocument& answer)
+{
+    return answer.object().value(QStringLiteral("xml")).toString().replace(QLatin1String("''"), QLatin1String("'"));
+}
+
+bool containsAll(const QString& text, std::initializer_list<const char*> markers)
+{
+    for (const char* marker : markers) {
+        if (!text.contains(QLatin1String(marker)))
+            return false;
+    }
+    return true;
+}
+
+// The tasks whose commands open a document on the register.
+bool opensDocument(int taskType)
+{
+    return taskType == Kkt::Sell || taskType == Kkt::Print || taskType == Kkt::CashIn || taskType == Kkt::CashOut;
+}
+
+QString newStep()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QJsonDocument xmlDocument(const QString& text)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("xml"), text}});
+}
+
+} // namespace
+
+KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
+    : Kkt::IDevice(settings, 3, parent),
+      m_dateTimeTask(serviceTask("<GET DATE='?' TIME='?' />")),
+      m_versionTask(serviceTask("<GET VER='?' />")),
+      m_deviceTask(serviceTask("<GET DEV='?' />")),
+      m_fnInfoTask(serviceTask("<GET INFO='F'/>")),
+      m_registrationTask(serviceTask("<GET REG='?'/>")),
+      m_shiftStateTask(serviceTask("<GET INFO='0'/>")),
+      m_ofdInfoTask(serviceTask("<GET INFO='O'/>")),
+      m_documentStateTask(serviceTask("<GET DOC='0'/>")),
+      m_taxationNames{{QStringLiteral("0"), QStringLiteral("osn")},
+                      {QStringLiteral("1"), QStringLiteral("usn_income")},
+                      {QStringLiteral("2"), QStringLiteral("usn_income_outcome")},
+                      {QStringLiteral("4"), QStringLiteral("esn")},
+                      {QStringLiteral("5"), QStringLiteral("patent")}}
+{
+    if (settings.value(QStringLiteral("interface")).toString() == QLatin1String("tcp/ip"))
+        m_driver = new TcpDriver(settings.value(QStringLiteral("ip")).toString(),
+                                 numberSetting(settings, "ip_port", 32040), this);
+    else
+        m_driver = new ComDriver(settings.value(QStringLiteral("com_file")).toString(),
+                                 numberSetting(settings, "baud_rate", 115200), this);
+    m_driver->setAnswerTimeout(qMax(1, numberSetting(settings, "answer_timeout_ms", 20000)));
+    const QJsonValue zone = settings.value(QStringLiteral("time_zone"));
+    m_timeZone = QString::number(zone.isDouble() && zone.toDouble() == double(zone.toInt()) ? zone.toInt() : 1);
+    setConstConnection(false);
+    connect(m_driver, &IDriver::kktConnectedChanged, this, &KktDevice::onKktConnectedChanged);
+    // A reconnection of a register that is still known as connected changes
+    // no state, but answers a waiting connect.
+    connect(m_driver, &IDriver::connected, this, [this] {
+        if (m_pendingConnect)
+            onKktConnectedChanged(true);
+    });
+    addHandler(m_dateTimeTask, &KktDevice::onDateTime);
+    addHandler(m_versionTask, &KktDevice::onVersion);
+    addHandler(m_shiftStateTask, &KktDevice::onShiftState);
+    addHandler(m_deviceTask, &KktDevice::onDevice);
+    addHandler(m_fnInfoTask, &KktDevice::onFnInfo);
+    addHandler(m_registrationTask, &KktDevice::onRegistration);
+    addHandler(m_documentStateTask, &KktDevice::onDocumentState);
+    addHandler(m_ofdInfoTask, &KktDevice::onOfdInfo);
+}
+
+KktDevice::~KktDevice()
+{
+    // A connect still waiting ends with false (its promise's fallback).
+    m_pendingConnect.reset();
+}
+
+void KktDevice::addHandler(const QSharedPointer<Kkt::ITask>& task, void (KktDevice::*handler)(const QString&))
+{
+    addServiceHandler(task, [this, handler](const QJsonDocument& answer) { (this->*handler)(answerText(answer)); });
+}
+
+QSharedPointer<Kkt::ITask> KktDevice::statusTask()
+{
+    return m_shiftStateTask;
+}
+
+QList<QSharedPointer<Kkt::ITask>> KktDevice::serviceTasks()
+{
+    return {m_dateTimeTask,     m_deviceTask,    m_versionTask,       m_fnInfoTask,
+            m_registrationTask, m_shiftStateTask, m_documentStateTask, m_ofdInfoTask};
+}
+
+QFuture<QJsonObject> KktDevice::ofdDiagnostics()
+{
+    return QtFuture::makeReadyFuture(QJsonObject());
+}
+
+QFuture<bool> KktDevice::kktConnect()
+{
+    if (m_driver->isEmpty()) {
+        const QString message = tr("ККТ не готов, возможно не заданы настройки");
+        emit error(message);
+        qCritical().noquote() << Q_FUNC_INFO << message;
+        return QtFuture::makeReadyFuture(false);
+    }
+    if (m_driver->isConnected())
+        return QtFuture::makeReadyFuture(true);
+    // A second call while one waits shares its outcome.
+    if (m_pendingConnect)
+        return m_pendingConnect->future();
+    m_pendingConnect = std::make_shared<KktPrintingShared::SurePromise<bool>>(false);
+    const QFuture<bool> future = m_pendingConnect->future();
+    m_driver->connectKkt();
+    return future;
+}
+
+QFuture<bool> KktDevice::kktDisconnect()
+{
+    m_driver->disconnectKkt();
+    return QtFuture::makeReadyFuture(true);
+}
+
+void KktDevice::onKktConnectedChanged(bool connected)
+{
+    if (const auto pending = std::exchange(m_pendingConnect, nullptr))
+        pending->finish(connected);
+    setKktConnected(connected);
+}
+
+// ---- command exchange
+
+QFuture<QList<KktDevice::MitsuAnswer>> KktDevice::executeCommand(QQueue<QByteArray> commands, QList<MitsuAnswer> answers)
+{
+    auto promise = std::make_shared<ListPromise>(AnswerList{MitsuAnswer{QString(), 1, tr("Связь с кассой прервана")}});
+    runNext(promise, std::move(commands), std::move(answers));
+    return promise->future();
+}
+
+void KktDevice::runNext(const std::shared_ptr<ListPromise>& promise, QQueue<QByteArray> commands, AnswerList answers)
+{
+    if (commands.isEmpty()) {
+        promise->finish(answers);
+        return;
+    }
+    QPointer<KktDevice> self(this);
+    m_driver->sendCommand(commands.head())
+        .then(QtFuture::Launch::Sync, [self, promise, commands, answers](MitsuAnswer answer) mutable {
+            if (answer.errorCode != 0) {
+                // The register's own error gets its text; a failed link keeps its own.
+                if (answer.error == IDriver::RegisterError)
+                    answer.error = errorText(answer.errorCode);
+                promise->finish({answer});
+                return;
+            }
+            if (!self)
+                return;
+            answers.append(answer);
+            commands.dequeue();
+            self->runNext(promise, std::move(commands), std::move(answers));
+        });
+}
+
+QString KktDevice::commandsText(const QList<QByteArray>& commands)
+{
+    QString text;
+    for (const QByteArray& command : commands)
+        text += QString::fromUtf8(command);
+    return text.replace(QLatin1String("'"), QLatin1String("''"));
+}
+
+KktDevice::MitsuAnswer KktDevice::mergeAnswers(const QList<MitsuAnswer>& answers)
+{
+    MitsuAnswer merged;
+    for (const MitsuAnswer& answer : answers) {
+        merged.answer += answer.answer + QLatin1Char(' ');
+        if (answer.errorCode != 0) {
+            merged.errorCode = answer.errorCode;
+            merged.error += answer.error + QLatin1Char(' ');
+        }
+    }
+    merged.answer.replace(QLatin1String("'"), QLatin1String("''"));
+    return merged;
+}
+
+// ---- task execution
+
+void KktDevice::run(const QList<QByteArray>& commands, Step then)
+{
+    QPointer<KktDevice> self(this);
+    QQueue<QByteArray> queue;
+    queue.append(commands);
+    executeCommand(std::move(queue), {}).then(QtFuture::Launch::Sync, [self, then](const AnswerList& answers) {
+        if (self)
+            then(answers);
+    });
+}
+
+void KktDevice::announceStart(const QString& step, const QString& name, const QList<QByteArray>& commands)
+{
+    emit taskStartExecute(step, name, xmlDocument(commandsText(commands)));
+}
+
+void KktDevice::announceEnd(const QString& step, const MitsuAnswer& merged)
+{
+    emit taskEndExecute(step, xmlDocument(merged.answer), merged.errorCode, merged.error);
+}
+
+void KktDevice::answer(const QSharedPointer<Kkt::ITask>& task, const MitsuAnswer& merged)
+{
+    setBusy(false);
+    emit _taskExecuted(task, xmlDocument(merged.answer), merged.errorCode, merged.error);
+}
+
+void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
+{
+    setBusy(true);
+    switch (task->type) {
+    case MarkingCheckTasks:
+        executeCheckKmTask(task);
+        break;
+    case Kkt::MarkingAccept:
+        executeAcceptKm(task);
+        break;
+    default:
+        executeStandardTask(task);
+        break;
+    }
+}
+
+void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
+{
+    const QList<QByteArray> commands = m_members.taskCommands(task);
+    const QString step = newStep();
+    if (task->journaled)
+        announceStart(step, task->name(), commands);
+    run(commands, [this, task, step](const AnswerList& answers) {
+        const MitsuAnswer merged = mergeAnswers(answers);
+        if (task->journaled)
+            announceEnd(step, merged);
+        if (merged.errorCode == 0 || !opensDocument(task->type)) {
+            answer(task, merged);
+            return;
+        }
+        // A document left open would refuse every following one: it is
+        // cancelled (the register answers 37 when none is open).
+        const QString cancelStep = newStep();
+        if (task->journaled)
+            announceStart(cancelStep, QStringLiteral("CancelReceipt"), {CancelReceiptText});
+        run({CancelReceiptText}, [this, task, merged, cancelStep](const AnswerList& cancelled) {
+            if (task->journaled)
+                announceEnd(cancelStep, mergeAnswers(cancelled));
+            answer(task, merged);
+        });
+    });
+}
+
+void KktDevice::executeCheckKmTask(const QSharedPointer<Kkt::ITask>& task)
+{
+    const QList<QByteArray> commands = m_members.taskCommands(task);
+    const QString check = newStep();
+    announceStart(check, QStringLiteral("BeginMarkingCodeValidation"), commands);
+    run(commands, [this, task, check](const AnswerList& checked) {
+        const MitsuAnswer validation = mergeAnswers(checked);
+        announceEnd(check, validation);
+        const QList<QByteArray> reset = m_members.resetMarkingCommands();
+        const QString decline = newStep();
+        announceStart(decline, QStringLiteral("DeclineMarkingCode"), reset);
+        run(reset, [this, task, validation, decline](const AnswerList& declined) {
+            announceEnd(decline, mergeAnswers(declined));
+            answer(task, validation);
+        });
+    });
+}
+
+void KktDevice::executeAcceptKm(const QSharedPointer<Kkt::ITask>& task)
+{
+    acceptNextCode(task, 0, {}, false);
+}
+
+void KktDevice::acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index, const AnswerList& lastAnswers, bool any)
+{
+    const auto& accept = static_cast<const Kkt::MarkingAcceptTask&>(*task);
+    while (index < accept.codes.size() && accept.codes.at(index).isEmpty())
+        ++index;
+    if (index >= accept.codes.size()) {
+        // The task's answer is the last code's; a list without any code is
+        // refused, not reported as accepted.
+        if (any)
+            answer(task, mergeAnswers(lastAnswers));
+        else
+            answer(task, {QString(), NoMarkingCodes, tr("Нет кодов маркировки для приёмки")});
+        return;
+    }
+    const QList<QByteArray> commands = m_members.markingCheckCommands(accept.codes.at(index), accept.itemEstimatedStatus, true);
+    const QString step = newStep();
+    announceStart(step, QStringLiteral("AcceptMarkingCode"), commands);
+    run(commands, [this, task, index, step](const AnswerList& answers) {
+        if (task->journaled)
+            announceEnd(step, mergeAnswers(answers));
+        acceptNextCode(task, index + 1, answers, true);
+    });
+}
+
+void KktDevice::setStartItems(const QJsonArray& commands)
+{
+    auto task = QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{{QStringLiteral("batch"), commands}});
+    addTask(task, false).then(QtFuture::Launch::Sync, [](const PromiseAnswer& answer) {
+        if (answer.errorCode != 0)
+            qCritical().noquote() << Q_FUNC_INFO << "Error" << answer.error;
+    });
+}
+
+// ---- answers of the status poll
+
+void KktDevice::onDateTime(const QString& text)
+{
+    if (!containsAll(text, {"<OK", "DATE=", "TIME="}))
+        return;
+    const QString date = attributeValue(QStringLiteral("DATE"), text);
+    const QString time = attributeValue(QStringLiteral("TIME"), text);
+    if (!date.isEmpty() && !time.isEmpty()) {
+        const QDateTime at = QDateTime::fromString(date + QLatin1Char(' ') + time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (at.isValid()) {
+            mutableInfo().deviceDateTime = at;
+            if (qAbs(at.toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch()) > 300)
+                emit dateTimeIsError(at);
+        }
+    }
+    emit changed(false);
+}
+
+void KktDevice::onVersion(const QString& text)
+{
+    if (!containsAll(text, {"<OK", "VER=", "SERIAL="}))
+        return;
+    row().configurationVersion = attributeValue(QStringLiteral("VER"), text);
+    const QString old = row().serialNumber;
+    row().serialNumber = attributeValue(QStringLiteral("SERIAL"), text);
+    if (!old.isEmpty() && old != row().serialNumber)
+        emit serialNumberActuallyChanged(old, row().serialNumber);
+    emit changed(false);
+}
+
+void KktDevice::onDevice(const QString& text)
+{
+    if (!containsAll(text, {"<OK", "DEV="}))
+        return;
+    row().deviceModel = attributeValue(QStringLiteral("DEV"), text);
+    emit changed(false);
+}
+
+void KktDevice::onFnInfo(const QString& text)
+{
+    if (!containsAll(text, {"<OK", "FN=", "FFD=", "VALID="}))
+        return;
+    const QString ffd = attributeValue(QStringLiteral("FFD"), text);
+    row().ffdVersion = ffd;
+    row().fnVersion = ffd;
+    mutableInfo().fnFfdVersion = ffd;
+    row().fnNumber = attributeValue(QStringLiteral("FN"), text);
+    const QString valid = attributeValue(QStringLiteral("VALID"), text);
+    if (!valid.isEmpty()) {
+        const QDate date = QDate::fromString(valid, QStringLiteral("yyyy-MM-dd"));
+        row().fnValidityDate = date.isValid() ? date.startOfDay().toSecsSinceEpoch() : 0;
+    }
+    emit changed(false);
+}
+
+void KktDevice::onRegistration(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    row().registrationNumber = attributeValue(QStringLiteral("T1037"), text);
+    QJsonArray names;
+    for (const QString& code : attributeValue(QStringLiteral("T1062"), text).split(QLatin1Char(',')))
+        names.append(m_taxationNames.value(code));
+    row().taxationTypes = names;
+    row().organizationInn = attributeValue(QStringLiteral("T1018"), text);
+    row().organizationName = elementText(QStringLiteral("T1048"), text);
+    row().organizationAddress = elementText(QStringLiteral("T1009"), text);
+    row().ofdName = elementText(QStringLiteral("T1046"), text);
+    emit changed(false);
+}
+
+void KktDevice::onShiftState(const QString& text)
+{
+    if (!containsAll(text, {"<OK", "STATE="}))
+        return;
+    switch (number(attributeValue(QStringLiteral("STATE"), text))) {
+    case 0:
+        mutableInfo().shiftStateName = QStringLiteral("closed");
+        break;
+    case 1:
+        mutableInfo().shiftStateName = QStringLiteral("opened");
+        break;
+    case 9:
+        mutableInfo().shiftStateName = QStringLiteral("expired");
+        break;
+    default:
+        mutableInfo().shiftStateName = QStringLiteral("unknown");
+        break;
+    }
+    emit changed(false);
+}
+
+void KktDevice::onDocumentState(const QString& text)
+{
+    QJsonArray batch;
+    if (!text.isEmpty() && number(attributeValue(QStringLiteral("STATE"), text)) == 1)
+        batch.append(QJsonObject{{QStringLiteral("xml"), QString::fromLatin1(CancelReceiptText)}});
+    batch.append(QJsonObject{{QStringLiteral("xml"), QStringLiteral("<SET TIMEZONE='%1'/>").arg(m_timeZone)}});
+    batch.append(QJsonObject{{QStringLiteral("xml"), QStringLiteral("<DEVICE JOB='2'/>")}});
+    batch.append(QJsonObject{{QStringLiteral("xml"), QStringLiteral("<DEVICE JOB='1'/>")}});
+    setStartItems(batch);
+}
+
+void KktDevice::onOfdInfo(const QString& text)
+{
+    if (!text.contains(QLatin1String("<OK")))
+        return;
+    const QString date = attributeValue(QStringLiteral("DATE"), text);
+    const QString time = attributeValue(QStringLiteral("TIME"), text);
+    if (!date.isEmpty() && !time.isEmpty()) {
+        const QDateTime at = QDateTime::fromString(date + QLatin1Char(' ') + time, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (at.isValid())
+            row().lastSuccessConnectionAt = at.toSecsSinceEpoch();
+    }
+    row().notSentFirstDocNumber = number(attributeValue(QStringLiteral("FIRST"), text));
+    row().notSentCount = number(attributeValue(QStringLiteral("COUNT"), text));
+    emit changed(false);
+}
+
+} // namespace Mitsu

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "devices/kkt/idevice.h"
+#include "devices/makers/mitsu/mitsuidriver.h"
+#include "devices/makers/mitsu/mitsukktdevicemembers.h"
+
+#include <QJsonArray>
+#include <QMap>
+#include <QQueue>
+
+#include <memory>
+
+namespace Kkt {
+class CustomTask;
+}
+
+namespace Mitsu {
+
+// A Mitsu register (family 3, type "mitsu"), reached with text commands over
+// TCP ("interface" "tcp/ip": "ip", "ip_port") or a serial line ("com_file",
+// "baud_rate"). "time_zone" is the register's time-zone code (1 to 11);
+// "answer_timeout_ms" (20000) bounds the wait for each answer.
+//
+// Each task is a list of commands sent one after another; the first failed
+// answer ends the list. A task's answer is {"xml": the answer texts, each
+// followed by a space, apostrophes doubled}. A receipt, cash or printed
+// document that fails is cancelled on the register, so the next can be made. The
+// status poll reads eight queries into the device's information and ends
+// with the start-up batch (cancel an open document, set the time zone,
+// device jobs 2 and 1). The register is connected for each burst of tasks.
+class KktDevice : public Kkt::IDevice
+{
+    Q_OBJECT
+public:
+    using MitsuAnswer = IDriver::MitsuAnswer;
+    // A marking-code acceptance without any code to accept.
+    static constexpr int NoMarkingCodes = -9;
+
+    explicit KktDevice(const QJsonObject& settings, QObject* parent = nullptr);
+    ~KktDevice() override;
+
+    QSharedPointer<Kkt::ITask> statusTask() override;
+    QFuture<QJsonObject> ofdDiagnostics() override;
+    QFuture<bool> kktConnect() override;
+    QFuture<bool> kktDisconnect() override;
+    void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
+    QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
+
+    // Runs the commands in order; the list holds one answer per command, or
+    // only the failed answer (with the error table's text) when one fails.
+    QFuture<QList<MitsuAnswer>> executeCommand(QQueue<QByteArray> commands, QList<MitsuAnswer> answers);
+    // Queues the commands as one batch task.
+    void setStartItems(const QJsonArray& commands);
+
+    IDriver* driver() const { return m_driver; }
+    const KktDeviceMembers& members() const { return m_members; }
+    QString timeZone() const { return m_timeZone; }
+
+    static QString commandsText(const QList<QByteArray>& commands);
+    static MitsuAnswer mergeAnswers(const QList<MitsuAnswer>& answers);
+
+public slots:
+    void onKktConnectedChanged(bool connected);
+
+private:
+    using AnswerList = QList<MitsuAnswer>;
+    using ListPromise = KktPrintingShared::SurePromise<AnswerList>;
+    using Step = std::function<void(const AnswerList&)>;
+
+    void executeStandardTask(const QSharedPointer<Kkt::ITask>& task);
+    void executeCheckKmTask(const QSharedPointer<Kkt::ITask>& task);
+    void executeAcceptKm(const QSharedPointer<Kkt::ITask>& task);
+    void acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index, const AnswerList& lastAnswers, bool any);
+    // Runs the list and calls `then` with its answers on this device's
+    // thread, unless the device is gone by then.
+    void run(const QList<QByteArray>& commands, Step then);
+    void runNext(const std::shared_ptr<ListPromise>& promise, QQueue<QByteArray> commands, AnswerList answers);
+    void announceStart(const QString& step, const QString& name, const QList<QByteArray>& commands);
+    void announceEnd(const QString& step, const MitsuAnswer& merged);
+    void answer(const QSharedPointer<Kkt::ITask>& task, const MitsuAnswer& merged);
+
+    void onDateTime(const QString& text);
+    void onVersion(const QString& text);
+    void onShiftState(const QString& text);
+    void onDevice(const QString& text);
+    void onFnInfo(const QString& text);
+    void onRegistration(const QString& text);
+    void onDocumentState(const QString& text);
+    void onOfdInfo(const QString& text);
+    void addHandler(const QSharedPointer<Kkt::ITask>& task, void (KktDevice::*handler)(const QString&));
+
+    IDriver* m_driver = nullptr;
+    KktDeviceMembers m_members;
+    QString m_timeZone = QStringLiteral("1");
+    std::shared_ptr<KktPrintingShared::SurePromise<bool>> m_pendingConnect;
+    QSharedPointer<Kkt::ITask> m_dateTimeTask;
+    QSharedPointer<Kkt::ITask> m_versionTask;
+    QSharedPointer<Kkt::ITask> m_deviceTask;
+    QSharedPointer<Kkt::ITask> m_fnInfoTask;
+    QSharedPointer<Kkt::ITask> m_registrationTask;
+    QSharedPointer<Kkt::ITask> m_shiftStateTask;
+    QSharedPointer<Kkt::ITask> m_ofdInfoTask;
+    QSharedPointer<Kkt::ITask> m_documentStateTask;
+    QMap<QString, QString> m_taxationNames;
+};
+
+} // namespace Mitsu

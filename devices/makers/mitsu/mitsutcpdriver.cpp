@@ -1,0 +1,164 @@
+#include "devices/makers/mitsu/mitsutcpdriver.h"
+
+#include <QDebug>
+
+namespace Mitsu {
+
+TcpDriver::TcpDriver(const QString& host, int port, QObject* parent)
+    : IDriver(parent), m_socket(new QTcpSocket(this)), m_host(host), m_port(quint16(port))
+{
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, &TcpDriver::onConnectTimer);
+    connect(m_socket, &QTcpSocket::readyRead, this, &IDriver::readyRead);
+    connect(m_socket, &QTcpSocket::connected, this, &TcpDriver::onSocketConnected);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TcpDriver::onSocketDisconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpDriver::errorSocket);
+}
+
+TcpDriver::~TcpDriver()
+{
+    m_connectTimer.stop();
+    m_socket->disconnect(this);
+    m_socket->abort();
+}
+
+bool TcpDriver::isConnected() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TcpDriver::isEmpty() const
+{
+    // Without an address (or a port) there is nothing to connect to.
+    return m_host.isEmpty() || m_port == 0;
+}
+
+void TcpDriver::connectDevice()
+{
+    if (!isConnected())
+        ensureConnection();
+}
+
+void TcpDriver::ensureConnection()
+{
+    if (m_socket->state() == QAbstractSocket::ConnectingState || m_socket->state() == QAbstractSocket::HostLookupState)
+        return;
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    m_connectTimer.start(connectTimeout());
+    m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void TcpDriver::disconnectDevice()
+{
+    m_pending.clear();
+    m_connectTimer.stop();
+    m_socket->disconnectFromHost();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+}
+
+QList<QByteArray> TcpDriver::chunks(const QByteArray& payload)
+{
+    if (payload.size() <= ChunkSize)
+        return {payload};
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < payload.size(); at += ChunkSize) {
+        QByteArray piece = payload.mid(at, ChunkSize);
+        if (at + ChunkSize < payload.size())
+            piece.append('\x17');
+        pieces.append(piece);
+    }
+    return pieces;
+}
+
+void TcpDriver::write(const QByteArray& data, int length)
+{
+    QByteArray command = data;
+    if (length >= 0 && length < data.size())
+        command = data.left(length);
+    m_pending = chunks(encode(command));
+    if (isConnected())
+        onSocketConnected();
+    else
+        ensureConnection();
+}
+
+void TcpDriver::onSocketConnected()
+{
+    m_connectTimer.stop();
+    for (const QByteArray& chunk : std::exchange(m_pending, {}))
+        m_socket->write(chunk);
+    emit connected();
+}
+
+void TcpDriver::onSocketDisconnected()
+{
+    emit disconnected();
+    if (!m_closing)
+        linkLost();
+}
+
+void TcpDriver::onConnectTimer()
+{
+    m_pending.clear();
+    m_socket->abort();
+    emit timoutConnect();
+}
+
+qint64 TcpDriver::bytesAvailable() const
+{
+    return m_socket->bytesAvailable();
+}
+
+qint64 TcpDriver::read(char* data, qint64 maxLength)
+{
+    return m_socket->read(data, maxLength);
+}
+
+QByteArray TcpDriver::readAll()
+{
+    return m_socket->readAll();
+}
+
+bool TcpDriver::isWholeAnswer(const QByteArray& bytes) const
+{
+    // One element per answer: it is whole once it ends its markup.
+    return bytes.trimmed().endsWith('>');
+}
+
+void TcpDriver::answerTaken()
+{
+    m_closing = true;
+    m_socket->disconnectFromHost();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    m_closing = false;
+}
+
+void TcpDriver::abandonExchange()
+{
+    m_pending.clear();
+    m_closing = true;
+    m_socket->abort();
+    m_closing = false;
+}
+
+void TcpDriver::discardStale()
+{
+    if (m_socket->bytesAvailable() > 0)
+        m_socket->readAll();
+}
+
+void TcpDriver::errorSocket()
+{
+    qCritical().noquote() << Q_FUNC_INFO << m_socket->errorString() << m_socket->error();
+    // A refused connection fails the waiting command now, not at the time-out.
+    if (m_connectTimer.isActive() && m_socket->state() == QAbstractSocket::UnconnectedState) {
+        m_connectTimer.stop();
+        m_pending.clear();
+        emit timoutConnect();
+    }
+}
+
+} // namespace Mitsu

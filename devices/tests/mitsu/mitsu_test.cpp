@@ -1,0 +1,524 @@
+// The Mitsu driver against the register emulator on 127.0.0.1 (over TCP and
+// over a pseudo terminal): the device's tasks, the receipts the register
+// stores, broken answers, marking codes and the status poll; and the command
+// texts, framing and answer readers on their own.
+#include "devicetask.h"
+#include "eventloop.h"
+#include "mitsuemulator.h"
+#include "testselltask.h"
+#include "testdocument.h"
+
+#include "devices/kkt/tasks/baseselltask.h"
+#include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/cashouttask.h"
+#include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/markingaccepttask.h"
+#include "devices/kkt/tasks/markingchecktask.h"
+#include "devices/kkt/tasks/opencashdrawtask.h"
+#include "devices/kkt/tasks/openshifttask.h"
+#include "devices/kkt/tasks/printtask.h"
+#include "devices/kkt/tasks/selltaskattribute.h"
+#include "devices/kkt/tasks/selltaskitem.h"
+#include "devices/kkt/tasks/xreporttask.h"
+#include "devices/makers/mitsu/mitsuanswerparser.h"
+#include "devices/makers/mitsu/mitsucomdriver.h"
+#include "devices/makers/mitsu/mitsucommands.h"
+#include "devices/makers/mitsu/mitsuerrortext.h"
+#include "devices/makers/mitsu/mitsukktdevice.h"
+#include "devices/makers/mitsu/mitsuprintdocument.h"
+#include "devices/makers/mitsu/mitsutcpdriver.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Texts as text in the failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// A receipt of a cook whose name holds an apostrophe.
+QSharedPointer<TestSellTask> cookSale(const QList<Position>& positions, const QList<Kkt::SellPayment>& paid,
+                                      const QString& type = Kkt::BaseSellTask::TYPE_FULL)
+{
+    auto task = sale(positions, paid, type);
+    task->operatorName = QStringLiteral("Повар О'Нил");
+    task->operatorVatin = QStringLiteral("7708123456");
+    return task;
+}
+
+QSharedPointer<Kkt::ITask> openShift()
+{
+    return QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString());
+}
+
+QStringList texts(const QList<QByteArray>& commands)
+{
+    QStringList result;
+    for (const QByteArray& command : commands)
+        result << QString::fromUtf8(command);
+    return result;
+}
+
+// Dish names that markup must not change.
+const char* const HostileNames[] = {"Борщ \"фирменный\"", "Сыр <бри> & мёд", "Суп </TEXT></ADD><PRINT/>",
+                                    "Чай 'с' ''мятой''"};
+
+class MitsuRegister : public ::testing::TestWithParam<bool>
+{
+protected:
+    MitsuRegister() : emulator(GetParam()) {}
+    void SetUp() override { ASSERT_TRUE(emulator.isRunning()); }
+
+    std::unique_ptr<Mitsu::KktDevice> device()
+    {
+        QJsonObject settings{{"time_zone", 2}, {"answer_timeout_ms", 1500}};
+        if (GetParam()) {
+            settings.insert("com_file", emulator.pty());
+            settings.insert("baud_rate", "115200");
+        } else {
+            settings.insert("interface", "tcp/ip");
+            settings.insert("ip", "127.0.0.1");
+            settings.insert("ip_port", QString::number(emulator.port()));
+        }
+        auto made = std::make_unique<Mitsu::KktDevice>(settings);
+        made->setWorkInterval(5);
+        made->setConnectRetryDelay(20);
+        return made;
+    }
+
+    MitsuEmulator emulator;
+};
+
+TEST_P(MitsuRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTheKopeck)
+{
+    auto kkt = device();
+    QStringList journal;
+    QObject::connect(kkt.get(), &Kkt::IDevice::taskEndExecute,
+                     [&](QString, QJsonDocument, int code, QString error) { journal << QString::number(code) + error; });
+
+    ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CashInTask>::create(50000, QStringLiteral("Иванов"), QString())).errorCode, 0);
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+
+    // 2 x 123.45 at 20 %, 0.5 kg at 10 %, a 0 % drink; cash, cashless,
+    // an advance payment and a credit.
+    const auto sold = cookSale({{HostileNames[0], 12345, 2, 24690, "vat20"},
+                            {HostileNames[1], 99999, 0.5, 50000, "vat10", 166},
+                            {HostileNames[2], 5000, 1, 5000, "vat0"},
+                            {HostileNames[3], 1, 3, 3, "no"}},
+                           {{0, 20000}, {1, 40000}, {1, 9693}, {2, 5000}, {3, 5000}});
+    const Kkt::IDevice::PromiseAnswer answer = run(*kkt, sold);
+    ASSERT_EQ(answer.errorCode, 0) << answer.error.toStdString();
+    const KktFiscalResult fiscal = Mitsu::AnswerParser().parse(answer.answer.object());
+    EXPECT_EQ(fiscal.total, 79693.0);
+    EXPECT_EQ(fiscal.receiptNumber, 1);
+    EXPECT_EQ(fiscal.shiftNumber, 1);
+    EXPECT_GT(fiscal.documentNumber, 1);
+    EXPECT_FALSE(fiscal.documentSign.isEmpty());
+
+    const auto returned = run(*kkt, cookSale({{"Вода", 5000, 1, 5000, "vat0"}}, {{0, 5000}}, Kkt::BaseSellTask::TYPE_RETURN));
+    EXPECT_EQ(returned.errorCode, 0) << returned.error.toStdString();
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CashOutTask>::create(10000, QStringLiteral("Иванов"), QString())).errorCode, 0);
+
+    auto document = QSharedPointer<TestDocument>::create();
+    for (const char* name : HostileNames)
+        document->text(QString::fromUtf8(name));
+    document->separator().text(QStringLiteral("Итого 10 ₽"), Qt::AlignCenter, true, true);
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CloseShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+
+    const QList<QJsonObject> receipts = emulator.records(QStringLiteral("receipts"));
+    ASSERT_EQ(receipts.size(), 2);
+    const QJsonObject stored = receipts.first();
+    EXPECT_EQ(stored.value("type").toString(), QStringLiteral("sale"));
+    EXPECT_EQ(stored.value("total").toInt(), 79693);
+    EXPECT_EQ(stored.value("cashier").toString(), QStringLiteral("Повар О'Нил"));
+    const QJsonArray positions = stored.value("positions").toArray();
+    ASSERT_EQ(positions.size(), 4);
+    const int sums[] = {24690, 50000, 5000, 3};
+    const int taxes[] = {1, 2, 5, 6};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject position = positions[i].toObject();
+        EXPECT_EQ(position.value("name").toString(), QString::fromUtf8(HostileNames[i]));
+        EXPECT_EQ(position.value("sum").toInt(), sums[i]);
+        EXPECT_EQ(position.value("tax").toInt(), taxes[i]);
+    }
+    EXPECT_EQ(positions[1].toObject().value("quantity").toString(), QStringLiteral("0.5"));
+    EXPECT_EQ(positions[1].toObject().value("unit").toInt(), 11);
+    EXPECT_EQ(stored.value("payments").toObject(),
+              (QJsonObject{{"cash", 20000}, {"other", 49693}, {"advance", 5000}, {"credit", 5000}}));
+    EXPECT_EQ(receipts.last().value("type").toString(), QStringLiteral("return"));
+    EXPECT_EQ(receipts.last().value("total").toInt(), 5000);
+
+    QStringList kinds;
+    for (const QJsonObject& report : emulator.records(QStringLiteral("reports")))
+        kinds << report.value("kind").toString();
+    EXPECT_EQ(kinds.size(), 5) << kinds.join(',').toStdString();
+
+    const QStringList documents = emulator.control(QStringLiteral("documents"));
+    ASSERT_FALSE(documents.isEmpty());
+    const QJsonArray lines = QJsonDocument::fromJson(documents.last().toUtf8()).array();
+    ASSERT_EQ(lines.size(), 6);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[i].toObject().value("text").toString(), QString::fromUtf8(HostileNames[i]));
+    EXPECT_EQ(lines[5].toObject(), (QJsonObject{{"form", "022101"}, {"text", "Итого 10 р"}}));
+    EXPECT_EQ(journal.size(), 8);
+    EXPECT_EQ(journal.filter(QRegularExpression("^0$")).size(), 8) << journal.join('|').toStdString();
+}
+
+// Each broken answer in the middle of a receipt is an error of its own in the
+// journal; the receipt left open is cancelled and the next sale goes through.
+TEST_P(MitsuRegister, BrokenAnswersAreErrorsAndTheNextSaleWorks)
+{
+    // Faults hit the first command of their element: SET (the cashier, first
+    // of the receipt), DO (the opening) or ADD (the first position).
+    const QStringList faults{"error ADD 1 117", "error DO 1 121", "silence SET", "silence ADD",  "close ADD",
+                             "close-after ADD", "garbage ADD",    "truncated ADD", "truncated DO", "garbage SET"};
+    auto kkt = device();
+    ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
+    for (const QString& fault : faults) {
+        SCOPED_TRACE(fault.toStdString());
+        ASSERT_FALSE(emulator.control(QStringLiteral("fault ") + fault).join("").startsWith("ERR"));
+        QList<std::pair<int, QString>> ends;
+        QObject::connect(kkt.get(), &Kkt::IDevice::taskEndExecute,
+                         [&](QString, QJsonDocument, int code, QString error) { ends.append({code, error}); });
+        const auto broken = run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
+        EXPECT_NE(broken.errorCode, 0);
+        EXPECT_FALSE(broken.error.trimmed().isEmpty());
+        ASSERT_GE(ends.size(), 1);
+        EXPECT_EQ(ends.first().first, broken.errorCode);
+        EXPECT_EQ(ends.first().second, broken.error);
+        if (fault.startsWith(QLatin1String("error "))) {
+            EXPECT_EQ(broken.error.trimmed(), Mitsu::errorText(fault.section(' ', -1).toInt()));
+        }
+        emulator.control(QStringLiteral("faults-clear"));
+        const qsizetype before = emulator.records(QStringLiteral("receipts")).size();
+        const auto next = run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
+        EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
+        EXPECT_EQ(Mitsu::AnswerParser().parse(next.answer.object()).total, 10000.0);
+        QObject::disconnect(kkt.get(), &Kkt::IDevice::taskEndExecute, nullptr, nullptr);
+        EXPECT_EQ(emulator.records(QStringLiteral("receipts")).size(), before + 1);
+    }
+
+    // A printed document cut off in its middle does not block the next one.
+    auto document = QSharedPointer<TestDocument>::create();
+    document->text(QStringLiteral("Стол 5")).text(QStringLiteral("Борщ"));
+    ASSERT_FALSE(emulator.control(QStringLiteral("fault close ADD")).join("").startsWith("ERR"));
+    EXPECT_NE(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
+    emulator.control(QStringLiteral("faults-clear"));
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
+}
+
+TEST_P(MitsuRegister, MarkingCodesAreCheckedAndAcceptedInTurn)
+{
+    auto kkt = device();
+    const QByteArray rejected = QByteArray("010460406000590021N4N57RTCBUZTQ").toBase64();
+    const QByteArray good = QByteArray("010460406000600021ABCDEFG").toBase64();
+    emulator.control(QStringLiteral("reject-code ") + QString::fromLatin1(QByteArray::fromBase64(rejected).toHex()));
+    QStringList steps;
+    QObject::connect(kkt.get(), &Kkt::IDevice::taskStartExecute,
+                     [&](QString, QString name, QJsonDocument) { steps << name; });
+
+    const auto checked = run(*kkt, QSharedPointer<Kkt::MarkingCheckTask>::create(good, 0));
+    EXPECT_EQ(checked.errorCode, 0) << checked.error.toStdString();
+    EXPECT_EQ(steps, (QStringList{"BeginMarkingCodeValidation", "DeclineMarkingCode"}));
+
+    steps.clear();
+    const auto accepted = run(*kkt, QSharedPointer<Kkt::MarkingAcceptTask>::create(
+                                        QList<QByteArray>{rejected, QByteArray(), good, good}, 0));
+    EXPECT_EQ(accepted.errorCode, 0) << accepted.error.toStdString();
+    EXPECT_EQ(steps, (QStringList{"AcceptMarkingCode", "AcceptMarkingCode", "AcceptMarkingCode"}));
+
+    const auto none = run(*kkt, QSharedPointer<Kkt::MarkingAcceptTask>::create(QList<QByteArray>{}, 0));
+    EXPECT_EQ(none.errorCode, Mitsu::KktDevice::NoMarkingCodes);
+    EXPECT_FALSE(none.error.isEmpty());
+
+    // A marked position is announced to the register before it is sold.
+    ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
+    const auto marked = run(*kkt, cookSale({{"Вода", 5000, 1, 5000, "vat20", 796, good.constData()}}, {{0, 5000}}));
+    EXPECT_EQ(marked.errorCode, 0) << marked.error.toStdString();
+    const QStringList commands = emulator.control(QStringLiteral("commands"));
+    EXPECT_TRUE(commands.filter(QStringLiteral("MARK='SET' ST='1'")).size() == 1) << commands.join('\n').toStdString();
+}
+
+TEST_P(MitsuRegister, TheStatusPollFillsTheDeviceAndSetsTheTimeZone)
+{
+    auto kkt = device();
+    int changes = 0;
+    QObject::connect(kkt.get(), &Kkt::IDevice::changed, [&](bool) { ++changes; });
+    const QFuture<bool> polled = kkt->runServiceTasks();
+    ASSERT_TRUE(waitFor(polled));
+    EXPECT_TRUE(polled.result());
+    EXPECT_FALSE(kkt->row().deviceModel.isEmpty());
+    EXPECT_FALSE(kkt->row().serialNumber.isEmpty());
+    EXPECT_EQ(kkt->row().fnNumber, QStringLiteral("9999078900001234"));
+    EXPECT_EQ(kkt->row().ffdVersion, QStringLiteral("1.2"));
+    EXPECT_GT(kkt->row().fnValidityDate, 0);
+    EXPECT_EQ(kkt->row().organizationName, QStringLiteral("ООО \"Велмора\""));
+    EXPECT_EQ(kkt->row().taxationTypes, (QJsonArray{"osn", "usn_income"}));
+    EXPECT_EQ(kkt->shiftStateName(), QStringLiteral("closed"));
+    EXPECT_TRUE(kkt->deviceDateTime().isValid());
+    EXPECT_GE(changes, 7);
+    ASSERT_TRUE(waitUntil([&] { return emulator.control(QStringLiteral("commands")).join('\n').contains("JOB='1'"); }));
+    EXPECT_TRUE(emulator.control(QStringLiteral("commands")).join('\n').contains("<SET TIMEZONE='2'/>"));
+
+    // The device object that replaces this one (its settings saved) reaches the register as well.
+    kkt.reset();
+    auto replaced = device();
+    EXPECT_EQ(run(*replaced, QSharedPointer<Kkt::OpenCashDrawTask>::create()).errorCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegister, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
+
+// ---- without a register
+
+TEST(MitsuLink, AnUnreachableOrUnsetRegisterFailsWithAClearError)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    Mitsu::KktDevice unreachable(QJsonObject{{"interface", "tcp/ip"}, {"ip", "127.0.0.1"}, {"ip_port", QString::number(port)}});
+    unreachable.setWorkInterval(5);
+    unreachable.setConnectRetryDelay(20);
+    const auto failed = run(unreachable, openShift());
+    EXPECT_NE(failed.errorCode, 0);
+
+    Mitsu::KktDevice unset(QJsonObject{{"interface", "tcp/ip"}});
+    QStringList errors;
+    QObject::connect(&unset, &Kkt::IDevice::error, [&](QString text) { errors << text; });
+    const QFuture<bool> connected = unset.kktConnect();
+    ASSERT_TRUE(connected.isFinished());
+    EXPECT_FALSE(connected.result());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("ККТ не готов, возможно не заданы настройки")});
+}
+
+TEST(MitsuLink, CommandsTravelInChunksAndFrames)
+{
+    struct Case
+    {
+        int size;
+        QList<int> chunks;
+    };
+    for (const Case& c : {Case{535, {535}}, Case{536, {536, 1}}, Case{1071, {536, 536, 1}}}) {
+        QList<int> sizes;
+        for (const QByteArray& chunk : Mitsu::TcpDriver::chunks(QByteArray(c.size, 'a')))
+            sizes << int(chunk.size());
+        EXPECT_EQ(sizes, c.chunks) << c.size;
+    }
+    const QByteArray frame = Mitsu::ComDriver::frame("  <GET DEV=\"?\" />\n");
+    ASSERT_EQ(frame.size(), 20);
+    EXPECT_EQ(frame.left(3), QByteArray("\x02\x0f\x00", 3));
+    EXPECT_EQ(frame.mid(3, 15), QByteArray("<GET DEV='?' />"));
+    char check = 0;
+    for (int i = 0; i < 19; ++i)
+        check = char(check ^ frame.at(i));
+    EXPECT_EQ(frame.at(18), '\x03');
+    EXPECT_EQ(frame.at(19), check);
+    EXPECT_TRUE(Mitsu::ComDriver::frame(QByteArray(2041, 'a')).isEmpty());
+    EXPECT_EQ(Mitsu::IDriver::encode("<ADD><Name>Щи \"да\"</Name></ADD>"),
+              QByteArray("<ADD><Name>\xd9\xe8 'да'</Name></ADD>").replace("да", "\xe4\xe0"));
+}
+
+TEST(MitsuLink, SerialAnswersAreTakenWhenTheirFrameIsWhole)
+{
+    const QByteArray frame = Mitsu::ComDriver::frame("<OK DEV='M'/>");
+    QByteArray badCheck = frame;
+    badCheck.back() = char(badCheck.back() ^ 0x01);
+    struct Case
+    {
+        QList<QByteArray> pieces; // as the port delivers them
+        QByteArray taken;         // what readAll hands over once whole
+    };
+    const Case cases[] = {
+        {{frame.left(frame.size() - 1), frame.right(1)}, "<OK DEV='M'/>"}, // waits after the ETX for the check byte
+        {{"\x05noise" + frame.left(4), frame.mid(4)}, "<OK DEV='M'/>"},    // bytes before the STX are dropped
+        {{badCheck}, badCheck},                                           // a broken frame reads as no answer
+        {{"garbage\x03", "!"}, "garbage\x03!"},                          // an ETX and a byte, but no frame
+    };
+    for (const Case& c : cases) {
+        Mitsu::ComDriver driver(QString(), 0);
+        for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+            EXPECT_EQ(driver.bytesAvailable(), 0) << i;
+            driver._newReadData(c.pieces.at(i));
+        }
+        EXPECT_GT(driver.bytesAvailable(), 0);
+        EXPECT_EQ(driver.readAll(), c.taken);
+        EXPECT_EQ(driver.bytesAvailable(), 0);
+    }
+}
+
+TEST(MitsuLink, AnswersAreClassified)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        int code;
+        QString error;
+    };
+    const QString unreadable = Mitsu::IDriver::classify("?").error;
+    const Case cases[] = {
+        {"<OK CHECK='1'/>", 0, {}},
+        {" <OK/>", 1, unreadable},
+        {"<ERROR No='23'/>", 23, "error"},
+        {"<ERROR No=\"5\"/>", 5, "error"},
+        {"<ERROR/>", 1, "error"},
+        {"<ERROR No='x'/>", 0, "error"},
+        {"\x01\x02garbage", 1, unreadable},
+    };
+    for (const Case& c : cases) {
+        const Mitsu::IDriver::MitsuAnswer answer = Mitsu::IDriver::classify(c.bytes);
+        EXPECT_EQ(answer.errorCode, c.code) << c.bytes.constData();
+        EXPECT_EQ(answer.error, c.error) << c.bytes.constData();
+    }
+    EXPECT_FALSE(unreadable.isEmpty());
+    EXPECT_EQ(Mitsu::IDriver::classify("<ERROR No='1' T=''a''/>").answer, QStringLiteral("<ERROR No='1' T='a'/>"));
+}
+
+// ---- command texts
+
+TEST(MitsuCommands, ReceiptsBecomeTheirCommandLists)
+{
+    const Mitsu::KktDeviceMembers members;
+    auto empty = cookSale({}, {});
+    empty->taxation.clear();
+    EXPECT_EQ(texts(members.receiptCommands(*empty)),
+              (QStringList{"<SET CASHIER=\"Повар О&apos;Нил\" INN=\"7708123456\"/>", "<DO CHECK=\"OPEN\" TYPE=\"1\" TAX=\"\"/>",
+                           "<DO CHECK='BEGIN'/>", "<DO CHECK='TOTAL'/>", "<DO CHECK=\"PAY\" PA=\"0\" PB=\"0\"/>",
+                           "<DO CHECK='END'/>", "<DO CHECK='CLOSE'/>", "<PRINT/>"}));
+
+    auto correction = cookSale({}, {}, Kkt::BaseSellTask::TYPE_RETURN);
+    correction->correction = true;
+    const QStringList corrected = texts(members.receiptCommands(*correction));
+    EXPECT_EQ(corrected.size(), 5);
+    EXPECT_EQ(corrected[1], QStringLiteral("<DO CHECK=\"CORR\" TYPE=\"2\" TAX=\"0\"><T1173>0</T1173><T1174><T1178>%1</T1178></T1174></DO>")
+                                .arg(QDate::currentDate().toString("yyyy-MM-dd")));
+
+    const QByteArray code = QByteArray("\x01\xab").toBase64();
+    auto bought = cookSale({{"Мука", 4500, 1234567, 4500, "vat22", 42, code.constData()}}, {{0, 100}, {1, 200}},
+                       Kkt::BaseSellTask::TYPE_BUY);
+    bought->clientPhone = QStringLiteral("+7 (900) 123-45-67");
+    bought->clientEmail = QStringLiteral("a@b.c");
+    auto* attribute = new Kkt::SellTaskAttribute;
+    attribute->value = QStringLiteral("1234567890");
+    bought->items.prepend(attribute);
+    EXPECT_EQ(texts(members.receiptCommands(*bought)),
+              (QStringList{"<SET CASHIER=\"Повар О&apos;Нил\" INN=\"7708123456\"/>",
+                           "<DO CHECK=\"OPEN\" TYPE=\"3\" TAX=\"0\"/>", "<DO CHECK='BEGIN'/>",
+                           "<ADD DATA=\"\"><T1008>+79001234567</T1008></ADD>",
+                           "<ADD DATA=\"\"><T1192>1234567890</T1192></ADD>", "<ADD LINE='0'/>",
+                           "<DO MARK=\"SET\" ST=\"255\"><KM>01ab</KM></DO>",
+                           "<ADD Item=\"1.23457e+06\" Tax=\"11\" Price=\"4500\" Unit=\"\" Type=\"1\"><Name>Мука</Name></ADD>",
+                           "<ADD LINE='0'/>", "<DO CHECK='TOTAL'/>", "<DO CHECK=\"PAY\" PA=\"100\" PB=\"200\"/>",
+                           "<DO CHECK='END'/>", "<DO CHECK='CLOSE'/>", "<PRINT/>", "<Do MARK='CLEAR'/>"}));
+
+    struct Quantity
+    {
+        double value;
+        const char* text;
+    };
+    for (const Quantity& q : {Quantity{1, "1"}, Quantity{0.5, "0.5"}, Quantity{2.5, "2.5"}, Quantity{1234567, "1.23457e+06"}})
+        EXPECT_EQ(Mitsu::quantityText(q.value), QString::fromLatin1(q.text));
+}
+
+TEST(MitsuCommands, TasksOfEveryKindBecomeTheirCommands)
+{
+    const Mitsu::KktDeviceMembers members;
+    struct Case
+    {
+        QSharedPointer<Kkt::ITask> task;
+        QStringList commands;
+    };
+    const Case cases[] = {
+        {QSharedPointer<Kkt::CashInTask>::create(12345, "X", ""),
+         {"<DO CHECK='TXT'/>", "<Add CASH=\"+12345\"/>", "<DO CHECK='CLOSE'/>", "<PRINT/>"}},
+        {QSharedPointer<Kkt::CashOutTask>::create(500, "X", ""),
+         {"<DO CHECK='TXT'/>", "<Add CASH=\"-500\"/>", "<DO CHECK='CLOSE'/>", "<PRINT/>"}},
+        {QSharedPointer<Kkt::CloseShiftTask>::create("Петров", "12"),
+         {"<SET CASHIER=\"Петров\" INN=\"12\"/>", "<Do SHIFT=\"CLOSE\"/>", "<PRINT/>"}},
+        {QSharedPointer<Kkt::XReportTask>::create("", ""), {"<MAKE REPORT='X'/>", "<PRINT/>"}},
+        {QSharedPointer<Kkt::MarkingCheckTask>::create(QByteArray("AQI="), 9),
+         {"<DO MARK=\"TRY\"><KM>0102</KM></DO>", "<DO MARK=\"GET\" ITEM=\"1\"><KM>0102</KM></DO>",
+          "<DO MARK=\"REQ\" ITEM=\"1\" ST=\"0\"/>"}},
+        {QSharedPointer<Kkt::CustomTask>::create("", QJsonObject{{"xml", "<GET DEV='?' />"}}), {"<GET DEV='?' />"}},
+        {QSharedPointer<Kkt::CustomTask>::create("", QJsonObject{}), {""}},
+        {QSharedPointer<Kkt::CustomTask>::create("", QJsonObject{{"batch", QJsonArray{QJsonObject{{"xml", "<A/>"}}, 5,
+                                                                                      QJsonObject{{"xml", "<B/>"}}}}}),
+         {"<A/>", "", "<B/>"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(texts(members.taskCommands(c.task)), c.commands) << c.task->name().toStdString();
+    EXPECT_EQ(texts(members.markingCheckCommands("AQI=", 6, true)).last(), QStringLiteral("<DO Mark='SAVE'/>"));
+}
+
+TEST(MitsuCommands, PrintedDocumentsBecomeNonFiscalDocuments)
+{
+    auto document = QSharedPointer<TestDocument>::create();
+    document->text("a <b> & \"c\" </TEXT>").separator().text("10 ₽", Qt::AlignCenter, true, false);
+    document->append(new Printing::DocTable(1, {{"abc", "123456", {{"de", "7", {}}}}, {"", "", {}}}));
+    document->append(new Printing::DocTable(0, {{"left", "right", {}}}));
+    document->append(new Printing::DocBarcode("123", 6, 0, 300));
+    document->append(new Printing::DocBarcode("456", 12, 0, 0));
+    document->append(new Printing::DocQrCode("http://x/?a=1&b=2", 0, 0, Qt::AlignCenter));
+    EXPECT_EQ(texts(Mitsu::PrintDocument::commands(Kkt::PrintTask(document, 0, true))),
+              (QStringList{"<DO CHECK='TXT'/>",
+                           "<ADD FORM=\"011100\"><TEXT>a &lt;b&gt; &amp; &quot;c&quot; &lt;/TEXT&gt;</TEXT></ADD>",
+                           "<ADD LINE='3'/>", "<ADD FORM=\"021101\"><TEXT>10 р</TEXT></ADD>",
+                           "<ADD FORM=\"011100\"><TEXT>abc" + QString(41, ' ') + "123456</TEXT></ADD>",
+                           "<ADD FORM=\"011100\"><TEXT>  de" + QString(45, ' ') + "7</TEXT></ADD>",
+                           "<ADD FORM=\"011100\"><TEXT></TEXT></ADD>",
+                           "<ADD FORM=\"011100\"><TEXT>left</TEXT></ADD>",
+                           "<ADD FORM=\"011102\"><TEXT>right</TEXT></ADD>",
+                           "<ADD BAR=\"8\" X=\"2\" Y=\"255\"><VAL>123</VAL></ADD>",
+                           "<ADD BAR=\"8\" X=\"2\" Y=\"60\"><VAL>456</VAL></ADD>",
+                           "<ADD BAR=\"9\" X=\"2\" Y=\"13\" ALIGN=\"1\"><VAL>http://x/?a=1&amp;b=2</VAL></ADD>",
+                           "<DO CHECK='CLOSE'/>", "<PRINT/>"}));
+    EXPECT_EQ(texts(Mitsu::PrintDocument::commands(Kkt::PrintTask(document, 0, false))),
+              (QStringList{"<DO CHECK='TXT'/>", "<DO CHECK='CLOSE'/>", "<PRINT/>"}));
+}
+
+TEST(MitsuAnswers, ReadersErrorTextsAndTheReceiptParser)
+{
+    EXPECT_TRUE(Mitsu::attributeValue("No", "<ERROR/>").isNull());
+    EXPECT_EQ(Mitsu::attributeValue("No", "<ERROR No='12'/>"), QStringLiteral("12"));
+    EXPECT_EQ(Mitsu::attributeValue("No", "<ERROR No=\"12\"/>"), QStringLiteral("12"));
+    EXPECT_EQ(Mitsu::attributeValue("FD", "<OK XFD='1' FD='2'/>"), QStringLiteral("1"));
+    EXPECT_EQ(Mitsu::elementText("T1048", "<T1048>ООО &quot;В&quot; &amp;</T1048>"), QStringLiteral("ООО \"В\" &amp;"));
+
+    struct Code
+    {
+        int code;
+        const char* text;
+    };
+    for (const Code& c : {Code{0, "Нет ошибок"}, Code{9, "Неизвестная ошибка"}, Code{146, "Неизвестная ошибка"},
+                          Code{-1, "Неизвестная ошибка"}, Code{609, "Неизвестная ошибка"},
+                          Code{95, "Устройство печати занято…"}, Code{432, "Сообщение ОФД не может быть принято"},
+                          Code{608, "Общая ошибка работы с ОКП"}})
+        EXPECT_EQ(Mitsu::errorText(c.code), QString::fromUtf8(c.text)) << c.code;
+
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const KktFiscalResult missing = Mitsu::AnswerParser().parse({});
+    EXPECT_GE(missing.documentDateTime, before);
+    EXPECT_EQ(missing.total, 0.0);
+    const KktFiscalResult sold = Mitsu::AnswerParser().parse(
+        {{"xml", "<OK/> <OK TOTAL=''1.00''/> \x02\x05<OK CHECK=''7'' FD=''15'' FP=''345'' TOTAL=''150.5'' SHIFT=''3'' "
+                 "DATE=''2024-03-01'' TIME=''12:30''/>\x03\x11 <OK CHECK=''9'' SHIFT=''8''/>"}});
+    EXPECT_EQ(sold.receiptNumber, 7);
+    EXPECT_EQ(sold.documentNumber, 15);
+    EXPECT_EQ(sold.documentSign, QStringLiteral("345"));
+    EXPECT_EQ(sold.total, 15050.0);
+    EXPECT_EQ(sold.shiftNumber, 3);
+    EXPECT_EQ(sold.documentDateTime, QDateTime(QDate(2024, 3, 1), QTime(12, 30)).toSecsSinceEpoch());
+}
+
+} // namespace
