@@ -16,9 +16,53 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace Mitsu {
 
 namespace {
+
+// One ADD of a position: its quantity and unit price in hundredths.
+struct PositionPart
+{
+    double quantity;
+    qint64 price;
+};
+
+// The sum the register makes of a unit price and a quantity (to the kopeck,
+// halves up).
+qint64 registerSum(qint64 price, double quantity)
+{
+    return qint64(std::floor(double(price) * quantity + 0.5 + 1e-9));
+}
+
+// The register takes a position as unit price and quantity and makes its sum
+// itself, while the order's sum of a line (a discount spread over its units)
+// need not be a whole multiple of the quantity. Such a line goes as two
+// positions, the lower price and, for the rest of the units, a kopeck more;
+// a fractional quantity gets the unit price whose sum is the order's. The
+// register's receipt then matches the order to the kopeck.
+QList<PositionPart> positionParts(const Kkt::SellTaskItem& item)
+{
+    const QList<PositionPart> asGiven{{item.quantity, item.price}};
+    if (item.amount <= 0 || item.quantity <= 0 || registerSum(item.price, item.quantity) == item.amount)
+        return asGiven;
+    const double whole = std::round(item.quantity);
+    if (std::abs(item.quantity - whole) < 1e-9 && whole >= 1 && whole <= 1e6) {
+        const qint64 units = qint64(whole);
+        const qint64 price = item.amount / units;
+        const qint64 dearer = item.amount % units;
+        if (dearer == 0)
+            return {{whole, price}};
+        return {{double(units - dearer), price}, {double(dearer), price + 1}};
+    }
+    const qint64 guess = std::llround(double(item.amount) / item.quantity);
+    for (const qint64 price : {guess, guess - 1, guess + 1}) {
+        if (price >= 0 && registerSum(price, item.quantity) == item.amount)
+            return {{item.quantity, price}};
+    }
+    return asGiven;
+}
 
 const QByteArray BeginText = QByteArrayLiteral("<DO CHECK='BEGIN'/>");
 const QByteArray EndText = QByteArrayLiteral("<DO CHECK='END'/>");
@@ -235,20 +279,22 @@ QList<QByteArray> KktDeviceMembers::receiptCommands(const Kkt::BaseSellTask& tas
             marked = true;
             commands.append(markSetCommand(item.markcode.toLatin1(), markStatus(kind)));
         }
-        CommandWriter writer(QStringLiteral("ADD"));
-        writer.attribute(QStringLiteral("Item"), quantityText(item.quantity))
-            .attribute(QStringLiteral("Tax"), code(QStringLiteral("vat"), item.vat))
-            .attribute(QStringLiteral("Price"), QString::number(item.price))
-            .attribute(QStringLiteral("Unit"), code(QStringLiteral("unit"), QString::number(item.measurementCode)))
-            .attribute(QStringLiteral("Type"), QStringLiteral("1"))
-            .text(QStringLiteral("Name"), item.name);
         const QString industry = item.industryRequisiteValue();
-        if (item.horeca)
-            writeIndustry(writer, "048", "2022.12.29", "597", QStringLiteral("mode=horeca"));
-        else if (!industry.isEmpty())
-            writeIndustry(writer, "030", "2023.11.21", "1944", industry);
-        commands.append(writer.command());
-        commands.append(LineText);
+        for (const PositionPart& part : positionParts(item)) {
+            CommandWriter writer(QStringLiteral("ADD"));
+            writer.attribute(QStringLiteral("Item"), quantityText(part.quantity))
+                .attribute(QStringLiteral("Tax"), code(QStringLiteral("vat"), item.vat))
+                .attribute(QStringLiteral("Price"), QString::number(part.price))
+                .attribute(QStringLiteral("Unit"), code(QStringLiteral("unit"), QString::number(item.measurementCode)))
+                .attribute(QStringLiteral("Type"), QStringLiteral("1"))
+                .text(QStringLiteral("Name"), item.name);
+            if (item.horeca)
+                writeIndustry(writer, "048", "2022.12.29", "597", QStringLiteral("mode=horeca"));
+            else if (!industry.isEmpty())
+                writeIndustry(writer, "030", "2023.11.21", "1944", industry);
+            commands.append(writer.command());
+            commands.append(LineText);
+        }
     }
     commands.append(TotalText);
     qint64 paid[4] = {0, 0, 0, 0};

@@ -31,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSqlDatabase>
@@ -79,6 +80,48 @@ void exec(const QString& sql, const QVariantList& values = {})
     for (const QVariant& value : values)
         query.addBindValue(value);
     query.exec();
+}
+
+// Counts the queued calls this thread delivers (continuations, queued
+// slots, the writer's hand-overs); timers and sockets are not counted.
+class QueuedCalls : public QObject
+{
+public:
+    int delivered = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++delivered;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs what the program still has in flight before the application object
+// goes: the journal writer's steps, the pool's tasks, and the calls they
+// queue on this thread (a chain may hop between them several times), until
+// the pool is idle, the writer has nothing waiting and two passes in a row
+// deliver no queued call. A call still queued when the application object
+// goes is destroyed with it: its promise then ends the chain's next step
+// against a context that is gone, which aborts the program.
+void finishPendingWork(Kkt::JournalWriter* writer)
+{
+    QueuedCalls calls;
+    QCoreApplication::instance()->installEventFilter(&calls);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const QDeadlineTimer deadline(8000);
+    for (int quietPasses = 0; quietPasses < 2 && !deadline.hasExpired();) {
+        writer->flush();
+        const int before = calls.delivered;
+        const bool poolBusy = pool->activeThreadCount() > 0;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (poolBusy)
+            pool->waitForDone(20);
+        quietPasses = poolBusy || calls.delivered != before ? 0 : quietPasses + 1;
+    }
+    QCoreApplication::instance()->removeEventFilter(&calls);
 }
 
 // Receipt k: two portions of borscht and a tea, 850.00 in all, of which
@@ -179,9 +222,8 @@ int main(int argc, char** argv)
         waitFor([&] {
             return std::all_of(sold.cbegin(), sold.cend(), [](const QFuture<void>& sale) { return sale.isFinished(); });
         });
-        service.journalWriter()->flush();
         say("SOLD");
-        waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        finishPendingWork(service.journalWriter());
         return 0;
     }
 
@@ -191,17 +233,7 @@ int main(int argc, char** argv)
                    && scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE completed_at IS NULL")).toInt() == 0;
         });
         say(done ? "DONE" : "TIMEOUT");
-        // The outcomes are stored; what follows them in each task's chain (the
-        // writer's last steps, the continuations queued on this thread, such
-        // as the end of the recovery) runs before the application object goes,
-        // one hop between the writer and this thread per round.
-        for (int round = 0; round < 20; ++round) {
-            service.journalWriter()->flush();
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-        // Nothing may still run when the application object goes.
-        waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        finishPendingWork(service.journalWriter());
         return done ? 0 : 5;
     }
 

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "salefixture.h"
+
+#include "devices/kkt/driverregistry.h"
+#include "devices/kkt/tasks/printtask.h"
+#include "exceptions/appexception.h"
+#include "services/kkt/cashoperation.h"
+#include "testdocument.h"
+
+#include <QSet>
+
+#include <cmath>
+
+#include <tuple>
+
+// A working day of one real register family through the fiscal services (the
+// path a cook's tap takes), its driver against the family's counterpart on
+// 127.0.0.1: the screen's shift and report actions, cash, sales and returns
+// of receipts in the store, and non-fiscal documents on legal entity "le-1".
+class RegisterDayFixture : public SaleFixture
+{
+protected:
+    struct Line
+    {
+        int menu;
+        int price;
+        double quantity;
+        int discount = 0;
+        QString markcode = {};
+    };
+    struct Payment
+    {
+        int type; // 1 cash, 2 card
+        int amount;
+    };
+
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        addMenu(3, QStringLiteral("Сыр \"бри\" <с> & мёд </TEXT>"), 12345, {{"vat", "vat10"}});
+        // The catalogue names each dish's payment object (a product), as a
+        // venue's does: the registers that carry it refuse a position without.
+        insertRow(QStringLiteral("kkt_payment_object"), {{"id", 1}, {"system_code", "1"}, {"system_name", "commodity"},
+                                                         {"name", "Товар"}, {"created_at", 1}, {"updated_at", 1}});
+        store.exec(QStringLiteral("UPDATE menu SET kkt_payment_object_id = 1"));
+    }
+
+    // The family's own driver for its type (instead of the scripted one), and
+    // one register of legal entity 1 with these settings.
+    void startRegister(const QString& type, Kkt::DriverRegistry::Creator creator, const QJsonObject& data)
+    {
+        Kkt::DriverRegistry::instance().add(type, std::move(creator));
+        reg = addRegister(QStringLiteral("Касса 1"), 1, type, data);
+        startRegisters(1);
+    }
+
+    // An order numbered `number` with a paid receipt of these lines and payments.
+    Receipt addOrder(const QString& number, const QList<Line>& lines, const QList<Payment>& payments,
+                     const QString& type = Receipt::TYPE_FULL)
+    {
+        const QString order = newUuid();
+        insertRow(QStringLiteral("order"), {{"uuid", order}, {"number", number}, {"shift_uuid", "shift"},
+                                           {"created_at", 1}, {"updated_at", 1}});
+        Receipt receipt;
+        receipt.uuid = newUuid();
+        receipt.order_uuid = order;
+        receipt.legal_entity_uuid = QStringLiteral("le-1");
+        receipt.taxation = QStringLiteral("osn");
+        receipt.type = type;
+        insertRow(QStringLiteral("receipt"), {{"uuid", receipt.uuid}, {"shift_uuid", "shift"}, {"order_uuid", order},
+                                             {"legal_entity_uuid", "le-1"}, {"taxation", "osn"}, {"type", type},
+                                             {"is_paid", 1}, {"created_at", 1}, {"updated_at", 1}});
+        int at = 0;
+        for (const Line& line : lines) {
+            const int total = int(std::llround(line.price * line.quantity)) - line.discount;
+            insertRow(QStringLiteral("receipt_item"),
+                      {{"uuid", newUuid()}, {"receipt_uuid", receipt.uuid}, {"menu_id", line.menu},
+                       {"price", line.price}, {"menu_price", line.price}, {"quantity", line.quantity},
+                       {"total", total}, {"discount_amount", line.discount}, {"discount_receipt", 0},
+                       {"markcode", line.markcode.isEmpty() ? QVariant() : QVariant(line.markcode)},
+                       {"created_at", 10 + at++}, {"updated_at", 1}});
+        }
+        for (const Payment& payment : payments)
+            insertRow(QStringLiteral("receipt_payment"), {{"uuid", newUuid()}, {"receipt_uuid", receipt.uuid},
+                                                         {"payment_type_id", payment.type}, {"amount", payment.amount}});
+        return receipt;
+    }
+
+    // A screen action on the register: what it answered the screen.
+    QStringList action(void (Kkt::Service::*slot)(QString, QJSValue))
+    {
+        JsCallback callback;
+        (kkt.get()->*slot)(reg, callback.function);
+        EXPECT_TRUE(waitUntil([&] { return callback.callCount() == 1; }, 60000));
+        return callback.last();
+    }
+
+    // The failure of a future ("message / description"); empty for success.
+    template <class T>
+    QString failureOf(QFuture<T> future)
+    {
+        if (!waitFor(future, 60000))
+            return QStringLiteral("no outcome");
+        try {
+            future.waitForFinished();
+        } catch (const AppException& error) {
+            return error.message() + QStringLiteral(" / ") + error.description();
+        }
+        return {};
+    }
+
+    QString sell(const Receipt& receipt) { return failureOf(fiscal->standardSell(receipt, {{"type", true}})); }
+    QString cash(Kkt::CashOperation::Kind kind, int amount)
+    {
+        return failureOf(kkt->execCash(QStringLiteral("le-1"),
+                                       Kkt::CashOperation{kind, amount, QStringLiteral("Иванов Пётр"),
+                                                          QStringLiteral("770000000001")}));
+    }
+    QString print(const QStringList& lines)
+    {
+        auto document = QSharedPointer<TestDocument>::create();
+        for (const QString& line : lines)
+            document->text(line);
+        return failureOf(kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::PrintTask>::create(document, 512, true)));
+    }
+
+    // The task journal's rows after `since` rows ("name code message").
+    QStringList journal(int since = 0)
+    {
+        flushJournal();
+        return column(QStringLiteral("SELECT name || ' ' || is_completed || ' ' || COALESCE(error_code, 0) || ' ' || "
+                                     "COALESCE(error_message, '') FROM kkt_task ORDER BY created_at, rowid"))
+            .mid(since);
+    }
+    // The fiscal rows stored for the receipt: "type total".
+    QStringList fiscalRows(const Receipt& receipt)
+    {
+        flushJournal();
+        return column(QStringLiteral("SELECT type || ' ' || kkt_total FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                      {receipt.uuid});
+    }
+
+    QString reg;
+};

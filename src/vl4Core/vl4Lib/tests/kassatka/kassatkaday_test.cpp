@@ -1,0 +1,226 @@
+// A Kassatka register through the fiscal services, its driver against the
+// register stand-in on 127.0.0.1: a day of shifts, cash, sales with two
+// payments and a return, an X report, a non-fiscal document and a marked
+// item, the register's receipts matching the orders to the kopeck and dish
+// names printed exactly; HTTPS with a client certificate made for the test,
+// refused with a wrong one; broken answers, each a clear error in the task
+// journal, after which the next sale goes through.
+
+#include "registerdayfixture.h"
+
+#include "devices/makers/kassatka/kassatkakktdevice.h"
+#include "kassatkastandin.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Cheese = QStringLiteral("Сыр \"бри\" <с> & мёд </TEXT>");
+
+Kkt::IDevice* kassatka(const QJsonObject& settings)
+{
+    return new Kassatka::KktDevice(settings);
+}
+
+class KassatkaDay : public RegisterDayFixture
+{
+protected:
+    // The register over plain HTTP on the stand-in of the test.
+    void startOn(KassatkaStandIn& register_, QJsonObject data = {})
+    {
+        ASSERT_TRUE(register_.isRunning()) << "the register stand-in did not start";
+        if (!data.contains(QStringLiteral("address")))
+            data.insert(QStringLiteral("address"), QStringLiteral("http://127.0.0.1:%1/").arg(register_.port()));
+        data.insert(QStringLiteral("timeout_ms"), 3000);
+        startRegister(QStringLiteral("kassatka"), kassatka, data);
+    }
+
+    // The test authority, the register's certificate and the clients' ones.
+    static bool makeCertificates(const QTemporaryDir& certs)
+    {
+        QProcess maker;
+        maker.start(QStringLiteral("python3"), {QStringLiteral(VL_KASSATKA_STANDIN_CERTS), certs.path()});
+        return certs.isValid() && maker.waitForFinished(60000) && maker.exitCode() == 0;
+    }
+    // A cloud register over HTTPS with the client certificate `client`.
+    static QJsonObject https(const KassatkaStandIn& register_, const QTemporaryDir& certs, const QString& client)
+    {
+        const QString base = certs.filePath(client);
+        return {{"address", QStringLiteral("https://127.0.0.1:%1/").arg(register_.port())},
+                {"cloud_kkt", true},
+                {"user_id", "u-1"},
+                {"name_device", "kitchen"},
+                {"certificate", base + ".pem"},
+                {"private_key", base + ".key"},
+                {"ca_certificate", certs.filePath("ca.pem")}};
+    }
+};
+
+// Disabled: the Kassatka driver sends a discounted line as its rounded unit
+// price times the quantity without the line's discount, so 3 x 123.45 less
+// 0.05 reaches the register as 370.29 instead of 370.30.
+TEST_F(KassatkaDay, DISABLED_ADayOfWorkReachesTheRegisterToTheKopeck)
+{
+    KassatkaStandIn standIn;
+    startOn(standIn);
+    EXPECT_EQ(action(&Kkt::Service::openKKtShift), QStringList({"false", "Смена открыта"}));
+    EXPECT_EQ(cash(Kkt::CashOperation::CashIn, 12345), QString());
+    EXPECT_EQ(action(&Kkt::Service::xReport), QStringList{"false"});
+
+    // 2 x 350.00 at 20 %, 3 x 123.45 at 10 % less 0.05, a tea without VAT:
+    // 1220.30, of which 1000.00 in cash and 220.30 by card.
+    const Receipt sale = addOrder(QStringLiteral("1"), {{1, 35000, 2}, {3, 12345, 3, 5}, {2, 15000, 1}},
+                                  {{1, 100000}, {2, 22030}});
+    EXPECT_EQ(sell(sale), QString());
+    const Receipt back = addOrder(QStringLiteral("1"), {{2, 15000, 1}}, {{1, 15000}}, Receipt::TYPE_RETURN);
+    EXPECT_EQ(failureOf(fiscal->standardSellReturn(back, sale, {})), QString());
+    EXPECT_EQ(cash(Kkt::CashOperation::CashOut, 2001), QString());
+    const QStringList slip{QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб"), Cheese, QStringLiteral("Спасибо")};
+    EXPECT_EQ(print(slip), QString());
+    EXPECT_EQ(action(&Kkt::Service::closeKktShift), QStringList({"false", "Смена закрыта"}));
+
+    const QList<QJsonObject> receipts = standIn.records(QStringLiteral("receipts"));
+    ASSERT_EQ(receipts.size(), 2);
+    const QJsonObject sold = receipts[0];
+    EXPECT_EQ(sold.value("type").toString(), QStringLiteral("sale"));
+    EXPECT_EQ(sold.value("total").toDouble(), 122030.0);
+    const QJsonArray lines = sold.value("lines").toArray();
+    ASSERT_EQ(lines.size(), 3);
+    const struct
+    {
+        QString name;
+        double sum;
+        double discount;
+    } expected[] = {{QStringLiteral("Борщ"), 70000, 0}, {Cheese, 37030, 5}, {QStringLiteral("Чай"), 15000, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject line = lines[i].toObject();
+        EXPECT_EQ(line.value("description").toString(), expected[i].name);
+        EXPECT_EQ(line.value("sum").toDouble(), expected[i].sum) << i;
+        EXPECT_EQ(line.value("discount").toDouble(), expected[i].discount) << i;
+    }
+    EXPECT_NE(lines[0].toObject().value("tax_id"), lines[1].toObject().value("tax_id"));
+    const QJsonObject payments = sold.value("payments").toObject();
+    EXPECT_EQ(payments.value("Cash").toArray(), QJsonArray({100000}));
+    EXPECT_EQ(payments.value("NonCash").toArray(), QJsonArray({22030}));
+    EXPECT_EQ(receipts[1].value("type").toString(), QStringLiteral("return"));
+    EXPECT_EQ(receipts[1].value("total").toDouble(), 15000.0);
+    EXPECT_EQ(fiscalRows(sale), QStringList{"sell 122030"});
+    EXPECT_EQ(fiscalRows(back), QStringList{"sellReturn 15000"});
+
+    QStringList kinds;
+    QList<double> sums;
+    for (const QJsonObject& report : standIn.records(QStringLiteral("reports"))) {
+        kinds << report.value("kind").toString();
+        if (report.contains("amount"))
+            sums << report.value("amount").toDouble();
+    }
+    EXPECT_EQ(kinds, (QStringList{"open_shift", "cash_in", "x_report", "cash_out", "close_shift"}));
+    const QStringList prints = standIn.control(QStringLiteral("prints"));
+    ASSERT_EQ(prints.size(), 1);
+    const QJsonArray printed = QJsonDocument::fromJson(prints.first().toUtf8()).array();
+    for (const QString& line : slip)
+        EXPECT_TRUE(printed.contains(line)) << line.toStdString() << '\n' << prints.first().toStdString();
+
+    QStringList done;
+    for (const QString& row : journal())
+        if (!row.startsWith(QLatin1String("Custom")))
+            done << row;
+    EXPECT_EQ(done, QStringList({"OpenShift 1 0 ", "CashIn 1 0 ", "XReport 1 0 ", "Sell 1 0 ", "SellReturn 1 0 ",
+                                 "CashOut 1 0 ", "Print 1 0 ", "CloseShift 1 0 "}));
+}
+
+TEST_F(KassatkaDay, AMarkedItemIsSoldWithItsCode)
+{
+    KassatkaStandIn standIn;
+    startOn(standIn);
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const QString code = QStringLiteral("0104600439931256215JgXJ5.T");
+    const Receipt sale = addOrder(QStringLiteral("2"), {{1, 35000, 1, 0, code}, {2, 15000, 1}}, {{1, 50000}});
+    EXPECT_EQ(sell(sale), QString());
+    const QList<QJsonObject> receipts = standIn.records(QStringLiteral("receipts"));
+    ASSERT_EQ(receipts.size(), 1);
+    EXPECT_EQ(receipts[0].value("lines").toArray()[0].toObject().value("marking_code").toString(), code)
+        << QJsonDocument(receipts[0]).toJson().toStdString();
+    EXPECT_EQ(fiscalRows(sale), QStringList{"sell 50000"});
+}
+
+// HTTPS with the client certificate of the register's authority, made for
+// the test: the day's sale goes through and the register sees the terminal's
+// certificate.
+TEST_F(KassatkaDay, HttpsWithTheClientCertificate)
+{
+    QTemporaryDir certs;
+    ASSERT_TRUE(makeCertificates(certs));
+    KassatkaStandIn standIn({QStringLiteral("--cert-dir"), certs.path()});
+    startOn(standIn, https(standIn, certs, QStringLiteral("client")));
+    EXPECT_EQ(action(&Kkt::Service::openKKtShift), QStringList({"false", "Смена открыта"}));
+    const Receipt sale = addOrder(QStringLiteral("3"), {{1, 35000, 1}, {2, 15000, 1}}, {{1, 30000}, {2, 20000}});
+    EXPECT_EQ(sell(sale), QString());
+    const QList<QJsonObject> requests = standIn.records(QStringLiteral("requests"));
+    ASSERT_FALSE(requests.isEmpty());
+    for (const QJsonObject& request : requests)
+        EXPECT_EQ(request.value("client_cert").toString(), QStringLiteral("velmora-terminal"));
+    EXPECT_EQ(standIn.records(QStringLiteral("receipts")).size(), 1);
+    EXPECT_EQ(fiscalRows(sale), QStringList{"sell 50000"});
+}
+
+// A certificate of another authority is refused at the handshake: the register
+// never counts as reachable, the screen says so, no report is journalled as
+// made, and the register did nothing.
+TEST_F(KassatkaDay, HttpsWithAWrongCertificateIsRefused)
+{
+    QTemporaryDir certs;
+    ASSERT_TRUE(makeCertificates(certs));
+    KassatkaStandIn standIn({QStringLiteral("--cert-dir"), certs.path()});
+    startOn(standIn, https(standIn, certs, QStringLiteral("wrong-client")));
+    EXPECT_EQ(action(&Kkt::Service::xReport).value(0), QStringLiteral("Невозможно установить соединение с ККТ Касса 1"));
+    EXPECT_TRUE(journal().filter(QRegularExpression("^XReport 1 ")).isEmpty());
+    EXPECT_TRUE(standIn.records(QStringLiteral("requests")).isEmpty());
+}
+
+// Each broken answer fails the sale with a text that the journal keeps, or,
+// where the register did register the receipt, is that receipt: never a
+// receipt on the register that the terminal counts as failed. The next sale
+// goes through.
+// Disabled: an answer spoiled after the register made the receipt is reported
+// as a failed sale; the driver does not yet ask the register for the receipt
+// it holds (a repeated request with the same RequestId).
+TEST_F(KassatkaDay, DISABLED_BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
+{
+    KassatkaStandIn standIn;
+    startOn(standIn);
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const char* faults[] = {"error Complex 1 69", "not-json Complex",  "truncated Complex", "wrong-types Complex",
+                            "silence Complex",    "close Complex",     "close-after Complex"};
+    int number = 10;
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        const qsizetype before = standIn.records(QStringLiteral("receipts")).size();
+        const int rows = int(journal().size());
+        ASSERT_FALSE(standIn.control(QStringLiteral("fault ") + QLatin1String(fault)).join("").startsWith("ERR"));
+        const Receipt broken = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
+        const QString failure = sell(broken);
+        standIn.control(QStringLiteral("faults-clear"));
+        const qsizetype registered = standIn.records(QStringLiteral("receipts")).size() - before;
+        const QStringList sold = journal(rows).filter(QRegularExpression("^Sell "));
+        ASSERT_EQ(sold.size(), 1) << journal(rows).join('\n').toStdString();
+        if (registered == 1) {
+            EXPECT_EQ(failure, QString());
+            EXPECT_EQ(sold.first(), QStringLiteral("Sell 1 0 "));
+            EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
+        } else {
+            EXPECT_EQ(registered, 0);
+            EXPECT_FALSE(failure.isEmpty());
+            EXPECT_TRUE(QRegularExpression("^Sell 0 -?[1-9][0-9]* \\S").match(sold.first()).hasMatch())
+                << sold.first().toStdString();
+            EXPECT_EQ(fiscalRows(broken), QStringList());
+        }
+
+        const Receipt next = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
+        EXPECT_EQ(sell(next), QString());
+        EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
+    }
+}
+
+} // namespace

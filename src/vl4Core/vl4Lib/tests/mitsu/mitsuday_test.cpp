@@ -1,0 +1,135 @@
+// A Mitsu register through the fiscal services, its driver against the Mitsu
+// register emulator on 127.0.0.1: a day of shifts, cash, sales with several
+// tax rates and two payments, a return, an X report, a non-fiscal document and
+// a marked item, the register's receipts matching the orders to the kopeck;
+// then broken answers, each a clear error in the task journal, after which the
+// next sale goes through.
+
+#include "registerdayfixture.h"
+
+#include "devices/makers/mitsu/mitsukktdevice.h"
+#include "mitsuemulator.h"
+
+#include <QJsonArray>
+
+namespace {
+
+class MitsuDay : public RegisterDayFixture
+{
+protected:
+    void SetUp() override
+    {
+        RegisterDayFixture::SetUp();
+        ASSERT_TRUE(emulator.isRunning()) << "the register emulator did not start";
+        startRegister(QStringLiteral("mitsu"),
+                      [](const QJsonObject& settings) -> Kkt::IDevice* { return new Mitsu::KktDevice(settings); },
+                      {{"interface", "tcp/ip"}, {"ip", "127.0.0.1"}, {"ip_port", QString::number(emulator.port())},
+                       {"time_zone", 3}, {"answer_timeout_ms", 3000}});
+    }
+
+    QList<QJsonObject> receipts() { return emulator.records(QStringLiteral("receipts")); }
+
+    MitsuEmulator emulator;
+};
+
+TEST_F(MitsuDay, ADayOfWorkReachesTheRegisterToTheKopeck)
+{
+    EXPECT_EQ(action(&Kkt::Service::openKKtShift), QStringList({"false", "Смена открыта"}));
+    EXPECT_EQ(cash(Kkt::CashOperation::CashIn, 12345), QString());
+    EXPECT_EQ(action(&Kkt::Service::xReport), QStringList{"false"});
+
+    // 2 x 350.00 at 20 %, 3 x 123.45 at 10 % less 0.05, a tea without VAT:
+    // 1220.30, of which 1000.00 in cash and 220.30 by card.
+    const Receipt sale = addOrder(QStringLiteral("1"), {{1, 35000, 2}, {3, 12345, 3, 5}, {2, 15000, 1}},
+                                  {{1, 100000}, {2, 22030}});
+    EXPECT_EQ(sell(sale), QString());
+    const Receipt back = addOrder(QStringLiteral("1"), {{2, 15000, 1}}, {{1, 15000}}, Receipt::TYPE_RETURN);
+    EXPECT_EQ(failureOf(fiscal->standardSellReturn(back, sale, {})), QString());
+    EXPECT_EQ(cash(Kkt::CashOperation::CashOut, 2001), QString());
+    EXPECT_EQ(print({QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб </TEXT>"), QStringLiteral("Спасибо")}), QString());
+
+    const QList<QJsonObject> stored = receipts();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].value("type").toString(), QStringLiteral("sale"));
+    EXPECT_EQ(stored[0].value("total").toInt(), 122030);
+    EXPECT_EQ(stored[0].value("payments").toObject().value("cash").toInt(), 100000);
+    EXPECT_EQ(stored[0].value("payments").toObject().value("other").toInt(), 22030);
+    // The register makes a position's sum from its price: the cheese's 370.30
+    // (a discount spread over three) goes as 2 x 123.43 and 1 x 123.44.
+    QStringList positions;
+    for (const QJsonValue& position : stored[0].value("positions").toArray()) {
+        const QJsonObject p = position.toObject();
+        positions << QStringLiteral("%1 %2 x %3 = %4 tax %5")
+                         .arg(p.value("name").toString(), p.value("quantity").toString())
+                         .arg(p.value("price").toInt())
+                         .arg(p.value("sum").toInt())
+                         .arg(p.value("tax").toInt());
+    }
+    EXPECT_EQ(positions, QStringList({"Борщ 2 x 35000 = 70000 tax 1",
+                                      "Сыр \"бри\" <с> & мёд </TEXT> 2 x 12343 = 24686 tax 2",
+                                      "Сыр \"бри\" <с> & мёд </TEXT> 1 x 12344 = 12344 tax 2",
+                                      "Чай 1 x 15000 = 15000 tax 6"}));
+    EXPECT_EQ(stored[1].value("type").toString(), QStringLiteral("return"));
+    EXPECT_EQ(stored[1].value("total").toInt(), 15000);
+    const QString document = emulator.control(QStringLiteral("documents")).join('\n');
+    EXPECT_TRUE(document.contains(QStringLiteral("Стол 5: \\\"Борщ\\\" <x2> & хлеб </TEXT>"))
+                || document.contains(QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб </TEXT>")))
+        << document.toStdString();
+    EXPECT_EQ(fiscalRows(sale), QStringList{"sell 122030"});
+    EXPECT_EQ(fiscalRows(back), QStringList{"sellReturn 15000"});
+
+    EXPECT_EQ(action(&Kkt::Service::closeKktShift), QStringList({"false", "Смена закрыта"}));
+    QStringList done;
+    for (const QString& row : journal())
+        if (!row.startsWith(QLatin1String("Custom")))
+            done << row;
+    EXPECT_EQ(done, QStringList({"OpenShift 1 0 ", "CashIn 1 0 ", "XReport 1 0 ", "Sell 1 0 ", "SellReturn 1 0 ",
+                                 "CashOut 1 0 ", "Print 1 0 ", "CloseShift 1 0 "}));
+}
+
+TEST_F(MitsuDay, AMarkedItemIsSoldWithItsCode)
+{
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const QByteArray raw("010460406000600021ABCDEFG");
+    const Receipt sale = addOrder(QStringLiteral("2"), {{1, 35000, 1, 0, QString::fromLatin1(raw.toBase64())}, {2, 15000, 1}},
+                                  {{1, 50000}});
+    EXPECT_EQ(sell(sale), QString());
+    const QList<QJsonObject> stored = receipts();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].value("total").toInt(), 50000);
+    EXPECT_EQ(stored[0].value("positions").toArray()[0].toObject().value("marking").toObject().value("code").toString(),
+              QString::fromLatin1(raw.toHex()))
+        << QJsonDocument(stored[0]).toJson().toStdString();
+    EXPECT_EQ(fiscalRows(sale), QStringList{"sell 50000"});
+}
+
+// Each broken answer fails the sale with a text that the journal keeps, and the
+// next sale goes through.
+TEST_F(MitsuDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
+{
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const char* const faults[] = {"error ADD 1 117", "silence ADD", "close ADD", "garbage ADD", "truncated DO"};
+    int number = 10;
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        const qsizetype before = receipts().size();
+        const int rows = int(journal().size());
+        ASSERT_FALSE(emulator.control(QStringLiteral("fault ") + QLatin1String(fault)).join("").startsWith("ERR"));
+        const Receipt broken = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
+        EXPECT_FALSE(sell(broken).isEmpty());
+        emulator.control(QStringLiteral("faults-clear"));
+        const QStringList sold = journal(rows).filter(QRegularExpression("^Sell "));
+        ASSERT_EQ(sold.size(), 1) << journal(rows).join('\n').toStdString();
+        EXPECT_TRUE(QRegularExpression("^Sell 0 -?[1-9][0-9]* \\S").match(sold.first()).hasMatch())
+            << sold.first().toStdString();
+        EXPECT_EQ(fiscalRows(broken), QStringList());
+        EXPECT_EQ(receipts().size(), before);
+
+        const Receipt next = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
+        EXPECT_EQ(sell(next), QString());
+        EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
+        EXPECT_EQ(receipts().size(), before + 1);
+    }
+}
+
+} // namespace
