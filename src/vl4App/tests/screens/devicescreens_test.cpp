@@ -221,6 +221,43 @@ protected:
         EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
     }
 
+    // The register section in mock mode (registers of the "Орбек" family
+    // become the mock register, as `make run` makes them), once the demo
+    // venue's legal entity is loaded; null when it cannot be shown.
+    QQuickItem* openRegistersInMockMode()
+    {
+        ScreenSession& s = session();
+        s.core()->appEnv()->useMockMode.setValue(true);
+        s.core()->appEnv()->legalEntityModel.update();
+        if (!s.waitFor([&] { return s.core()->appEnv()->legalEntityModel.rowCount() > 0; })) {
+            ADD_FAILURE() << "the demo venue brings no legal entity";
+            return nullptr;
+        }
+        openSettings(QStringLiteral("open_terminal"));
+        QQuickItem* section = panel();
+        if (!section || section->objectName() != QLatin1String("settingspage.kktwidget")) {
+            ADD_FAILURE() << "the register section is not shown";
+            return nullptr;
+        }
+        return section;
+    }
+
+    // "Добавить" of the register section: the form, once it stands still.
+    QQuickItem* openNewRegisterForm(QQuickItem* section)
+    {
+        ScreenSession& s = session();
+        tapNamed(section, QStringLiteral("settingspage.button_add"));
+        QQuickItem* form = nullptr;
+        if (!s.waitFor([&] {
+                form = s.findNamed(section, QStringLiteral("kktwidget.form"));
+                return form && form->x() == 0.0 && !stackBusy(section);
+            })) {
+            ADD_FAILURE() << "the register form is not shown";
+            return nullptr;
+        }
+        return form;
+    }
+
     void backToWork()
     {
         ScreenSession& s = session();
@@ -240,28 +277,14 @@ int count(const QString& sql, const QVariantList& values = {})
 TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
 {
     ScreenSession& s = session();
-    // Registers of the "Орбек" family become the mock register; the venue
-    // has a legal entity for the register.
-    s.core()->appEnv()->useMockMode.setValue(true);
-    AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO legal_entity (id, uuid, type, taxation, name, inn, created_at, "
-                                           "updated_at) VALUES (1, ?, 'ooo', 'osn', ?, '7700000000', ?, ?)"),
-                            {QStringLiteral("6a1f0000-0000-4000-8000-00000000e001"), QStringLiteral("ООО Велмора"),
-                             QDateTime::currentSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch()});
-    s.core()->appEnv()->legalEntityModel.update();
-    ASSERT_TRUE(s.waitFor([&] { return s.core()->appEnv()->legalEntityModel.rowCount() > 0; }));
-    openSettings(QStringLiteral("open_terminal"));
-    QQuickItem* section = panel();
-    ASSERT_EQ(section->objectName(), QStringLiteral("settingspage.kktwidget"));
+    QQuickItem* section = openRegistersInMockMode();
+    ASSERT_NE(section, nullptr);
     shoot(QStringLiteral("registers-empty"));
 
     // Add: the form opens at once on the basic items; the defaults are a
     // register of the first family with the venue's first legal entity.
-    tapNamed(section, QStringLiteral("settingspage.button_add"));
-    QQuickItem* form = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        form = s.findNamed(section, QStringLiteral("kktwidget.form"));
-        return form && form->x() == 0.0 && !stackBusy(section);
-    })) << "the register form is not shown";
+    QQuickItem* form = openNewRegisterForm(section);
+    ASSERT_NE(form, nullptr);
     EXPECT_EQ(s.findNamed(form, QStringLiteral("deviceSettings.title"))->property("text").toString(),
               QStringLiteral("Добавление устройства"));
     typeInto(form, QStringLiteral("Название"), QStringLiteral("Mock 1"));
@@ -296,6 +319,11 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     ASSERT_NE(card, nullptr) << "the card does not open";
     tapNamed(card, QStringLiteral("openShiftButton"));
     expectAnswer(QStringLiteral("Успешно"));
+    // The card tells the shift the register's answer opened.
+    EXPECT_TRUE(s.waitFor([&] {
+        card = s.findNamed(section, QStringLiteral("kktCard_0"));
+        return card && card->property("isShiftOpen").toBool();
+    })) << "the card does not show the opened shift";
     card = openCard();
     ASSERT_NE(card, nullptr);
     shoot(QStringLiteral("registers"));
@@ -419,6 +447,42 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
     ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }))
         << "the register stays listed";
+    s.core()->appEnv()->useMockMode.setValue(false);
+    backToWork();
+}
+
+// What a new user of `make run` does: the demo venue's terminal in mock mode
+// (its command-line switch), the register form with the venue's legal
+// entity chosen, "Сохранить и проверить", and the answer of the check.
+TEST_F(DeviceScreens, ANewUserAddsAMockRegisterAndItsCheckAnswers)
+{
+    ScreenSession& s = session();
+    QQuickItem* section = openRegistersInMockMode();
+    ASSERT_NE(section, nullptr);
+    QQuickItem* form = openNewRegisterForm(section);
+    ASSERT_NE(form, nullptr);
+    QQuickItem* legal = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        legal = s.findNamed(form, QStringLiteral("settingRow_Юридическое лицо"));
+        return legal && legal->property("editorKind").toString() == QLatin1String("combobox");
+    })) << "the legal entity is not offered as a choice";
+    EXPECT_FALSE(legal->property("body").toString().isEmpty()) << "no legal entity chosen by default";
+    typeInto(form, QStringLiteral("Название"), QStringLiteral("Демо-касса"));
+    shoot(QStringLiteral("registers-add-mock"));
+    tapNamed(form, QStringLiteral("settingspage.button_save_check"));
+    ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; })) << "no answer to the check";
+    EXPECT_EQ(statusText(QStringLiteral("statusBody")), QStringLiteral("ККТ на связи: тестовый документ напечатан"));
+    expectAnswer(QStringLiteral("Устройство сохранено и проверено"));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (card = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }))
+        << "the saved register is not listed";
+    EXPECT_EQ(card->property("name").toString(), QStringLiteral("Демо-касса"));
+
+    tapNamed(card, QStringLiteral("removeButton"));
+    QQuickItem* dialog = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }));
+    tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }));
     s.core()->appEnv()->useMockMode.setValue(false);
     backToWork();
 }
