@@ -300,7 +300,7 @@ void Orbek50FiscalPrinter::beginMarkedPosition(const Utils::Property &code, int 
 {
     const Utils::CmdBuf bytes = markingCodeBytes(code);
     const MarkingTable table = markingTable();
-    Logger::instance()->info(FiscalPrinter::TAG, L"Чтение таблицы КМ (%d элементов)", static_cast<int>(table.codes.size()));
+    Logger::instance()->info(FiscalPrinter::TAG, L"Чтение таблицы КМ (%d элементов)", static_cast<int>(table.count()));
     const MarkingCode *entry = Scripting::ReceiptItem::findCode(table, bytes);
     if (!entry)
         throw Utils::Exception(LIBRVK_ERROR_INVALID_MARKING_CODE, std::wstring());

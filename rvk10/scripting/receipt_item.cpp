@@ -43,8 +43,7 @@ ReceiptItem::ReceiptItem(const Utils::Properties &in, const Utils::Properties &u
 const FiscalPrinter::Orbek::MarkingCode *ReceiptItem::findCode(const FiscalPrinter::Orbek::MarkingTable &table,
                                                                const Utils::CmdBuf &bytes)
 {
-    const auto entry = table.codes.find(Utils::crc32(bytes.constData(), static_cast<int>(bytes.size()), 0xFFFFFFFFu));
-    return entry == table.codes.end() ? nullptr : &entry->second;
+    return table.find(bytes);
 }
 
 Utils::CmdBuf ReceiptItem::codeBytes(const Utils::Property &code)

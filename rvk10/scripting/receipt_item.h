@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fiscal_printer/marking_table.h"
+#include "services/orbek50_marking_table.h"
 #include "utils/cmdbuf.h"
 #include "utils/properties.h"
 

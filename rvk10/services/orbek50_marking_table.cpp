@@ -34,6 +34,12 @@ bool MarkingTable::contain(const Utils::CmdBuf &code) const
     return m_codes.count(crc32(code)) != 0;
 }
 
+const MarkingCode *MarkingTable::find(const Utils::CmdBuf &code) const
+{
+    const auto entry = m_codes.find(crc32(code));
+    return entry == m_codes.end() ? nullptr : &entry->second;
+}
+
 MarkingCode &MarkingTable::at(const Utils::CmdBuf &code)
 {
     return m_codes.at(crc32(code));

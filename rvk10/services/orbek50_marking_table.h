@@ -26,6 +26,8 @@ public:
     const MarkingCode &currentMarkingCode() const { return m_current; }
 
     bool contain(const Utils::CmdBuf &code) const;
+    // The stored entry of `code`, or null.
+    const MarkingCode *find(const Utils::CmdBuf &code) const;
     // Throws std::out_of_range for a code that is not in the table.
     MarkingCode &at(const Utils::CmdBuf &code);
     std::uint32_t count() const { return static_cast<std::uint32_t>(m_codes.size()); }

@@ -34,11 +34,9 @@ MarkingTable tableWith(const std::string &code, int result)
 {
     MarkingTable table;
     MarkingCode entry;
-    entry.code = code;
-    entry.validationResult = result;
-    entry.accepted = true;
-    table.codes[Utils::crc32(reinterpret_cast<const unsigned char *>(code.data()), static_cast<int>(code.size()),
-                             0xFFFFFFFFu)] = entry;
+    entry.code = Utils::CmdBuf(code.data(), code.size());
+    table.append(entry);
+    table.accept(result);
     return table;
 }
 

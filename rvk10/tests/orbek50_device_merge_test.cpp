@@ -58,10 +58,9 @@ std::string shown(const ReceiptItems &items)
 void addCode(MarkingTable &table, const std::string &code, int result)
 {
     MarkingCode entry;
-    entry.code = code;
-    entry.validationResult = result;
-    table.codes[Utils::crc32(reinterpret_cast<const unsigned char *>(code.data()), static_cast<int>(code.size()),
-                             0xFFFFFFFFu)] = entry;
+    entry.code = Utils::CmdBuf(code.data(), code.size());
+    table.append(entry);
+    table.accept(result);
 }
 
 }
