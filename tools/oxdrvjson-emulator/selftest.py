@@ -632,20 +632,57 @@ class FiscalStorageTest(EmulatorCase):
         self.assertEqual(self.refused(c, 0xFF0C, args=tlv[:-1]), 0x33)  # broken TLV
         self.ok(c, 0xE0)
         self.assertEqual(self.ok(c, 0xFF40)[:3], b"\x01\x01\x00")
-        self.assertEqual(self.refused(c, 0xFF4D, args=tlv), 0x02)       # no item yet
+        self.assertEqual(self.refused(c, 0xFF4D, args=tlv), 0x02)       # no open receipt
         self.sell(c)
-        self.ok(c, 0xFF4D, args=le(1197, 2) + le(2, 2) + "шт".encode("cp866"))
+        self.ok(c, 0xFF4D, args=le(1197, 2) + le(2, 2) + "шт".encode("cp866"))  # waits for the next item
         self.ok(c, 0xFF0C, args=le(1008, 2) + le(5, 2) + b"a@b.c")
         self.ok(c, 0xDD, args=b"\x01\x00" + tlv)
         self.assertEqual(self.emu.state()["upload1"], tlv.hex().upper())
         self.ok(c, 0xFF64)
         st = self.emu.state()
-        self.assertIn("tlvs:1", st["item1"])
+        self.assertIn("tlvs:0", st["item1"])
+        self.assertEqual(st["pending_item_tlvs"], "1")
         self.assertEqual(len(st["receipt_tlvs"].split(",")), 2)
         self.assertEqual(header(self.close_receipt(c, cash=10000), 0xFF45)[0], 0)
+        self.assertEqual(self.emu.state()["pending_item_tlvs"], "0")  # dropped with the receipt
         self.ok(c, 0xFF42)
         self.assertEqual(self.ok(c, 0xFF01)[1], 0x08)
         self.ok(c, 0x41)
+
+    def test_item_tags_land_on_their_item(self):
+        default = sum(1 << b for b in (1, 3, 4, 6, 13, 15, 22, 23, 24, 25, 26, 36, 37, 42, 43, 44, 45, 46))
+        unit = le(2108, 2) + le(1, 2) + b"\x0c"
+        # (model flags, steps: "T" one FF4D, "I" an item FF46, "C" cancel; expected item tags, pending)
+        cases = [
+            (default, "T I TT I", [1, 2], 0),            # bit 23 set: tags go before their item
+            (default & ~(1 << 23), "I T I TT", [1, 2], 0),  # bit 23 clear: tags follow their item
+            (default & ~(1 << 23), "T I T", [2], 0),      # a receipt without an item keeps them
+            (default, "I T", [0], 1),                     # waiting for an item that never came
+            (default, "T C", [], 0),                      # dropped with the cancelled receipt
+        ]
+        for flags, steps, expected, pending in cases:
+            with self.subTest(flags=hex(flags), steps=steps):
+                emu = Emulator("--flags", "%X" % flags)
+                try:
+                    s = emu.connect()
+                    c = V2(s)
+                    c.sync()
+                    self.ok(c, 0xE0)
+                    self.ok(c, 0x8D, args=b"\x00")
+                    for step in steps.replace(" ", ""):
+                        if step == "T":
+                            self.ok(c, 0xFF4D, args=unit)
+                        elif step == "I":
+                            self.sell(c)
+                        else:
+                            self.ok(c, 0x88)
+                    st = emu.state()
+                    self.assertEqual([int(st["item%d" % (n + 1)].split("tlvs:")[1].split()[0])
+                                      for n in range(int(st["items"]))], expected)
+                    self.assertEqual(st["pending_item_tlvs"], str(pending))
+                    s.sock.close()
+                finally:
+                    emu.stop()
 
     def test_exchange_buffer_round_trip(self):
         c = self.v2()

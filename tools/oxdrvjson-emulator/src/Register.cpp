@@ -352,6 +352,7 @@ std::vector<std::string> Register::stateLines() const
     for (const Bytes& t : m_receiptTlvs)
         tlvs += (tlvs.empty() ? "" : ",") + toHex(t, false);
     out.push_back("receipt_tlvs=" + tlvs);
+    out.push_back("pending_item_tlvs=" + std::to_string(m_pendingItemTlvs.size()));
     std::string sessionTlvs;
     for (const Bytes& t : m_sessionTlvs)
         sessionTlvs += (sessionTlvs.empty() ? "" : ",") + toHex(t, false);
@@ -401,10 +402,10 @@ bool Register::set(const std::vector<std::string>& w, std::string& error)
         } else if (w[1] == "expired") {
             if (!shiftOpen())
                 ++m_sessionNumber;
-            m_items.clear();
+            clearItems();
             m_mode = 3;
         } else if (w[1] == "closed") {
-            m_items.clear();
+            clearItems();
             m_mode = 4;
         } else {
             error = "session open|closed|expired";

@@ -155,6 +155,8 @@ private:
     void putFsDateTime(Answer&, time_t t) const; // year − 2000, month, day, hour, minute
     bool shiftOpen() const { return m_mode == 2 || m_mode == 3 || m_mode == 8; }
     bool receiptOpen() const { return m_mode == 8; }
+    bool tagsBeforeItem() const { return (m_options.modelFlags >> 23) & 1; }
+    void clearItems();
     void requireShiftForReceipt() const;
     void requireNoReceipt() const;
     void requireOpenDocument() const;
@@ -180,6 +182,7 @@ private:
     uint8_t m_receiptType = 0;    // 0 sale, 1 buy, 2 sale return, 3 buy return
     bool m_correction = false;    // the open receipt is a correction receipt
     std::vector<Item> m_items;
+    std::vector<Bytes> m_pendingItemTlvs; // FF4D tags waiting for the next item of the receipt
     std::vector<Bytes> m_receiptTlvs;
     bool m_openingBegun = false, m_closingBegun = false;
     std::vector<Bytes> m_sessionTlvs;

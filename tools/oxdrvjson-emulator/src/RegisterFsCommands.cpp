@@ -168,9 +168,14 @@ void Register::cmdFsOperationTlv(Request& rq, Answer&)
     Bytes tlv = rq.rest();
     if (!validTlv(tlv))
         throw CommandError{err::BadParams};
-    if (!receiptOpen() || m_items.empty())
+    if (!receiptOpen())
         throw CommandError{err::FsState};
-    m_items.back().tlvs.push_back(tlv);
+    // A model that takes item tags before the item (model flag bit 23), or a receipt without an
+    // item yet, keeps them for the next item; otherwise they belong to the last item.
+    if (tagsBeforeItem() || m_items.empty())
+        m_pendingItemTlvs.push_back(tlv);
+    else
+        m_items.back().tlvs.push_back(tlv);
 }
 
 void Register::cmdFsUploadedTlv(Request& rq, Answer&)

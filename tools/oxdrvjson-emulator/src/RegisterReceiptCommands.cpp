@@ -33,12 +33,18 @@ const char* receiptTitle(uint8_t type)
 }
 } // namespace
 
+void Register::clearItems()
+{
+    m_items.clear();
+    m_pendingItemTlvs.clear();
+}
+
 void Register::openReceipt(uint8_t type)
 {
     m_mode = 8;
     m_receiptType = type;
     m_correction = false;
-    m_items.clear();
+    clearItems();
     m_receiptTlvs.clear();
     for (size_t i = 0; i < 120; ++i)
         m_moneyRegisters[kReceiptBlock + i] = 0;
@@ -110,6 +116,8 @@ void Register::cmdOperation(Request& rq, Answer&)
         // An operation without an open receipt opens one of its own kind.
         openReceipt(type);
     }
+    item.tlvs = std::move(m_pendingItemTlvs);
+    m_pendingItemTlvs.clear();
     m_items.push_back(item);
 }
 
@@ -206,7 +214,7 @@ void Register::cmdCloseReceipt(Request& rq, Answer& a)
         event += " tlvs " + std::to_string(m_receiptTlvs.size());
     m_events.push_back(event);
     m_mode = 2;
-    m_items.clear();
+    clearItems();
     m_receiptTlvs.clear();
     m_checkPending = false;
     a.sum(change).u32(m_fdNumber).u32(sign);
@@ -218,7 +226,7 @@ void Register::cmdCancelReceipt(Request& rq, Answer& a)
     if (!receiptOpen())
         throw CommandError{err::ReceiptClosed};
     m_mode = 2;
-    m_items.clear();
+    clearItems();
     m_receiptTlvs.clear();
     m_checkPending = false;
     ++m_documentNumber;
