@@ -280,12 +280,24 @@ QJsonObject KktDeviceMembers::receiptLine(const Kkt::SellTaskItem& item, const K
                                           bool isLast)
 {
     // The register takes whole thousandths and whole kopecks; the line's sum
-    // is what the order charged, the rest is its discount.
+    // is what the order charged, the rest is its discount. The unit price of
+    // a discounted line is its share rounded down, which times the quantity
+    // can fall short of the line's sum (3 x 123.43 for 370.30): such a line
+    // goes at the menu price (or the least price that covers its sum) with
+    // the difference as its discount, so no kopeck is lost.
     const double thousandths = std::round(item.quantity * 1000.0);
-    const double fullSum = std::round(thousandths * item.price / 1000.0);
+    const auto sumAt = [&](double price) { return std::round(thousandths * price / 1000.0); };
+    double price = item.price;
+    if (item.amount > 0 && thousandths > 0 && sumAt(price) < item.amount) {
+        if (item.menuPrice > 0 && sumAt(item.menuPrice) >= item.amount)
+            price = item.menuPrice;
+        else
+            price = std::ceil(double(item.amount) * 1000.0 / thousandths);
+    }
+    const double fullSum = sumAt(price);
     QJsonObject line{
         {key("Qty"), thousandths},
-        {key("Price"), double(item.price)},
+        {key("Price"), price},
         {key("TaxId"), m_vatCodes.value(item.vat, 0)},
         {key("Description"), item.name},
         {key("LineAttribute"), item.paymentObject <= 16 ? item.paymentObject : 1},

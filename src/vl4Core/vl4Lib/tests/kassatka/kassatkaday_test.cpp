@@ -57,10 +57,7 @@ protected:
     }
 };
 
-// Disabled: the Kassatka driver sends a discounted line as its rounded unit
-// price times the quantity without the line's discount, so 3 x 123.45 less
-// 0.05 reaches the register as 370.29 instead of 370.30.
-TEST_F(KassatkaDay, DISABLED_ADayOfWorkReachesTheRegisterToTheKopeck)
+TEST_F(KassatkaDay, ADayOfWorkReachesTheRegisterToTheKopeck)
 {
     KassatkaStandIn standIn;
     startOn(standIn);

@@ -12,11 +12,6 @@
 
 namespace {
 
-// Disabled: through the fiscal services every sale fails with "failed to print
-// positions": the driver library sends a position's measure unit (tag 2108)
-// before the operation, which the register emulator refuses ("Incorrect FN
-// state"), while the device-level tests' positions pass. Which side is wrong
-// is still open.
 class RRElectroDay : public RegisterDayFixture
 {
 protected:
@@ -42,7 +37,7 @@ protected:
     OxdrvjsonEmulator emulator{QStringLiteral(VL_OXDRVJSON_EMULATOR)};
 };
 
-TEST_F(RRElectroDay, DISABLED_ADayOfWorkReachesTheRegisterToTheKopeck)
+TEST_F(RRElectroDay, ADayOfWorkReachesTheRegisterToTheKopeck)
 {
     EXPECT_EQ(action(&Kkt::Service::openKKtShift), QStringList({"false", "Смена открыта"}));
     EXPECT_EQ(emulator.state(QStringLiteral("session")), QStringList{"open"});
@@ -84,7 +79,7 @@ TEST_F(RRElectroDay, DISABLED_ADayOfWorkReachesTheRegisterToTheKopeck)
                                  "CashOut 1 0 ", "Print 1 0 ", "CloseShift 1 0 "}));
 }
 
-TEST_F(RRElectroDay, DISABLED_AMarkedItemIsSoldWithItsCode)
+TEST_F(RRElectroDay, AMarkedItemIsSoldWithItsCode)
 {
     ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
     const QString code = QString::fromLatin1(QByteArray("0104600439931256215JgXJ5.T\x1d" "91EE07\x1d" "92abc").toBase64());
@@ -98,7 +93,7 @@ TEST_F(RRElectroDay, DISABLED_AMarkedItemIsSoldWithItsCode)
 
 // Two registers of the family in one terminal, one per legal entity: each
 // sale reaches the register of its legal entity, whichever connected last.
-TEST_F(RRElectroDay, DISABLED_TwoRegistersEachGetTheSalesOfTheirLegalEntity)
+TEST_F(RRElectroDay, TwoRegistersEachGetTheSalesOfTheirLegalEntity)
 {
     OxdrvjsonEmulator second{QStringLiteral(VL_OXDRVJSON_EMULATOR), {QStringLiteral("--session"), QStringLiteral("open")}};
     ASSERT_NE(second.port(), 0);
@@ -128,7 +123,7 @@ TEST_F(RRElectroDay, DISABLED_TwoRegistersEachGetTheSalesOfTheirLegalEntity)
 // Each broken answer fails the sale with a text that the journal keeps, and
 // the next sale goes through; an answer spoiled after the register closed the
 // receipt is the closed receipt (selling again would sell twice).
-TEST_F(RRElectroDay, DISABLED_BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
+TEST_F(RRElectroDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
 {
     ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
     const struct
