@@ -7,14 +7,17 @@ set -uo pipefail
 build=${1:-build}
 jobs=${2:-$(nproc)}
 cd "$(dirname "$0")/.."
+# Most tests wait on their counterparts and child processes rather than compute:
+# twice as many at once as there are cores keeps the cores busy.
+test_jobs=$(( jobs * 2 ))
 status=0
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --timeout 120 || status=1
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$test_jobs" --timeout 120 || status=1
 
 if [ -f rvk10/CMakeLists.txt ] || [ -f oxdrvjson/CMakeLists.txt ]; then
     if [ ! -f build-sanitize/build.ninja ]; then
         cmake --preset sanitize || exit 1
     fi
     cmake --build build-sanitize -j "$jobs" || exit 1
-    ctest --preset sanitize -j "$jobs" || status=1
+    ctest --preset sanitize -j "$test_jobs" || status=1
 fi
 exit $status

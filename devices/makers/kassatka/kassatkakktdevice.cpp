@@ -13,8 +13,6 @@ namespace Kassatka {
 
 namespace {
 
-constexpr int MarkingAccept = 11;
-
 QString text(const QJsonObject& settings, const char* name)
 {
     return settings.value(QLatin1String(name)).toString();

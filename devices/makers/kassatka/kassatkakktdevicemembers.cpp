@@ -18,10 +18,6 @@ namespace Kassatka {
 
 namespace {
 
-// Kinds of the marking-code steps, which have no task classes of their own.
-constexpr int MarkingAccept = 11;
-constexpr int MarkingClear = 12;
-
 QString key(const char* text)
 {
     return QString::fromLatin1(text);

@@ -22,6 +22,10 @@ struct DocElement;
 
 namespace Kassatka {
 
+// Kinds of the marking-code steps, which have no task classes of their own.
+constexpr int MarkingAccept = 11;
+constexpr int MarkingClear = 12;
+
 // Turns the tasks of a Kassatka register into its REST requests. Money goes
 // in kopecks, quantities in thousandths of the unit. The vocabulary maps are
 // fixed; the per-VAT tax totals are the only state, rebuilt by every receipt

@@ -35,6 +35,9 @@ inline void PrintTo(const QStringList& texts, std::ostream* out)
 
 namespace authtest {
 
+// What a sign-in flow answers when it let the user in.
+inline const QStringList SignedIn{QStringLiteral("false")};
+
 // Keeps the flows of this area linked into the test program.
 inline void linkFlows()
 {

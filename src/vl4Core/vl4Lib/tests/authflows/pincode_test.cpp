@@ -12,7 +12,6 @@ using namespace authtest;
 
 namespace {
 
-const QStringList SignedIn{QStringLiteral("false")};
 const QStringList WrongCode{QStringLiteral("Неверный код")};
 
 class PinSignIn : public ::testing::Test

@@ -13,7 +13,6 @@ using namespace authtest;
 
 namespace {
 
-const QStringList SignedIn{QStringLiteral("false")};
 const QStringList NoServer{QStringLiteral("Не удалось подключиться к серверу."),
                            QStringLiteral("Проверте настройки сети!")};
 

@@ -2,7 +2,11 @@
 
 #include "tempstore.h"
 
+#include <gtest/gtest.h>
+
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 // The columns of the store's record tables, as the current schema declares
@@ -42,4 +46,13 @@ inline void createRecordTable(const TempStore& store, const QString& table)
         ? QStringLiteral(", UNIQUE (uuid) ON CONFLICT REPLACE")
         : QString();
     store.exec(QStringLiteral("CREATE TABLE `%1` (%2%3)").arg(table, columns, unique));
+}
+
+// A record's JSON object from a test's text; a text that is not JSON fails the test.
+inline QJsonObject recordJson(const char* text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+    return document.object();
 }

@@ -29,14 +29,6 @@
 
 namespace {
 
-QJsonObject parse(const char* text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return document.object();
-}
-
 std::string str(const QJsonObject& json)
 {
     return QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();
@@ -48,7 +40,7 @@ template <class T>
 void roundTrip(const TempStore& store, const char* input, const QString& expectedTuple)
 {
     SCOPED_TRACE(T::staticTableName.toStdString() + " " + input);
-    const QJsonObject json = parse(input);
+    const QJsonObject json = recordJson(input);
     T record;
     ASSERT_TRUE(record.fromJson(json));
     EXPECT_EQ(record.tableName(), T::staticTableName);

@@ -24,11 +24,6 @@
 
 namespace {
 
-QJsonObject parse(const char* text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
 QStringList keys(const QJsonObject& json)
 {
     QStringList names = json.keys();
@@ -161,7 +156,7 @@ TEST(RecordRules, ChangedFieldsCarryExactlyTheMarkedKeys)
     // Copies carry the marks; reading does not clear or set them.
     Order copy = order;
     EXPECT_EQ(copy.changesToJson(), patch);
-    copy.fromJson(parse(R"({"status":"closed"})"));
+    copy.fromJson(recordJson(R"({"status":"closed"})"));
     EXPECT_EQ(copy.changeMask, order.changeMask);
 }
 
@@ -236,7 +231,7 @@ TEST(RecordRules, BadlyTypedValuesConvertOneByOne)
     for (const Case& c : cases) {
         LogCapture log;
         Order order = filledOrder();
-        QJsonObject json = parse(c.json);
+        QJsonObject json = recordJson(c.json);
         json.insert(QStringLiteral("status"), QStringLiteral("cooking")); // a good value beside the bad one
         EXPECT_EQ(order.fromJson(json), c.converted) << c.json;
         EXPECT_EQ(order.toJson().value(QLatin1String(c.field)), c.expected) << c.json;
@@ -259,14 +254,14 @@ TEST(RecordRules, BadlyTypedValuesConvertOneByOne)
 
     // A fresh record read from a row with one bad value is still the record of its uuid.
     Order fresh;
-    EXPECT_FALSE(fresh.fromJson(parse(R"({"uuid":"u9","number_guests":"many","comment":"hot"})")));
+    EXPECT_FALSE(fresh.fromJson(recordJson(R"({"uuid":"u9","number_guests":"many","comment":"hot"})")));
     EXPECT_TRUE(fresh.isValid());
     EXPECT_EQ(fresh.number_guests, 0);
     EXPECT_EQ(fresh.comment, QStringLiteral("hot"));
 
     // Text time stamps of the booking records take a number's digits.
     TableBooking booking;
-    EXPECT_TRUE(booking.fromJson(parse(R"({"uuid":"b1","created_at":5})")));
+    EXPECT_TRUE(booking.fromJson(recordJson(R"({"uuid":"b1","created_at":5})")));
     EXPECT_TRUE(booking.isValid());
     EXPECT_EQ(booking.created_at, QStringLiteral("5"));
 
@@ -274,19 +269,19 @@ TEST(RecordRules, BadlyTypedValuesConvertOneByOne)
     LogCapture log;
     ChzLog chz;
     chz.req_id = QStringLiteral("r1");
-    EXPECT_TRUE(chz.fromJson(parse(R"({"req_id":"r2","is_sync":"true"})")));
+    EXPECT_TRUE(chz.fromJson(recordJson(R"({"req_id":"r2","is_sync":"true"})")));
     EXPECT_EQ(chz.req_id, QStringLiteral("r2"));
     EXPECT_TRUE(chz.is_sync);
-    EXPECT_FALSE(chz.fromJson(parse(R"({"req_id":"r3","is_sync":"maybe"})")));
+    EXPECT_FALSE(chz.fromJson(recordJson(R"({"req_id":"r3","is_sync":"maybe"})")));
     EXPECT_EQ(chz.req_id, QStringLiteral("r3"));
     EXPECT_FALSE(chz.is_sync);
 
     Tap tap;
     tap.id = QStringLiteral("t1");
-    EXPECT_TRUE(tap.fromJson(parse(R"({"id":7,"created_by":1.5})")));
+    EXPECT_TRUE(tap.fromJson(recordJson(R"({"id":7,"created_by":1.5})")));
     EXPECT_EQ(tap.id, QStringLiteral("7"));
     EXPECT_EQ(tap.created_by, 2);
-    EXPECT_FALSE(tap.fromJson(parse(R"({"id":"t2","name":{"x":1}})")));
+    EXPECT_FALSE(tap.fromJson(recordJson(R"({"id":"t2","name":{"x":1}})")));
     EXPECT_EQ(tap.id, QStringLiteral("t2"));
     EXPECT_TRUE(tap.name.isEmpty());
     EXPECT_EQ(log.matching(QStringLiteral("op=from-json status=error")).size(), 2);
@@ -296,7 +291,7 @@ TEST(RecordRules, JsonReadingAcceptsTheForms)
 {
     Order order = filledOrder();
     // Absent keys keep their fields (the merge path); null gives the empty value.
-    ASSERT_TRUE(order.fromJson(parse(R"({"uuid":"o2","number_guests":null,"is_paid":0,"created_at":1700000000.0})")));
+    ASSERT_TRUE(order.fromJson(recordJson(R"({"uuid":"o2","number_guests":null,"is_paid":0,"created_at":1700000000.0})")));
     EXPECT_EQ(order.uuid, QStringLiteral("o2"));
     EXPECT_EQ(order.comment, QStringLiteral("keep"));
     EXPECT_EQ(order.number_guests, 0);
@@ -306,7 +301,7 @@ TEST(RecordRules, JsonReadingAcceptsTheForms)
 
     // Time stamps declared as properties are one field with the base.
     Receipt receipt;
-    ASSERT_TRUE(receipt.fromJson(parse(R"({"created_at":1700000000,"updated_at":null})")));
+    ASSERT_TRUE(receipt.fromJson(recordJson(R"({"created_at":1700000000,"updated_at":null})")));
     EXPECT_EQ(receipt.created_at, 1700000000);
     EXPECT_EQ(receipt.toJson().value("created_at"), QJsonValue(1700000000));
 
@@ -320,7 +315,7 @@ TEST(RecordRules, JsonReadingAcceptsTheForms)
     Tap tap;
     tap.id = QStringLiteral("t1");
     tap.created_at = 5;
-    ASSERT_TRUE(tap.fromJson(parse(R"({"name":"Left"})")));
+    ASSERT_TRUE(tap.fromJson(recordJson(R"({"name":"Left"})")));
     EXPECT_TRUE(tap.id.isEmpty());
     EXPECT_EQ(tap.created_at, 0);
     EXPECT_EQ(tap.toJson().value("id"), QJsonValue(QJsonValue::Null));

@@ -28,7 +28,7 @@ using localsynctest::waitFor;
 namespace {
 
 const QString ItemStatus = QStringLiteral("SELECT status FROM receipt_item WHERE uuid = ?");
-const QString User = QStringLiteral("venue");
+const QString BrokerUser = QStringLiteral("venue");
 const QString Password = QStringLiteral("broker-pass-41");
 // The second terminal's id on the network.
 const QString SecondId = LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("MQTT-2"));
@@ -45,7 +45,7 @@ std::unique_ptr<MqttClient> listenOnPoint(quint16 port, QList<Heard>& heard)
     auto client = std::make_unique<MqttClient>();
     client->setHostname(QStringLiteral("127.0.0.1"));
     client->setPort(port);
-    client->setUsername(User);
+    client->setUsername(BrokerUser);
     client->setPassword(Password);
     QObject::connect(client.get(), &MqttClient::messageReceived,
                      [&heard](const QByteArray& message, const QString& topic) {
@@ -70,7 +70,7 @@ class MqttBrokerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        broker = std::make_unique<MosquittoBroker>(User, Password);
+        broker = std::make_unique<MosquittoBroker>(BrokerUser, Password);
         if (!broker->failure().isEmpty())
             GTEST_SKIP() << "no broker: " << broker->failure().toStdString();
         ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
@@ -97,7 +97,7 @@ protected:
                                     QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
                                     QStringLiteral("--mqtt-host"), QStringLiteral("127.0.0.1"),
                                     QStringLiteral("--mqtt-port"), QString::number(broker->port()),
-                                    QStringLiteral("--mqtt-login"), User,
+                                    QStringLiteral("--mqtt-login"), BrokerUser,
                                     QStringLiteral("--domain"), QStringLiteral("cafe"),
                                     QStringLiteral("--point-id"), QStringLiteral("12"),
                                     QStringLiteral("--seed-items"), QStringLiteral("4"),

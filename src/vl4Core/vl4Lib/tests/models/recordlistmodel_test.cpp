@@ -1,3 +1,4 @@
+#include "modeltestwait.h"
 #include "logcapture.h"
 #include "models/recordlistmodel.h"
 #include "tempstore.h"
@@ -66,23 +67,6 @@ struct ResetCounter {
 // Runs a function on a thread of its own and waits for it. (Waiting on a
 // QtConcurrent future may run a task that has not started on the waiting
 // thread itself, which would hide what the code does off the GUI thread.)
-template <class Function>
-void onWorker(Function function)
-{
-    std::unique_ptr<QThread> thread(QThread::create(function));
-    thread->start();
-    thread->wait();
-}
-
-template <class Condition>
-bool waitFor(Condition condition)
-{
-    QDeadlineTimer deadline(30000); // a safety net only
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
 class RecordListModelTest : public ::testing::Test
 {
 protected:

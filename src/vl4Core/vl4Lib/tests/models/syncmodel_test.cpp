@@ -1,3 +1,4 @@
+#include "modeltestwait.h"
 #include "appcore/envvariable.h"
 #include "entities/shift.h"
 #include "entities/user.h"
@@ -29,23 +30,6 @@ const char* const OutboxColumns = "(id INTEGER PRIMARY KEY AUTOINCREMENT, uuid T
 // Runs a function on a thread of its own and waits for it. (Waiting on a
 // QtConcurrent future may run a task that has not started on the waiting
 // thread itself, which would hide what the code does off the GUI thread.)
-template <class Function>
-void onWorker(Function function)
-{
-    std::unique_ptr<QThread> thread(QThread::create(function));
-    thread->start();
-    thread->wait();
-}
-
-template <class Condition>
-bool waitFor(Condition condition)
-{
-    QDeadlineTimer deadline(30000); // a safety net only
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
 Shift makeShift(const QString& uuid, int number)
 {
     Shift shift;

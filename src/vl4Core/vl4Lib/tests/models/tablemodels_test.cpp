@@ -1,3 +1,4 @@
+#include "modeltestwait.h"
 #include "logcapture.h"
 #include "models/barcodemodel.h"
 #include "models/chzlogmodel.h"
@@ -46,15 +47,6 @@ struct Row {
     QString table;
     Values values;
 };
-
-template <class Condition>
-bool waitFor(Condition condition)
-{
-    QDeadlineTimer deadline(30000); // a safety net only
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 // A store with the program's whole schema.
 class ModelStoreTest : public ::testing::Test
