@@ -16,7 +16,10 @@ namespace Kassatka {
 // "admin_password" (administrator, default 30), "timeout_ms" (30000).
 //
 // One request per task, sent on a pool thread; the answer (the register's
-// JSON reply, its "Error" code and text) goes to the task unchanged. The
+// JSON reply, its "Error" code and text) goes to the task unchanged. A reply
+// lost or spoiled after the register may have acted is asked for again with
+// the same "RequestId" (at most three sends in all), which the register
+// answers without doing the request twice. The
 // status poll reads "LongDeviceStatus", "GetFDOExchangeStatus" and
 // "GetTableData" into the device's information.
 class KktDevice : public Kkt::IDevice
@@ -40,6 +43,18 @@ public:
     static QJsonObject ofdStatus(const QJsonDocument& answer);
 
 private:
+    // One task's request on its way: the step it is announced as and the
+    // "RequestId" every send of it carries.
+    struct Exchange
+    {
+        QSharedPointer<Kkt::ITask> task;
+        QString step;
+        RestRequest request;
+        QString requestId;
+    };
+
+    void send(const Exchange& exchange, int attempt);
+    void resendOrGiveUp(const Exchange& exchange, int attempt, int errorCode, const QString& error);
     void onDeviceStatus(const QJsonDocument& answer);
     void onExchangeStatus(const QJsonDocument& answer);
     void onTableData(const QJsonDocument& answer);
