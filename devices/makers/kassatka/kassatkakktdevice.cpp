@@ -14,8 +14,8 @@ namespace Kassatka {
 namespace {
 
 constexpr int MarkingAccept = 11;
-// A request whose reply was lost is sent this many times in all.
-constexpr int SendAttempts = 3;
+// A document request whose reply was lost is sent this many times in all.
+constexpr int DocumentSends = 3;
 
 QString text(const QJsonObject& settings, const char* name)
 {
@@ -161,7 +161,9 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
     }
     if (task->journaled)
         emit taskStartExecute(step, task->name(), QJsonDocument(request.body));
-    send({task, step, request, KassatkaKkt_driver::newRequestId()}, 1);
+    // The register's documents (journaled tasks) are asked for again when
+    // their reply is lost; a status query or a check simply fails.
+    send({task, step, request, KassatkaKkt_driver::newRequestId(), task->journaled ? DocumentSends : 1}, 1);
 }
 
 void KktDevice::send(const Exchange& exchange, int attempt)
@@ -199,13 +201,16 @@ void KktDevice::send(const Exchange& exchange, int attempt)
 
 void KktDevice::resendOrGiveUp(const Exchange& exchange, int attempt, int errorCode, const QString& error)
 {
-    qCritical().noquote() << Q_FUNC_INFO << exchange.request.path << "attempt" << attempt << errorCode << error;
-    if (attempt < SendAttempts) {
+    qCritical().noquote() << Q_FUNC_INFO << exchange.request.path << "send" << attempt << "of" << exchange.sends
+                          << errorCode << error;
+    if (attempt < exchange.sends) {
         send(exchange, attempt + 1);
         return;
     }
     report(exchange.task, exchange.step, QJsonDocument(), errorCode,
-           tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(error));
+           exchange.sends > 1
+               ? tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(error)
+               : error);
 }
 
 void KktDevice::onDeviceStatus(const QJsonDocument& answer)

@@ -16,10 +16,11 @@ namespace Kassatka {
 // "admin_password" (administrator, default 30), "timeout_ms" (30000).
 //
 // One request per task, sent on a pool thread; the answer (the register's
-// JSON reply, its "Error" code and text) goes to the task unchanged. A reply
-// lost or spoiled after the register may have acted is asked for again with
-// the same "RequestId" (at most three sends in all), which the register
-// answers without doing the request twice. The
+// JSON reply, its "Error" code and text) goes to the task unchanged. The
+// reply to a document (a journaled task: receipt, shift, cash, report, print)
+// that was lost or spoiled after the register may have acted is asked for
+// again with the same "RequestId" (at most three sends in all), which the
+// register answers without making the document twice. The
 // status poll reads "LongDeviceStatus", "GetFDOExchangeStatus" and
 // "GetTableData" into the device's information.
 class KktDevice : public Kkt::IDevice
@@ -43,14 +44,15 @@ public:
     static QJsonObject ofdStatus(const QJsonDocument& answer);
 
 private:
-    // One task's request on its way: the step it is announced as and the
-    // "RequestId" every send of it carries.
+    // One task's request on its way: the step it is announced as, the
+    // "RequestId" every send of it carries and how often it may be sent.
     struct Exchange
     {
         QSharedPointer<Kkt::ITask> task;
         QString step;
         RestRequest request;
         QString requestId;
+        int sends = 1;
     };
 
     void send(const Exchange& exchange, int attempt);

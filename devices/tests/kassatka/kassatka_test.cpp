@@ -211,6 +211,19 @@ TEST_F(KassatkaRegister, BrokenAnswersAreErrorsOrTheReceiptTheRegisterMade)
     }
 }
 
+// A query (a custom or status task, not a document) whose reply is spoiled
+// fails at once with its own error: it is not sent again.
+TEST_F(KassatkaRegister, ASpoiledQueryFailsWithoutBeingSentAgain)
+{
+    auto kkt = device();
+    ASSERT_FALSE(standIn.control(QStringLiteral("fault not-json GetTableData 3")).join("").startsWith("ERR"));
+    const auto table = run(*kkt, QSharedPointer<Kkt::CustomTask>::create(QStringLiteral("GetTableData"),
+                                                                         QJsonObject{{"Table", 100}, {"Row", 1}}));
+    EXPECT_EQ(table.errorCode, KassatkaKkt_driver::UnreadableReply);
+    EXPECT_EQ(table.error, QStringLiteral("Ответ кассы не удалось прочитать"));
+    EXPECT_EQ(requestIds(standIn, QStringLiteral("GetTableData")).size(), 1);
+}
+
 // The marking-code check: one code validated by the register, for a sale or a
 // sale return by the item's estimated status; a code the register rejects is
 // an error with the register's text.
@@ -375,8 +388,9 @@ TEST(KassatkaReceipt, DocumentTypesCorrectionTotalsAndPayments)
         EXPECT_EQ(body.value("DocumentType").toInt(), c.documentType);
         const bool isCorrection = c.correction && c.type != "other";
         EXPECT_EQ(body.contains("Correction"), isCorrection);
-        if (isCorrection)
+        if (isCorrection) {
             EXPECT_EQ(body.value("Tax").toArray(), QJsonArray({4938, 0, 0, 0, 0, 0}));
+        }
         EXPECT_EQ(body.value("Cash").toArray(), QJsonArray({100, 200}));
         EXPECT_EQ(body.value("NonCash").toArray(), QJsonArray({5000}));
         const QJsonObject line = body.value("Lines").toArray().first().toObject();
