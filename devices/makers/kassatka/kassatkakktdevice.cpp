@@ -186,20 +186,21 @@ void KktDevice::send(const Exchange& exchange, int attempt)
                 answer.replyLost = true;
             }
             if (answer.replyLost)
-                resendOrGiveUp(exchange, attempt, answer.errorCode, answer.error);
+                resendOrGiveUp(exchange, attempt, document, answer.errorCode, answer.error);
             else
                 report(exchange.task, exchange.step, document, answer.errorCode, answer.error);
         })
         .onFailed([this, exchange, attempt](const QException& failure) {
-            resendOrGiveUp(exchange, attempt, -1, failureText(failure));
+            resendOrGiveUp(exchange, attempt, QJsonDocument(), -1, failureText(failure));
         })
         .onFailed([this, exchange, attempt] {
-            resendOrGiveUp(exchange, attempt, -1,
+            resendOrGiveUp(exchange, attempt, QJsonDocument(), -1,
                            QCoreApplication::translate("Kassatka::KktDevice", "Касса не ответила"));
         });
 }
 
-void KktDevice::resendOrGiveUp(const Exchange& exchange, int attempt, int errorCode, const QString& error)
+void KktDevice::resendOrGiveUp(const Exchange& exchange, int attempt, const QJsonDocument& answer, int errorCode,
+                               const QString& error)
 {
     qCritical().noquote() << Q_FUNC_INFO << exchange.request.path << "send" << attempt << "of" << exchange.sends
                           << errorCode << error;
@@ -207,7 +208,7 @@ void KktDevice::resendOrGiveUp(const Exchange& exchange, int attempt, int errorC
         send(exchange, attempt + 1);
         return;
     }
-    report(exchange.task, exchange.step, QJsonDocument(), errorCode,
+    report(exchange.task, exchange.step, answer, errorCode,
            exchange.sends > 1
                ? tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(error)
                : error);

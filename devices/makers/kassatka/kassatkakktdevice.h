@@ -56,7 +56,10 @@ private:
     };
 
     void send(const Exchange& exchange, int attempt);
-    void resendOrGiveUp(const Exchange& exchange, int attempt, int errorCode, const QString& error);
+    // Sends the request again, or, after its last send, answers the task
+    // with the last (spoiled) answer.
+    void resendOrGiveUp(const Exchange& exchange, int attempt, const QJsonDocument& answer, int errorCode,
+                        const QString& error);
     void onDeviceStatus(const QJsonDocument& answer);
     void onExchangeStatus(const QJsonDocument& answer);
     void onTableData(const QJsonDocument& answer);
