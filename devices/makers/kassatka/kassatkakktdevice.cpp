@@ -13,6 +13,9 @@ namespace Kassatka {
 
 namespace {
 
+// A document request whose reply was lost is sent this many times in all.
+constexpr int DocumentSends = 3;
+
 QString text(const QJsonObject& settings, const char* name)
 {
     return settings.value(QLatin1String(name)).toString();
@@ -157,29 +160,57 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
     }
     if (task->journaled)
         emit taskStartExecute(step, task->name(), QJsonDocument(request.body));
+    // The register's documents (journaled tasks) are asked for again when
+    // their reply is lost; a status query or a check simply fails.
+    send({task, step, request, KassatkaKkt_driver::newRequestId(), task->journaled ? DocumentSends : 1}, 1);
+}
+
+void KktDevice::send(const Exchange& exchange, int attempt)
+{
     // Exactly one answer per task: a reply, a network failure or a request
-    // that ended without a reply (the time-out) all end here.
-    m_driver.execTask(request.path, request.body)
-        .then([this, task, step](const KassatkaKkt_driver::KassatkaAnswer& answer) {
+    // that ended without a reply (the time-out) all end here. A reply that
+    // was lost or spoiled after the request may have reached the register is
+    // asked for again under the same "RequestId": the register answers a
+    // request it has done with its reply, so a receipt it made is reported
+    // made, and never made twice.
+    m_driver.execTask(exchange.request.path, exchange.request.body, exchange.requestId)
+        .then([this, exchange, attempt](KassatkaKkt_driver::KassatkaAnswer answer) {
             const QJsonDocument document = QJsonDocument::fromJson(answer.answer.toUtf8());
             // A receipt answered without its fiscal data is not a registered receipt.
-            if (answer.errorCode == 0 && task->type == Kkt::Sell
+            if (answer.errorCode == 0 && exchange.task->type == Kkt::Sell
                 && !(document.object().value(QStringLiteral("FiscalDocNumber")).isDouble()
                      && document.object().value(QStringLiteral("GrandTotal")).isDouble())) {
-                report(task, step, document, KassatkaKkt_driver::UnreadableReply,
-                       tr("Касса не сообщила фискальные данные чека"));
-                return;
+                answer.errorCode = KassatkaKkt_driver::UnreadableReply;
+                answer.error = tr("Касса не сообщила фискальные данные чека");
+                answer.replyLost = true;
             }
-            report(task, step, document, answer.errorCode, answer.error);
+            if (answer.replyLost)
+                resendOrGiveUp(exchange, attempt, document, answer.errorCode, answer.error);
+            else
+                report(exchange.task, exchange.step, document, answer.errorCode, answer.error);
         })
-        .onFailed([this, task, step](const QException& failure) {
-            const QString message = failureText(failure);
-            qCritical().noquote() << Q_FUNC_INFO << message;
-            report(task, step, QJsonDocument(), -1, message);
+        .onFailed([this, exchange, attempt](const QException& failure) {
+            resendOrGiveUp(exchange, attempt, QJsonDocument(), -1, failureText(failure));
         })
-        .onFailed([this, task, step] {
-            report(task, step, QJsonDocument(), -1, QCoreApplication::translate("Kassatka::KktDevice", "Касса не ответила"));
+        .onFailed([this, exchange, attempt] {
+            resendOrGiveUp(exchange, attempt, QJsonDocument(), -1,
+                           QCoreApplication::translate("Kassatka::KktDevice", "Касса не ответила"));
         });
+}
+
+void KktDevice::resendOrGiveUp(const Exchange& exchange, int attempt, const QJsonDocument& answer, int errorCode,
+                               const QString& error)
+{
+    qCritical().noquote() << Q_FUNC_INFO << exchange.request.path << "send" << attempt << "of" << exchange.sends
+                          << errorCode << error;
+    if (attempt < exchange.sends) {
+        send(exchange, attempt + 1);
+        return;
+    }
+    report(exchange.task, exchange.step, answer, errorCode,
+           exchange.sends > 1
+               ? tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(error)
+               : error);
 }
 
 void KktDevice::onDeviceStatus(const QJsonDocument& answer)

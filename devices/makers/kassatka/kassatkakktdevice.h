@@ -17,6 +17,10 @@ namespace Kassatka {
 //
 // One request per task, sent on a pool thread; the answer (the register's
 // JSON reply, its "Error" code and text) goes to the task unchanged. The
+// reply to a document (a journaled task: receipt, shift, cash, report, print)
+// that was lost or spoiled after the register may have acted is asked for
+// again with the same "RequestId" (at most three sends in all), which the
+// register answers without making the document twice. The
 // status poll reads "LongDeviceStatus", "GetFDOExchangeStatus" and
 // "GetTableData" into the device's information.
 class KktDevice : public Kkt::IDevice
@@ -40,6 +44,22 @@ public:
     static QJsonObject ofdStatus(const QJsonDocument& answer);
 
 private:
+    // One task's request on its way: the step it is announced as, the
+    // "RequestId" every send of it carries and how often it may be sent.
+    struct Exchange
+    {
+        QSharedPointer<Kkt::ITask> task;
+        QString step;
+        RestRequest request;
+        QString requestId;
+        int sends = 1;
+    };
+
+    void send(const Exchange& exchange, int attempt);
+    // Sends the request again, or, after its last send, answers the task
+    // with the last (spoiled) answer.
+    void resendOrGiveUp(const Exchange& exchange, int attempt, const QJsonDocument& answer, int errorCode,
+                        const QString& error);
     void onDeviceStatus(const QJsonDocument& answer);
     void onExchangeStatus(const QJsonDocument& answer);
     void onTableData(const QJsonDocument& answer);

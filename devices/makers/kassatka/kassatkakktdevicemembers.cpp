@@ -4,6 +4,7 @@
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "devices/printing/documents/abstractprintabledocument.h"
@@ -114,6 +115,7 @@ KktDeviceMembers::KktDeviceMembers()
                  {key("none"), 0.0}},
       m_taxationCodes{{key("osn"), 1}, {key("usn_income"), 2}, {key("usn_income_outcome"), 4}, {key("esn"), 16},
                       {key("patent"), 32}},
+      m_markingDocumentTypes{{0, 0}, {2, 2}},
       m_unitCodes{{796, 0}, {163, 10}, {166, 11}, {168, 12}, {4, 20},   {5, 21},  {6, 22},
                   {51, 30}, {53, 31},  {55, 32},  {111, 40}, {112, 41}, {0, 255}}
 {
@@ -150,6 +152,8 @@ RestRequest KktDeviceMembers::build(const QSharedPointer<Kkt::ITask>& task)
         return {key("Batch"), printBatch(static_cast<const Kkt::PrintTask&>(*task))};
     case Kkt::Sell:
         return receipt(static_cast<const Kkt::BaseSellTask&>(*task));
+    case Kkt::MarkingCheck:
+        return markingCheck(static_cast<const Kkt::MarkingCheckTask&>(*task));
     case MarkingClear:
         return {key("ClearMarkingCodes"), withAdminPassword({})};
     case Kkt::Custom: {
@@ -161,6 +165,18 @@ RestRequest KktDeviceMembers::build(const QSharedPointer<Kkt::ITask>& task)
     default:
         return {};
     }
+}
+
+RestRequest KktDeviceMembers::markingCheck(const Kkt::MarkingCheckTask& task) const
+{
+    // One piece (1000 thousandths) of the code's article, for a sale or, for
+    // an article being returned, a sale return.
+    const QJsonObject code{{key("Qty"), 1000},
+                           {key("Unit"), 0},
+                           {key("DocumentType"), m_markingDocumentTypes.value(task.itemEstimatedStatus, 0)},
+                           {key("MarkingCode"), QString::fromUtf8(task.code)}};
+    return {key("PrepareMarkingCodes"),
+            withAdminPassword({{key("CleanMarkingCodesId"), false}, {key("MarkingCodes"), QJsonArray{code}}})};
 }
 
 QJsonObject KktDeviceMembers::dateTimeBatch() const

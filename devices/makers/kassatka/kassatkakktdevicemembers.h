@@ -12,6 +12,7 @@
 namespace Kkt {
 class ITask;
 class BaseSellTask;
+class MarkingCheckTask;
 class PrintTask;
 struct SellTaskItem;
 } // namespace Kkt
@@ -58,6 +59,8 @@ public:
     const QMap<QString, double>& taxTotals() const { return m_taxTotals; }
 
 private:
+    // "PrepareMarkingCodes" for the task's one code.
+    RestRequest markingCheck(const Kkt::MarkingCheckTask& task) const;
     QJsonObject dateTimeBatch() const;
     QJsonObject printBatch(const Kkt::PrintTask& task) const;
     QJsonObject withAdminPassword(QJsonObject body) const;
@@ -65,6 +68,8 @@ private:
     QHash<QString, int> m_vatCodes;
     QHash<QString, double> m_vatRates;
     QHash<QString, int> m_taxationCodes;
+    // Estimated item status -> the register's document type of the check.
+    QHash<int, int> m_markingDocumentTypes;
     QHash<int, int> m_unitCodes;
     QMap<QString, double> m_taxTotals;
     int m_password = 1;

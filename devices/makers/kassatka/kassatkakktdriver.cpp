@@ -49,6 +49,26 @@ QString messagesText(const QJsonValue& messages)
     return texts.join(QLatin1Char(' '));
 }
 
+// Network failures after which the register may have received the request and
+// acted on it; the others (a refused connection, an unknown host, a failed
+// handshake, an HTTP refusal) leave it untouched.
+bool mayHaveReachedRegister(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString KassatkaKkt_driver::registerErrorText(int code)
@@ -86,14 +106,25 @@ QFuture<bool> KassatkaKkt_driver::checkConnection() const
         .then([](const KassatkaAnswer& answer) { return answer.errorCode == 0; });
 }
 
+QString KassatkaKkt_driver::newRequestId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const QString& path,
                                                                          const QJsonObject& body) const
+{
+    return execTask(path, body, newRequestId());
+}
+
+QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const QString& path, const QJsonObject& body,
+                                                                         const QString& requestId) const
 {
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(KassatkaAnswer{QString(), -9, QString()});
 
     QJsonObject sent = body;
-    sent.insert(QStringLiteral("RequestId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    sent.insert(QStringLiteral("RequestId"), requestId);
     if (m_https) {
         sent.insert(QStringLiteral("ClientId"), m_clientId);
         sent.insert(QStringLiteral("Device"), m_deviceName);
@@ -115,6 +146,7 @@ QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const Q
             if (reply->error() != QNetworkReply::NoError) {
                 answer.errorCode = int(reply->error());
                 answer.error = reply->errorString();
+                answer.replyLost = mayHaveReachedRegister(reply->error());
             } else {
                 answer = decode(reply->readAll());
             }
@@ -134,6 +166,7 @@ KassatkaKkt_driver::KassatkaAnswer KassatkaKkt_driver::decode(const QByteArray& 
     if (!response.isObject() || !(errorValue.isUndefined() || errorValue.isDouble())) {
         answer.errorCode = UnreadableReply;
         answer.error = QCoreApplication::translate("Kassatka::KktDevice", "Ответ кассы не удалось прочитать");
+        answer.replyLost = true;
         return answer;
     }
     {

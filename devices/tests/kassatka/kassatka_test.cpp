@@ -12,6 +12,7 @@
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/closeshifttask.h"
 #include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/kkt/tasks/openshifttask.h"
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/selltaskitem.h"
@@ -135,35 +136,137 @@ TEST_F(KassatkaRegister, EveryVatKeyIsARateTheRegisterKnows)
         EXPECT_EQ(lines[i].toObject().value("tax_id").toInt(), cases[i].taxId) << cases[i].vat;
 }
 
-// Each broken answer is an error of its own in the journal; the next sale
-// goes through.
-TEST_F(KassatkaRegister, BrokenAnswersAreErrorsAndTheNextSaleWorks)
+// The "RequestId" of each request the register received for `path`, in order.
+QStringList requestIds(KassatkaStandIn& standIn, const QString& path)
 {
-    // A connection closed before any reply is sent again once by Qt's HTTP
-    // layer (with the same "RequestId"), so "close" and "close-after" end as
-    // the second attempt ends: only their single answer is checked.
-    const QStringList faults{"error Complex 1 69", "not-json Complex",    "truncated Complex",
-                             "wrong-types Complex", "silence Complex",    "close Complex",
-                             "close-after Complex"};
+    QStringList ids;
+    for (const QJsonObject& request : standIn.records(QStringLiteral("requests"))) {
+        if (request.value("path").toString() != path)
+            continue;
+        const QJsonObject body = request.contains("body")
+                                     ? request.value("body").toObject()
+                                     : QJsonDocument::fromJson(request.value("raw").toString().toUtf8()).object();
+        ids << body.value("RequestId").toString();
+    }
+    return ids;
+}
+
+// A broken answer is one error of its own in the journal, or, where the
+// register made the receipt before its reply was lost or spoiled, that
+// receipt: the request goes again under its "RequestId" and the register
+// answers it without registering it twice. The next sale goes through.
+TEST_F(KassatkaRegister, BrokenAnswersAreErrorsOrTheReceiptTheRegisterMade)
+{
+    struct Case
+    {
+        const char* fault;
+        bool made;  // the sale is reported made, with its fiscal data
+        int stored; // receipts the register holds afterwards
+    };
+    const Case cases[] = {
+        {"error Complex 1 69", false, 0},  // a refusal is the register's answer: sent once
+        {"not-json Complex", true, 1},     // the rest are spoiled after the register acted
+        {"truncated Complex", true, 1},
+        {"wrong-types Complex", true, 1},
+        {"silence Complex", true, 1},      // no reply within the time-out
+        {"close Complex", true, 1},        // closed before the register acted
+        {"close-after Complex", true, 1},  // closed after it acted
+        {"not-json Complex 3", false, 1},  // spoiled every time: made once, reported as unknown
+    };
     auto kkt = device();
     ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
-    for (const QString& fault : faults) {
-        SCOPED_TRACE(fault.toStdString());
-        ASSERT_FALSE(standIn.control(QStringLiteral("fault ") + fault).join("").startsWith("ERR"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        standIn.control(QStringLiteral("clear"));
+        const qsizetype before = standIn.records(QStringLiteral("receipts")).size();
+        ASSERT_FALSE(standIn.control(QStringLiteral("fault ") + QLatin1String(c.fault)).join("").startsWith("ERR"));
         QList<std::pair<int, QString>> ends;
         QObject::connect(kkt.get(), &Kkt::IDevice::taskEndExecute,
                          [&](QString, QJsonDocument, int code, QString error) { ends.append({code, error}); });
         const auto broken = run(*kkt, sale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
-        if (!fault.startsWith(QLatin1String("close"))) {
+        QObject::disconnect(kkt.get(), &Kkt::IDevice::taskEndExecute, nullptr, nullptr);
+        standIn.control(QStringLiteral("faults-clear"));
+
+        EXPECT_EQ(standIn.records(QStringLiteral("receipts")).size() - before, c.stored);
+        if (c.made) {
+            EXPECT_EQ(broken.errorCode, 0) << broken.error.toStdString();
+            EXPECT_EQ(KassatkaAnswereParser().parse(broken.answer.object()).total, 10000.0);
+        } else {
             EXPECT_NE(broken.errorCode, 0);
             EXPECT_FALSE(broken.error.isEmpty());
         }
         ASSERT_EQ(ends.size(), 1);
         EXPECT_EQ(ends.first().first, broken.errorCode);
-        standIn.control(QStringLiteral("faults-clear"));
+        const QStringList ids = requestIds(standIn, QStringLiteral("Complex"));
+        ASSERT_FALSE(ids.isEmpty());
+        EXPECT_LE(ids.size(), 3) << ids.join(' ').toStdString();
+        EXPECT_EQ(ids.count(ids.first()), ids.size()) << ids.join(' ').toStdString();
+        if (QByteArray(c.fault).startsWith("error")) {
+            EXPECT_EQ(ids.size(), 1);
+        }
+
         const auto next = run(*kkt, sale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
         EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
-        QObject::disconnect(kkt.get(), &Kkt::IDevice::taskEndExecute, nullptr, nullptr);
+        EXPECT_NE(requestIds(standIn, QStringLiteral("Complex")).last(), ids.first());
+    }
+}
+
+// A query (a custom or status task, not a document) whose reply is spoiled
+// fails at once with its own error: it is not sent again.
+TEST_F(KassatkaRegister, ASpoiledQueryFailsWithoutBeingSentAgain)
+{
+    auto kkt = device();
+    ASSERT_FALSE(standIn.control(QStringLiteral("fault not-json GetTableData 3")).join("").startsWith("ERR"));
+    const auto table = run(*kkt, QSharedPointer<Kkt::CustomTask>::create(QStringLiteral("GetTableData"),
+                                                                         QJsonObject{{"Table", 100}, {"Row", 1}}));
+    EXPECT_EQ(table.errorCode, KassatkaKkt_driver::UnreadableReply);
+    EXPECT_EQ(table.error, QStringLiteral("Ответ кассы не удалось прочитать"));
+    EXPECT_EQ(requestIds(standIn, QStringLiteral("GetTableData")).size(), 1);
+}
+
+// The marking-code check: one code validated by the register, for a sale or a
+// sale return by the item's estimated status; a code the register rejects is
+// an error with the register's text.
+TEST_F(KassatkaRegister, MarkingCodeCheck)
+{
+    struct Case
+    {
+        QByteArray code;
+        int status;
+        int documentType;
+        int errorCode;
+    };
+    const QByteArray rejected("MDEwNDYwMDQzOTkzMTI1NjIxNUpnWEo1LlQ=");
+    const Case cases[] = {
+        {"MDEwNDYwMDQzOTkzMTI1NjIxNUpnWEo1LlQx", 0, 0, 0}, // a piece article sold
+        {"MDEwNDYwMDQzOTkzMTI1NjIxNUpnWEo1LlQx", 2, 2, 0}, // a piece article returned
+        {"MDEwNDYwMDQzOTkzMTI1NjIxNUpnWEo1LlQx", 5, 0, 0}, // any other status: a sale
+        {rejected, 0, 0, 51},
+        {"", 0, 0, 51},
+    };
+    ASSERT_FALSE(standIn.control(QStringLiteral("reject-code ") + QString::fromLatin1(rejected)).join("").startsWith("ERR"));
+    auto kkt = device();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.toStdString() + " status " + std::to_string(c.status));
+        standIn.control(QStringLiteral("clear"));
+        const qsizetype checked = standIn.records(QStringLiteral("marking")).size();
+        const auto answer = run(*kkt, QSharedPointer<Kkt::MarkingCheckTask>::create(c.code, c.status));
+        EXPECT_EQ(answer.errorCode, c.errorCode) << answer.error.toStdString();
+        EXPECT_EQ(answer.error.isEmpty(), c.errorCode == 0) << answer.error.toStdString();
+        const QList<QJsonObject> marking = standIn.records(QStringLiteral("marking"));
+        ASSERT_EQ(marking.size(), checked + 1);
+        EXPECT_EQ(marking.last().value("code").toString(), QString::fromLatin1(c.code));
+        EXPECT_EQ(marking.last().value("document_type").toInt(), c.documentType);
+        QList<QJsonObject> requests = standIn.records(QStringLiteral("requests"));
+        requests.removeIf([](const QJsonObject& request) { return request.value("path") == "NoOperation"; });
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests.first().value("path").toString(), QStringLiteral("PrepareMarkingCodes"));
+        const QJsonObject body = requests.first().value("body").toObject();
+        EXPECT_EQ(body.value("Password").toInt(), 30);
+        EXPECT_EQ(body.value("CleanMarkingCodesId"), QJsonValue(false));
+        const QJsonObject sent = body.value("MarkingCodes").toArray().first().toObject();
+        EXPECT_EQ(sent.value("Qty").toInt(), 1000);
+        EXPECT_EQ(sent.value("Unit").toInt(), 0);
     }
 }
 
@@ -285,8 +388,9 @@ TEST(KassatkaReceipt, DocumentTypesCorrectionTotalsAndPayments)
         EXPECT_EQ(body.value("DocumentType").toInt(), c.documentType);
         const bool isCorrection = c.correction && c.type != "other";
         EXPECT_EQ(body.contains("Correction"), isCorrection);
-        if (isCorrection)
+        if (isCorrection) {
             EXPECT_EQ(body.value("Tax").toArray(), QJsonArray({4938, 0, 0, 0, 0, 0}));
+        }
         EXPECT_EQ(body.value("Cash").toArray(), QJsonArray({100, 200}));
         EXPECT_EQ(body.value("NonCash").toArray(), QJsonArray({5000}));
         const QJsonObject line = body.value("Lines").toArray().first().toObject();

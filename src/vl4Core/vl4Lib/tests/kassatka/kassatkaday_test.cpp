@@ -8,6 +8,7 @@
 
 #include "registerdayfixture.h"
 
+#include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/makers/kassatka/kassatkakktdevice.h"
 #include "kassatkastandin.h"
 
@@ -180,10 +181,7 @@ TEST_F(KassatkaDay, HttpsWithAWrongCertificateIsRefused)
 // where the register did register the receipt, is that receipt: never a
 // receipt on the register that the terminal counts as failed. The next sale
 // goes through.
-// Disabled: an answer spoiled after the register made the receipt is reported
-// as a failed sale; the driver does not yet ask the register for the receipt
-// it holds (a repeated request with the same RequestId).
-TEST_F(KassatkaDay, DISABLED_BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
+TEST_F(KassatkaDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
 {
     KassatkaStandIn standIn;
     startOn(standIn);
@@ -218,6 +216,31 @@ TEST_F(KassatkaDay, DISABLED_BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
         EXPECT_EQ(sell(next), QString());
         EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
     }
+}
+
+// A marking code checked through the fiscal service: the register validates
+// it; a code it rejects fails the check with the register's text.
+TEST_F(KassatkaDay, AMarkingCodeIsCheckedByTheRegister)
+{
+    KassatkaStandIn standIn;
+    startOn(standIn);
+    const QByteArray good("MDEwNDYwMDQzOTkzMTI1NjIxNUpnWEo1LlQx");
+    const QByteArray rejected("MDEwNDYwMDQzOTkzMTI1NjIxNUpnWEo1LlQ=");
+    ASSERT_FALSE(standIn.control(QStringLiteral("reject-code ") + QString::fromLatin1(rejected)).join("").startsWith("ERR"));
+    const struct
+    {
+        QByteArray code;
+        QString failure;
+    } cases[] = {{good, QString()}, {rejected, QStringLiteral("Код маркировки не прошёл проверку / ")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        EXPECT_EQ(failureOf(kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::MarkingCheckTask>::create(c.code, 0))),
+                  c.failure);
+        const QList<QJsonObject> checked = standIn.records(QStringLiteral("marking"));
+        ASSERT_FALSE(checked.isEmpty());
+        EXPECT_EQ(checked.last().value("code").toString(), QString::fromLatin1(c.code));
+    }
+    EXPECT_EQ(standIn.records(QStringLiteral("marking")).size(), 2);
 }
 
 } // namespace

@@ -157,7 +157,9 @@ protected:
         const QMetaObject::Connection reset =
             QObject::connect(kkt->registers(), &QAbstractItemModel::modelReset, [&loaded] { loaded = true; });
         kkt->run();
-        EXPECT_TRUE(waitUntil([&] { return loaded; }));
+        // A reset of the list may come from an earlier load still on its way:
+        // the list is loaded when it holds the registers now in the store.
+        EXPECT_TRUE(waitUntil([&] { return loaded && kkt->deviceCount() == expected; }));
         QObject::disconnect(reset);
         ASSERT_EQ(kkt->deviceCount(), expected);
         for (Kkt::IDevice* device : kkt->registers()->devices())
