@@ -88,6 +88,19 @@ static void cashAndReports(void *handle)
                         L"\"name\": \"Вода\", \"price\": 10, \"quantity\": 1, \"amount\": 10}], "
                         L"\"payments\": [{\"type\": \"cash\", \"sum\": 5}]}",
                 LIBRVK_ERROR_NOT_FULLY_PAID, L"Чек оплачен не полностью");
+    /* A sale with buyer, agent and supplier data, and the size check of a sale. */
+    expectAnswer(handle, L"{\"type\": \"sell\", \"clientInfo\": {\"emailOrPhone\": \"a@b.ru\", \"name\": \"ООО Ромашка\"}, "
+                         L"\"supplierInfo\": {\"phones\": [\"+7222\"]}, \"items\": [{\"type\": \"position\", \"name\": \"Сыр\", "
+                         L"\"price\": 10, \"quantity\": 1, \"amount\": 10, \"agentInfo\": {\"agents\": [\"attorney\"]}, "
+                         L"\"supplierInfo\": {\"name\": \"Поставщик\", \"vatin\": \"500100732259\"}}], "
+                         L"\"payments\": [{\"type\": \"cash\", \"sum\": 10}]}", L"");
+    /* The size check registers nothing: the register answers the size, or refuses the virtual mode
+     * it does not have. */
+    if (run(handle, L"{\"type\": \"sell\", \"checkSize\": true, \"items\": [{\"type\": \"position\", \"name\": \"Сыр\", "
+                    L"\"price\": 10, \"quantity\": 1, \"amount\": 10}], \"payments\": [{\"type\": \"cash\", \"sum\": 10}]}") == 0)
+        CHECK(wcsstr(answer, L"{\"receiptPercentageSize\":") == answer);
+    else
+        CHECK(librvk_error_code(handle) == LIBRVK_ERROR_NOT_SUPPORTED);
     /* A non-fiscal document of text lines and a barcode. */
     expectAnswer(handle, L"{\"type\": \"nonFiscal\", \"items\": [{\"type\": \"text\", \"text\": \"Стол 12\", "
                          L"\"alignment\": \"center\", \"doubleWidth\": true}, {\"type\": \"position\"}, "
@@ -95,7 +108,7 @@ static void cashAndReports(void *handle)
     /* A method call with typed parameters; its answer lists the output parameters. */
     CHECK(run(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_query_data\", "
                       L"\"params\": [{\"id\": 65587, \"type\": 0, \"value\": 1}]}") == 0);
-    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":310.5}]}");
+    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":320.5}]}");
     expectAnswer(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_line_feed\", \"params\": []}", L"");
     expectError(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_open\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR,
                 L"Ошибка парсинга запроса (некорректное значение поля \"methodName\" (librvk_open))");
@@ -105,6 +118,9 @@ static void cashAndReports(void *handle)
     expectError(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_report\", "
                         L"\"params\": [{\"id\": 65546, \"type\": 0, \"value\": 11}]}", LIBRVK_ERROR_NOT_SUPPORTED, NULL);
 }
+
+/* The head of a sale task with one position, open for more keys of the position. */
+#define POSITION L"{\"type\": \"sell\", \"items\": [{\"type\": \"position\", \"price\": 1, \"quantity\": 1, \"amount\": 1, "
 
 static void validatorMessages(void *handle)
 {
@@ -141,6 +157,24 @@ static void validatorMessages(void *handle)
         {L"{\"type\": \"sell\", \"items\": [], \"payments\": [], \"operationInfo\": {\"dateTime\": \"2024-03-15\"}}",
          L"Некорректное значение поля \"operationInfo.dateTime\" (2024-03-15)"},
         {L"{\"type\": \"sell\", \"items\": {}}", L"Поле \"items\" имеет неверный тип (ожидается \"array\")"},
+        /* Agent, supplier, sales notice, marking and industry data. */
+        {POSITION L"\"agentInfo\": {\"payingAgent\": {\"phones\": [\"1\", 2]}}}], \"payments\": []}",
+         L"Поле \"items[0].agentInfo.payingAgent.phones[1]\" имеет неверный тип (ожидается \"string\")"},
+        {L"{\"type\": \"sell\", \"agentInfo\": {\"agents\": [\"spy\"]}, \"items\": [], \"payments\": []}",
+         L"Некорректное значение поля \"agentInfo.agents[0]\" (spy)"},
+        {L"{\"type\": \"sell\", \"supplierInfo\": {\"supplierPrint\": 1}, \"items\": [], \"payments\": []}",
+         L"Поле \"supplierInfo.supplierPrint\" имеет неверный тип (ожидается \"boolean|undefined\")"},
+        {L"{\"type\": \"sell\", \"salesNotice\": {\"userAttribute\": {\"name\": 1}}, \"items\": [], \"payments\": []}",
+         L"Поле \"salesNotice.userAttribute.name\" имеет неверный тип (ожидается \"string|undefined\")"},
+        {POSITION L"\"imcParams\": {\"imcType\": 5}}], \"payments\": []}", L"Поле \"items[0].imcParams.imc\" отсутствует"},
+        {POSITION L"\"imcParams\": {\"imc\": \"x\", \"imcBarcode\": \"@@\"}}], \"payments\": []}",
+         L"Некорректное значение поля \"items[0].imcParams.imcBarcode\" (not-base64-string)"},
+        {POSITION L"\"imcParams\": {\"imc\": \"x\", \"itemInfoCheckResult\": {\"imcCheckFlag\": true}}}], \"payments\": []}",
+         L"Поле \"items[0].imcParams.itemInfoCheckResult.imcCheckResult\" отсутствует"},
+        {POSITION L"\"industryInfo\": [{\"date\": \"15/03\"}]}], \"payments\": []}",
+         L"Некорректное значение поля \"items[0].industryInfo.date\" (15/03)"},
+        {POSITION L"\"customParameters\": [{\"id\": \"1\", \"value\": \"a\"}]}], \"payments\": []}",
+         L"Поле \"items[0].customParameters.id\" имеет неверный тип (ожидается \"number\")"},
     };
     size_t i;
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i)

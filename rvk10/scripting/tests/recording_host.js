@@ -1,6 +1,6 @@
 // A stand-in for the driver under the task scripts: the host object Rvk with its driver
 // operations recorded (each with the parameters set before it) instead of run. Parameters:
-// failing (operation name to error code), outputs (parameter id to value), task (the task),
+// failing (operation name to error code, see failureOf), outputs (parameter id to value), task (the task),
 // module and entry (what to run; without them the execute entry of the task script placed
 // before this text). Answers the calls and the task's result object.
 var calls = [];
@@ -11,11 +11,23 @@ var outputs = __scriptParams.outputs || {};
 var real = Rvk;
 var fake = Object.create(real);
 
+var counts = {};
+
+// failing[name] is an error code, or {error, after}: the error from the call after the first
+// `after` ones on.
+function failureOf(name) {
+    var rule = failing[name];
+    counts[name] = (counts[name] || 0) + 1;
+    if (rule !== null && typeof rule === 'object')
+        return counts[name] > rule.after ? rule.error : 0;
+    return rule || 0;
+}
+
 function record(name) {
     return function () {
         calls.push({call: name, params: pending});
         pending = [];
-        lastError = failing[name] || 0;
+        lastError = failureOf(name);
         return lastError ? -1 : 0;
     };
 }

@@ -3,9 +3,9 @@
 var utils = require('rvk10_utils');
 var items = require('rvk10_items');
 var v = require('rvk10_validators');
+var size = require('rvk10_base_receipt_size');
 
 var IGNORE = Rvk.IGNORE_IF_EMPTY;
-var DATE = /^\d{4}.\d{2}.\d{2}$/;
 var DATE_TIME = /^\d{4}.\d{2}.\d{2} \d{2}.\d{2}.\d{2}$/;
 var CLIENT_KEYS = ['emailOrPhone', 'name', 'vatin', 'birthDate', 'citizenship', 'identityDocumentCode',
                    'identityDocumentData', 'address'];
@@ -49,7 +49,7 @@ function validateFields(task) {
     v.mustBooleanOrMissing(task.validateMarkingCodes, 'validateMarkingCodes');
     v.mustBooleanOrMissing(task.internet, 'internet');
     v.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', function (client) {
-        CLIENT_KEYS.forEach(function (key) { v.mustStringOrMissing(client[key], key); });
+        v.mustStringsOrMissing(client, CLIENT_KEYS);
     });
     v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', function (operation) {
         v.mustNumberOrMissing(operation.id, 'id');
@@ -58,23 +58,13 @@ function validateFields(task) {
         if (typeof operation.dateTime === 'string' && !DATE_TIME.test(operation.dateTime))
             throw v.InvalidJsonValueError('dateTime', operation.dateTime);
     });
-    v.mustArrayOrMissing(task.industryInfo, 'industryInfo');
-    (task.industryInfo || []).forEach(function (info) {
-        v.within('industryInfo', function () {
-            ['fois', 'number', 'industryAttribute'].forEach(function (key) { v.mustStringOrMissing(info[key], key); });
-            v.mustStringOrMissing(info.date, 'date');
-            if (typeof info.date === 'string' && !DATE.test(info.date))
-                throw v.InvalidJsonValueError('date', info.date);
-        });
-        if (typeof info.date === 'string' && info.date.split('.').length === 3)
-            info.date = info.date.split('.').reverse().join('.');
-    });
+    v.validateIndustryInfo(task.industryInfo);
     v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', function (company) {
         v.mustStringOrMissing(company.email, 'email');
     });
-    v.mustObjectOrMissing(task.agentInfo, 'agentInfo');
-    v.mustObjectOrMissing(task.supplierInfo, 'supplierInfo');
-    v.mustObjectOrMissing(task.salesNotice, 'salesNotice');
+    v.mustObjectOrMissingValidator(task.agentInfo, 'agentInfo', v.validateAgentInfo);
+    v.mustObjectOrMissingValidator(task.supplierInfo, 'supplierInfo', v.validateSupplierInfo);
+    v.mustObjectOrMissingValidator(task.salesNotice, 'salesNotice', v.validateSalesNotice);
     v.mustArray(task.items, 'items');
     v.eachElement(task.items, 'items', validateItem);
     v.mustArray(task.payments, 'payments');
@@ -95,13 +85,8 @@ function validateFields(task) {
         v.validatePreItems(task.preItems);
     if (!v.isMissing(task.postItems))
         v.validatePostItems(task.postItems);
-    v.mustArrayOrMissing(task.customParameters, 'customParameters');
-    (task.customParameters || []).forEach(function (p) {
-        v.within('customParameters', function () {
-            v.mustNumber(p.id, 'id');
-            v.mustString(p.value, 'value');
-        });
-    });
+    v.validateCustomParameters(task.customParameters);
+    size.logTaskSize(task, false);
 }
 
 function validate(task) {
@@ -123,31 +108,39 @@ function cancelOpenReceipt() {
     return null;
 }
 
+// The index of the last position, -1 when the receipt has none.
 function lastPositionIndex(list) {
     var index = list.length - 1;
-    while (index > 0 && list[index].type !== 'position')
+    while (index >= 0 && list[index].type !== 'position')
         --index;
     return index;
 }
 
-function setReceiptParameters(task) {
-    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_TYPE, utils.RECEIPT_TYPES[task.type]);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_USE_VAT18, task.useVAT18, IGNORE);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_MERGE_POSITIONS, task.mergePositions, IGNORE);
-    if (task.taxationType)
-        Rvk.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
-    Rvk.setParam(1125, task.internet, IGNORE);
-    if (task.clientInfo) {
-        Rvk.setParam(1008, task.clientInfo.emailOrPhone, IGNORE);
-        Rvk.setParam(1227, task.clientInfo.name, IGNORE);
-        Rvk.setParam(1228, task.clientInfo.vatin, IGNORE);
+// The sales notice of a receipt with marked positions, when it has anything to say.
+function writeSalesNotice(task, composites) {
+    var empty = true;
+    var notice = task.salesNotice || {};
+    if (!v.isMissing(notice.userAttribute)) {
+        Rvk.setParam(1085, notice.userAttribute.name, IGNORE);
+        Rvk.setParam(1086, notice.userAttribute.value, IGNORE);
+        Rvk.utilFormTlv();
+        Rvk.setParam(1084, Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE));
+        empty = false;
     }
-    if (task.companyInfo)
-        Rvk.setParam(1117, task.companyInfo.email, IGNORE);
-    Rvk.setParam(1009, task.paymentsAddress, IGNORE);
-    Rvk.setParam(1187, task.paymentsPlace, IGNORE);
-    Rvk.setParam(1036, task.machineNumber, IGNORE);
+    if (notice.timeZone !== undefined && notice.timeZone !== null) {
+        Rvk.setParam(1011, notice.timeZone);
+        empty = false;
+    }
+    if (!v.isMissing(task.clientInfo) && typeof task.clientInfo.vatin === 'string') {
+        Rvk.setParam(1228, task.clientInfo.vatin);
+        empty = false;
+    }
+    composites.industry.forEach(function (bytes) {
+        Rvk.setParam(1261, bytes);
+        empty = false;
+    });
+    if (!empty)
+        Rvk.writeSalesNotice();
 }
 
 // Runs the elements of the receipt; answers the running total, or the failure.
@@ -168,7 +161,7 @@ function executeElements(task, state) {
             continue;
         }
         if (item.type === 'text' || item.type === 'barcode' || item.type === 'pictureFromMemory') {
-            var defer = item.type === 'text' && i > last ? items.LIBRVK_DEFER_AFTER_POSITIONS : Rvk.LIBRVK_DEFER_NONE;
+            var defer = item.type === 'text' && last >= 0 && i > last ? items.LIBRVK_DEFER_AFTER_POSITIONS : Rvk.LIBRVK_DEFER_NONE;
             result = items.executePrintItem(item, item.type === 'text' ? defer : undefined);
             if (result.isError && !task.ignoreNonFiscalPrintErrors)
                 return result;
@@ -213,11 +206,16 @@ function executeReceipt(task) {
     var invalid = v.check(task, validateFields);
     if (invalid)
         return invalid;
-    if (task.checkSize || task.validateMarkingCodes)
+    if (task.checkSize === true)
+        return size.executeReceiptSize(task);
+    if (task.validateMarkingCodes)
         return Rvk.result(Rvk.LIBRVK_ERROR_NOT_SUPPORTED);
     var failed = cancelOpenReceipt();
     if (failed)
         return failed;
+    var version = items.ffdVersion();
+    if (version === undefined)
+        return Rvk.error();
     if (task.operator && !v.isMissing(task.operator)) {
         Rvk.setParam(1021, task.operator.name);
         Rvk.setParam(1203, task.operator.vatin, IGNORE);
@@ -230,7 +228,10 @@ function executeReceipt(task) {
         if (!v.isMissing(task.postItems))
             items.executePostItems(task.postItems);
     }
-    setReceiptParameters(task);
+    var composites = size.buildComposites(task, version);
+    if (composites.failure)
+        return composites.failure;
+    size.setReceiptParams(task, version, composites, true);
     var opened = Rvk.openReceipt();
     var shiftAutoOpened = Rvk.getParamBool(Rvk.LIBRVK_PARAM_SHIFT_AUTO_OPENED);
     if (opened < 0)
@@ -239,6 +240,8 @@ function executeReceipt(task) {
     failed = executeElements(task, state);
     if (failed)
         return exitWithCancelation(failed);
+    if (state.marked)
+        writeSalesNotice(task, composites);
     var total = typeof task.total === 'number' ? task.total : state.total;
     Rvk.setParam(Rvk.LIBRVK_PARAM_SUM, total);
     if (Rvk.receiptTotal() < 0)
@@ -259,16 +262,9 @@ function executeReceipt(task) {
     failed = executePayments(task, false) || executePayments(task, true);
     if (failed)
         return exitWithCancelation(failed);
-    var addInfo = task.paymentsAddInfo || [];
-    for (var k = 0; k < addInfo.length; ++k) {
-        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_TYPE, Rvk.LIBRVK_PT_ADD_INFO);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_SUM, addInfo[k].sum);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_PAYMENT_METHOD, addInfo[k].paymentMethod);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_ID, addInfo[k].electronicallyId);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_ADD_INFO, addInfo[k].electronicallyAddInfo, IGNORE);
-        if (Rvk.payment() < 0)
-            return exitWithCancelation(Rvk.error());
-    }
+    failed = size.executeAddInfoPayments(task, false);
+    if (failed)
+        return exitWithCancelation(failed);
     (task.customParameters || []).forEach(function (p) { Rvk.setUserParam(p.id, p.value); });
     if (Rvk.closeReceipt() < 0) {
         var closeError = Rvk.error();

@@ -358,6 +358,7 @@ exports.getOfdExchangeErrors = getOfdExchangeErrors;
 exports.getFiscalDocumentResult = getFiscalDocumentResult;
 exports.makeDotPath = makeDotPath;
 exports.extractKeyValue = extractKeyValue;
+exports.tagText = tagText;
 exports.parseTaxType = function (v) { return parseFrom(TAX_TYPES, v); };
 exports.parsePaymentType = function (v) { return parseFrom(PAYMENT_TYPES, v); };
 exports.parsePaymentMethod = function (v) { return parseFrom(PAYMENT_METHODS, v); };

@@ -260,6 +260,94 @@ function validateProductCodes(codes) {
         throw InvalidJsonValueError('codes[]', 'collision of array and tags');
 }
 
+var AGENT_WORDS = Object.keys(utils.AGENT_TYPES);
+var DATE = /^\d{4}.\d{2}.\d{2}$/;
+
+// Each of the keys of the object a text, or missing.
+function mustStringsOrMissing(object, keys) {
+    keys.forEach(function (key) { mustStringOrMissing(object[key], key); });
+}
+
+// A list of phone texts.
+function validatePhones(phones, name) {
+    mustArrayOrMissing(phones, name);
+    eachElement(phones || [], name, function (phone) { mustString(phone, ''); });
+}
+
+function validateAgentInfo(info) {
+    mustArrayOrMissing(info.agents, 'agents');
+    eachElement(info.agents || [], 'agents', function (agent) { mustStringValues(agent, '', AGENT_WORDS); });
+    mustBooleanOrMissing(info.agentsPrint, 'agentsPrint');
+    mustBooleanOrMissing(info.agentDataPrint, 'agentDataPrint');
+    mustObjectOrMissingValidator(info.payingAgent, 'payingAgent', function (agent) {
+        mustStringOrMissing(agent.operation, 'operation');
+        validatePhones(agent.phones, 'phones');
+    });
+    mustObjectOrMissingValidator(info.receivePaymentsOperator, 'receivePaymentsOperator', function (operator) {
+        validatePhones(operator.phones, 'phones');
+    });
+    mustObjectOrMissingValidator(info.moneyTransferOperator, 'moneyTransferOperator', function (operator) {
+        mustStringsOrMissing(operator, ['name', 'address', 'vatin']);
+        validatePhones(operator.phones, 'phones');
+    });
+}
+
+function validateSupplierInfo(info) {
+    mustStringsOrMissing(info, ['name', 'vatin']);
+    mustBooleanOrMissing(info.supplierPrint, 'supplierPrint');
+    mustBooleanOrMissing(info.supplierVatinPrint, 'supplierVatinPrint');
+    validatePhones(info.phones, 'phones');
+}
+
+function validateSalesNotice(notice) {
+    mustObjectOrMissingValidator(notice.userAttribute, 'userAttribute', function (attribute) {
+        mustStringsOrMissing(attribute, ['name', 'value']);
+    });
+}
+
+// The industry data of a receipt or a position; a dotted date (year.month.day) is turned round
+// into day.month.year in the task, the form the register takes.
+function validateIndustryInfo(list) {
+    mustArrayOrMissing(list, 'industryInfo');
+    (list || []).forEach(function (info) {
+        within('industryInfo', function () {
+            mustStringsOrMissing(info, ['fois', 'number', 'industryAttribute']);
+            mustStringOrMissing(info.date, 'date');
+            if (typeof info.date === 'string' && !DATE.test(info.date))
+                throw InvalidJsonValueError('date', info.date);
+        });
+        if (typeof info.date === 'string' && info.date.split('.').length === 3)
+            info.date = info.date.split('.').reverse().join('.');
+    });
+}
+
+function validateCustomParameters(list) {
+    mustArrayOrMissing(list, 'customParameters');
+    (list || []).forEach(function (p) {
+        within('customParameters', function () {
+            mustNumber(p.id, 'id');
+            mustString(p.value, 'value');
+        });
+    });
+}
+
+var CHECK_RESULT_FLAGS = ['imcCheckFlag', 'imcCheckResult', 'imcStatusInfo', 'imcEstimatedStatusCorrect',
+                          'ecrStandAloneFlag'];
+
+function validateImcParams(imc) {
+    mustString(imc.imc, 'imc');
+    mustDictValueOrMissing(imc.imcType, 'imcType', utils.MARKING_CODE_TYPES_1_2);
+    mustStringOrMissing(imc.itemFractionalAmount, 'itemFractionalAmount');
+    mustDictValueOrMissing(imc.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
+    mustNumberOrMissing(imc.imcModeProcessing, 'imcModeProcessing');
+    mustStringOrMissing(imc.imcBarcode, 'imcBarcode');
+    if (typeof imc.imcBarcode === 'string' && !isBase64(imc.imcBarcode))
+        throw InvalidJsonValueError('imcBarcode', 'not-base64-string');
+    mustObjectOrMissingValidator(imc.itemInfoCheckResult, 'itemInfoCheckResult', function (result) {
+        CHECK_RESULT_FLAGS.forEach(function (key) { mustBoolean(result[key], key); });
+    });
+}
+
 function validatePositionItem(item) {
     mustStringOrMissing(item.name, 'name');
     mustNumber(item.price, 'price');
@@ -283,10 +371,13 @@ function validatePositionItem(item) {
         mustString(code.mark, 'mark');
         mustDictValueOrMissing(code.type, 'type', utils.MARKING_CODE_TYPES);
     });
+    mustObjectOrMissingValidator(item.imcParams, 'imcParams', validateImcParams);
     mustObjectOrMissingValidator(item.tax, 'tax', function (tax) {
         mustDictValue(tax.type, 'type', utils.TAX_TYPES);
         mustNumberOrMissing(tax.sum, 'sum');
     });
+    mustObjectOrMissingValidator(item.agentInfo, 'agentInfo', validateAgentInfo);
+    mustObjectOrMissingValidator(item.supplierInfo, 'supplierInfo', validateSupplierInfo);
     mustStringOrMissing(item.additionalAttribute, 'additionalAttribute');
     mustBooleanOrMissing(item.additionalAttributePrint, 'additionalAttributePrint');
     mustNumberOrMissing(item.exciseSum, 'exciseSum');
@@ -294,16 +385,17 @@ function validatePositionItem(item) {
         throw InvalidJsonValueError('exciseSum', item.exciseSum);
     mustStringOrMissing(item.countryCode, 'countryCode');
     mustStringOrMissing(item.customsDeclaration, 'customsDeclaration');
+    validateIndustryInfo(item.industryInfo);
     mustObjectOrMissingValidator(item.productCodes, 'productCodes', validateProductCodes);
     ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'].forEach(function (key) {
         mustNumberOrMissing(item[key], key);
     });
+    validateCustomParameters(item.customParameters);
     mustDictValueOrMissing(item.positionForm, 'positionForm', utils.REGISTRATION_POSITION_FORM);
 }
 
 function validateUserAttributeItem(item) {
-    mustStringOrMissing(item.name, 'name');
-    mustStringOrMissing(item.value, 'value');
+    mustStringsOrMissing(item, ['name', 'value']);
     mustBooleanOrMissing(item.print, 'print');
 }
 
@@ -313,8 +405,7 @@ function validateAdditionalAttributeItem(item) {
 }
 
 function validateAdditionalAttributeReport(item) {
-    mustStringOrMissing(item.name, 'name');
-    mustStringOrMissing(item.value, 'value');
+    mustStringsOrMissing(item, ['name', 'value']);
 }
 
 // The task's answer for a failed check: error 501 with the message naming the field; any other
@@ -361,6 +452,7 @@ exports.mustObject = mustObject;
 exports.mustNumberOrMissing = mustNumberOrMissing;
 exports.mustBooleanOrMissing = mustBooleanOrMissing;
 exports.mustStringOrMissing = mustStringOrMissing;
+exports.mustStringsOrMissing = mustStringsOrMissing;
 exports.mustObjectOrMissing = mustObjectOrMissing;
 exports.mustArray = mustArray;
 exports.mustByteArray = mustByteArray;
@@ -384,6 +476,12 @@ exports.validatePreItems = validatePreItems;
 exports.validatePostItems = validatePostItems;
 exports.validateOperator = validateOperator;
 exports.validatePositionItem = validatePositionItem;
+exports.validateAgentInfo = validateAgentInfo;
+exports.validateSupplierInfo = validateSupplierInfo;
+exports.validateSalesNotice = validateSalesNotice;
+exports.validateIndustryInfo = validateIndustryInfo;
+exports.validateCustomParameters = validateCustomParameters;
+exports.validateImcParams = validateImcParams;
 exports.validateUserAttributeItem = validateUserAttributeItem;
 exports.validateAdditionalAttributeItem = validateAdditionalAttributeItem;
 exports.validateAdditionalAttributeReport = validateAdditionalAttributeReport;
