@@ -94,6 +94,12 @@ static void cashAndReports(void *handle)
                          L"\"price\": 10, \"quantity\": 1, \"amount\": 10, \"agentInfo\": {\"agents\": [\"attorney\"]}, "
                          L"\"supplierInfo\": {\"name\": \"Поставщик\", \"vatin\": \"500100732259\"}}], "
                          L"\"payments\": [{\"type\": \"cash\", \"sum\": 10}]}", L"");
+    /* Corrections: a sale correction of payments only, and return corrections refused by a register
+     * below format 1.1. */
+    expectAnswer(handle, L"{\"type\": \"sellCorrection\", \"correctionType\": \"self\", \"correctionBaseName\": \"Акт\", "
+                         L"\"correctionBaseDate\": \"2023.11.05\", \"payments\": [{\"type\": \"cash\", \"sum\": 5}]}", L"");
+    expectError(handle, L"{\"type\": \"buyReturnCorrection\", \"payments\": []}", LIBRVK_ERROR_INVALID_RECEIPT_TYPE,
+                L"Неверный тип чека");
     /* The size check registers nothing: the register answers the size, or refuses the virtual mode
      * it does not have. */
     if (run(handle, L"{\"type\": \"sell\", \"checkSize\": true, \"items\": [{\"type\": \"position\", \"name\": \"Сыр\", "
@@ -108,7 +114,7 @@ static void cashAndReports(void *handle)
     /* A method call with typed parameters; its answer lists the output parameters. */
     CHECK(run(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_query_data\", "
                       L"\"params\": [{\"id\": 65587, \"type\": 0, \"value\": 1}]}") == 0);
-    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":320.5}]}");
+    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":325.5}]}");
     expectAnswer(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_line_feed\", \"params\": []}", L"");
     expectError(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_open\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR,
                 L"Ошибка парсинга запроса (некорректное значение поля \"methodName\" (librvk_open))");

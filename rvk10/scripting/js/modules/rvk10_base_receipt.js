@@ -4,6 +4,7 @@ var utils = require('rvk10_utils');
 var items = require('rvk10_items');
 var v = require('rvk10_validators');
 var size = require('rvk10_base_receipt_size');
+var steps = require('rvk10_tasks');
 
 var IGNORE = Rvk.IGNORE_IF_EMPTY;
 var DATE_TIME = /^\d{4}.\d{2}.\d{2} \d{2}.\d{2}.\d{2}$/;
@@ -36,11 +37,32 @@ function validatePayment(payment) {
         v.validatePrintItems(payment.printItems, 'printItems');
 }
 
-function validateFields(task) {
+// The taxes, the pre- and post-items and the custom parameters of a receipt or a correction.
+function validateClosingParts(task) {
+    v.mustArrayOrMissing(task.taxes, 'taxes');
+    v.eachElement(task.taxes || [], 'taxes', function (tax) {
+        v.mustDictValue(tax.type, 'type', utils.TAX_TYPES);
+        v.mustNumber(tax.sum, 'sum');
+    });
+    if (!v.isMissing(task.preItems))
+        v.validatePreItems(task.preItems);
+    if (!v.isMissing(task.postItems))
+        v.validatePostItems(task.postItems);
+    v.validateCustomParameters(task.customParameters);
+}
+
+// The checks of a receipt, or with form.correction of a correction, whose own keys
+// form.validateCorrection checks in place of checkSize.
+function validateFields(task, form) {
+    var correction = !!(form && form.correction);
     v.validateOperator(task.operator);
-    ['checkSize', 'ignoreNonFiscalPrintErrors', 'electronically', 'mergePositions', 'useVAT18'].forEach(function (key) {
+    if (!correction)
+        v.mustBooleanOrMissing(task.checkSize, 'checkSize');
+    ['ignoreNonFiscalPrintErrors', 'electronically', 'mergePositions', 'useVAT18'].forEach(function (key) {
         v.mustBooleanOrMissing(task[key], key);
     });
+    if (correction)
+        form.validateCorrection(task);
     v.mustStringOrMissingValues(task.taxationType, 'taxationType', Object.keys(utils.TAXATION_TYPES));
     ['paymentsPlace', 'paymentsAddress', 'machineNumber'].forEach(function (key) {
         v.mustStringOrMissing(task[key], key);
@@ -64,33 +86,27 @@ function validateFields(task) {
     });
     v.mustObjectOrMissingValidator(task.agentInfo, 'agentInfo', v.validateAgentInfo);
     v.mustObjectOrMissingValidator(task.supplierInfo, 'supplierInfo', v.validateSupplierInfo);
-    v.mustObjectOrMissingValidator(task.salesNotice, 'salesNotice', v.validateSalesNotice);
+    if (!correction)
+        v.mustObjectOrMissingValidator(task.salesNotice, 'salesNotice', v.validateSalesNotice);
     v.mustArray(task.items, 'items');
     v.eachElement(task.items, 'items', validateItem);
     v.mustArray(task.payments, 'payments');
     v.eachElement(task.payments, 'payments', validatePayment);
-    v.mustArrayOrMissing(task.paymentsAddInfo, 'paymentsAddInfo');
-    v.eachElement(task.paymentsAddInfo || [], 'paymentsAddInfo', function (info) {
+    v.eachElement((!correction && v.mustArrayOrMissing(task.paymentsAddInfo, 'paymentsAddInfo')) || [],
+                  'paymentsAddInfo', function (info) {
         v.mustNumber(info.sum, 'sum');
         v.mustNumber(info.paymentMethod, 'paymentMethod');
         v.mustString(info.electronicallyId, 'electronicallyId');
         v.mustStringOrMissing(info.electronicallyAddInfo, 'electronicallyAddInfo');
     });
-    v.mustArrayOrMissing(task.taxes, 'taxes');
-    v.eachElement(task.taxes || [], 'taxes', function (tax) {
-        v.mustDictValue(tax.type, 'type', utils.TAX_TYPES);
-        v.mustNumber(tax.sum, 'sum');
-    });
-    if (!v.isMissing(task.preItems))
-        v.validatePreItems(task.preItems);
-    if (!v.isMissing(task.postItems))
-        v.validatePostItems(task.postItems);
-    v.validateCustomParameters(task.customParameters);
-    size.logTaskSize(task, false);
+    validateClosingParts(task);
+    var estimate = size.logTaskSize(task, correction);
+    if (correction && estimate > size.getMaxSize())
+        throw v.JsonSizeTooBig(estimate);
 }
 
-function validate(task) {
-    return v.check(task, validateFields) || Rvk.ok();
+function validate(task, form) {
+    return v.check(task, function (t) { validateFields(t, form); }) || Rvk.ok();
 }
 
 function exitWithCancelation(e) {
@@ -101,8 +117,10 @@ function exitWithCancelation(e) {
     return e;
 }
 
-function cancelOpenReceipt() {
-    Rvk.setParam(Rvk.LIBRVK_PARAM_CLEAR_MARKING_TABLE, false);
+// Cancels a receipt left open; keepMarks keeps the marking table of earlier marking tasks.
+function cancelOpenReceipt(keepMarks) {
+    if (keepMarks)
+        Rvk.setParam(Rvk.LIBRVK_PARAM_CLEAR_MARKING_TABLE, false);
     if (Rvk.cancelReceipt() < 0 && !utils.isNormalCancelError(Rvk.errorCode()))
         return Rvk.error();
     return null;
@@ -202,50 +220,23 @@ function executePayments(task, cash) {
     return null;
 }
 
-function executeReceipt(task) {
-    var invalid = v.check(task, validateFields);
-    if (invalid)
-        return invalid;
-    if (task.checkSize === true)
-        return size.executeReceiptSize(task);
-    if (task.validateMarkingCodes)
-        return Rvk.result(Rvk.LIBRVK_ERROR_NOT_SUPPORTED);
-    var failed = cancelOpenReceipt();
-    if (failed)
-        return failed;
-    var version = items.ffdVersion();
-    if (version === undefined)
-        return Rvk.error();
-    if (task.operator && !v.isMissing(task.operator)) {
-        Rvk.setParam(1021, task.operator.name);
-        Rvk.setParam(1203, task.operator.vatin, IGNORE);
-        if (Rvk.operatorLogin() < 0)
-            return Rvk.error();
-    }
-    if (task.electronically !== true) {
-        if (!v.isMissing(task.preItems))
-            items.executePreItems(task.preItems);
-        if (!v.isMissing(task.postItems))
-            items.executePostItems(task.postItems);
-    }
-    var composites = size.buildComposites(task, version);
-    if (composites.failure)
-        return composites.failure;
-    size.setReceiptParams(task, version, composites, true);
+function prePostStep(task) {
+    if (task.electronically !== true)
+        steps.prePostStep(task);
+}
+
+// The receipt's opening: null when it is open, else the failure; state.shiftAutoOpened is set.
+function openStep(state) {
     var opened = Rvk.openReceipt();
-    var shiftAutoOpened = Rvk.getParamBool(Rvk.LIBRVK_PARAM_SHIFT_AUTO_OPENED);
-    if (opened < 0)
-        return exitWithCancelation(Rvk.error());
-    var state = {total: 0, marked: false};
-    failed = executeElements(task, state);
-    if (failed)
-        return exitWithCancelation(failed);
-    if (state.marked)
-        writeSalesNotice(task, composites);
-    var total = typeof task.total === 'number' ? task.total : state.total;
+    state.shiftAutoOpened = Rvk.getParamBool(Rvk.LIBRVK_PARAM_SHIFT_AUTO_OPENED);
+    return opened < 0 ? Rvk.error() : null;
+}
+
+// Total, taxes, the paid check (unless paidCheck is false) and the payments of an open receipt.
+function settlementStep(task, total, paidCheck) {
     Rvk.setParam(Rvk.LIBRVK_PARAM_SUM, total);
     if (Rvk.receiptTotal() < 0)
-        return exitWithCancelation(Rvk.error());
+        return Rvk.error();
     var taxes = task.taxes || [];
     for (var i = 0; i < taxes.length; ++i) {
         if (taxes[i].sum === 0)
@@ -253,18 +244,19 @@ function executeReceipt(task) {
         Rvk.setParam(Rvk.LIBRVK_PARAM_TAX_TYPE, utils.parseTaxType(taxes[i].type));
         Rvk.setParam(Rvk.LIBRVK_PARAM_TAX_SUM, taxes[i].sum);
         if (Rvk.receiptTax() < 0)
-            return exitWithCancelation(Rvk.error());
+            return Rvk.error();
     }
-    var paid = 0;
-    task.payments.forEach(function (p) { paid += round2(p.sum); });
-    if (round2(paid) < round2(total))
-        return exitWithCancelation(Rvk.result(Rvk.LIBRVK_ERROR_NOT_FULLY_PAID));
-    failed = executePayments(task, false) || executePayments(task, true);
-    if (failed)
-        return exitWithCancelation(failed);
-    failed = size.executeAddInfoPayments(task, false);
-    if (failed)
-        return exitWithCancelation(failed);
+    if (paidCheck !== false) {
+        var paid = 0;
+        task.payments.forEach(function (p) { paid += round2(p.sum); });
+        if (round2(paid) < round2(total))
+            return Rvk.result(Rvk.LIBRVK_ERROR_NOT_FULLY_PAID);
+    }
+    return executePayments(task, false) || executePayments(task, true);
+}
+
+// The user parameters, the closing, and the fiscal result of the registered document.
+function closeStep(task, state) {
     (task.customParameters || []).forEach(function (p) { Rvk.setUserParam(p.id, p.value); });
     if (Rvk.closeReceipt() < 0) {
         var closeError = Rvk.error();
@@ -276,8 +268,64 @@ function executeReceipt(task) {
     // The receipt is registered: a register that cannot name the document afterwards leaves the
     // answer empty, never a failure that would have the receipt made again.
     var document = utils.getFiscalDocumentResult();
-    return Rvk.ok(document.isError ? undefined : document.result, {shiftAutoOpened: shiftAutoOpened});
+    return Rvk.ok(document.isError ? undefined : document.result, {shiftAutoOpened: state.shiftAutoOpened});
+}
+
+var RECEIPT_FORM = {
+    correction: false,
+    setParams: function (task, version, composites) { size.setReceiptParams(task, version, composites, true); }
+};
+
+// A receipt, or a correction of the new form: form.correction, form.validateCorrection and
+// form.setParams(task, version, composites) make the difference.
+function runReceipt(task, form) {
+    var invalid = v.check(task, function (t) { validateFields(t, form); });
+    if (invalid)
+        return invalid;
+    if (!form.correction && task.checkSize === true)
+        return size.executeReceiptSize(task);
+    if (task.validateMarkingCodes)
+        return Rvk.result(Rvk.LIBRVK_ERROR_NOT_SUPPORTED);
+    var failed = cancelOpenReceipt(true);
+    if (failed)
+        return failed;
+    var version = items.ffdVersion();
+    if (version === undefined)
+        return Rvk.error();
+    failed = steps.operatorStep(task);
+    if (failed)
+        return failed;
+    prePostStep(task);
+    var composites = size.buildComposites(task, version);
+    if (composites.failure)
+        return composites.failure;
+    form.setParams(task, version, composites);
+    var state = {total: 0, marked: false};
+    failed = openStep(state) || executeElements(task, state);
+    if (failed)
+        return exitWithCancelation(failed);
+    if (state.marked && !form.correction)
+        writeSalesNotice(task, composites);
+    var total = typeof task.total === 'number' ? task.total : state.total;
+    failed = settlementStep(task, total) || (!form.correction && size.executeAddInfoPayments(task, false));
+    if (failed)
+        return exitWithCancelation(failed);
+    return closeStep(task, state);
+}
+
+function executeReceipt(task) {
+    return runReceipt(task, RECEIPT_FORM);
 }
 
 exports.validate = validate;
+exports.validateFields = validateFields;
+exports.validateClosingParts = validateClosingParts;
+exports.validatePayment = validatePayment;
+exports.runReceipt = runReceipt;
+exports.cancelOpenReceipt = cancelOpenReceipt;
+exports.exitWithCancelation = exitWithCancelation;
+exports.prePostStep = prePostStep;
+exports.openStep = openStep;
+exports.settlementStep = settlementStep;
+exports.closeStep = closeStep;
 exports.executeReceipt = executeReceipt;

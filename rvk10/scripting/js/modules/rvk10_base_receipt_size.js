@@ -79,7 +79,7 @@ function correctionTaxSize(item) {
     if (v.isMissing(item.vat))
         return 0;
     v.mustObject(item.vat, 'vat');
-    v.mustString(item.vat.type, 'type');
+    v.within('vat', function () { v.mustString(item.vat.type, 'type'); });
     return 6 + 5;
 }
 
@@ -179,20 +179,12 @@ function buildComposites(task, ffdVersion) {
     return composites;
 }
 
-// The receipt's own parameters before its opening; withInternet false leaves tag 1125 out.
-function setReceiptParams(task, ffdVersion, composites, withInternet) {
-    var ffd12 = ffdVersion >= Rvk.LIBRVK_FFD_1_2;
-    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_TYPE, utils.RECEIPT_TYPES[task.type]);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_USE_VAT18, task.useVAT18, IGNORE);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_MERGE_POSITIONS, task.mergePositions, IGNORE);
-    if (task.taxationType)
-        Rvk.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
-    if (withInternet)
-        Rvk.setParam(1125, task.internet, IGNORE);
+// The buyer's tags (separate before format 1.2, else the buyer value), the operation and the
+// industry values.
+function setBuyerParams(task, ffdVersion, composites) {
     if (!v.isMissing(task.clientInfo)) {
         Rvk.setParam(1008, task.clientInfo.emailOrPhone, IGNORE);
-        if (!ffd12) {
+        if (ffdVersion < Rvk.LIBRVK_FFD_1_2) {
             Rvk.setParam(1227, task.clientInfo.name, IGNORE);
             Rvk.setParam(1228, task.clientInfo.vatin, IGNORE);
         } else if (composites.buyer !== undefined) {
@@ -202,23 +194,45 @@ function setReceiptParams(task, ffdVersion, composites, withInternet) {
     if (composites.operation !== undefined)
         Rvk.setParam(1270, composites.operation, IGNORE);
     composites.industry.forEach(function (bytes) { Rvk.setParam(1261, bytes); });
-    if (!v.isMissing(task.companyInfo))
-        Rvk.setParam(1117, task.companyInfo.email, IGNORE);
+}
+
+function setPlaceParams(task) {
     Rvk.setParam(1009, task.paymentsAddress, IGNORE);
     Rvk.setParam(1187, task.paymentsPlace, IGNORE);
     Rvk.setParam(1036, task.machineNumber, IGNORE);
+}
+
+// The agent sign (before format 1.2) and the agent's operator tags of a whole receipt.
+function setAgentParams(task, ffdVersion) {
     var agent = task.agentInfo;
-    if (!v.isMissing(agent)) {
-        if (!ffd12 && agent.agents !== undefined && agent.agents !== null) {
-            var sign = items.agentSign(agent.agents);
-            if (sign > 0)
-                Rvk.setParam(1057, sign);
-        }
-        items.setAgentOperators(agent);
+    if (v.isMissing(agent))
+        return;
+    if (ffdVersion < Rvk.LIBRVK_FFD_1_2 && agent.agents !== undefined && agent.agents !== null) {
+        var sign = items.agentSign(agent.agents);
+        if (sign > 0)
+            Rvk.setParam(1057, sign);
     }
+    items.setAgentOperators(agent);
+}
+
+// The receipt's own parameters before its opening; withInternet false leaves tag 1125 out.
+function setReceiptParams(task, ffdVersion, composites, withInternet) {
+    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_TYPE, utils.RECEIPT_TYPES[task.type]);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_USE_VAT18, task.useVAT18, IGNORE);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_MERGE_POSITIONS, task.mergePositions, IGNORE);
+    if (task.taxationType)
+        Rvk.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
+    if (withInternet)
+        Rvk.setParam(1125, task.internet, IGNORE);
+    setBuyerParams(task, ffdVersion, composites);
+    if (!v.isMissing(task.companyInfo))
+        Rvk.setParam(1117, task.companyInfo.email, IGNORE);
+    setPlaceParams(task);
+    setAgentParams(task, ffdVersion);
     var supplier = task.supplierInfo;
     if (!v.isMissing(supplier)) {
-        if (ffd12)
+        if (ffdVersion >= Rvk.LIBRVK_FFD_1_2)
             items.setPrintable(1226, supplier.vatin, supplier.supplierVatinPrint);
         items.setPhones(1171, supplier.phones);
     }
@@ -289,5 +303,8 @@ exports.getCorrectedTaskSize = getCorrectedTaskSize;
 exports.logTaskSize = logTaskSize;
 exports.buildComposites = buildComposites;
 exports.setReceiptParams = setReceiptParams;
+exports.setBuyerParams = setBuyerParams;
+exports.setPlaceParams = setPlaceParams;
+exports.setAgentParams = setAgentParams;
 exports.executeAddInfoPayments = executeAddInfoPayments;
 exports.executeReceiptSize = executeReceiptSize;
