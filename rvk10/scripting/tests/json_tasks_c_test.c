@@ -53,6 +53,10 @@ static void expectError(void *handle, const wchar_t *task, int code, const wchar
         CHECK_TEXT(description, text);
 }
 
+/* The parameters of one marking code. */
+#define MARKED_CODE L"{\"imc\": \"MDEwNDYwNzQyODc1ODUwMDIxc2JuUi1aZGVLRT0=\", \"itemEstimatedStatus\": \"itemPieceSold\", " \
+                    L"\"imcModeProcessing\": 0}"
+
 static void cashAndReports(void *handle)
 {
     expectAnswer(handle, L"{\"type\": \"cashIn\", \"cashSum\": 250.5}", L"{\"counters\":{\"cashSum\":250.5}}");
@@ -100,6 +104,17 @@ static void cashAndReports(void *handle)
                          L"\"correctionBaseDate\": \"2023.11.05\", \"payments\": [{\"type\": \"cash\", \"sum\": 5}]}", L"");
     expectError(handle, L"{\"type\": \"buyReturnCorrection\", \"payments\": []}", LIBRVK_ERROR_INVALID_RECEIPT_TYPE,
                 L"Неверный тип чека");
+    /* Marking codes checked online: every code answered in its own item; a receipt whose code was
+     * not accepted (a register without online checks refuses them) fails with the results beside
+     * its error and registers nothing. */
+    CHECK(run(handle, L"{\"type\": \"validateMarks\", \"params\": [" MARKED_CODE L"]}") == 0);
+    CHECK(wcsstr(answer, L"[{\"") == answer && wcsstr(answer, L"}]") != NULL);
+    if (run(handle, L"{\"type\": \"sell\", \"validateMarkingCodes\": true, \"items\": [{\"type\": \"position\", "
+                    L"\"name\": \"Сыр\", \"price\": 10, \"quantity\": 1, \"amount\": 10, \"imcParams\": " MARKED_CODE L"}], "
+                    L"\"payments\": [{\"type\": \"cash\", \"sum\": 10}]}") != 0)
+        CHECK(librvk_error_code(handle) != 0 && wcsstr(answer, L"{\"validateMarks\":[{\"driverError\"") == answer);
+    else
+        CHECK(wcsstr(answer, L"\"validateMarks\":[{") != NULL);
     /* The size check registers nothing: the register answers the size, or refuses the virtual mode
      * it does not have. */
     if (run(handle, L"{\"type\": \"sell\", \"checkSize\": true, \"items\": [{\"type\": \"position\", \"name\": \"Сыр\", "

@@ -13,13 +13,13 @@ var fake = Object.create(real);
 
 var counts = {};
 
-// failing[name] is an error code, or {error, after}: the error from the call after the first
-// `after` ones on.
+// failing[name] is an error code, or {error, after, times}: the error for `times` calls (or all)
+// after the first `after` ones.
 function failureOf(name) {
     var rule = failing[name];
-    counts[name] = (counts[name] || 0) + 1;
+    var n = counts[name] = (counts[name] || 0) + 1;
     if (rule !== null && typeof rule === 'object')
-        return counts[name] > rule.after ? rule.error : 0;
+        return n > rule.after && (rule.times === undefined || n <= rule.after + rule.times) ? rule.error : 0;
     return rule || 0;
 }
 
@@ -61,6 +61,7 @@ fake.getParamString = function (id) { return outputs[id] === undefined ? '' : St
 fake.getParamByteArray = function (id) { return new Uint8Array(outputs[id] || []); };
 fake.getParamDateTime = function (id) { return new Date(outputs[id] || 0); };
 fake.errorCode = function () { return lastError; };
+fake.errorDescription = function () { return lastError ? 'ошибка ' + lastError : 'Ошибок нет'; };
 fake.error = function (result, events) {
     return real.result(lastError, lastError ? 'ошибка ' + lastError : 'Ошибок нет', result, events);
 };

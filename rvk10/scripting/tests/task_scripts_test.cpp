@@ -94,19 +94,12 @@ TEST_F(TaskScripts, AReceiptThatCannotCompleteIsCancelled)
         {"closing in a closed shift", sale, R"({"closeReceipt": 73})", 73, "enableAutoCliche"},
         {"open receipt left by another task cannot be cancelled", sale, R"({"cancelReceipt": 44})", 44, "cancelReceipt"},
         {"format version unreadable", sale, R"({"fnQueryData": {"error": 44, "after": 2}})", 44, "fnQueryData"},
-        {"marking codes to validate online", R"({"type": "sell", "validateMarkingCodes": true, "items": [],
-            "payments": []})", "{}", LIBRVK_ERROR_NOT_SUPPORTED, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Json::Value root = record("rvk10_base_receipt", "executeReceipt", c.task, c.failing, c.outputs);
         EXPECT_EQ(root["answer"]["error"].asInt(), c.error);
         const std::vector<std::string> names = callNames(root);
-        if (!c.lastCall) {
-            EXPECT_EQ(std::find(names.begin(), names.end(), "cancelReceipt"), names.end());
-            EXPECT_EQ(std::find(names.begin(), names.end(), "openReceipt"), names.end());
-            continue;
-        }
         ASSERT_FALSE(names.empty());
         EXPECT_EQ(names.back(), c.lastCall);
         if (std::string(c.lastCall) == "enableAutoCliche") {

@@ -5,6 +5,7 @@ var items = require('rvk10_items');
 var v = require('rvk10_validators');
 var size = require('rvk10_base_receipt_size');
 var steps = require('rvk10_tasks');
+var marks = require('rvk10_marks');
 
 var IGNORE = Rvk.IGNORE_IF_EMPTY;
 var DATE_TIME = /^\d{4}.\d{2}.\d{2} \d{2}.\d{2}.\d{2}$/;
@@ -268,7 +269,49 @@ function closeStep(task, state) {
     // The receipt is registered: a register that cannot name the document afterwards leaves the
     // answer empty, never a failure that would have the receipt made again.
     var document = utils.getFiscalDocumentResult();
-    return Rvk.ok(document.isError ? undefined : document.result, {shiftAutoOpened: state.shiftAutoOpened});
+    var result = document.isError ? undefined : document.result;
+    if (state.validateMarks) {
+        result = result || {};
+        result.validateMarks = state.validateMarks;
+    }
+    return Rvk.ok(result, {shiftAutoOpened: state.shiftAutoOpened});
+}
+
+var DRY_STATUSES = ['itemDryForSale', 'itemDryReturn'];
+
+// The online check of the positions' marking codes before the receipt opens; each accepted
+// code's check flags go into its position. A rejected code fails the receipt with the code's
+// own error (or "invalid marking code"), the list of results beside it; null when all pass.
+function validateMarkingCodes(task, state) {
+    var marked = task.items.filter(function (item) {
+        return item.type === 'position' && !v.isMissing(item.imcParams);
+    });
+    var params = marked.map(function (item) {
+        var imc = item.imcParams;
+        if (DRY_STATUSES.indexOf(imc.itemEstimatedStatus) >= 0) {
+            if (item.quantity !== undefined && item.quantity !== null)
+                imc.itemQuantity = item.quantity;
+            if (item.measurementUnit !== undefined && item.measurementUnit !== null)
+                imc.itemUnits = item.measurementUnit;
+        }
+        return imc;
+    });
+    var results = marks.executeValidateMarks({waitForResult: true, timeout: 60000, params: params});
+    for (var i = 0; i < marked.length; ++i) {
+        var entry = results[i];
+        if (!marks.serverAccepted(entry)) {
+            Rvk.cancelMarkingCodeValidation();
+            Rvk.clearMarkingCodeValidationResult();
+            var error = entry.driverError || {};
+            return error.code ? Rvk.result(error.code, error.description, {validateMarks: results})
+                              : Rvk.result(Rvk.LIBRVK_ERROR_INVALID_MARKING_CODE, undefined, {validateMarks: results});
+        }
+        marked[i].imcParams.itemInfoCheckResult = entry.onlineValidation.itemInfoCheckResult;
+        if (entry.onlineValidation.imcType)
+            marked[i].imcParams.imcType = entry.onlineValidation.imcType;
+    }
+    state.validateMarks = results;
+    return null;
 }
 
 var RECEIPT_FORM = {
@@ -284,14 +327,18 @@ function runReceipt(task, form) {
         return invalid;
     if (!form.correction && task.checkSize === true)
         return size.executeReceiptSize(task);
-    if (task.validateMarkingCodes)
-        return Rvk.result(Rvk.LIBRVK_ERROR_NOT_SUPPORTED);
     var failed = cancelOpenReceipt(true);
     if (failed)
         return failed;
     var version = items.ffdVersion();
     if (version === undefined)
         return Rvk.error();
+    var state = {total: 0, marked: false};
+    if (task.validateMarkingCodes === true) {
+        failed = validateMarkingCodes(task, state);
+        if (failed)
+            return exitWithCancelation(failed);
+    }
     failed = steps.operatorStep(task);
     if (failed)
         return failed;
@@ -300,7 +347,6 @@ function runReceipt(task, form) {
     if (composites.failure)
         return composites.failure;
     form.setParams(task, version, composites);
-    var state = {total: 0, marked: false};
     failed = openStep(state) || executeElements(task, state);
     if (failed)
         return exitWithCancelation(failed);

@@ -328,6 +328,31 @@ function getFiscalDocumentResult(number, recovery) {
     return Rvk.ok(answer);
 }
 
+var MARKING_ERROR_NAMES = {};
+[[Rvk.LIBRVK_ERROR_MARKING_CODE_VALIDATION_IN_PROGRESS, 'imcCheckIsRun'], [Rvk.LIBRVK_ERROR_OFD_EXCHANGE, 'serverNoConnect'],
+ [Rvk.LIBRVK_ERROR_MARKING_CODE_VALIDATION_CANCELED, 'imcCheckBreak'], [Rvk.LIBRVK_ERROR_INVALID_STATE, 'imcCheckWrongState'],
+ [Rvk.LIBRVK_ERROR_MARK_CHECK_TIMEOUT_EXPIRED, 'responseTimeout'],
+ [Rvk.LIBRVK_ERROR_NO_MARKING_CODE_IN_TABLE, 'noImcInTable']].forEach(function (pair) {
+    MARKING_ERROR_NAMES[pair[0]] = pair[1];
+});
+
+// The marking error object: the given code and description, else the driver's last error, with
+// the marking errors' names.
+function driverErrorObject(code, description) {
+    var object = {};
+    if (code !== undefined && code !== null) {
+        object.code = code;
+        if (description !== undefined && description !== null)
+            object.description = description;
+    } else {
+        object.code = Rvk.errorCode();
+        object.description = Rvk.errorDescription();
+    }
+    if (Object.prototype.hasOwnProperty.call(MARKING_ERROR_NAMES, object.code))
+        object.error = MARKING_ERROR_NAMES[object.code];
+    return object;
+}
+
 exports.FFD_VERSIONS = FFD_VERSIONS;
 exports.TAXATION_TYPES = TAXATION_TYPES;
 exports.AGENT_TYPES = AGENT_TYPES;
@@ -359,6 +384,7 @@ exports.getFiscalDocumentResult = getFiscalDocumentResult;
 exports.makeDotPath = makeDotPath;
 exports.extractKeyValue = extractKeyValue;
 exports.tagText = tagText;
+exports.driverErrorObject = driverErrorObject;
 exports.parseTaxType = function (v) { return parseFrom(TAX_TYPES, v); };
 exports.parsePaymentType = function (v) { return parseFrom(PAYMENT_TYPES, v); };
 exports.parsePaymentMethod = function (v) { return parseFrom(PAYMENT_METHODS, v); };
