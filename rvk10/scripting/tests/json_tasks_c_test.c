@@ -57,6 +57,9 @@ static void expectError(void *handle, const wchar_t *task, int code, const wchar
 #define MARKED_CODE L"{\"imc\": \"MDEwNDYwNzQyODc1ODUwMDIxc2JuUi1aZGVLRT0=\", \"itemEstimatedStatus\": \"itemPieceSold\", " \
                     L"\"imcModeProcessing\": 0}"
 
+/* The payment sums of a receipt type without receipts. */
+#define NO_PAYMENTS L"\"cash\":0,\"credit\":0,\"electronically\":0,\"other\":0,\"prepaid\":0"
+
 static void cashAndReports(void *handle)
 {
     expectAnswer(handle, L"{\"type\": \"cashIn\", \"cashSum\": 250.5}", L"{\"counters\":{\"cashSum\":250.5}}");
@@ -122,6 +125,42 @@ static void cashAndReports(void *handle)
         CHECK(wcsstr(answer, L"{\"receiptPercentageSize\":") == answer);
     else
         CHECK(librvk_error_code(handle) == LIBRVK_ERROR_NOT_SUPPORTED);
+    /* The register's counters, key by key after the documents above. */
+    expectAnswer(handle, L"{\"type\": \"getShiftTotals\"}",
+                 L"{\"shiftTotals\":{\"cashDrawer\":{\"sum\":325.5},\"income\":{\"count\":3,\"sum\":261},"
+                 L"\"outcome\":{\"count\":2,\"sum\":50.5},\"receipts\":{"
+                 L"\"buy\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0},"
+                 L"\"buyReturn\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0},"
+                 L"\"sell\":{\"count\":2,\"payments\":{\"cash\":110,\"credit\":0,\"electronically\":120.5,"
+                 L"\"other\":0,\"prepaid\":0},\"sum\":230.5},"
+                 L"\"sellReturn\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0}},\"shiftNumber\":1}}");
+    expectAnswer(handle, L"{\"type\": \"getOverallTotals\"}",
+                 L"{\"overallTotals\":{\"receipts\":{\"buy\":{\"sum\":0},\"buyReturn\":{\"sum\":0},"
+                 L"\"sell\":{\"sum\":235.5},\"sellReturn\":{\"sum\":0}}}}");
+    CHECK(run(handle, L"{\"type\": \"getDepartmentSum\"}") == 0);
+    CHECK(wcsstr(answer, L"{\"departmentSum\":{\"department1\":{\"buy\":0,\"buyReturn\":0,\"sell\":230.5,"
+                         L"\"sellReturn\":0},\"department2\":{\"buy\":0,") == answer);
+    CHECK(wcsstr(answer, L"\"department5\":{\"buy\":0,\"buyReturn\":0,\"sell\":0,\"sellReturn\":0}}}") != NULL);
+    /* The marking state read whatever the storage answers; the server's ping tells its failure
+     * inside the answer. */
+    CHECK(run(handle, L"{\"type\": \"checkImcTime\"}") == 0 && wcsstr(answer, L"{\"fmCheckTime\":") == answer);
+    CHECK(run(handle, L"{\"type\": \"checkImcWorkState\"}") == 0 && wcsstr(answer, L"{\"ecr\":{\"stage\":") == answer);
+    CHECK(run(handle, L"{\"type\": \"pingIsm\", \"timeout\": 0}") == 0 && wcsstr(answer, L"{\"driverError\":{\"code\":") == answer);
+    /* Tasks built on fiscal-storage queries the protocol 5.0 driver does not serve yet: they answer
+     * its refusal (their answers are shown on the recording host). */
+    {
+        static const wchar_t *storageTasks[] = {
+            L"{\"type\": \"getRegistrationInfo\"}", L"{\"type\": \"getFnDocument\", \"fiscalDocumentNumber\": 1}",
+            L"{\"type\": \"ofdExchangeStatus\"}", L"{\"type\": \"ismExchangeStatus\"}",
+            L"{\"type\": \"reportOfdExchangeStatus\"}"};
+        size_t k;
+        for (k = 0; k < sizeof storageTasks / sizeof storageTasks[0]; ++k) {
+            if (run(handle, storageTasks[k]) == 0)
+                continue;
+            CHECK(librvk_error_code(handle) == LIBRVK_ERROR_NOT_SUPPORTED);
+            fprintf(stderr, "skipped %ls: the driver does not serve the fiscal storage queries or record reads\n", storageTasks[k]);
+        }
+    }
     /* A non-fiscal document of text lines and a barcode. */
     expectAnswer(handle, L"{\"type\": \"nonFiscal\", \"items\": [{\"type\": \"text\", \"text\": \"Стол 12\", "
                          L"\"alignment\": \"center\", \"doubleWidth\": true}, {\"type\": \"position\"}, "

@@ -59,6 +59,7 @@ fake.getParamDouble = function (id) { return outputs[id] || 0; };
 fake.getParamBool = function (id) { return !!outputs[id]; };
 fake.getParamString = function (id) { return outputs[id] === undefined ? '' : String(outputs[id]); };
 fake.getParamByteArray = function (id) { return new Uint8Array(outputs[id] || []); };
+fake.isParamAvailable = function (id) { return outputs[id] !== undefined; };
 fake.getParamDateTime = function (id) { return new Date(outputs[id] || 0); };
 fake.errorCode = function () { return lastError; };
 fake.errorDescription = function () { return lastError ? 'ошибка ' + lastError : 'Ошибок нет'; };

@@ -8,7 +8,6 @@ var v = require('rvk10_validators');
 var IGNORE = Rvk.IGNORE_IF_EMPTY;
 var DEFAULT_TIMEOUT = 60000;
 var POLL_PAUSE = 300;
-var TIMEOUT_TEXT = 'Превышен таймаут ожидания ответа от сервера';
 
 function present(value) {
     return value !== undefined && value !== null;
@@ -136,7 +135,7 @@ function waitReady(item, timeout, readOnline) {
         if (Rvk.getParamBool(Rvk.LIBRVK_PARAM_MARKING_CODE_VALIDATION_READY))
             break;
         if (Date.now() - start >= timeout) {
-            item.driverError = utils.driverErrorObject(Rvk.LIBRVK_ERROR_MARK_CHECK_TIMEOUT_EXPIRED, TIMEOUT_TEXT);
+            item.driverError = utils.markTimeoutError();
             return false;
         }
         sleep(POLL_PAUSE);

@@ -51,6 +51,16 @@ function closedDocumentRescue(failure) {
     return failure;
 }
 
+// After a failed shift report: a closed shift is the answer (with the automatic cliche on
+// again); otherwise the closed-document rescue. null when the document was closed all the same.
+function closedShiftOrRescue(failure) {
+    if (failure.error === Rvk.LIBRVK_ERROR_DENIED_IN_CLOSED_SHIFT) {
+        Rvk.enableAutoCliche();
+        return failure;
+    }
+    return closedDocumentRescue(failure);
+}
+
 function validateShared(task, keys) {
     keys.forEach(function (key) {
         if (key === 'operator')
@@ -130,6 +140,7 @@ exports.operatorStep = operatorStep;
 exports.prePostStep = prePostStep;
 exports.attributeStep = attributeStep;
 exports.closedDocumentRescue = closedDocumentRescue;
+exports.closedShiftOrRescue = closedShiftOrRescue;
 exports.validateShared = validateShared;
 exports.shiftChecks = shiftChecks;
 exports.cashChecks = cashChecks;
@@ -211,3 +222,40 @@ function queryFn(dataType) {
 
 exports.fnWarnings = fnWarnings;
 exports.queryFn = queryFn;
+
+// The exchange status with the data operator ("ofd") or the marking system ("ism").
+function exchangeStatus(statusType, errorsType, system) {
+    if (!queryFn(statusType))
+        return Rvk.error();
+    var status = {notSentCount: Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENTS_COUNT)};
+    var first = utils.dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME));
+    var number = Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER);
+    if (system === 'ism') {
+        status.notSentFirstNoticeDateTime = first;
+        status.notSentFirstNoticeNumber = number;
+    } else {
+        status.notSentFirstDocDateTime = first;
+        status.notSentFirstDocNumber = number;
+        status.lastSuccessKeysUpdate = utils.dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_LAST_SUCCESSFUL_OKP));
+    }
+    if (!queryFn(errorsType))
+        return Rvk.error();
+    var errors = utils.exchangeErrors(system);
+    var warnings = {};
+    if (Rvk.isParamAvailable(Rvk.LIBRVK_PARAM_DATA_FOR_SEND_IS_EMPTY))
+        warnings.dataForSendIsEmpty = Rvk.getParamBool(Rvk.LIBRVK_PARAM_DATA_FOR_SEND_IS_EMPTY);
+    return Rvk.ok({errors: errors, status: status, warnings: warnings});
+}
+
+// A number read by a query that may fail: undefined when it failed with one of the tolerated
+// codes, else the failure thrown as {failure}.
+function tolerantQuery(query, read, tolerated) {
+    if (query())
+        return read();
+    if (tolerated.indexOf(Rvk.errorCode()) < 0)
+        throw {failure: Rvk.error()};
+    return undefined;
+}
+
+exports.exchangeStatus = exchangeStatus;
+exports.tolerantQuery = tolerantQuery;

@@ -244,18 +244,27 @@ function getWarnings() {
     return warnings;
 }
 
-function getOfdExchangeErrors() {
-    if (!queryFn(Rvk.LIBRVK_FNDT_ERRORS))
-        return {};
-    return {
+function errorPart(code, text) {
+    return {code: Rvk.getParamInt(code), description: Rvk.getParamString(text)};
+}
+
+// The exchange error object read after its query, with the data operator's ("ofd") or the
+// marking system's ("ism") error.
+function exchangeErrors(system) {
+    var errors = {
         fnCommandCode: Rvk.getParamInt(Rvk.LIBRVK_PARAM_COMMAND_CODE),
         documentNumber: Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER),
-        fn: {code: Rvk.getParamInt(Rvk.LIBRVK_PARAM_FN_ERROR), description: Rvk.getParamString(Rvk.LIBRVK_PARAM_FN_ERROR_TEXT)},
-        network: {code: Rvk.getParamInt(Rvk.LIBRVK_PARAM_NETWORK_ERROR),
-                  description: Rvk.getParamString(Rvk.LIBRVK_PARAM_NETWORK_ERROR_TEXT)},
-        ofd: {code: Rvk.getParamInt(Rvk.LIBRVK_PARAM_OFD_ERROR), description: Rvk.getParamString(Rvk.LIBRVK_PARAM_OFD_ERROR_TEXT)},
-        lastSuccessConnectionDateTime: dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME))
+        fn: errorPart(Rvk.LIBRVK_PARAM_FN_ERROR, Rvk.LIBRVK_PARAM_FN_ERROR_TEXT),
+        network: errorPart(Rvk.LIBRVK_PARAM_NETWORK_ERROR, Rvk.LIBRVK_PARAM_NETWORK_ERROR_TEXT)
     };
+    errors[system] = system === 'ism' ? errorPart(Rvk.LIBRVK_PARAM_ISM_ERROR, Rvk.LIBRVK_PARAM_ISM_ERROR_TEXT)
+                                      : errorPart(Rvk.LIBRVK_PARAM_OFD_ERROR, Rvk.LIBRVK_PARAM_OFD_ERROR_TEXT);
+    errors.lastSuccessConnectionDateTime = dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME));
+    return errors;
+}
+
+function getOfdExchangeErrors() {
+    return queryFn(Rvk.LIBRVK_FNDT_ERRORS) ? exchangeErrors('ofd') : {};
 }
 
 // The fiscal result of the last document, or of the document with the given number.
@@ -353,6 +362,11 @@ function driverErrorObject(code, description) {
     return object;
 }
 
+// The marking error object of a server that did not answer in time.
+function markTimeoutError() {
+    return driverErrorObject(Rvk.LIBRVK_ERROR_MARK_CHECK_TIMEOUT_EXPIRED, 'Превышен таймаут ожидания ответа от сервера');
+}
+
 exports.FFD_VERSIONS = FFD_VERSIONS;
 exports.TAXATION_TYPES = TAXATION_TYPES;
 exports.AGENT_TYPES = AGENT_TYPES;
@@ -380,11 +394,13 @@ exports.isNormalCancelError = isNormalCancelError;
 exports.getFiscalParams = getFiscalParams;
 exports.getWarnings = getWarnings;
 exports.getOfdExchangeErrors = getOfdExchangeErrors;
+exports.exchangeErrors = exchangeErrors;
 exports.getFiscalDocumentResult = getFiscalDocumentResult;
 exports.makeDotPath = makeDotPath;
 exports.extractKeyValue = extractKeyValue;
 exports.tagText = tagText;
 exports.driverErrorObject = driverErrorObject;
+exports.markTimeoutError = markTimeoutError;
 exports.parseTaxType = function (v) { return parseFrom(TAX_TYPES, v); };
 exports.parsePaymentType = function (v) { return parseFrom(PAYMENT_TYPES, v); };
 exports.parsePaymentMethod = function (v) { return parseFrom(PAYMENT_METHODS, v); };
