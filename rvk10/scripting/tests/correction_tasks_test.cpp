@@ -12,11 +12,6 @@ std::string withFormat(int version)
            output(LIBRVK_PARAM_FFD_VERSION, std::to_string(version)) + ", " + output(LIBRVK_PARAM_TAG_VALUE, "[7]") + "}";
 }
 
-bool hasId(const Json::Value &params, int id)
-{
-    return std::any_of(params.begin(), params.end(), [id](const Json::Value &p) { return p[0].isInt() && p[0].asInt() == id; });
-}
-
 const std::string BASIS = R"("correctionType": "instruction", "correctionBaseName": "Предписание",
     "correctionBaseDate": "2023.11.05", "correctionBaseNumber": "17")";
 
@@ -92,29 +87,21 @@ TEST_F(TaskScripts, CorrectionsTakeTheFormOfTheRegistersFormat)
 TEST_F(TaskScripts, CorrectionChecksNameTheFieldAndLimitTheSize)
 {
     const std::string longName(27000, 'x');
-    const struct {
-        const char *name;
-        std::string task;
-        std::string message;
-    } cases[] = {
-        {"basis date", R"({"type": "sellCorrection", "correctionBaseDate": "05.11", "payments": []})",
+    const ParseErrorCase cases[] = {
+        {"sellCorrection", R"({"type": "sellCorrection", "correctionBaseDate": "05.11", "payments": []})",
          "Некорректное значение поля \"correctionBaseDate\" (05.11)"},
-        {"kind", R"({"type": "sellCorrection", "correctionType": "other", "payments": []})",
+        {"sellCorrection", R"({"type": "sellCorrection", "correctionType": "other", "payments": []})",
          "Некорректное значение поля \"correctionType\" (other)"},
-        {"a position's vat", R"({"type": "sellCorrection", "items": [{"type": "position", "price": 1, "quantity": 1,
+        {"sellCorrection", R"({"type": "sellCorrection", "items": [{"type": "position", "price": 1, "quantity": 1,
             "amount": 1, "vat": {"type": 5}}], "payments": []})",
          "Поле \"items[0].vat.type\" имеет неверный тип (ожидается \"string\")"},
-        {"too large", R"({"type": "sellCorrection", "items": [{"type": "position", "name": ")" + longName +
+        {"sellCorrection", R"({"type": "sellCorrection", "items": [{"type": "position", "name": ")" + longName +
                           R"(", "price": 1, "quantity": 1, "amount": 1}], "payments": []})",
          "Размер чека: 33976 байт. Допустимый размер чека не более 32768 байт"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Json::Value root = record("", "sellCorrection", c.task, R"({"fnQueryData": {"error": 11, "after": 1}})",
-                                        withFormat(LIBRVK_FFD_1_2));
-        EXPECT_EQ(root["answer"]["error"].asInt(), LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
-        EXPECT_EQ(root["answer"]["errorDescription"].asString(), c.message);
+        const Json::Value root = expectParseError(c, R"({"fnQueryData": {"error": 11, "after": 1}})", withFormat(LIBRVK_FFD_1_2));
         const std::vector<std::string> names = callNames(root);
-        EXPECT_EQ(std::find(names.begin(), names.end(), "openReceipt"), names.end());
+        EXPECT_EQ(std::find(names.begin(), names.end(), "openReceipt"), names.end()) << c.message;
     }
 }

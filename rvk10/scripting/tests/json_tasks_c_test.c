@@ -125,6 +125,11 @@ static void cashAndReports(void *handle)
         CHECK(wcsstr(answer, L"{\"receiptPercentageSize\":") == answer);
     else
         CHECK(librvk_error_code(handle) == LIBRVK_ERROR_NOT_SUPPORTED);
+    /* A re-registration during an open shift is refused before anything changes. */
+    expectError(handle, L"{\"type\": \"changeRegistrationParameters\", \"changeInfoReasons\": [2], "
+                        L"\"organization\": {\"name\": \"ООО Ромашка\"}, \"device\": {\"ffdVersion\": \"1.2\"}, "
+                        L"\"ofd\": {\"host\": \"127.0.0.1\", \"port\": 7777}}",
+                LIBRVK_ERROR_DENIED_IN_OPENED_SHIFT, L"Смена открыта, операция невозможна");
     /* The register's counters, key by key after the documents above. */
     expectAnswer(handle, L"{\"type\": \"getShiftTotals\"}",
                  L"{\"shiftTotals\":{\"cashDrawer\":{\"sum\":325.5},\"income\":{\"count\":3,\"sum\":261},"
@@ -217,6 +222,15 @@ static void validatorMessages(void *handle)
         {L"{\"type\": \"sell\", \"items\": [], \"payments\": [], \"operationInfo\": {\"dateTime\": \"2024-03-15\"}}",
          L"Некорректное значение поля \"operationInfo.dateTime\" (2024-03-15)"},
         {L"{\"type\": \"sell\", \"items\": {}}", L"Поле \"items\" имеет неверный тип (ожидается \"array\")"},
+        {L"{\"type\": \"registration\", \"organization\": {}, \"device\": {\"ffdVersion\": \"1.2\"}, \"ofd\": {}}",
+         L"Поле \"organization\" отсутствует"},
+        {L"{\"type\": \"fnChange\", \"organization\": {\"taxationTypes\": [\"envd\"]}}",
+         L"Некорректное значение поля \"organization.taxationTypes[0]\" (envd)"},
+        {L"{\"type\": \"validateMarks\", \"params\": [{\"imc\": \"AQID\"}]}",
+         L"Поле \"params[0].itemEstimatedStatus\" отсутствует"},
+        {L"{\"type\": \"sellCorrection\", \"correctionBaseDate\": \"05.11\", \"payments\": []}",
+         L"Некорректное значение поля \"correctionBaseDate\" (05.11)"},
+        {L"{\"type\": \"getFnDocument\"}", L"Поле \"fiscalDocumentNumber\" отсутствует"},
         /* Agent, supplier, sales notice, marking and industry data. */
         {POSITION L"\"agentInfo\": {\"payingAgent\": {\"phones\": [\"1\", 2]}}}], \"payments\": []}",
          L"Поле \"items[0].agentInfo.payingAgent.phones[1]\" имеет неверный тип (ожидается \"string\")"},

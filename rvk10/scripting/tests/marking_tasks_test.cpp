@@ -166,11 +166,7 @@ TEST_F(TaskScripts, AddMarksToBufferKeepsCodesCheckedByTheStorageOnly)
 
 TEST_F(TaskScripts, MarkingTaskChecksNameTheFieldByItsPath)
 {
-    const struct {
-        const char *type;
-        std::string task;
-        std::string message;
-    } cases[] = {
+    const ParseErrorCase cases[] = {
         {"beginMarkingCodeValidation", R"({"params": {"imc": "AQID", "itemEstimatedStatus": "itemPieceSold"}})",
          "Поле \"params.imcModeProcessing\" отсутствует"},
         {"beginMarkingCodeValidation", R"({"params": {"imc": "AQID", "itemEstimatedStatus": "sold", "imcModeProcessing": 0}})",
@@ -183,13 +179,8 @@ TEST_F(TaskScripts, MarkingTaskChecksNameTheFieldByItsPath)
          "Поле \"timeout\" имеет неверный тип (ожидается \"number|undefined\")"},
         {"validateMarks", R"({"params": {"imc": "AQID"}})", "Поле \"params\" имеет неверный тип (ожидается \"array\")"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.task);
-        const Json::Value root = record("", c.type, c.task);
-        EXPECT_EQ(root["answer"]["error"].asInt(), LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
-        EXPECT_EQ(root["answer"]["errorDescription"].asString(), c.message);
-        EXPECT_TRUE(root["calls"].empty());
-    }
+    for (const auto &c : cases)
+        EXPECT_TRUE(expectParseError(c)["calls"].empty()) << c.message;
 }
 
 TEST_F(TaskScripts, AReceiptValidatingItsCodesOpensOnlyWhenTheServerAcceptsThem)

@@ -39,6 +39,24 @@ protected:
         return root;
     }
 
+    // A task refused by its checks: the task script of the type, the task, the message.
+    struct ParseErrorCase {
+        const char *type;
+        std::string task;
+        std::string message;
+    };
+
+    // Runs the case and checks its parse error; answers {calls, answer}.
+    Json::Value expectParseError(const ParseErrorCase &c, const std::string &failing = "{}",
+                                 const std::string &outputs = "{}")
+    {
+        SCOPED_TRACE(c.message);
+        const Json::Value root = record("", c.type, c.task, failing, outputs);
+        EXPECT_EQ(root["answer"]["error"].asInt(), LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
+        EXPECT_EQ(root["answer"]["errorDescription"].asString(), c.message);
+        return root;
+    }
+
     static std::vector<std::string> callNames(const Json::Value &root)
     {
         std::vector<std::string> names;
@@ -54,6 +72,14 @@ protected:
             if (call["call"].asString() == name && n-- == 0)
                 return call["params"];
         return Json::Value();
+    }
+
+    static bool hasId(const Json::Value &params, int id)
+    {
+        for (const Json::Value &p : params)
+            if (p[0].isInt() && p[0].asInt() == id)
+                return true;
+        return false;
     }
 
     static bool hasParam(const Json::Value &params, int id, const Json::Value &value)

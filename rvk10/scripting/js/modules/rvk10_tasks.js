@@ -29,13 +29,18 @@ function prePostStep(task) {
         items.executePostItems(task.postItems);
 }
 
-function attributeStep(task) {
+// The additional attribute of a report: its name and data.
+function additionalAttributeStep(task) {
     var attribute = task.additionalAttribute;
     if (!v.isMissing(attribute)) {
         Rvk.setParam(Rvk.LIBRVK_PARAM_ADDITIONAL_ATTRIBUTE, attribute.name, IGNORE);
         var bytes = items.base64Bytes(attribute.value);
         Rvk.setParam(Rvk.LIBRVK_PARAM_ADDITIONAL_DATA, bytes !== undefined ? bytes : attribute.value, IGNORE);
     }
+}
+
+function attributeStep(task) {
+    additionalAttributeStep(task);
     if (task.address !== undefined && task.address !== null)
         Rvk.setParam(1009, task.address);
     if (task.paymentAddress !== undefined && task.paymentAddress !== null)
@@ -139,6 +144,7 @@ exports.cancelStep = cancelStep;
 exports.operatorStep = operatorStep;
 exports.prePostStep = prePostStep;
 exports.attributeStep = attributeStep;
+exports.additionalAttributeStep = additionalAttributeStep;
 exports.closedDocumentRescue = closedDocumentRescue;
 exports.closedShiftOrRescue = closedShiftOrRescue;
 exports.validateShared = validateShared;
