@@ -170,6 +170,10 @@ static void cashAndReports(void *handle)
     expectAnswer(handle, L"{\"type\": \"nonFiscal\", \"items\": [{\"type\": \"text\", \"text\": \"Стол 12\", "
                          L"\"alignment\": \"center\", \"doubleWidth\": true}, {\"type\": \"position\"}, "
                          L"{\"type\": \"barcode\", \"barcode\": \"4600000000008\", \"barcodeType\": \"EAN13\"}]}", L"");
+    /* A QR code with a line beside it: the register lists its templates but cannot run them, so
+     * the line is printed over the code. */
+    expectAnswer(handle, L"{\"type\": \"nonFiscal\", \"items\": [{\"type\": \"barcode\", \"barcode\": \"https://127.0.0.1/r\", "
+                         L"\"barcodeType\": \"QR\", \"overlay\": [{\"type\": \"text\", \"text\": \"Стол 12\", \"font\": 2}]}]}", L"");
     /* A method call with typed parameters; its answer lists the output parameters. */
     CHECK(run(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_query_data\", "
                       L"\"params\": [{\"id\": 65587, \"type\": 0, \"value\": 1}]}") == 0);

@@ -2,6 +2,7 @@
 // parameters and one driver call; every execute function answers Rvk.error(), whose isError
 // tells whether the last driver call failed.
 var utils = require('rvk10_utils');
+var v = require('rvk10_validators');
 
 var LIBRVK_DEFER_AFTER_POSITIONS = 10;
 var IGNORE = Rvk.IGNORE_IF_EMPTY;
@@ -87,6 +88,72 @@ function executeBarcode(item, defer) {
     return Rvk.error();
 }
 
+// The tags of the template "1006" (a QR code with text lines beside it) and its limits.
+var TAG_RAW_DATA = 0;
+var TAG_COMBINE = 1;
+var TAG_QR_PARAM = 2;
+var TAG_QR_DATA = 3;
+var TAG_TEXT = 4;
+var TAG_FONT = 5;
+var TAG_ALIGNMENT = 6;
+var PA_DOUBLE_WIDTH = 0x80;
+var PA_DOUBLE_HEIGHT = 0x40;
+var MAX_1006_DATA = 631;
+var ALIGNMENTS_1006 = {center: 0x00, right: 0x08, left: 0x10};
+
+function fontAttributes(line) {
+    return (line.doubleWidth ? PA_DOUBLE_WIDTH : 0) | (line.doubleHeight ? PA_DOUBLE_HEIGHT : 0);
+}
+
+// The overlay lines: a font or alignment only where it changes, then the text.
+function setOverlay1006(overlay) {
+    var lastFont = -1, lastAlignment = 'unknown', lines = 0;
+    (overlay || []).forEach(function (line) {
+        if (line.type !== 'text')
+            return;
+        var font = present(line.font) ? line.font : lastFont;
+        var computed = (font & ~(PA_DOUBLE_WIDTH | PA_DOUBLE_HEIGHT)) | fontAttributes(line);
+        if (computed !== lastFont) {
+            Rvk.setParam(TAG_FONT, (present(line.font) ? line.font : 0) + fontAttributes(line));
+            lastFont = computed;
+        }
+        if (present(line.alignment) && line.alignment !== lastAlignment) {
+            Rvk.setParam(TAG_ALIGNMENT, ALIGNMENTS_1006[line.alignment] || 0);
+            lastAlignment = line.alignment;
+        }
+        Rvk.setParam(TAG_TEXT, present(line.text) ? line.text : '');
+        ++lines;
+    });
+    // At least one line starts the printing.
+    if (lines === 0)
+        Rvk.setParam(TAG_TEXT, ' ');
+}
+
+// A QR code with its overlay lines beside it, printed by the register's template "1006"; data
+// beyond the template's limit is refused with the parse error naming it.
+function executeBarcode1006(item, defer) {
+    Rvk.setParam(TAG_COMBINE, item.alignment === 'left' ? 0 : 1);
+    var scale = present(item.scale) ? item.scale : 4;
+    Rvk.setParam(TAG_QR_PARAM, (6 | (2 << 8) | (scale << 24)) >>> 0);
+    Rvk.setParam(TAG_QR_DATA, item.barcode);
+    setOverlay1006(item.overlay);
+    if (Rvk.utilFormTlv() < 0)
+        return Rvk.error();
+    var data = Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE);
+    if (data.length > MAX_1006_DATA)
+        return v.parseErrorResult(v.InvalidJsonValueError('превышение', MAX_1006_DATA + ' байт'));
+    var tlv = new Uint8Array(4 + data.length);
+    tlv.set([TAG_RAW_DATA & 0xFF, TAG_RAW_DATA >> 8, data.length & 0xFF, data.length >> 8]);
+    tlv.set(data, 4);
+    setDefer(defer);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_USER_SCRIPT_ID, '1006');
+    Rvk.setParam(Rvk.LIBRVK_PARAM_USER_SCRIPT_PARAMETER, tlv);
+    // A register that lists its templates but cannot run them prints the lines over the code.
+    if (Rvk.callScript() < 0 && Rvk.errorCode() === Rvk.LIBRVK_ERROR_NOT_SUPPORTED)
+        return executeBarcode(item, defer);
+    return Rvk.error();
+}
+
 function executePictureFromMemory(item, defer) {
     setDefer(defer);
     Rvk.setParam(Rvk.LIBRVK_PARAM_PICTURE_NUMBER, item.pictureNumber);
@@ -133,7 +200,7 @@ function executePrintItem(item, defer) {
     if (item.type === 'text')
         return executeText(item, defer);
     if (item.type === 'barcode')
-        return executeBarcode(item, defer);
+        return v.usesCombinedPrinting(item) ? executeBarcode1006(item, defer) : executeBarcode(item, defer);
     if (item.type === 'pictureFromMemory')
         return executePictureFromMemory(item, defer);
     if (item.type === 'pixels')
@@ -370,6 +437,7 @@ exports.base64Bytes = base64Bytes;
 exports.formTlv = formTlv;
 exports.executeText = executeText;
 exports.executeBarcode = executeBarcode;
+exports.executeBarcode1006 = executeBarcode1006;
 exports.executePictureFromMemory = executePictureFromMemory;
 exports.executePixelsBuffer = executePixelsBuffer;
 exports.executeUserAttribute = executeUserAttribute;

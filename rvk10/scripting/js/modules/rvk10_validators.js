@@ -212,13 +212,69 @@ function validatePixelsItem(item) {
     mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
 }
 
+var MAX_1006_TEXT = 400;
+var TOO_LONG_1006 = 'длина > 400 символов';
+
+// A text line printed beside a QR code by the register's template.
+function validateText1006Item(item) {
+    mustStringOrMissing(item.text, 'text');
+    if (typeof item.text === 'string' && item.text.length > MAX_1006_TEXT)
+        throw InvalidJsonValueError('text', TOO_LONG_1006);
+}
+
+function validateQr1006Item(item) {
+    mustString(item.barcode, 'barcode');
+    mustStringValues(item.barcodeType, 'barcodeType', ['QR']);
+    mustStringOrMissingValues(item.alignment, 'alignment', ['left', 'right']);
+    mustNumberOrMissing(item.scale, 'scale');
+    mustNumberOrMissing(item.height, 'height');
+    mustBooleanOrMissing(item.printText, 'printText');
+    if (item.barcode.length > MAX_1006_TEXT)
+        throw InvalidJsonValueError('barcode', TOO_LONG_1006);
+}
+
+function validateBarcode1006Item(item) {
+    validateQr1006Item(item);
+    mustArray(item.overlay, 'overlay');
+    eachElement(item.overlay, 'overlay', function (line) {
+        mustString(line.type, 'type');
+        if (line.type === 'text')
+            validateText1006Item(line);
+        mustStringOrMissing(line.alignment, 'alignment');
+        mustNumberOrMissing(line.font, 'font');
+        mustBooleanOrMissing(line.doubleWidth, 'doubleWidth');
+        mustBooleanOrMissing(line.doubleHeight, 'doubleHeight');
+    });
+}
+
+// Whether an overlay can go to the register's template "1006": a non-empty overlay on a
+// register that answers the device scripts query.
+function isOverlayFor1006(field) {
+    if (isMissing(field) || (typeof field === 'object' && Object.keys(field).length === 0))
+        return false;
+    Rvk.setParam(Rvk.LIBRVK_PARAM_DATA_TYPE, Rvk.LIBRVK_DT_SCRIPTS_INFO);
+    return Rvk.queryData() >= 0;
+}
+
+// Whether a barcode element is printed by the template: a QR code whose overlay qualifies.
+// Other barcodes keep their overlay printed over them.
+function usesCombinedPrinting(item) {
+    return item.barcodeType === 'QR' && isOverlayFor1006(item.overlay);
+}
+
+function validateAnyBarcodeItem(item) {
+    if (usesCombinedPrinting(item))
+        validateBarcode1006Item(item);
+    validateBarcodeItem(item);
+}
+
 // One element of a non-fiscal part; elements of other kinds pass.
 function validatePrintItem(item) {
     mustString(item.type, 'type');
     if (item.type === 'text')
         validateTextItem(item);
     else if (item.type === 'barcode')
-        validateBarcodeItem(item);
+        validateAnyBarcodeItem(item);
     else if (item.type === 'pictureFromMemory')
         validatePictureFromMemoryItem(item);
     else if (item.type === 'pixels')
@@ -470,6 +526,11 @@ exports.validateBarcodeItem = validateBarcodeItem;
 exports.validatePictureFromMemoryItem = validatePictureFromMemoryItem;
 exports.validatePixelsItem = validatePixelsItem;
 exports.validatePrintItem = validatePrintItem;
+exports.validateText1006Item = validateText1006Item;
+exports.validateQr1006Item = validateQr1006Item;
+exports.validateBarcode1006Item = validateBarcode1006Item;
+exports.isOverlayFor1006 = isOverlayFor1006;
+exports.usesCombinedPrinting = usesCombinedPrinting;
 exports.validatePrintItems = validatePrintItems;
 exports.validatePrePostItems = validatePrePostItems;
 exports.validatePreItems = validatePreItems;
