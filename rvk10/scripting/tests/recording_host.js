@@ -67,6 +67,8 @@ fake.error = function (result, events) {
     return real.result(lastError, lastError ? 'ошибка ' + lastError : 'Ошибок нет', result, events);
 };
 Rvk = fake;
+// Pauses are recorded, not waited.
+sleep = function (ms) { calls.push({call: 'sleep', params: [ms]}); };
 
 var answer = __scriptParams.module ? require(__scriptParams.module)[__scriptParams.entry](__scriptParams.task)
                                    : execute(__scriptParams.task);

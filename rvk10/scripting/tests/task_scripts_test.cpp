@@ -36,11 +36,11 @@ TEST_F(TaskScripts, ASaleRegistersItsPositionsAndPaysCashLast)
         "payments": [{"type": "cash", "sum": 100.5}, {"type": "electronically", "sum": 50}]})",
                                      "{}", FISCAL_OUTPUTS);
     const std::vector<std::string> names = callNames(root);
-    // The size estimate reads the payments address and place, then the receipt reads the format.
+    // The size estimate reads the payments address and place, then the receipt reads the format
+    // once for all its positions.
     const std::vector<std::string> expected = {"fnQueryData", "fnQueryData", "cancelReceipt", "fnQueryData",
-                                               "operatorLogin", "openReceipt", "fnQueryData", "registration",
-                                               "fnQueryData", "registration", "printText", "receiptTotal",
-                                               "payment", "payment", "closeReceipt"};
+                                               "operatorLogin", "openReceipt", "registration", "registration",
+                                               "printText", "receiptTotal", "payment", "payment", "closeReceipt"};
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
     EXPECT_TRUE(hasParam(paramsOf(root, "operatorLogin"), 1021, "Кассир"));
@@ -285,4 +285,38 @@ TEST_F(TaskScripts, QueriesAnswerTheirKeysOrTheFirstFailure)
     EXPECT_EQ(shift["documentsCount"].asInt(), 7);
     const Json::Value unknown = record("", "getShiftStatus", "{}", R"({"fnQueryData": 11})", outputs);
     EXPECT_FALSE(unknown["answer"]["result"]["shiftStatus"].isMember("documentsCount"));
+}
+
+TEST_F(TaskScripts, TheFiscalResultOfAnOlderDocumentComesFromItsStoredTags)
+{
+    const auto outputs = [](int documentType, int tag, int value) {
+        return FISCAL_OUTPUTS.substr(0, FISCAL_OUTPUTS.size() - 1) + ", " +
+               output(LIBRVK_PARAM_FN_DOCUMENT_TYPE, std::to_string(documentType)) + ", " +
+               output(LIBRVK_PARAM_TAG_NUMBER, std::to_string(tag)) + ", " + output(LIBRVK_PARAM_TAG_VALUE, std::to_string(value)) +
+               ", " + output(LIBRVK_PARAM_DEVICE_FFD_VERSION, std::to_string(LIBRVK_FFD_1_2)) + "}";
+    };
+    const std::string oneRecord = R"({"readNextRecord": {"error": 30, "after": 1}})";
+    const Json::Value receipt = record("rvk10_utils", "getFiscalDocumentResult", "5", oneRecord,
+                                       outputs(LIBRVK_FN_DOC_RECEIPT, 1038, 7))["answer"]["result"]["fiscalParams"];
+    EXPECT_EQ(receipt["shiftNumber"].asInt(), 7);
+    EXPECT_EQ(receipt["fiscalReceiptNumber"].asInt(), 0) << "the default of a tag the document lacks";
+
+    // An exchange status: the unsent count from tag 1097 plus one, and the storage's counters.
+    const Json::Value exchange = record("rvk10_utils", "getFiscalDocumentResult", "5", oneRecord,
+                                        outputs(LIBRVK_FN_DOC_EXCHANGE_STATUS, 1097, 2))["answer"]["result"];
+    EXPECT_EQ(exchange["status"]["notSentCount"].asInt(), 3);
+    EXPECT_EQ(exchange["fiscalParams"]["fnTotals"].getMemberNames(),
+              (std::vector<std::string>{"buy", "buyReturn", "sell", "sellReturn"}));
+    EXPECT_TRUE(exchange["fiscalParams"]["fnQuantityCounters"].isMember("countAll"));
+    EXPECT_TRUE(exchange["fiscalParams"]["fnUnsentDocsCounters"].isMember("countAll"));
+    EXPECT_TRUE(exchange.isMember("errors"));
+
+    // A busy storage is asked three times, with a pause after each refusal.
+    const Json::Value busy = record("rvk10_utils", "getFiscalDocumentResult", "5",
+                                    "{\"beginReadRecords\": " + std::to_string(LIBRVK_ERROR_FN_QUERY_INTERRUPTED) + "}",
+                                    outputs(LIBRVK_FN_DOC_RECEIPT, 1038, 7));
+    const std::vector<std::string> names = callNames(busy);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "beginReadRecords"), 3);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "sleep"), 3);
+    EXPECT_EQ(busy["answer"]["result"]["fiscalParams"]["shiftNumber"].asInt(), 0);
 }

@@ -170,7 +170,7 @@ function executeElements(task, state) {
         var item = list[i];
         var result = null;
         if (item.type === 'position') {
-            result = items.executePosition(item);
+            result = items.executePosition(item, state.version);
             if (result.isError)
                 return result;
             if (item.positionForm !== 'onlyPrint')
@@ -333,7 +333,7 @@ function runReceipt(task, form) {
     var version = items.ffdVersion();
     if (version === undefined)
         return Rvk.error();
-    var state = {total: 0, marked: false};
+    var state = {total: 0, marked: false, version: version};
     if (task.validateMarkingCodes === true) {
         failed = validateMarkingCodes(task, state);
         if (failed)

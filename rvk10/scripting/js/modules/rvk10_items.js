@@ -421,8 +421,10 @@ function ffdVersion() {
     return Rvk.errorCode() === Rvk.LIBRVK_ERROR_NOT_SUPPORTED ? Rvk.LIBRVK_FFD_1_0_5 : undefined;
 }
 
-function executePosition(item) {
-    var version = ffdVersion();
+// A position's registration; a receipt that has read the register's format version already
+// hands it over.
+function executePosition(item, knownVersion) {
+    var version = knownVersion !== undefined ? knownVersion : ffdVersion();
     if (version === undefined)
         return Rvk.error();
     var failed = setPositionParams(item, version);

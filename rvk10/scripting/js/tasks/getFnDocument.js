@@ -62,28 +62,23 @@ function recordValue(type, bytes) {
 // Reads the records of a read into object (repeatable tags as lists); raw, when given, gets
 // each record's tag, length and value.
 function readRecords(id, object, raw) {
-    for (;;) {
-        Rvk.setParam(Rvk.LIBRVK_PARAM_RECORDS_ID, id);
-        if (Rvk.readNextRecord() !== 0)
-            break;
+    utils.eachRecord(id, function () {
         var tag = Rvk.getParamInt(Rvk.LIBRVK_PARAM_TAG_NUMBER);
         var type = Rvk.getParamInt(Rvk.LIBRVK_PARAM_TAG_TYPE);
         var repeatable = Rvk.getParamBool(Rvk.LIBRVK_PARAM_TAG_IS_REPEATABLE);
         var bytes = Array.prototype.slice.call(Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE));
-        if (raw)
+        if (raw) {
             raw.push(tag & 0xFF, (tag >> 8) & 0xFF, bytes.length & 0xFF, (bytes.length >> 8) & 0xFF);
-        if (raw)
             Array.prototype.push.apply(raw, bytes);
+        }
         var value = recordValue(type, bytes);
         if (value === undefined)
-            continue;
+            return;
         if (repeatable)
             (object[tag] = object[tag] || []).push(value);
         else
             object[tag] = value;
-    }
-    Rvk.setParam(Rvk.LIBRVK_PARAM_RECORDS_ID, id);
-    Rvk.endReadRecords();
+    });
 }
 
 // The short form's tags: null when a query failed.
