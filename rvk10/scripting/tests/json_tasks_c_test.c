@@ -130,6 +130,11 @@ static void cashAndReports(void *handle)
                         L"\"organization\": {\"name\": \"ООО Ромашка\"}, \"device\": {\"ffdVersion\": \"1.2\"}, "
                         L"\"ofd\": {\"host\": \"127.0.0.1\", \"port\": 7777}}",
                 LIBRVK_ERROR_DENIED_IN_OPENED_SHIFT, L"Смена открыта, операция невозможна");
+    /* Settings read one by one, each answered in its own entry (this register reads none by
+     * number), and the settings layout. */
+    CHECK(run(handle, L"{\"type\": \"getDeviceParameters\", \"keys\": [273, 999999]}") == 0);
+    CHECK(wcsstr(answer, L"{\"deviceParameters\":[{") == answer && wcsstr(answer, L"\"key\":999999}]}") != NULL);
+    CHECK(run(handle, L"{\"type\": \"getParametersLayout\"}") == 0 && (answer[0] == L'{' || answer[0] == L'['));
     /* The register's counters, key by key after the documents above. */
     expectAnswer(handle, L"{\"type\": \"getShiftTotals\"}",
                  L"{\"shiftTotals\":{\"cashDrawer\":{\"sum\":325.5},\"income\":{\"count\":3,\"sum\":261},"

@@ -255,14 +255,6 @@ function validateValidateMarksTask(task) {
     validateListTask(task);
 }
 
-// A task script's two entries: checks, then the execution of a task that passed them.
-function taskEntries(checks, run) {
-    return {
-        validateTask: function (task) { return v.check(task, checks) || Rvk.ok(); },
-        execute: function (task) { return v.check(task, checks) || run(task); }
-    };
-}
-
 exports.getOfflineValidation = getOfflineValidation;
 exports.getOnlineValidation = getOnlineValidation;
 exports.getMarkOperatorResponse = getMarkOperatorResponse;
@@ -274,5 +266,4 @@ exports.executeAddMarksToBuffer = executeAddMarksToBuffer;
 exports.validateBeginTask = validateBeginTask;
 exports.validateListTask = validateListTask;
 exports.validateValidateMarksTask = validateValidateMarksTask;
-exports.taskEntries = taskEntries;
 exports.serverAccepted = serverAccepted;

@@ -103,6 +103,14 @@ function validator(checks) {
     };
 }
 
+// The two entries of a task script: checks, then run() on a task that passed them.
+function checkedEntries(checks, run) {
+    return {
+        validateTask: validator(checks),
+        execute: function (task) { return v.check(task, checks) || run(task); }
+    };
+}
+
 // The checks, the cancel step and the operator step: null when all pass, else the answer.
 function prologue(task, checks) {
     return v.check(task, checks) || cancelStep() || operatorStep(task);
@@ -151,6 +159,7 @@ exports.validateShared = validateShared;
 exports.shiftChecks = shiftChecks;
 exports.cashChecks = cashChecks;
 exports.validator = validator;
+exports.checkedEntries = checkedEntries;
 exports.prologue = prologue;
 exports.shiftPrePostStep = shiftPrePostStep;
 exports.simpleReport = simpleReport;
