@@ -5,7 +5,6 @@ var items = require('rvk10_items');
 var v = require('rvk10_validators');
 var size = require('rvk10_base_receipt_size');
 var steps = require('rvk10_tasks');
-var marks = require('rvk10_marks');
 
 var IGNORE = Rvk.IGNORE_IF_EMPTY;
 var DATE_TIME = /^\d{4}.\d{2}.\d{2} \d{2}.\d{2}.\d{2}$/;
@@ -36,6 +35,13 @@ function validatePayment(payment) {
     v.mustNumber(payment.sum, 'sum');
     if (!v.isMissing(payment.printItems))
         v.validatePrintItems(payment.printItems, 'printItems');
+}
+
+function validateAddInfo(info) {
+    v.mustNumber(info.sum, 'sum');
+    v.mustNumber(info.paymentMethod, 'paymentMethod');
+    v.mustString(info.electronicallyId, 'electronicallyId');
+    v.mustStringOrMissing(info.electronicallyAddInfo, 'electronicallyAddInfo');
 }
 
 // The taxes, the pre- and post-items and the custom parameters of a receipt or a correction.
@@ -93,13 +99,10 @@ function validateFields(task, form) {
     v.eachElement(task.items, 'items', validateItem);
     v.mustArray(task.payments, 'payments');
     v.eachElement(task.payments, 'payments', validatePayment);
-    v.eachElement((!correction && v.mustArrayOrMissing(task.paymentsAddInfo, 'paymentsAddInfo')) || [],
-                  'paymentsAddInfo', function (info) {
-        v.mustNumber(info.sum, 'sum');
-        v.mustNumber(info.paymentMethod, 'paymentMethod');
-        v.mustString(info.electronicallyId, 'electronicallyId');
-        v.mustStringOrMissing(info.electronicallyAddInfo, 'electronicallyAddInfo');
-    });
+    if (!correction) {
+        v.mustArrayOrMissing(task.paymentsAddInfo, 'paymentsAddInfo');
+        v.eachElement(task.paymentsAddInfo || [], 'paymentsAddInfo', validateAddInfo);
+    }
     validateClosingParts(task);
     var estimate = size.logTaskSize(task, correction);
     if (correction && estimate > size.getMaxSize())
@@ -296,6 +299,8 @@ function validateMarkingCodes(task, state) {
         }
         return imc;
     });
+    // The marks module is loaded only by the receipts that need it.
+    var marks = require('rvk10_marks');
     var results = marks.executeValidateMarks({waitForResult: true, timeout: 60000, params: params});
     for (var i = 0; i < marked.length; ++i) {
         var entry = results[i];
