@@ -53,6 +53,13 @@ static void expectError(void *handle, const wchar_t *task, int code, const wchar
         CHECK_TEXT(description, text);
 }
 
+/* The parameters of one marking code. */
+#define MARKED_CODE L"{\"imc\": \"MDEwNDYwNzQyODc1ODUwMDIxc2JuUi1aZGVLRT0=\", \"itemEstimatedStatus\": \"itemPieceSold\", " \
+                    L"\"imcModeProcessing\": 0}"
+
+/* The payment sums of a receipt type without receipts. */
+#define NO_PAYMENTS L"\"cash\":0,\"credit\":0,\"electronically\":0,\"other\":0,\"prepaid\":0"
+
 static void cashAndReports(void *handle)
 {
     expectAnswer(handle, L"{\"type\": \"cashIn\", \"cashSum\": 250.5}", L"{\"counters\":{\"cashSum\":250.5}}");
@@ -88,14 +95,94 @@ static void cashAndReports(void *handle)
                         L"\"name\": \"Вода\", \"price\": 10, \"quantity\": 1, \"amount\": 10}], "
                         L"\"payments\": [{\"type\": \"cash\", \"sum\": 5}]}",
                 LIBRVK_ERROR_NOT_FULLY_PAID, L"Чек оплачен не полностью");
+    /* A sale with buyer, agent and supplier data, and the size check of a sale. */
+    expectAnswer(handle, L"{\"type\": \"sell\", \"clientInfo\": {\"emailOrPhone\": \"a@b.ru\", \"name\": \"ООО Ромашка\"}, "
+                         L"\"supplierInfo\": {\"phones\": [\"+7222\"]}, \"items\": [{\"type\": \"position\", \"name\": \"Сыр\", "
+                         L"\"price\": 10, \"quantity\": 1, \"amount\": 10, \"agentInfo\": {\"agents\": [\"attorney\"]}, "
+                         L"\"supplierInfo\": {\"name\": \"Поставщик\", \"vatin\": \"500100732259\"}}], "
+                         L"\"payments\": [{\"type\": \"cash\", \"sum\": 10}]}", L"");
+    /* Corrections: a sale correction of payments only, and return corrections refused by a register
+     * below format 1.1. */
+    expectAnswer(handle, L"{\"type\": \"sellCorrection\", \"correctionType\": \"self\", \"correctionBaseName\": \"Акт\", "
+                         L"\"correctionBaseDate\": \"2023.11.05\", \"payments\": [{\"type\": \"cash\", \"sum\": 5}]}", L"");
+    expectError(handle, L"{\"type\": \"buyReturnCorrection\", \"payments\": []}", LIBRVK_ERROR_INVALID_RECEIPT_TYPE,
+                L"Неверный тип чека");
+    /* Marking codes checked online: every code answered in its own item; a receipt whose code was
+     * not accepted (a register without online checks refuses them) fails with the results beside
+     * its error and registers nothing. */
+    CHECK(run(handle, L"{\"type\": \"validateMarks\", \"params\": [" MARKED_CODE L"]}") == 0);
+    CHECK(wcsstr(answer, L"[{\"") == answer && wcsstr(answer, L"}]") != NULL);
+    if (run(handle, L"{\"type\": \"sell\", \"validateMarkingCodes\": true, \"items\": [{\"type\": \"position\", "
+                    L"\"name\": \"Сыр\", \"price\": 10, \"quantity\": 1, \"amount\": 10, \"imcParams\": " MARKED_CODE L"}], "
+                    L"\"payments\": [{\"type\": \"cash\", \"sum\": 10}]}") != 0)
+        CHECK(librvk_error_code(handle) != 0 && wcsstr(answer, L"{\"validateMarks\":[{\"driverError\"") == answer);
+    else
+        CHECK(wcsstr(answer, L"\"validateMarks\":[{") != NULL);
+    /* The size check registers nothing: the register answers the size, or refuses the virtual mode
+     * it does not have. */
+    if (run(handle, L"{\"type\": \"sell\", \"checkSize\": true, \"items\": [{\"type\": \"position\", \"name\": \"Сыр\", "
+                    L"\"price\": 10, \"quantity\": 1, \"amount\": 10}], \"payments\": [{\"type\": \"cash\", \"sum\": 10}]}") == 0)
+        CHECK(wcsstr(answer, L"{\"receiptPercentageSize\":") == answer);
+    else
+        CHECK(librvk_error_code(handle) == LIBRVK_ERROR_NOT_SUPPORTED);
+    /* A re-registration during an open shift is refused before anything changes. */
+    expectError(handle, L"{\"type\": \"changeRegistrationParameters\", \"changeInfoReasons\": [2], "
+                        L"\"organization\": {\"name\": \"ООО Ромашка\"}, \"device\": {\"ffdVersion\": \"1.2\"}, "
+                        L"\"ofd\": {\"host\": \"127.0.0.1\", \"port\": 7777}}",
+                LIBRVK_ERROR_DENIED_IN_OPENED_SHIFT, L"Смена открыта, операция невозможна");
+    /* Settings read one by one, each answered in its own entry (this register reads none by
+     * number), and the settings layout. */
+    CHECK(run(handle, L"{\"type\": \"getDeviceParameters\", \"keys\": [273, 999999]}") == 0);
+    CHECK(wcsstr(answer, L"{\"deviceParameters\":[{") == answer && wcsstr(answer, L"\"key\":999999}]}") != NULL);
+    CHECK(run(handle, L"{\"type\": \"getParametersLayout\"}") == 0 && (answer[0] == L'{' || answer[0] == L'['));
+    /* The register's counters, key by key after the documents above. */
+    expectAnswer(handle, L"{\"type\": \"getShiftTotals\"}",
+                 L"{\"shiftTotals\":{\"cashDrawer\":{\"sum\":325.5},\"income\":{\"count\":3,\"sum\":261},"
+                 L"\"outcome\":{\"count\":2,\"sum\":50.5},\"receipts\":{"
+                 L"\"buy\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0},"
+                 L"\"buyReturn\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0},"
+                 L"\"sell\":{\"count\":2,\"payments\":{\"cash\":110,\"credit\":0,\"electronically\":120.5,"
+                 L"\"other\":0,\"prepaid\":0},\"sum\":230.5},"
+                 L"\"sellReturn\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0}},\"shiftNumber\":1}}");
+    expectAnswer(handle, L"{\"type\": \"getOverallTotals\"}",
+                 L"{\"overallTotals\":{\"receipts\":{\"buy\":{\"sum\":0},\"buyReturn\":{\"sum\":0},"
+                 L"\"sell\":{\"sum\":235.5},\"sellReturn\":{\"sum\":0}}}}");
+    CHECK(run(handle, L"{\"type\": \"getDepartmentSum\"}") == 0);
+    CHECK(wcsstr(answer, L"{\"departmentSum\":{\"department1\":{\"buy\":0,\"buyReturn\":0,\"sell\":230.5,"
+                         L"\"sellReturn\":0},\"department2\":{\"buy\":0,") == answer);
+    CHECK(wcsstr(answer, L"\"department5\":{\"buy\":0,\"buyReturn\":0,\"sell\":0,\"sellReturn\":0}}}") != NULL);
+    /* The marking state read whatever the storage answers; the server's ping tells its failure
+     * inside the answer. */
+    CHECK(run(handle, L"{\"type\": \"checkImcTime\"}") == 0 && wcsstr(answer, L"{\"fmCheckTime\":") == answer);
+    CHECK(run(handle, L"{\"type\": \"checkImcWorkState\"}") == 0 && wcsstr(answer, L"{\"ecr\":{\"stage\":") == answer);
+    CHECK(run(handle, L"{\"type\": \"pingIsm\", \"timeout\": 0}") == 0 && wcsstr(answer, L"{\"driverError\":{\"code\":") == answer);
+    /* Tasks built on fiscal-storage queries the protocol 5.0 driver does not serve yet: they answer
+     * its refusal (their answers are shown on the recording host). */
+    {
+        static const wchar_t *storageTasks[] = {
+            L"{\"type\": \"getRegistrationInfo\"}", L"{\"type\": \"getFnDocument\", \"fiscalDocumentNumber\": 1}",
+            L"{\"type\": \"ofdExchangeStatus\"}", L"{\"type\": \"ismExchangeStatus\"}",
+            L"{\"type\": \"reportOfdExchangeStatus\"}"};
+        size_t k;
+        for (k = 0; k < sizeof storageTasks / sizeof storageTasks[0]; ++k) {
+            if (run(handle, storageTasks[k]) == 0)
+                continue;
+            CHECK(librvk_error_code(handle) == LIBRVK_ERROR_NOT_SUPPORTED);
+            fprintf(stderr, "skipped %ls: the driver does not serve the fiscal storage queries or record reads\n", storageTasks[k]);
+        }
+    }
     /* A non-fiscal document of text lines and a barcode. */
     expectAnswer(handle, L"{\"type\": \"nonFiscal\", \"items\": [{\"type\": \"text\", \"text\": \"Стол 12\", "
                          L"\"alignment\": \"center\", \"doubleWidth\": true}, {\"type\": \"position\"}, "
                          L"{\"type\": \"barcode\", \"barcode\": \"4600000000008\", \"barcodeType\": \"EAN13\"}]}", L"");
+    /* A QR code with a line beside it: the register lists its templates but cannot run them, so
+     * the line is printed over the code. */
+    expectAnswer(handle, L"{\"type\": \"nonFiscal\", \"items\": [{\"type\": \"barcode\", \"barcode\": \"https://127.0.0.1/r\", "
+                         L"\"barcodeType\": \"QR\", \"overlay\": [{\"type\": \"text\", \"text\": \"Стол 12\", \"font\": 2}]}]}", L"");
     /* A method call with typed parameters; its answer lists the output parameters. */
     CHECK(run(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_query_data\", "
                       L"\"params\": [{\"id\": 65587, \"type\": 0, \"value\": 1}]}") == 0);
-    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":310.5}]}");
+    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":325.5}]}");
     expectAnswer(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_line_feed\", \"params\": []}", L"");
     expectError(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_open\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR,
                 L"Ошибка парсинга запроса (некорректное значение поля \"methodName\" (librvk_open))");
@@ -105,6 +192,9 @@ static void cashAndReports(void *handle)
     expectError(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_report\", "
                         L"\"params\": [{\"id\": 65546, \"type\": 0, \"value\": 11}]}", LIBRVK_ERROR_NOT_SUPPORTED, NULL);
 }
+
+/* The head of a sale task with one position, open for more keys of the position. */
+#define POSITION L"{\"type\": \"sell\", \"items\": [{\"type\": \"position\", \"price\": 1, \"quantity\": 1, \"amount\": 1, "
 
 static void validatorMessages(void *handle)
 {
@@ -141,6 +231,33 @@ static void validatorMessages(void *handle)
         {L"{\"type\": \"sell\", \"items\": [], \"payments\": [], \"operationInfo\": {\"dateTime\": \"2024-03-15\"}}",
          L"Некорректное значение поля \"operationInfo.dateTime\" (2024-03-15)"},
         {L"{\"type\": \"sell\", \"items\": {}}", L"Поле \"items\" имеет неверный тип (ожидается \"array\")"},
+        {L"{\"type\": \"registration\", \"organization\": {}, \"device\": {\"ffdVersion\": \"1.2\"}, \"ofd\": {}}",
+         L"Поле \"organization\" отсутствует"},
+        {L"{\"type\": \"fnChange\", \"organization\": {\"taxationTypes\": [\"envd\"]}}",
+         L"Некорректное значение поля \"organization.taxationTypes[0]\" (envd)"},
+        {L"{\"type\": \"validateMarks\", \"params\": [{\"imc\": \"AQID\"}]}",
+         L"Поле \"params[0].itemEstimatedStatus\" отсутствует"},
+        {L"{\"type\": \"sellCorrection\", \"correctionBaseDate\": \"05.11\", \"payments\": []}",
+         L"Некорректное значение поля \"correctionBaseDate\" (05.11)"},
+        {L"{\"type\": \"getFnDocument\"}", L"Поле \"fiscalDocumentNumber\" отсутствует"},
+        /* Agent, supplier, sales notice, marking and industry data. */
+        {POSITION L"\"agentInfo\": {\"payingAgent\": {\"phones\": [\"1\", 2]}}}], \"payments\": []}",
+         L"Поле \"items[0].agentInfo.payingAgent.phones[1]\" имеет неверный тип (ожидается \"string\")"},
+        {L"{\"type\": \"sell\", \"agentInfo\": {\"agents\": [\"spy\"]}, \"items\": [], \"payments\": []}",
+         L"Некорректное значение поля \"agentInfo.agents[0]\" (spy)"},
+        {L"{\"type\": \"sell\", \"supplierInfo\": {\"supplierPrint\": 1}, \"items\": [], \"payments\": []}",
+         L"Поле \"supplierInfo.supplierPrint\" имеет неверный тип (ожидается \"boolean|undefined\")"},
+        {L"{\"type\": \"sell\", \"salesNotice\": {\"userAttribute\": {\"name\": 1}}, \"items\": [], \"payments\": []}",
+         L"Поле \"salesNotice.userAttribute.name\" имеет неверный тип (ожидается \"string|undefined\")"},
+        {POSITION L"\"imcParams\": {\"imcType\": 5}}], \"payments\": []}", L"Поле \"items[0].imcParams.imc\" отсутствует"},
+        {POSITION L"\"imcParams\": {\"imc\": \"x\", \"imcBarcode\": \"@@\"}}], \"payments\": []}",
+         L"Некорректное значение поля \"items[0].imcParams.imcBarcode\" (not-base64-string)"},
+        {POSITION L"\"imcParams\": {\"imc\": \"x\", \"itemInfoCheckResult\": {\"imcCheckFlag\": true}}}], \"payments\": []}",
+         L"Поле \"items[0].imcParams.itemInfoCheckResult.imcCheckResult\" отсутствует"},
+        {POSITION L"\"industryInfo\": [{\"date\": \"15/03\"}]}], \"payments\": []}",
+         L"Некорректное значение поля \"items[0].industryInfo.date\" (15/03)"},
+        {POSITION L"\"customParameters\": [{\"id\": \"1\", \"value\": \"a\"}]}], \"payments\": []}",
+         L"Поле \"items[0].customParameters.id\" имеет неверный тип (ожидается \"number\")"},
     };
     size_t i;
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i)

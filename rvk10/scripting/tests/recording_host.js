@@ -1,6 +1,6 @@
 // A stand-in for the driver under the task scripts: the host object Rvk with its driver
 // operations recorded (each with the parameters set before it) instead of run. Parameters:
-// failing (operation name to error code), outputs (parameter id to value), task (the task),
+// failing (operation name to error code, see failureOf), outputs (parameter id to value), task (the task),
 // module and entry (what to run; without them the execute entry of the task script placed
 // before this text). Answers the calls and the task's result object.
 var calls = [];
@@ -11,11 +11,23 @@ var outputs = __scriptParams.outputs || {};
 var real = Rvk;
 var fake = Object.create(real);
 
+var counts = {};
+
+// failing[name] is an error code, or {error, after, times}: the error for `times` calls (or all)
+// after the first `after` ones.
+function failureOf(name) {
+    var rule = failing[name];
+    var n = counts[name] = (counts[name] || 0) + 1;
+    if (rule !== null && typeof rule === 'object')
+        return n > rule.after && (rule.times === undefined || n <= rule.after + rule.times) ? rule.error : 0;
+    return rule || 0;
+}
+
 function record(name) {
     return function () {
         calls.push({call: name, params: pending});
         pending = [];
-        lastError = failing[name] || 0;
+        lastError = failureOf(name);
         return lastError ? -1 : 0;
     };
 }
@@ -47,12 +59,16 @@ fake.getParamDouble = function (id) { return outputs[id] || 0; };
 fake.getParamBool = function (id) { return !!outputs[id]; };
 fake.getParamString = function (id) { return outputs[id] === undefined ? '' : String(outputs[id]); };
 fake.getParamByteArray = function (id) { return new Uint8Array(outputs[id] || []); };
+fake.isParamAvailable = function (id) { return outputs[id] !== undefined; };
 fake.getParamDateTime = function (id) { return new Date(outputs[id] || 0); };
 fake.errorCode = function () { return lastError; };
+fake.errorDescription = function () { return lastError ? 'ошибка ' + lastError : 'Ошибок нет'; };
 fake.error = function (result, events) {
     return real.result(lastError, lastError ? 'ошибка ' + lastError : 'Ошибок нет', result, events);
 };
 Rvk = fake;
+// Pauses are recorded, not waited.
+sleep = function (ms) { calls.push({call: 'sleep', params: [ms]}); };
 
 var answer = __scriptParams.module ? require(__scriptParams.module)[__scriptParams.entry](__scriptParams.task)
                                    : execute(__scriptParams.task);

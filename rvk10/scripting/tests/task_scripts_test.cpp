@@ -2,85 +2,8 @@
 // cash flows make their driver calls in order with their parameters, on a recording stand-in
 // for the driver (recording_host.js) inside the real engine.
 #include <algorithm>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <json/value.h>
-#include <sstream>
 
-#include "librvk10.h"
-#include "script_engine_fixture.h"
-#include "scripting/builtin_scripts.h"
-#include "utils/json_utils.h"
-
-namespace {
-
-std::wstring recordingHost()
-{
-    std::ifstream file(RVK10_SCRIPTING_TEST_DIR "/recording_host.js");
-    std::stringstream text;
-    text << file.rdbuf();
-    return wide(text.str());
-}
-
-}
-
-class TaskScripts : public ScriptEngineFixture {
-protected:
-    // Runs an entry of a module (or the execute entry of a task script) on the recording host;
-    // answers {calls, answer}.
-    Json::Value record(const std::string &module, const std::string &entry, const std::string &task,
-                       const std::string &failing = "{}", const std::string &outputs = "{}")
-    {
-        const std::string script = module.empty() ? Rvk10::Scripts::getInternalJsonScript(entry) : std::string();
-        const std::string target = module.empty() ? std::string() : "\"module\": \"" + module + "\", \"entry\": \"" + entry + "\", ";
-        const std::string params = "{" + target + "\"task\": " + task + ", \"failing\": " + failing +
-                                   ", \"outputs\": " + outputs + "}";
-        EXPECT_EQ(exec(wide(script) + L"\n" + recordingHost(), wide(params)), 0) << utf8(handle.description());
-        Json::Value root;
-        EXPECT_TRUE(Rvk10::Utils::JsonUtils::parse(utf8(scriptResult()), root));
-        return root;
-    }
-
-    static std::vector<std::string> callNames(const Json::Value &root)
-    {
-        std::vector<std::string> names;
-        for (const Json::Value &call : root["calls"])
-            names.push_back(call["call"].asString());
-        return names;
-    }
-
-    // The parameters set before the n-th call of that name.
-    static Json::Value paramsOf(const Json::Value &root, const std::string &name, int n = 0)
-    {
-        for (const Json::Value &call : root["calls"])
-            if (call["call"].asString() == name && n-- == 0)
-                return call["params"];
-        return Json::Value();
-    }
-
-    static bool hasParam(const Json::Value &params, int id, const Json::Value &value)
-    {
-        for (const Json::Value &p : params)
-            if (p[0].isInt() && p[0].asInt() == id && p[1] == value)
-                return true;
-        return false;
-    }
-};
-
-std::string output(int id, const std::string &value) { return "\"" + std::to_string(id) + "\": " + value; }
-
-// A fiscal register whose last document 12 is a receipt of 150.5, the fourth of shift 3.
-const std::string FISCAL_OUTPUTS = "{" + output(LIBRVK_PARAM_FISCAL, "true") + ", " +
-                                   output(LIBRVK_PARAM_DOCUMENT_CLOSED, "true") + ", " +
-                                   output(LIBRVK_PARAM_DOCUMENT_PRINTED, "true") + ", " +
-                                   output(LIBRVK_PARAM_DOCUMENT_NUMBER, "12") + ", " +
-                                   output(LIBRVK_PARAM_SHIFT_NUMBER, "3") + ", " +
-                                   output(LIBRVK_PARAM_RECEIPT_NUMBER, "4") + ", " +
-                                   output(LIBRVK_PARAM_RECEIPT_SUM, "150.5") + ", " + output(1020, "150.5") + ", " +
-                                   output(LIBRVK_PARAM_SUM, "112.5") + ", " +
-                                   output(LIBRVK_PARAM_SHIFT_AUTO_OPENED, "true") + ", " +
-                                   output(LIBRVK_PARAM_FFD_VERSION, "120") + ", " +
-                                   output(LIBRVK_PARAM_FN_DOCUMENT_TYPE, std::to_string(LIBRVK_FN_DOC_RECEIPT)) + "}";
+#include "task_script_fixture.h"
 
 TEST_F(TaskScripts, EveryBuiltInScriptLoads)
 {
@@ -113,9 +36,11 @@ TEST_F(TaskScripts, ASaleRegistersItsPositionsAndPaysCashLast)
         "payments": [{"type": "cash", "sum": 100.5}, {"type": "electronically", "sum": 50}]})",
                                      "{}", FISCAL_OUTPUTS);
     const std::vector<std::string> names = callNames(root);
-    const std::vector<std::string> expected = {"cancelReceipt", "operatorLogin", "openReceipt", "fnQueryData",
-                                               "registration", "fnQueryData", "registration", "printText",
-                                               "receiptTotal", "payment", "payment", "closeReceipt"};
+    // The size estimate reads the payments address and place, then the receipt reads the format
+    // once for all its positions.
+    const std::vector<std::string> expected = {"fnQueryData", "fnQueryData", "cancelReceipt", "fnQueryData",
+                                               "operatorLogin", "openReceipt", "registration", "registration",
+                                               "printText", "receiptTotal", "payment", "payment", "closeReceipt"};
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
     EXPECT_TRUE(hasParam(paramsOf(root, "operatorLogin"), 1021, "Кассир"));
@@ -168,18 +93,13 @@ TEST_F(TaskScripts, AReceiptThatCannotCompleteIsCancelled)
         {"closing refused, document open", sale, R"({"closeReceipt": 44})", 44, "enableAutoCliche", "{}"},
         {"closing in a closed shift", sale, R"({"closeReceipt": 73})", 73, "enableAutoCliche"},
         {"open receipt left by another task cannot be cancelled", sale, R"({"cancelReceipt": 44})", 44, "cancelReceipt"},
-        {"marking codes to validate online", R"({"type": "sell", "validateMarkingCodes": true, "items": [],
-            "payments": []})", "{}", LIBRVK_ERROR_NOT_SUPPORTED, nullptr},
+        {"format version unreadable", sale, R"({"fnQueryData": {"error": 44, "after": 2}})", 44, "fnQueryData"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Json::Value root = record("rvk10_base_receipt", "executeReceipt", c.task, c.failing, c.outputs);
         EXPECT_EQ(root["answer"]["error"].asInt(), c.error);
         const std::vector<std::string> names = callNames(root);
-        if (!c.lastCall) {
-            EXPECT_TRUE(names.empty());
-            continue;
-        }
         ASSERT_FALSE(names.empty());
         EXPECT_EQ(names.back(), c.lastCall);
         if (std::string(c.lastCall) == "enableAutoCliche") {
@@ -196,7 +116,8 @@ TEST_F(TaskScripts, AReceiptThatCannotCompleteIsCancelled)
 TEST_F(TaskScripts, AReceiptRegisteredOnARegisterThatCannotNameItAnswersEmpty)
 {
     const Json::Value root = record("rvk10_base_receipt", "executeReceipt",
-                                    R"({"type": "sell", "items": [], "payments": []})", R"({"fnQueryData": 11})",
+                                    R"({"type": "sell", "items": [], "payments": []})",
+                                    R"({"fnQueryData": {"error": 11, "after": 3}})",
                                     "{\"" + std::to_string(LIBRVK_PARAM_FISCAL) + "\": true}");
     EXPECT_EQ(root["answer"]["error"].asInt(), 0);
     EXPECT_FALSE(root["answer"].isMember("result"));
@@ -364,4 +285,38 @@ TEST_F(TaskScripts, QueriesAnswerTheirKeysOrTheFirstFailure)
     EXPECT_EQ(shift["documentsCount"].asInt(), 7);
     const Json::Value unknown = record("", "getShiftStatus", "{}", R"({"fnQueryData": 11})", outputs);
     EXPECT_FALSE(unknown["answer"]["result"]["shiftStatus"].isMember("documentsCount"));
+}
+
+TEST_F(TaskScripts, TheFiscalResultOfAnOlderDocumentComesFromItsStoredTags)
+{
+    const auto outputs = [](int documentType, int tag, int value) {
+        return FISCAL_OUTPUTS.substr(0, FISCAL_OUTPUTS.size() - 1) + ", " +
+               output(LIBRVK_PARAM_FN_DOCUMENT_TYPE, std::to_string(documentType)) + ", " +
+               output(LIBRVK_PARAM_TAG_NUMBER, std::to_string(tag)) + ", " + output(LIBRVK_PARAM_TAG_VALUE, std::to_string(value)) +
+               ", " + output(LIBRVK_PARAM_DEVICE_FFD_VERSION, std::to_string(LIBRVK_FFD_1_2)) + "}";
+    };
+    const std::string oneRecord = R"({"readNextRecord": {"error": 30, "after": 1}})";
+    const Json::Value receipt = record("rvk10_utils", "getFiscalDocumentResult", "5", oneRecord,
+                                       outputs(LIBRVK_FN_DOC_RECEIPT, 1038, 7))["answer"]["result"]["fiscalParams"];
+    EXPECT_EQ(receipt["shiftNumber"].asInt(), 7);
+    EXPECT_EQ(receipt["fiscalReceiptNumber"].asInt(), 0) << "the default of a tag the document lacks";
+
+    // An exchange status: the unsent count from tag 1097 plus one, and the storage's counters.
+    const Json::Value exchange = record("rvk10_utils", "getFiscalDocumentResult", "5", oneRecord,
+                                        outputs(LIBRVK_FN_DOC_EXCHANGE_STATUS, 1097, 2))["answer"]["result"];
+    EXPECT_EQ(exchange["status"]["notSentCount"].asInt(), 3);
+    EXPECT_EQ(exchange["fiscalParams"]["fnTotals"].getMemberNames(),
+              (std::vector<std::string>{"buy", "buyReturn", "sell", "sellReturn"}));
+    EXPECT_TRUE(exchange["fiscalParams"]["fnQuantityCounters"].isMember("countAll"));
+    EXPECT_TRUE(exchange["fiscalParams"]["fnUnsentDocsCounters"].isMember("countAll"));
+    EXPECT_TRUE(exchange.isMember("errors"));
+
+    // A busy storage is asked three times, with a pause after each refusal.
+    const Json::Value busy = record("rvk10_utils", "getFiscalDocumentResult", "5",
+                                    "{\"beginReadRecords\": " + std::to_string(LIBRVK_ERROR_FN_QUERY_INTERRUPTED) + "}",
+                                    outputs(LIBRVK_FN_DOC_RECEIPT, 1038, 7));
+    const std::vector<std::string> names = callNames(busy);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "beginReadRecords"), 3);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "sleep"), 3);
+    EXPECT_EQ(busy["answer"]["result"]["fiscalParams"]["shiftNumber"].asInt(), 0);
 }

@@ -3,9 +3,10 @@
 var utils = require('rvk10_utils');
 var items = require('rvk10_items');
 var v = require('rvk10_validators');
+var size = require('rvk10_base_receipt_size');
+var steps = require('rvk10_tasks');
 
 var IGNORE = Rvk.IGNORE_IF_EMPTY;
-var DATE = /^\d{4}.\d{2}.\d{2}$/;
 var DATE_TIME = /^\d{4}.\d{2}.\d{2} \d{2}.\d{2}.\d{2}$/;
 var CLIENT_KEYS = ['emailOrPhone', 'name', 'vatin', 'birthDate', 'citizenship', 'identityDocumentCode',
                    'identityDocumentData', 'address'];
@@ -36,56 +37,15 @@ function validatePayment(payment) {
         v.validatePrintItems(payment.printItems, 'printItems');
 }
 
-function validateFields(task) {
-    v.validateOperator(task.operator);
-    ['checkSize', 'ignoreNonFiscalPrintErrors', 'electronically', 'mergePositions', 'useVAT18'].forEach(function (key) {
-        v.mustBooleanOrMissing(task[key], key);
-    });
-    v.mustStringOrMissingValues(task.taxationType, 'taxationType', Object.keys(utils.TAXATION_TYPES));
-    ['paymentsPlace', 'paymentsAddress', 'machineNumber'].forEach(function (key) {
-        v.mustStringOrMissing(task[key], key);
-    });
-    v.mustNumberOrMissing(task.total, 'total');
-    v.mustBooleanOrMissing(task.validateMarkingCodes, 'validateMarkingCodes');
-    v.mustBooleanOrMissing(task.internet, 'internet');
-    v.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', function (client) {
-        CLIENT_KEYS.forEach(function (key) { v.mustStringOrMissing(client[key], key); });
-    });
-    v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', function (operation) {
-        v.mustNumberOrMissing(operation.id, 'id');
-        v.mustStringOrMissing(operation.data, 'data');
-        v.mustStringOrMissing(operation.dateTime, 'dateTime');
-        if (typeof operation.dateTime === 'string' && !DATE_TIME.test(operation.dateTime))
-            throw v.InvalidJsonValueError('dateTime', operation.dateTime);
-    });
-    v.mustArrayOrMissing(task.industryInfo, 'industryInfo');
-    (task.industryInfo || []).forEach(function (info) {
-        v.within('industryInfo', function () {
-            ['fois', 'number', 'industryAttribute'].forEach(function (key) { v.mustStringOrMissing(info[key], key); });
-            v.mustStringOrMissing(info.date, 'date');
-            if (typeof info.date === 'string' && !DATE.test(info.date))
-                throw v.InvalidJsonValueError('date', info.date);
-        });
-        if (typeof info.date === 'string' && info.date.split('.').length === 3)
-            info.date = info.date.split('.').reverse().join('.');
-    });
-    v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', function (company) {
-        v.mustStringOrMissing(company.email, 'email');
-    });
-    v.mustObjectOrMissing(task.agentInfo, 'agentInfo');
-    v.mustObjectOrMissing(task.supplierInfo, 'supplierInfo');
-    v.mustObjectOrMissing(task.salesNotice, 'salesNotice');
-    v.mustArray(task.items, 'items');
-    v.eachElement(task.items, 'items', validateItem);
-    v.mustArray(task.payments, 'payments');
-    v.eachElement(task.payments, 'payments', validatePayment);
-    v.mustArrayOrMissing(task.paymentsAddInfo, 'paymentsAddInfo');
-    v.eachElement(task.paymentsAddInfo || [], 'paymentsAddInfo', function (info) {
-        v.mustNumber(info.sum, 'sum');
-        v.mustNumber(info.paymentMethod, 'paymentMethod');
-        v.mustString(info.electronicallyId, 'electronicallyId');
-        v.mustStringOrMissing(info.electronicallyAddInfo, 'electronicallyAddInfo');
-    });
+function validateAddInfo(info) {
+    v.mustNumber(info.sum, 'sum');
+    v.mustNumber(info.paymentMethod, 'paymentMethod');
+    v.mustString(info.electronicallyId, 'electronicallyId');
+    v.mustStringOrMissing(info.electronicallyAddInfo, 'electronicallyAddInfo');
+}
+
+// The taxes, the pre- and post-items and the custom parameters of a receipt or a correction.
+function validateClosingParts(task) {
     v.mustArrayOrMissing(task.taxes, 'taxes');
     v.eachElement(task.taxes || [], 'taxes', function (tax) {
         v.mustDictValue(tax.type, 'type', utils.TAX_TYPES);
@@ -95,17 +55,62 @@ function validateFields(task) {
         v.validatePreItems(task.preItems);
     if (!v.isMissing(task.postItems))
         v.validatePostItems(task.postItems);
-    v.mustArrayOrMissing(task.customParameters, 'customParameters');
-    (task.customParameters || []).forEach(function (p) {
-        v.within('customParameters', function () {
-            v.mustNumber(p.id, 'id');
-            v.mustString(p.value, 'value');
-        });
-    });
+    v.validateCustomParameters(task.customParameters);
 }
 
-function validate(task) {
-    return v.check(task, validateFields) || Rvk.ok();
+// The checks of a receipt, or with form.correction of a correction, whose own keys
+// form.validateCorrection checks in place of checkSize.
+function validateFields(task, form) {
+    var correction = !!(form && form.correction);
+    v.validateOperator(task.operator);
+    if (!correction)
+        v.mustBooleanOrMissing(task.checkSize, 'checkSize');
+    ['ignoreNonFiscalPrintErrors', 'electronically', 'mergePositions', 'useVAT18'].forEach(function (key) {
+        v.mustBooleanOrMissing(task[key], key);
+    });
+    if (correction)
+        form.validateCorrection(task);
+    v.mustStringOrMissingValues(task.taxationType, 'taxationType', Object.keys(utils.TAXATION_TYPES));
+    ['paymentsPlace', 'paymentsAddress', 'machineNumber'].forEach(function (key) {
+        v.mustStringOrMissing(task[key], key);
+    });
+    v.mustNumberOrMissing(task.total, 'total');
+    v.mustBooleanOrMissing(task.validateMarkingCodes, 'validateMarkingCodes');
+    v.mustBooleanOrMissing(task.internet, 'internet');
+    v.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', function (client) {
+        v.mustStringsOrMissing(client, CLIENT_KEYS);
+    });
+    v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', function (operation) {
+        v.mustNumberOrMissing(operation.id, 'id');
+        v.mustStringOrMissing(operation.data, 'data');
+        v.mustStringOrMissing(operation.dateTime, 'dateTime');
+        if (typeof operation.dateTime === 'string' && !DATE_TIME.test(operation.dateTime))
+            throw v.InvalidJsonValueError('dateTime', operation.dateTime);
+    });
+    v.validateIndustryInfo(task.industryInfo);
+    v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', function (company) {
+        v.mustStringOrMissing(company.email, 'email');
+    });
+    v.mustObjectOrMissingValidator(task.agentInfo, 'agentInfo', v.validateAgentInfo);
+    v.mustObjectOrMissingValidator(task.supplierInfo, 'supplierInfo', v.validateSupplierInfo);
+    if (!correction)
+        v.mustObjectOrMissingValidator(task.salesNotice, 'salesNotice', v.validateSalesNotice);
+    v.mustArray(task.items, 'items');
+    v.eachElement(task.items, 'items', validateItem);
+    v.mustArray(task.payments, 'payments');
+    v.eachElement(task.payments, 'payments', validatePayment);
+    if (!correction) {
+        v.mustArrayOrMissing(task.paymentsAddInfo, 'paymentsAddInfo');
+        v.eachElement(task.paymentsAddInfo || [], 'paymentsAddInfo', validateAddInfo);
+    }
+    validateClosingParts(task);
+    var estimate = size.logTaskSize(task, correction);
+    if (correction && estimate > size.getMaxSize())
+        throw v.JsonSizeTooBig(estimate);
+}
+
+function validate(task, form) {
+    return v.check(task, function (t) { validateFields(t, form); }) || Rvk.ok();
 }
 
 function exitWithCancelation(e) {
@@ -116,38 +121,48 @@ function exitWithCancelation(e) {
     return e;
 }
 
-function cancelOpenReceipt() {
-    Rvk.setParam(Rvk.LIBRVK_PARAM_CLEAR_MARKING_TABLE, false);
+// Cancels a receipt left open; keepMarks keeps the marking table of earlier marking tasks.
+function cancelOpenReceipt(keepMarks) {
+    if (keepMarks)
+        Rvk.setParam(Rvk.LIBRVK_PARAM_CLEAR_MARKING_TABLE, false);
     if (Rvk.cancelReceipt() < 0 && !utils.isNormalCancelError(Rvk.errorCode()))
         return Rvk.error();
     return null;
 }
 
+// The index of the last position, -1 when the receipt has none.
 function lastPositionIndex(list) {
     var index = list.length - 1;
-    while (index > 0 && list[index].type !== 'position')
+    while (index >= 0 && list[index].type !== 'position')
         --index;
     return index;
 }
 
-function setReceiptParameters(task) {
-    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_TYPE, utils.RECEIPT_TYPES[task.type]);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_USE_VAT18, task.useVAT18, IGNORE);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_MERGE_POSITIONS, task.mergePositions, IGNORE);
-    if (task.taxationType)
-        Rvk.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
-    Rvk.setParam(1125, task.internet, IGNORE);
-    if (task.clientInfo) {
-        Rvk.setParam(1008, task.clientInfo.emailOrPhone, IGNORE);
-        Rvk.setParam(1227, task.clientInfo.name, IGNORE);
-        Rvk.setParam(1228, task.clientInfo.vatin, IGNORE);
+// The sales notice of a receipt with marked positions, when it has anything to say.
+function writeSalesNotice(task, composites) {
+    var empty = true;
+    var notice = task.salesNotice || {};
+    if (!v.isMissing(notice.userAttribute)) {
+        Rvk.setParam(1085, notice.userAttribute.name, IGNORE);
+        Rvk.setParam(1086, notice.userAttribute.value, IGNORE);
+        Rvk.utilFormTlv();
+        Rvk.setParam(1084, Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE));
+        empty = false;
     }
-    if (task.companyInfo)
-        Rvk.setParam(1117, task.companyInfo.email, IGNORE);
-    Rvk.setParam(1009, task.paymentsAddress, IGNORE);
-    Rvk.setParam(1187, task.paymentsPlace, IGNORE);
-    Rvk.setParam(1036, task.machineNumber, IGNORE);
+    if (notice.timeZone !== undefined && notice.timeZone !== null) {
+        Rvk.setParam(1011, notice.timeZone);
+        empty = false;
+    }
+    if (!v.isMissing(task.clientInfo) && typeof task.clientInfo.vatin === 'string') {
+        Rvk.setParam(1228, task.clientInfo.vatin);
+        empty = false;
+    }
+    composites.industry.forEach(function (bytes) {
+        Rvk.setParam(1261, bytes);
+        empty = false;
+    });
+    if (!empty)
+        Rvk.writeSalesNotice();
 }
 
 // Runs the elements of the receipt; answers the running total, or the failure.
@@ -158,7 +173,7 @@ function executeElements(task, state) {
         var item = list[i];
         var result = null;
         if (item.type === 'position') {
-            result = items.executePosition(item);
+            result = items.executePosition(item, state.version);
             if (result.isError)
                 return result;
             if (item.positionForm !== 'onlyPrint')
@@ -168,7 +183,7 @@ function executeElements(task, state) {
             continue;
         }
         if (item.type === 'text' || item.type === 'barcode' || item.type === 'pictureFromMemory') {
-            var defer = item.type === 'text' && i > last ? items.LIBRVK_DEFER_AFTER_POSITIONS : Rvk.LIBRVK_DEFER_NONE;
+            var defer = item.type === 'text' && last >= 0 && i > last ? items.LIBRVK_DEFER_AFTER_POSITIONS : Rvk.LIBRVK_DEFER_NONE;
             result = items.executePrintItem(item, item.type === 'text' ? defer : undefined);
             if (result.isError && !task.ignoreNonFiscalPrintErrors)
                 return result;
@@ -209,40 +224,23 @@ function executePayments(task, cash) {
     return null;
 }
 
-function executeReceipt(task) {
-    var invalid = v.check(task, validateFields);
-    if (invalid)
-        return invalid;
-    if (task.checkSize || task.validateMarkingCodes)
-        return Rvk.result(Rvk.LIBRVK_ERROR_NOT_SUPPORTED);
-    var failed = cancelOpenReceipt();
-    if (failed)
-        return failed;
-    if (task.operator && !v.isMissing(task.operator)) {
-        Rvk.setParam(1021, task.operator.name);
-        Rvk.setParam(1203, task.operator.vatin, IGNORE);
-        if (Rvk.operatorLogin() < 0)
-            return Rvk.error();
-    }
-    if (task.electronically !== true) {
-        if (!v.isMissing(task.preItems))
-            items.executePreItems(task.preItems);
-        if (!v.isMissing(task.postItems))
-            items.executePostItems(task.postItems);
-    }
-    setReceiptParameters(task);
+function prePostStep(task) {
+    if (task.electronically !== true)
+        steps.prePostStep(task);
+}
+
+// The receipt's opening: null when it is open, else the failure; state.shiftAutoOpened is set.
+function openStep(state) {
     var opened = Rvk.openReceipt();
-    var shiftAutoOpened = Rvk.getParamBool(Rvk.LIBRVK_PARAM_SHIFT_AUTO_OPENED);
-    if (opened < 0)
-        return exitWithCancelation(Rvk.error());
-    var state = {total: 0, marked: false};
-    failed = executeElements(task, state);
-    if (failed)
-        return exitWithCancelation(failed);
-    var total = typeof task.total === 'number' ? task.total : state.total;
+    state.shiftAutoOpened = Rvk.getParamBool(Rvk.LIBRVK_PARAM_SHIFT_AUTO_OPENED);
+    return opened < 0 ? Rvk.error() : null;
+}
+
+// Total, taxes, the paid check (unless paidCheck is false) and the payments of an open receipt.
+function settlementStep(task, total, paidCheck) {
     Rvk.setParam(Rvk.LIBRVK_PARAM_SUM, total);
     if (Rvk.receiptTotal() < 0)
-        return exitWithCancelation(Rvk.error());
+        return Rvk.error();
     var taxes = task.taxes || [];
     for (var i = 0; i < taxes.length; ++i) {
         if (taxes[i].sum === 0)
@@ -250,25 +248,19 @@ function executeReceipt(task) {
         Rvk.setParam(Rvk.LIBRVK_PARAM_TAX_TYPE, utils.parseTaxType(taxes[i].type));
         Rvk.setParam(Rvk.LIBRVK_PARAM_TAX_SUM, taxes[i].sum);
         if (Rvk.receiptTax() < 0)
-            return exitWithCancelation(Rvk.error());
+            return Rvk.error();
     }
-    var paid = 0;
-    task.payments.forEach(function (p) { paid += round2(p.sum); });
-    if (round2(paid) < round2(total))
-        return exitWithCancelation(Rvk.result(Rvk.LIBRVK_ERROR_NOT_FULLY_PAID));
-    failed = executePayments(task, false) || executePayments(task, true);
-    if (failed)
-        return exitWithCancelation(failed);
-    var addInfo = task.paymentsAddInfo || [];
-    for (var k = 0; k < addInfo.length; ++k) {
-        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_TYPE, Rvk.LIBRVK_PT_ADD_INFO);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_SUM, addInfo[k].sum);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_PAYMENT_METHOD, addInfo[k].paymentMethod);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_ID, addInfo[k].electronicallyId);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_ADD_INFO, addInfo[k].electronicallyAddInfo, IGNORE);
-        if (Rvk.payment() < 0)
-            return exitWithCancelation(Rvk.error());
+    if (paidCheck !== false) {
+        var paid = 0;
+        task.payments.forEach(function (p) { paid += round2(p.sum); });
+        if (round2(paid) < round2(total))
+            return Rvk.result(Rvk.LIBRVK_ERROR_NOT_FULLY_PAID);
     }
+    return executePayments(task, false) || executePayments(task, true);
+}
+
+// The user parameters, the closing, and the fiscal result of the registered document.
+function closeStep(task, state) {
     (task.customParameters || []).forEach(function (p) { Rvk.setUserParam(p.id, p.value); });
     if (Rvk.closeReceipt() < 0) {
         var closeError = Rvk.error();
@@ -280,8 +272,111 @@ function executeReceipt(task) {
     // The receipt is registered: a register that cannot name the document afterwards leaves the
     // answer empty, never a failure that would have the receipt made again.
     var document = utils.getFiscalDocumentResult();
-    return Rvk.ok(document.isError ? undefined : document.result, {shiftAutoOpened: shiftAutoOpened});
+    var result = document.isError ? undefined : document.result;
+    if (state.validateMarks) {
+        result = result || {};
+        result.validateMarks = state.validateMarks;
+    }
+    return Rvk.ok(result, {shiftAutoOpened: state.shiftAutoOpened});
+}
+
+var DRY_STATUSES = ['itemDryForSale', 'itemDryReturn'];
+
+// The online check of the positions' marking codes before the receipt opens; each accepted
+// code's check flags go into its position. A rejected code fails the receipt with the code's
+// own error (or "invalid marking code"), the list of results beside it; null when all pass.
+function validateMarkingCodes(task, state) {
+    var marked = task.items.filter(function (item) {
+        return item.type === 'position' && !v.isMissing(item.imcParams);
+    });
+    var params = marked.map(function (item) {
+        var imc = item.imcParams;
+        if (DRY_STATUSES.indexOf(imc.itemEstimatedStatus) >= 0) {
+            if (item.quantity !== undefined && item.quantity !== null)
+                imc.itemQuantity = item.quantity;
+            if (item.measurementUnit !== undefined && item.measurementUnit !== null)
+                imc.itemUnits = item.measurementUnit;
+        }
+        return imc;
+    });
+    // The marks module is loaded only by the receipts that need it.
+    var marks = require('rvk10_marks');
+    var results = marks.executeValidateMarks({waitForResult: true, timeout: 60000, params: params});
+    for (var i = 0; i < marked.length; ++i) {
+        var entry = results[i];
+        if (!marks.serverAccepted(entry)) {
+            Rvk.cancelMarkingCodeValidation();
+            Rvk.clearMarkingCodeValidationResult();
+            var error = entry.driverError || {};
+            return error.code ? Rvk.result(error.code, error.description, {validateMarks: results})
+                              : Rvk.result(Rvk.LIBRVK_ERROR_INVALID_MARKING_CODE, undefined, {validateMarks: results});
+        }
+        marked[i].imcParams.itemInfoCheckResult = entry.onlineValidation.itemInfoCheckResult;
+        if (entry.onlineValidation.imcType)
+            marked[i].imcParams.imcType = entry.onlineValidation.imcType;
+    }
+    state.validateMarks = results;
+    return null;
+}
+
+var RECEIPT_FORM = {
+    correction: false,
+    setParams: function (task, version, composites) { size.setReceiptParams(task, version, composites, true); }
+};
+
+// A receipt, or a correction of the new form: form.correction, form.validateCorrection and
+// form.setParams(task, version, composites) make the difference.
+function runReceipt(task, form) {
+    var invalid = v.check(task, function (t) { validateFields(t, form); });
+    if (invalid)
+        return invalid;
+    if (!form.correction && task.checkSize === true)
+        return size.executeReceiptSize(task);
+    var failed = cancelOpenReceipt(true);
+    if (failed)
+        return failed;
+    var version = items.ffdVersion();
+    if (version === undefined)
+        return Rvk.error();
+    var state = {total: 0, marked: false, version: version};
+    if (task.validateMarkingCodes === true) {
+        failed = validateMarkingCodes(task, state);
+        if (failed)
+            return exitWithCancelation(failed);
+    }
+    failed = steps.operatorStep(task);
+    if (failed)
+        return failed;
+    prePostStep(task);
+    var composites = size.buildComposites(task, version);
+    if (composites.failure)
+        return composites.failure;
+    form.setParams(task, version, composites);
+    failed = openStep(state) || executeElements(task, state);
+    if (failed)
+        return exitWithCancelation(failed);
+    if (state.marked && !form.correction)
+        writeSalesNotice(task, composites);
+    var total = typeof task.total === 'number' ? task.total : state.total;
+    failed = settlementStep(task, total) || (!form.correction && size.executeAddInfoPayments(task, false));
+    if (failed)
+        return exitWithCancelation(failed);
+    return closeStep(task, state);
+}
+
+function executeReceipt(task) {
+    return runReceipt(task, RECEIPT_FORM);
 }
 
 exports.validate = validate;
+exports.validateFields = validateFields;
+exports.validateClosingParts = validateClosingParts;
+exports.validatePayment = validatePayment;
+exports.runReceipt = runReceipt;
+exports.cancelOpenReceipt = cancelOpenReceipt;
+exports.exitWithCancelation = exitWithCancelation;
+exports.prePostStep = prePostStep;
+exports.openStep = openStep;
+exports.settlementStep = settlementStep;
+exports.closeStep = closeStep;
 exports.executeReceipt = executeReceipt;

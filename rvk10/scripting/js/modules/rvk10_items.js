@@ -2,6 +2,7 @@
 // parameters and one driver call; every execute function answers Rvk.error(), whose isError
 // tells whether the last driver call failed.
 var utils = require('rvk10_utils');
+var v = require('rvk10_validators');
 
 var LIBRVK_DEFER_AFTER_POSITIONS = 10;
 var IGNORE = Rvk.IGNORE_IF_EMPTY;
@@ -87,6 +88,72 @@ function executeBarcode(item, defer) {
     return Rvk.error();
 }
 
+// The tags of the template "1006" (a QR code with text lines beside it) and its limits.
+var TAG_RAW_DATA = 0;
+var TAG_COMBINE = 1;
+var TAG_QR_PARAM = 2;
+var TAG_QR_DATA = 3;
+var TAG_TEXT = 4;
+var TAG_FONT = 5;
+var TAG_ALIGNMENT = 6;
+var PA_DOUBLE_WIDTH = 0x80;
+var PA_DOUBLE_HEIGHT = 0x40;
+var MAX_1006_DATA = 631;
+var ALIGNMENTS_1006 = {center: 0x00, right: 0x08, left: 0x10};
+
+function fontAttributes(line) {
+    return (line.doubleWidth ? PA_DOUBLE_WIDTH : 0) | (line.doubleHeight ? PA_DOUBLE_HEIGHT : 0);
+}
+
+// The overlay lines: a font or alignment only where it changes, then the text.
+function setOverlay1006(overlay) {
+    var lastFont = -1, lastAlignment = 'unknown', lines = 0;
+    (overlay || []).forEach(function (line) {
+        if (line.type !== 'text')
+            return;
+        var font = present(line.font) ? line.font : lastFont;
+        var computed = (font & ~(PA_DOUBLE_WIDTH | PA_DOUBLE_HEIGHT)) | fontAttributes(line);
+        if (computed !== lastFont) {
+            Rvk.setParam(TAG_FONT, (present(line.font) ? line.font : 0) + fontAttributes(line));
+            lastFont = computed;
+        }
+        if (present(line.alignment) && line.alignment !== lastAlignment) {
+            Rvk.setParam(TAG_ALIGNMENT, ALIGNMENTS_1006[line.alignment] || 0);
+            lastAlignment = line.alignment;
+        }
+        Rvk.setParam(TAG_TEXT, present(line.text) ? line.text : '');
+        ++lines;
+    });
+    // At least one line starts the printing.
+    if (lines === 0)
+        Rvk.setParam(TAG_TEXT, ' ');
+}
+
+// A QR code with its overlay lines beside it, printed by the register's template "1006"; data
+// beyond the template's limit is refused with the parse error naming it.
+function executeBarcode1006(item, defer) {
+    Rvk.setParam(TAG_COMBINE, item.alignment === 'left' ? 0 : 1);
+    var scale = present(item.scale) ? item.scale : 4;
+    Rvk.setParam(TAG_QR_PARAM, (6 | (2 << 8) | (scale << 24)) >>> 0);
+    Rvk.setParam(TAG_QR_DATA, item.barcode);
+    setOverlay1006(item.overlay);
+    if (Rvk.utilFormTlv() < 0)
+        return Rvk.error();
+    var data = Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE);
+    if (data.length > MAX_1006_DATA)
+        return v.parseErrorResult(v.InvalidJsonValueError('превышение', MAX_1006_DATA + ' байт'));
+    var tlv = new Uint8Array(4 + data.length);
+    tlv.set([TAG_RAW_DATA & 0xFF, TAG_RAW_DATA >> 8, data.length & 0xFF, data.length >> 8]);
+    tlv.set(data, 4);
+    setDefer(defer);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_USER_SCRIPT_ID, '1006');
+    Rvk.setParam(Rvk.LIBRVK_PARAM_USER_SCRIPT_PARAMETER, tlv);
+    // A register that lists its templates but cannot run them prints the lines over the code.
+    if (Rvk.callScript() < 0 && Rvk.errorCode() === Rvk.LIBRVK_ERROR_NOT_SUPPORTED)
+        return executeBarcode(item, defer);
+    return Rvk.error();
+}
+
 function executePictureFromMemory(item, defer) {
     setDefer(defer);
     Rvk.setParam(Rvk.LIBRVK_PARAM_PICTURE_NUMBER, item.pictureNumber);
@@ -133,7 +200,7 @@ function executePrintItem(item, defer) {
     if (item.type === 'text')
         return executeText(item, defer);
     if (item.type === 'barcode')
-        return executeBarcode(item, defer);
+        return v.usesCombinedPrinting(item) ? executeBarcode1006(item, defer) : executeBarcode(item, defer);
     if (item.type === 'pictureFromMemory')
         return executePictureFromMemory(item, defer);
     if (item.type === 'pixels')
@@ -177,31 +244,154 @@ function formTlv(tags) {
     return Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE);
 }
 
-function executePosition(item) {
-    Rvk.setParam(Rvk.LIBRVK_PARAM_FN_DATA_TYPE, Rvk.LIBRVK_FNDT_FFD_VERSIONS);
-    var ffd12 = Rvk.fnQueryData() >= 0 && Rvk.getParamInt(Rvk.LIBRVK_PARAM_FFD_VERSION) >= Rvk.LIBRVK_FFD_1_2;
-    var nomenclature;
-    if (typeof item.nomenclatureCode === 'object' && item.nomenclatureCode !== null &&
-            Object.keys(item.nomenclatureCode).length > 0) {
-        Rvk.setParam(Rvk.LIBRVK_PARAM_NOMENCLATURE_TYPE, NOMENCLATURE_TYPES[item.nomenclatureCode.type]);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_GTIN, item.nomenclatureCode.gtin, IGNORE);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_SERIAL_NUMBER, item.nomenclatureCode.serial);
-        if (Rvk.utilFormNomenclature() < 0)
-            return Rvk.error();
-        nomenclature = Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE);
-    } else if (typeof item.nomenclatureCode === 'string' && item.nomenclatureCode !== '') {
-        nomenclature = base64Bytes(item.nomenclatureCode);
+// Sets a tag printable, or not printed when the flag is false.
+function setPrintable(id, value, print) {
+    if (print === false)
+        Rvk.setNonPrintableParam(id, value, IGNORE);
+    else
+        Rvk.setParam(id, value, IGNORE);
+}
+
+// The agent types of a list of words OR-ed into one sign.
+function agentSign(agents) {
+    var sign = Rvk.LIBRVK_AT_NONE;
+    (agents || []).forEach(function (agent) { sign |= utils.AGENT_TYPES[agent] || 0; });
+    return sign;
+}
+
+function setPhones(id, phones) {
+    (phones || []).forEach(function (phone) { Rvk.setParam(id, phone, IGNORE); });
+}
+
+// The operator and paying agent tags of agent data, shared by positions and whole receipts.
+function setAgentOperators(info) {
+    var transfer = info.moneyTransferOperator;
+    if (present(transfer)) {
+        Rvk.setParam(1005, transfer.address, IGNORE);
+        Rvk.setParam(1016, transfer.vatin, IGNORE);
+        Rvk.setParam(1026, transfer.name, IGNORE);
+        setPhones(1075, transfer.phones);
     }
+    if (present(info.payingAgent)) {
+        Rvk.setParam(1044, info.payingAgent.operation, IGNORE);
+        setPhones(1073, info.payingAgent.phones);
+    }
+    if (present(info.receivePaymentsOperator))
+        setPhones(1074, info.receivePaymentsOperator.phones);
+}
+
+function industryBytes(list) {
     var industry = [];
-    if (ffd12 && Array.isArray(item.industryInfo)) {
-        for (var i = 0; i < item.industryInfo.length; ++i) {
-            var info = item.industryInfo[i];
-            var bytes = formTlv([[1262, info.fois], [1263, info.date], [1264, info.number], [1265, info.industryAttribute]]);
-            if (bytes === null)
-                return Rvk.error();
-            industry.push(bytes);
-        }
+    for (var i = 0; i < (list || []).length; ++i) {
+        var info = list[i];
+        var bytes = formTlv([[1262, info.fois], [1263, info.date], [1264, info.number], [1265, info.industryAttribute]]);
+        if (bytes === null)
+            return null;
+        industry.push(bytes);
     }
+    return industry;
+}
+
+function checkResultBits(result) {
+    if (!present(result))
+        return undefined;
+    return (result.imcCheckFlag ? 1 : 0) | (result.imcCheckResult ? 2 : 0) | (result.imcStatusInfo ? 4 : 0) |
+        (result.imcEstimatedStatusCorrect ? 8 : 0) | (result.ecrStandAloneFlag ? 16 : 0);
+}
+
+// The marking data of a position: a marking code, else the marking parameters, else the
+// nomenclature code. Answers false when the nomenclature code cannot be formed.
+function setMarking(item) {
+    if (present(item.markingCode) && present(item.markingCode.mark)) {
+        Rvk.setParam(Rvk.LIBRVK_PARAM_MARKING_CODE, base64Bytes(item.markingCode.mark) || item.markingCode.mark);
+        setIf(Rvk.LIBRVK_PARAM_MARKING_CODE_TYPE, utils.MARKING_CODE_TYPES[item.markingCode.type]);
+        return true;
+    }
+    if (present(item.imcParams) && present(item.imcParams.imc)) {
+        var imc = item.imcParams;
+        Rvk.setParam(Rvk.LIBRVK_PARAM_MARKING_CODE, base64Bytes(imc.imc) || imc.imc);
+        setIf(Rvk.LIBRVK_PARAM_MARKING_CODE_TYPE, utils.MARKING_CODE_TYPES_1_2[imc.imcType]);
+        if (present(imc.itemFractionalAmount))
+            Rvk.setParam(Rvk.LIBRVK_PARAM_MARKING_FRACTIONAL_QUANTITY, imc.itemFractionalAmount);
+        setIf(Rvk.LIBRVK_PARAM_MARKING_CODE_STATUS, utils.parseMarkingEstimatedStatus(imc.itemEstimatedStatus));
+        setIf(Rvk.LIBRVK_PARAM_MARKING_PROCESSING_MODE, imc.imcModeProcessing);
+        setIf(Rvk.LIBRVK_PARAM_MARKING_PRODUCT_ID, base64Bytes(imc.imcBarcode));
+        setIf(Rvk.LIBRVK_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, checkResultBits(imc.itemInfoCheckResult));
+        return true;
+    }
+    var code = item.nomenclatureCode;
+    if (typeof code === 'string' && code !== '') {
+        Rvk.setParam(1162, base64Bytes(code) || new Uint8Array(0));
+    } else if (typeof code === 'object' && code !== null && Object.keys(code).length > 0) {
+        Rvk.setParam(Rvk.LIBRVK_PARAM_NOMENCLATURE_TYPE, NOMENCLATURE_TYPES[code.type]);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_GTIN, code.gtin, IGNORE);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_SERIAL_NUMBER, code.serial);
+        if (Rvk.utilFormNomenclature() < 0)
+            return false;
+        Rvk.setParam(1162, Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE));
+    }
+    return true;
+}
+
+// Product codes go beside the marking data: the named codes to their tags, or the list.
+function setProductCodes(codes) {
+    if (!present(codes))
+        return;
+    for (var name in PRODUCT_CODE_TAGS)
+        setIf(PRODUCT_CODE_TAGS[name], codes[name]);
+    (codes.codes || []).forEach(function (code) { Rvk.setParam(Rvk.LIBRVK_PARAM_PRODUCT_CODE, code, IGNORE); });
+}
+
+// The parameters of a position's registration for the register's format version; null when
+// they are set, else the failure of a composite value.
+function setPositionParams(item, ffdVersion) {
+    var ffd12 = ffdVersion >= Rvk.LIBRVK_FFD_1_2;
+    var agentBytes, supplierBytes, industry = [];
+    if (present(item.agentInfo)) {
+        setAgentOperators(item.agentInfo);
+        if ((agentBytes = formTlv([])) === null)
+            return Rvk.error();
+    }
+    if (present(item.supplierInfo)) {
+        Rvk.setParam(1225, item.supplierInfo.name, IGNORE);
+        setPhones(1171, item.supplierInfo.phones);
+        if ((supplierBytes = formTlv([])) === null)
+            return Rvk.error();
+    }
+    if (ffd12 && (industry = industryBytes(item.industryInfo)) === null)
+        return Rvk.error();
+    // The nomenclature call consumes the parameters set before it: the product codes follow it.
+    if (!setMarking(item))
+        return Rvk.error();
+    if (ffd12)
+        setProductCodes(item.productCodes);
+    if (present(item.agentInfo)) {
+        var sign = agentSign(item.agentInfo.agents);
+        if (sign > 0)
+            setPrintable(1222, sign, item.agentInfo.agentsPrint);
+    }
+    if (present(item.supplierInfo))
+        setPrintable(1226, item.supplierInfo.vatin, item.supplierInfo.supplierVatinPrint);
+    if (agentBytes !== undefined)
+        setPrintable(1223, agentBytes, item.agentInfo.agentDataPrint);
+    if (supplierBytes !== undefined)
+        setPrintable(1224, supplierBytes, item.supplierInfo.supplierPrint);
+    if (present(item.measurementUnit)) {
+        if (ffd12)
+            setIf(2108, utils.parseItemUnits(item.measurementUnit));
+        else
+            Rvk.setParam(1197, String(item.measurementUnit), IGNORE);
+    }
+    industry.forEach(function (bytes) { Rvk.setParam(1260, bytes); });
+    setIf(1229, item.exciseSum);
+    Rvk.setParam(1230, item.countryCode, IGNORE);
+    Rvk.setParam(1231, item.customsDeclaration, IGNORE);
+    [3, 4, 5, 6].forEach(function (n) {
+        if (present(item['ucUserParam' + n]))
+            Rvk.setUserParam(n, item['ucUserParam' + n]);
+    });
+    if (present(item.additionalAttribute))
+        setPrintable(1191, item.additionalAttribute, item.additionalAttributePrint);
     Rvk.setParam(Rvk.LIBRVK_PARAM_COMMODITY_NAME, item.name, IGNORE);
     Rvk.setParam(Rvk.LIBRVK_PARAM_PRICE, item.price);
     Rvk.setParam(Rvk.LIBRVK_PARAM_QUANTITY, item.quantity);
@@ -216,50 +406,30 @@ function executePosition(item) {
     setIf(Rvk.LIBRVK_PARAM_COMMODITY_PIECE, item.piece);
     setIf(1214, utils.parsePaymentMethod(item.paymentMethod));
     setIf(1212, utils.parsePaymentObject(item.paymentObject));
-    if (present(item.measurementUnit)) {
-        if (ffd12)
-            setIf(2108, utils.parseItemUnits(item.measurementUnit));
-        else
-            Rvk.setParam(1197, String(item.measurementUnit), IGNORE);
-    }
-    if (nomenclature !== undefined)
-        Rvk.setParam(1162, nomenclature, IGNORE);
-    if (present(item.markingCode) && present(item.markingCode.mark)) {
-        Rvk.setParam(Rvk.LIBRVK_PARAM_MARKING_CODE, base64Bytes(item.markingCode.mark) || item.markingCode.mark);
-        setIf(Rvk.LIBRVK_PARAM_MARKING_CODE_TYPE, utils.parseMarkingCodeType(item.markingCode.type));
-    }
-    if (present(item.imcParams)) {
-        var imc = item.imcParams;
-        Rvk.setParam(Rvk.LIBRVK_PARAM_MARKING_CODE, base64Bytes(imc.imc) || imc.imc);
-        setIf(Rvk.LIBRVK_PARAM_MARKING_CODE_TYPE, utils.parseMarkingCodeTypeFfd_1_2(imc.imcType));
-        setIf(Rvk.LIBRVK_PARAM_MARKING_CODE_STATUS, utils.parseMarkingEstimatedStatus(imc.itemEstimatedStatus));
-        setIf(Rvk.LIBRVK_PARAM_MARKING_PROCESSING_MODE, imc.imcModeProcessing);
-        setIf(Rvk.LIBRVK_PARAM_MARKING_FRACTIONAL_QUANTITY, imc.itemFractionalAmount);
-    }
-    // Product codes travel beside a nomenclature code: both are kept.
-    if (ffd12 && present(item.productCodes)) {
-        var codes = item.productCodes;
-        for (var name in PRODUCT_CODE_TAGS)
-            setIf(PRODUCT_CODE_TAGS[name], codes[name]);
-        (codes.codes || []).forEach(function (code) { Rvk.setParam(Rvk.LIBRVK_PARAM_PRODUCT_CODE, code, IGNORE); });
-    }
-    industry.forEach(function (bytes) { Rvk.setParam(1260, bytes); });
-    setIf(1229, item.exciseSum);
-    Rvk.setParam(1230, item.countryCode, IGNORE);
-    Rvk.setParam(1231, item.customsDeclaration, IGNORE);
-    [3, 4, 5, 6].forEach(function (n) {
-        if (present(item['ucUserParam' + n]))
-            Rvk.setUserParam(n, item['ucUserParam' + n]);
-    });
-    if (present(item.additionalAttribute)) {
-        if (item.additionalAttributePrint === false)
-            Rvk.setNonPrintableParam(1191, item.additionalAttribute, IGNORE);
-        else
-            Rvk.setParam(1191, item.additionalAttribute, IGNORE);
-    }
     (item.customParameters || []).forEach(function (p) { Rvk.setUserParam(p.id, p.value); });
     if (present(item.positionForm))
         Rvk.setParam(Rvk.LIBRVK_PARAM_REGISTRATION_POSITION_FORM, utils.REGISTRATION_POSITION_FORM[item.positionForm]);
+    return null;
+}
+
+// The register's format version, or undefined when reading it failed. A register that has no
+// such query speaks a format before 1.2.
+function ffdVersion() {
+    Rvk.setParam(Rvk.LIBRVK_PARAM_FN_DATA_TYPE, Rvk.LIBRVK_FNDT_FFD_VERSIONS);
+    if (Rvk.fnQueryData() >= 0)
+        return Rvk.getParamInt(Rvk.LIBRVK_PARAM_FFD_VERSION);
+    return Rvk.errorCode() === Rvk.LIBRVK_ERROR_NOT_SUPPORTED ? Rvk.LIBRVK_FFD_1_0_5 : undefined;
+}
+
+// A position's registration; a receipt that has read the register's format version already
+// hands it over.
+function executePosition(item, knownVersion) {
+    var version = knownVersion !== undefined ? knownVersion : ffdVersion();
+    if (version === undefined)
+        return Rvk.error();
+    var failed = setPositionParams(item, version);
+    if (failed)
+        return failed;
     Rvk.registration();
     return Rvk.error();
 }
@@ -269,11 +439,19 @@ exports.base64Bytes = base64Bytes;
 exports.formTlv = formTlv;
 exports.executeText = executeText;
 exports.executeBarcode = executeBarcode;
+exports.executeBarcode1006 = executeBarcode1006;
 exports.executePictureFromMemory = executePictureFromMemory;
 exports.executePixelsBuffer = executePixelsBuffer;
 exports.executeUserAttribute = executeUserAttribute;
 exports.executeAdditionalAttribute = executeAdditionalAttribute;
 exports.executePrintItem = executePrintItem;
 exports.executePosition = executePosition;
+exports.setPositionParams = setPositionParams;
+exports.setAgentOperators = setAgentOperators;
+exports.setPrintable = setPrintable;
+exports.setPhones = setPhones;
+exports.agentSign = agentSign;
+exports.industryBytes = industryBytes;
+exports.ffdVersion = ffdVersion;
 exports.executePreItems = executePreItems;
 exports.executePostItems = executePostItems;

@@ -29,13 +29,18 @@ function prePostStep(task) {
         items.executePostItems(task.postItems);
 }
 
-function attributeStep(task) {
+// The additional attribute of a report: its name and data.
+function additionalAttributeStep(task) {
     var attribute = task.additionalAttribute;
     if (!v.isMissing(attribute)) {
         Rvk.setParam(Rvk.LIBRVK_PARAM_ADDITIONAL_ATTRIBUTE, attribute.name, IGNORE);
         var bytes = items.base64Bytes(attribute.value);
         Rvk.setParam(Rvk.LIBRVK_PARAM_ADDITIONAL_DATA, bytes !== undefined ? bytes : attribute.value, IGNORE);
     }
+}
+
+function attributeStep(task) {
+    additionalAttributeStep(task);
     if (task.address !== undefined && task.address !== null)
         Rvk.setParam(1009, task.address);
     if (task.paymentAddress !== undefined && task.paymentAddress !== null)
@@ -49,6 +54,16 @@ function closedDocumentRescue(failure) {
         return null;
     Rvk.enableAutoCliche();
     return failure;
+}
+
+// After a failed shift report: a closed shift is the answer (with the automatic cliche on
+// again); otherwise the closed-document rescue. null when the document was closed all the same.
+function closedShiftOrRescue(failure) {
+    if (failure.error === Rvk.LIBRVK_ERROR_DENIED_IN_CLOSED_SHIFT) {
+        Rvk.enableAutoCliche();
+        return failure;
+    }
+    return closedDocumentRescue(failure);
 }
 
 function validateShared(task, keys) {
@@ -85,6 +100,14 @@ function cashChecks(task) {
 function validator(checks) {
     return function (task) {
         return v.check(task, checks) || Rvk.ok();
+    };
+}
+
+// The two entries of a task script: checks, then run() on a task that passed them.
+function checkedEntries(checks, run) {
+    return {
+        validateTask: validator(checks),
+        execute: function (task) { return v.check(task, checks) || run(task); }
     };
 }
 
@@ -129,11 +152,14 @@ exports.cancelStep = cancelStep;
 exports.operatorStep = operatorStep;
 exports.prePostStep = prePostStep;
 exports.attributeStep = attributeStep;
+exports.additionalAttributeStep = additionalAttributeStep;
 exports.closedDocumentRescue = closedDocumentRescue;
+exports.closedShiftOrRescue = closedShiftOrRescue;
 exports.validateShared = validateShared;
 exports.shiftChecks = shiftChecks;
 exports.cashChecks = cashChecks;
 exports.validator = validator;
+exports.checkedEntries = checkedEntries;
 exports.prologue = prologue;
 exports.shiftPrePostStep = shiftPrePostStep;
 exports.simpleReport = simpleReport;
@@ -211,3 +237,40 @@ function queryFn(dataType) {
 
 exports.fnWarnings = fnWarnings;
 exports.queryFn = queryFn;
+
+// The exchange status with the data operator ("ofd") or the marking system ("ism").
+function exchangeStatus(statusType, errorsType, system) {
+    if (!queryFn(statusType))
+        return Rvk.error();
+    var status = {notSentCount: Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENTS_COUNT)};
+    var first = utils.dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME));
+    var number = Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER);
+    if (system === 'ism') {
+        status.notSentFirstNoticeDateTime = first;
+        status.notSentFirstNoticeNumber = number;
+    } else {
+        status.notSentFirstDocDateTime = first;
+        status.notSentFirstDocNumber = number;
+        status.lastSuccessKeysUpdate = utils.dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_LAST_SUCCESSFUL_OKP));
+    }
+    if (!queryFn(errorsType))
+        return Rvk.error();
+    var errors = utils.exchangeErrors(system);
+    var warnings = {};
+    if (Rvk.isParamAvailable(Rvk.LIBRVK_PARAM_DATA_FOR_SEND_IS_EMPTY))
+        warnings.dataForSendIsEmpty = Rvk.getParamBool(Rvk.LIBRVK_PARAM_DATA_FOR_SEND_IS_EMPTY);
+    return Rvk.ok({errors: errors, status: status, warnings: warnings});
+}
+
+// A number read by a query that may fail: undefined when it failed with one of the tolerated
+// codes, else the failure thrown as {failure}.
+function tolerantQuery(query, read, tolerated) {
+    if (query())
+        return read();
+    if (tolerated.indexOf(Rvk.errorCode()) < 0)
+        throw {failure: Rvk.error()};
+    return undefined;
+}
+
+exports.exchangeStatus = exchangeStatus;
+exports.tolerantQuery = tolerantQuery;

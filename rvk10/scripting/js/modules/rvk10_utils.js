@@ -244,18 +244,27 @@ function getWarnings() {
     return warnings;
 }
 
-function getOfdExchangeErrors() {
-    if (!queryFn(Rvk.LIBRVK_FNDT_ERRORS))
-        return {};
-    return {
+function errorPart(code, text) {
+    return {code: Rvk.getParamInt(code), description: Rvk.getParamString(text)};
+}
+
+// The exchange error object read after its query, with the data operator's ("ofd") or the
+// marking system's ("ism") error.
+function exchangeErrors(system) {
+    var errors = {
         fnCommandCode: Rvk.getParamInt(Rvk.LIBRVK_PARAM_COMMAND_CODE),
         documentNumber: Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER),
-        fn: {code: Rvk.getParamInt(Rvk.LIBRVK_PARAM_FN_ERROR), description: Rvk.getParamString(Rvk.LIBRVK_PARAM_FN_ERROR_TEXT)},
-        network: {code: Rvk.getParamInt(Rvk.LIBRVK_PARAM_NETWORK_ERROR),
-                  description: Rvk.getParamString(Rvk.LIBRVK_PARAM_NETWORK_ERROR_TEXT)},
-        ofd: {code: Rvk.getParamInt(Rvk.LIBRVK_PARAM_OFD_ERROR), description: Rvk.getParamString(Rvk.LIBRVK_PARAM_OFD_ERROR_TEXT)},
-        lastSuccessConnectionDateTime: dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME))
+        fn: errorPart(Rvk.LIBRVK_PARAM_FN_ERROR, Rvk.LIBRVK_PARAM_FN_ERROR_TEXT),
+        network: errorPart(Rvk.LIBRVK_PARAM_NETWORK_ERROR, Rvk.LIBRVK_PARAM_NETWORK_ERROR_TEXT)
     };
+    errors[system] = system === 'ism' ? errorPart(Rvk.LIBRVK_PARAM_ISM_ERROR, Rvk.LIBRVK_PARAM_ISM_ERROR_TEXT)
+                                      : errorPart(Rvk.LIBRVK_PARAM_OFD_ERROR, Rvk.LIBRVK_PARAM_OFD_ERROR_TEXT);
+    errors.lastSuccessConnectionDateTime = dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME));
+    return errors;
+}
+
+function getOfdExchangeErrors() {
+    return queryFn(Rvk.LIBRVK_FNDT_ERRORS) ? exchangeErrors('ofd') : {};
 }
 
 // The fiscal result of the last document, or of the document with the given number.
@@ -324,8 +333,171 @@ function getFiscalDocumentResult(number, recovery) {
             params.fiscalReceiptNumber = 0;
         if (kind === 'closeShift')
             params.receiptsCount = 0;
+        if (kind === 'exchangeStatus')
+            answer.status = {notSentCount: 0, notSentFirstDocNumber: 0,
+                             notSentFirstDocDateTime: dateToIsoString(new Date(0))};
+        readDocumentTags(number, params, answer.status || {});
+        if (kind === 'exchangeStatus')
+            answer.errors = getOfdExchangeErrors();
+    }
+    if (kind === 'exchangeStatus') {
+        [['fnTotals', getFnTotals], ['fnQuantityCounters', getFnQuantityCounters],
+         ['fnUnsentDocsCounters', getFnUnsentDocsCounters]].forEach(function (counter) {
+            var value = counter[1]();
+            if (value !== null)
+                params[counter[0]] = value;
+        });
     }
     return Rvk.ok(answer);
+}
+
+// The read identifier of records just begun.
+function recordsId() {
+    return Rvk.getParamString(Rvk.LIBRVK_PARAM_RECORDS_ID);
+}
+
+// Calls each(record) for every record of a read begun before, then ends the read.
+function eachRecord(id, each) {
+    for (;;) {
+        Rvk.setParam(Rvk.LIBRVK_PARAM_RECORDS_ID, id);
+        if (Rvk.readNextRecord() !== 0)
+            break;
+        each();
+    }
+    Rvk.setParam(Rvk.LIBRVK_PARAM_RECORDS_ID, id);
+    Rvk.endReadRecords();
+}
+
+var DOCUMENT_TAG_KEYS = {1038: 'shiftNumber', 1042: 'fiscalReceiptNumber', 1118: 'receiptsCount'};
+
+// The shift, receipt and exchange values of an older document, from its stored tags: up to three
+// attempts, the next one after a pause when the storage was busy.
+function readDocumentTags(number, params, status) {
+    for (var attempt = 0; attempt < 3; ++attempt) {
+        Rvk.setParam(Rvk.LIBRVK_PARAM_RECORDS_TYPE, Rvk.LIBRVK_RT_FN_DOCUMENT_TLVS);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER, number);
+        if (Rvk.beginReadRecords() < 0) {
+            if (Rvk.errorCode() === Rvk.LIBRVK_ERROR_FN_QUERY_INTERRUPTED)
+                sleep(300);
+            continue;
+        }
+        eachRecord(recordsId(), function () {
+            var tag = Rvk.getParamInt(Rvk.LIBRVK_PARAM_TAG_NUMBER);
+            if (Object.prototype.hasOwnProperty.call(DOCUMENT_TAG_KEYS, tag))
+                params[DOCUMENT_TAG_KEYS[tag]] = Rvk.getParamInt(Rvk.LIBRVK_PARAM_TAG_VALUE);
+            else if (tag === 1097)
+                status.notSentCount = Rvk.getParamInt(Rvk.LIBRVK_PARAM_TAG_VALUE) + 1;
+            else if (tag === 1116)
+                status.notSentFirstDocNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_TAG_VALUE);
+            else if (tag === 1098)
+                status.notSentFirstDocDateTime = dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_TAG_VALUE));
+        });
+        return;
+    }
+}
+
+// Whether the register's format is 1.1 or later; the counters below exist only there.
+function countersKept() {
+    return queryFn(Rvk.LIBRVK_FNDT_FFD_VERSIONS) &&
+        Rvk.getParamInt(Rvk.LIBRVK_PARAM_DEVICE_FFD_VERSION) >= Rvk.LIBRVK_FFD_1_1;
+}
+
+var TOTALS_KEYS = [['receipts', Rvk.LIBRVK_PARAM_RECEIPTS_COUNT, true], ['corrections', Rvk.LIBRVK_PARAM_CORRECTIONS_COUNT, true],
+                   ['receiptsSum', Rvk.LIBRVK_PARAM_RECEIPTS_SUM], ['correctionsSum', Rvk.LIBRVK_PARAM_CORRECTIONS_SUM],
+                   ['cashSum', Rvk.LIBRVK_PARAM_PAYMENTS_SUM_CASH], ['noncashSum', Rvk.LIBRVK_PARAM_PAYMENTS_SUM_ELECTRONICALLY],
+                   ['prepaidSum', Rvk.LIBRVK_PARAM_PAYMENTS_SUM_PREPAID], ['creditSum', Rvk.LIBRVK_PARAM_PAYMENTS_SUM_CREDIT],
+                   ['barterSum', Rvk.LIBRVK_PARAM_PAYMENTS_SUM_OTHER], ['vat20Sum', Rvk.LIBRVK_PARAM_TAXES_SUM_VAT20],
+                   ['vat10Sum', Rvk.LIBRVK_PARAM_TAXES_SUM_VAT10], ['vat120Sum', Rvk.LIBRVK_PARAM_TAXES_SUM_VAT120],
+                   ['vat110Sum', Rvk.LIBRVK_PARAM_TAXES_SUM_VAT110], ['vat0Sum', Rvk.LIBRVK_PARAM_TAXES_SUM_VAT0],
+                   ['vatNoSum', Rvk.LIBRVK_PARAM_TAXES_SUM_NO]];
+
+function receiptTypeName(type) {
+    return extractKeyValue(RECEIPT_TYPES, type);
+}
+
+// The storage's totals by receipt type: of the shift when it is open, else the non-nullable ones.
+function getFnTotals() {
+    if (!countersKept())
+        return null;
+    Rvk.setParam(Rvk.LIBRVK_PARAM_DATA_TYPE, Rvk.LIBRVK_DT_SHIFT_STATE);
+    if (Rvk.queryData() < 0)
+        return Rvk.error();
+    var opened = Rvk.getParamInt(Rvk.LIBRVK_PARAM_SHIFT_STATE) === Rvk.LIBRVK_SS_OPENED;
+    var totals = {};
+    Object.keys(RECEIPT_TYPES).forEach(function (name) {
+        Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_TYPE, RECEIPT_TYPES[name]);
+        queryFn(Rvk.LIBRVK_FNDT_TOTALS, makeSelector(Rvk.LIBRVK_PARAM_FN_COUNTERS_TYPE,
+                                                     opened ? Rvk.LIBRVK_FNCT_SHIFT : Rvk.LIBRVK_FNCT_NON_NULLABLE));
+        var counters = totals[name] = {};
+        TOTALS_KEYS.forEach(function (key) {
+            counters[key[0]] = key[2] ? Rvk.getParamInt(key[1]) : Rvk.getParamDouble(key[1]);
+        });
+    });
+    return totals;
+}
+
+// Counters read as records, one per receipt type; null below format 1.1.
+function recordCounters(recordsType, read) {
+    if (!countersKept())
+        return null;
+    Rvk.setParam(Rvk.LIBRVK_PARAM_RECORDS_TYPE, recordsType);
+    if (recordsType === Rvk.LIBRVK_RT_FN_QUANTITY_COUNTERS)
+        Rvk.setParam(Rvk.LIBRVK_PARAM_FN_COUNTERS_TYPE, Rvk.LIBRVK_FNCT_NON_NULLABLE);
+    if (Rvk.beginReadRecords() < 0)
+        return Rvk.error();
+    var counters = {countAll: Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPTS_COUNT)};
+    if (recordsType === Rvk.LIBRVK_RT_FN_QUANTITY_COUNTERS)
+        counters.shiftNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_SHIFT_NUMBER);
+    eachRecord(recordsId(), function () {
+        var name = receiptTypeName(Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPT_TYPE));
+        if (name !== '')
+            counters[name] = read();
+    });
+    return counters;
+}
+
+function getFnQuantityCounters() {
+    return recordCounters(Rvk.LIBRVK_RT_FN_QUANTITY_COUNTERS, function () {
+        return {count: Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPTS_COUNT),
+                corrections: Rvk.getParamInt(Rvk.LIBRVK_PARAM_CORRECTIONS_COUNT)};
+    });
+}
+
+function getFnUnsentDocsCounters() {
+    return recordCounters(Rvk.LIBRVK_RT_FN_UNSENT_DOCS_COUNTERS, function () {
+        return {count: Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPTS_COUNT),
+                sum: Rvk.getParamDouble(Rvk.LIBRVK_PARAM_RECEIPTS_SUM)};
+    });
+}
+
+var MARKING_ERROR_NAMES = {};
+[[Rvk.LIBRVK_ERROR_MARKING_CODE_VALIDATION_IN_PROGRESS, 'imcCheckIsRun'], [Rvk.LIBRVK_ERROR_OFD_EXCHANGE, 'serverNoConnect'],
+ [Rvk.LIBRVK_ERROR_MARKING_CODE_VALIDATION_CANCELED, 'imcCheckBreak'], [Rvk.LIBRVK_ERROR_INVALID_STATE, 'imcCheckWrongState'],
+ [Rvk.LIBRVK_ERROR_MARK_CHECK_TIMEOUT_EXPIRED, 'responseTimeout'],
+ [Rvk.LIBRVK_ERROR_NO_MARKING_CODE_IN_TABLE, 'noImcInTable']].forEach(function (pair) {
+    MARKING_ERROR_NAMES[pair[0]] = pair[1];
+});
+
+// The marking error object: the given code and description, else the driver's last error, with
+// the marking errors' names.
+function driverErrorObject(code, description) {
+    var object = {};
+    if (code !== undefined && code !== null) {
+        object.code = code;
+        if (description !== undefined && description !== null)
+            object.description = description;
+    } else {
+        object.code = Rvk.errorCode();
+        object.description = Rvk.errorDescription();
+    }
+    if (Object.prototype.hasOwnProperty.call(MARKING_ERROR_NAMES, object.code))
+        object.error = MARKING_ERROR_NAMES[object.code];
+    return object;
+}
+
+// The marking error object of a server that did not answer in time.
+function markTimeoutError() {
+    return driverErrorObject(Rvk.LIBRVK_ERROR_MARK_CHECK_TIMEOUT_EXPIRED, 'Превышен таймаут ожидания ответа от сервера');
 }
 
 exports.FFD_VERSIONS = FFD_VERSIONS;
@@ -355,9 +527,17 @@ exports.isNormalCancelError = isNormalCancelError;
 exports.getFiscalParams = getFiscalParams;
 exports.getWarnings = getWarnings;
 exports.getOfdExchangeErrors = getOfdExchangeErrors;
+exports.exchangeErrors = exchangeErrors;
 exports.getFiscalDocumentResult = getFiscalDocumentResult;
+exports.getFnTotals = getFnTotals;
+exports.getFnQuantityCounters = getFnQuantityCounters;
+exports.getFnUnsentDocsCounters = getFnUnsentDocsCounters;
+exports.eachRecord = eachRecord;
 exports.makeDotPath = makeDotPath;
 exports.extractKeyValue = extractKeyValue;
+exports.tagText = tagText;
+exports.driverErrorObject = driverErrorObject;
+exports.markTimeoutError = markTimeoutError;
 exports.parseTaxType = function (v) { return parseFrom(TAX_TYPES, v); };
 exports.parsePaymentType = function (v) { return parseFrom(PAYMENT_TYPES, v); };
 exports.parsePaymentMethod = function (v) { return parseFrom(PAYMENT_METHODS, v); };

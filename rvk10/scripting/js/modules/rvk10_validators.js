@@ -212,13 +212,69 @@ function validatePixelsItem(item) {
     mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
 }
 
+var MAX_1006_TEXT = 400;
+var TOO_LONG_1006 = 'длина > 400 символов';
+
+// A text line printed beside a QR code by the register's template.
+function validateText1006Item(item) {
+    mustStringOrMissing(item.text, 'text');
+    if (typeof item.text === 'string' && item.text.length > MAX_1006_TEXT)
+        throw InvalidJsonValueError('text', TOO_LONG_1006);
+}
+
+function validateQr1006Item(item) {
+    mustString(item.barcode, 'barcode');
+    mustStringValues(item.barcodeType, 'barcodeType', ['QR']);
+    mustStringOrMissingValues(item.alignment, 'alignment', ['left', 'right']);
+    mustNumberOrMissing(item.scale, 'scale');
+    mustNumberOrMissing(item.height, 'height');
+    mustBooleanOrMissing(item.printText, 'printText');
+    if (item.barcode.length > MAX_1006_TEXT)
+        throw InvalidJsonValueError('barcode', TOO_LONG_1006);
+}
+
+function validateBarcode1006Item(item) {
+    validateQr1006Item(item);
+    mustArray(item.overlay, 'overlay');
+    eachElement(item.overlay, 'overlay', function (line) {
+        mustString(line.type, 'type');
+        if (line.type === 'text')
+            validateText1006Item(line);
+        mustStringOrMissing(line.alignment, 'alignment');
+        mustNumberOrMissing(line.font, 'font');
+        mustBooleanOrMissing(line.doubleWidth, 'doubleWidth');
+        mustBooleanOrMissing(line.doubleHeight, 'doubleHeight');
+    });
+}
+
+// Whether an overlay can go to the register's template "1006": a non-empty overlay on a
+// register that answers the device scripts query.
+function isOverlayFor1006(field) {
+    if (isMissing(field) || (typeof field === 'object' && Object.keys(field).length === 0))
+        return false;
+    Rvk.setParam(Rvk.LIBRVK_PARAM_DATA_TYPE, Rvk.LIBRVK_DT_SCRIPTS_INFO);
+    return Rvk.queryData() >= 0;
+}
+
+// Whether a barcode element is printed by the template: a QR code whose overlay qualifies.
+// Other barcodes keep their overlay printed over them.
+function usesCombinedPrinting(item) {
+    return item.barcodeType === 'QR' && isOverlayFor1006(item.overlay);
+}
+
+function validateAnyBarcodeItem(item) {
+    if (usesCombinedPrinting(item))
+        validateBarcode1006Item(item);
+    validateBarcodeItem(item);
+}
+
 // One element of a non-fiscal part; elements of other kinds pass.
 function validatePrintItem(item) {
     mustString(item.type, 'type');
     if (item.type === 'text')
         validateTextItem(item);
     else if (item.type === 'barcode')
-        validateBarcodeItem(item);
+        validateAnyBarcodeItem(item);
     else if (item.type === 'pictureFromMemory')
         validatePictureFromMemoryItem(item);
     else if (item.type === 'pixels')
@@ -260,6 +316,94 @@ function validateProductCodes(codes) {
         throw InvalidJsonValueError('codes[]', 'collision of array and tags');
 }
 
+var AGENT_WORDS = Object.keys(utils.AGENT_TYPES);
+var DATE = /^\d{4}.\d{2}.\d{2}$/;
+
+// Each of the keys of the object a text, or missing.
+function mustStringsOrMissing(object, keys) {
+    keys.forEach(function (key) { mustStringOrMissing(object[key], key); });
+}
+
+// A list of phone texts.
+function validatePhones(phones, name) {
+    mustArrayOrMissing(phones, name);
+    eachElement(phones || [], name, function (phone) { mustString(phone, ''); });
+}
+
+function validateAgentInfo(info) {
+    mustArrayOrMissing(info.agents, 'agents');
+    eachElement(info.agents || [], 'agents', function (agent) { mustStringValues(agent, '', AGENT_WORDS); });
+    mustBooleanOrMissing(info.agentsPrint, 'agentsPrint');
+    mustBooleanOrMissing(info.agentDataPrint, 'agentDataPrint');
+    mustObjectOrMissingValidator(info.payingAgent, 'payingAgent', function (agent) {
+        mustStringOrMissing(agent.operation, 'operation');
+        validatePhones(agent.phones, 'phones');
+    });
+    mustObjectOrMissingValidator(info.receivePaymentsOperator, 'receivePaymentsOperator', function (operator) {
+        validatePhones(operator.phones, 'phones');
+    });
+    mustObjectOrMissingValidator(info.moneyTransferOperator, 'moneyTransferOperator', function (operator) {
+        mustStringsOrMissing(operator, ['name', 'address', 'vatin']);
+        validatePhones(operator.phones, 'phones');
+    });
+}
+
+function validateSupplierInfo(info) {
+    mustStringsOrMissing(info, ['name', 'vatin']);
+    mustBooleanOrMissing(info.supplierPrint, 'supplierPrint');
+    mustBooleanOrMissing(info.supplierVatinPrint, 'supplierVatinPrint');
+    validatePhones(info.phones, 'phones');
+}
+
+function validateSalesNotice(notice) {
+    mustObjectOrMissingValidator(notice.userAttribute, 'userAttribute', function (attribute) {
+        mustStringsOrMissing(attribute, ['name', 'value']);
+    });
+}
+
+// The industry data of a receipt or a position; a dotted date (year.month.day) is turned round
+// into day.month.year in the task, the form the register takes.
+function validateIndustryInfo(list) {
+    mustArrayOrMissing(list, 'industryInfo');
+    (list || []).forEach(function (info) {
+        within('industryInfo', function () {
+            mustStringsOrMissing(info, ['fois', 'number', 'industryAttribute']);
+            mustStringOrMissing(info.date, 'date');
+            if (typeof info.date === 'string' && !DATE.test(info.date))
+                throw InvalidJsonValueError('date', info.date);
+        });
+        if (typeof info.date === 'string' && info.date.split('.').length === 3)
+            info.date = info.date.split('.').reverse().join('.');
+    });
+}
+
+function validateCustomParameters(list) {
+    mustArrayOrMissing(list, 'customParameters');
+    (list || []).forEach(function (p) {
+        within('customParameters', function () {
+            mustNumber(p.id, 'id');
+            mustString(p.value, 'value');
+        });
+    });
+}
+
+var CHECK_RESULT_FLAGS = ['imcCheckFlag', 'imcCheckResult', 'imcStatusInfo', 'imcEstimatedStatusCorrect',
+                          'ecrStandAloneFlag'];
+
+function validateImcParams(imc) {
+    mustString(imc.imc, 'imc');
+    mustDictValueOrMissing(imc.imcType, 'imcType', utils.MARKING_CODE_TYPES_1_2);
+    mustStringOrMissing(imc.itemFractionalAmount, 'itemFractionalAmount');
+    mustDictValueOrMissing(imc.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
+    mustNumberOrMissing(imc.imcModeProcessing, 'imcModeProcessing');
+    mustStringOrMissing(imc.imcBarcode, 'imcBarcode');
+    if (typeof imc.imcBarcode === 'string' && !isBase64(imc.imcBarcode))
+        throw InvalidJsonValueError('imcBarcode', 'not-base64-string');
+    mustObjectOrMissingValidator(imc.itemInfoCheckResult, 'itemInfoCheckResult', function (result) {
+        CHECK_RESULT_FLAGS.forEach(function (key) { mustBoolean(result[key], key); });
+    });
+}
+
 function validatePositionItem(item) {
     mustStringOrMissing(item.name, 'name');
     mustNumber(item.price, 'price');
@@ -283,10 +427,13 @@ function validatePositionItem(item) {
         mustString(code.mark, 'mark');
         mustDictValueOrMissing(code.type, 'type', utils.MARKING_CODE_TYPES);
     });
+    mustObjectOrMissingValidator(item.imcParams, 'imcParams', validateImcParams);
     mustObjectOrMissingValidator(item.tax, 'tax', function (tax) {
         mustDictValue(tax.type, 'type', utils.TAX_TYPES);
         mustNumberOrMissing(tax.sum, 'sum');
     });
+    mustObjectOrMissingValidator(item.agentInfo, 'agentInfo', validateAgentInfo);
+    mustObjectOrMissingValidator(item.supplierInfo, 'supplierInfo', validateSupplierInfo);
     mustStringOrMissing(item.additionalAttribute, 'additionalAttribute');
     mustBooleanOrMissing(item.additionalAttributePrint, 'additionalAttributePrint');
     mustNumberOrMissing(item.exciseSum, 'exciseSum');
@@ -294,16 +441,17 @@ function validatePositionItem(item) {
         throw InvalidJsonValueError('exciseSum', item.exciseSum);
     mustStringOrMissing(item.countryCode, 'countryCode');
     mustStringOrMissing(item.customsDeclaration, 'customsDeclaration');
+    validateIndustryInfo(item.industryInfo);
     mustObjectOrMissingValidator(item.productCodes, 'productCodes', validateProductCodes);
     ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'].forEach(function (key) {
         mustNumberOrMissing(item[key], key);
     });
+    validateCustomParameters(item.customParameters);
     mustDictValueOrMissing(item.positionForm, 'positionForm', utils.REGISTRATION_POSITION_FORM);
 }
 
 function validateUserAttributeItem(item) {
-    mustStringOrMissing(item.name, 'name');
-    mustStringOrMissing(item.value, 'value');
+    mustStringsOrMissing(item, ['name', 'value']);
     mustBooleanOrMissing(item.print, 'print');
 }
 
@@ -313,8 +461,7 @@ function validateAdditionalAttributeItem(item) {
 }
 
 function validateAdditionalAttributeReport(item) {
-    mustStringOrMissing(item.name, 'name');
-    mustStringOrMissing(item.value, 'value');
+    mustStringsOrMissing(item, ['name', 'value']);
 }
 
 // The task's answer for a failed check: error 501 with the message naming the field; any other
@@ -361,6 +508,7 @@ exports.mustObject = mustObject;
 exports.mustNumberOrMissing = mustNumberOrMissing;
 exports.mustBooleanOrMissing = mustBooleanOrMissing;
 exports.mustStringOrMissing = mustStringOrMissing;
+exports.mustStringsOrMissing = mustStringsOrMissing;
 exports.mustObjectOrMissing = mustObjectOrMissing;
 exports.mustArray = mustArray;
 exports.mustByteArray = mustByteArray;
@@ -378,12 +526,23 @@ exports.validateBarcodeItem = validateBarcodeItem;
 exports.validatePictureFromMemoryItem = validatePictureFromMemoryItem;
 exports.validatePixelsItem = validatePixelsItem;
 exports.validatePrintItem = validatePrintItem;
+exports.validateText1006Item = validateText1006Item;
+exports.validateQr1006Item = validateQr1006Item;
+exports.validateBarcode1006Item = validateBarcode1006Item;
+exports.isOverlayFor1006 = isOverlayFor1006;
+exports.usesCombinedPrinting = usesCombinedPrinting;
 exports.validatePrintItems = validatePrintItems;
 exports.validatePrePostItems = validatePrePostItems;
 exports.validatePreItems = validatePreItems;
 exports.validatePostItems = validatePostItems;
 exports.validateOperator = validateOperator;
 exports.validatePositionItem = validatePositionItem;
+exports.validateAgentInfo = validateAgentInfo;
+exports.validateSupplierInfo = validateSupplierInfo;
+exports.validateSalesNotice = validateSalesNotice;
+exports.validateIndustryInfo = validateIndustryInfo;
+exports.validateCustomParameters = validateCustomParameters;
+exports.validateImcParams = validateImcParams;
 exports.validateUserAttributeItem = validateUserAttributeItem;
 exports.validateAdditionalAttributeItem = validateAdditionalAttributeItem;
 exports.validateAdditionalAttributeReport = validateAdditionalAttributeReport;

@@ -18,12 +18,7 @@ function execute(task) {
     Rvk.setParam(Rvk.LIBRVK_PARAM_REPORT_TYPE, Rvk.LIBRVK_RT_CLOSE_SHIFT);
     steps.attributeStep(task);
     if (Rvk.report() < 0) {
-        var failure = Rvk.error();
-        if (failure.error === Rvk.LIBRVK_ERROR_DENIED_IN_CLOSED_SHIFT) {
-            Rvk.enableAutoCliche();
-            return failure;
-        }
-        failed = steps.closedDocumentRescue(failure);
+        failed = steps.closedShiftOrRescue(Rvk.error());
         if (failed)
             return failed;
     }

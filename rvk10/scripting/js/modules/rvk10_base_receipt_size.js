@@ -1,0 +1,310 @@
+// The size of a receipt before it is registered: an estimate from the task alone (logged for
+// receipts, a limit for corrections), and the check that replays the receipt on the register in
+// virtual mode and answers the size the register reports.
+var utils = require('rvk10_utils');
+var items = require('rvk10_items');
+var v = require('rvk10_validators');
+
+var IGNORE = Rvk.IGNORE_IF_EMPTY;
+var MAX_SIZE = 32768;
+var VIRTUAL = 1;
+
+function getMaxSize() {
+    return MAX_SIZE;
+}
+
+function getStrSize(value) {
+    return typeof value === 'string' ? value.length + 4 : 0;
+}
+
+function getByteSize(value) {
+    return typeof value === 'string' ? 5 : 0;
+}
+
+// 4 header bytes and one value byte for each step the number stays below.
+function steppedSize(x, header, scale) {
+    if (typeof x !== 'number')
+        return 0;
+    for (var step = 1; step <= 6; ++step) {
+        if (x < Math.pow(2 * step, 8) / scale)
+            return header + step;
+    }
+    return header;
+}
+
+function getNumSize(value) {
+    return steppedSize(value, 4, 100);
+}
+
+function getFloatNumSize(value) {
+    return typeof value === 'number' ? steppedSize(value / 1000000, 7, 1) : 0;
+}
+
+function getArrOfStrSize(list) {
+    if (!Array.isArray(list))
+        return 0;
+    var size = 0;
+    list.forEach(function (entry) { size += getStrSize(entry); });
+    return size > 0 ? size + 4 : 0;
+}
+
+function sumOf(object, keys, rule) {
+    var size = 0;
+    if (object !== null && typeof object === 'object')
+        keys.forEach(function (key) { size += rule(object[key]); });
+    return size;
+}
+
+function agentSize(info) {
+    if (info === null || typeof info !== 'object')
+        return 0;
+    var size = 4 + (info.agents !== undefined && info.agents !== null ? 5 : 0);
+    var receive = info.receivePaymentsOperator || {};
+    var paying = info.payingAgent || {};
+    var transfer = info.moneyTransferOperator || {};
+    size += getArrOfStrSize(receive.phones);
+    size += getArrOfStrSize(paying.phones) + getStrSize(paying.operation);
+    size += getArrOfStrSize(transfer.phones) + sumOf(transfer, ['name', 'address', 'vatin'], getStrSize);
+    return size;
+}
+
+function supplierSize(info) {
+    if (info === null || typeof info !== 'object')
+        return 0;
+    return sumOf(info, ['name', 'vatin'], getStrSize) + getArrOfStrSize(info.phones);
+}
+
+// The tax part of a correction position: its vat object, checked on the way.
+function correctionTaxSize(item) {
+    if (v.isMissing(item.vat))
+        return 0;
+    v.mustObject(item.vat, 'vat');
+    v.within('vat', function () { v.mustString(item.vat.type, 'type'); });
+    return 6 + 5;
+}
+
+function positionSize(item, forCorrection) {
+    var size = 4 + getStrSize(item.name) + sumOf(item, ['price', 'amount', 'infoDiscountAmount', 'department'], getNumSize) +
+        getFloatNumSize(item.quantity) + getByteSize(item.paymentMethod) + getByteSize(item.paymentObject);
+    if (forCorrection)
+        size += correctionTaxSize(item);
+    else if (item.tax !== null && typeof item.tax === 'object')
+        size += getByteSize(item.tax.type) + getNumSize(item.tax.sum);
+    size += agentSize(item.agentInfo) + supplierSize(item.supplierInfo);
+    if (item.imcParams !== null && typeof item.imcParams === 'object')
+        size += forCorrection ? 4 + 32 + 5 + getFloatNumSize(item.imcParams.imcModeProcessing) + 5 : 4 + 32 + 24;
+    return size;
+}
+
+// The length of a tag's value kept in the register, with its header; 4 when it cannot be read.
+function registerTagSize(tag) {
+    var text = utils.tagText(tag);
+    return text === undefined ? 4 : text.length + 4;
+}
+
+// The raw estimate of a receipt (or, forCorrection, a correction) task in bytes.
+function getTaskSize(task, forCorrection) {
+    var size = 118;
+    if (task.electronically !== true)
+        size += 5;
+    size += getByteSize(task.taxationType);
+    size += sumOf(task.clientInfo, ['emailOrPhone', 'vatin', 'name', 'birthDate', 'citizenship',
+                                    'identityDocumentCode', 'identityDocumentData', 'address'], getStrSize);
+    var list = Array.isArray(task.items) ? task.items : [];
+    if (list.length > 0)
+        size += 4;
+    list.forEach(function (item, index) {
+        v.within('items[' + index + ']', function () {
+            if (item.type === 'userAttribute')
+                size += 4 + getStrSize(item.name) + getStrSize(item.value);
+            else if (item.type === 'position')
+                size += positionSize(item, forCorrection);
+        });
+    });
+    size += sumOf(task.operator, ['name', 'vatin'], getStrSize);
+    size += sumOf(task.companyInfo, ['email'], getStrSize);
+    if (Array.isArray(task.payments)) {
+        size += 20;
+        task.payments.forEach(function (payment) { size += getNumSize(payment.sum) - 4; });
+    }
+    size += registerTagSize(1009) + registerTagSize(1187);
+    return size;
+}
+
+// The estimate with an allowance of 20 % for its inaccuracy, rounded half up.
+function getCorrectedTaskSize(size) {
+    return Math.round(size * 5 / 4);
+}
+
+// The corrected estimate, written to the log.
+function logTaskSize(task, forCorrection) {
+    var size = getCorrectedTaskSize(getTaskSize(task, forCorrection));
+    Rvk.logWrite('FiscalPrinter', Rvk.LIBRVK_LOG_INFO, 'Размер js задания + Δ ~' + size);
+    return size;
+}
+
+// The buyer, operation and industry composite values of a receipt on format 1.2 and later:
+// {buyer, operation, industry}, or {failure} when one of them cannot be formed.
+function buildComposites(task, ffdVersion) {
+    var composites = {industry: []};
+    if (ffdVersion < Rvk.LIBRVK_FFD_1_2)
+        return composites;
+    var client = task.clientInfo;
+    if (!v.isMissing(client)) {
+        [[1227, 'name'], [1228, 'vatin'], [1243, 'birthDate'], [1244, 'citizenship'], [1245, 'identityDocumentCode'],
+         [1246, 'identityDocumentData'], [1254, 'address']].forEach(function (t) {
+            Rvk.setParam(t[0], client[t[1]], IGNORE);
+        });
+        Rvk.utilFormTlv();
+        composites.buyer = Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE);
+    }
+    var operation = task.operationInfo;
+    if (!v.isMissing(operation)) {
+        var at = operation.dateTime;
+        if (typeof at === 'string') {
+            Rvk.setParam(1273, new Date(Date.UTC(+at.substr(0, 4), +at.substr(5, 2) - 1, +at.substr(8, 2),
+                                                 +at.substr(11, 2), +at.substr(14, 2), +at.substr(17, 2))));
+        }
+        if (operation.id !== undefined && operation.id !== null)
+            Rvk.setParam(1271, operation.id);
+        Rvk.setParam(1272, operation.data, IGNORE);
+        if (Rvk.utilFormTlv() < 0)
+            return {failure: Rvk.error()};
+        composites.operation = Rvk.getParamByteArray(Rvk.LIBRVK_PARAM_TAG_VALUE);
+    }
+    var industry = items.industryBytes(task.industryInfo);
+    if (industry === null)
+        return {failure: Rvk.error()};
+    composites.industry = industry;
+    return composites;
+}
+
+// The buyer's tags (separate before format 1.2, else the buyer value), the operation and the
+// industry values.
+function setBuyerParams(task, ffdVersion, composites) {
+    if (!v.isMissing(task.clientInfo)) {
+        Rvk.setParam(1008, task.clientInfo.emailOrPhone, IGNORE);
+        if (ffdVersion < Rvk.LIBRVK_FFD_1_2) {
+            Rvk.setParam(1227, task.clientInfo.name, IGNORE);
+            Rvk.setParam(1228, task.clientInfo.vatin, IGNORE);
+        } else if (composites.buyer !== undefined) {
+            Rvk.setParam(1256, composites.buyer, IGNORE);
+        }
+    }
+    if (composites.operation !== undefined)
+        Rvk.setParam(1270, composites.operation, IGNORE);
+    composites.industry.forEach(function (bytes) { Rvk.setParam(1261, bytes); });
+}
+
+function setPlaceParams(task) {
+    Rvk.setParam(1009, task.paymentsAddress, IGNORE);
+    Rvk.setParam(1187, task.paymentsPlace, IGNORE);
+    Rvk.setParam(1036, task.machineNumber, IGNORE);
+}
+
+// The agent sign (before format 1.2) and the agent's operator tags of a whole receipt.
+function setAgentParams(task, ffdVersion) {
+    var agent = task.agentInfo;
+    if (v.isMissing(agent))
+        return;
+    if (ffdVersion < Rvk.LIBRVK_FFD_1_2 && agent.agents !== undefined && agent.agents !== null) {
+        var sign = items.agentSign(agent.agents);
+        if (sign > 0)
+            Rvk.setParam(1057, sign);
+    }
+    items.setAgentOperators(agent);
+}
+
+// The receipt's own parameters before its opening; withInternet false leaves tag 1125 out.
+function setReceiptParams(task, ffdVersion, composites, withInternet) {
+    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_TYPE, utils.RECEIPT_TYPES[task.type]);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_USE_VAT18, task.useVAT18, IGNORE);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_MERGE_POSITIONS, task.mergePositions, IGNORE);
+    if (task.taxationType)
+        Rvk.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
+    if (withInternet)
+        Rvk.setParam(1125, task.internet, IGNORE);
+    setBuyerParams(task, ffdVersion, composites);
+    if (!v.isMissing(task.companyInfo))
+        Rvk.setParam(1117, task.companyInfo.email, IGNORE);
+    setPlaceParams(task);
+    setAgentParams(task, ffdVersion);
+    var supplier = task.supplierInfo;
+    if (!v.isMissing(supplier)) {
+        if (ffdVersion >= Rvk.LIBRVK_FFD_1_2)
+            items.setPrintable(1226, supplier.vatin, supplier.supplierVatinPrint);
+        items.setPhones(1171, supplier.phones);
+    }
+}
+
+// The additional payment information, in virtual mode for the size check.
+function executeAddInfoPayments(task, virtual) {
+    var addInfo = task.paymentsAddInfo || [];
+    for (var k = 0; k < addInfo.length; ++k) {
+        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_TYPE, Rvk.LIBRVK_PT_ADD_INFO);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_SUM, addInfo[k].sum);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_PAYMENT_METHOD, addInfo[k].paymentMethod);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_ID, addInfo[k].electronicallyId);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_ELECTRONICALLY_ADD_INFO, addInfo[k].electronicallyAddInfo, IGNORE);
+        if (virtual)
+            Rvk.setParam(Rvk.LIBRVK_PARAM_MODE, VIRTUAL);
+        if (Rvk.payment() < 0)
+            return Rvk.error();
+    }
+    return null;
+}
+
+// The receipt size check on a validated task: the receipt's opening, positions and additional
+// payment information in virtual mode, nothing printed, stored or left open.
+function executeReceiptSize(task) {
+    var version = items.ffdVersion();
+    if (version === undefined)
+        return Rvk.error();
+    if (!v.isMissing(task.operator)) {
+        Rvk.setParam(1021, task.operator.name);
+        Rvk.setParam(1203, task.operator.vatin, IGNORE);
+        Rvk.setParam(Rvk.LIBRVK_PARAM_MODE, VIRTUAL);
+        if (Rvk.operatorLogin() < 0)
+            return Rvk.error();
+    }
+    var composites = buildComposites(task, version);
+    if (composites.failure)
+        return composites.failure;
+    setReceiptParams(task, version, composites, false);
+    Rvk.setParam(Rvk.LIBRVK_PARAM_MODE, VIRTUAL);
+    if (Rvk.openReceipt() < 0)
+        return Rvk.error();
+    for (var i = 0; i < task.items.length; ++i) {
+        if (task.items[i].type !== 'position')
+            continue;
+        var failed = items.setPositionParams(task.items[i], version);
+        if (failed)
+            return failed;
+        Rvk.setParam(Rvk.LIBRVK_PARAM_MODE, VIRTUAL);
+        if (Rvk.registration() < 0)
+            return Rvk.error();
+    }
+    var refused = executeAddInfoPayments(task, true);
+    if (refused)
+        return refused;
+    return Rvk.ok({receiptSize: Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPT_SIZE),
+                   receiptPercentageSize: Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPT_PERCENTAGE_SIZE)});
+}
+
+exports.getMaxSize = getMaxSize;
+exports.getStrSize = getStrSize;
+exports.getByteSize = getByteSize;
+exports.getNumSize = getNumSize;
+exports.getFloatNumSize = getFloatNumSize;
+exports.getArrOfStrSize = getArrOfStrSize;
+exports.getTaskSize = getTaskSize;
+exports.getCorrectedTaskSize = getCorrectedTaskSize;
+exports.logTaskSize = logTaskSize;
+exports.buildComposites = buildComposites;
+exports.setReceiptParams = setReceiptParams;
+exports.setBuyerParams = setBuyerParams;
+exports.setPlaceParams = setPlaceParams;
+exports.setAgentParams = setAgentParams;
+exports.executeAddInfoPayments = executeAddInfoPayments;
+exports.executeReceiptSize = executeReceiptSize;

@@ -1,0 +1,6 @@
+// Drops the current code.
+var steps = require('rvk10_tasks');
+
+function execute(task) {
+    return steps.singleCall(function () { return Rvk.declineMarkingCode(); });
+}
