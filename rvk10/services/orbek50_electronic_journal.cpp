@@ -7,6 +7,7 @@
 #include "librvk10_constants.h"
 #include "services/orbek50_device.h"
 #include "services/orbek50_journal_values.h"
+#include "services/little_endian_reader.h"
 #include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/gs1_parser.h"
@@ -26,45 +27,21 @@ Utils::Exception damaged()
 }
 
 // One record of the journal image; a field outside the record is a damaged journal.
-class Record {
+class Record : public LittleEndianReader {
 public:
-    Record(const unsigned char *data, std::size_t length) : m_data(data), m_length(length) {}
+    Record(const unsigned char *data, std::size_t length)
+        : LittleEndianReader(data, length, LIBRVK_ERROR_INVALID_STATE, L"Электронный журнал испорчен")
+    {
+    }
 
     std::uint16_t kind() const { return u16(0); }
-    std::size_t length() const { return m_length; }
-    unsigned char u8(std::size_t offset) const { return at(offset, 1)[0]; }
-    std::uint16_t u16(std::size_t offset) const { return static_cast<std::uint16_t>(little(offset, 2)); }
-    std::uint32_t u32(std::size_t offset) const { return static_cast<std::uint32_t>(little(offset, 4)); }
-    std::uint64_t u64(std::size_t offset) const { return little(offset, 8); }
-    Utils::CmdBuf bytes(std::size_t offset, std::size_t count) const { return Utils::CmdBuf(at(offset, count), count); }
     // A text field: its length (u16) at `offset`, its bytes after it.
     Utils::CmdBuf text(std::size_t offset) const { return bytes(offset + 2, u16(offset)); }
-    // The unsigned value of `count` bytes at `offset`.
-    std::uint64_t u64Sized(std::size_t offset, std::size_t count) const { return little(offset, count); }
     TDateTime time(std::size_t offset) const
     {
         const unsigned char *p = at(offset, 6);
         return TDateTime{p[0], p[1], p[2], p[3], p[4], p[5]};
     }
-
-private:
-    const unsigned char *at(std::size_t offset, std::size_t count) const
-    {
-        if (offset > m_length || count > m_length - offset)
-            throw damaged();
-        return m_data + offset;
-    }
-    std::uint64_t little(std::size_t offset, std::size_t count) const
-    {
-        const unsigned char *p = at(offset, count);
-        std::uint64_t value = 0;
-        for (std::size_t i = count; i-- > 0;)
-            value = (value << 8) | p[i];
-        return value;
-    }
-
-    const unsigned char *m_data;
-    std::size_t m_length;
 };
 
 // The record at `offset` of the image, its length and checksum checked.
@@ -456,10 +433,10 @@ struct Conversion {
         for (const FixedField &field : layout->fields) {
             if (field.when == When::OwnDocument && !ownDocument)
                 continue;
-            if (field.when == When::NonZero && record.u64Sized(field.offset, field.size()) == 0)
+            if (field.when == When::NonZero && record.value(field.offset, field.size()) == 0)
                 continue;
             if (field.when == When::CorrectionOrNonZero && !ElectronicJournal::isCorrection(documentType) &&
-                record.u64Sized(field.offset, field.size()) == 0)
+                record.value(field.offset, field.size()) == 0)
                 continue;
             out(field.value(record, documentType));
         }
