@@ -203,6 +203,7 @@ public:
     void loadJsonSettings();
     void doOpenDrawer(int onTime);
     const std::wstring &currentOperatorName() const { return operatorName; }
+    const std::wstring &currentOperatorVatin() const { return operatorVatin; }
 
     // Status, counters and identification (orbek50_fiscal_printer_status.cpp).
     void doGetStatus(Utils::Properties &output);
