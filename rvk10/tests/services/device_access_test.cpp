@@ -1,6 +1,7 @@
 // The device services on a protocol 5.0 device object linked to the register emulator.
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "emulator_link.h"
@@ -8,6 +9,7 @@
 #include "p50_device_test_support.h"
 #include "services/fake_orbek50_device.h"
 #include "services/orbek50_device_access.h"
+#include "services/orbek50_device_services.h"
 #include "services/orbek50_fn_quantity_counters_report.h"
 #include "services/orbek50_fwversion_info.h"
 #include "services/orbek50_nonfiscal_emulator.h"
@@ -62,4 +64,46 @@ TEST(DeviceAccess, ServicesReachTheRegisterThroughTheDevice)
               LIBRVK_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(errorOf([&] { access.runCommand(195, '0', '1', {}, code, -1, false, true); }), 0);
     EXPECT_EQ(code, 0x3030) << "the register's success code";
+}
+
+TEST(DeviceAccess, DeviceOperationsHandOverToTheirServices)
+{
+    EmulatorDevice link;
+    Orbek50DeviceServices services(link.device());
+    ServicesTest::Params none, output;
+
+    // A registered register answers storage queries itself.
+    ServicesTest::Params query;
+    query.integer(LIBRVK_PARAM_FN_DATA_TYPE, LIBRVK_FNDT_REG_INFO);
+    EXPECT_FALSE(services.queryFNData(query.list, output.list, none.list));
+    EXPECT_TRUE(output.ids().empty());
+
+    // Each receipt operation reports the running estimate.
+    ServicesTest::Params item, payment;
+    item.integer(LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_NO).real(LIBRVK_PARAM_PRICE, 1.0).real(LIBRVK_PARAM_QUANTITY, 1);
+    payment.real(LIBRVK_PARAM_PAYMENT_SUM, 1.0);
+    ServicesTest::Params opened, registered, paid;
+    services.receiptOpened(none.list, opened.list);
+    services.itemRegistered(item.list, registered.list);
+    services.paymentAdded(payment.list, paid.list);
+    const std::vector<int> sizeOutputs = {LIBRVK_PARAM_RECEIPT_SIZE, LIBRVK_PARAM_RECEIPT_PERCENTAGE_SIZE};
+    EXPECT_EQ(opened.ids(), sizeOutputs);
+    EXPECT_EQ(paid.ids(), sizeOutputs);
+    const std::uint32_t start = opened.get(LIBRVK_PARAM_RECEIPT_SIZE)->asInteger();
+    EXPECT_EQ(registered.get(LIBRVK_PARAM_RECEIPT_SIZE)->asInteger(), start + 7 + 27 + 5 + 5);
+    EXPECT_EQ(paid.get(LIBRVK_PARAM_RECEIPT_SIZE)->asInteger(), start + 44 + 4 + 4 + 5 + 5);
+    EXPECT_EQ(paid.get(LIBRVK_PARAM_RECEIPT_PERCENTAGE_SIZE)->asInteger(), 1u);
+
+    ServicesTest::Params counters, settings;
+    counters.integer(LIBRVK_PARAM_RECORDS_TYPE, LIBRVK_RT_FN_UNSENT_DOCS_COUNTERS);
+    settings.integer(LIBRVK_PARAM_RECORDS_TYPE, LIBRVK_RT_SETTINGS);
+    EXPECT_NE(std::unique_ptr<Rvk10::FiscalPrinter::AbstractReport>(services.createReport(counters.list)), nullptr);
+    EXPECT_EQ(std::unique_ptr<Rvk10::FiscalPrinter::AbstractReport>(services.createReport(settings.list)), nullptr);
+
+    // The register switched to non-fiscal mode: the placeholder registration data answers.
+    putRows(link, {"fiscal 3031 - 3030 0;64;0;0;"});
+    EXPECT_TRUE(services.nonFiscalMode());
+    ServicesTest::Params placeholder;
+    EXPECT_TRUE(services.queryFNData(query.list, placeholder.list, none.list));
+    EXPECT_EQ(placeholder.get(1209)->asInteger(), 110u);
 }
