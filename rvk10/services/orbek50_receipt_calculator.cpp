@@ -1,6 +1,7 @@
 #include "services/orbek50_receipt_calculator.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "librvk10_constants.h"
 #include "services/orbek50_device.h"
@@ -98,8 +99,8 @@ std::uint32_t Orbek50ReceiptCalculator::vlnSize(std::uint64_t value)
 
 int Orbek50ReceiptCalculator::percentOf(std::uint32_t size)
 {
-    const int percent = static_cast<int>(size) * 100 / static_cast<int>(DOCUMENT_LIMIT);
-    return percent == 0 ? 1 : percent;
+    const std::int64_t percent = static_cast<std::int64_t>(size) * 100 / DOCUMENT_LIMIT;
+    return percent == 0 ? 1 : static_cast<int>(percent);
 }
 
 void Orbek50ReceiptCalculator::openReceipt(const Utils::Properties &input)

@@ -176,7 +176,7 @@ TEST(ReceiptCalculator, SizesAndPercentages)
     for (const auto &[value, size] : vln)
         EXPECT_EQ(Orbek50ReceiptCalculator::vlnSize(value), size) << value;
     const std::vector<std::pair<std::uint32_t, int>> percent = {
-        {0, 1}, {200, 1}, {307, 1}, {308, 1}, {615, 2}, {15360, 50}, {30720, 100}, {61440, 200}};
+        {0, 1}, {200, 1}, {307, 1}, {308, 1}, {615, 2}, {15360, 50}, {30720, 100}, {61440, 200}, {0xFFFFFFFFu, 13981013}};
     for (const auto &[size, expected] : percent)
         EXPECT_EQ(Orbek50ReceiptCalculator::percentOf(size), expected) << size;
 }
