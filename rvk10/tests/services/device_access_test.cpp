@@ -69,7 +69,7 @@ TEST(DeviceAccess, ServicesReachTheRegisterThroughTheDevice)
 TEST(DeviceAccess, DeviceOperationsHandOverToTheirServices)
 {
     EmulatorDevice link;
-    Orbek50DeviceServices services(link.device());
+    Orbek50DeviceServices &services = link.device().services();
     ServicesTest::Params none, output;
 
     // A registered register answers storage queries itself.
