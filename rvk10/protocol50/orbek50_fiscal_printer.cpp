@@ -8,6 +8,7 @@
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
 #include "protocol50/orbek50_refusal_reason.h"
+#include "services/orbek50_device_services.h"
 #include "transports/abstract_port.h"
 #include "transports/orbek50_boot_transport.h"
 #include "transports/orbek50_errors.h"
@@ -58,7 +59,8 @@ Orbek50Timings Orbek50FiscalPrinter::linkTimings()
 
 Orbek50FiscalPrinter::Orbek50FiscalPrinter(void *handle, const Settings &settings, const MarkingTable &markingTable)
     : StubFiscalPrinter(handle, settings), m_timings(linkTimings()),
-      m_low(std::make_unique<Orbek50LowTransport>(this, m_timings)), m_requestedModel(settings.Model)
+      m_low(std::make_unique<Orbek50LowTransport>(this, m_timings)),
+      m_services(std::make_unique<Orbek50DeviceServices>(*this)), m_requestedModel(settings.Model)
 {
     setMarkingTable(markingTable);
 }

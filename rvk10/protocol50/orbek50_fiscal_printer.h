@@ -40,6 +40,7 @@ class Orbek50MiniPosTransport;
 class Orbek50SimpleTransport;
 class Orbek50SystemTransport;
 class Orbek50TrAppTransport;
+class Orbek50DeviceServices;
 
 // The device tax code (1 to 12) of a librvk_tax_type; error 144 for a type without one.
 int driverTaxTypeToEcr(int taxType);
@@ -203,6 +204,7 @@ public:
     void loadJsonSettings();
     void doOpenDrawer(int onTime);
     const std::wstring &currentOperatorName() const { return operatorName; }
+    const std::wstring &currentOperatorVatin() const { return operatorVatin; }
 
     // Status, counters and identification (orbek50_fiscal_printer_status.cpp).
     void doGetStatus(Utils::Properties &output);
@@ -352,6 +354,10 @@ public:
     static void printKeyUpdateFailure(const Utils::Exception &error, const std::wstring &serviceText,
                                       const std::function<void(const std::wstring &, librvk_alignment)> &print);
 
+    // The device services (receipt size, non-fiscal answers, versions, record readers, journal
+    // conversion), made with the device object.
+    Orbek50DeviceServices &services() { return *m_services; }
+
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
     bool threadStatusSupported() const { return m_threadStatusSupported; }
@@ -388,6 +394,7 @@ private:
     std::unique_ptr<Orbek50BootTransport> m_boot;
     std::map<int, std::unique_ptr<Orbek50SimpleTransport>> m_simple;
     std::unique_ptr<Orbek50Logger> m_deviceLog;
+    std::unique_ptr<Orbek50DeviceServices> m_services;
     const KKTParameter *m_parameterTable = nullptr;
     const unsigned char *m_settingsDescription = nullptr;
     int m_requestedModel;

@@ -12,6 +12,7 @@
 
 #include "fiscal_printer/settings.h"
 #include "librvk10.h"
+#include "services/error_code_of.h"
 #include "services/journal.h"
 #include "services/sqlite3_journal.h"
 #include "utils/exception.h"
@@ -20,6 +21,7 @@ using namespace Rvk10::FiscalPrinter;
 using Journal::IJournal;
 using Line = IJournal::DocumentLine;
 using Rvk10::Utils::CmdBuf;
+using ServicesTest::codeOf;
 
 namespace {
 
@@ -84,18 +86,6 @@ Line line(const std::wstring &text, int height = 2, bool doubleWidth = false, in
     l.lineSpacing = 3;
     l.brightness = 7;
     return l;
-}
-
-int codeOf(const std::function<void()> &work, std::wstring *description = nullptr)
-{
-    try {
-        work();
-    } catch (const Rvk10::Utils::Exception &e) {
-        if (description)
-            *description = e.description();
-        return e.code();
-    }
-    return 0;
 }
 
 }
