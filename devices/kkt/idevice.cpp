@@ -202,7 +202,15 @@ void IDevice::onBeginWork()
 void IDevice::startWorking()
 {
     m_working = true;
-    m_workTimer.start(m_workIntervalMs);
+    // The queued task is taken at once, in an event of its own (after its
+    // caller has the future); the work timer only waits for a busy driver.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_working)
+                onWorkTimer();
+        },
+        Qt::QueuedConnection);
 }
 
 void IDevice::onStopWork()

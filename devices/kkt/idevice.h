@@ -28,9 +28,10 @@ namespace Kkt {
 // One fiscal register, the base of every register driver. Every fiscal
 // operation reaches the register through addTask: tasks wait in a
 // first-in first-out queue and are handed to the driver one at a time: the
-// next as soon as the driver has reported the one before; a work timer starts
-// the queue, waits for a driver that is busy and stops the work once the
-// queue is empty (it rests while the driver has a task); each caller's future
+// first as soon as it is queued, the next as soon as the driver has reported
+// the one before; a work timer waits for a driver that is busy (or a
+// predecessor that still has a task) and the work stops once the queue is
+// empty (the timer rests while the driver has a task); each caller's future
 // finishes with the register's answer. The
 // base also polls the register's status along with new tasks, refreshes the
 // device information hourly (the driver's service tasks), connects on demand
@@ -152,7 +153,8 @@ public:
     static constexpr int GateRefusedCode = -11;
     void setDispatchGate(DispatchGate gate) { m_dispatchGate = std::move(gate); }
 
-    // Intervals that tests shorten: the work tick (100 ms), the information
+    // Intervals that tests shorten: the work tick (100 ms) that asks a busy
+    // driver again, the information
     // refresh (3600000 ms) and the pause between connection attempts (500 ms).
     void setWorkInterval(int ms) { m_workIntervalMs = ms; }
     void setServiceInterval(int ms);
@@ -201,7 +203,7 @@ private:
     using BoolPromise = KktPrintingShared::SurePromise<bool>;
 
     QFuture<PromiseAnswer> queueTask(const QSharedPointer<ITask>& task, bool isService);
-    // The queue is worked from now on: the work timer runs.
+    // The queue is worked from now on: its first task is taken at once.
     void startWorking();
     // After a task was taken or not: the work ends with an empty queue, the
     // timer rests while the driver has a task and runs while it is busy.

@@ -14,9 +14,9 @@ namespace kkt_driver {
 
 class classic_interface;
 
-// The fiscal document format version kept by "configure" (12 at load); read
-// by tasks on any thread.
-extern std::atomic<int> g_ffd_version;
+// The fiscal document format version that "configure" kept for the calling
+// thread (or, when it has configured nothing, the last one kept; 12 at load).
+int ffdVersion();
 
 // The task's "password" (an integer); negative when it has none.
 std::int64_t taskPassword(const json& task);

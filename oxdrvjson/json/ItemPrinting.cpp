@@ -146,7 +146,7 @@ int sendAttribute(classic_interface& ci, const json& item, const _FISCAL_TAG& ta
 // The position's marking code after its registration.
 int sendMarkingCode(classic_interface& ci, const json& item)
 {
-    if (g_ffd_version < 12) {
+    if (ffdVersion() < 12) {
         if (const int r = send_position_tag(ci, 1197, getJsonAsString(item, "measurementUnit")); r != 0)
             return r;
         std::string code;
@@ -223,7 +223,7 @@ int registerPosition(classic_interface& ci, const json& item, int checkType, boo
     if (name.empty())
         return badItem("name is not defined for position");
     ci.Set_StringForPrinting(name);
-    if (g_ffd_version >= 12) {
+    if (ffdVersion() >= 12) {
         if (const int unit = convert_measurement_unit(getJsonAsString(item, "measurementUnit")); unit >= 0)
             ci.Set_MeasureUnit(unit);
         else if (const int imcUnit = convert_measurement_unit(getJsonAsString(item, "imcParams.itemUnits")); imcUnit >= 0)
@@ -256,7 +256,7 @@ int registerPosition(classic_interface& ci, const json& item, int checkType, boo
         if (const int r = send_position_tag(ci, 1226, getJsonAsString(item, "supplierInfo.vatin")); r != 0)
             return r;
     }
-    if (g_ffd_version >= 12) {
+    if (ffdVersion() >= 12) {
         get_industry_info(item, block);
         if (!block.children.empty())
             if (const int r = send_position_tag(ci, block, false); r != 0)

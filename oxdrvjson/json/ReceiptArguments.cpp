@@ -361,7 +361,7 @@ void get_operation_info(const json& obj, _FISCAL_TAG& block)
 void get_industry_info(const json& obj, _FISCAL_TAG& block)
 {
     startBlock(block, 1261);
-    if (g_ffd_version < 12)
+    if (ffdVersion() < 12)
         return;
     addTexts(block.children, obj,
              {{"industryInfo.fois", 1262},
@@ -373,7 +373,7 @@ void get_industry_info(const json& obj, _FISCAL_TAG& block)
 void get_payments_add_info(const json& obj, _FISCAL_TAG& block)
 {
     startBlock(block, 1235);
-    if (g_ffd_version < 12)
+    if (ffdVersion() < 12)
         return;
     addTexts(block.children, obj,
              {{"paymentsAddInfo.sum", 1082},

@@ -85,7 +85,7 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
     const bool validate = !kind.correction && getJsonAsString(task, "validateMarkingCodes") == "true";
     const std::string timeZone = kind.correction ? std::string() : getJsonAsString(task, "timeZone");
     _FISCAL_TAG client, agent, supplier, operation, industry, paymentsAddInfo;
-    if (g_ffd_version >= 12)
+    if (ffdVersion() >= 12)
         get_client_info(task, client);
     get_agent_info(task, agent);
     get_supplier_info(task, supplier);

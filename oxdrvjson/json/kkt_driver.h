@@ -2,7 +2,9 @@
 // The JSON interface of the driver library: one task goes in as a JSON text,
 // one answer comes back as a JSON text. Each calling thread keeps its own
 // answer: a thread runs one request at a time and takes its answer before its
-// next request, and threads may run requests at the same time.
+// next request, and threads may run requests at the same time. What
+// "configure" keeps (the register's URI) is the calling thread's too: two
+// threads may each talk to a register of their own.
 
 #include <string>
 

@@ -15,30 +15,47 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace kkt_driver {
 
 // Each calling thread keeps its own answer: tasks that run at the same time on
 // two threads never see or overwrite each other's answer.
 thread_local std::string g_response;
-std::atomic<int> g_ffd_version{12};
 
 namespace {
 
-// The URI kept by the last successful "configure"; every task reads it.
-std::mutex g_device_uri_mutex;
-std::string g_device_uri;
+// What "configure" keeps for the tasks after it: the register's URI and the
+// fiscal document format version. Each calling thread keeps its own, so that
+// threads that talk to two registers never switch each other's register; a
+// thread that has configured nothing itself reads what the last "configure"
+// of any thread kept (a caller with one register may configure on one thread
+// and send its tasks from others).
+struct Kept {
+    std::string uri;
+    int ffdVersion = 12;
+};
 
-std::string deviceUri()
+thread_local std::optional<Kept> t_kept;
+std::mutex g_last_kept_mutex;
+Kept g_last_kept;
+
+Kept kept()
 {
-    const std::lock_guard lock(g_device_uri_mutex);
-    return g_device_uri;
+    if (t_kept)
+        return *t_kept;
+    const std::lock_guard lock(g_last_kept_mutex);
+    return g_last_kept;
 }
 
-void keepDeviceUri(const std::string& uri)
+template <typename Change>
+void keep(Change change)
 {
-    const std::lock_guard lock(g_device_uri_mutex);
-    g_device_uri = uri;
+    Kept mine = kept();
+    change(mine);
+    t_kept = mine;
+    const std::lock_guard lock(g_last_kept_mutex);
+    g_last_kept = std::move(mine);
 }
 
 // The answer of last resort, when not even the error answer can be built.
@@ -100,6 +117,11 @@ json dispatch(classic_interface& ci, const std::string& type, const json& task)
 
 } // namespace
 
+int ffdVersion()
+{
+    return kept().ffdVersion;
+}
+
 std::int64_t taskPassword(const json& task)
 {
     return getJsonAsInt64(task, "password", -1);
@@ -130,7 +152,8 @@ json configure(classic_interface& ci, const json& task)
     jsonLogger().set_level(spdlog::level::debug);
     jsonLogger().debug("japi configure");
     std::string uri = getJsonAsString(task, "uri");
-    g_ffd_version = static_cast<int>(getJsonAsInt64(task, "ffd_version", 12));
+    const int ffd = static_cast<int>(getJsonAsInt64(task, "ffd_version", 12));
+    keep([ffd](Kept& mine) { mine.ffdVersion = ffd; });
     if (!uri.empty()) {
         ci.Set_ConnectionURI(uri);
     } else {
@@ -148,7 +171,7 @@ json configure(classic_interface& ci, const json& task)
     json answer = json::object();
     answer["status"] = "completed";
     answer["uri"] = uri;
-    keepDeviceUri(uri);
+    keep([&uri](Kept& mine) { mine.uri = uri; });
     return answer;
 }
 
@@ -163,7 +186,7 @@ std::string entry(const std::string& task)
         const std::string type = getJsonAsString(parsed, "type");
         bool connected = false;
         if (type != "configure") {
-            ci.Set_ConnectionURI(deviceUri());
+            ci.Set_ConnectionURI(kept().uri);
             const int result = ci.Connect();
             if (result != 0)
                 return serialize(errorResponse(result, "fr connection failed"));

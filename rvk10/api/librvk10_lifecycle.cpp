@@ -45,7 +45,7 @@ int librvk_create(void **handle)
         ApiFrame::logCall(nullptr, "librvk_create", L"");
         if (!handle)
             return -1;
-        FiscalPrinterHandle *created = Rvk10::handles()->create(nullptr, false);
+        void *created = Rvk10::handles()->create(nullptr, false);
         *handle = created;
         startLoggerForFirstHandle();
         Rvk10::Logger::instance()->info(apiCategory, L"Создан объект драйвера [%ls]", ApiFrame::handleText(created).c_str());
@@ -70,7 +70,7 @@ int librvk_create_with_id(void **handle, const wchar_t *id)
                 return -2;
         Rvk10::Logger::instance()->initNamedObjectLogger(text);
         Utils::Log::ScoppedThreadLinker linker(text);
-        FiscalPrinterHandle *created = Rvk10::handles()->create(text.c_str(), assistant);
+        void *created = Rvk10::handles()->create(text.c_str(), assistant);
         *handle = created;
         startLoggerForFirstHandle();
         std::wstring arguments;

@@ -1,7 +1,5 @@
 #include "fiscal_printer/handles.h"
 
-#include <algorithm>
-
 #include "fiscal_printer/fiscal_printer_handle.h"
 #include "utils/mutex.h"
 
@@ -11,51 +9,58 @@ Handles::Handles() : m_mutex(Utils::Threading::Mutex::create()) {}
 
 Handles::~Handles()
 {
-    for (const Handle &entry : m_entries)
-        delete entry.handle();
-    for (void *storage : m_retired)
-        ::operator delete(storage);
+    for (const auto &[value, entry] : m_entries)
+        delete entry.object;
 }
 
-FiscalPrinter::FiscalPrinterHandle *Handles::create(const wchar_t *id, bool assistantLinked)
+void *Handles::create(const wchar_t *id, bool assistantLinked)
 {
     Utils::Threading::ScopedMutex guard(m_mutex);
-    auto handle = std::make_unique<FiscalPrinter::FiscalPrinterHandle>(assistantLinked);
-    m_entries.reserve(m_entries.size() + 1);
-    m_retired.reserve(m_retired.size() + 1);
-    m_entries.emplace_back(id ? std::wstring(id) : std::wstring(), handle.get());
-    return handle.release();
+    auto object = std::make_unique<FiscalPrinter::FiscalPrinterHandle>(assistantLinked);
+    const std::uintptr_t value = ((m_created + 1) << 1) | 1u;
+    m_entries.emplace(value, Entry{id ? std::wstring(id) : std::wstring(), object.get()});
+    ++m_created;
+    object.release();
+    return reinterpret_cast<void *>(value);
+}
+
+Handles::Entries::const_iterator Handles::entryOf(void *handle) const
+{
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    if (value & 1u)
+        return m_entries.find(value);
+    for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry)
+        if (handle && entry->second.object == handle)
+            return entry;
+    return m_entries.end();
 }
 
 void Handles::destroy(void *handle)
 {
     Utils::Threading::ScopedMutex guard(m_mutex);
-    const Handle found = findHandle(handle);
-    if (!found.isValid())
+    const auto entry = entryOf(handle);
+    if (entry == m_entries.end())
         return;
-    // The object ends, its memory stays taken (room was reserved when it was created).
-    found.handle()->~FiscalPrinterHandle();
-    m_retired.push_back(found.handle());
-    m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), found), m_entries.end());
+    // The object ends while it is still found (its own clean-up may name it), then its entry goes.
+    delete entry->second.object;
+    m_entries.erase(entry);
 }
 
 Handle Handles::findHandle(void *handle) const
 {
     Utils::Threading::ScopedMutex guard(m_mutex);
-    if (!handle)
+    const auto entry = entryOf(handle);
+    if (entry == m_entries.end())
         return Handle();
-    for (const Handle &entry : m_entries)
-        if (entry.handle() == handle)
-            return entry;
-    return Handle();
+    return Handle(entry->second.id, entry->second.object);
 }
 
 std::vector<std::wstring> Handles::getAllIds() const
 {
     Utils::Threading::ScopedMutex guard(m_mutex);
     std::vector<std::wstring> ids;
-    for (const Handle &entry : m_entries)
-        ids.push_back(entry.id());
+    for (const auto &[value, entry] : m_entries)
+        ids.push_back(entry.id);
     return ids;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,25 +33,41 @@ private:
 };
 
 // The process-wide registry of live handles: it creates and deletes the handle objects and
-// tells whether a pointer a caller hands in is a live handle. No two handles of the process
-// ever share an address, so a destroyed handle stays refused after others are created.
+// tells whether a pointer a caller hands in names a live handle. A caller is given an opaque
+// value, never the object's address: an odd number (no object lies at an odd address) that
+// no later handle of the process is given, so a destroyed handle stays refused while its
+// memory goes back to the allocator, even once a newer handle lives at the same address.
+// The library's own code, which holds a handle object only while it lives, may also name it
+// by its address.
 class Handles {
 public:
     Handles();
     virtual ~Handles();
+    Handles(const Handles &) = delete;
+    Handles &operator=(const Handles &) = delete;
 
-    FiscalPrinter::FiscalPrinterHandle *create(const wchar_t *id, bool assistantLinked);
+    // Makes a handle object; returns the value its caller names it by.
+    void *create(const wchar_t *id, bool assistantLinked);
     void destroy(void *handle);
     Handle findHandle(void *handle) const;
+    // In the order the handles were created.
     std::vector<std::wstring> getAllIds() const;
     bool isEmpty() const;
+    // The live handles: the registry holds the memory of these and of no destroyed one.
     std::size_t size() const;
 
 private:
-    std::vector<Handle> m_entries;
-    // The memory of destroyed handles, kept for the life of the registry and never reused: a
-    // caller's stale pointer then never names a newer handle.
-    std::vector<void *> m_retired;
+    struct Entry {
+        std::wstring id;
+        FiscalPrinter::FiscalPrinterHandle *object = nullptr; // owned
+    };
+    using Entries = std::map<std::uintptr_t, Entry>;
+
+    Entries::const_iterator entryOf(void *handle) const;
+
+    // By the value handed out, which grows with every handle created.
+    Entries m_entries;
+    std::uintptr_t m_created = 0;
     std::unique_ptr<Utils::Threading::Mutex> m_mutex;
 };
 

@@ -7,6 +7,7 @@
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <ftw.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -455,6 +456,44 @@ static void destroyedHandlesStayRefused(void)
         librvk_destroy(&live[i]);
 }
 
+/* Handles made and destroyed over and over give their memory back (the heap in use does not grow
+ * with them), and every destroyed one stays refused, though newer handles may now live where it
+ * lived; the handles made meanwhile all work. */
+static void destroyedHandlesGiveTheirMemoryBack(void)
+{
+    enum { kWarmUp = 200, kCycles = 4000, kKept = 8 };
+    void *kept = NULL;
+    void *stale[kKept];
+    size_t before;
+    size_t after;
+    int i;
+
+    CHECK(librvk_create(&kept) == 0); /* the library stays in use throughout */
+    for (i = 0; i < kWarmUp + kCycles; ++i) {
+        void *handle = NULL;
+        CHECK(librvk_create(&handle) == 0);
+        librvk_set_single_setting(handle, LIBRVK_SETTING_MODEL, L"69");
+        CHECK(librvk_is_driver_locked(handle) == 0);
+        if (i % (kCycles / kKept) == 0 && i >= kWarmUp)
+            stale[(i - kWarmUp) / (kCycles / kKept)] = handle;
+        librvk_destroy(&handle);
+        CHECK(handle == NULL);
+        if (i + 1 == kWarmUp)
+            before = mallinfo2().uordblks;
+    }
+    after = mallinfo2().uordblks;
+    fprintf(stderr, "heap in use over %d handles made and destroyed: %zu -> %zu bytes\n", kCycles, before, after);
+    /* Far less than one handle object's worth of memory per handle. */
+    CHECK(after < before + kCycles * 8);
+    for (i = 0; i < kKept; ++i) {
+        CHECK(stale[i] != NULL);
+        CHECK(librvk_close(stale[i]) == -1);
+        CHECK(librvk_is_driver_locked(stale[i]) == -1);
+    }
+    CHECK(librvk_is_driver_locked(kept) == 0);
+    librvk_destroy(&kept);
+}
+
 /* Settings nested deeper than any reader takes are refused as invalid settings (9). */
 static void deeplyNestedSettings(void)
 {
@@ -537,6 +576,7 @@ int main(void)
     utilities();
     refusedHandles();
     destroyedHandlesStayRefused();
+    destroyedHandlesGiveTheirMemoryBack();
     deeplyNestedSettings();
     closeEndsAWaitingCall();
     buyerDataStaysOutOfTheLog();

@@ -52,11 +52,16 @@ FiscalPrinter::Settings localSettings(int model = LIBRVK_MODEL_AUTO)
 TEST(Registry, CreateFindDestroy)
 {
     Handles registry;
-    FiscalPrinterHandle *first = registry.create(nullptr, false);
-    FiscalPrinterHandle *second = registry.create(L"A", true);
-    FiscalPrinterHandle *third = registry.create(L"A", false);
+    void *first = registry.create(nullptr, false);
+    void *second = registry.create(L"A", true);
+    void *third = registry.create(L"A", false);
     EXPECT_EQ(registry.getAllIds(), (std::vector<std::wstring>{L"", L"A", L"A"}));
     EXPECT_EQ(registry.findHandle(second).id(), L"A");
+    // The library's own code may name a live handle by its object.
+    FiscalPrinterHandle *object = registry.findHandle(third).handle();
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(static_cast<void *>(object), third) << "a caller is never given the object's address";
+    EXPECT_EQ(registry.findHandle(object).handle(), object);
     int foreign = 0;
     EXPECT_FALSE(registry.findHandle(&foreign).isValid());
     EXPECT_EQ(registry.findHandle(&foreign).id(), L"");

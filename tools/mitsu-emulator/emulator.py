@@ -32,7 +32,10 @@ STX, ETX, ETB = 0x02, 0x03, 0x17
 MAX_COMMAND = 64 * 1024
 MAX_SERIAL_PAYLOAD = 2040
 ENCODING = "cp1251"
-FAULTS = ("silence", "garbage", "truncated", "close", "close-after", "error")
+FAULTS = ("silence", "garbage", "truncated", "close", "close-after", "error", "flood")
+# What the flood fault sends instead of an answer: more than any real answer,
+# in bytes that make neither a frame nor the end of an element.
+FLOOD = b"#" * (96 * 1024)
 
 
 def frame(payload):
@@ -177,11 +180,12 @@ class Emulator:
                 element = None
             answer, action = self._answer(text, element)
             if answer is not None and action not in ("close", "close-after"):
-                self._write_serial(answer if action in ("garbage", "truncated") else frame(answer))
+                self._write_serial(answer if action in ("garbage", "truncated", "flood") else frame(answer))
 
     def _write_serial(self, data):
         try:
-            os.write(self.pty_master, data)
+            while data:
+                data = data[os.write(self.pty_master, data):]
         except OSError:
             pass
 
@@ -205,6 +209,8 @@ class Emulator:
         data = answer.encode(ENCODING, "replace")
         if mode == "garbage":
             return b"\xff\xfe#garbage#\x00", mode
+        if mode == "flood":
+            return FLOOD, mode
         if mode == "truncated":
             return data[: max(1, len(data) // 2)], mode
         return data, mode

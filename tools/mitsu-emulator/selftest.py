@@ -236,8 +236,8 @@ class MitsuEmulatorTest(unittest.TestCase):
 
     def test_faults(self):
         """Each fault once, and the command after it answered normally."""
-        for mode, answered in (("garbage", True), ("truncated", True), ("error", True), ("close", False),
-                               ("close-after", False)):
+        for mode, answered in (("garbage", True), ("truncated", True), ("flood", True), ("error", True),
+                               ("close", False), ("close-after", False)):
             with self.subTest(mode):
                 self.emu.ctl("fault %s GET 1 504" % mode)
                 answer = self.emu.send("<GET DEV='?' />")

@@ -111,9 +111,13 @@ qsizetype ComDriver::frameEnd() const
             const qsizetype end = stx + 3 + length + 2;
             if (m_buffer.size() >= end)
                 return end;
-            return 0;
+            return m_buffer.size() > MaxAnswerSize ? -1 : 0;
         }
     }
+    // Bytes past the answer limit that make no frame are handed over as they
+    // came: they read as a broken answer.
+    if (m_buffer.size() > MaxAnswerSize)
+        return -1;
     const qsizetype etx = m_buffer.indexOf(Etx);
     return etx >= 0 && etx + 1 < m_buffer.size() ? -1 : 0;
 }
@@ -136,7 +140,12 @@ QByteArray ComDriver::readAll()
 
 void ComDriver::_newReadData(QByteArray data)
 {
-    m_buffer.append(data);
+    // Kept up to one byte past the answer limit: a link that streams cannot
+    // fill memory; the rest is dropped until the next exchange clears the buffer.
+    const qsizetype room = MaxAnswerSize + 1 - m_buffer.size();
+    if (room <= 0)
+        return;
+    m_buffer.append(data.left(room));
     // Called under the serial front's lock: the answer is taken from the
     // event loop, where writing the next command cannot need that lock.
     if (frameEnd() != 0)

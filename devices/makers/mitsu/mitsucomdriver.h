@@ -42,7 +42,7 @@ protected:
 private:
     // The size of the first whole frame in the buffer (from its STX), 0 while
     // it is incomplete; -1 when the buffer holds an ETX and a byte after it
-    // that are no frame.
+    // that are no frame, or more than an answer may take without a whole frame.
     qsizetype frameEnd() const;
 
     QString m_portName;

@@ -79,6 +79,10 @@ void IDriver::onSocketReadyReadData()
     if (bytesAvailable() < 1)
         return;
     m_received += readAll();
+    if (m_received.size() > MaxAnswerSize) {
+        onAnswerTooLong();
+        return;
+    }
     if (!m_onWire || !isWholeAnswer(m_received))
         return;
     disconnect(this, &IDriver::readyRead, this, &IDriver::onSocketReadyReadData);
@@ -150,6 +154,17 @@ void IDriver::onAnswerTimeout()
     abandonExchange();
     answerHead(failure(partial, partial.isEmpty() ? tr("Касса не ответила вовремя")
                                                   : tr("Касса не дослала ответ вовремя")));
+}
+
+void IDriver::onAnswerTooLong()
+{
+    if (!m_onWire) {
+        m_received.clear();
+        return;
+    }
+    disconnect(this, &IDriver::readyRead, this, &IDriver::onSocketReadyReadData);
+    abandonExchange();
+    answerHead(failure(QString(), tr("Касса прислала слишком длинный ответ")));
 }
 
 void IDriver::connectKkt()

@@ -31,6 +31,10 @@ public:
     };
     // The error text that marks a register's own error answer.
     static inline const QString RegisterError = QStringLiteral("error");
+    // The most bytes an answer may take, far above any real answer: a link
+    // that sends more fails the exchange at once as a broken answer, so that
+    // a device that streams cannot fill memory until the answer time-out.
+    static constexpr qsizetype MaxAnswerSize = 64 * 1024;
 
     explicit IDriver(QObject* parent = nullptr);
     ~IDriver() override;
@@ -101,6 +105,7 @@ private:
     void answerHead(const MitsuAnswer& answer);
     void onTimeoutConnect();
     void onAnswerTimeout();
+    void onAnswerTooLong();
 
     bool m_disconnectRequested = false;
     bool m_kktConnected = false;

@@ -158,6 +158,7 @@ TEST_F(RegisterList, UnreachableRegisterReportsOnceAndNotWhileItsUpdateRuns)
     list.connectAll();
     EXPECT_EQ(errors.size(), 1);
     static_cast<OtherFamily*>(device)->setWorkInterval(1);
+    device->setBusy(false);
     emit device->beginWork();
     ASSERT_TRUE(waitFor(running));
     EXPECT_TRUE(running.result());
@@ -213,6 +214,8 @@ TEST_F(RegisterList, RemovingABusyRegisterIsRefused)
     ASSERT_TRUE(waitUntil([&] { return device->isIdle() && !device->isInfoUpdateRunning(); }));
     static_cast<OtherFamily*>(device)->setWorkInterval(60000);
     device->setLastStatusPoll(QDateTime::currentDateTime());
+    // The driver is busy: the task stays queued.
+    device->setBusy(true);
     const QFuture<Kkt::IDevice::PromiseAnswer> queued = device->addTask(device->statusTask(), false);
     EXPECT_EQ(failureOf(list.remove(device->uuid())), QStringLiteral("Устройство занято, попробуйте позже"));
     EXPECT_EQ(failureOf(list.remove(QStringLiteral("нет такого"))), QStringLiteral("Устройство не найдено"));
@@ -227,6 +230,7 @@ TEST_F(RegisterList, RemovingABusyRegisterIsRefused)
     EXPECT_EQ(list.count(), 0);
     EXPECT_GT(device->row().deletedAt, 0);
     static_cast<OtherFamily*>(device)->setWorkInterval(1);
+    device->setBusy(false);
     emit device->beginWork();
     ASSERT_TRUE(waitFor(queued)) << device->taskQueueCount() << " " << device->isBusy() << " " << device->isIdle();
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));

@@ -297,6 +297,51 @@ TEST(RegisterQueue, TheNextTaskIsTakenInTheReportAndHandedOverInAnEventOfItsOwn)
     EXPECT_TRUE(waitUntil([&] { return device.isIdle(); }));
 }
 
+// A queued task wakes the worker: tasks queued one after another (each once
+// the one before has answered) and a burst of them all run, in order, with
+// the work tick never coming; it only asks a busy driver again.
+TEST(RegisterQueue, AQueuedTaskWakesTheWorkerWithoutWaitingForTheTick)
+{
+    struct Case
+    {
+        const char* name;
+        ScriptedDriver::Ending ending;
+        bool holdsConnection;
+    };
+    const Case cases[] = {
+        {"reported inside taskExecute", ScriptedDriver::AtOnce, true},
+        {"reported from a worker thread", ScriptedDriver::OnWorker, true},
+        {"connected on demand", ScriptedDriver::AtOnce, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDriver device(c.holdsConnection);
+        device.setWorkInterval(24 * 3600 * 1000);
+        device.setLastStatusPoll(QDateTime::currentDateTime());
+        if (c.holdsConnection)
+            device.setKktConnected(true);
+        device.ending = c.ending;
+        QStringList expected;
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QStringLiteral("one-%1").arg(i);
+            expected << name;
+            const Answer answer = answerOf(device.addTask(task(name), false));
+            EXPECT_EQ(answer.errorCode, 0);
+            EXPECT_EQ(answer.answer.object().value(QStringLiteral("task")).toString(), name);
+        }
+        QList<QFuture<Answer>> burst;
+        for (int i = 0; i < 4; ++i) {
+            expected << QStringLiteral("burst-%1").arg(i);
+            burst.append(device.addTask(task(expected.last()), false));
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(answerOf(burst[i]).answer.object().value(QStringLiteral("task")).toString(),
+                      QStringLiteral("burst-%1").arg(i));
+        EXPECT_EQ(device.executed, expected);
+        EXPECT_TRUE(waitUntil([&] { return device.isIdle(); }));
+    }
+}
+
 // The dispatch gate of the next task is asked while the driver reports the
 // task before; the driver gets it only once the gate's future has finished,
 // and a refused gate answers the task without the driver ever seeing it.

@@ -78,9 +78,9 @@ protected:
     MitsuRegister() : emulator(GetParam()) {}
     void SetUp() override { ASSERT_TRUE(emulator.isRunning()); }
 
-    std::unique_ptr<Mitsu::KktDevice> device()
+    std::unique_ptr<Mitsu::KktDevice> device(int answerTimeoutMs = 1500)
     {
-        QJsonObject settings{{"time_zone", 2}, {"answer_timeout_ms", 1500}};
+        QJsonObject settings{{"time_zone", 2}, {"answer_timeout_ms", answerTimeoutMs}};
         if (GetParam()) {
             settings.insert("com_file", emulator.pty());
             settings.insert("baud_rate", "115200");
@@ -216,6 +216,27 @@ TEST_P(MitsuRegister, BrokenAnswersAreErrorsAndTheNextSaleWorks)
     EXPECT_NE(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
     emulator.control(QStringLiteral("faults-clear"));
     EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
+}
+
+// A register that streams bytes instead of answering fails the command at
+// once as a broken answer (not at the answer time-out, nor with all it sent
+// kept); the open receipt is cancelled and the next sale goes through.
+TEST_P(MitsuRegister, AnAnswerLongerThanAnyRealOneFailsAtOnceAndTheNextSaleWorks)
+{
+    // An answer time-out far beyond the test's wait: only the limit ends the exchange.
+    auto kkt = device(30000);
+    ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
+    for (const QString& fault : {QStringLiteral("flood ADD"), QStringLiteral("flood SET")}) {
+        SCOPED_TRACE(fault.toStdString());
+        ASSERT_FALSE(emulator.control(QStringLiteral("fault ") + fault).join("").startsWith("ERR"));
+        const auto flooded = run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
+        EXPECT_EQ(flooded.errorCode, 1);
+        EXPECT_EQ(flooded.error.trimmed(), QStringLiteral("Касса прислала слишком длинный ответ"));
+        const qsizetype before = emulator.records(QStringLiteral("receipts")).size();
+        const auto next = run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
+        EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
+        EXPECT_EQ(emulator.records(QStringLiteral("receipts")).size(), before + 1);
+    }
 }
 
 TEST_P(MitsuRegister, MarkingCodesAreCheckedAndAcceptedInTurn)
@@ -354,6 +375,26 @@ TEST(MitsuLink, SerialAnswersAreTakenWhenTheirFrameIsWhole)
         }
         EXPECT_GT(driver.bytesAvailable(), 0);
         EXPECT_EQ(driver.readAll(), c.taken);
+        EXPECT_EQ(driver.bytesAvailable(), 0);
+    }
+
+    // A link that streams bytes making no frame (noise, or a start byte whose
+    // length is out of range) is kept no further than the answer limit; what
+    // was kept is handed over as it came, so that it reads as a broken answer.
+    const QByteArray noise(4096, '#');
+    for (const QByteArray& start : {QByteArray(), QByteArray("\x02\xff\xff", 3)}) {
+        Mitsu::ComDriver driver(QString(), 0);
+        driver._newReadData(start);
+        qsizetype sent = start.size();
+        while (driver.bytesAvailable() == 0 && sent < 4 * Mitsu::IDriver::MaxAnswerSize) {
+            driver._newReadData(noise);
+            sent += noise.size();
+        }
+        for (int i = 0; i < 16; ++i)
+            driver._newReadData(noise);
+        const QByteArray taken = driver.readAll();
+        EXPECT_GT(taken.size(), Mitsu::IDriver::MaxAnswerSize) << start.toHex().constData();
+        EXPECT_LE(taken.size(), Mitsu::IDriver::MaxAnswerSize + 1) << start.toHex().constData();
         EXPECT_EQ(driver.bytesAvailable(), 0);
     }
 }

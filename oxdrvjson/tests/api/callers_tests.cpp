@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +83,57 @@ TEST(JsonCallers, EachThreadTakesTheAnswerOfItsOwnTask)
     EXPECT_EQ(wrong.load(), 0);
     for (std::size_t t = 0; t < std::size(callers); ++t)
         EXPECT_EQ(firstWrong[t], "") << callers[t].task;
+}
+
+// Two threads each configure a register of their own (two emulators with
+// different serial numbers), one after the other, then send their tasks at the
+// same time: every task of a thread reaches its own register, with no
+// "configure" in between; a thread that configured nothing itself uses the
+// register configured last.
+TEST(JsonCallers, EachThreadKeepsTheRegisterItConfigured)
+{
+    const std::string serials[] = {"1111111111111", "2222222222222"};
+    Emulator first("tcp", {"--serial", serials[0]});
+    Emulator second("tcp", {"--serial", serials[1]});
+    const Emulator* emulators[] = {&first, &second};
+    const auto serialOf = [](const std::string& answer) {
+        const std::string key = R"("serial":")";
+        const std::size_t at = answer.find(key);
+        return at == std::string::npos ? answer : answer.substr(at + key.size(), 13);
+    };
+
+    constexpr int kRounds = 10;
+    std::mutex lock;
+    std::condition_variable changed;
+    int configured = 0;
+    std::vector<std::string> configureAnswers(2);
+    std::vector<std::vector<std::string>> seen(2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            {
+                // The first thread configures first, the second after it.
+                std::unique_lock waiting(lock);
+                changed.wait(waiting, [&] { return configured == t; });
+                configureAnswers[t] = configureDriver(*emulators[t], "v2");
+                ++configured;
+                changed.notify_all();
+                changed.wait(waiting, [&] { return configured == 2; });
+            }
+            for (int round = 0; round < kRounds; ++round)
+                seen[t].push_back(serialOf(guardedTask(R"({"type":"getDeviceInfo","password":1})")));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_NE(configureAnswers[t].find("completed"), std::string::npos) << configureAnswers[t];
+        EXPECT_EQ(seen[t], std::vector<std::string>(kRounds, serials[t]));
+    }
+    std::string unconfigured;
+    std::thread([&] { unconfigured = serialOf(guardedTask(R"({"type":"getDeviceInfo","password":1})")); }).join();
+    EXPECT_EQ(unconfigured, serials[1]);
 }
 
 TEST(JsonCallers, AnAnswerBelongsToTheThreadThatAskedForIt)
