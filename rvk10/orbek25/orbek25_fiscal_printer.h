@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "fiscal_printer/stub_fiscal_printer.h"
+#include "orbek25/orbek25_setting_descriptor.h"
 #include "orbek25/orbek25_timings.h"
 #include "utils/cmdbuf.h"
 #include "utils/number.h"
@@ -83,8 +86,8 @@ public:
     const char *getGuiParameters() const override { return nullptr; }
     const KKTParameter *getParameters() const override { return nullptr; }
     char *getGuiPatternQueries() const override { return nullptr; }
-    void enableAutoCliche() override {}
-    void disableAutoCliche() override {}
+    void enableAutoCliche() override;
+    void disableAutoCliche() override;
     std::wstring getSerialNumber() override { return m_serialNumber; }
     int getDeviceModel() override { return m_deviceModel; }
     Platform getDevicePlatform() override { return Platform2x; }
@@ -98,6 +101,31 @@ public:
     void setUpdateTID(std::uint64_t tid) { m_updateTid = tid; }
 
     Utils::CmdBuf query(const Utils::CmdBuf &command, int timeout = -1, int flags = 0);
+
+    // The settings tables: a field's bytes read and written as they are, the same retried once
+    // in the programming mode when the register refuses it in the current one, and the
+    // numbered settings translated through their descriptors.
+    Utils::CmdBuf doReadSetting(int table, int row, int field);
+    void doWriteSetting(int table, int row, int field, const Utils::CmdBuf &value);
+    Utils::CmdBuf doReadSettingAuto(int table, int row, int field);
+    void doWriteSettingAuto(int table, int row, int field, const Utils::CmdBuf &value);
+    void readSettingRaw(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void writeSettingRaw(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void readDeviceSetting(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void writeDeviceSetting(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // One LIBRVK_PARAM_SETTING_VALUE (owned by the caller); 11 for a setting without descriptor.
+    Utils::Properties doReadSettingHigh(int number);
+    void doWriteSettingHigh(int number, const Utils::Property &value);
+    // The same, where a setting the register does not have is no error.
+    void doWriteSettingHighIfCan(int number, const Utils::Property &value);
+    // Takes the descriptors up to the first negative number (this device is given none:
+    // its numbered settings are not supported).
+    void convertParameters(const Orbek25SettingDescriptor *parameters);
+    // A stored cliche line and its text form ("»" double width, "¶picture,offset¶").
+    std::wstring parseClicheLine(const Utils::CmdBuf &line);
+    Utils::CmdBuf prepareClicheLine(const std::wstring &text);
+    // The channel that carries the register's traffic to the fiscal data operator.
+    virtual void enableEthernetOverDriver(bool enable);
     // Register `reg` with its two parameters; the answer without 55h and the error code.
     Utils::CmdBuf getRegister(int reg, int param1, int param2);
     // The mode byte (low four bits the mode, high four the submode) and the flags byte.
@@ -182,7 +210,13 @@ private:
     void finishDocumentReport(int command, const Utils::Exception &waitError, int journalKind);
     void cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output);
 
+    Utils::CmdBuf encodeSetting(const Orbek25SettingDescriptor &descriptor, const Utils::Property &value,
+                                const Utils::CmdBuf &current) const;
+    void settingWritten(int number, const Utils::Property &value);
+    const Orbek25SettingDescriptor &descriptorOf(int number) const;
+
     Orbek25Timings m_timings;
+    std::map<int, const Orbek25SettingDescriptor *> m_settingMap;
     std::unique_ptr<OrbekTransport30> m_transport;
     std::unique_ptr<Utils::Threading::Mutex> m_exchangeLock;
     int m_configuredModel;
