@@ -156,6 +156,19 @@ public:
     void getPictureInfo(int number, int *width, int *height);
     // The register's clock (register 17); 0 when it is not set.
     std::int64_t getDateTime();
+    // A local moment from day, month, year (from 2000), hours, minutes, seconds in packed
+    // decimal from `from` on; 0 when all six are zero.
+    static std::int64_t registerMoment(const Utils::CmdBuf &answer, int from);
+
+    // The driver's data queries and the registers behind them.
+    void queryDeviceData(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The open receipt's type (0: none).
+    int getReceiptType();
+    // Shift totals by receipt type (48 for a type without them); the open receipt's tax sum.
+    Utils::Number getShiftTotal(int receiptType);
+    Utils::Number getReceiptTaxSum(int taxType);
+    int getPicturesCount();
+    void getModelInfo(Utils::Properties &output);
 
     // Register 18 asked every time: the driver keeps no shift state of its own.
     bool isShiftOpened();
@@ -210,6 +223,7 @@ private:
     void finishDocumentReport(int command, const Utils::Exception &waitError, int journalKind);
     void cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output);
 
+    void unitVersion(int unitType, Utils::Properties &output);
     Utils::CmdBuf encodeSetting(const Orbek25SettingDescriptor &descriptor, const Utils::Property &value,
                                 const Utils::CmdBuf &current) const;
     void settingWritten(int number, const Utils::Property &value);
@@ -229,6 +243,8 @@ private:
     int m_positionCommandSet = 0;
     bool m_useVat18 = false;
     bool m_vat18TaxSent = false;
+    // The tax sums of the last closed receipt by tax type, answered while no receipt is open.
+    std::map<int, double> m_receiptTaxSums;
     std::atomic<std::uint64_t> m_updateTid{0};
     bool m_narrowLine = false;
     std::wstring m_serialNumber;

@@ -6,7 +6,6 @@
 #include "librvk10_constants.h"
 #include "orbek25/orbek25_bytes.h"
 #include "orbek25/orbek25_fiscal_printer.h"
-#include "orbek25/orbek25_inputs.h"
 #include "orbek25/orbek25_transport_30.h"
 #include "transports/abstract_port.h"
 #include "transports/serial_port.h"

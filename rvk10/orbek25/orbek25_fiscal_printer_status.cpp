@@ -156,6 +156,11 @@ int OrbekFiscalPrinter::getReceiptState(Utils::Properties &output, bool withSums
     return type;
 }
 
+std::int64_t OrbekFiscalPrinter::registerMoment(const CmdBuf &answer, int from)
+{
+    return dayFirstMoment(answer, from);
+}
+
 std::int64_t OrbekFiscalPrinter::getDateTime()
 {
     return dayFirstMoment(getRegister(17, 0, 0), 0);
