@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "utils/cmdbuf.h"
 #include "utils/exception.h"
 #include "utils/number.h"
 #include "utils/number_utils.h"
+#include "utils/time_utils.h"
 
 namespace Rvk10::FiscalPrinter::Orbek::Orbek25Bytes {
 
@@ -13,6 +16,20 @@ namespace Rvk10::FiscalPrinter::Orbek::Orbek25Bytes {
 inline Utils::Exception driverError(int code)
 {
     return Utils::Exception(code, std::wstring());
+}
+
+// The moment of a date of the register (year from 2000), its fields read as UTC.
+inline std::int64_t moment(int year, int month, int day, int hours = 0, int minutes = 0, int seconds = 0)
+{
+    std::tm time{};
+    time.tm_year = 100 + year;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_hour = hours;
+    time.tm_min = minutes;
+    time.tm_sec = seconds;
+    time.tm_isdst = -1;
+    return Utils::TimeUtils::tmToTime(&time);
 }
 
 // A byte of an answer; past the end is the buffer's own failure (error 6).

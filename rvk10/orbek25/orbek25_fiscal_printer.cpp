@@ -231,21 +231,10 @@ void OrbekFiscalPrinter::readFNDiagnostics()
         getRegister(64, 0, 0);
     } catch (const Exception &) {
     }
-    CmdBuf collected;
     try {
-        collected = getRegister(50, 0, 0);
+        int code = 0;
+        doFNErrorQuery(code);
     } catch (const Exception &) {
-        return;
-    }
-    const int parts = collected.size() > 1 ? collected[1] : 0;
-    if (parts == 0)
-        return;
-    collected.remove(0, 2);
-    for (int i = 1; i < parts; ++i) {
-        try {
-            collected.append(getRegister(50, i, parts).mid(2, std::string::npos));
-        } catch (const Exception &) {
-        }
     }
 }
 

@@ -170,6 +170,27 @@ public:
     int getPicturesCount();
     void getModelInfo(Utils::Properties &output);
 
+    // The fiscal storage: its data by type, its tags and registration tags (read in blocks),
+    // its commands (A4h and a sub-command; the data without 55h and the error code).
+    void queryFNData(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    Utils::CmdBuf getTagValue(int tag);
+    Utils::CmdBuf getRegTagValue(std::uint8_t registration, std::uint16_t tag);
+    Utils::CmdBuf doOfdExchangeStatus();
+    Utils::CmdBuf doFNSerialQuery();
+    Utils::CmdBuf doFNValidityQuery();
+    Utils::CmdBuf doFNVersionQuery();
+    Utils::CmdBuf doFNShiftStatusQuery();
+    Utils::CmdBuf doOfdTicketQuery(std::uint32_t number);
+    Utils::CmdBuf doFNErrorQuery(int &code);
+    bool isENVD();
+    // The fiscal data format versions of register 54 (null: not asked for); all 100 on a
+    // register without it.
+    void getFfdVersions(int *device, int *fn, int *inUse, std::int64_t *date, int *deviceMin, int *deviceMax);
+    int doReadFfdVersion();
+    std::wstring doReadFnsUrl();
+    void updateFfdVersions(bool force);
+    bool altTaxNumbering() const { return m_altTaxNumbering; }
+
     // Register 18 asked every time: the driver keeps no shift state of its own.
     bool isShiftOpened();
     // Throws 16 unless min <= sum <= max (a packed-decimal field holds no more).
@@ -224,6 +245,13 @@ private:
     void cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output);
 
     void unitVersion(int unitType, Utils::Properties &output);
+    Utils::CmdBuf fnQuery(unsigned char subCommand, const Utils::CmdBuf &arguments = Utils::CmdBuf());
+    // A request whose answer comes in blocks: byte 2 of each answer the block count, the data
+    // from byte 3 on; the block index is byte `indexAt` of the request.
+    Utils::CmdBuf readBlocks(Utils::CmdBuf request, int indexAt);
+    void fnValidity(Utils::Properties &output);
+    void registrationInfo(Utils::Properties &output);
+    void documentByNumber(std::uint32_t number, Utils::Properties &output);
     Utils::CmdBuf encodeSetting(const Orbek25SettingDescriptor &descriptor, const Utils::Property &value,
                                 const Utils::CmdBuf &current) const;
     void settingWritten(int number, const Utils::Property &value);

@@ -107,13 +107,8 @@ Utils::Property *decodeSetting(const Orbek25SettingDescriptor &d, const CmdBuf &
         const int month = static_cast<int>(Orbek25Bytes::bcd(bytes, 1, 1));
         const int year = static_cast<int>(Orbek25Bytes::bcd(bytes, 2, 1));
         std::int64_t moment = 0;
-        if (day || month || year) {
-            std::tm time{};
-            time.tm_year = 100 + year;
-            time.tm_mon = month - 1;
-            time.tm_mday = day;
-            moment = Utils::TimeUtils::tmToTime(&time);
-        }
+        if (day || month || year)
+            moment = Orbek25Bytes::moment(year, month, day);
         return new Utils::DateTimeProperty(id, moment);
     }
     case 8: {

@@ -7,6 +7,7 @@
 #include "orbek25/orbek25_fiscal_printer.h"
 #include "p2x_bench.h"
 #include "p2x_emulator.h"
+#include "p2x_query_case.h"
 #include "utils/exception.h"
 
 using P2x::Bytes;
@@ -15,41 +16,17 @@ using P2x::errorOf;
 using P2x::hex;
 using P2x::Outputs;
 using P2x::Params;
+using P2x::outputsOf;
+using P2x::out;
 
 namespace {
-
-// The outputs as "id=value" lines in their order (booleans as true / false).
-std::wstring outputsOf(const Rvk10::Utils::Properties &output)
-{
-    std::wstring text;
-    for (const Rvk10::Utils::Property *p : output) {
-        text += std::to_wstring(p->id()) + L"=";
-        text += p->type() == Rvk10::Utils::Property::Bool ? (p->asBool() ? L"true" : L"false") : p->asString();
-        text += L";";
-    }
-    return text;
-}
-
-std::wstring out(int id, const std::wstring &value)
-{
-    return std::to_wstring(id) + L"=" + value + L";";
-}
-
-struct DataCase {
-    const char *name;
-    std::vector<std::pair<int, std::uint32_t>> input;
-    std::vector<std::pair<const char *, std::vector<const char *>>> answers;
-    std::vector<Bytes> commands;  // the commands sent, in order
-    std::wstring outputs;
-    int error = 0;
-};
 
 TEST(Orbek25Data, EachDataTypeReadsItsRegister)
 {
     const int DT = LIBRVK_PARAM_DATA_TYPE;
     const int R = LIBRVK_PARAM_RECEIPT_TYPE;
     const int C = LIBRVK_PARAM_COUNTER_TYPE;
-    const DataCase cases[] = {
+    const P2x::QueryCase cases[] = {
         {"cash-in sum", {{DT, LIBRVK_DT_CASHIN_SUM}}, {{"91 04 00 00", {"55 00 00 00 00 01 23 45"}}},
          {hex("91 04 00 00")}, out(LIBRVK_PARAM_SUM, L"123.45")},
         {"a correction receipt type reads parameter 0", {{DT, LIBRVK_DT_REGISTRATIONS_SUM}, {R, 3}},
@@ -96,21 +73,8 @@ TEST(Orbek25Data, EachDataTypeReadsItsRegister)
         {"scripts information", {{DT, LIBRVK_DT_SCRIPTS_INFO}}, {}, {}, L"", LIBRVK_ERROR_NOT_SUPPORTED},
         {"no data type", {{R, 1}}, {}, {}, L"", LIBRVK_ERROR_NO_REQUIRED_PARAM},
     };
-    for (const DataCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        DeviceBench bench;
-        for (const auto &answer : c.answers)
-            bench.on(answer.first, answer.second);
-        Params params;
-        for (const auto &input : c.input)
-            params.integer(input.first, input.second);
-        Outputs output;
-        EXPECT_EQ(c.error, errorOf([&] { bench.device->queryDeviceData(params.list, output, {}); }));
-        EXPECT_EQ(c.commands, bench.commands());
-        if (!c.error) {
-            EXPECT_EQ(c.outputs, outputsOf(output));
-        }
-    }
+    for (const P2x::QueryCase &c : cases)
+        P2x::runQueryCase(c, &P2x::Device::queryDeviceData);
 }
 
 TEST(Orbek25DataOnEmulator, TheRegistersStateIsRead)
