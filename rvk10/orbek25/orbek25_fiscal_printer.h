@@ -6,7 +6,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "orbek25/orbek25_setting_descriptor.h"
 #include "orbek25/orbek25_timings.h"
@@ -24,6 +26,11 @@ class Exception;
 
 namespace Rvk10::Utils::Threading {
 class Mutex;
+}
+
+namespace Rvk10::FiscalPrinter::Receipt {
+class Item;
+class ItemText;
 }
 
 namespace Rvk10::FiscalPrinter::Orbek {
@@ -191,6 +198,24 @@ public:
     void updateFfdVersions(bool force);
     bool altTaxNumbering() const { return m_altTaxNumbering; }
 
+    // Free text: printed now, wrapped to the receipt width, or put aside for the next
+    // document (before it, after it, or beside the next barcode).
+    void printText(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void printCliche(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void beginNonFiscalDocument(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void endNonFiscalDocument(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void doPrintText(const Receipt::ItemText *item);
+    // One line as it stands (sent without waiting for the register's result).
+    void doPrintText(const std::wstring &line, int font, int linespacing, int brightness, bool doubleWidth, bool doubleHeight);
+    void doPrintCliche();
+    // The items put aside: those before a document (kept until its end; the first failure is
+    // raised), those after it (failures swallowed; both lists emptied).
+    void doPrintPreText();
+    void doPrintPostText();
+    std::size_t preItemCount() const { return m_preItems.size(); }
+    std::size_t postItemCount() const { return m_postItems.size(); }
+    std::size_t overlayTextCount() const { return m_overlayTexts.size(); }
+
     // Register 18 asked every time: the driver keeps no shift state of its own.
     bool isShiftOpened();
     // Throws 16 unless min <= sum <= max (a packed-decimal field holds no more).
@@ -245,6 +270,7 @@ private:
     void cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output);
 
     void unitVersion(int unitType, Utils::Properties &output);
+    void printDeferred(const Receipt::Item &item);
     Utils::CmdBuf fnQuery(unsigned char subCommand, const Utils::CmdBuf &arguments = Utils::CmdBuf());
     // A request whose answer comes in blocks: byte 2 of each answer the block count, the data
     // from byte 3 on; the block index is byte `indexAt` of the request.
@@ -273,6 +299,9 @@ private:
     bool m_vat18TaxSent = false;
     // The tax sums of the last closed receipt by tax type, answered while no receipt is open.
     std::map<int, double> m_receiptTaxSums;
+    std::vector<std::unique_ptr<Receipt::Item>> m_preItems;
+    std::vector<std::unique_ptr<Receipt::Item>> m_postItems;
+    std::vector<Receipt::ItemText> m_overlayTexts;
     std::atomic<std::uint64_t> m_updateTid{0};
     bool m_narrowLine = false;
     std::wstring m_serialNumber;
