@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -215,6 +216,22 @@ public:
     std::size_t preItemCount() const { return m_preItems.size(); }
     std::size_t postItemCount() const { return m_postItems.size(); }
     std::size_t overlayTextCount() const { return m_overlayTexts.size(); }
+
+    // Service commands.
+    void runCommand(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void beep(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void openDrawer(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void cut(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void poweroff(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void resetSummary(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void initTables(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void initMGM(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void writeDateTime(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void initDevice(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void doBeep(int frequency, int duration);
+    // The clock (0xEDh; the older time and date commands on a register without it).
+    void doWriteDateTime(std::int64_t time);
+    void setDateTimeOld(const std::tm &time);
 
     // Register 18 asked every time: the driver keeps no shift state of its own.
     bool isShiftOpened();
