@@ -440,8 +440,5 @@ void OrbekFiscalPrinter::doFNCloseArchive()
     throw error(LIBRVK_ERROR_NOT_SUPPORTED);
 }
 
-void OrbekFiscalPrinter::saveLastDocumentInJournalIfNeeded(bool) {}
-
-void OrbekFiscalPrinter::writeLastFiscalDocumentToJournalIgnoreError(int) {}
 
 }

@@ -233,6 +233,15 @@ public:
     void doWriteDateTime(std::int64_t time);
     void setDateTimeOld(const std::tm &time);
 
+    // Document tracking: the device's document number kept before a document starts (in the
+    // cache file named by the serial number) and compared with it afterwards.
+    std::wstring cacheFileName() const;
+    void cacheDocumentNumber();
+    void checkDocumentClosed(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The fiscal storage's on a fiscal register, else the register's own.
+    unsigned long long deviceDocumentNumber();
+    void writeLastFiscalDocumentToJournal(bool flag);
+
     // Register 18 asked every time: the driver keeps no shift state of its own.
     bool isShiftOpened();
     // Throws 16 unless min <= sum <= max (a packed-decimal field holds no more).
