@@ -428,17 +428,5 @@ void OrbekFiscalPrinter::doContinuePrint()
     writeLastFiscalDocumentToJournalIgnoreError(4);
 }
 
-// Fiscal storage and journal operations are not part of this device yet: the recovery that
-// needs them reports them as not supported.
-void OrbekFiscalPrinter::doFNActivate()
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
-}
-
-void OrbekFiscalPrinter::doFNCloseArchive()
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
-}
-
 
 }

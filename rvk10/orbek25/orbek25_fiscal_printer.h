@@ -242,6 +242,16 @@ public:
     unsigned long long deviceDocumentNumber();
     void writeLastFiscalDocumentToJournal(bool flag);
 
+    // Fiscal tags handed to the register (in blocks of 100 bytes of their TLV; the last
+    // value of each kept), and the fiscal storage operations built from them.
+    void doWriteTagValue(int tag, const Utils::CmdBuf &value, bool printable, bool user);
+    void writeTagValue(int tag, const Utils::CmdBuf &value, bool printable);
+    void writeUserAttributes(const Utils::Properties &attributes);
+    void writeFNAttributes(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void fnOperation(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The value last written for a tag (empty: never written).
+    Utils::CmdBuf cachedTagValue(int tag) const;
+
     // Register 18 asked every time: the driver keeps no shift state of its own.
     bool isShiftOpened();
     // Throws 16 unless min <= sum <= max (a packed-decimal field holds no more).
@@ -325,6 +335,7 @@ private:
     bool m_vat18TaxSent = false;
     // The tax sums of the last closed receipt by tax type, answered while no receipt is open.
     std::map<int, double> m_receiptTaxSums;
+    std::map<int, Utils::CmdBuf> m_tagValueCache;
     std::vector<std::unique_ptr<Receipt::Item>> m_preItems;
     std::vector<std::unique_ptr<Receipt::Item>> m_postItems;
     std::vector<Receipt::ItemText> m_overlayTexts;

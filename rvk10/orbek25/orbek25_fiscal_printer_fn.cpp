@@ -6,6 +6,7 @@
 #include "orbek25/orbek25_bytes.h"
 #include "orbek25/orbek25_errors.h"
 #include "orbek25/orbek25_fiscal_printer.h"
+#include "orbek25/orbek25_tags.h"
 #include "fiscal_printer/tag_info.h"
 #include "utils/array_property.h"
 #include "utils/bool_property.h"
@@ -31,9 +32,6 @@ using Orbek25Bytes::driverError;
 namespace {
 
 constexpr unsigned char FN = 0xA4;
-constexpr int TAG_FFD_VERSION = 1209;
-constexpr int TAG_FNS_URL = 1060;
-constexpr int SETTING_FNS_URL = 298;
 
 // A moment (UTC) of year 2000 + `year`; 0 for an all-zero date when `zeroIsNone`.
 std::int64_t utcMoment(int year, int month, int day, int hour, int minute, bool zeroIsNone)
@@ -207,7 +205,7 @@ int OrbekFiscalPrinter::doReadFfdVersion()
 {
     int version = 0;
     try {
-        const CmdBuf value = getTagValue(TAG_FFD_VERSION);
+        const CmdBuf value = getTagValue(Orbek25Tags::FFD_VERSION);
         if (!value.empty())
             version = ffdOf(value[0]);
     } catch (const Exception &) {
@@ -225,7 +223,7 @@ std::wstring OrbekFiscalPrinter::doReadFnsUrl()
 {
     std::wstring url;
     try {
-        const CmdBuf value = getTagValue(TAG_FNS_URL);
+        const CmdBuf value = getTagValue(Orbek25Tags::FNS_URL);
         if (!value.empty())
             url = trimmedText(value, getAttributesEncoding());
     } catch (const Exception &) {
@@ -233,7 +231,7 @@ std::wstring OrbekFiscalPrinter::doReadFnsUrl()
     if (!url.empty())
         return url;
     try {
-        Utils::Properties setting = doReadSettingHigh(SETTING_FNS_URL);
+        Utils::Properties setting = doReadSettingHigh(Orbek25Tags::SETTING_FNS_URL);
         for (Utils::Property *p : setting) {
             if (findSettingValuePredicate(p)) {
                 url = p->asString();
@@ -268,9 +266,9 @@ void OrbekFiscalPrinter::queryFNData(const Utils::Properties &input, Utils::Prop
     switch (static_cast<int>(intOf(LIBRVK_PARAM_FN_DATA_TYPE))) {
     case LIBRVK_FNDT_TAG_VALUE: {
         const int tag = static_cast<int>(intOf(LIBRVK_PARAM_TAG_NUMBER));
-        if (tag == TAG_FFD_VERSION)
+        if (tag == Orbek25Tags::FFD_VERSION)
             putInt(out, LIBRVK_PARAM_TAG_VALUE, static_cast<unsigned>(doReadFfdVersion()));
-        else if (tag == TAG_FNS_URL)
+        else if (tag == Orbek25Tags::FNS_URL)
             out.push_back(new Utils::Orbek2FNArrayProperty(LIBRVK_PARAM_TAG_VALUE, CmdBuf::fromString(doReadFnsUrl(), Utils::Encodings::CP866)));
         else
             out.push_back(new Utils::Orbek2FNArrayProperty(LIBRVK_PARAM_TAG_VALUE, getTagValue(tag)));
@@ -463,8 +461,8 @@ void OrbekFiscalPrinter::registrationInfo(Utils::Properties &out)
     each(texts, std::size(texts), [&](int tag, const CmdBuf &v) { putText(out, tag, trimmedText(v, getAttributesEncoding())); });
     each(flags, std::size(flags), [&](int tag, const CmdBuf &v) { putBool(out, tag, v[0] == 1); });
     each(bytes, std::size(bytes), [&](int tag, const CmdBuf &v) { putInt(out, tag, v[0]); });
-    putText(out, TAG_FNS_URL, doReadFnsUrl());
-    putInt(out, TAG_FFD_VERSION, static_cast<unsigned>(doReadFfdVersion()));
+    putText(out, Orbek25Tags::FNS_URL, doReadFnsUrl());
+    putInt(out, Orbek25Tags::FFD_VERSION, static_cast<unsigned>(doReadFfdVersion()));
 }
 
 }
