@@ -121,6 +121,12 @@ public:
     void writeSettingRaw(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     void readDeviceSetting(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     void writeDeviceSetting(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // Settings are kept as written once the programming mode is left; a reset brings back
+    // the register's own.
+    void commitSettings(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void resetSettings(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The cashier's name (tag 1021, required) and tax number (1203) for the next documents.
+    void operatorLogin(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     // One LIBRVK_PARAM_SETTING_VALUE (owned by the caller); 11 for a setting without descriptor.
     Utils::Properties doReadSettingHigh(int number);
     void doWriteSettingHigh(int number, const Utils::Property &value);

@@ -434,4 +434,30 @@ void OrbekFiscalPrinter::doWriteSettingHighIfCan(int number, const Utils::Proper
     }
 }
 
+void OrbekFiscalPrinter::commitSettings(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
+{
+    resetMode();
+}
+
+void OrbekFiscalPrinter::resetSettings(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
+{
+    resetMode();
+    const unsigned char bytes[] = {0x6B};
+    query(CmdBuf(bytes, sizeof(bytes)), 30000, 0);
+}
+
+void OrbekFiscalPrinter::operatorLogin(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
+{
+    const Utils::Property &name = requiredInput(input, 1021);
+    const Utils::Property *taxNumber = input.getLast(1203);
+    writeTagValue(1021, name.asArrayWithEncoding(Utils::Encodings::P2_TEXT), true);
+    if (!taxNumber)
+        return;
+    try {
+        writeTagValue(1203, taxNumber->asArrayWithEncoding(Utils::Encodings::P2_TEXT), true);
+    } catch (const Exception &) {
+        throw driverError(LIBRVK_ERROR_OPERATOR_LOGIN);
+    }
+}
+
 }

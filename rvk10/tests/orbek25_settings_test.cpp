@@ -339,6 +339,44 @@ TEST(Orbek25Settings, StoredClicheLinesAreRead)
     EXPECT_EQ(LIBRVK_ERROR_INTERNAL, errorOf([&] { bench.device->parseClicheLine(CmdBuf(hex("FD 03 00"))); }));
 }
 
+TEST(Orbek25Settings, OperatorLoginResetAndCommit)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, const wchar_t *>> tags;
+        const char *refused;  // a command the register refuses with 6Ch
+        std::vector<Bytes> commands;
+        int error;
+    };
+    const Case cases[] = {
+        {"name and tax number", {{1021, L"AB"}, {1203, L"123456789012"}}, nullptr,
+         {hex("E8 01 01 00 FD 03 02 00 41 42"), hex("E8 01 01 00 B3 04 0C 00 31 32 33 34 35 36 37 38 39 30 31 32")}, 0},
+        {"tax number only", {{1203, L"123456789012"}}, nullptr, {}, LIBRVK_ERROR_NO_REQUIRED_PARAM},
+        {"tax number refused", {{1021, L"AB"}, {1203, L"123456789012"}}, "E8 01 01 00 B3 04 0C 00 31 32 33 34 35 36 37 38 39 30 31 32",
+         {hex("E8 01 01 00 FD 03 02 00 41 42"), hex("E8 01 01 00 B3 04 0C 00 31 32 33 34 35 36 37 38 39 30 31 32")}, LIBRVK_ERROR_OPERATOR_LOGIN},
+        {"name refused", {{1021, L"AB"}}, "E8 01 01 00 FD 03 02 00 41 42", {hex("E8 01 01 00 FD 03 02 00 41 42")},
+         LIBRVK_ERROR_NOT_SUPPORTED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceBench bench;
+        if (c.refused)
+            bench.on(c.refused, {"55 6C"});
+        Params params;
+        for (const auto &tag : c.tags)
+            params.text(tag.first, tag.second);
+        Outputs output;
+        EXPECT_EQ(c.error, errorOf([&] { bench.device->operatorLogin(params.list, output, {}); }));
+        EXPECT_EQ(c.commands, bench.commands());
+    }
+    DeviceBench bench;
+    Outputs output;
+    bench.device->commitSettings({}, output, {});
+    bench.device->resetSettings({}, output, {});
+    const std::vector<Bytes> expected{hex("48"), hex("48"), hex("6B")};
+    EXPECT_EQ(expected, bench.commands());
+}
+
 TEST(Orbek25SettingsOnEmulator, RawFieldsAreWrittenInTheProgrammingModeAndReadBack)
 {
     P2x::OnEmulator<> on;
@@ -358,6 +396,8 @@ TEST(Orbek25SettingsOnEmulator, RawFieldsAreWrittenInTheProgrammingModeAndReadBa
     Outputs macOutput;
     on.device->readSettingRaw(mac.list, macOutput, {});
     EXPECT_EQ(hex("00 1A 2B 3C 4D 5E"), bytesOf(macOutput.getLast(LIBRVK_PARAM_FIELD_VALUE)->asArray()));
+    on.device->resetSettings({}, output, {});
+    EXPECT_EQ(0u, on.control("table-2x 6 2 1").find("54 45 53 54")) << "a reset brings back the register's own";
     Params missing;
     missing.integer(LIBRVK_PARAM_TABLE, 77).integer(LIBRVK_PARAM_ROW, 1).integer(LIBRVK_PARAM_FIELD, 1);
     EXPECT_NE(0, errorOf([&] { on.device->readSettingRaw(missing.list, output, {}); }));
