@@ -79,8 +79,6 @@ OrbekFiscalPrinter::OrbekFiscalPrinter(void *handle, const Settings &settings, P
     }
 }
 
-OrbekFiscalPrinter::~OrbekFiscalPrinter() = default;
-
 void OrbekFiscalPrinter::open()
 {
     m_transport->open();
@@ -114,11 +112,6 @@ int OrbekFiscalPrinter::getPortSubType()
 void OrbekFiscalPrinter::continuePrint(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
     doContinuePrint();
-}
-
-void OrbekFiscalPrinter::readModelFlags(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
 }
 
 void OrbekFiscalPrinter::resetCachedParams()

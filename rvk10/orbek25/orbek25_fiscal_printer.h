@@ -13,6 +13,7 @@
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "orbek25/orbek25_setting_descriptor.h"
 #include "orbek25/orbek25_timings.h"
+#include "transports/ethernet_over_driver.h"
 #include "utils/cmdbuf.h"
 #include "utils/number.h"
 #include "utils/properties.h"
@@ -59,7 +60,7 @@ public:
     // The same on a port of the caller's (taken over), with the link's time-outs.
     OrbekFiscalPrinter(void *handle, const Settings &settings, Ports::AbstractPort *port,
                        const Orbek25Timings &timings = Orbek25Timings());
-    // Releases what the device owns; sends nothing.
+    // Releases what the device owns (the tunnel stopped first); sends nothing.
     ~OrbekFiscalPrinter() override;
 
     void close() override;
@@ -86,8 +87,14 @@ public:
     // Sum in kopecks; the remainder and change of the answer in kopecks when asked for.
     void doPayment(unsigned long long sum, int paymentType, unsigned long long *remainder, unsigned long long *change);
     unsigned long long currentDocumentNumber();
-    // Not read from the register yet: not supported.
+    // What this device can do; nothing is asked of the register.
     void readModelFlags(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void reboot(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void lineFeed(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The network tunnel paused and resumed (nothing without one).
+    void disableOfdChannel(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void enableOfdChannel(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    bool hasTunnel() const { return m_tunnel != nullptr; }
 
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
@@ -328,6 +335,7 @@ private:
     Orbek25Timings m_timings;
     std::map<int, const Orbek25SettingDescriptor *> m_settingMap;
     std::unique_ptr<OrbekTransport30> m_transport;
+    std::unique_ptr<EthernetOverDriver> m_tunnel;
     std::unique_ptr<Utils::Threading::Mutex> m_exchangeLock;
     int m_configuredModel;
     int m_userPassword = DEFAULT_USER_PASSWORD;

@@ -115,9 +115,4 @@ void OrbekFiscalPrinter::disableAutoCliche()
     switchCliche(*this, L"Переходим в ручное управление печатью клише...", true);
 }
 
-void OrbekFiscalPrinter::enableEthernetOverDriver(bool)
-{
-    throw Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
-}
-
 }
