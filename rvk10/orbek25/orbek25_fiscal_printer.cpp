@@ -79,8 +79,6 @@ OrbekFiscalPrinter::OrbekFiscalPrinter(void *handle, const Settings &settings, P
     }
 }
 
-OrbekFiscalPrinter::~OrbekFiscalPrinter() = default;
-
 void OrbekFiscalPrinter::open()
 {
     m_transport->open();
@@ -114,11 +112,6 @@ int OrbekFiscalPrinter::getPortSubType()
 void OrbekFiscalPrinter::continuePrint(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
     doContinuePrint();
-}
-
-void OrbekFiscalPrinter::readModelFlags(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
 }
 
 void OrbekFiscalPrinter::resetCachedParams()
@@ -231,21 +224,10 @@ void OrbekFiscalPrinter::readFNDiagnostics()
         getRegister(64, 0, 0);
     } catch (const Exception &) {
     }
-    CmdBuf collected;
     try {
-        collected = getRegister(50, 0, 0);
+        int code = 0;
+        doFNErrorQuery(code);
     } catch (const Exception &) {
-        return;
-    }
-    const int parts = collected.size() > 1 ? collected[1] : 0;
-    if (parts == 0)
-        return;
-    collected.remove(0, 2);
-    for (int i = 1; i < parts; ++i) {
-        try {
-            collected.append(getRegister(50, i, parts).mid(2, std::string::npos));
-        } catch (const Exception &) {
-        }
     }
 }
 
@@ -439,20 +421,5 @@ void OrbekFiscalPrinter::doContinuePrint()
     writeLastFiscalDocumentToJournalIgnoreError(4);
 }
 
-// Fiscal storage and journal operations are not part of this device yet: the recovery that
-// needs them reports them as not supported.
-void OrbekFiscalPrinter::doFNActivate()
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
-}
-
-void OrbekFiscalPrinter::doFNCloseArchive()
-{
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED);
-}
-
-void OrbekFiscalPrinter::saveLastDocumentInJournalIfNeeded(bool) {}
-
-void OrbekFiscalPrinter::writeLastFiscalDocumentToJournalIgnoreError(int) {}
 
 }

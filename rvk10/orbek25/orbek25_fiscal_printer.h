@@ -2,11 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
+#include "orbek25/orbek25_setting_descriptor.h"
 #include "orbek25/orbek25_timings.h"
+#include "transports/ethernet_over_driver.h"
 #include "utils/cmdbuf.h"
 #include "utils/number.h"
 #include "utils/properties.h"
@@ -21,6 +28,11 @@ class Exception;
 
 namespace Rvk10::Utils::Threading {
 class Mutex;
+}
+
+namespace Rvk10::FiscalPrinter::Receipt {
+class Item;
+class ItemText;
 }
 
 namespace Rvk10::FiscalPrinter::Orbek {
@@ -48,7 +60,7 @@ public:
     // The same on a port of the caller's (taken over), with the link's time-outs.
     OrbekFiscalPrinter(void *handle, const Settings &settings, Ports::AbstractPort *port,
                        const Orbek25Timings &timings = Orbek25Timings());
-    // Releases what the device owns; sends nothing.
+    // Releases what the device owns (the tunnel stopped first); sends nothing.
     ~OrbekFiscalPrinter() override;
 
     void close() override;
@@ -75,16 +87,22 @@ public:
     // Sum in kopecks; the remainder and change of the answer in kopecks when asked for.
     void doPayment(unsigned long long sum, int paymentType, unsigned long long *remainder, unsigned long long *change);
     unsigned long long currentDocumentNumber();
-    // Not read from the register yet: not supported.
+    // What this device can do; nothing is asked of the register.
     void readModelFlags(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void reboot(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void lineFeed(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The network tunnel paused and resumed (nothing without one).
+    void disableOfdChannel(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void enableOfdChannel(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    bool hasTunnel() const { return m_tunnel != nullptr; }
 
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
     const char *getGuiParameters() const override { return nullptr; }
     const KKTParameter *getParameters() const override { return nullptr; }
     char *getGuiPatternQueries() const override { return nullptr; }
-    void enableAutoCliche() override {}
-    void disableAutoCliche() override {}
+    void enableAutoCliche() override;
+    void disableAutoCliche() override;
     std::wstring getSerialNumber() override { return m_serialNumber; }
     int getDeviceModel() override { return m_deviceModel; }
     Platform getDevicePlatform() override { return Platform2x; }
@@ -98,6 +116,37 @@ public:
     void setUpdateTID(std::uint64_t tid) { m_updateTid = tid; }
 
     Utils::CmdBuf query(const Utils::CmdBuf &command, int timeout = -1, int flags = 0);
+
+    // The settings tables: a field's bytes read and written as they are, the same retried once
+    // in the programming mode when the register refuses it in the current one, and the
+    // numbered settings translated through their descriptors.
+    Utils::CmdBuf doReadSetting(int table, int row, int field);
+    void doWriteSetting(int table, int row, int field, const Utils::CmdBuf &value);
+    Utils::CmdBuf doReadSettingAuto(int table, int row, int field);
+    void doWriteSettingAuto(int table, int row, int field, const Utils::CmdBuf &value);
+    void readSettingRaw(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void writeSettingRaw(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void readDeviceSetting(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void writeDeviceSetting(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // Settings are kept as written once the programming mode is left; a reset brings back
+    // the register's own.
+    void commitSettings(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void resetSettings(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The cashier's name (tag 1021, required) and tax number (1203) for the next documents.
+    void operatorLogin(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // One LIBRVK_PARAM_SETTING_VALUE (owned by the caller); 11 for a setting without descriptor.
+    Utils::Properties doReadSettingHigh(int number);
+    void doWriteSettingHigh(int number, const Utils::Property &value);
+    // The same, where a setting the register does not have is no error.
+    void doWriteSettingHighIfCan(int number, const Utils::Property &value);
+    // Takes the descriptors up to the first negative number (this device is given none:
+    // its numbered settings are not supported).
+    void convertParameters(const Orbek25SettingDescriptor *parameters);
+    // A stored cliche line and its text form ("»" double width, "¶picture,offset¶").
+    std::wstring parseClicheLine(const Utils::CmdBuf &line);
+    Utils::CmdBuf prepareClicheLine(const std::wstring &text);
+    // The channel that carries the register's traffic to the fiscal data operator.
+    virtual void enableEthernetOverDriver(bool enable);
     // Register `reg` with its two parameters; the answer without 55h and the error code.
     Utils::CmdBuf getRegister(int reg, int param1, int param2);
     // The mode byte (low four bits the mode, high four the submode) and the flags byte.
@@ -128,6 +177,93 @@ public:
     void getPictureInfo(int number, int *width, int *height);
     // The register's clock (register 17); 0 when it is not set.
     std::int64_t getDateTime();
+    // A local moment from day, month, year (from 2000), hours, minutes, seconds in packed
+    // decimal from `from` on; 0 when all six are zero.
+    static std::int64_t registerMoment(const Utils::CmdBuf &answer, int from);
+
+    // The driver's data queries and the registers behind them.
+    void queryDeviceData(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The open receipt's type (0: none).
+    int getReceiptType();
+    // Shift totals by receipt type (48 for a type without them); the open receipt's tax sum.
+    Utils::Number getShiftTotal(int receiptType);
+    Utils::Number getReceiptTaxSum(int taxType);
+    int getPicturesCount();
+    void getModelInfo(Utils::Properties &output);
+
+    // The fiscal storage: its data by type, its tags and registration tags (read in blocks),
+    // its commands (A4h and a sub-command; the data without 55h and the error code).
+    void queryFNData(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    Utils::CmdBuf getTagValue(int tag);
+    Utils::CmdBuf getRegTagValue(std::uint8_t registration, std::uint16_t tag);
+    Utils::CmdBuf doOfdExchangeStatus();
+    Utils::CmdBuf doFNSerialQuery();
+    Utils::CmdBuf doFNValidityQuery();
+    Utils::CmdBuf doFNVersionQuery();
+    Utils::CmdBuf doFNShiftStatusQuery();
+    Utils::CmdBuf doOfdTicketQuery(std::uint32_t number);
+    Utils::CmdBuf doFNErrorQuery(int &code);
+    bool isENVD();
+    // The fiscal data format versions of register 54 (null: not asked for); all 100 on a
+    // register without it.
+    void getFfdVersions(int *device, int *fn, int *inUse, std::int64_t *date, int *deviceMin, int *deviceMax);
+    int doReadFfdVersion();
+    std::wstring doReadFnsUrl();
+    void updateFfdVersions(bool force);
+    bool altTaxNumbering() const { return m_altTaxNumbering; }
+
+    // Free text: printed now, wrapped to the receipt width, or put aside for the next
+    // document (before it, after it, or beside the next barcode).
+    void printText(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void printCliche(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void beginNonFiscalDocument(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void endNonFiscalDocument(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void doPrintText(const Receipt::ItemText *item);
+    // One line as it stands (sent without waiting for the register's result).
+    void doPrintText(const std::wstring &line, int font, int linespacing, int brightness, bool doubleWidth, bool doubleHeight);
+    void doPrintCliche();
+    // The items put aside: those before a document (kept until its end; the first failure is
+    // raised), those after it (failures swallowed; both lists emptied).
+    void doPrintPreText();
+    void doPrintPostText();
+    std::size_t preItemCount() const { return m_preItems.size(); }
+    std::size_t postItemCount() const { return m_postItems.size(); }
+    std::size_t overlayTextCount() const { return m_overlayTexts.size(); }
+
+    // Service commands.
+    void runCommand(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void beep(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void openDrawer(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void cut(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void poweroff(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void resetSummary(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void initTables(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void initMGM(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void writeDateTime(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void initDevice(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void doBeep(int frequency, int duration);
+    // The clock (0xEDh; the older time and date commands on a register without it).
+    void doWriteDateTime(std::int64_t time);
+    void setDateTimeOld(const std::tm &time);
+
+    // Document tracking: the device's document number kept before a document starts (in the
+    // cache file named by the serial number) and compared with it afterwards.
+    std::wstring cacheFileName() const;
+    void cacheDocumentNumber();
+    void checkDocumentClosed(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The fiscal storage's on a fiscal register, else the register's own.
+    unsigned long long deviceDocumentNumber();
+    void writeLastFiscalDocumentToJournal(bool flag);
+
+    // Fiscal tags handed to the register (in blocks of 100 bytes of their TLV; the last
+    // value of each kept), and the fiscal storage operations built from them.
+    void doWriteTagValue(int tag, const Utils::CmdBuf &value, bool printable, bool user);
+    void writeTagValue(int tag, const Utils::CmdBuf &value, bool printable);
+    void writeUserAttributes(const Utils::Properties &attributes);
+    void writeFNAttributes(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void fnOperation(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // The value last written for a tag (empty: never written).
+    Utils::CmdBuf cachedTagValue(int tag) const;
 
     // Register 18 asked every time: the driver keeps no shift state of its own.
     bool isShiftOpened();
@@ -182,8 +318,24 @@ private:
     void finishDocumentReport(int command, const Utils::Exception &waitError, int journalKind);
     void cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output);
 
+    void unitVersion(int unitType, Utils::Properties &output);
+    void printDeferred(const Receipt::Item &item);
+    Utils::CmdBuf fnQuery(unsigned char subCommand, const Utils::CmdBuf &arguments = Utils::CmdBuf());
+    // A request whose answer comes in blocks: byte 2 of each answer the block count, the data
+    // from byte 3 on; the block index is byte `indexAt` of the request.
+    Utils::CmdBuf readBlocks(Utils::CmdBuf request, int indexAt);
+    void fnValidity(Utils::Properties &output);
+    void registrationInfo(Utils::Properties &output);
+    void documentByNumber(std::uint32_t number, Utils::Properties &output);
+    Utils::CmdBuf encodeSetting(const Orbek25SettingDescriptor &descriptor, const Utils::Property &value,
+                                const Utils::CmdBuf &current) const;
+    void settingWritten(int number, const Utils::Property &value);
+    const Orbek25SettingDescriptor &descriptorOf(int number) const;
+
     Orbek25Timings m_timings;
+    std::map<int, const Orbek25SettingDescriptor *> m_settingMap;
     std::unique_ptr<OrbekTransport30> m_transport;
+    std::unique_ptr<EthernetOverDriver> m_tunnel;
     std::unique_ptr<Utils::Threading::Mutex> m_exchangeLock;
     int m_configuredModel;
     int m_userPassword = DEFAULT_USER_PASSWORD;
@@ -195,6 +347,12 @@ private:
     int m_positionCommandSet = 0;
     bool m_useVat18 = false;
     bool m_vat18TaxSent = false;
+    // The tax sums of the last closed receipt by tax type, answered while no receipt is open.
+    std::map<int, double> m_receiptTaxSums;
+    std::map<int, Utils::CmdBuf> m_tagValueCache;
+    std::vector<std::unique_ptr<Receipt::Item>> m_preItems;
+    std::vector<std::unique_ptr<Receipt::Item>> m_postItems;
+    std::vector<Receipt::ItemText> m_overlayTexts;
     std::atomic<std::uint64_t> m_updateTid{0};
     bool m_narrowLine = false;
     std::wstring m_serialNumber;

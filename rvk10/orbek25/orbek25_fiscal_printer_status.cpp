@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "librvk10_constants.h"
+#include "orbek25/orbek25_bytes.h"
 #include "orbek25/orbek25_fiscal_printer.h"
 #include "utils/bool_property.h"
 #include "utils/date_time_property.h"
@@ -39,15 +40,7 @@ std::int64_t moment(int year, int month, int day, int hours, int minutes, int se
 {
     if (!year && !month && !day && !hours && !minutes && !seconds)
         return 0;
-    std::tm time{};
-    time.tm_year = 100 + year;
-    time.tm_mon = month - 1;
-    time.tm_mday = day;
-    time.tm_hour = hours;
-    time.tm_min = minutes;
-    time.tm_sec = seconds;
-    time.tm_isdst = -1;
-    return Utils::TimeUtils::tmToTime(&time);
+    return Orbek25Bytes::moment(year, month, day, hours, minutes, seconds);
 }
 
 // Day, month, year, hours, minutes, seconds from `from` on.
@@ -154,6 +147,11 @@ int OrbekFiscalPrinter::getReceiptState(Utils::Properties &output, bool withSums
         output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_CHANGE, money(sums, 10, 5).toDouble()));
     }
     return type;
+}
+
+std::int64_t OrbekFiscalPrinter::registerMoment(const CmdBuf &answer, int from)
+{
+    return dayFirstMoment(answer, from);
 }
 
 std::int64_t OrbekFiscalPrinter::getDateTime()

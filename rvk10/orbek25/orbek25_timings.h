@@ -34,6 +34,8 @@ struct Orbek25Timings {
     int reportPollPauseMs = 500;
     int reportPollMs = 7000;
     int reportWaitCapMs = 0;
+    // The pause after the register's port speed was changed, before it is asked for its mode.
+    int baudChangePauseMs = 1000;
 };
 
 }

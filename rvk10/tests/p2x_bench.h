@@ -98,6 +98,23 @@ struct Outputs : Rvk10::Utils::Properties {
     ~Outputs() { reset(); }
 };
 
+// The outputs as "id=value;" in their order (booleans as true / false).
+inline std::wstring outputsOf(const Rvk10::Utils::Properties &output)
+{
+    std::wstring text;
+    for (const Rvk10::Utils::Property *p : output) {
+        text += std::to_wstring(p->id()) + L"=";
+        text += p->type() == Rvk10::Utils::Property::Bool ? (p->asBool() ? L"true" : L"false") : p->asString();
+        text += L";";
+    }
+    return text;
+}
+
+inline std::wstring out(int id, const std::wstring &value)
+{
+    return std::to_wstring(id) + L"=" + value + L";";
+}
+
 // A parameter list that frees what it holds.
 struct Params {
     Rvk10::Utils::Properties list;
