@@ -33,6 +33,7 @@ namespace Rvk10::FiscalPrinter::Orbek {
 
 class Orbek50AppTransport;
 class Orbek50BootTransport;
+class Orbek50FnOutput;
 class Orbek50FiscalTransport;
 class Orbek50Logger;
 class Orbek50LowTransport;
@@ -130,6 +131,7 @@ public:
     RVK10_ORBEK50_METHOD(setHeaderLines)
     RVK10_ORBEK50_METHOD(setFooterLines)
     RVK10_ORBEK50_METHOD(updateFnmKeys)
+    RVK10_ORBEK50_METHOD(queryFNData)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
@@ -339,6 +341,10 @@ public:
     unsigned ffdVersion();
     bool isDebugFirmware();
     const std::map<unsigned, Orbek50SettingDescriptor> &settingsMap() const { return settingDescriptions; }
+
+    // The fiscal storage query by data type (orbek50_fiscal_printer_fn_query.cpp): the registration
+    // data types (orbek50_fiscal_printer_fn_registration.cpp); false for a type they do not answer.
+    bool queryFNRegistration(int type, const Utils::Properties &input, Orbek50FnOutput &out);
 
     // The key update of the fiscal storage (orbek50_fiscal_printer_key_update.cpp): the register's
     // own update, polled until it finishes (its result code) or the time-out (error 425).
