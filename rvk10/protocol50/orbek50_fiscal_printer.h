@@ -345,6 +345,12 @@ public:
     // The fiscal storage query by data type (orbek50_fiscal_printer_fn_query.cpp): the registration
     // data types (orbek50_fiscal_printer_fn_registration.cpp); false for a type they do not answer.
     bool queryFNRegistration(int type, const Utils::Properties &input, Orbek50FnOutput &out);
+    // The documents and counters (orbek50_fiscal_printer_fn_documents.cpp) and the exchange with the
+    // data operator and the marking service (orbek50_fiscal_printer_fn_exchange.cpp).
+    bool queryFNDocuments(int type, const Utils::Properties &input, Orbek50FnOutput &out);
+    bool queryFNExchange(int type, Orbek50FnOutput &out);
+    // A storage document by its number, decoded by its type (extended reading where the storage has it).
+    void readFNDocument(std::uint32_t number, Orbek50FnOutput &out);
 
     // The key update of the fiscal storage (orbek50_fiscal_printer_key_update.cpp): the register's
     // own update, polled until it finishes (its result code) or the time-out (error 425).
@@ -418,7 +424,9 @@ private:
     std::map<unsigned, Orbek50SettingDescriptor> settingDescriptions;
     unsigned ffdVersionCache = 0;
     int defaultFontCache = -1;
-    int fnQueryCapability = -1;
+    // The document read of the fiscal storage: -1 not known yet, 0 the classic command 40h only, 1 the
+    // extended command 50h works.
+    int extendedDocumentReadState = -1;
     std::map<int, std::pair<std::uint64_t, int>> paperInfo;
     std::list<std::wstring> additionalHeaderLines, additionalFooterLines;
     std::list<std::unique_ptr<Receipt::Item>> preDocumentItems, postDocumentItems, afterPositionsItems;

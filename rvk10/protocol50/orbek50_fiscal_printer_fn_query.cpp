@@ -1,6 +1,6 @@
 // The fiscal storage query of the protocol 5.0 device: the dispatcher by data type and the
 // types that report the storage's own state and identity (state, versions, validity, errors,
-// free memory); registration data is read in orbek50_fiscal_printer_fn_registration.cpp.
+// free memory); the other types are in orbek50_fiscal_printer_fn_*.cpp.
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <ctime>
@@ -152,22 +152,26 @@ void freeMemory(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
     out.integer(LIBRVK_PARAM_FREE_MEMORY, memory);
 }
 
-void errors(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
+// The last exchange errors with the data operator (30h 35h) or the marking service (30h 37h): the
+// service's own error under serviceId, its text under serviceTextId; the document number of the
+// data operator's errors reads signed, a negative one as 0.
+void exchangeErrors(const Fields &answer, int serviceId, int serviceTextId, bool signedDocument, Orbek50FnOutput &out)
 {
-    const Fields answer = device.queryFiscal('0', '5');
     const std::uint32_t network = Orbek50FnAnswer::textNumber(answer, 1);
-    const std::uint32_t ofd = Orbek50FnAnswer::textNumber(answer, 2);
+    const std::uint32_t service = Orbek50FnAnswer::textNumber(answer, 2);
     const std::uint32_t storage = Orbek50FnAnswer::textNumber(answer, 3);
     out.dateTime(LIBRVK_PARAM_DATE_TIME, textDateTime(answer, 0, false));
     out.integer(LIBRVK_PARAM_NETWORK_ERROR, network);
     out.text(LIBRVK_PARAM_NETWORK_ERROR_TEXT, networkErrorText_50(static_cast<int>(network)));
-    out.integer(LIBRVK_PARAM_OFD_ERROR, ofd);
-    out.text(LIBRVK_PARAM_OFD_ERROR_TEXT, ofdErrorText_50(static_cast<int>(ofd)));
+    out.integer(serviceId, service);
+    out.text(serviceTextId, ofdErrorText_50(static_cast<int>(service)));
     out.integer(LIBRVK_PARAM_FN_ERROR, storage);
     out.text(LIBRVK_PARAM_FN_ERROR_TEXT, fnErrorText_50(static_cast<int>(storage)));
     if (answer.size() >= 5) {
         const std::int32_t document = Orbek50FnAnswer::textSigned(answer, 4);
-        out.integer(LIBRVK_PARAM_DOCUMENT_NUMBER, document < 0 ? 0u : static_cast<std::uint32_t>(document));
+        out.integer(LIBRVK_PARAM_DOCUMENT_NUMBER, !signedDocument ? Orbek50FnAnswer::textNumber(answer, 4)
+                                                  : document < 0 ? 0u
+                                                                 : static_cast<std::uint32_t>(document));
     }
     if (answer.size() >= 6)
         out.integer(LIBRVK_PARAM_COMMAND_CODE, Orbek50FnAnswer::textNumber(answer, 5));
@@ -201,13 +205,17 @@ void Orbek50FiscalPrinter::queryFNData(const Utils::Properties &input, Utils::Pr
         freeMemory(*this, out);
         return;
     case LIBRVK_FNDT_ERRORS:
-        errors(*this, out);
+        exchangeErrors(queryFiscal('0', '5'), LIBRVK_PARAM_OFD_ERROR, LIBRVK_PARAM_OFD_ERROR_TEXT, true, out);
+        return;
+    case LIBRVK_FNDT_ISM_ERRORS:
+        exchangeErrors(queryFiscal('0', '7'), LIBRVK_PARAM_ISM_ERROR, LIBRVK_PARAM_ISM_ERROR_TEXT, false, out);
         return;
     case LIBRVK_FNDT_ERROR_DETAIL:
         out.add(new Utils::ArrayProperty(LIBRVK_PARAM_FN_ERROR_DATA, runFNCommand(0x35, Utils::CmdBuf(), -1)));
         return;
     default:
-        if (queryFNRegistration(static_cast<int>(type), input, out))
+        if (queryFNRegistration(static_cast<int>(type), input, out) ||
+            queryFNDocuments(static_cast<int>(type), input, out) || queryFNExchange(static_cast<int>(type), out))
             return;
         throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
     }

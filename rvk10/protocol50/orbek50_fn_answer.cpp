@@ -36,6 +36,12 @@ std::uint8_t Orbek50FnAnswer::byte(std::size_t offset) const
     return m_bytes.constData()[offset];
 }
 
+Utils::CmdBuf Orbek50FnAnswer::slice(std::size_t offset, std::size_t width) const
+{
+    need(offset, width);
+    return m_bytes.mid(offset, width);
+}
+
 std::uint64_t Orbek50FnAnswer::integer(std::size_t offset, std::size_t width) const
 {
     need(offset, width);

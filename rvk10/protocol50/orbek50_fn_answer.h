@@ -21,6 +21,7 @@ public:
     std::size_t size() const { return m_bytes.size(); }
     const Utils::CmdBuf &bytes() const { return m_bytes; }
     std::uint8_t byte(std::size_t offset) const;
+    Utils::CmdBuf slice(std::size_t offset, std::size_t width) const;
     std::uint64_t integer(std::size_t offset, std::size_t width) const;
     // Seconds since 1970 of a 5-byte storage date-time; zeroIsNull: an all-zero date gives 0.
     std::int64_t dateTime(std::size_t offset, bool zeroIsNull = false) const;

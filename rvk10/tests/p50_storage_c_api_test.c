@@ -2,7 +2,8 @@
  * The fiscal storage of a protocol 5.0 register read through the C interface, as a C program
  * reads it: the emulator's own storage and registration (no answer rows), so that each query
  * shows its worked answer: state and identity, format versions, validity, free memory, errors,
- * the registration and one of its attributes, a storage failure and a data type without a query.
+ * the registration and one of its attributes, the documents and totals after a sale, a storage
+ * failure and a data type without a query.
  */
 #define _GNU_SOURCE
 #include <stdio.h>
@@ -101,6 +102,61 @@ static void registration(void *handle)
     CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_TAG_TYPE) == LIBRVK_TAG_TYPE_STRING);
 }
 
+/* A sale of 500.00 in cash in a new shift: the storage's last receipt, the document itself and
+ * the shift's totals tell it. */
+static void documentsAfterASale(void *handle)
+{
+    unsigned number;
+    wchar_t text[64];
+    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+    CHECK_OK(handle, librvk_open_shift(handle));
+    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
+    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
+    CHECK_OK(handle, librvk_open_receipt(handle));
+    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Борщ");
+    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 250.00);
+    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 2);
+    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
+    CHECK_OK(handle, librvk_registration(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 500.00);
+    CHECK_OK(handle, librvk_payment(handle));
+    CHECK_OK(handle, librvk_close_receipt(handle));
+
+    query(handle, LIBRVK_FNDT_LAST_DOCUMENT);
+    number = librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER);
+    CHECK(number > 42);
+    query(handle, LIBRVK_FNDT_LAST_RECEIPT);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER) == number);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE) == LIBRVK_RT_SELL);
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_RECEIPT_SUM) == 500.00);
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_FISCAL_SIGN, text, 64) == 11);
+
+    librvk_set_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER, number);
+    query(handle, LIBRVK_FNDT_DOCUMENT_BY_NUMBER);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_FN_DOCUMENT_TYPE) == 3);
+    CHECK(librvk_get_param_int(handle, 1054) == 1);
+    CHECK(librvk_get_param_double(handle, 1020) == 500.00);
+    CHECK(librvk_get_param_bool(handle, LIBRVK_PARAM_HAS_ADDITIONAL_DATA) == 1);
+    CHECK(librvk_get_param_double(handle, 1031) == 500.00);
+
+    query(handle, LIBRVK_FNDT_SHIFT);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_RECEIPT_NUMBER) == 1);
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
+    librvk_set_param_int(handle, LIBRVK_PARAM_FN_COUNTERS_TYPE, LIBRVK_FNCT_SHIFT);
+    query(handle, LIBRVK_FNDT_TOTALS);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_RECEIPTS_COUNT) == 1);
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_RECEIPTS_SUM) == 500.00);
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_PAYMENTS_SUM_CASH) == 500.00);
+
+    /* one document waits for the data operator */
+    control("storage unsent 1");
+    query(handle, LIBRVK_FNDT_OFD_EXCHANGE_STATUS);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENTS_COUNT) == 1);
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER) == number);
+}
+
 static void storageRefusals(void *handle)
 {
     /* the storage refuses in this state; the register's code becomes the driver's */
@@ -126,6 +182,7 @@ int main(void)
         stateAndIdentity(handle);
         validityAndMemory(handle);
         registration(handle);
+        documentsAfterASale(handle);
         storageRefusals(handle);
     }
     return closeRegister(handle);
