@@ -132,6 +132,9 @@ public:
     RVK10_ORBEK50_METHOD(setFooterLines)
     RVK10_ORBEK50_METHOD(updateFnmKeys)
     RVK10_ORBEK50_METHOD(queryFNData)
+    RVK10_ORBEK50_METHOD(writeDeviceSetting)
+    RVK10_ORBEK50_METHOD(commitSettings)
+    RVK10_ORBEK50_METHOD(resetSettings)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
@@ -201,8 +204,17 @@ public:
     bool syncTime();
     void sendDriverVersion();
     void doOperatorLogin(const std::wstring &name, const std::wstring &vatin, bool onlyRemember);
+    // The settings the driver keeps for the device (orbek50_fiscal_printer_json_settings.cpp): the
+    // file's path (empty when the serial number names none), load (defaults added, then saved),
+    // save, one key read, written (saved by the next save) or removed, and all of them removed.
+    std::string tablesFilePath();
     Json::Value readJsonSetting(int number);
     void loadJsonSettings();
+    void saveJsonSettings();
+    void writeJsonSetting(int number, const Json::Value &value);
+    void removeJsonSetting(int number);
+    void removeJsonSettings();
+    void resetJsonSettings();
     void doOpenDrawer(int onTime);
     const std::wstring &currentOperatorName() const { return operatorName; }
 
@@ -335,6 +347,12 @@ public:
     // that has no conversion).
     static Utils::Property *settingValue(const Orbek50SettingDescriptor &descriptor, const std::wstring &text);
     void doReadSettingHigh(unsigned number, Utils::Properties &output);
+    // One setting written by number (orbek50_fiscal_printer_settings_write.cpp); with ignoreErrors
+    // a driver error ends it silently.
+    void doWriteSettingValue(unsigned number, const Utils::Property &value, bool ignoreErrors);
+    void doWriteUserDataWithScript(unsigned short code, const Utils::CmdBuf &value);
+    // A serial number names a file only when it is letters and digits.
+    static bool isSerialFileName(const std::wstring &serial);
     std::wstring settingText(const Orbek50SettingDescriptor &descriptor);
     std::vector<std::wstring> loadCliche(std::wstring *rawText);
     Utils::CmdBuf getRegistrationParam(int tag);
@@ -378,6 +396,7 @@ private:
     std::vector<std::string> doGetFirmwareVersions();
     void initSteps(int model);
     std::wstring jsonSettingText(int number);
+    void writeJsonSettingsFile(const std::string &file);
     void loginOperatorIfGiven(const Utils::Properties &input);
     void cashDocument(int tag, const Utils::Properties &input, Utils::Properties &output);
     void reportFiscal(const Utils::Properties &input, bool closeShift);
