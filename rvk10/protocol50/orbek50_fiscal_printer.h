@@ -355,6 +355,9 @@ public:
     static bool isSerialFileName(const std::wstring &serial);
     std::wstring settingText(const Orbek50SettingDescriptor &descriptor);
     std::vector<std::wstring> loadCliche(std::wstring *rawText);
+    // Writes the cliche lines changed through the settings (orbek50_fiscal_printer_cliche.cpp);
+    // true when the device's text was rewritten.
+    bool saveCliche();
     Utils::CmdBuf getRegistrationParam(int tag);
     unsigned ffdVersion();
     bool isDebugFirmware();
@@ -441,6 +444,8 @@ private:
     std::unique_ptr<Json::Value> jsonSettings;  // null until loaded
     std::map<int, Utils::CmdBuf> registrationParams;
     std::map<unsigned, Orbek50SettingDescriptor> settingDescriptions;
+    // Cliche lines written through the settings and not yet sent, by 0-based line index.
+    std::map<int, std::wstring> clicheLines;
     unsigned ffdVersionCache = 0;
     int defaultFontCache = -1;
     // The document read of the fiscal storage: -1 not known yet, 0 the classic command 40h only, 1 the

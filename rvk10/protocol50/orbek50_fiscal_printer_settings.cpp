@@ -145,17 +145,6 @@ Utils::Property *Orbek50FiscalPrinter::settingValue(const Orbek50SettingDescript
     return new Utils::IntegerProperty(LIBRVK_PARAM_SETTING_VALUE, static_cast<std::uint32_t>(integer));
 }
 
-std::vector<std::wstring> Orbek50FiscalPrinter::loadCliche(std::wstring *rawText)
-{
-    const Fields answer = querySystem(')', 'D');
-    const std::wstring raw =
-        answer.empty() ? std::wstring()
-                       : Utils::Encodings::to_wchar(Orbek50Fields::string(answer[0]), Utils::Encodings::CP866);
-    if (rawText)
-        *rawText = raw;
-    return Orbek50ClicheMarkup::decode(raw);
-}
-
 std::wstring Orbek50FiscalPrinter::settingText(const Orbek50SettingDescriptor &descriptor)
 {
     const std::vector<std::string> parts = descriptor.addressParts();

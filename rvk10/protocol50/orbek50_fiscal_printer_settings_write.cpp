@@ -125,7 +125,7 @@ void Orbek50FiscalPrinter::doWriteSettingValue(unsigned number, const Utils::Pro
         const bool group = source == "0" || source == "minipos";
         if (group && parts.size() < 5)
             throw notSupported();
-        if ((source == "user" && parts.size() < 2) || source == "cliche")
+        if ((source == "user" || source == "cliche") && parts.size() < 2)
             throw notSupported();
 
         Fields fields;
@@ -163,6 +163,11 @@ void Orbek50FiscalPrinter::doWriteSettingValue(unsigned number, const Utils::Pro
             else
                 writeJsonSetting(descriptor.jsonNumber, Json::Value(static_cast<Json::Int64>(
                                                             decimal(Orbek50Fields::string(encoded)))));
+        } else if (source == "cliche") {
+            const int line = std::atoi(parts[1].c_str());
+            if (line < 1 || line > 10)
+                throw notSupported();
+            clicheLines[line - 1] = encoded.asString(Utils::Encodings::UTF8);
         }
     } catch (const Utils::Exception &) {
         if (!ignoreErrors)
@@ -180,6 +185,7 @@ void Orbek50FiscalPrinter::writeDeviceSetting(const Utils::Properties &input, Ut
 void Orbek50FiscalPrinter::commitSettings(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
     saveJsonSettings();
+    saveCliche();
     querySystem('(', static_cast<char>(0x80));
     querySystem(')', static_cast<char>(0x80));
     try {

@@ -144,6 +144,40 @@ TEST(Orbek50SettingsWrite, AFileThatDoesNotParseIsKeptAside)
     }
 }
 
+// Cliche lines written as settings 184..193 in the driver's markers and committed: the device
+// receives its own markup (the lines between kept empty, the empty lines after the last dropped),
+// and the lines read back as they were written (an empty line between as the blank that carries it).
+TEST(Orbek50SettingsWrite, ClicheLinesAreWrittenAsMarkup)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    Utils::Properties none, output;
+    EXPECT_EQ(writeSetting(device, 184, text(L"\u21CCVelmora Kitchen")), 0);
+    EXPECT_EQ(writeSetting(device, 186, text(L"\u00BBA\u00BBB-----")), 0);
+    EXPECT_EQ(writeSetting(device, 188, text(L"")), 0);
+    // nothing reaches the device before the commit
+    EXPECT_EQ(link.emulator().control("cliche"), "OK {\"text\":\"\",\"committed\":true}");
+    EXPECT_EQ(errorOf([&] { device.commitSettings(none, output, none); }), 0);
+    EXPECT_EQ(link.emulator().control("cliche"),
+              "OK {\"text\":\"\\\\acVelmora Kitchen\\\\z\\\\n \\\\z\\\\n\\\\w2AB\\\\w1\\\\s-05\",\"committed\":true}");
+    const std::vector<std::pair<unsigned, std::wstring>> lines = {
+        {184, L"\u21CCVelmora Kitchen"}, {185, L" "}, {186, L"\u00BBA\u00BBB-----"}, {187, L""}, {193, L""}};
+    for (const auto &[number, line] : lines) {
+        Parameters input;
+        input.integer(LIBRVK_PARAM_SETTING_ID, number);
+        Utils::Properties read;
+        EXPECT_EQ(errorOf([&] { device.readDeviceSetting(input.list, read, none); }), 0) << number;
+        const Utils::Property *value = read.getLast(LIBRVK_PARAM_SETTING_VALUE);
+        EXPECT_EQ(value ? value->asString() : L"?", line) << number;
+        read.reset();
+    }
+    // a second commit without changes writes nothing
+    EXPECT_EQ(errorOf([&] { device.commitSettings(none, output, none); }), 0);
+    // a marker the markup cannot carry is refused at the commit
+    EXPECT_EQ(writeSetting(device, 185, text(L"\u2193120\u2193")), 0);
+    EXPECT_EQ(errorOf([&] { device.commitSettings(none, output, none); }), LIBRVK_ERROR_INVALID_CLICHE_FORMAT);
+}
+
 TEST(Orbek50SettingsWrite, OnlyASerialOfLettersAndDigitsNamesAFile)
 {
     const std::vector<std::pair<std::wstring, bool>> serials = {
