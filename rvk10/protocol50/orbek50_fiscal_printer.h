@@ -15,6 +15,7 @@
 #include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "protocol50/orbek50_setting_table.h"
+#include "protocol50/orbek50_universal_counters.h"
 #include "scripting/receipt_items.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
@@ -135,8 +136,20 @@ public:
     RVK10_ORBEK50_METHOD(writeDeviceSetting)
     RVK10_ORBEK50_METHOD(commitSettings)
     RVK10_ORBEK50_METHOD(resetSettings)
+    RVK10_ORBEK50_METHOD(writeUniversalCountersSettings)
+    RVK10_ORBEK50_METHOD(readUniversalCountersSettings)
+    RVK10_ORBEK50_METHOD(queryUniversalCountersState)
+    RVK10_ORBEK50_METHOD(resetUniversalCounters)
+    RVK10_ORBEK50_METHOD(cacheUniversalCounters)
+    RVK10_ORBEK50_METHOD(readUniversalCounterSum)
+    RVK10_ORBEK50_METHOD(readUniversalCounterQuantity)
+    RVK10_ORBEK50_METHOD(clearUniversalCountersCache)
+    RVK10_ORBEK50_METHOD(initDevice)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
+    // Certification mode: the application's switch, and the register in its special mode
+    // (orbek50_fiscal_printer_identity.cpp).
+    bool isCertification() override;
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
     const char *getGuiParameters() const override { return nullptr; }
     const KKTParameter *getParameters() const override { return m_parameterTable; }
@@ -373,6 +386,15 @@ public:
     // A storage document by its number, decoded by its type (extended reading where the storage has it).
     void readFNDocument(std::uint32_t number, Orbek50FnOutput &out);
 
+    // The universal counters (orbek50_fiscal_printer_universal_counters.cpp): the register's layers,
+    // state and counter memory read into a set of counters, and the cell of the input's layer values
+    // in the cached counters or, without a cache, in counters read for the call.
+    void readUniversalCountersLayers(Orbek50UniversalCounters &counters);
+    void readUniversalCountersState(Orbek50UniversalCounters &counters);
+    void readUniversalCountersMemory(Orbek50UniversalCounters &counters);
+    std::pair<Orbek50UniversalCounters, std::uint32_t> universalCounterCell(const Utils::Properties &input,
+                                                                           bool quantities);
+
     // The key update of the fiscal storage (orbek50_fiscal_printer_key_update.cpp): the register's
     // own update, polled until it finishes (its result code) or the time-out (error 425).
     int runDeviceKeyUpdate(bool print, int timeoutMs);
@@ -444,6 +466,8 @@ private:
     std::unique_ptr<Json::Value> jsonSettings;  // null until loaded
     std::map<int, Utils::CmdBuf> registrationParams;
     std::map<unsigned, Orbek50SettingDescriptor> settingDescriptions;
+    // The universal counters cached on request (empty memory: no cache).
+    Orbek50UniversalCounters ucCache;
     // Cliche lines written through the settings and not yet sent, by 0-based line index.
     std::map<int, std::wstring> clicheLines;
     unsigned ffdVersionCache = 0;

@@ -188,3 +188,42 @@ TEST(Orbek50SettingsWrite, OnlyASerialOfLettersAndDigitsNamesAFile)
     for (const auto &[serial, named] : serials)
         EXPECT_EQ(Orbek50FiscalPrinter::isSerialFileName(serial), named) << std::string(serial.begin(), serial.end());
 }
+
+// The technological initialisation: serial number, clock, MAC address and the full-reset flag
+// in one command (the emulator answers only these exact fields); a MAC address that is not six
+// bytes is refused before anything is sent.
+TEST(Orbek50SettingsWrite, TechnologicalInitialisation)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    putRows(link, {"system 2B80 0149000000000002;010124123045;\\x00\\x11\\x22\\xAA\\xBB\\xCC;1; 3030",
+                   "system 2B80 0149000000000003;010124123045;;0; 3030"});
+    struct Case {
+        const char *name;
+        const wchar_t *serial;
+        const wchar_t *mac;
+        bool fullReset;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"with a MAC address and a full reset", L"0149000000000002", L"00:11:22:aa:BB:cc", true, 0},
+        {"without a MAC address", L"0149000000000003", nullptr, false, 0},
+        {"five bytes", L"0149000000000002", L"00:11:22:33:44", true, LIBRVK_ERROR_INVALID_MAC_ADDRESS},
+        {"a part that is not hexadecimal", L"0149000000000002", L"00:11:22:33:44:GG", true,
+         LIBRVK_ERROR_INVALID_MAC_ADDRESS},
+        {"no row for these fields: the register refuses", L"0149000000000004", nullptr, false, LIBRVK_ERROR_NOT_SUPPORTED},
+    };
+    for (const Case &c : cases) {
+        Parameters input;
+        input.text(LIBRVK_PARAM_SERIAL_NUMBER, c.serial).integer(LIBRVK_PARAM_DATE_TIME, 1704112245).flag(
+            LIBRVK_PARAM_FULL_RESET, c.fullReset);
+        if (c.mac)
+            input.text(LIBRVK_PARAM_MAC_ADDRESS, c.mac);
+        Utils::Properties output;
+        EXPECT_EQ(errorOf([&] { device.initDevice(input.list, output, Utils::Properties()); }), c.error) << c.name;
+    }
+    Parameters noSerial;
+    Utils::Properties output;
+    EXPECT_EQ(errorOf([&] { device.initDevice(noSerial.list, output, Utils::Properties()); }),
+              LIBRVK_ERROR_NO_REQUIRED_PARAM);
+}
