@@ -15,6 +15,7 @@
 #include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "protocol50/orbek50_setting_table.h"
+#include "protocol50/orbek50_universal_counters.h"
 #include "scripting/receipt_items.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
@@ -33,6 +34,7 @@ namespace Rvk10::FiscalPrinter::Orbek {
 
 class Orbek50AppTransport;
 class Orbek50BootTransport;
+class Orbek50FnOutput;
 class Orbek50FiscalTransport;
 class Orbek50Logger;
 class Orbek50LowTransport;
@@ -131,8 +133,24 @@ public:
     RVK10_ORBEK50_METHOD(setHeaderLines)
     RVK10_ORBEK50_METHOD(setFooterLines)
     RVK10_ORBEK50_METHOD(updateFnmKeys)
+    RVK10_ORBEK50_METHOD(queryFNData)
+    RVK10_ORBEK50_METHOD(writeDeviceSetting)
+    RVK10_ORBEK50_METHOD(commitSettings)
+    RVK10_ORBEK50_METHOD(resetSettings)
+    RVK10_ORBEK50_METHOD(writeUniversalCountersSettings)
+    RVK10_ORBEK50_METHOD(readUniversalCountersSettings)
+    RVK10_ORBEK50_METHOD(queryUniversalCountersState)
+    RVK10_ORBEK50_METHOD(resetUniversalCounters)
+    RVK10_ORBEK50_METHOD(cacheUniversalCounters)
+    RVK10_ORBEK50_METHOD(readUniversalCounterSum)
+    RVK10_ORBEK50_METHOD(readUniversalCounterQuantity)
+    RVK10_ORBEK50_METHOD(clearUniversalCountersCache)
+    RVK10_ORBEK50_METHOD(initDevice)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
+    // Certification mode: the application's switch, and the register in its special mode
+    // (orbek50_fiscal_printer_identity.cpp).
+    bool isCertification() override;
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
     const char *getGuiParameters() const override { return nullptr; }
     const KKTParameter *getParameters() const override { return m_parameterTable; }
@@ -200,8 +218,17 @@ public:
     bool syncTime();
     void sendDriverVersion();
     void doOperatorLogin(const std::wstring &name, const std::wstring &vatin, bool onlyRemember);
+    // The settings the driver keeps for the device (orbek50_fiscal_printer_json_settings.cpp): the
+    // file's path (empty when the serial number names none), load (defaults added, then saved),
+    // save, one key read, written (saved by the next save) or removed, and all of them removed.
+    std::string tablesFilePath();
     Json::Value readJsonSetting(int number);
     void loadJsonSettings();
+    void saveJsonSettings();
+    void writeJsonSetting(int number, const Json::Value &value);
+    void removeJsonSetting(int number);
+    void removeJsonSettings();
+    void resetJsonSettings();
     void doOpenDrawer(int onTime);
     const std::wstring &currentOperatorName() const { return operatorName; }
     const std::wstring &currentOperatorVatin() const { return operatorVatin; }
@@ -335,12 +362,40 @@ public:
     // that has no conversion).
     static Utils::Property *settingValue(const Orbek50SettingDescriptor &descriptor, const std::wstring &text);
     void doReadSettingHigh(unsigned number, Utils::Properties &output);
+    // One setting written by number (orbek50_fiscal_printer_settings_write.cpp); with ignoreErrors
+    // a driver error ends it silently.
+    void doWriteSettingValue(unsigned number, const Utils::Property &value, bool ignoreErrors);
+    void doWriteUserDataWithScript(unsigned short code, const Utils::CmdBuf &value);
+    // A serial number names a file only when it is letters and digits.
+    static bool isSerialFileName(const std::wstring &serial);
     std::wstring settingText(const Orbek50SettingDescriptor &descriptor);
     std::vector<std::wstring> loadCliche(std::wstring *rawText);
+    // Writes the cliche lines changed through the settings (orbek50_fiscal_printer_cliche.cpp);
+    // true when the device's text was rewritten.
+    bool saveCliche();
     Utils::CmdBuf getRegistrationParam(int tag);
     unsigned ffdVersion();
     bool isDebugFirmware();
     const std::map<unsigned, Orbek50SettingDescriptor> &settingsMap() const { return settingDescriptions; }
+
+    // The fiscal storage query by data type (orbek50_fiscal_printer_fn_query.cpp): the registration
+    // data types (orbek50_fiscal_printer_fn_registration.cpp); false for a type they do not answer.
+    bool queryFNRegistration(int type, const Utils::Properties &input, Orbek50FnOutput &out);
+    // The documents and counters (orbek50_fiscal_printer_fn_documents.cpp) and the exchange with the
+    // data operator and the marking service (orbek50_fiscal_printer_fn_exchange.cpp).
+    bool queryFNDocuments(int type, const Utils::Properties &input, Orbek50FnOutput &out);
+    bool queryFNExchange(int type, Orbek50FnOutput &out);
+    // A storage document by its number, decoded by its type (extended reading where the storage has it).
+    void readFNDocument(std::uint32_t number, Orbek50FnOutput &out);
+
+    // The universal counters (orbek50_fiscal_printer_universal_counters.cpp): the register's layers,
+    // state and counter memory read into a set of counters, and the cell of the input's layer values
+    // in the cached counters or, without a cache, in counters read for the call.
+    void readUniversalCountersLayers(Orbek50UniversalCounters &counters);
+    void readUniversalCountersState(Orbek50UniversalCounters &counters);
+    void readUniversalCountersMemory(Orbek50UniversalCounters &counters);
+    std::pair<Orbek50UniversalCounters, std::uint32_t> universalCounterCell(const Utils::Properties &input,
+                                                                           bool quantities);
 
     // The key update of the fiscal storage (orbek50_fiscal_printer_key_update.cpp): the register's
     // own update, polled until it finishes (its result code) or the time-out (error 425).
@@ -372,6 +427,7 @@ private:
     std::vector<std::string> doGetFirmwareVersions();
     void initSteps(int model);
     std::wstring jsonSettingText(int number);
+    void writeJsonSettingsFile(const std::string &file);
     void loginOperatorIfGiven(const Utils::Properties &input);
     void cashDocument(int tag, const Utils::Properties &input, Utils::Properties &output);
     void reportFiscal(const Utils::Properties &input, bool closeShift);
@@ -417,9 +473,15 @@ private:
     std::unique_ptr<Json::Value> jsonSettings;  // null until loaded
     std::map<int, Utils::CmdBuf> registrationParams;
     std::map<unsigned, Orbek50SettingDescriptor> settingDescriptions;
+    // The universal counters cached on request (empty memory: no cache).
+    Orbek50UniversalCounters ucCache;
+    // Cliche lines written through the settings and not yet sent, by 0-based line index.
+    std::map<int, std::wstring> clicheLines;
     unsigned ffdVersionCache = 0;
     int defaultFontCache = -1;
-    int fnQueryCapability = -1;
+    // The document read of the fiscal storage: -1 not known yet, 0 the classic command 40h only, 1 the
+    // extended command 50h works.
+    int extendedDocumentReadState = -1;
     std::map<int, std::pair<std::uint64_t, int>> paperInfo;
     std::list<std::wstring> additionalHeaderLines, additionalFooterLines;
     std::list<std::unique_ptr<Receipt::Item>> preDocumentItems, postDocumentItems, afterPositionsItems;

@@ -45,32 +45,6 @@ std::string deviceTimeText(std::tm time)
     return text;
 }
 
-// A device serial number names a file only when it is a plain file name.
-bool isPlainFileName(const std::wstring &name)
-{
-    if (name.empty() || name.find(L"..") != std::wstring::npos)
-        return false;
-    return std::all_of(name.begin(), name.end(), [](wchar_t c) {
-        return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' ||
-               c == L'.' || c == L'-';
-    });
-}
-
-// The settings the driver keeps for a device, with their defaults.
-void addJsonDefaults(Json::Value &settings)
-{
-    const std::pair<const char *, Json::Value> defaults[] = {
-        {"253", 1}, {"254", 1}, {"255", 1}, {"256", 1}, {"257", 1},
-        {"182", "\xD0\xA1\xD0\x98\xD0\xA1. \xD0\x90\xD0\x94\xD0\x9C\xD0\x98\xD0\x9D\xD0\x98\xD0\xA1\xD0\xA2\xD0\xA0\xD0\x90"
-                "\xD0\xA2\xD0\x9E\xD0\xA0"},
-        {"183", ""}, {"299", 0}, {"9", 1}, {"65", 0}, {"10000", ""},
-    };
-    if (!settings.isObject())
-        settings = Json::Value(Json::objectValue);
-    for (const auto &entry : defaults)
-        if (!settings.isMember(entry.first))
-            settings[entry.first] = entry.second;
-}
 
 }
 
@@ -183,54 +157,6 @@ void Orbek50FiscalPrinter::doOperatorLogin(const std::wstring &name, const std::
     }
     operatorName = fullName;
     operatorVatin = vatin;
-}
-
-std::wstring Orbek50FiscalPrinter::jsonSettingText(int number)
-{
-    const Json::Value value = readJsonSetting(number);
-    if (value.isString())
-        return Utils::Encodings::to_wchar(value.asString(), Utils::Encodings::UTF8);
-    if (value.isIntegral())
-        return std::to_wstring(value.asLargestInt());
-    return std::wstring();
-}
-
-Json::Value Orbek50FiscalPrinter::readJsonSetting(int number)
-{
-    if (!jsonSettings)
-        loadJsonSettings();
-    const std::string key = std::to_string(number);
-    return jsonSettings->isMember(key) ? (*jsonSettings)[key] : Json::Value();
-}
-
-void Orbek50FiscalPrinter::loadJsonSettings()
-{
-    Json::Value settings;
-    const bool named = isPlainFileName(m_serialNumber);
-    const std::string file = named ? (Utils::OSUtils::tablesDirectory() /
-                                      filesystem::path(m_serialNumber + L".json"))
-                                         .str()
-                                   : std::string();
-    if (named) {
-        std::ifstream in(file);
-        if (in) {
-            Json::CharReaderBuilder builder;
-            std::string errors;
-            if (!Json::parseFromStream(builder, in, &settings, &errors))
-                Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка разбора локальных настроек (%ls)",
-                                          Utils::Encodings::to_wchar(errors, Utils::Encodings::UTF8).c_str());
-        }
-    }
-    addJsonDefaults(settings);
-    jsonSettings = std::make_unique<Json::Value>(settings);
-    if (named) {
-        std::ofstream out(file, std::ios::trunc);
-        if (out) {
-            Json::StreamWriterBuilder builder;
-            builder["indentation"] = "\t";
-            out << Json::writeString(builder, *jsonSettings);
-        }
-    }
 }
 
 void Orbek50FiscalPrinter::openDrawer(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)

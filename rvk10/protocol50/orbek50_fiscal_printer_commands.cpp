@@ -173,7 +173,7 @@ void Orbek50FiscalPrinter::resetCachedAttrubutes()
     paperInfo.clear();
     ffdVersionCache = 0;
     defaultFontCache = -1;
-    fnQueryCapability = -1;
+    extendedDocumentReadState = -1;
 }
 
 Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doRunCommand(int channelId, char group, char command,

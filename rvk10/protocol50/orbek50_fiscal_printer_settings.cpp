@@ -45,19 +45,6 @@ long long wholeNumber(const std::wstring &text)
     return (end == begin || *end != L'\0') ? 0 : value;
 }
 
-std::vector<std::string> addressParts(const std::string &address)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t colon = address.find(':', start);
-        parts.push_back(address.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-        if (colon == std::string::npos)
-            return parts;
-        start = colon + 1;
-    }
-}
-
 // Firmware version "a.b.c" as a × 10000 + b × 100 + c; a missing or unreadable part counts 0.
 int versionNumber(const std::wstring &text)
 {
@@ -158,20 +145,9 @@ Utils::Property *Orbek50FiscalPrinter::settingValue(const Orbek50SettingDescript
     return new Utils::IntegerProperty(LIBRVK_PARAM_SETTING_VALUE, static_cast<std::uint32_t>(integer));
 }
 
-std::vector<std::wstring> Orbek50FiscalPrinter::loadCliche(std::wstring *rawText)
-{
-    const Fields answer = querySystem(')', 'D');
-    const std::wstring raw =
-        answer.empty() ? std::wstring()
-                       : Utils::Encodings::to_wchar(Orbek50Fields::string(answer[0]), Utils::Encodings::CP866);
-    if (rawText)
-        *rawText = raw;
-    return Orbek50ClicheMarkup::decode(raw);
-}
-
 std::wstring Orbek50FiscalPrinter::settingText(const Orbek50SettingDescriptor &descriptor)
 {
-    const std::vector<std::string> parts = addressParts(descriptor.address);
+    const std::vector<std::string> parts = descriptor.addressParts();
     const std::string &source = parts[0];
     if (source == "0" || source == "minipos") {
         if (parts.size() < 5)

@@ -78,4 +78,17 @@ std::map<unsigned, Orbek50SettingDescriptor> Orbek50SettingTable::forModel(int m
     return settings;
 }
 
+std::vector<std::string> Orbek50SettingDescriptor::addressParts() const
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t colon = address.find(':', start);
+        parts.push_back(address.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos)
+            return parts;
+        start = colon + 1;
+    }
+}
+
 }

@@ -24,6 +24,9 @@ struct Orbek50SettingDescriptor {
     int bitLast = -1;
     // Driver value and device value of each named value; empty when the setting has none.
     std::vector<Value> values;
+
+    // The address split at ':' (at least one part).
+    std::vector<std::string> addressParts() const;
 };
 
 // The settings of the protocol 5.0 models (data/orbek50_settings.tsv).

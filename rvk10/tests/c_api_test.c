@@ -21,6 +21,8 @@
 #include "c_test_support.h"
 #include "librvk10.h"
 
+static void control(const char *command, char *answer, size_t size);
+
 static void expectError(void *handle, int code, const wchar_t *description)
 {
     wchar_t text[256];
@@ -81,6 +83,7 @@ static void lifeCycle(void)
     void *named = NULL;
     void *untouched = (void *)0x1234;
     wchar_t text[1024];
+    char answer[256];
 
     CHECK(strcmp(librvk_get_version_string(), "10.10.8.0") == 0);
     CHECK(librvk_create(NULL) == -1);
@@ -156,6 +159,8 @@ static void lifeCycle(void)
     librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, L"{\"x\": 1}");
     CHECK(librvk_process_json(handle) == -1);
     expectError(handle, LIBRVK_ERROR_RECEIPT_PARSE_ERROR, L"Ошибка парсинга запроса (поле \"type\" отсутствует)");
+    /* the register refuses to begin the shift opening */
+    control("error fiscal 6331 4233 1", answer, sizeof answer);
     librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, L"{\"type\": \"openShift\"}");
     CHECK(librvk_process_json(handle) == -1);
     expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии");

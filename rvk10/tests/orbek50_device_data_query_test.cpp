@@ -19,61 +19,9 @@ using namespace Rvk10::FiscalPrinter::Orbek;
 
 namespace {
 
-struct Case {
-    const char *name;
-    std::vector<std::string> rows;              // answer rows for this case
-    std::vector<std::pair<int, unsigned>> input; // the data type first, then selectors
-    int error;
-    std::vector<std::pair<int, std::wstring>> outputs;   // in order
-};
-
-std::wstring shown(const Utils::Property &property)
+void runCases(const std::vector<P50QueryCase> &cases)
 {
-    switch (property.type()) {
-    case Utils::Property::Double: {
-        wchar_t text[64];
-        std::swprintf(text, 64, L"%.15g", property.asDouble());
-        return text;
-    }
-    case Utils::Property::Bool:
-        return property.asBool() ? L"true" : L"false";
-    case Utils::Property::DateTime:
-        return std::to_wstring(property.asTime_t());
-    case Utils::Property::ByteArray: {
-        std::wstring text;
-        for (unsigned char byte : property.asArray().buffer()) {
-            wchar_t hex[4];
-            std::swprintf(hex, 4, L"%02X", byte);
-            text += hex;
-        }
-        return text;
-    }
-    case Utils::Property::String:
-        return property.asString();
-    default:
-        return std::to_wstring(property.asInteger());
-    }
-}
-
-void runCases(const std::vector<Case> &cases)
-{
-    EmulatorDevice link;
-    Orbek50FiscalPrinter &device = link.device();
-    for (const Case &c : cases) {
-        for (const std::string &row : c.rows)
-            ASSERT_EQ(link.emulator().control("answer " + row), "OK") << c.name << ": " << row;
-        Utils::Properties input;
-        for (const auto &parameter : c.input)
-            input.push_back(new Utils::IntegerProperty(parameter.first, parameter.second));
-        Utils::Properties output;
-        EXPECT_EQ(errorOf([&] { device.queryDeviceData(input, output, Utils::Properties()); }), c.error) << c.name;
-        std::vector<std::pair<int, std::wstring>> outputs;
-        for (const Utils::Property *property : output)
-            outputs.emplace_back(property->id(), shown(*property));
-        EXPECT_EQ(outputs, c.outputs) << c.name;
-        input.reset();
-        output.reset();
-    }
+    runQueryCases(&Orbek50FiscalPrinter::queryDeviceData, cases);
 }
 
 const int TYPE = LIBRVK_PARAM_DATA_TYPE;

@@ -155,7 +155,7 @@ TEST(NameTables, ParametersEnumerationsAndTags)
     for (const auto &group : NameTables::enumNames())
         values += group.second.size();
     EXPECT_EQ(NameTables::enumNames().size(), 48u);
-    EXPECT_EQ(values, 394u);
+    EXPECT_EQ(values, 395u);
     EXPECT_EQ(NameTables::propertyName(65563), L"LIBRVK_PARAM_USE_ONLY_TAX_TYPE");
     EXPECT_EQ(NameTables::propertyName(66438), L"LIBRVK_PARAM_COUNT_ATTEMPTION_FNM_UPDATE_KEYS");
     EXPECT_EQ(NameTables::propertyName(65542), L"LIBRVK_PARAM_LINESPACING");

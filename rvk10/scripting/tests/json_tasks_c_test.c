@@ -80,15 +80,20 @@ static void cashAndReports(void *handle)
     CHECK(wcsstr(answer, L"\"fiscal\":true,\"fnFiscal\":true,\"fnPresent\":true,\"paperPresent\":true,\"shift\":\"opened\"}}") != NULL);
     CHECK(run(handle, L"{\"type\": \"getShiftStatus\"}") == 0);
     CHECK(wcsstr(answer, L"{\"shiftStatus\":{\"expiredTime\":\"") == answer && wcsstr(answer, L"\"state\":\"opened\"}}") != NULL);
-    /* A sale of two positions paid by card and in cash: registered (the register's fiscal
-     * storage queries are not served yet, so the answer names no document) and the cash payment
+    /* A sale of two positions paid by card and in cash: registered, answered with the fiscal
+     * storage's document (its time and fiscal sign are the register's own), and the cash payment
      * lands in the drawer. */
-    expectAnswer(handle, L"{\"type\": \"sell\", \"taxationType\": \"osn\", \"operator\": {\"name\": \"Кассир\"}, "
+    CHECK(run(handle, L"{\"type\": \"sell\", \"taxationType\": \"osn\", \"operator\": {\"name\": \"Кассир\"}, "
                          L"\"items\": [{\"type\": \"text\", \"text\": \"Стол 12\"}, {\"type\": \"position\", \"name\": \"Чай\", \"price\": 50, \"quantity\": 2, "
                          L"\"amount\": 100, \"tax\": {\"type\": \"vat20\"}}, {\"type\": \"position\", \"name\": \"Торт\", "
                          L"\"price\": 120.5, \"quantity\": 1, \"amount\": 120.5, \"tax\": {\"type\": \"vat10\"}}], "
                          L"\"payments\": [{\"type\": \"cash\", \"sum\": 100}, "
-                         L"{\"type\": \"electronically\", \"sum\": 120.5}]}", L"");
+                         L"{\"type\": \"electronically\", \"sum\": 120.5}]}") == 0);
+    CHECK(wcsstr(answer, L"{\"fiscalParams\":{\"fiscalDocumentDateTime\":\"") == answer);
+    CHECK(wcsstr(answer, L"\"fiscalDocumentNumber\":44,\"fiscalDocumentSign\":\"") != NULL);
+    CHECK(wcsstr(answer, L"\"fiscalReceiptNumber\":1,\"fnNumber\":\"9999078900012345\",\"fnsUrl\":\"www.nalog.gov.ru\","
+                         L"\"registrationNumber\":\"0000000001012345\",\"shiftNumber\":1,\"total\":220.5},"
+                         L"\"warnings\":{}}") != NULL);
     expectAnswer(handle, L"{\"type\": \"getCashDrawerStatus\"}",
                  L"{\"cashDrawerStatus\":{\"cashDrawerOpened\":true},\"counters\":{\"cashSum\":310.5}}");
     expectError(handle, L"{\"type\": \"sell\", \"taxationType\": \"osn\", \"items\": [{\"type\": \"position\", "

@@ -1,0 +1,92 @@
+// Who the protocol 5.0 device is and how it starts: the certification mode (the application's
+// switch and the register's own special mode) and the technological initialisation of a new
+// register (serial number, clock, MAC address).
+#include "protocol50/orbek50_fiscal_printer.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "librvk10_constants.h"
+#include "protocol50/orbek50_fields.h"
+#include "transports/orbek50_low_transport.h"
+#include "utils/encodings.h"
+#include "utils/logger.h"
+#include "utils/time_utils.h"
+
+namespace Rvk10::FiscalPrinter::Orbek {
+
+namespace Identity {
+namespace {
+
+// "00:11:22:33:44:55" as six bytes; error 183 for anything else.
+Utils::CmdBuf macBytes(const std::wstring &text)
+{
+    const Utils::Exception invalid(LIBRVK_ERROR_INVALID_MAC_ADDRESS, std::wstring());
+    std::vector<unsigned char> bytes;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t colon = text.find(L':', start);
+        const std::wstring part = text.substr(start, colon == std::wstring::npos ? std::wstring::npos : colon - start);
+        wchar_t *end = nullptr;
+        const unsigned long value = std::wcstoul(part.c_str(), &end, 16);
+        if (part.empty() || part.size() > 2 || *end != L'\0' || value > 0xFF)
+            throw invalid;
+        bytes.push_back(static_cast<unsigned char>(value));
+        if (colon == std::wstring::npos)
+            break;
+        start = colon + 1;
+    }
+    if (bytes.size() != 6)
+        throw invalid;
+    return Utils::CmdBuf(bytes);
+}
+
+}
+}
+
+bool Orbek50FiscalPrinter::isCertification()
+{
+    if (!BaseFiscalPrinter::isCertification())
+        return false;
+    if (doGetStatusBytes().stateFlags & 0x100)
+        return true;
+    try {
+        queryFiscal('r', '5', {Orbek50Fields::text("1")});
+        Logger::instance()->info(FiscalPrinter::TAG, L"spec_mode [+]");
+        return true;
+    } catch (const Utils::Exception &) {
+        Logger::instance()->info(FiscalPrinter::TAG, L"spec_mode [-]");
+        return false;
+    }
+}
+
+void Orbek50FiscalPrinter::initDevice(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
+{
+    using namespace Identity;
+    const Utils::CmdBuf serial = Orbek50Fields::text(
+        Utils::Encodings::to_char(requiredInput(input, LIBRVK_PARAM_SERIAL_NUMBER).asString(), Utils::Encodings::CP866));
+    const Utils::Property *mac = optionalInput(input, LIBRVK_PARAM_MAC_ADDRESS);
+    const Utils::CmdBuf macField = mac && !mac->asString().empty() ? macBytes(mac->asString()) : Utils::CmdBuf();
+    std::tm time = {};
+    if (const Utils::Property *given = optionalInput(input, LIBRVK_PARAM_DATE_TIME)) {
+        bool ok = false;
+        time = Utils::TimeUtils::timeToTm(given->asTime_t(), &ok);
+        if (!ok)
+            throw Utils::Exception(LIBRVK_ERROR_INVALID_DATE_TIME, std::wstring());
+    } else {
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &time);
+    }
+    char clock[16] = {};
+    std::strftime(clock, sizeof clock, "%d%m%y%H%M%S", &time);
+    const Utils::Property *fullReset = optionalInput(input, LIBRVK_PARAM_FULL_RESET);
+    querySystem('+', static_cast<char>(0x80),
+                {serial, Orbek50Fields::text(clock), macField, Orbek50Fields::text(fullReset && fullReset->asBool() ? "1" : "0")},
+                0, 120000, QUERY_RESTARTS_DEVICE);
+    // The register starts again: the framing layer begins anew with its next frame. Registers
+    // built into a host terminal, whose serial link may come back at another speed, are not
+    // driven on this platform.
+    transport()->needReinit();
+}
+
+}

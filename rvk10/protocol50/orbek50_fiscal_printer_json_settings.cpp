@@ -1,0 +1,194 @@
+// The settings the driver keeps for a protocol 5.0 device on the host: one JSON file per device
+// in the tables folder, named by the device's serial number, with its defaults. A file that
+// does not parse is moved aside (and logged) before the defaults are written, so nothing of it is
+// lost; a device whose serial number is empty or not a plain run of letters and digits gets no
+// file (its settings live in memory only).
+#include "protocol50/orbek50_fiscal_printer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+#include "utils/encodings.h"
+#include "utils/logger.h"
+#include "utils/os_utils.h"
+
+namespace Rvk10::FiscalPrinter::Orbek {
+
+namespace {
+
+// The settings the driver keeps for a device, with their defaults.
+void addJsonDefaults(Json::Value &settings)
+{
+    const std::pair<const char *, Json::Value> defaults[] = {
+        {"253", 1}, {"254", 1}, {"255", 1}, {"256", 1}, {"257", 1},
+        {"182", "\xD0\xA1\xD0\x98\xD0\xA1. \xD0\x90\xD0\x94\xD0\x9C\xD0\x98\xD0\x9D\xD0\x98\xD0\xA1\xD0\xA2\xD0\xA0\xD0\x90"
+                "\xD0\xA2\xD0\x9E\xD0\xA0"},
+        {"183", ""}, {"299", 0}, {"9", 1}, {"65", 0}, {"10000", ""},
+    };
+    if (!settings.isObject())
+        settings = Json::Value(Json::objectValue);
+    for (const auto &entry : defaults)
+        if (!settings.isMember(entry.first))
+            settings[entry.first] = entry.second;
+}
+
+std::wstring wide(const std::string &text)
+{
+    return Utils::Encodings::to_wchar(text, Utils::Encodings::UTF8);
+}
+
+// Moves a file that does not parse to "<name>.unreadable" (or ".unreadable.N" beside earlier
+// ones); false when it could not be moved.
+bool moveAside(const std::string &file)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string target = file + ".unreadable" + (attempt ? "." + std::to_string(attempt) : "");
+        std::error_code error;
+        if (std::filesystem::exists(target, error))
+            continue;
+        std::filesystem::rename(file, target, error);
+        if (error)
+            return false;
+        Logger::instance()->error(FiscalPrinter::TAG, L"Локальные настройки сохранены в [%ls]", wide(target).c_str());
+        return true;
+    }
+    return false;
+}
+
+}
+
+bool Orbek50FiscalPrinter::isSerialFileName(const std::wstring &serial)
+{
+    if (serial.empty() || serial.size() > 64)
+        return false;
+    for (wchar_t c : serial)
+        if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9')))
+            return false;
+    return true;
+}
+
+std::string Orbek50FiscalPrinter::tablesFilePath()
+{
+    if (m_serialNumber.empty()) {
+        try {
+            doGetDeviceInfo();
+        } catch (const Utils::Exception &error) {
+            Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка запроса ЗН при чтении локальных настроек - %d/%d",
+                                      error.code(), error.extendedCode());
+        }
+    }
+    if (!isSerialFileName(m_serialNumber))
+        return std::string();
+    // The tables folder is named relative to the driver's documents folder.
+    return Utils::OSUtils::documentsFilePath(
+        (Utils::OSUtils::tablesDirectory() / filesystem::path(m_serialNumber + L".json")).str());
+}
+
+void Orbek50FiscalPrinter::loadJsonSettings()
+{
+    Json::Value settings;
+    const std::string file = tablesFilePath();
+    bool writable = !file.empty();
+    Logger::instance()->info(FiscalPrinter::TAG, L"Читаем локальные настройки из [%ls]", wide(file).c_str());
+    std::ifstream in(file, std::ios::binary);
+    if (writable && in) {
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::size_t end = text.find('\xFF');
+        if (end != std::string::npos)
+            text.resize(end);
+        Logger::instance()->info(FiscalPrinter::TAG, L"Прочитаны настройки: [%ls]", wide(text).c_str());
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        std::string errors;
+        if (!reader->parse(text.data(), text.data() + text.size(), &settings, &errors)) {
+            Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка разбора локальных настроек (%ls)",
+                                      wide(errors).c_str());
+            // The file stays as it was, beside the new one; without that it is not written over.
+            settings = Json::Value();
+            writable = moveAside(file);
+        }
+    }
+    addJsonDefaults(settings);
+    jsonSettings = std::make_unique<Json::Value>(settings);
+    if (writable)
+        writeJsonSettingsFile(file);
+}
+
+void Orbek50FiscalPrinter::writeJsonSettingsFile(const std::string &file)
+{
+    std::ofstream out(file, std::ios::trunc);
+    if (!out)
+        return;
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "\t";
+    out << Json::writeString(builder, *jsonSettings);
+}
+
+void Orbek50FiscalPrinter::saveJsonSettings()
+{
+    if (!jsonSettings) {
+        loadJsonSettings();
+        return;
+    }
+    const std::string file = tablesFilePath();
+    if (!file.empty())
+        writeJsonSettingsFile(file);
+}
+
+Json::Value Orbek50FiscalPrinter::readJsonSetting(int number)
+{
+    if (!jsonSettings)
+        loadJsonSettings();
+    const std::string key = std::to_string(number);
+    return jsonSettings->isMember(key) ? (*jsonSettings)[key] : Json::Value();
+}
+
+void Orbek50FiscalPrinter::writeJsonSetting(int number, const Json::Value &value)
+{
+    if (!jsonSettings)
+        loadJsonSettings();
+    (*jsonSettings)[std::to_string(number)] = value;
+}
+
+void Orbek50FiscalPrinter::removeJsonSetting(int number)
+{
+    if (!jsonSettings)
+        loadJsonSettings();
+    jsonSettings->removeMember(std::to_string(number));
+    saveJsonSettings();
+    loadJsonSettings();
+}
+
+void Orbek50FiscalPrinter::removeJsonSettings()
+{
+    const std::string file = tablesFilePath();
+    std::error_code error;
+    if (!file.empty())
+        std::filesystem::remove(file, error);
+    jsonSettings.reset();
+}
+
+void Orbek50FiscalPrinter::resetJsonSettings()
+{
+    removeJsonSettings();
+    loadJsonSettings();
+}
+
+std::wstring Orbek50FiscalPrinter::jsonSettingText(int number)
+{
+    const Json::Value value = readJsonSetting(number);
+    if (value.isString())
+        return Utils::Encodings::to_wchar(value.asString(), Utils::Encodings::UTF8);
+    if (value.isIntegral())
+        return std::to_wstring(value.asLargestInt());
+    return std::wstring();
+}
+
+}
