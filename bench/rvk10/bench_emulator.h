@@ -33,6 +33,17 @@ inline double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The driver's folder (its log configuration and files): a fresh folder of this run, named to
+// the driver through RVK10_HOME.
+inline std::string driverHome(const char *name)
+{
+    std::string home = (std::filesystem::temp_directory_path() / "rvk10-bench-XXXXXX").string();
+    if (!::mkdtemp(home.data()))
+        fail(name, "no temporary folder");
+    ::setenv("RVK10_HOME", home.c_str(), 1);
+    return home;
+}
+
 // The emulator with the given arguments after "--tcp 0"; its pid, and its port and control
 // port through the references.
 inline pid_t startEmulator(const std::vector<std::string> &arguments, int &port, int &controlPort)

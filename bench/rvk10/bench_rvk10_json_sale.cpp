@@ -75,10 +75,7 @@ void directSale(void *handle)
 
 int main()
 {
-    std::string home = (std::filesystem::temp_directory_path() / "rvk10-bench-XXXXXX").string();
-    if (!::mkdtemp(home.data()))
-        bench::fail("rvk10-json-sale", "no temporary folder");
-    ::setenv("RVK10_HOME", home.c_str(), 1);
+    const std::string home = bench::driverHome("rvk10-json-sale");
     bench::configureLog(home, {"FiscalPrinter", "Transport"});
     int port = 0;
     int controlPort = 0;

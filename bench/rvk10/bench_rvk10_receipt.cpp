@@ -149,10 +149,7 @@ double bareReplay(int port, const std::vector<Exchange> &exchanges)
 
 int main()
 {
-    std::string home = (std::filesystem::temp_directory_path() / "rvk10-bench-XXXXXX").string();
-    if (!::mkdtemp(home.data()))
-        fail("no temporary folder");
-    ::setenv("RVK10_HOME", home.c_str(), 1);
+    const std::string home = bench::driverHome("rvk10-receipt");
     bench::configureLog(home, {});
     const std::string log = home + "/frames.log";
     int port = 0;

@@ -147,11 +147,7 @@ void configureLog(const std::string &home, bool perPacket)
 
 int main()
 {
-    // The driver's folder (its log configuration and files) in a folder of this run.
-    std::string home = (std::filesystem::temp_directory_path() / "rvk10-bench-XXXXXX").string();
-    if (!::mkdtemp(home.data()))
-        fail("no temporary folder");
-    ::setenv("RVK10_HOME", home.c_str(), 1);
+    const std::string home = bench::driverHome("rvk10-roundtrip");
     int port = 0;
     const pid_t emulator = startEmulator(port);
     Bytes request;

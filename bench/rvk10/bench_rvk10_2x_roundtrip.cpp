@@ -1,0 +1,217 @@
+// Benchmark rvk10-2x-roundtrip: 10,000 status requests (command 3Fh) of the protocol 2.x
+// device to the register emulator's 2.x mode over loopback TCP. Each request is a task of
+// the register's queue: the add packet goes out, the result comes back, and the ack packet
+// goes out (its reply is read at the start of the next request, as the driver does).
+//
+// Floor, measured in the same run against the same emulator: the same packets built with the
+// link's own framing (its frame, add flag and password functions), with transport and task
+// ids advancing as the driver's do, written over a bare loopback TCP connection; each answer
+// frame is read whole (its length read, its escapes counted), nothing else.
+//
+// The figure is taken with the driver's log configured as the floor logs: nothing per packet
+// (the "Transport" and "FiscalPrinter" categories at WARN). With the library's default
+// configuration each request also writes its send and answer lines to the log file; that
+// figure is printed on the line before, for reference.
+//
+// Last line: BENCH rvk10-2x-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_emulator.h"
+#include "fiscal_printer/settings.h"
+#include "orbek25/orbek25_fiscal_printer.h"
+#include "orbek25/orbek25_transport_30.h"
+#include "transports/tcp_port.h"
+#include "utils/logger.h"
+
+namespace {
+
+using namespace Rvk10::FiscalPrinter::Orbek;
+using Clock = bench::Clock;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int Exchanges = 10000;
+constexpr int Warmup = 500;
+constexpr double Goal = 1.5;
+constexpr std::uint8_t StatusCommand = 0x3F;
+constexpr std::uint8_t Add = 0xC1;
+constexpr std::uint8_t Ack = 0xC2;
+constexpr std::uint8_t TaskResult = 0xA3;
+
+[[noreturn]] void fail(const char *why)
+{
+    bench::fail("rvk10-2x-roundtrip", why);
+}
+
+using bench::millisecondsSince;
+using bench::readAll;
+
+// The driver's side: the 2.x device on a TCP port, opened as a caller opens it.
+double driverExchanges(int port)
+{
+    Rvk10::Logger::instance()->reconfigure();
+    auto *tcp = Rvk10::Ports::TcpPort::create(false, Rvk10::Ports::TcpPort::TAG);
+    tcp->setHost(L"127.0.0.1");
+    tcp->setPort(port);
+    tcp->setConnectionTimeout(3000);
+    Rvk10::FiscalPrinter::Settings settings;
+    OrbekFiscalPrinter device(nullptr, settings, tcp, Orbek25Timings());
+    device.open();
+    for (int i = 0; i < Warmup; ++i)
+        device.doStatusQuery();
+    const auto start = Clock::now();
+    for (int i = 0; i < Exchanges; ++i)
+        if (device.doStatusQuery().size() < 9)
+            fail("a short status answer");
+    const double elapsed = millisecondsSince(start);
+    device.close();
+    return elapsed;
+}
+
+// The floor's client: the driver's packets for one status request, and whole answer frames.
+class BareLink {
+public:
+    explicit BareLink(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            fail("no connection for the floor");
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ~BareLink() { ::close(m_fd); }
+
+    // One status request: the add packet, its result, the ack packet. The ack's reply is
+    // read before the next answer, as the driver reads it.
+    void status()
+    {
+        const int task = nextTask();
+        Bytes add{Add, OrbekTransport30::addFlagByte(OrbekTransport30::Restart), static_cast<std::uint8_t>(task)};
+        const Bytes password = OrbekTransport30::passwordBytes("0");
+        add.insert(add.end(), password.begin(), password.end());
+        add.push_back(StatusCommand);
+        send(OrbekTransport30::frame(nextTransport(), add));
+        if (m_ackPending)
+            readFrame();
+        const Bytes answer = readFrame();
+        if (answer.size() < 3 || answer[0] != TaskResult || answer[2] != 0)
+            fail("the emulator refused the floor's status request");
+        send(OrbekTransport30::frame(nextTransport(), {Ack, static_cast<std::uint8_t>(task)}));
+        m_ackPending = true;
+    }
+    void finish()
+    {
+        if (m_ackPending)
+            readFrame();
+        m_ackPending = false;
+    }
+
+private:
+    static int advance(int id)
+    {
+        const int next = (id + 1) & 0xFF;
+        return next > OrbekTransport30::LAST_ID ? 0 : next;
+    }
+    int nextTask() { return m_task = advance(m_task); }
+    int nextTransport() { return m_transport = advance(m_transport); }
+
+    void send(const Bytes &bytes)
+    {
+        if (::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
+            fail("the emulator is gone");
+    }
+    // A frame's payload: start, length, then id, payload and CRC with FDh escapes undone.
+    Bytes readFrame()
+    {
+        std::uint8_t head[3];
+        if (!readAll(m_fd, head, sizeof head) || head[0] != OrbekTransport30::START)
+            fail("no frame from the emulator");
+        const std::size_t length = static_cast<std::size_t>((head[1] & 0x7F) | (head[2] << 7));
+        Bytes body;
+        body.reserve(length + 2);
+        m_buffer.resize(length + 2);
+        while (body.size() < length + 2) {
+            const std::size_t want = length + 2 - body.size();
+            if (!readAll(m_fd, m_buffer.data(), want))
+                fail("a truncated frame from the emulator");
+            for (std::size_t i = 0; i < want; ++i) {
+                if (m_buffer[i] != OrbekTransport30::ESCAPE) {
+                    body.push_back(m_buffer[i]);
+                    continue;
+                }
+                std::uint8_t second = 0;
+                if (i + 1 < want)
+                    second = m_buffer[++i];
+                else if (!readAll(m_fd, &second, 1))
+                    fail("a truncated escape from the emulator");
+                body.push_back(second == 0xED ? OrbekTransport30::ESCAPE : OrbekTransport30::START);
+            }
+        }
+        return Bytes(body.begin() + 1, body.end() - 1);
+    }
+
+    int m_fd = -1;
+    int m_task = 0xDD;
+    int m_transport = 0xDD;
+    bool m_ackPending = false;
+    Bytes m_buffer;
+};
+
+// The floor: the same packets over a bare loopback TCP connection to the same emulator.
+double bareExchanges(int port)
+{
+    BareLink link(port);
+    for (int i = 0; i < Warmup; ++i)
+        link.status();
+    const auto start = Clock::now();
+    for (int i = 0; i < Exchanges; ++i)
+        link.status();
+    link.finish();
+    return millisecondsSince(start);
+}
+
+// The driver's log configuration: the default one, or without the per-packet lines.
+void configureLog(const std::string &home, bool perPacket)
+{
+    bench::configureLog(home, perPacket ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"Transport", "FiscalPrinter"});
+}
+}
+
+int main()
+{
+    const std::string home = bench::driverHome("rvk10-2x-roundtrip");
+    int port = 0;
+    int controlPort = 0;
+    const pid_t emulator = bench::startEmulator({"--protocol", "2"}, port, controlPort);
+    configureLog(home, true);
+    const double logged = driverExchanges(port);
+    configureLog(home, false);
+    const double value = driverExchanges(port);
+    const double floor = bareExchanges(port);
+    ::kill(emulator, SIGTERM);
+    ::waitpid(emulator, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    std::printf("status requests: %d (add, result, ack each)\n", Exchanges);
+    std::printf("with the default log (per-request lines): %.3f ms, ratio %.2f\n", logged, logged / floor);
+    std::printf("BENCH rvk10-2x-roundtrip: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
+    return 0;
+}
