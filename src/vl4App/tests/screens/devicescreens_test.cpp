@@ -454,9 +454,7 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
 // What a new user of `make run` does: the demo venue's terminal in mock mode
 // (its command-line switch), the register form with the venue's legal
 // entity chosen, "Сохранить и проверить", and the answer of the check.
-// Disabled: the test process ends without a message as soon as this test
-// starts (alone or in the suite); the cause is not found yet.
-TEST_F(DeviceScreens, DISABLED_ANewUserAddsAMockRegisterAndItsCheckAnswers)
+TEST_F(DeviceScreens, ANewUserAddsAMockRegisterAndItsCheckAnswers)
 {
     ScreenSession& s = session();
     QQuickItem* section = openRegistersInMockMode();
@@ -476,13 +474,17 @@ TEST_F(DeviceScreens, DISABLED_ANewUserAddsAMockRegisterAndItsCheckAnswers)
     EXPECT_EQ(statusText(QStringLiteral("statusBody")), QStringLiteral("ККТ на связи: тестовый документ напечатан"));
     expectAnswer(QStringLiteral("Устройство сохранено и проверено"));
     QQuickItem* card = nullptr;
-    ASSERT_TRUE(s.waitFor([&] { return (card = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }))
-        << "the saved register is not listed";
+    // The list is back on screen (the form slides away) before its card is tapped.
+    ASSERT_TRUE(s.waitFor([&] {
+        return (card = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr && card->isVisible() &&
+               !stackBusy(section);
+    })) << "the saved register is not listed";
     EXPECT_EQ(card->property("name").toString(), QStringLiteral("Демо-касса"));
 
     tapNamed(card, QStringLiteral("removeButton"));
     QQuickItem* dialog = nullptr;
-    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }));
+    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; })) << "no question before the removal";
+    EXPECT_EQ(statusText(QStringLiteral("statusTitle")), QStringLiteral("Вы действительно хотите удалить Демо-касса?"));
     tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
     ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }));
     s.core()->appEnv()->useMockMode.setValue(false);

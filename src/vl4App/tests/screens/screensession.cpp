@@ -238,8 +238,15 @@ bool ScreenSession::tap(QQuickItem* item)
 
 void ScreenSession::typeText(const QString& text)
 {
-    for (const QChar character : text)
-        QTest::keyClick(m_window, character.toLatin1());
+    // A key of the keyboard for what has one; a letter beyond Latin-1 (the
+    // Cyrillic of the venue's names) arrives as the text of a key event, as an
+    // input method gives it (QTest has no key code for it and aborts).
+    for (const QChar character : text) {
+        if (character.unicode() < 0x80 && character.isPrint())
+            QTest::keyClick(m_window, character.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
 }
 
 void ScreenSession::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
