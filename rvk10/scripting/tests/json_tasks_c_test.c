@@ -101,17 +101,20 @@ static void cashAndReports(void *handle)
                         L"\"payments\": [{\"type\": \"cash\", \"sum\": 5}]}",
                 LIBRVK_ERROR_NOT_FULLY_PAID, L"Чек оплачен не полностью");
     /* A sale with buyer, agent and supplier data, and the size check of a sale. */
-    expectAnswer(handle, L"{\"type\": \"sell\", \"clientInfo\": {\"emailOrPhone\": \"a@b.ru\", \"name\": \"ООО Ромашка\"}, "
+    CHECK(run(handle, L"{\"type\": \"sell\", \"clientInfo\": {\"emailOrPhone\": \"a@b.ru\", \"name\": \"ООО Ромашка\"}, "
                          L"\"supplierInfo\": {\"phones\": [\"+7222\"]}, \"items\": [{\"type\": \"position\", \"name\": \"Сыр\", "
                          L"\"price\": 10, \"quantity\": 1, \"amount\": 10, \"agentInfo\": {\"agents\": [\"attorney\"]}, "
                          L"\"supplierInfo\": {\"name\": \"Поставщик\", \"vatin\": \"500100732259\"}}], "
-                         L"\"payments\": [{\"type\": \"cash\", \"sum\": 10}]}", L"");
-    /* Corrections: a sale correction of payments only, and return corrections refused by a register
-     * below format 1.1. */
-    expectAnswer(handle, L"{\"type\": \"sellCorrection\", \"correctionType\": \"self\", \"correctionBaseName\": \"Акт\", "
-                         L"\"correctionBaseDate\": \"2023.11.05\", \"payments\": [{\"type\": \"cash\", \"sum\": 5}]}", L"");
-    expectError(handle, L"{\"type\": \"buyReturnCorrection\", \"payments\": []}", LIBRVK_ERROR_INVALID_RECEIPT_TYPE,
-                L"Неверный тип чека");
+                         L"\"payments\": [{\"type\": \"cash\", \"sum\": 10}]}") == 0);
+    CHECK(wcsstr(answer, L"{\"fiscalParams\":{") == answer && wcsstr(answer, L"\"total\":10}") != NULL);
+    /* Corrections on a register of format 1.2 (the new form): a sale correction with its position
+     * registers a document; one without positions is refused before anything is sent. */
+    CHECK(run(handle, L"{\"type\": \"sellCorrection\", \"correctionType\": \"self\", \"correctionBaseName\": \"Акт\", "
+                      L"\"correctionBaseDate\": \"2023.11.05\", \"items\": [{\"type\": \"position\", \"name\": \"Вода\", "
+                      L"\"price\": 5, \"quantity\": 1, \"amount\": 5}], \"payments\": [{\"type\": \"cash\", \"sum\": 5}]}") == 0);
+    CHECK(wcsstr(answer, L"{\"fiscalParams\":{") == answer);
+    expectError(handle, L"{\"type\": \"buyReturnCorrection\", \"payments\": []}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR,
+                L"Поле \"items\" отсутствует");
     /* Marking codes checked online: every code answered in its own item; a receipt whose code was
      * not accepted (a register without online checks refuses them) fails with the results beside
      * its error and registers nothing. */
@@ -153,7 +156,8 @@ static void cashAndReports(void *handle)
                  L"{\"overallTotals\":{\"receipts\":{\"buy\":{\"sum\":0},\"buyReturn\":{\"sum\":0},"
                  L"\"sell\":{\"sum\":235.5},\"sellReturn\":{\"sum\":0}}}}");
     CHECK(run(handle, L"{\"type\": \"getDepartmentSum\"}") == 0);
-    CHECK(wcsstr(answer, L"{\"departmentSum\":{\"department1\":{\"buy\":0,\"buyReturn\":0,\"sell\":230.5,"
+    /* The sale correction's position counts in its department too. */
+    CHECK(wcsstr(answer, L"{\"departmentSum\":{\"department1\":{\"buy\":0,\"buyReturn\":0,\"sell\":235.5,"
                          L"\"sellReturn\":0},\"department2\":{\"buy\":0,") == answer);
     CHECK(wcsstr(answer, L"\"department5\":{\"buy\":0,\"buyReturn\":0,\"sell\":0,\"sellReturn\":0}}}") != NULL);
     /* The marking state read whatever the storage answers; the server's ping tells its failure
@@ -172,8 +176,13 @@ static void cashAndReports(void *handle)
         for (k = 0; k < sizeof storageTasks / sizeof storageTasks[0]; ++k) {
             if (run(handle, storageTasks[k]) == 0)
                 continue;
-            CHECK(librvk_error_code(handle) == LIBRVK_ERROR_NOT_SUPPORTED);
-            fprintf(stderr, "skipped %ls: the driver does not serve the fiscal storage queries or record reads\n", storageTasks[k]);
+            /* Record reads are not served yet; the emulator's storage keeps no registration attributes. */
+            if (librvk_error_code(handle) != LIBRVK_ERROR_NOT_SUPPORTED && librvk_error_code(handle) != LIBRVK_ERROR_FN_NO_MORE_DATA) {
+                fprintf(stderr, "task %ls: error %d (%ls), expected an answer or %d\n", storageTasks[k],
+                        librvk_error_code(handle), description, LIBRVK_ERROR_NOT_SUPPORTED);
+                ++failures;
+            }
+            fprintf(stderr, "skipped %ls: %ls\n", storageTasks[k], description);
         }
     }
     /* A non-fiscal document of text lines and a barcode. */
