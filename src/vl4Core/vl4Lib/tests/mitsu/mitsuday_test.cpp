@@ -10,6 +10,7 @@
 #include "devices/makers/mitsu/mitsukktdevice.h"
 #include "mitsuemulator.h"
 
+#include <QJsonDocument>
 #include <QJsonArray>
 
 namespace {
@@ -71,10 +72,12 @@ TEST_F(MitsuDay, ADayOfWorkReachesTheRegisterToTheKopeck)
                                       "Чай 1 x 15000 = 15000 tax 6"}));
     EXPECT_EQ(stored[1].value("type").toString(), QStringLiteral("return"));
     EXPECT_EQ(stored[1].value("total").toInt(), 15000);
-    const QString document = emulator.control(QStringLiteral("documents")).join('\n');
-    EXPECT_TRUE(document.contains(QStringLiteral("Стол 5: \\\"Борщ\\\" <x2> & хлеб </TEXT>"))
-                || document.contains(QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб </TEXT>")))
-        << document.toStdString();
+    // The printed document's lines, exactly as the register printed them.
+    QStringList printed;
+    for (const QString& line : emulator.control(QStringLiteral("documents")))
+        for (const QJsonValue& printedLine : QJsonDocument::fromJson(line.toUtf8()).array())
+            printed << printedLine.toObject().value(QStringLiteral("text")).toString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб </TEXT>"))) << printed.join('|').toStdString();
     EXPECT_EQ(fiscalRows(sale), QStringList{"sell 122030"});
     EXPECT_EQ(fiscalRows(back), QStringList{"sellReturn 15000"});
 
