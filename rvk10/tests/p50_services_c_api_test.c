@@ -1,0 +1,86 @@
+/*
+ * The device services of a protocol 5.0 register through the C interface, as a C program sees
+ * them: the receipt size reported by the receipt calls, the record readers of the device, the
+ * last document of the register's journal, and the placeholder answers of the fiscal storage
+ * queries once the register works in non-fiscal mode (last: the status row stays for good).
+ */
+#define _GNU_SOURCE
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "librvk10.h"
+#include "p50_c_test_support.h"
+
+static void query(void *handle, int type)
+{
+    librvk_set_param_int(handle, LIBRVK_PARAM_FN_DATA_TYPE, (unsigned)type);
+    CHECK_OK(handle, librvk_fn_query_data(handle));
+}
+
+/* One fiscal storage query in non-fiscal mode: its inputs, the error it ends with and one
+ * integer output it reports (0: none checked). */
+struct NonFiscalCase {
+    const char *name;
+    int type;
+    int tag;
+    int error;
+    int outputId;
+    unsigned outputValue;
+};
+
+static void nonFiscalAnswers(void *handle)
+{
+    static const struct NonFiscalCase cases[] = {
+        {"format version of the registration", LIBRVK_FNDT_REG_INFO, 0, 0, 1209, LIBRVK_FFD_1_1},
+        {"taxation systems of the registration", LIBRVK_FNDT_REG_INFO, 0, 0, 1062, 0x37},
+        {"storage state", LIBRVK_FNDT_FN_INFO, 0, 0, LIBRVK_PARAM_FN_STATE, 3},
+        {"registrations left", LIBRVK_FNDT_VALIDITY, 0, 0, LIBRVK_PARAM_REGISTRATIONS_REMAIN, 11},
+        {"days left", LIBRVK_FNDT_VALIDITY_DAYS, 0, 0, LIBRVK_PARAM_FN_DAYS_REMAIN, 500},
+        {"receipt size", LIBRVK_FNDT_RECEIPT_SIZE, 0, 0, LIBRVK_PARAM_RECEIPT_SIZE, 2048},
+        {"a stored tag", LIBRVK_FNDT_TAG_VALUE, 1062, 0, LIBRVK_PARAM_TAG_TYPE, LIBRVK_TAG_TYPE_BYTE},
+        {"a tag the placeholder lacks: the storage's answer", LIBRVK_FNDT_TAG_VALUE, 1040, LIBRVK_ERROR_FN_NO_MORE_DATA, 0,
+         0},
+        {"the last document: the storage's answer", LIBRVK_FNDT_LAST_DOCUMENT, 0, 0, LIBRVK_PARAM_DOCUMENT_NUMBER, 42},
+        {"a data type beyond the table", 26, 0, LIBRVK_ERROR_NOT_SUPPORTED, 0, 0},
+    };
+    wchar_t text[256];
+    size_t i;
+
+    /* registered: the storage's own registration */
+    query(handle, LIBRVK_FNDT_REG_INFO);
+    CHECK(librvk_get_param_int(handle, 1209) == LIBRVK_FFD_1_2);
+
+    control("answer fiscal 3031 - 3030 0;64;0;0;");
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const struct NonFiscalCase *c = &cases[i];
+        int result;
+        librvk_set_param_int(handle, LIBRVK_PARAM_FN_DATA_TYPE, (unsigned)c->type);
+        if (c->tag)
+            librvk_set_param_int(handle, LIBRVK_PARAM_TAG_NUMBER, (unsigned)c->tag);
+        result = librvk_fn_query_data(handle);
+        if ((result == 0) != (c->error == 0))
+            fprintf(stderr, "%s: result %d\n", c->name, result);
+        CHECK((result == 0) == (c->error == 0));
+        expectError(handle, c->error, NULL);
+        if (c->outputId && librvk_get_param_int(handle, c->outputId) != c->outputValue) {
+            fprintf(stderr, "%s: %u, not %u\n", c->name, librvk_get_param_int(handle, c->outputId), c->outputValue);
+            ++failures;
+        }
+    }
+    query(handle, LIBRVK_FNDT_REG_INFO);
+    CHECK(librvk_get_param_str(handle, 1048, text, 256) > 0);
+    CHECK_TEXT(text, L"Пользователь");
+    CHECK(librvk_get_param_str(handle, 1037, text, 256) > 0);
+    CHECK_TEXT(text, L"0000000001007644");
+}
+
+int main(void)
+{
+    void *handle;
+    makeHome(home);
+    handle = openRegister(0);
+    if (librvk_is_opened(handle) == 1)
+        nonFiscalAnswers(handle);
+    return closeRegister(handle);
+}
