@@ -18,6 +18,87 @@ static void query(void *handle, int type)
     CHECK_OK(handle, librvk_fn_query_data(handle));
 }
 
+/* The size estimate a receipt call reports, after checking that its share is reported too. */
+static unsigned receiptSize(void *handle, const char *step)
+{
+    const unsigned size = librvk_get_param_int(handle, LIBRVK_PARAM_RECEIPT_SIZE);
+    const unsigned percent = librvk_get_param_int(handle, LIBRVK_PARAM_RECEIPT_PERCENTAGE_SIZE);
+    const unsigned expected = size * 100 / 30720 ? size * 100 / 30720 : 1;
+    if (size == 0 || percent != expected) {
+        fprintf(stderr, "%s: size %u, percentage %u\n", step, size, percent);
+        ++failures;
+    }
+    return size;
+}
+
+/* One step of a receipt with the inputs the estimate counts; virtual: LIBRVK_PARAM_MODE given. */
+static unsigned receiptStep(void *handle, int step, int virtual)
+{
+    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+    if (virtual)
+        librvk_set_param_int(handle, LIBRVK_PARAM_MODE, 1);
+    switch (step) {
+    case 0:
+        librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
+        librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
+        CHECK_OK(handle, librvk_open_receipt(handle));
+        return receiptSize(handle, "open");
+    case 1:
+    case 2:
+        librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Борщ");
+        librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 250.00);
+        librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 2);
+        librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
+        CHECK_OK(handle, librvk_registration(handle));
+        return receiptSize(handle, "item");
+    default:
+        librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_ADD_INFO);
+        librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 1000.00);
+        librvk_set_param_int(handle, LIBRVK_PARAM_ELECTRONICALLY_PAYMENT_METHOD, 1);
+        librvk_set_param_str(handle, LIBRVK_PARAM_ELECTRONICALLY_ID, L"TX1");
+        CHECK_OK(handle, librvk_payment(handle));
+        return virtual ? receiptSize(handle, "payment") : 0;
+    }
+}
+
+/* A receipt replayed in virtual mode gets its size estimate without reaching the register; the
+ * same receipt made for real reports the same sizes step by step. */
+static void receiptSizes(void *handle)
+{
+    /* the growth of each step: the first item counts its tax entry (7), the second not; the
+     * payment its block (4) once and a 3-byte sum */
+    static const unsigned grows[] = {0, 54, 47, 27};
+    unsigned sizes[4];
+    unsigned size;
+    int step;
+    for (step = 0; step < 4; ++step) {
+        sizes[step] = receiptStep(handle, step, 1);
+        if (step && sizes[step] != sizes[step - 1] + grows[step]) {
+            fprintf(stderr, "virtual step %d: %u after %u\n", step, sizes[step], sizes[step - 1]);
+            ++failures;
+        }
+    }
+    /* the opening counts the registration data and the cashier */
+    CHECK(sizes[0] > 9 + 4 + 38 + 4 + 4 + 76 + 4 + 14 + 4);
+    /* nothing reached the register: no receipt is open */
+    CHECK(librvk_close_receipt(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT, NULL);
+
+    for (step = 0; step < 3; ++step) {
+        size = receiptStep(handle, step, 0);
+        if (size != sizes[step]) {
+            fprintf(stderr, "step %d: %u for real, %u virtual\n", step, size, sizes[step]);
+            ++failures;
+        }
+    }
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 1000.00);
+    CHECK_OK(handle, librvk_payment(handle));
+    CHECK_OK(handle, librvk_close_receipt(handle));
+    query(handle, LIBRVK_FNDT_LAST_RECEIPT);
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_RECEIPT_SUM) == 1000.00);
+}
+
 /* One fiscal storage query in non-fiscal mode: its inputs, the error it ends with and one
  * integer output it reports (0: none checked). */
 struct NonFiscalCase {
@@ -41,7 +122,7 @@ static void nonFiscalAnswers(void *handle)
         {"a stored tag", LIBRVK_FNDT_TAG_VALUE, 1062, 0, LIBRVK_PARAM_TAG_TYPE, LIBRVK_TAG_TYPE_BYTE},
         {"a tag the placeholder lacks: the storage's answer", LIBRVK_FNDT_TAG_VALUE, 1040, LIBRVK_ERROR_FN_NO_MORE_DATA, 0,
          0},
-        {"the last document: the storage's answer", LIBRVK_FNDT_LAST_DOCUMENT, 0, 0, LIBRVK_PARAM_DOCUMENT_NUMBER, 42},
+        {"the last document: the storage's answer", LIBRVK_FNDT_LAST_DOCUMENT, 0, 0, LIBRVK_PARAM_DOCUMENT_NUMBER, 44},
         {"a data type beyond the table", 26, 0, LIBRVK_ERROR_NOT_SUPPORTED, 0, 0},
     };
     wchar_t text[256];
@@ -80,7 +161,9 @@ int main(void)
     void *handle;
     makeHome(home);
     handle = openRegister(0);
-    if (librvk_is_opened(handle) == 1)
+    if (librvk_is_opened(handle) == 1) {
+        receiptSizes(handle);
         nonFiscalAnswers(handle);
+    }
     return closeRegister(handle);
 }
