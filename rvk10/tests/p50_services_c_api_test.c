@@ -99,6 +99,99 @@ static void receiptSizes(void *handle)
     CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_RECEIPT_SUM) == 1000.00);
 }
 
+/* One reading of records: its type and integer inputs (id 0 ends them; LIBRVK_PARAM_TAG_VALUE
+ * gives the composite value below), the error its beginning ends with, how many records it
+ * yields at least, and the emulator's missing command that makes it skipped. */
+struct RecordsCase {
+    const char *name;
+    int type;
+    unsigned inputs[3][2];
+    int error;
+    int records;
+    const char *missing;
+};
+
+static void recordReadings(void *handle)
+{
+    /* tag 1262 "030" and tag 1263 "26.03.2022" inside one composite value */
+    static const unsigned char composite[] = {0xEE, 0x04, 0x03, 0x00, '0', '3', '0', 0xEF, 0x04, 0x0A, 0x00,
+                                              '2',  '6',  '.',  '0',  '3', '.', '2', '0',  '2',  '2'};
+    static const struct RecordsCase cases[] = {
+        {"the status command (the device's reader)",
+         LIBRVK_RT_RUN_COMMAND,
+         {{LIBRVK_PARAM_COMMAND_SUBSYSTEM, 195}, {LIBRVK_PARAM_COMMAND_GROUP, '0'}, {LIBRVK_PARAM_COMMAND_CODE, '1'}},
+         0,
+         4,
+         NULL},
+        {"a command without its code", LIBRVK_RT_RUN_COMMAND,
+         {{LIBRVK_PARAM_COMMAND_SUBSYSTEM, 195}, {LIBRVK_PARAM_COMMAND_GROUP, '0'}}, LIBRVK_ERROR_NO_REQUIRED_PARAM, 0,
+         NULL},
+        {"a command of no channel", LIBRVK_RT_RUN_COMMAND,
+         {{LIBRVK_PARAM_COMMAND_SUBSYSTEM, 100}, {LIBRVK_PARAM_COMMAND_GROUP, '0'}, {LIBRVK_PARAM_COMMAND_CODE, '1'}},
+         LIBRVK_ERROR_NOT_SUPPORTED, 0, NULL},
+        {"unsent documents", LIBRVK_RT_FN_UNSENT_DOCS_COUNTERS, {{0, 0}}, 0, 1, "storage command 39h"},
+        {"quantity counters without their type", LIBRVK_RT_FN_QUANTITY_COUNTERS, {{0, 0}},
+         LIBRVK_ERROR_NO_REQUIRED_PARAM, 0, NULL},
+        {"a composite value (the core's reader)", LIBRVK_RT_PARSE_COMPLEX_ATTR, {{LIBRVK_PARAM_TAG_VALUE, 0}}, 0, 2,
+         NULL},
+        {"a composite value not given", LIBRVK_RT_PARSE_COMPLEX_ATTR, {{0, 0}}, LIBRVK_ERROR_NO_REQUIRED_PARAM, 0, NULL},
+        /* the reading runs; which settings it lists is the core reader's own business */
+        {"the settings (the core's reader)", LIBRVK_RT_SETTINGS, {{0, 0}}, 0, 0, NULL},
+        {"a record type without a reader", 4, {{0, 0}}, LIBRVK_ERROR_NOT_SUPPORTED, 0, NULL},
+        {"a record type beyond the list", 99, {{0, 0}}, LIBRVK_ERROR_NOT_SUPPORTED, 0, NULL},
+    };
+    wchar_t id[64], firstId[64] = L"";
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const struct RecordsCase *c = &cases[i];
+        int result, records = 0;
+        int input;
+        if (c->missing) {
+            printf("skipped %s: the register emulator lacks %s\n", c->name, c->missing);
+            continue;
+        }
+        librvk_set_param_int(handle, LIBRVK_PARAM_RECORDS_TYPE, (unsigned)c->type);
+        for (input = 0; input < 3 && c->inputs[input][0]; ++input) {
+            if (c->inputs[input][0] == LIBRVK_PARAM_TAG_VALUE)
+                librvk_set_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, composite, sizeof composite);
+            else
+                librvk_set_param_int(handle, (int)c->inputs[input][0], c->inputs[input][1]);
+        }
+        result = librvk_begin_read_records(handle);
+        if ((result == 0) != (c->error == 0))
+            fprintf(stderr, "%s: begins with %d (error %d)\n", c->name, result, librvk_error_code(handle));
+        CHECK((result == 0) == (c->error == 0));
+        expectError(handle, c->error, NULL);
+        if (result != 0)
+            continue;
+        CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_RECORDS_ID, id, 64) > 0);
+        /* every reading gets an identifier of its own */
+        CHECK(wcscmp(id, firstId) != 0);
+        if (!firstId[0])
+            wcscpy(firstId, id);
+        for (;;) {
+            librvk_set_param_str(handle, LIBRVK_PARAM_RECORDS_ID, id);
+            if (librvk_read_next_record(handle) != 0)
+                break;
+            ++records;
+        }
+        expectError(handle, LIBRVK_ERROR_NO_MORE_DATA, NULL);
+        if (records < c->records) {
+            fprintf(stderr, "%s: %d records, not %d\n", c->name, records, c->records);
+            ++failures;
+        }
+        librvk_set_param_str(handle, LIBRVK_PARAM_RECORDS_ID, id);
+        CHECK_OK(handle, librvk_end_read_records(handle));
+        /* an ended reading is gone */
+        librvk_set_param_str(handle, LIBRVK_PARAM_RECORDS_ID, id);
+        CHECK(librvk_read_next_record(handle) == -1);
+        expectError(handle, LIBRVK_ERROR_INVALID_RECORDS_ID, NULL);
+    }
+    librvk_set_param_str(handle, LIBRVK_PARAM_RECORDS_ID, L"no such reading");
+    CHECK(librvk_end_read_records(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_RECORDS_ID, NULL);
+}
+
 /* One fiscal storage query in non-fiscal mode: its inputs, the error it ends with and one
  * integer output it reports (0: none checked). */
 struct NonFiscalCase {
@@ -163,6 +256,7 @@ int main(void)
     handle = openRegister(0);
     if (librvk_is_opened(handle) == 1) {
         receiptSizes(handle);
+        recordReadings(handle);
         nonFiscalAnswers(handle);
     }
     return closeRegister(handle);
