@@ -150,6 +150,7 @@ public:
     RVK10_ORBEK50_METHOD(beginReadRecords)
     RVK10_ORBEK50_METHOD(readNextRecord)
     RVK10_ORBEK50_METHOD(endReadRecords)
+    RVK10_ORBEK50_METHOD(getLastDocumentJournal)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode

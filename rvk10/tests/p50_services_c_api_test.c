@@ -192,6 +192,31 @@ static void recordReadings(void *handle)
     expectError(handle, LIBRVK_ERROR_INVALID_RECORDS_ID, NULL);
 }
 
+/* The last document of the register's journal: nothing when the storage status cannot be read,
+ * a clear error for pieces that are no journal image (the emulator keeps none), and a register whose pieces never end is
+ * refused instead of read for ever (last: its answer row stays for good). */
+static void lastDocumentJournal(void *handle)
+{
+    static char endless[900 + sizeof "answer fiscal 5232 - 3030 ;"];
+    unsigned char bytes[16];
+    control("fn-error 3432");
+    CHECK_OK(handle, librvk_get_last_document_journal(handle));
+    CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_TLV_LIST, bytes, sizeof bytes) <= 0);
+
+    /* the emulator's pieces are the document's printed form, no journal image */
+    CHECK(librvk_get_last_document_journal(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_STATE, NULL);
+
+    strcpy(endless, "answer fiscal 5232 - 3030 ");
+    memset(endless + strlen(endless), 'A', 900);
+    strcat(endless, ";");
+    control(endless);
+    CHECK(librvk_get_last_document_journal(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INCORRECT_DATA, NULL);
+    /* the register is still there */
+    query(handle, LIBRVK_FNDT_SHIFT);
+}
+
 /* One fiscal storage query in non-fiscal mode: its inputs, the error it ends with and one
  * integer output it reports (0: none checked). */
 struct NonFiscalCase {
@@ -257,6 +282,7 @@ int main(void)
     if (librvk_is_opened(handle) == 1) {
         receiptSizes(handle);
         recordReadings(handle);
+        lastDocumentJournal(handle);
         nonFiscalAnswers(handle);
     }
     return closeRegister(handle);
