@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fiscal_printer/receipt/item.h"
+#include "fiscal_printer/report/abstract_report.h"
 #include "fiscal_printer/receipt/item_barcode.h"
 #include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
@@ -146,6 +147,10 @@ public:
     RVK10_ORBEK50_METHOD(readUniversalCounterQuantity)
     RVK10_ORBEK50_METHOD(clearUniversalCountersCache)
     RVK10_ORBEK50_METHOD(initDevice)
+    RVK10_ORBEK50_METHOD(beginReadRecords)
+    RVK10_ORBEK50_METHOD(readNextRecord)
+    RVK10_ORBEK50_METHOD(endReadRecords)
+    RVK10_ORBEK50_METHOD(getLastDocumentJournal)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode
@@ -451,6 +456,9 @@ private:
     std::map<int, std::unique_ptr<Orbek50SimpleTransport>> m_simple;
     std::unique_ptr<Orbek50Logger> m_deviceLog;
     std::unique_ptr<Orbek50DeviceServices> m_services;
+    // The open readings of records by their identifier (orbek50_fiscal_printer_records.cpp).
+    std::map<std::wstring, std::unique_ptr<AbstractReport>> m_records;
+    unsigned m_lastRecordsId = 0;
     const KKTParameter *m_parameterTable = nullptr;
     const unsigned char *m_settingsDescription = nullptr;
     int m_requestedModel;

@@ -5,6 +5,7 @@
 
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
+#include "services/orbek50_device_services.h"
 #include "utils/bool_property.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
@@ -310,8 +311,11 @@ void Orbek50FiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Pr
     loginOperatorIfGiven(input);
     if (!typeParameter)
         throw Utils::NoRequiredParamException(LIBRVK_PARAM_RECEIPT_TYPE);
-    if (input.isExists(LIBRVK_PARAM_MODE))
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Виртуальный режим не поддерживается");
+    if (input.isExists(LIBRVK_PARAM_MODE)) {
+        // Virtual mode: only the size estimate of the receipt; the register is not asked.
+        services().receiptOpened(input, output);
+        return;
+    }
     receiptElectronically = electronicParameter && electronicParameter->asBool();
 
     if (!status.shiftOpened()) {
@@ -387,6 +391,7 @@ void Orbek50FiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Pr
     salesNoticeMarkPending = false;
     electronicPaymentInfo.clear();
     resetCachedAttrubutes();
+    services().receiptOpened(input, output);
 }
 
 void Orbek50FiscalPrinter::cancelReceipt(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)

@@ -9,6 +9,7 @@
 #include "protocol50/orbek50_fields.h"
 #include "protocol50/orbek50_fn_answer.h"
 #include "protocol50/orbek50_fn_output.h"
+#include "services/orbek50_device_services.h"
 #include "transports/orbek50_errors.h"
 #include "utils/array_property.h"
 #include "utils/time_utils.h"
@@ -183,9 +184,13 @@ void exchangeErrors(const Fields &answer, int serviceId, int serviceTextId, bool
 }
 
 void Orbek50FiscalPrinter::queryFNData(const Utils::Properties &input, Utils::Properties &output,
-                                       const Utils::Properties &)
+                                       const Utils::Properties &user)
 {
     using namespace FnState;
+    // A register in non-fiscal mode answers from its placeholder registration first; a query
+    // without such an answer goes on to the fiscal storage.
+    if (services().queryFNData(input, output, user))
+        return;
     const std::uint32_t type = requiredInput(input, LIBRVK_PARAM_FN_DATA_TYPE).asInteger();
     Orbek50FnOutput out(output);
     switch (type) {

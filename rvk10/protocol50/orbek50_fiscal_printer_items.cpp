@@ -9,6 +9,7 @@
 #include "fiscal_printer/fiscal_printer_error.h"
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
+#include "services/orbek50_device_services.h"
 #include "utils/encodings.h"
 #include "utils/fn_array_property.h"
 #include "utils/integer_property.h"
@@ -97,22 +98,24 @@ bool Orbek50FiscalPrinter::isCorrectionReceiptOpened() const
 void Orbek50FiscalPrinter::registration(const Utils::Properties &input, Utils::Properties &output,
                                         const Utils::Properties &user)
 {
-    if (input.isExists(LIBRVK_PARAM_MODE))
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Виртуальный режим не поддерживается");
-    if (!mergingOn()) {
-        immediatelyRegistration(input, output, user, false);
-    } else {
-        // Registered for the fiscal storage now; the paper gets the merged line later. The
-        // form appended last wins over one the caller gave.
-        Utils::Properties copy(input);
-        Utils::IntegerProperty electronic(LIBRVK_PARAM_REGISTRATION_POSITION_FORM, LIBRVK_RPF_ONLY_ELECTRONIC);
-        copy.push_back(&electronic);
-        immediatelyRegistration(copy, output, user, false);
-        Utils::IntegerProperty printOnly(LIBRVK_PARAM_REGISTRATION_POSITION_FORM, LIBRVK_RPF_ONLY_PRINT);
-        copy.list().back() = &printOnly;
-        const MarkingTable table = markingTable();
-        receiptItems.add(new Scripting::ReceiptItem(copy, user, &table));
+    // Virtual mode registers nothing and only counts the item in the size estimate.
+    if (!input.isExists(LIBRVK_PARAM_MODE)) {
+        if (!mergingOn()) {
+            immediatelyRegistration(input, output, user, false);
+        } else {
+            // Registered for the fiscal storage now; the paper gets the merged line later. The
+            // form appended last wins over one the caller gave.
+            Utils::Properties copy(input);
+            Utils::IntegerProperty electronic(LIBRVK_PARAM_REGISTRATION_POSITION_FORM, LIBRVK_RPF_ONLY_ELECTRONIC);
+            copy.push_back(&electronic);
+            immediatelyRegistration(copy, output, user, false);
+            Utils::IntegerProperty printOnly(LIBRVK_PARAM_REGISTRATION_POSITION_FORM, LIBRVK_RPF_ONLY_PRINT);
+            copy.list().back() = &printOnly;
+            const MarkingTable table = markingTable();
+            receiptItems.add(new Scripting::ReceiptItem(copy, user, &table));
+        }
     }
+    services().itemRegistered(input, output);
     if (input.isExists(LIBRVK_PARAM_MARKING_CODE))
         salesNoticeMarkPending = true;
 }

@@ -6,6 +6,7 @@
 
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
+#include "services/orbek50_device_services.h"
 #include "utils/cache_fields.h"
 #include "utils/encodings.h"
 #include "utils/no_required_param_exception.h"
@@ -109,15 +110,18 @@ void Orbek50FiscalPrinter::doTax(int taxType, const Utils::Number &sum)
     writeTagValue(tag, value, true);
 }
 
-void Orbek50FiscalPrinter::payment(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &user)
+void Orbek50FiscalPrinter::payment(const Utils::Properties &input, Utils::Properties &output,
+                                   const Utils::Properties &user)
 {
     if (mergingOn())
         registrationItemsFromBuffer();
     const Utils::Number sum = requiredInput(input, LIBRVK_PARAM_PAYMENT_SUM).asMoney();
     const int type = static_cast<int>(requiredInput(input, LIBRVK_PARAM_PAYMENT_TYPE).asInteger());
     if (type == LIBRVK_PT_ADD_INFO) {
-        if (input.isExists(LIBRVK_PARAM_MODE))
-            throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Виртуальный режим не поддерживается");
+        if (input.isExists(LIBRVK_PARAM_MODE)) {
+            services().paymentAdded(input, output);
+            return;
+        }
         const Utils::Property &method = requiredInput(input, LIBRVK_PARAM_ELECTRONICALLY_PAYMENT_METHOD);
         const Utils::Property &id = requiredInput(input, LIBRVK_PARAM_ELECTRONICALLY_ID);
         const Utils::Property *info = optionalInput(input, LIBRVK_PARAM_ELECTRONICALLY_ADD_INFO);
@@ -238,6 +242,8 @@ void Orbek50FiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::P
             const Json::Value count = Utils::getCacheField(cacheFileName(), "electronicReceiptsCount");
             Utils::setCacheField(cacheFileName(), "electronicReceiptsCount", count.isInt() ? count.asInt() + 1 : 1);
         }
+        if (services().nonFiscalMode() && !cacheFileName().empty())
+            Utils::setCacheField(cacheFileName(), Utils::CACHE_NON_FISCAL_MODE_IS_USED, true);
     } catch (const Utils::Exception &error) {
         if (error.code() == LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT || error.code() == LIBRVK_ERROR_MINIPOS_MODE_FR_DISABLED)
             throw;
