@@ -165,8 +165,8 @@ static void cashAndReports(void *handle)
     CHECK(run(handle, L"{\"type\": \"checkImcTime\"}") == 0 && wcsstr(answer, L"{\"fmCheckTime\":") == answer);
     CHECK(run(handle, L"{\"type\": \"checkImcWorkState\"}") == 0 && wcsstr(answer, L"{\"ecr\":{\"stage\":") == answer);
     CHECK(run(handle, L"{\"type\": \"pingIsm\", \"timeout\": 0}") == 0 && wcsstr(answer, L"{\"driverError\":{\"code\":") == answer);
-    /* Tasks built on fiscal-storage queries the protocol 5.0 driver does not serve yet: they answer
-     * its refusal (their answers are shown on the recording host). */
+    /* Tasks built on the storage's documents and records: they answer, or the storage's refusal
+     * where the emulator holds no such data (their full answers are shown on the recording host). */
     {
         static const wchar_t *storageTasks[] = {
             L"{\"type\": \"getRegistrationInfo\"}", L"{\"type\": \"getFnDocument\", \"fiscalDocumentNumber\": 1}",
@@ -176,10 +176,12 @@ static void cashAndReports(void *handle)
         for (k = 0; k < sizeof storageTasks / sizeof storageTasks[0]; ++k) {
             if (run(handle, storageTasks[k]) == 0)
                 continue;
-            /* Record reads are not served yet; the emulator's storage keeps no registration attributes. */
-            if (librvk_error_code(handle) != LIBRVK_ERROR_NOT_SUPPORTED && librvk_error_code(handle) != LIBRVK_ERROR_FN_NO_MORE_DATA) {
-                fprintf(stderr, "task %ls: error %d (%ls), expected an answer or %d\n", storageTasks[k],
-                        librvk_error_code(handle), description, LIBRVK_ERROR_NOT_SUPPORTED);
+            /* The emulator's storage keeps no registration attributes and lacks the storage's document
+             * commands: the device answers what the storage gave, never a made-up document. */
+            const int code = librvk_error_code(handle);
+            if (code != LIBRVK_ERROR_NOT_SUPPORTED && code != LIBRVK_ERROR_FN_NO_MORE_DATA && code != LIBRVK_ERROR_FN_INVALID_FORMAT) {
+                fprintf(stderr, "task %ls: error %d (%ls), expected an answer or the storage's refusal\n",
+                        storageTasks[k], code, description);
                 ++failures;
             }
             fprintf(stderr, "skipped %ls: %ls\n", storageTasks[k], description);
