@@ -131,7 +131,11 @@ TEST_F(RegisterActions, TheRegisterFormStoresCheckedRegistersOnly)
                   .value(QStringLiteral("is_mock"))
                   .toBool(),
               true);
-    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt' AND entity_uuid = ?"), {stored}), 1);
+    // Stored once and shared: one register row, and its change queued for the
+    // other terminals (the register's first answers change what is kept of it
+    // and queue a further change, which may come before this point).
+    EXPECT_EQ(count(QStringLiteral("kkt"), QStringLiteral("name = 'Касса 2'"), {}), 1);
+    EXPECT_GE(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt' AND entity_uuid = ?"), {stored}), 1);
 
     JsCallback edited;
     kkt->edit(stored, edited.function);
