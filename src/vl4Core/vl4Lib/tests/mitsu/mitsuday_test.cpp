@@ -36,17 +36,9 @@ protected:
 TEST_F(MitsuDay, ADayOfWorkReachesTheRegisterToTheKopeck)
 {
     EXPECT_EQ(action(&Kkt::Service::openKKtShift), QStringList({"false", "Смена открыта"}));
-    EXPECT_EQ(cash(Kkt::CashOperation::CashIn, 12345), QString());
-    EXPECT_EQ(action(&Kkt::Service::xReport), QStringList{"false"});
-
-    // 2 x 350.00 at 20 %, 3 x 123.45 at 10 % less 0.05, a tea without VAT:
-    // 1220.30, of which 1000.00 in cash and 220.30 by card.
-    const Receipt sale = addOrder(QStringLiteral("1"), {{1, 35000, 2}, {3, 12345, 3, 5}, {2, 15000, 1}},
-                                  {{1, 100000}, {2, 22030}});
-    EXPECT_EQ(sell(sale), QString());
-    const Receipt back = addOrder(QStringLiteral("1"), {{2, 15000, 1}}, {{1, 15000}}, Receipt::TYPE_RETURN);
-    EXPECT_EQ(failureOf(fiscal->standardSellReturn(back, sale, {})), QString());
-    EXPECT_EQ(cash(Kkt::CashOperation::CashOut, 2001), QString());
+    const DaySales day = sellTheDay();
+    const Receipt& sale = day.sale;
+    const Receipt& back = day.back;
     EXPECT_EQ(print({QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб </TEXT>"), QStringLiteral("Спасибо")}), QString());
 
     const QList<QJsonObject> stored = receipts();
