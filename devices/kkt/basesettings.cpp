@@ -1,5 +1,7 @@
 #include "devices/kkt/basesettings.h"
 
+#include "devices/makers/orbek/localpathsettings.h"
+
 #include "devices/kkt/idevice.h"
 #include "devices/shared/nativeserialport.h"
 
@@ -156,7 +158,12 @@ bool BaseSettings::validate(QList<IDevice*> devices)
 QJsonObject BaseSettings::toJson()
 {
     m_orbek.stopMacAddressScan();
-    return QJsonObject::fromVariantHash(root().values());
+    const QJsonObject settings = QJsonObject::fromVariantHash(root().values());
+    // What this terminal's screen writes of the first maker's paths and
+    // servers may reach its library; the same keys from another terminal may not.
+    if (settings.value(QStringLiteral("type")).toString() == QLatin1String("orbek"))
+        Orbek::LocalPathSettings::remember(settings);
+    return settings;
 }
 
 void BaseSettings::stopUpdater()

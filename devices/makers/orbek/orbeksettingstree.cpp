@@ -16,7 +16,7 @@ using KktPrintingShared::Extended;
 
 namespace {
 
-const QString defaultAddress = QStringLiteral("192.168.0.100");
+const QString orbekDefaultAddress = QStringLiteral("192.168.0.100");
 const QString macKey = QStringLiteral("MACAddress");
 
 } // namespace
@@ -25,7 +25,7 @@ OrbekSettingsTree::OrbekSettingsTree() : FamilySettingsTree(QStringLiteral("ComF
 {
     m_defaults = {
         {QStringLiteral("Port"), QStringLiteral("TCP/IP")},
-        {QStringLiteral("IPAddress"), defaultAddress},
+        {QStringLiteral("IPAddress"), orbekDefaultAddress},
         {QStringLiteral("IPPort"), QStringLiteral("5555")},
         {QStringLiteral("const_connection"), true},
         {QStringLiteral("AutoDisableBluetooth"), false},
@@ -50,7 +50,7 @@ void OrbekSettingsTree::build()
 
     AMenuItem& port = menu.addItem(QObject::tr("Интерфейс"), QStringLiteral("TCP/IP"), QStringLiteral("Port"), 2, Basic, true);
     AMenu& tcp = port.addOption(QStringLiteral("TCP/IP"), 2);
-    tcp.addItem(QObject::tr("IP адрес"), defaultAddress, QStringLiteral("IPAddress"), {}, Basic, true);
+    tcp.addItem(QObject::tr("IP адрес"), orbekDefaultAddress, QStringLiteral("IPAddress"), {}, Basic, true);
     tcp.addItem(QObject::tr("IP порт"), QStringLiteral("5555"), QStringLiteral("IPPort"), {}, Extended, true);
     tcp.addItem(QObject::tr("Постоянное подключение"), true, QStringLiteral("const_connection"), {}, Basic, true);
     AMenu& bluetooth = port.addOption(QStringLiteral("Bluetooth"), 3);

@@ -5,15 +5,38 @@
 namespace Kkt {
 
 // One handle of the first driver library (rvk10), held for the life of its
-// owner, and the library's version text. Without the library in the build
-// the handle is empty and the version reads "не подключена".
+// owner: created with the object, closed (when open) and destroyed with it.
+// The library takes one call at a time per handle, except close(), which
+// may come from another thread to end a call that waits on the register.
+// Without the library in the build the handle is empty, every call fails
+// and the version reads "не подключена".
 class Rvk10Handle
 {
 public:
+    // What one JSON task gave: the library's result (0 success), its answer
+    // text (empty on a failure) and the error the handle then holds.
+    struct JsonResult
+    {
+        QString answer;
+        int errorCode = 0;
+        QString error;
+    };
+
     Rvk10Handle();
     ~Rvk10Handle();
     Rvk10Handle(const Rvk10Handle&) = delete;
     Rvk10Handle& operator=(const Rvk10Handle&) = delete;
+
+    // Hands the settings (a JSON text) to the library; false when it refused them.
+    bool setSettings(const QString& settingsJson);
+    void open();
+    void close();
+    bool isOpened() const;
+    // Runs one JSON task; the error code and text are read after it,
+    // whatever its outcome.
+    JsonResult processJson(const QString& task);
+    int errorCode() const;
+    QString errorDescription() const;
 
     static QString version();
 

@@ -2,26 +2,73 @@
 
 #include "devices/kkt/itaskjsonbuilder.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QMap>
+#include <QString>
+
+namespace Kkt {
+class BaseSellTask;
+class PrintTask;
+struct SellTaskItem;
+struct SellTaskAttribute;
+} // namespace Kkt
+namespace Printing {
+struct DocElement;
+struct DocTableRow;
+} // namespace Printing
+
 namespace Orbek {
 
-// The first maker's converter: the service's tasks as the first maker's JSON
-// tasks, their "type" taken from the vocabulary of kkt-task-bodies.tsv (the
-// one the fiscal register service checks a task sent unchanged against).
-// A receipt: "type" by its operation, "operator", "taxationType",
-// "electronically", "items" (positions with "price", "quantity" and
-// "amount" in currency units; an additional attribute as an entry of its
-// own), "payments" ({"type": "0" cash | "1", "sum"}) and "total". Shifts
-// and the X report carry "operator" ({"name", "vatin"}); cash in and out
-// "cashSum"; the clock "dateTime"; a custom task is its body. A task
-// without a conversion (a print task) gives an empty object.
+// The first maker's converter: the service's tasks as the JSON tasks of the
+// first driver library. Shifts and the X report carry "operator" ({"name",
+// "vatin"}), cash in and out "cashSum", the clock "dateTime"; a non-fiscal
+// document its print items (or one picture); a receipt its kind, taxation,
+// positions (with marking and industry data), additional attributes, extra
+// lines before and after, payments and total; the marking-code steps their
+// requests; a custom task is its body. Money goes as currency units with
+// two decimals. A task without a JSON form gives an empty object. Reads
+// tasks and constant tables only; usable from any thread.
 class TaskJsonBuilder : public Kkt::ITaskJsonBuilder
 {
 public:
-    QJsonObject build(const QSharedPointer<Kkt::ITask>& task, int lineWidthPx) const override;
+    TaskJsonBuilder();
 
-    // The JSON task type of a task type code (and receipt operation); empty
-    // when the vocabulary has none.
+    QJsonObject build(const QSharedPointer<Kkt::ITask>& task, int lineWidthPx = 0) const override;
+
+    QJsonObject openShift(const QString& operatorName, const QString& operatorVatin) const;
+    QJsonObject closeShift(const QString& operatorName, const QString& operatorVatin) const;
+    QJsonObject reportX(const QString& operatorName, const QString& operatorVatin) const;
+    QJsonObject cashIn(int amount, const QString& operatorName, const QString& operatorVatin) const;
+    QJsonObject cashOut(int amount, const QString& operatorName, const QString& operatorVatin) const;
+    QJsonObject setDateTime(const QDateTime& at) const;
+    QJsonObject openCashDrawer() const;
+    QJsonObject nonFiscal(const Kkt::PrintTask& task) const;
+    QJsonObject receipt(const Kkt::BaseSellTask& task) const;
+    QJsonObject position(const Kkt::SellTaskItem& item, int receiptKind) const;
+    QJsonObject additionalAttribute(const Kkt::SellTaskAttribute& item) const;
+    QJsonObject beginMarkingCodeValidation(const QByteArray& code, int plannedStatus) const;
+    QJsonObject getMarkingCodeValidationStatus() const;
+    QJsonObject acceptMarkingCode() const;
+    QJsonObject declineMarkingCode() const;
+    QJsonObject clearMarkingCodeValidationResult() const;
+    QJsonObject cancelMarkingCodeValidation() const;
+    QJsonArray printItems(const QList<Printing::DocElement*>& elements) const;
+
+    // The receipt kind of a sell task: 0 sale, 1 purchase, 2 sale return,
+    // 3 purchase return, 4 to 7 their corrections.
+    static int receiptKind(const Kkt::BaseSellTask& task);
+    // The JSON task type of a task type code (and receipt operation) in the
+    // vocabulary the task journal records; empty when it has none.
     static QString typeOf(int taskType, int operation = -1);
+
+private:
+    QString name(const QString& vocabulary, const QString& key, const QString& fallback = {}) const;
+    QJsonObject withOperator(const QString& type, const QString& operatorName, const QString& operatorVatin) const;
+    void tableRowItems(QJsonArray& items, const Printing::DocTableRow& row, int depth) const;
+
+    QMap<QString, QMap<QString, QString>> m_names;
 };
 
 } // namespace Orbek

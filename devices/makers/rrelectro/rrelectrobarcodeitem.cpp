@@ -1,6 +1,6 @@
 #include "devices/makers/rrelectro/rrelectrobarcodeitem.h"
 
-#include "devices/makers/rrelectro/rrelectroalignment.h"
+#include "devices/shared/printpixels.h"
 
 namespace RRElectro {
 
@@ -11,7 +11,7 @@ QJsonObject BarcodeItem::toJson() const
         {QStringLiteral("barcode"), QString::fromUtf8(m_data)},
         {QStringLiteral("barcodeType"), m_type},
         {QStringLiteral("height"), m_height},
-        {QStringLiteral("alignment"), alignmentName(m_alignment)},
+        {QStringLiteral("alignment"), KktPrintingShared::alignmentName(m_alignment)},
         {QStringLiteral("scale"), 1},
         {QStringLiteral("printText"), false},
     };

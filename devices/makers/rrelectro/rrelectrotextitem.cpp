@@ -1,6 +1,6 @@
 #include "devices/makers/rrelectro/rrelectrotextitem.h"
 
-#include "devices/makers/rrelectro/rrelectroalignment.h"
+#include "devices/shared/printpixels.h"
 #include "devices/printing/documents/doctext.h"
 
 namespace RRElectro {
@@ -20,7 +20,7 @@ QJsonObject TextItem::toJson() const
         {QStringLiteral("type"), QStringLiteral("text")},
         {QStringLiteral("text"), m_text},
         {QStringLiteral("wrap"), m_wrap >= 0 && m_wrap <= 2 ? QString::fromLatin1(wraps[m_wrap]) : QString()},
-        {QStringLiteral("alignment"), alignmentName(m_alignment)},
+        {QStringLiteral("alignment"), KktPrintingShared::alignmentName(m_alignment)},
         {QStringLiteral("doubleWidth"), m_doubleWidth},
         {QStringLiteral("doubleHeight"), m_doubleHeight},
     };

@@ -91,7 +91,8 @@ TEST_F(RegisterList, BuildsTheDriverOfTheTypeAndTheMockOnlyInMockMode)
 {
     // "orbek" with "is_mock": the mock register only while the terminal's own
     // mock mode is on; the synchronised flag alone never makes one.
-    EXPECT_EQ(list.createDevice(registerSettings(QStringLiteral("orbek"), QStringLiteral("A"))), nullptr);
+    std::unique_ptr<IDevice> real(list.createDevice(registerSettings(QStringLiteral("orbek"), QStringLiteral("A"))));
+    EXPECT_EQ(dynamic_cast<Mock::KktDevice*>(real.get()), nullptr);
     list.setMockMode(true);
     std::unique_ptr<IDevice> mock(list.createDevice(registerSettings(QStringLiteral("orbek"), QStringLiteral("A"))));
     ASSERT_NE(dynamic_cast<Mock::KktDevice*>(mock.get()), nullptr);

@@ -252,6 +252,8 @@ TEST(MockRegisterOwnConverter, AnnouncesEachTaskInTheFirstMakersForm)
         QStringList keys; // sorted
     };
     const QStringList signed_{QStringLiteral("operator"), QStringLiteral("type")};
+    const QStringList receiptKeys{"electronically", "items", "operator", "payments", "postItems", "preItems",
+                                  "taxationType", "total", "type", "validateMarkingCodes"};
     const QList<Case> cases{
         {QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString()), "openShift", signed_},
         {QSharedPointer<Kkt::CloseShiftTask>::create(QStringLiteral("Иванов"), QString()), "closeShift", signed_},
@@ -261,8 +263,8 @@ TEST(MockRegisterOwnConverter, AnnouncesEachTaskInTheFirstMakersForm)
         {QSharedPointer<Kkt::CashOutTask>::create(500, QStringLiteral("Иванов"), QString()), "cashOut",
          {"cashSum", "operator", "type"}},
         {QSharedPointer<Kkt::SyncDataTimeTask>::create(), "setDateTime", {"dateTime", "type"}},
-        {sale, "sell", {"electronically", "items", "operator", "payments", "taxationType", "total", "type"}},
-        {refund, "sellReturn", {"electronically", "items", "operator", "payments", "taxationType", "total", "type"}},
+        {sale, "sell", receiptKeys},
+        {refund, "sellReturn", receiptKeys},
         {QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{{"type", "getShiftStatus"}}), "getShiftStatus",
          {"type"}},
     };

@@ -1,0 +1,124 @@
+#include "devices/makers/orbek/orbekkkt_driver.h"
+
+#include "devices/kkt/kktexception.h"
+#include "devices/makers/orbek/rvk10handle.h"
+#include "devices/shared/failedfuture.h"
+#include "devices/shared/surepromise.h"
+#include "devices/shared/whenfinished.h"
+
+#include <QJsonDocument>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The library's calls wait on their registers (up to their time-outs): they
+// run on threads of their own, so that a slow register never holds a thread
+// of the program's pool. One call at a time per register (the busy flag), a
+// thread for each register that has one. Never destroyed: a call may still
+// run when the program ends.
+QThreadPool* registerCalls()
+{
+    static QThreadPool* const pool = [] {
+        auto* calls = new QThreadPool;
+        calls->setMaxThreadCount(64);
+        calls->setExpiryTimeout(60000);
+        return calls;
+    }();
+    return pool;
+}
+
+QString refusalText(const char* text)
+{
+    return OrbekKkt_Driver::tr(text);
+}
+
+} // namespace
+
+OrbekKkt_Driver::OrbekKkt_Driver(QObject* parent)
+    : AbstractOrbekKktDriver(parent), m_handle(std::make_shared<Kkt::Rvk10Handle>())
+{
+}
+
+OrbekKkt_Driver::~OrbekKkt_Driver()
+{
+    // A call in flight keeps the handle alive; closing it ends the call's
+    // wait on the register, and the last holder destroys the handle.
+    if (isBusy())
+        m_handle->close();
+}
+
+bool OrbekKkt_Driver::setSettings(const QJsonObject& settings)
+{
+    if (isBusy()) {
+        emit error(refusalText("изменение настроек отменено, ККТ занят"));
+        return false;
+    }
+    return m_handle->setSettings(QString::fromUtf8(QJsonDocument(settings).toJson()));
+}
+
+void OrbekKkt_Driver::orbekConnect()
+{
+    runConnection(true, "подключение отменено, ККТ занят");
+}
+
+void OrbekKkt_Driver::orbekDisconnect()
+{
+    runConnection(false, "отключение отменено, ККТ занят");
+}
+
+void OrbekKkt_Driver::runConnection(bool open, const char* refusal)
+{
+    if (!acquireBusy()) {
+        emit error(refusalText(refusal));
+        return;
+    }
+    emit busyChanged(true);
+    const std::shared_ptr<Kkt::Rvk10Handle> handle = m_handle;
+    // The state after the call, and the library's reason when it did not open.
+    const QFuture<QPair<bool, QString>> call = QtConcurrent::run(registerCalls(), [handle, open] {
+        if (open)
+            handle->open();
+        else
+            handle->close();
+        const bool opened = handle->isOpened();
+        return qMakePair(opened, open && !opened ? handle->errorDescription() : QString());
+    });
+    KktPrintingShared::whenFinished(call, this, [this](const KktPrintingShared::Settled<QPair<bool, QString>>& state) {
+        releaseBusy();
+        emit busyChanged(false);
+        const bool connected = state.value && state.value->first;
+        m_connected.store(connected);
+        if (state.value && !state.value->second.isEmpty())
+            emit error(state.value->second);
+        emit connectStateChanged(connected);
+    });
+}
+
+QFuture<AbstractOrbekKktDriver::OrbekAnswer> OrbekKkt_Driver::execTask(const QString& task)
+{
+    if (!acquireBusy()) {
+        emit error(refusalText("выполнение задачи отменено, ККТ занят"));
+        return KktPrintingShared::failedFuture<OrbekAnswer>(KktException(RefusedCode));
+    }
+    emit busyChanged(true);
+    const std::shared_ptr<Kkt::Rvk10Handle> handle = m_handle;
+    const QFuture<Kkt::Rvk10Handle::JsonResult> call =
+        QtConcurrent::run(registerCalls(), [handle, task] { return handle->processJson(task); });
+    // What the caller gets when this driver goes before the answer came.
+    auto promise = std::make_shared<KktPrintingShared::SurePromise<OrbekAnswer>>(
+        OrbekAnswer{QString(), NoAnswerCode, tr("Задание не выполнено: драйвер ККТ остановлен")});
+    const QFuture<OrbekAnswer> result = promise->future();
+    KktPrintingShared::whenFinished(call, this, [this, promise](const KktPrintingShared::Settled<Kkt::Rvk10Handle::JsonResult>& done) {
+        // The error of the task was read on the call's thread, before the
+        // busy flag goes: no other call can come between.
+        releaseBusy();
+        emit busyChanged(false);
+        if (!done.value) {
+            promise->finish({QString(), NoAnswerCode, tr("Вызов драйвера ККТ завершился ошибкой")});
+            return;
+        }
+        promise->finish({done.value->answer, done.value->errorCode, done.value->error});
+    });
+    return result;
+}

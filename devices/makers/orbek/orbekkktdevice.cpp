@@ -1,0 +1,396 @@
+#include "devices/makers/orbek/orbekkktdevice.h"
+
+#include "devices/kkt/kktexception.h"
+#include "devices/kkt/ofddiagnostics.h"
+#include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/markingaccepttask.h"
+#include "devices/kkt/tasks/markingchecktask.h"
+#include "devices/makers/orbek/localpathsettings.h"
+#include "devices/makers/orbek/orbekkkt_driver.h"
+#include "devices/shared/whenfinished.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QTimer>
+#include <QUuid>
+
+namespace Orbek {
+
+namespace {
+
+QString stepUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QJsonDocument documentOf(const AbstractOrbekKktDriver::OrbekAnswer& answer)
+{
+    return QJsonDocument::fromJson(answer.answer.toUtf8());
+}
+
+QString compact(const QJsonObject& task)
+{
+    return QString::fromUtf8(QJsonDocument(task).toJson(QJsonDocument::Compact));
+}
+
+// A date-time text of the library (ISO 8601, milliseconds optional) in Unix
+// seconds; 0 when missing or unreadable.
+qint64 secondsOf(const QJsonValue& value)
+{
+    const QDateTime at = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return at.isValid() ? at.toSecsSinceEpoch() : 0;
+}
+
+const char* const notReadyText = "ККТ не готов, возможно не заданы настройки";
+
+} // namespace
+
+KktDevice::KktDevice(const QJsonObject& settings, QObject* parent) : KktDevice(settings, nullptr, parent) {}
+
+KktDevice::KktDevice(const QJsonObject& settings, AbstractOrbekKktDriver* driver, QObject* parent)
+    : Kkt::IDevice(settings, 0, parent)
+{
+    const auto serviceTask = [](const char* type) {
+        return QSharedPointer<Kkt::ITask>(QSharedPointer<Kkt::CustomTask>::create(
+            QString::fromLatin1(type), QJsonObject{{QStringLiteral("type"), QLatin1String(type)}}));
+    };
+    m_deviceInfoTask = serviceTask("getDeviceInfo");
+    m_deviceStatusTask = serviceTask("getDeviceStatus");
+    m_fnInfoTask = serviceTask("getFnInfo");
+    m_ofdExchangeStatusTask = serviceTask("ofdExchangeStatus");
+    m_registrationInfoTask = serviceTask("getRegistrationInfo");
+
+    if (driver) {
+        driver->setParent(this);
+        m_driver = driver;
+    } else {
+        auto* own = new OrbekKkt_Driver(this);
+        QStringList dropped;
+        const QJsonObject librarySettings = LocalPathSettings::filter(settings, &dropped);
+        if (!dropped.isEmpty())
+            qWarning().noquote() << "[KKT][ORBEK] op=settings dropped=" + dropped.join(QLatin1Char(','))
+                                 << "(not written on this terminal)";
+        own->setSettings(librarySettings);
+        m_driver = own;
+    }
+    setUp(settings);
+}
+
+void KktDevice::setUp(const QJsonObject& settings)
+{
+    const QJsonValue port = settings.value(QStringLiteral("Port"));
+    m_port = port.isDouble() ? port.toInt(-1) : -1;
+    const QJsonValue constant = settings.value(QStringLiteral("const_connection"));
+    setConstConnection(constant.isBool() ? constant.toBool() : true);
+
+    connect(m_driver, &AbstractOrbekKktDriver::connectStateChanged, this, &KktDevice::orbekKKTConnected);
+    connect(m_driver, &AbstractOrbekKktDriver::error, this, &KktDevice::error);
+
+    addServiceHandler(m_deviceInfoTask, [this](const QJsonDocument& answer) { onDeviceInfo(answer); });
+    addServiceHandler(m_deviceStatusTask, [this](const QJsonDocument& answer) { onDeviceStatus(answer); });
+    addServiceHandler(m_fnInfoTask, [this](const QJsonDocument& answer) { onFnInfo(answer); });
+    addServiceHandler(m_ofdExchangeStatusTask, [this](const QJsonDocument& answer) { onOfdExchangeStatus(answer); });
+    addServiceHandler(m_registrationInfoTask, [this](const QJsonDocument& answer) { onRegistrationInfo(answer); });
+}
+
+QSharedPointer<Kkt::ITask> KktDevice::statusTask()
+{
+    return m_deviceStatusTask;
+}
+
+QList<QSharedPointer<Kkt::ITask>> KktDevice::serviceTasks()
+{
+    return {m_deviceInfoTask, m_deviceStatusTask, m_fnInfoTask, m_ofdExchangeStatusTask, m_registrationInfoTask};
+}
+
+bool KktDevice::isShared() const
+{
+    return !constConnection() && m_port == 2;
+}
+
+// -- connection
+
+QFuture<bool> KktDevice::kktConnect()
+{
+    if (!m_driver) {
+        const QString text = tr(notReadyText);
+        emit error(text);
+        qCritical().noquote() << Q_FUNC_INFO << text;
+        return QtFuture::makeReadyFuture(false);
+    }
+    if (m_driver->isConnected())
+        return QtFuture::makeReadyFuture(true);
+    // A connection already under way answers this caller too.
+    if (m_pendingConnection)
+        return m_pendingConnection->future();
+    m_pendingConnection = std::make_shared<KktPrintingShared::SurePromise<bool>>(false);
+    const QFuture<bool> result = m_pendingConnection->future();
+    m_driver->orbekConnect();
+    return result;
+}
+
+QFuture<bool> KktDevice::kktDisconnect()
+{
+    if (!m_driver) {
+        emit error(tr(notReadyText));
+        qCritical().noquote() << Q_FUNC_INFO << "KKT не готов, возможно не заданы настройки";
+        return QtFuture::makeReadyFuture(false);
+    }
+    if (!m_driver->isConnected())
+        return QtFuture::makeReadyFuture(false);
+    if (m_pendingConnection)
+        return m_pendingConnection->future();
+    m_pendingConnection = std::make_shared<KktPrintingShared::SurePromise<bool>>(m_driver->isConnected());
+    const QFuture<bool> result = m_pendingConnection->future();
+    m_driver->orbekDisconnect();
+    return result;
+}
+
+void KktDevice::orbekKKTConnected(bool connected)
+{
+    setKktConnected(connected);
+    if (const auto pending = std::exchange(m_pendingConnection, nullptr))
+        pending->finish(connected);
+}
+
+// -- task execution
+
+QByteArray KktDevice::logText(const QJsonObject& task)
+{
+    QJsonObject shown = task;
+    if (shown.contains(QStringLiteral("clientInfo"))) {
+        QJsonObject client = shown.value(QStringLiteral("clientInfo")).toObject();
+        for (auto it = client.begin(); it != client.end(); ++it)
+            it.value() = QStringLiteral("***");
+        shown.insert(QStringLiteral("clientInfo"), client);
+    }
+    return QJsonDocument(shown).toJson(QJsonDocument::Compact).left(1024);
+}
+
+void KktDevice::runStep(const QJsonObject& task, bool announce, const QString& stepName, Then then)
+{
+    const QString uuid = stepUuid();
+    if (announce)
+        emit taskStartExecute(uuid, stepName, QJsonDocument(task));
+    if (!m_driver) {
+        const Answer gone{QString(), AbstractOrbekKktDriver::NoAnswerCode, tr(notReadyText)};
+        if (announce)
+            emit taskEndExecute(uuid, {}, gone.errorCode, gone.error);
+        then(gone);
+        return;
+    }
+    const QFuture<Answer> call = m_driver->execTask(compact(task));
+    KktPrintingShared::whenFinished(call, this, [this, uuid, announce, then = std::move(then)](
+                                                    const KktPrintingShared::Settled<Answer>& settled) {
+        Answer answer;
+        if (settled.value) {
+            answer = *settled.value;
+        } else {
+            // Refused (another operation was in flight) or failed in the
+            // program: still an answer the task's caller sees.
+            answer.errorCode = AbstractOrbekKktDriver::NoAnswerCode;
+            answer.error = tr("Задание не выполнено драйвером ККТ");
+            try {
+                if (settled.error)
+                    std::rethrow_exception(settled.error);
+            } catch (const KktException& refused) {
+                answer.errorCode = refused.code();
+                answer.error = refused.code() == AbstractOrbekKktDriver::RefusedCode
+                    ? OrbekKkt_Driver::tr("выполнение задачи отменено, ККТ занят")
+                    : refused.message();
+            } catch (...) {
+            }
+        }
+        if (announce)
+            emit taskEndExecute(uuid, documentOf(answer), answer.errorCode, answer.errorCode == 0 ? QString() : answer.error);
+        then(answer);
+    });
+}
+
+void KktDevice::finish(const QSharedPointer<Kkt::ITask>& task, const Answer& answer)
+{
+    // The library's description of success ("no errors") is no error text.
+    emit _taskExecuted(task, documentOf(answer), answer.errorCode, answer.errorCode == 0 ? QString() : answer.error);
+    setBusy(false);
+}
+
+void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
+{
+    setBusy(true);
+    if (task->type == Kkt::MarkingCheck) {
+        executeCheck(task);
+        return;
+    }
+    if (task->type == Kkt::MarkingAccept) {
+        const auto& accept = static_cast<const Kkt::MarkingAcceptTask&>(*task);
+        QList<QByteArray> codes;
+        for (const QByteArray& code : accept.codes) {
+            if (!code.isEmpty())
+                codes.append(code);
+        }
+        if (codes.isEmpty()) {
+            // Nothing to accept is an answer of its own, never a silent success.
+            finish(task, {QString(), NoCodesCode, tr("Нет кодов маркировки для приёма")});
+            return;
+        }
+        acceptCodes(task, codes, accept.itemEstimatedStatus, nullptr);
+        return;
+    }
+    const QJsonObject json = m_builder.build(task);
+    qDebug() << "[KKT][ORBEK]" << " op=task json=" << logText(json);
+    runStep(json, task->journaled, task->name(), [this, task](const Answer& answer) { finish(task, answer); });
+}
+
+void KktDevice::afterPause(std::function<void()> next)
+{
+    QTimer::singleShot(m_statusPollIntervalMs, this, std::move(next));
+}
+
+void KktDevice::executeCheck(const QSharedPointer<Kkt::ITask>& task)
+{
+    const QJsonObject begin = m_builder.build(task);
+    qDebug() << "[KKT][ORBEK]" << " op=task json=" << logText(begin);
+    runStep(begin, true, QStringLiteral("BeginMarkingCodeValidation"), [this, task](const Answer&) {
+        afterPause([this, task] {
+            pollStatus(0, [this, task](const Answer& status) {
+                // The code is declined whatever the check said, so that
+                // nothing of it stays with the register; the answer is the
+                // status.
+                runStep(m_builder.declineMarkingCode(), true, QStringLiteral("DeclineMarkingCode"),
+                        [this, task, status](const Answer&) { finish(task, status); });
+            });
+        });
+    });
+}
+
+void KktDevice::acceptCodes(const QSharedPointer<Kkt::ITask>& task, QList<QByteArray> codes, int plannedStatus,
+                            std::shared_ptr<Answer> firstFailure)
+{
+    const QByteArray code = codes.takeFirst();
+    runStep(m_builder.beginMarkingCodeValidation(code, plannedStatus), true, QStringLiteral("BeginMarkingCodeValidation"),
+            [this, task, codes, plannedStatus, firstFailure](const Answer&) {
+                afterPause([this, task, codes, plannedStatus, firstFailure] {
+                    pollStatus(0, [this, task, codes, plannedStatus, firstFailure](const Answer&) {
+                        runStep(m_builder.acceptMarkingCode(), true, QStringLiteral("AcceptMarkingCode"),
+                                [this, task, codes, plannedStatus, firstFailure](const Answer& accepted) {
+                                    std::shared_ptr<Answer> failure = firstFailure;
+                                    if (!failure && accepted.errorCode != 0)
+                                        failure = std::make_shared<Answer>(accepted);
+                                    if (!codes.isEmpty()) {
+                                        acceptCodes(task, codes, plannedStatus, failure);
+                                        return;
+                                    }
+                                    // A code that was not accepted is the
+                                    // outcome, even when a later one was.
+                                    finish(task, failure ? *failure : accepted);
+                                });
+                    });
+                });
+            });
+}
+
+void KktDevice::pollStatus(int attempt, Then done)
+{
+    const QJsonObject request = m_builder.getMarkingCodeValidationStatus();
+    qDebug() << "[KKT][ORBEK]" << " op=task json=" << logText(request);
+    runStep(request, true, QStringLiteral("GetMarkingCodeValidationStatus"),
+            [this, attempt, done = std::move(done)](const Answer& status) {
+                const QJsonValue ready = documentOf(status).object().value(QStringLiteral("ready"));
+                if ((ready.isBool() && ready.toBool()) || attempt >= m_statusPollLimit - 1) {
+                    done(status);
+                    return;
+                }
+                afterPause([this, attempt, done] { pollStatus(attempt + 1, done); });
+            });
+}
+
+// -- service answers
+
+QFuture<QJsonObject> KktDevice::ofdDiagnostics()
+{
+    return addTask(m_ofdExchangeStatusTask, false).then(
+        [](const Kkt::IDevice::PromiseAnswer& answer) { return Kkt::ofdDiagnosticsOf(answer.answer.object()); });
+}
+
+void KktDevice::onDeviceInfo(const QJsonDocument& answer)
+{
+    const QJsonObject device = answer.object().value(QStringLiteral("deviceInfo")).toObject();
+    Kkt::DeviceInfo& info = mutableInfo();
+    info.modelCode = device.value(QStringLiteral("model")).toInt();
+    row().deviceModel = device.value(QStringLiteral("modelName")).toString();
+    const QString serial = device.value(QStringLiteral("serial")).toString();
+    const QString previous = std::exchange(row().serialNumber, serial);
+    if (!previous.isEmpty() && previous != serial)
+        emit serialNumberActuallyChanged(previous, serial);
+    row().configurationVersion = device.value(QStringLiteral("configurationVersion")).toString();
+    row().ffdVersion = device.value(QStringLiteral("ffdVersion")).toString();
+    info.fnFfdVersion = device.value(QStringLiteral("fnFfdVersion")).toString();
+    info.firmwareVersion = device.value(QStringLiteral("firmwareVersion")).toString();
+    info.receiptLineLength = device.value(QStringLiteral("receiptLineLength")).toInt();
+    info.receiptLineLengthPix = device.value(QStringLiteral("receiptLineLengthPix")).toInt();
+    emit changed(false);
+}
+
+void KktDevice::onDeviceStatus(const QJsonDocument& answer)
+{
+    const QJsonObject status = answer.object().value(QStringLiteral("deviceStatus")).toObject();
+    Kkt::DeviceInfo& info = mutableInfo();
+    info.shiftStateName = status.value(QStringLiteral("shift")).toString();
+    info.deviceDateTime = QDateTime::fromString(status.value(QStringLiteral("currentDateTime")).toString(), Qt::ISODateWithMs);
+    const qint64 registerSeconds = info.deviceDateTime.isValid() ? info.deviceDateTime.toSecsSinceEpoch() : 0;
+    if (qAbs(QDateTime::currentSecsSinceEpoch() - registerSeconds) > 300)
+        emit dateTimeIsError(info.deviceDateTime);
+    emit changed(false);
+}
+
+void KktDevice::onFnInfo(const QJsonDocument& answer)
+{
+    const QJsonObject fn = answer.object().value(QStringLiteral("fnInfo")).toObject();
+    const QJsonObject warnings = fn.value(QStringLiteral("warnings")).toObject();
+    Kkt::DeviceInfo& info = mutableInfo();
+    row().fnNumber = fn.value(QStringLiteral("serial")).toString();
+    info.fnModel = fn.value(QStringLiteral("execution")).toString();
+    info.fnContainsKeysUpdaterServerUri = fn.value(QStringLiteral("containsKeysUpdaterServerUri")).toBool();
+    info.fnLivePhase = fn.value(QStringLiteral("livePhase")).toString();
+    info.fnNumberOfRegistrations = fn.value(QStringLiteral("numberOfRegistrations")).toInt();
+    info.fnRegistrationsRemaining = fn.value(QStringLiteral("registrationsRemaining")).toInt();
+    row().fnValidityDate = secondsOf(fn.value(QStringLiteral("validityDate")));
+    row().fnVersion = fn.value(QStringLiteral("version")).toString();
+    info.fnCriticalError = warnings.value(QStringLiteral("criticalError")).toBool();
+    info.fnMemoryOverflow = warnings.value(QStringLiteral("memoryOverflow")).toBool();
+    info.fnNeedReplacement = warnings.value(QStringLiteral("needReplacement")).toBool();
+    info.fnOfdTimeout = warnings.value(QStringLiteral("ofdTimeout")).toBool();
+    info.fnResourceExhausted = warnings.value(QStringLiteral("resourceExhausted")).toBool();
+    emit changed(false);
+}
+
+void KktDevice::onOfdExchangeStatus(const QJsonDocument& answer)
+{
+    const QJsonObject status = answer.object().value(QStringLiteral("status")).toObject();
+    const QJsonObject errors = answer.object().value(QStringLiteral("errors")).toObject();
+    const auto description = [&errors](const char* group) {
+        return errors.value(QLatin1String(group)).toObject().value(QStringLiteral("description")).toString();
+    };
+    row().lastSuccessConnectionAt = secondsOf(errors.value(QStringLiteral("lastSuccessConnectionDateTime")));
+    row().notSentFirstDocNumber = status.value(QStringLiteral("notSentFirstDocNumber")).toInteger();
+    row().notSentCount = status.value(QStringLiteral("notSentCount")).toInteger();
+    row().networkError = description("network");
+    row().ofdError = description("ofd");
+    row().fnError = description("fn");
+    emit changed(false);
+}
+
+void KktDevice::onRegistrationInfo(const QJsonDocument& answer)
+{
+    const QJsonObject root = answer.object();
+    const QJsonObject organization = root.value(QStringLiteral("organization")).toObject();
+    row().registrationNumber = root.value(QStringLiteral("device")).toObject().value(QStringLiteral("registrationNumber")).toString();
+    row().ofdName = root.value(QStringLiteral("ofd")).toObject().value(QStringLiteral("name")).toString();
+    row().organizationName = organization.value(QStringLiteral("name")).toString();
+    row().organizationInn = organization.value(QStringLiteral("vatin")).toString();
+    row().organizationAddress = organization.value(QStringLiteral("address")).toString();
+    row().taxationTypes = organization.value(QStringLiteral("taxationTypes")).toArray();
+    emit changed(false);
+}
+
+} // namespace Orbek

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "devices/kkt/idevice.h"
+#include "devices/makers/orbek/abstractorbekkktdriver.h"
+#include "devices/makers/orbek/taskjsonbuilder.h"
+#include "devices/shared/surepromise.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace Orbek {
+
+// An Orbek register (device family 0, type "orbek"), driven through the
+// first driver library with JSON tasks over one library handle
+// (OrbekKkt_Driver). The settings ("kkt" row data) go to the library whole,
+// but for the paths and servers of LocalPathSettings that this terminal did
+// not write; the device itself reads "Port" (2 TCP/IP makes a register shared
+// unless "const_connection") and "const_connection" (default true).
+//
+// Every task is one JSON task, announced with the device's start and end
+// signals when it is journaled; a marking-code check is a validation, status
+// polls until the register is ready (at most statusPollLimit, each after
+// statusPollInterval) and a decline, and its answer is the last status; an
+// acceptance runs validation, polls and acceptance per code, and its answer is
+// the last acceptance, or the first failed one. Every task is answered once,
+// also when the driver refuses it or fails. Five service tasks fill the
+// device information. The driver's outcomes are taken on the device's thread,
+// and the pauses between status polls are timers, never sleeps.
+class KktDevice : public Kkt::IDevice
+{
+    Q_OBJECT
+public:
+    using Answer = AbstractOrbekKktDriver::OrbekAnswer;
+    // What an acceptance without a code to accept answers.
+    static constexpr int NoCodesCode = -12;
+
+    explicit KktDevice(const QJsonObject& settings, QObject* parent = nullptr);
+    // With a driver of the caller's (tests); the device becomes its parent.
+    KktDevice(const QJsonObject& settings, AbstractOrbekKktDriver* driver, QObject* parent = nullptr);
+
+    QSharedPointer<Kkt::ITask> statusTask() override;
+    bool isShared() const override;
+    QFuture<QJsonObject> ofdDiagnostics() override;
+    QFuture<bool> kktConnect() override;
+    QFuture<bool> kktDisconnect() override;
+    void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
+    QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
+
+    AbstractOrbekKktDriver* driver() const { return m_driver; }
+    const TaskJsonBuilder& builder() const { return m_builder; }
+    int port() const { return m_port; }
+    void setStatusPollLimit(int count) { m_statusPollLimit = count; }
+    void setStatusPollInterval(int ms) { m_statusPollIntervalMs = ms; }
+
+    // The log text of a JSON task: compact, the buyer's contact masked, at
+    // most its first 1024 bytes.
+    static QByteArray logText(const QJsonObject& task);
+
+private slots:
+    void orbekKKTConnected(bool connected);
+
+private:
+    using Then = std::function<void(const Answer&)>;
+
+    void setUp(const QJsonObject& settings);
+    // One JSON task through the driver; `then` gets its answer on this
+    // device's thread, and only while the device lives. Announced as a step
+    // (start and end signals) under `stepName` when `announce`.
+    void runStep(const QJsonObject& task, bool announce, const QString& stepName, Then then);
+    void finish(const QSharedPointer<Kkt::ITask>& task, const Answer& answer);
+    void executeCheck(const QSharedPointer<Kkt::ITask>& task);
+    void acceptCodes(const QSharedPointer<Kkt::ITask>& task, QList<QByteArray> codes, int plannedStatus,
+                     std::shared_ptr<Answer> firstFailure);
+    // Status requests until the register is ready or the limit is reached;
+    // `done` gets the last status answer.
+    void pollStatus(int attempt, Then done);
+    // Runs `next` after the pause before a status request.
+    void afterPause(std::function<void()> next);
+
+    void onDeviceInfo(const QJsonDocument& answer);
+    void onDeviceStatus(const QJsonDocument& answer);
+    void onFnInfo(const QJsonDocument& answer);
+    void onOfdExchangeStatus(const QJsonDocument& answer);
+    void onRegistrationInfo(const QJsonDocument& answer);
+
+    QPointer<AbstractOrbekKktDriver> m_driver;
+    int m_statusPollLimit = 10;
+    int m_statusPollIntervalMs = 1000;
+    TaskJsonBuilder m_builder;
+    int m_port = -1;
+    std::shared_ptr<KktPrintingShared::SurePromise<bool>> m_pendingConnection;
+    QSharedPointer<Kkt::ITask> m_deviceInfoTask;
+    QSharedPointer<Kkt::ITask> m_deviceStatusTask;
+    QSharedPointer<Kkt::ITask> m_fnInfoTask;
+    QSharedPointer<Kkt::ITask> m_ofdExchangeStatusTask;
+    QSharedPointer<Kkt::ITask> m_registrationInfoTask;
+};
+
+} // namespace Orbek

@@ -1,0 +1,176 @@
+// The Orbek register device through the first driver library (rvk10) against
+// its protocol 5.0 register emulator on 127.0.0.1: connecting, the service
+// answers filling the device information, a shift with a sale of two
+// payments read back from the register to the kopeck, an X report, a refused
+// receipt with the library's text, a register that is not there, and a device
+// destroyed while its register is still answering.
+
+#include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/tasks/openshifttask.h"
+#include "devices/kkt/tasks/printtask.h"
+#include "devices/kkt/tasks/xreporttask.h"
+#include "devices/makers/orbek/orbekanswereparser.h"
+#include "devices/makers/orbek/orbekkktdevice.h"
+
+#include "eventloop.h"
+#include "rvk10emulator.h"
+#include "testdocument.h"
+#include "testsale.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QTcpServer>
+
+using Answer = Kkt::IDevice::PromiseAnswer;
+
+namespace {
+
+class OrbekLibrary : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(emulator.port(), 0) << "the register emulator did not start";
+        device = makeDevice(emulator.settings());
+    }
+
+    static std::unique_ptr<Orbek::KktDevice> makeDevice(const QJsonObject& settings)
+    {
+        auto made = std::make_unique<Orbek::KktDevice>(settings);
+        made->setWorkInterval(1);
+        made->setConnectRetryDelay(1);
+        return made;
+    }
+
+    Answer run(Kkt::ITask* task)
+    {
+        const QFuture<Answer> answer = device->addTask(QSharedPointer<Kkt::ITask>(task), false);
+        EXPECT_TRUE(waitFor(answer, 90000));
+        return answer.isFinished() && answer.resultCount() ? answer.result() : Answer{{}, {}, -100, "no answer"};
+    }
+
+    QJsonObject lastReceipt() { return QJsonDocument::fromJson(emulator.json(QStringLiteral("receipt"))).object(); }
+
+    Rvk10Emulator emulator{QStringLiteral(VL_RVK10_EMULATOR)};
+    std::unique_ptr<Orbek::KktDevice> device;
+};
+
+TEST_F(OrbekLibrary, ConnectsAndReadsTheRegistersInformation)
+{
+    const QFuture<bool> connected = device->kktConnect();
+    ASSERT_TRUE(waitFor(connected, 60000));
+    ASSERT_TRUE(connected.result());
+    EXPECT_TRUE(device->isConnected());
+
+    // The emulator's storage keeps no registration data (its answer is the
+    // storage's refusal); the other four answers fill the information.
+    const QFuture<bool> update = device->runServiceTasks();
+    ASSERT_TRUE(waitFor(update, 90000));
+    EXPECT_FALSE(device->row().serialNumber.isEmpty());
+    EXPECT_NE(device->modelCode(), 0);
+    EXPECT_EQ(device->receiptLineLengthPix(), 576);
+    EXPECT_FALSE(device->shiftStateName().isEmpty());
+    EXPECT_FALSE(device->row().fnNumber.isEmpty());
+}
+
+TEST_F(OrbekLibrary, AShiftWithASaleOfTwoPaymentsReachesTheRegisterToTheKopeck)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+
+    auto* sale = new Sale;
+    sale->add(QStringLiteral("Борщ"), 35000, 2, QStringLiteral("vat20"))
+        .add(QStringLiteral("Хлеб \"Бородинский\""), 3015, 1, QStringLiteral("vat10"))
+        .pay(0, 50000)
+        .pay(1, 23015);
+    const Answer sold = run(sale);
+    ASSERT_EQ(sold.errorCode, 0) << sold.error.toStdString();
+    OrbekAnswereParser parser;
+    const KktFiscalResult fiscal = parser.parse(sold.answer.object());
+    EXPECT_EQ(fiscal.total, 73015.0);
+    EXPECT_GT(fiscal.documentNumber, 0);
+    EXPECT_FALSE(fiscal.documentSign.isEmpty());
+
+    const QJsonObject receipt = lastReceipt();
+    EXPECT_EQ(receipt.value("kind").toString(), QStringLiteral("sell"));
+    EXPECT_EQ(receipt.value("stage").toString(), QStringLiteral("done"));
+    EXPECT_EQ(receipt.value("sum").toString(), QStringLiteral("730.15"));
+    EXPECT_EQ(receipt.value("paid").toString(), QStringLiteral("730.15"));
+    QStringList payments;
+    for (const QJsonValue& payment : receipt.value("payments").toArray())
+        payments << QString::number(payment.toObject().value("type").toInt()) + " " + payment.toObject().value("sum").toString();
+    payments.sort();
+    EXPECT_EQ(payments, QStringList({"0 500.00", "1 230.15"}));
+    ASSERT_EQ(receipt.value("items").toArray().size(), 2);
+    EXPECT_EQ(receipt.value("items").toArray().at(0).toObject().value("quantity").toString(), QStringLiteral("2"));
+
+    const Answer report = run(new Kkt::XReportTask(QStringLiteral("Иванов"), QString()));
+    EXPECT_EQ(report.errorCode, 0) << report.error.toStdString();
+    EXPECT_EQ(run(new Kkt::CloseShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+}
+
+TEST_F(OrbekLibrary, ANonFiscalDocumentPrintsItsLines)
+{
+    auto document = QSharedPointer<TestDocument>::create();
+    document->text(QStringLiteral("Стол 5: \"Борщ\" x2")).separator().text(QStringLiteral("Спасибо"), Qt::AlignCenter);
+    const Answer printed = run(new Kkt::PrintTask(document, 576, true));
+    ASSERT_EQ(printed.errorCode, 0) << printed.error.toStdString();
+    QStringList lines;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(emulator.json(QStringLiteral("printed"))).array())
+        lines << entry.toObject().value("text").toString();
+    const QString paper = lines.join('\n');
+    EXPECT_TRUE(paper.contains(QStringLiteral("Стол 5: \"Борщ\" x2"))) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(QStringLiteral("Спасибо"))) << paper.toStdString();
+}
+
+TEST_F(OrbekLibrary, ARefusedReceiptCarriesTheLibrarysText)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    auto* unpaid = new Sale;
+    unpaid->add(QStringLiteral("Борщ"), 35000, 1, QStringLiteral("vat20"));
+    const Answer refused = run(unpaid);
+    EXPECT_NE(refused.errorCode, 0);
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_TRUE(refused.answer.isNull());
+
+    auto* paid = new Sale;
+    paid->add(QStringLiteral("Борщ"), 35000, 1, QStringLiteral("vat20")).pay(0, 35000);
+    EXPECT_EQ(run(paid).errorCode, 0) << "the next receipt goes through";
+}
+
+TEST_F(OrbekLibrary, ARegisterThatIsNotThereGivesTheLibrarysReason)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    QJsonObject settings = emulator.settings();
+    settings.insert("IPPort", int(closed.serverPort()));
+    closed.close();
+    settings.insert("AutoReconnect", false);
+    std::unique_ptr<Orbek::KktDevice> absent = makeDevice(settings);
+    QStringList errors;
+    QObject::connect(absent.get(), &Kkt::IDevice::error, [&](const QString& text) { errors << text; });
+    const QFuture<bool> connected = absent->kktConnect();
+    ASSERT_TRUE(waitFor(connected, 90000));
+    EXPECT_FALSE(connected.result());
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_FALSE(errors.first().isEmpty());
+}
+
+// The device goes while the register still works on its task: the caller is
+// answered, nothing is left running on a destroyed object.
+TEST_F(OrbekLibrary, ADeviceDestroyedWithATaskInFlightAnswersItsCaller)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    ASSERT_TRUE(emulator.control(QStringLiteral("delay 2000 5")).startsWith(QLatin1String("OK")));
+    bool started = false;
+    QObject::connect(device.get(), &Kkt::IDevice::taskStartExecute, [&] { started = true; });
+    const QFuture<Answer> answer =
+        device->addTask(QSharedPointer<Kkt::ITask>(new Kkt::XReportTask(QStringLiteral("Иванов"), QString())), false);
+    ASSERT_TRUE(waitUntil([&] { return started; }));
+    device.reset();
+    ASSERT_TRUE(waitFor(answer));
+    ASSERT_EQ(answer.resultCount(), 1);
+    EXPECT_NE(answer.result().errorCode, 0);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// An Orbek register through the fiscal services, its driver over the first
+// driver library against that library's protocol 5.0 register emulator on
+// 127.0.0.1: a day of shifts, cash, a sale with two payments and a return, an
+// X report and a non-fiscal document, each in the task journal with its
+// answer, the register's receipts matching the orders to the kopeck and their
+// fiscal data stored; then a refused sale that is a clear error, after which
+// the next sale goes through.
+
+#include "registerdayfixture.h"
+
+#include "devices/makers/orbek/orbekkktdevice.h"
+#include "rvk10emulator.h"
+
+#include <QJsonArray>
+
+namespace {
+
+class OrbekDay : public RegisterDayFixture
+{
+protected:
+    void SetUp() override
+    {
+        RegisterDayFixture::SetUp();
+        ASSERT_NE(emulator.port(), 0) << "the register emulator did not start";
+        startRegister(QStringLiteral("orbek"),
+                      [](const QJsonObject& settings) -> Kkt::IDevice* { return new Orbek::KktDevice(settings); },
+                      emulator.settings());
+    }
+
+    // The register's finished receipts: "kind sum paid".
+    QStringList receipts()
+    {
+        QStringList out;
+        for (const QJsonValue& value : QJsonDocument::fromJson(emulator.json(QStringLiteral("receipts"))).array()) {
+            const QJsonObject receipt = value.toObject();
+            if (receipt.value("stage").toString() == QLatin1String("done"))
+                out << receipt.value("kind").toString() + " " + receipt.value("sum").toString() + " "
+                           + receipt.value("paid").toString();
+        }
+        return out;
+    }
+    QString printed()
+    {
+        QStringList lines;
+        for (const QJsonValue& entry : QJsonDocument::fromJson(emulator.json(QStringLiteral("printed"))).array())
+            lines << entry.toObject().value("text").toString();
+        return lines.join('\n');
+    }
+
+    Rvk10Emulator emulator{QStringLiteral(VL_RVK10_EMULATOR)};
+};
+
+TEST_F(OrbekDay, ADayOfWorkReachesTheRegisterToTheKopeck)
+{
+    EXPECT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const DaySales day = sellTheDay();
+    EXPECT_EQ(print({QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб"), QStringLiteral("Спасибо")}), QString());
+
+    EXPECT_EQ(receipts(), QStringList({"sell 1220.30 1220.30", "sell-return 150.00 150.00"}));
+    const QString paper = printed();
+    for (const char* line : {"Стол 5: \"Борщ\" <x2> & хлеб", "Спасибо"})
+        EXPECT_TRUE(paper.contains(QString::fromUtf8(line))) << line << '\n' << paper.toStdString();
+    EXPECT_EQ(fiscalRows(day.sale), QStringList{"sell 122030"});
+    EXPECT_EQ(fiscalRows(day.back), QStringList{"sellReturn 15000"});
+
+    EXPECT_EQ(action(&Kkt::Service::closeKktShift).value(0), QStringLiteral("false"));
+    QStringList done;
+    for (const QString& row : journal())
+        if (!row.startsWith(QLatin1String("Custom")) && !row.startsWith(QLatin1String("get")))
+            done << row;
+    EXPECT_EQ(done, QStringList({"OpenShift 1 0 ", "CashIn 1 0 ", "XReport 1 0 ", "Sell 1 0 ", "SellReturn 1 0 ",
+                                 "CashOut 1 0 ", "Print 1 0 ", "CloseShift 1 0 "}));
+}
+
+// A sale the register refuses is a failure with the library's text in the
+// journal, and the next sale works.
+TEST_F(OrbekDay, ARefusedSaleIsAClearErrorAndTheNextSaleWorks)
+{
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    ASSERT_TRUE(emulator.control(QStringLiteral("paper-out on")).startsWith(QLatin1String("OK")));
+    const Receipt refused = addOrder(QStringLiteral("7"), {{2, 15000, 1}}, {{1, 15000}});
+    EXPECT_NE(sell(refused), QString());
+    EXPECT_TRUE(fiscalRows(refused).isEmpty());
+    const QStringList rows = journal();
+    ASSERT_FALSE(rows.isEmpty());
+    // "Sell <completed> <code> <the library's text>": a failure with its reason.
+    EXPECT_EQ(rows.filter(QRegularExpression("^Sell [01] -?[1-9][0-9]* \\S")).size(), 1) << rows.join('\n').toStdString();
+
+    ASSERT_TRUE(emulator.control(QStringLiteral("paper-out off")).startsWith(QLatin1String("OK")));
+    const Receipt next = addOrder(QStringLiteral("8"), {{2, 15000, 1}}, {{2, 15000}});
+    EXPECT_EQ(sell(next), QString());
+    EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
+}
+
+} // namespace
