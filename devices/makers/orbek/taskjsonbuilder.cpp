@@ -8,16 +8,8 @@
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/selltaskattribute.h"
 #include "devices/kkt/tasks/selltaskitem.h"
-#include "devices/makers/orbek/barcodeprintitem.h"
-#include "devices/makers/orbek/lineprintitem.h"
-#include "devices/makers/orbek/pictureprintitem.h"
-#include "devices/makers/orbek/textprintitem.h"
 #include "devices/printing/documents/abstractprintabledocument.h"
 #include "devices/printing/documents/docbarcode.h"
-#include "devices/printing/documents/docpicture.h"
-#include "devices/printing/documents/docqrcode.h"
-#include "devices/printing/documents/doctable.h"
-#include "devices/printing/documents/doctext.h"
 #include "devices/shared/money.h"
 #include "devices/tables/kkt-task-bodies.h"
 #include "devices/tables/orbek-vocabulary.h"
@@ -63,9 +55,22 @@ QJsonArray industryInfo(const char* fois, const char* date, const char* number, 
                         {QStringLiteral("industryAttribute"), attribute}}};
 }
 
+// How the first driver library reads print items: wrapping at words is
+// "words", a font with every text, barcodes at scale 2, QR codes at 10,
+// pictures at 100 % and at most their element's width.
+const Kkt::JsonPrintDialect orbekPrintDialect{"words", true, 2, 10, 100, 0};
+
 } // namespace
 
 TaskJsonBuilder::TaskJsonBuilder()
+    : m_printItems(orbekPrintDialect, [this](const Printing::DocBarcode& barcode, QString*) {
+          // A symbology without a name is written as EAN-8, which the
+          // library checks (and refuses with its text) like any other.
+          QString type = name(QStringLiteral("barcode"), QString::number(barcode.type), QStringLiteral("EAN8"));
+          if (type == QLatin1String("EAN13") && barcode.text.size() <= 8)
+              type = QStringLiteral("EAN8");
+          return type;
+      })
 {
     for (const VocabularyEntry& entry : vocabulary)
         m_names[QString::fromUtf8(entry.vocabulary)].insert(QString::fromUtf8(entry.key), QString::fromUtf8(entry.name));
@@ -209,7 +214,7 @@ QJsonObject TaskJsonBuilder::nonFiscal(const Kkt::PrintTask& task) const
             items = printItems(task.document->elements);
         } else {
             const QImage picture = task.document->toImage(task.pictureWidth, QImage::Format_RGB16);
-            items.append(PicturePrintItem(picture, task.pictureWidth, Qt::AlignLeft).toJson());
+            items.append(m_printItems.pixels(picture, task.pictureWidth, Qt::AlignLeft));
         }
     }
     QJsonObject object = typed("nonFiscal");
@@ -314,66 +319,7 @@ QJsonObject TaskJsonBuilder::additionalAttribute(const Kkt::SellTaskAttribute& i
 
 QJsonArray TaskJsonBuilder::printItems(const QList<Printing::DocElement*>& elements) const
 {
-    QJsonArray items;
-    for (const Printing::DocElement* element : elements) {
-        switch (element->kind) {
-        case Printing::Text: {
-            TextPrintItem text(*static_cast<const Printing::DocText*>(element));
-            text.setWrap(TextPrintItem::WrapWords);
-            items.append(text.toJson());
-            break;
-        }
-        case Printing::Line: {
-            LinePrintItem rule(false, false);
-            rule.fill(QLatin1Char('_'));
-            items.append(rule.toJson());
-            break;
-        }
-        case Printing::Table:
-            for (const Printing::DocTableRow& row : static_cast<const Printing::DocTable*>(element)->rows)
-                tableRowItems(items, row, 0);
-            break;
-        case Printing::Picture:
-            items.append(PicturePrintItem(*static_cast<const Printing::DocPicture*>(element)).toJson());
-            break;
-        case Printing::Barcode: {
-            const auto& barcode = *static_cast<const Printing::DocBarcode*>(element);
-            QString type = name(QStringLiteral("barcode"), QString::number(barcode.type), QStringLiteral("EAN8"));
-            if (type == QLatin1String("EAN13") && barcode.text.size() <= 8)
-                type = QStringLiteral("EAN8");
-            items.append(BarcodePrintItem(barcode.text, type, barcode.alignment, barcode.height).toJson());
-            break;
-        }
-        case Printing::QrCode: {
-            const auto& qr = *static_cast<const Printing::DocQrCode*>(element);
-            items.append(BarcodePrintItem(qr.text, QStringLiteral("QR"), qr.alignment, qr.height).toJson());
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return items;
-}
-
-void TaskJsonBuilder::tableRowItems(QJsonArray& items, const Printing::DocTableRow& row, int depth) const
-{
-    if (!row.name.isEmpty()) {
-        TextPrintItem left(row.bold, row.big);
-        left.setText(QString(2 * depth, QLatin1Char(' ')) + row.name);
-        left.setAlignment(Qt::AlignLeft);
-        left.setWrap(TextPrintItem::WrapWords);
-        items.append(left.toJson());
-    }
-    if (!row.value.isEmpty()) {
-        TextPrintItem right(row.bold, row.big);
-        right.setText(row.value);
-        right.setAlignment(Qt::AlignRight);
-        right.setWrap(TextPrintItem::WrapWords);
-        items.append(right.toJson());
-    }
-    for (const Printing::DocTableRow& child : row.children)
-        tableRowItems(items, child, depth + 1);
+    return m_printItems.items(elements);
 }
 
 } // namespace Orbek

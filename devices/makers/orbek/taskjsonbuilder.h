@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kkt/itaskjsonbuilder.h"
+#include "devices/kkt/jsonprintitems.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -34,6 +35,8 @@ class TaskJsonBuilder : public Kkt::ITaskJsonBuilder
 {
 public:
     TaskJsonBuilder();
+    TaskJsonBuilder(const TaskJsonBuilder&) = delete;
+    TaskJsonBuilder& operator=(const TaskJsonBuilder&) = delete;
 
     QJsonObject build(const QSharedPointer<Kkt::ITask>& task, int lineWidthPx = 0) const override;
 
@@ -55,6 +58,7 @@ public:
     QJsonObject clearMarkingCodeValidationResult() const;
     QJsonObject cancelMarkingCodeValidation() const;
     QJsonArray printItems(const QList<Printing::DocElement*>& elements) const;
+    const Kkt::JsonPrintItems& printItemMaker() const { return m_printItems; }
 
     // The receipt kind of a sell task: 0 sale, 1 purchase, 2 sale return,
     // 3 purchase return, 4 to 7 their corrections.
@@ -66,9 +70,9 @@ public:
 private:
     QString name(const QString& vocabulary, const QString& key, const QString& fallback = {}) const;
     QJsonObject withOperator(const QString& type, const QString& operatorName, const QString& operatorVatin) const;
-    void tableRowItems(QJsonArray& items, const Printing::DocTableRow& row, int depth) const;
 
     QMap<QString, QMap<QString, QString>> m_names;
+    Kkt::JsonPrintItems m_printItems;
 };
 
 } // namespace Orbek

@@ -8,16 +8,8 @@
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/selltaskattribute.h"
 #include "devices/kkt/tasks/selltaskitem.h"
-#include "devices/makers/rrelectro/rrelectrobarcodeitem.h"
-#include "devices/makers/rrelectro/rrelectropixelsitem.h"
-#include "devices/makers/rrelectro/rrelectroruleitem.h"
-#include "devices/makers/rrelectro/rrelectrotextitem.h"
 #include "devices/printing/documents/abstractprintabledocument.h"
 #include "devices/printing/documents/docbarcode.h"
-#include "devices/printing/documents/docpicture.h"
-#include "devices/printing/documents/docqrcode.h"
-#include "devices/printing/documents/doctable.h"
-#include "devices/printing/documents/doctext.h"
 #include "devices/shared/money.h"
 #include "devices/tables/rrelectro-vocabulary.h"
 
@@ -62,9 +54,22 @@ QString plannedItemStatus(int kind)
     return QStringLiteral("itemStatusUnchanged");
 }
 
+// How the second driver library reads print items: wrapping at words is
+// "word", pictures at most 512 dots wide, everything at scale 1.
+const Kkt::JsonPrintDialect rrElectroPrintDialect{"word", false, 1, 1, 1, 512};
+
 } // namespace
 
-KktDeviceMembers::KktDeviceMembers(int operatorPassword) : m_password(operatorPassword)
+KktDeviceMembers::KktDeviceMembers(int operatorPassword)
+    : m_password(operatorPassword),
+      m_printItems(rrElectroPrintDialect, [this](const Printing::DocBarcode& barcode, QString* refusal) {
+          QString type = name(QStringLiteral("barcode"), QString::number(barcode.type));
+          if (type == QLatin1String("EAN13") && barcode.text.size() <= 8)
+              type = QStringLiteral("EAN8");
+          if (type.isEmpty())
+              *refusal = tr("ККТ «РР-Электро» не печатает штрихкод этого типа (%1)").arg(barcode.type);
+          return type;
+      })
 {
     for (const VocabularyEntry& entry : vocabulary)
         m_names[QString::fromUtf8(entry.vocabulary)].insert(QString::fromUtf8(entry.key), QString::fromUtf8(entry.name));
@@ -263,71 +268,7 @@ QJsonObject KktDeviceMembers::positionObject(const Kkt::SellTaskItem& item, int 
 
 QJsonArray KktDeviceMembers::printItems(const QList<Printing::DocElement*>& lines, QString* error) const
 {
-    QJsonArray items;
-    for (const Printing::DocElement* line : lines) {
-        switch (line->kind) {
-        case Printing::Text: {
-            TextItem text(*static_cast<const Printing::DocText*>(line));
-            text.setWrap(TextItem::WrapWords);
-            items.append(text.toJson());
-            break;
-        }
-        case Printing::Line: {
-            RuleItem rule(false, false);
-            rule.fill(QLatin1Char('_'));
-            items.append(rule.toJson());
-            break;
-        }
-        case Printing::Table:
-            for (const Printing::DocTableRow& row : static_cast<const Printing::DocTable*>(line)->rows)
-                tableRowItems(items, row, 0);
-            break;
-        case Printing::Picture:
-            items.append(PixelsItem(*static_cast<const Printing::DocPicture*>(line)).toJson());
-            break;
-        case Printing::Barcode: {
-            const auto& barcode = *static_cast<const Printing::DocBarcode*>(line);
-            QString type = name(QStringLiteral("barcode"), QString::number(barcode.type));
-            if (type == QLatin1String("EAN13") && barcode.text.size() <= 8)
-                type = QStringLiteral("EAN8");
-            if (type.isEmpty()) {
-                if (error && error->isEmpty())
-                    *error = tr("ККТ «РР-Электро» не печатает штрихкод этого типа (%1)").arg(barcode.type);
-                break;
-            }
-            items.append(BarcodeItem(barcode.text, type, barcode.alignment, barcode.height).toJson());
-            break;
-        }
-        case Printing::QrCode: {
-            const auto& qr = *static_cast<const Printing::DocQrCode*>(line);
-            items.append(BarcodeItem(qr.text, QStringLiteral("QR"), qr.alignment, qr.height).toJson());
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return items;
-}
-
-void KktDeviceMembers::tableRowItems(QJsonArray& items, const Printing::DocTableRow& row, int depth) const
-{
-    if (!row.name.isEmpty()) {
-        TextItem left(row.bold, row.big);
-        left.setText(QString(2 * depth, QLatin1Char(' ')) + row.name);
-        left.setAlignment(Qt::AlignLeft);
-        left.setWrap(TextItem::WrapWords);
-        items.append(left.toJson());
-    }
-    if (!row.value.isEmpty()) {
-        TextItem right(row.bold, row.big);
-        right.setText(row.value);
-        right.setAlignment(Qt::AlignRight);
-        right.setWrap(TextItem::WrapWords);
-        items.append(right.toJson());
-    }
-    for (const Printing::DocTableRow& child : row.children)
-        tableRowItems(items, child, depth + 1);
+    return m_printItems.items(lines, error);
 }
 
 } // namespace RRElectro

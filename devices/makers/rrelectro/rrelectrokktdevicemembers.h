@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/kkt/jsonprintitems.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,6 +38,8 @@ public:
     };
 
     explicit KktDeviceMembers(int operatorPassword);
+    KktDeviceMembers(const KktDeviceMembers&) = delete;
+    KktDeviceMembers& operator=(const KktDeviceMembers&) = delete;
 
     Document taskDocument(const QSharedPointer<Kkt::ITask>& task) const;
     QJsonObject beginValidationDocument(const QByteArray& code, int itemEstimatedStatus) const;
@@ -53,11 +57,11 @@ private:
     QJsonObject withOperator(const QString& type, const Kkt::ITask& task) const;
     Document receiptDocument(const Kkt::BaseSellTask& task) const;
     QJsonObject positionObject(const Kkt::SellTaskItem& item, int receiptKind) const;
-    void tableRowItems(QJsonArray& items, const Printing::DocTableRow& row, int depth) const;
     QString name(const QString& vocabulary, const QString& key, const QString& fallback = {}) const;
 
     int m_password;
     QMap<QString, QMap<QString, QString>> m_names;
+    Kkt::JsonPrintItems m_printItems;
 };
 
 } // namespace RRElectro

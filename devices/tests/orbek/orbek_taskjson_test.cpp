@@ -10,7 +10,7 @@
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/selltaskattribute.h"
 #include "devices/kkt/tasks/selltaskitem.h"
-#include "devices/makers/orbek/pictureprintitem.h"
+#include "devices/printing/documents/docpicture.h"
 #include "devices/makers/orbek/taskjsonbuilder.h"
 
 #include "testdocument.h"
@@ -253,7 +253,7 @@ TEST(OrbekTaskJson, PicturesArePixelBytesAtMostTheirWidthWide)
     picture.setPixel(1, 0, qRgba(0, 0, 0, 255));
     picture.setPixel(2, 0, qRgba(128, 128, 128, 255));
     picture.setPixel(3, 0, qRgba(0, 0, 0, 0));
-    const QJsonObject json = Orbek::PicturePrintItem(picture, 576, Qt::AlignCenter).toJson();
+    const QJsonObject json = builder.printItemMaker().pixels(picture, 576, Qt::AlignCenter);
     EXPECT_EQ(QByteArray::fromBase64(json.value("pixels").toString().toLatin1()), QByteArray("\x00\xFF\x00\xFF", 4));
     EXPECT_EQ(json.value("width").toInt(), 4);
     EXPECT_EQ(json.value("scale").toInt(), 100);
@@ -261,12 +261,12 @@ TEST(OrbekTaskJson, PicturesArePixelBytesAtMostTheirWidthWide)
 
     QImage wide(600, 10, QImage::Format_RGB32);
     wide.fill(Qt::black);
-    const QJsonObject scaled = Orbek::PicturePrintItem(wide, 576, Qt::AlignLeft).toJson();
+    const QJsonObject scaled = builder.printItemMaker().pixels(wide, 576, Qt::AlignLeft);
     EXPECT_EQ(scaled.value("width").toInt(), 576);
     EXPECT_EQ(QByteArray::fromBase64(scaled.value("pixels").toString().toLatin1()).size() % 576, 0);
-    EXPECT_EQ(Orbek::PicturePrintItem(QImage(300, 2, QImage::Format_RGB32), 576, 1).toJson().value("width").toInt(), 300);
+    EXPECT_EQ(builder.printItemMaker().pixels(QImage(300, 2, QImage::Format_RGB32), 576, 1).value("width").toInt(), 300);
 
-    const QJsonObject missing = Orbek::PicturePrintItem(QImage(), 576, 1).toJson();
+    const QJsonObject missing = builder.printItemMaker().pixels(QImage(), 576, 1);
     EXPECT_EQ(missing.value("type").toString(), QStringLiteral("text"));
     EXPECT_EQ(missing.value("text").toString(), QString(64, ' '));
 
@@ -274,12 +274,18 @@ TEST(OrbekTaskJson, PicturesArePixelBytesAtMostTheirWidthWide)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
-    const QJsonObject fromUrl = Orbek::PicturePrintItem(Printing::DocPicture("data:image/png;base64," + png.toBase64(), 576)).toJson();
+    const auto itemOf = [](Printing::DocPicture* element) {
+        TestDocument document;
+        document.append(element);
+        return builder.printItems(document.elements).at(0).toObject();
+    };
+    const QJsonObject fromUrl = itemOf(new Printing::DocPicture("data:image/png;base64," + png.toBase64(), 576));
     EXPECT_EQ(fromUrl.value("type").toString(), QStringLiteral("pixels"));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("logo.png"));
     ASSERT_TRUE(picture.save(file));
-    EXPECT_EQ(Orbek::PicturePrintItem(Printing::DocPicture(file.toUtf8(), 576)).toJson().value("width").toInt(), 4);
+    EXPECT_EQ(itemOf(new Printing::DocPicture(file.toUtf8(), 576)).value("width").toInt(), 4);
+    EXPECT_EQ(itemOf(new Printing::DocPicture(file.toUtf8(), 2)).value("width").toInt(), 2) << "at most the element's width";
 }
 
 TEST(OrbekTaskJson, ANonFiscalDocumentGoesAsItemsOrAsOnePicture)
