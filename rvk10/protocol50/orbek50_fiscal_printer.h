@@ -367,6 +367,10 @@ public:
     // that has no conversion).
     static Utils::Property *settingValue(const Orbek50SettingDescriptor &descriptor, const std::wstring &text);
     void doReadSettingHigh(unsigned number, Utils::Properties &output);
+    // A setting outside the model's table, read by the handle's settings script (error 11 when
+    // there is none or it answers null), and the script's JSON value as a setting value.
+    Utils::Property *readSettingWithScript(unsigned number);
+    static Utils::Property *scriptSettingValue(const Json::Value &value);
     // One setting written by number (orbek50_fiscal_printer_settings_write.cpp); with ignoreErrors
     // a driver error ends it silently.
     void doWriteSettingValue(unsigned number, const Utils::Property &value, bool ignoreErrors);

@@ -6,7 +6,8 @@
  * of three tax rates paid in cash and by card, a return, cash income and outcome, the X and
  * shift closing reports, register error codes with their texts, and a working document after
  * each fault the emulator is switched to (its control port, RVK10_EMULATOR_CONTROL), device
- * settings by number and the merging check.
+ * settings by number (those outside the model's table through the uploaded settings script) and
+ * the merging check.
  */
 #define _GNU_SOURCE
 #include <stdio.h>
@@ -208,6 +209,47 @@ static void settings(void *handle)
     CHECK(wcsstr(reasons, L"ФФД 1.2") != NULL);
 }
 
+/* Settings outside the model's table are read by the settings script the caller uploaded. */
+static void settingsThroughScript(void *handle)
+{
+    unsigned char bytes[8];
+    wchar_t text[64];
+    librvk_set_param_int(handle, LIBRVK_PARAM_SCRIPT_TYPE, LIBRVK_SCRIPT_SETTINGS);
+    librvk_set_param_str(handle, LIBRVK_PARAM_SCRIPT_CODE,
+                         L"function readSetting(id) {"
+                         L"  if (id === 9999) return 77;"
+                         L"  if (id === 9998) return 'Зал ' + (Rvk.readDeviceSetting === undefined ? 'один' : 'два');"
+                         L"  if (id === 9997) return new Uint8Array([1, 2, 255]);"
+                         L"  if (id === 9996) return Rvk.result(Rvk.LIBRVK_ERROR_INVALID_SETTING_VALUE, 'нет такой');"
+                         L"  return null;"
+                         L"}");
+    CHECK_OK(handle, librvk_upload_driver_script(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9999);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_SETTING_VALUE) == 77.0);
+    /* The script runs where it cannot reach device settings again. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9998);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_SETTING_VALUE, text, 64) > 0);
+    CHECK(wcscmp(text, L"Зал один") == 0);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9997);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_SETTING_VALUE, bytes, 8) == 3);
+    CHECK(bytes[0] == 1 && bytes[1] == 2 && bytes[2] == 255);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9996);
+    CHECK(librvk_read_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTING_VALUE, L"нет такой");
+    /* A setting the script does not know (null) is not supported. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9995);
+    CHECK(librvk_read_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
+    /* Settings of the table are still read from the register. */
+    control("answer system 2941 - 3030 55;3;");
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 8);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_VALUE) == 55);
+}
+
 static void amountsRefusedBeforeSending(void *handle)
 {
     librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Tea");
@@ -236,6 +278,7 @@ int main(int argc, char **argv)
         registerErrors(handle);
         amountsRefusedBeforeSending(handle);
         settings(handle);
+        settingsThroughScript(handle);
     }
     return closeRegister(handle);
 }
