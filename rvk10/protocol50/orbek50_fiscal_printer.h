@@ -17,6 +17,7 @@
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "protocol50/orbek50_setting_table.h"
 #include "protocol50/orbek50_universal_counters.h"
+#include "scripting/pattern_parameters.h"
 #include "scripting/receipt_items.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
@@ -371,6 +372,14 @@ public:
     // there is none or it answers null), and the script's JSON value as a setting value.
     Utils::Property *readSettingWithScript(unsigned number);
     static Utils::Property *scriptSettingValue(const Json::Value &value);
+    // The register's template (orbek50_fiscal_printer_pattern.cpp), read at initialisation: its
+    // settings join the model's table (the table wins), its registers answer the data query.
+    void doGetPatternParameters();
+    void mergePatternSettings();
+    static Orbek50SettingDescriptor patternSettingDescriptor(const Scripting::PatternSettings &setting);
+    const Scripting::PatternParameters &pattern() const { return patternParameters; }
+    // A data type the template lists as a register, read through the register script.
+    void queryPatternRegister(unsigned type, const Utils::Properties &input, Utils::Properties &output);
     // One setting written by number (orbek50_fiscal_printer_settings_write.cpp); with ignoreErrors
     // a driver error ends it silently.
     void doWriteSettingValue(unsigned number, const Utils::Property &value, bool ignoreErrors);
@@ -485,6 +494,7 @@ private:
     std::unique_ptr<Json::Value> jsonSettings;  // null until loaded
     std::map<int, Utils::CmdBuf> registrationParams;
     std::map<unsigned, Orbek50SettingDescriptor> settingDescriptions;
+    Scripting::PatternParameters patternParameters;
     // The universal counters cached on request (empty memory: no cache).
     Orbek50UniversalCounters ucCache;
     // Cliche lines written through the settings and not yet sent, by 0-based line index.
