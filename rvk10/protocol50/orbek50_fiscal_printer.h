@@ -160,7 +160,8 @@ public:
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
     const char *getGuiParameters() const override { return nullptr; }
     const KKTParameter *getParameters() const override { return m_parameterTable; }
-    char *getGuiPatternQueries() const override { return nullptr; }
+    // The template's registers as UTF-8 JSON, a copy the caller frees.
+    char *getGuiPatternQueries() const override;
     bool validateMergePositionsSupport(std::wstring &reasons, bool collectAll) override;
     void checkMergePositionsSupport() override;
     void enableAutoCliche() override {}

@@ -3,6 +3,8 @@
 // settings join the model's settings table where the table has no row of their number.
 #include "protocol50/orbek50_fiscal_printer.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -131,6 +133,15 @@ Orbek50SettingDescriptor Orbek50FiscalPrinter::patternSettingDescriptor(const Sc
         descriptor.values.push_back({position++, static_cast<int>(entry.first), entry.second});
     }
     return descriptor;
+}
+
+char *Orbek50FiscalPrinter::getGuiPatternQueries() const
+{
+    const std::string text = Utils::Encodings::to_char(patternParameters.registersAsStr(), Utils::Encodings::UTF8);
+    char *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
 }
 
 void Orbek50FiscalPrinter::mergePatternSettings()

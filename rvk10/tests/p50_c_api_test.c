@@ -6,8 +6,8 @@
  * of three tax rates paid in cash and by card, a return, cash income and outcome, the X and
  * shift closing reports, register error codes with their texts, and a working document after
  * each fault the emulator is switched to (its control port, RVK10_EMULATOR_CONTROL), device
- * settings by number (those outside the model's table through the uploaded settings script) and
- * the merging check.
+ * settings by number (those outside the model's table through the uploaded settings script),
+ * the merging check, and the register's template read when the register is opened again.
  */
 #define _GNU_SOURCE
 #include <stdio.h>
@@ -250,6 +250,57 @@ static void settingsThroughScript(void *handle)
     CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_VALUE) == 55);
 }
 
+/* The register's template, read when it is opened: its registers by data type, its settings by
+ * number and its register list as the settings mapping "PatternParameters". */
+static void registerTemplate(void *handle)
+{
+    char path[256];
+    char command[320];
+    wchar_t text[512];
+    FILE *file;
+    snprintf(path, sizeof path, "%s/template.json", home);
+    file = fopen(path, "w");
+    CHECK(file != NULL);
+    if (!file)
+        return;
+    fputs("{\"registers\": [{\"name\": \"Чаевые\", \"address\": 16384, \"number\": 200, \"type\": \"double\","
+          " \"UISubAddress\": [{\"number\": 0, \"type\": \"payment\"}]}],"
+          " \"settings\": [{\"name\": \"Зал\", \"number\": 5000, \"address\": 16400, \"group\": 1,"
+          " \"param\": {\"type\": \"int\", \"ui\": \"spinbox\"}}]}", file);
+    fclose(file);
+    snprintf(command, sizeof command, "template %s", path);
+    control(command);
+    /* Without the template loaded the register has no such data. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, 200);
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_ELECTRONICALLY);
+    CHECK(librvk_query_data(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
+    CHECK(librvk_close(handle) == 0);
+    CHECK_OK(handle, librvk_open(handle));
+
+    /* Cells 0x4002 (payment code 2) and 16400 written through the register's script "1001",
+     * sent as raw commands. */
+    librvk_set_param_bytearray(handle, LIBRVK_PARAM_COMMAND_BUFFER,
+                               (const unsigned char *)"Q21001;\x02\x40\x05\x00" "12.50;", 17);
+    CHECK_OK(handle, librvk_run_command(handle));
+    librvk_set_param_bytearray(handle, LIBRVK_PARAM_COMMAND_BUFFER,
+                               (const unsigned char *)"Q21001;\x10\x40\x01\x00" "4;", 13);
+    CHECK_OK(handle, librvk_run_command(handle));
+
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, 200);
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_ELECTRONICALLY);
+    CHECK_OK(handle, librvk_query_data(handle));
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_SCRIPT_RESULT) == 12.5);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 5000);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_VALUE) == 4);
+    librvk_set_param_str(handle, LIBRVK_PARAM_MAPPING_KEY, L"PatternParameters");
+    CHECK_OK(handle, librvk_util_mapping(handle));
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_MAPPING_VALUE, text, 512) > 0);
+    CHECK(wcscmp(text, L"[{\"name\":\"Чаевые\",\"number\":200,\"type\":\"double\"}]") == 0);
+    control("template off");
+}
+
 static void amountsRefusedBeforeSending(void *handle)
 {
     librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Tea");
@@ -279,6 +330,7 @@ int main(int argc, char **argv)
         amountsRefusedBeforeSending(handle);
         settings(handle);
         settingsThroughScript(handle);
+        registerTemplate(handle);
     }
     return closeRegister(handle);
 }
