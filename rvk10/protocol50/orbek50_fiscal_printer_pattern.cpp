@@ -57,10 +57,13 @@ void Orbek50FiscalPrinter::doGetPatternParameters()
                          filesystem::path(Utils::Encodings::to_char(cacheName, Utils::Encodings::UTF8)))
                             .str();
             std::error_code ignored;
-            if (!cacheName.empty() && std::filesystem::is_regular_file(cachePath, ignored) &&
-                patternParameters.loadFromFile(cachePath.string())) {
-                log->info(FiscalPrinter::TAG, L"JSON шаблона загружен из кеша: %ls", cacheName.c_str());
-                return;
+            if (!cacheName.empty() && std::filesystem::is_regular_file(cachePath, ignored)) {
+                if (patternParameters.loadFromFile(cachePath.string())) {
+                    log->info(FiscalPrinter::TAG, L"JSON шаблона загружен из кеша: %ls", cacheName.c_str());
+                    return;
+                }
+                // A damaged copy is downloaded again; nothing of it stays.
+                patternParameters.clear();
             }
         }
     } catch (const Utils::Exception &) {

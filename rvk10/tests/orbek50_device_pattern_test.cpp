@@ -233,5 +233,13 @@ TEST(Orbek50Pattern, TheRegistersTemplateIsDownloadedCachedAndUsed)
     ASSERT_EQ(device.pattern().registersCount(), 1u);
     PatternRegister fromCache;
     EXPECT_TRUE(device.pattern().getRegisterByNumber(300, fromCache));
+    // A damaged copy is downloaded again and written anew.
+    std::ofstream(cached, std::ios::binary | std::ios::trunc) << "{\"registers\": [{\"name\": 5}";
+    device.doGetPatternParameters();
+    EXPECT_EQ(device.pattern().registersCount(), 3u);
+    EXPECT_FALSE(device.pattern().getRegisterByNumber(300, fromCache));
+    PatternParameters rewritten;
+    EXPECT_TRUE(rewritten.loadFromFile(cached.string()));
+    EXPECT_EQ(rewritten.registersCount(), 3u);
     std::filesystem::remove(cached);
 }
