@@ -373,6 +373,9 @@ public:
     // there is none or it answers null), and the script's JSON value as a setting value.
     Utils::Property *readSettingWithScript(unsigned number);
     static Utils::Property *scriptSettingValue(const Json::Value &value);
+    // A setting outside the model's table written through the settings script (error 11 when
+    // there is none).
+    void writeSettingWithScript(unsigned number, const Utils::Property &value);
     // The register's template (orbek50_fiscal_printer_pattern.cpp), read at initialisation: its
     // settings join the model's table (the table wins), its registers answer the data query.
     void doGetPatternParameters();

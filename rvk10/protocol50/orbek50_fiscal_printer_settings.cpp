@@ -236,6 +236,49 @@ Utils::Property *Orbek50FiscalPrinter::readSettingWithScript(unsigned number)
     return scriptSettingValue(value);
 }
 
+void Orbek50FiscalPrinter::writeSettingWithScript(unsigned number, const Utils::Property &value)
+{
+    FiscalPrinterHandle *owner = handle();
+    const std::unique_ptr<Scripts::Context> context(owner ? owner->scriptContext(Scripts::Context::NoDeviceSettings)
+                                                          : nullptr);
+    if (!context)
+        throw unsupportedSetting();
+    try {
+        switch (value.type()) {
+        case Utils::Property::Integer:
+            context->writeSetting(number, Json::Value(static_cast<Json::UInt>(value.asInteger())));
+            break;
+        case Utils::Property::Double:
+            context->writeSetting(number, Json::Value(value.asDouble()));
+            break;
+        case Utils::Property::Bool:
+            context->writeSetting(number, Json::Value(value.asBool()));
+            break;
+        case Utils::Property::String:
+            context->writeSetting(number, Json::Value(Utils::Encodings::to_char(value.asString(), Utils::Encodings::UTF8)));
+            break;
+        case Utils::Property::ByteArray: {
+            Json::Value bytes(Json::arrayValue);
+            const Utils::CmdBuf data = value.asArray();
+            for (std::size_t i = 0; i < data.size(); ++i)
+                bytes.append(static_cast<Json::UInt>(data[i]));
+            context->writeSetting(number, bytes);
+            break;
+        }
+        case Utils::Property::DateTime:
+            context->writeSettingDateTime(number, static_cast<long>(value.asTime_t()));
+            break;
+        default:
+            throw Utils::Exception(LIBRVK_ERROR_INVALID_PARAM, L"Необрабатываемый тип параметра");
+        }
+    } catch (const Utils::Exception &error) {
+        // No settings script: the setting is not supported.
+        if (error.code() == LIBRVK_ERROR_INVALID_SCRIPT_NAME)
+            throw unsupportedSetting();
+        throw;
+    }
+}
+
 void Orbek50FiscalPrinter::doReadSettingHigh(unsigned number, Utils::Properties &output)
 {
     const auto found = settingDescriptions.find(number);

@@ -222,6 +222,12 @@ static void settingsThroughScript(void *handle)
                          L"  if (id === 9997) return new Uint8Array([1, 2, 255]);"
                          L"  if (id === 9996) return Rvk.result(Rvk.LIBRVK_ERROR_INVALID_SETTING_VALUE, 'нет такой');"
                          L"  return null;"
+                         L"}"
+                         L"function writeSetting(id, v) {"
+                         L"  if (v === 5) return Rvk.ok();"
+                         L"  if (v instanceof Date) v = 'date ' + v.getTime();"
+                         L"  else if (v instanceof Uint8Array) v = 'bytes ' + Array.prototype.join.call(v, ',');"
+                         L"  return Rvk.result(Rvk.LIBRVK_ERROR_INVALID_SETTING_VALUE, id + ' ' + v);"
                          L"}");
     CHECK_OK(handle, librvk_upload_driver_script(handle));
     librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9999);
@@ -243,6 +249,22 @@ static void settingsThroughScript(void *handle)
     librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9995);
     CHECK(librvk_read_device_setting(handle) == -1);
     expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
+    /* Written through it too, the value by its kind. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9999);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_VALUE, 5);
+    CHECK_OK(handle, librvk_write_device_setting(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9999);
+    librvk_set_param_str(handle, LIBRVK_PARAM_SETTING_VALUE, L"Зал");
+    CHECK(librvk_write_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTING_VALUE, L"9999 Зал");
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9998);
+    librvk_set_param_bytearray(handle, LIBRVK_PARAM_SETTING_VALUE, (const unsigned char *)"\x01\xFF", 2);
+    CHECK(librvk_write_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTING_VALUE, L"9998 bytes 1,255");
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9997);
+    librvk_set_param_datetime(handle, LIBRVK_PARAM_SETTING_VALUE, 2026, 12, 19, 6, 0, 0);
+    CHECK(librvk_write_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTING_VALUE, L"9997 date 1797660000000");
     /* Settings of the table are still read from the register. */
     control("answer system 2941 - 3030 55;3;");
     librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 8);
