@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "librvk10_constants.h"
+#include "utils/exception.h"
+
 namespace Rvk10::Scripts {
 
 namespace {
@@ -24,6 +27,21 @@ Context *Context::create(void *handle, const std::wstring &scriptsPath, int flag
 {
     std::lock_guard<std::mutex> lock(contextFactoryMutex());
     return contextFactory() ? contextFactory()(handle, scriptsPath, flags) : nullptr;
+}
+
+void Context::readSetting(unsigned, Json::Value &)
+{
+    throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
+}
+
+void Context::writeSetting(unsigned, const Json::Value &)
+{
+    throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
+}
+
+void Context::writeSettingDateTime(unsigned, long)
+{
+    throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
 }
 
 void Context::setFactory(Factory factory)

@@ -3,6 +3,10 @@
 #include <functional>
 #include <string>
 
+namespace Json {
+class Value;
+}
+
 namespace Rvk10::Scripts {
 
 // The JavaScript engine of one handle. The engine comes with the scripting layer, which
@@ -26,6 +30,14 @@ public:
     virtual void uploadJsonScript(const std::wstring &name, const std::string &utf8) = 0;
     virtual void uploadExecutableScript(const std::wstring &name, const std::wstring &text) = 0;
     virtual void uploadLibraryScript(const std::wstring &name, const std::string &utf8) = 0;
+
+    // Device settings handled by the settings script (the uploaded one, else "settings.js" of
+    // the scripts folder): the value its readSetting answers, and its writeSetting called with
+    // a value or with a date (seconds since 1970). A context without a settings script fails
+    // with error 234 "Скрипт не найден".
+    virtual void readSetting(unsigned id, Json::Value &value);
+    virtual void writeSetting(unsigned id, const Json::Value &value);
+    virtual void writeSettingDateTime(unsigned id, long seconds);
 };
 
 }

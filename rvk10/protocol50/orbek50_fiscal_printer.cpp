@@ -331,6 +331,16 @@ void Orbek50FiscalPrinter::initSteps(int model)
     m_deviceLog = std::make_unique<Orbek50Logger>(m_low.get(), m_serialNumber);
     m_low->setSystemCallback(Orbek50Logger::CHANNEL, m_deviceLog.get());
     m_deviceLog->start();
+
+    // The register's template; a register without one keeps the model's settings alone.
+    patternParameters.clear();
+    try {
+        doGetPatternParameters();
+    } catch (const Utils::Exception &e) {
+        Logger::instance()->warn(FiscalPrinter::TAG, L"Шаблоны ККТ не загружены: [%d] %ls", e.code(),
+                                 e.description().c_str());
+    }
+    mergePatternSettings();
 }
 
 }

@@ -17,6 +17,7 @@
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "protocol50/orbek50_setting_table.h"
 #include "protocol50/orbek50_universal_counters.h"
+#include "scripting/pattern_parameters.h"
 #include "scripting/receipt_items.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
@@ -159,7 +160,8 @@ public:
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
     const char *getGuiParameters() const override { return nullptr; }
     const KKTParameter *getParameters() const override { return m_parameterTable; }
-    char *getGuiPatternQueries() const override { return nullptr; }
+    // The template's registers as UTF-8 JSON, a copy the caller frees.
+    char *getGuiPatternQueries() const override;
     bool validateMergePositionsSupport(std::wstring &reasons, bool collectAll) override;
     void checkMergePositionsSupport() override;
     void enableAutoCliche() override {}
@@ -367,6 +369,21 @@ public:
     // that has no conversion).
     static Utils::Property *settingValue(const Orbek50SettingDescriptor &descriptor, const std::wstring &text);
     void doReadSettingHigh(unsigned number, Utils::Properties &output);
+    // A setting outside the model's table, read by the handle's settings script (error 11 when
+    // there is none or it answers null), and the script's JSON value as a setting value.
+    Utils::Property *readSettingWithScript(unsigned number);
+    static Utils::Property *scriptSettingValue(const Json::Value &value);
+    // A setting outside the model's table written through the settings script (error 11 when
+    // there is none).
+    void writeSettingWithScript(unsigned number, const Utils::Property &value);
+    // The register's template (orbek50_fiscal_printer_pattern.cpp), read at initialisation: its
+    // settings join the model's table (the table wins), its registers answer the data query.
+    void doGetPatternParameters();
+    void mergePatternSettings();
+    static Orbek50SettingDescriptor patternSettingDescriptor(const Scripting::PatternSettings &setting);
+    const Scripting::PatternParameters &pattern() const { return patternParameters; }
+    // A data type the template lists as a register, read through the register script.
+    void queryPatternRegister(unsigned type, const Utils::Properties &input, Utils::Properties &output);
     // One setting written by number (orbek50_fiscal_printer_settings_write.cpp); with ignoreErrors
     // a driver error ends it silently.
     void doWriteSettingValue(unsigned number, const Utils::Property &value, bool ignoreErrors);
@@ -481,6 +498,7 @@ private:
     std::unique_ptr<Json::Value> jsonSettings;  // null until loaded
     std::map<int, Utils::CmdBuf> registrationParams;
     std::map<unsigned, Orbek50SettingDescriptor> settingDescriptions;
+    Scripting::PatternParameters patternParameters;
     // The universal counters cached on request (empty memory: no cache).
     Orbek50UniversalCounters ucCache;
     // Cliche lines written through the settings and not yet sent, by 0-based line index.

@@ -11,6 +11,7 @@
 #include "utils/integer_property.h"
 #include "utils/no_required_param_exception.h"
 #include "utils/property.h"
+#include "utils/string_property.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 
@@ -219,6 +220,13 @@ void Orbek50FiscalPrinter::queryDeviceData(const Utils::Properties &input, Utils
                   {13, LIBRVK_PARAM_UNIVERSAL_COUNTERS_FAULT},
                   {16, LIBRVK_PARAM_COMMODITIES_TABLE_FAULT}});
         return;
+    case LIBRVK_DT_PATTERN_PARAMETERS:
+        output.push_back(
+            new Utils::StringProperty(LIBRVK_PARAM_PATTERN_REGISTERS, patternParameters.registersDescriptionAsStr()));
+        output.push_back(new Utils::StringProperty(LIBRVK_PARAM_PATTERN_TAGS, patternParameters.tagsDescriptionAsStr()));
+        output.push_back(
+            new Utils::StringProperty(LIBRVK_PARAM_PATTERN_SETTINGS, patternParameters.settingsDescriptionAsStr()));
+        return;
     case LIBRVK_DT_AVAILABLE_OPERATIONS:
         addFlags(output, doGetStatusBytes().documentFlags,
                  {{0, LIBRVK_PARAM_AVAILABLE_CLOSING},
@@ -233,9 +241,48 @@ void Orbek50FiscalPrinter::queryDeviceData(const Utils::Properties &input, Utils
     }
     if (queryDeviceInfo(type, input, output))
         return;
-    // The remaining data types are registers that a device template describes; this device
-    // keeps no template, so none of them is known.
-    throw dataError(LIBRVK_ERROR_NOT_SUPPORTED);
+    // The remaining data types are registers that the device's template describes.
+    queryPatternRegister(static_cast<unsigned>(type), input, output);
+}
+
+void Orbek50FiscalPrinter::queryPatternRegister(unsigned type, const Utils::Properties &input,
+                                                Utils::Properties &output)
+{
+    Scripting::PatternRegister found;
+    if (!patternParameters.getRegisterByNumber(type, found))
+        throw dataError(LIBRVK_ERROR_NOT_SUPPORTED);
+    unsigned code = found.address;
+    for (unsigned slot = 0; slot < 3; ++slot) {
+        int value = 0;
+        switch (found.getSubAddress(slot)) {
+        case Scripting::PatternParameters::SubAddressReceipt:
+            value = receiptCodeOf(requiredInput(input, LIBRVK_PARAM_RECEIPT_TYPE).asInteger());
+            break;
+        case Scripting::PatternParameters::SubAddressPayment:
+            value = paymentCodeOf(requiredInput(input, LIBRVK_PARAM_PAYMENT_TYPE).asInteger());
+            break;
+        case Scripting::PatternParameters::SubAddressDepartment:
+            value = departmentCodeOf(requiredInput(input, LIBRVK_PARAM_DEPARTMENT).asInteger());
+            break;
+        default:
+            break;
+        }
+        code |= static_cast<unsigned>(value) << (4 * slot);
+    }
+    const auto address = static_cast<unsigned short>(code & 0xFFFF);
+    switch (found.type) {
+    case Scripting::PatternParameters::RegisterInt:
+        output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_SCRIPT_RESULT, doReadUserNumberWithScript(address).toUInt32()));
+        return;
+    case Scripting::PatternParameters::RegisterString:
+        output.push_back(new Utils::StringProperty(LIBRVK_PARAM_SCRIPT_RESULT, doReadUserStringWithScript(address)));
+        return;
+    case Scripting::PatternParameters::RegisterDouble:
+        output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_SCRIPT_RESULT, doReadUserNumberWithScript(address).toDouble()));
+        return;
+    default:
+        throw dataError(LIBRVK_ERROR_UNSUPPORTED_CAST);
+    }
 }
 
 }

@@ -4,13 +4,21 @@
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <cstdlib>
+#include <json/value.h>
+#include <memory>
 
+#include "fiscal_printer/fiscal_printer_handle.h"
+#include "fiscal_printer/script_context.h"
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_cliche_markup.h"
 #include "protocol50/orbek50_fields.h"
+#include "transports/base64.h"
+#include "utils/array_property.h"
+#include "utils/bool_property.h"
 #include "utils/double_property.h"
 #include "utils/encodings.h"
 #include "utils/integer_property.h"
+#include "utils/json_property.h"
 #include "utils/logger.h"
 #include "utils/string_property.h"
 #include "utils/tlv.h"
@@ -174,13 +182,111 @@ std::wstring Orbek50FiscalPrinter::settingText(const Orbek50SettingDescriptor &d
     return std::wstring();
 }
 
+Utils::Property *Orbek50FiscalPrinter::scriptSettingValue(const Json::Value &value)
+{
+    switch (value.type()) {
+    case Json::intValue:
+        // A negative number is answered as a floating-point value holding it.
+        if (value.asLargestInt() < 0 || value.asLargestInt() > 0xFFFFFFFFll)
+            return new Utils::DoubleProperty(LIBRVK_PARAM_SETTING_VALUE, static_cast<double>(value.asLargestInt()));
+        return new Utils::IntegerProperty(LIBRVK_PARAM_SETTING_VALUE, static_cast<std::uint32_t>(value.asLargestInt()));
+    case Json::uintValue:
+        if (value.asLargestUInt() > 0xFFFFFFFFull)
+            return new Utils::DoubleProperty(LIBRVK_PARAM_SETTING_VALUE, static_cast<double>(value.asLargestUInt()));
+        return new Utils::IntegerProperty(LIBRVK_PARAM_SETTING_VALUE, static_cast<std::uint32_t>(value.asLargestUInt()));
+    case Json::realValue:
+        return new Utils::DoubleProperty(LIBRVK_PARAM_SETTING_VALUE, value.asDouble());
+    case Json::stringValue:
+        return new Utils::StringProperty(LIBRVK_PARAM_SETTING_VALUE,
+                                         Utils::Encodings::to_wchar(value.asString(), Utils::Encodings::UTF8));
+    case Json::booleanValue:
+        return new Utils::BoolProperty(LIBRVK_PARAM_SETTING_VALUE, value.asBool());
+    case Json::arrayValue:
+        return new Utils::JsonProperty(LIBRVK_PARAM_SETTING_VALUE, value);
+    case Json::objectValue:
+        if (value["__type"].isString() && value["__type"].asString() == "buffer") {
+            const std::string text = value["__array"].isString() ? value["__array"].asString() : std::string();
+            return new Utils::ArrayProperty(LIBRVK_PARAM_SETTING_VALUE, Utils::CmdBuf(Utils::base64_decode(text)));
+        }
+        return new Utils::JsonProperty(LIBRVK_PARAM_SETTING_VALUE, value);
+    case Json::nullValue:
+        throw unsupportedSetting();
+    }
+    throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L"Неизвестный тип настройки");
+}
+
+Utils::Property *Orbek50FiscalPrinter::readSettingWithScript(unsigned number)
+{
+    // The settings script runs in a context of the handle that cannot reach device settings
+    // again; a device without a handle has no scripts.
+    FiscalPrinterHandle *owner = handle();
+    const std::unique_ptr<Scripts::Context> context(owner ? owner->scriptContext(Scripts::Context::NoDeviceSettings)
+                                                          : nullptr);
+    if (!context)
+        throw unsupportedSetting();
+    Json::Value value;
+    try {
+        context->readSetting(number, value);
+    } catch (const Utils::Exception &error) {
+        // No settings script: the setting is not supported.
+        if (error.code() == LIBRVK_ERROR_INVALID_SCRIPT_NAME)
+            throw unsupportedSetting();
+        throw;
+    }
+    return scriptSettingValue(value);
+}
+
+void Orbek50FiscalPrinter::writeSettingWithScript(unsigned number, const Utils::Property &value)
+{
+    FiscalPrinterHandle *owner = handle();
+    const std::unique_ptr<Scripts::Context> context(owner ? owner->scriptContext(Scripts::Context::NoDeviceSettings)
+                                                          : nullptr);
+    if (!context)
+        throw unsupportedSetting();
+    try {
+        switch (value.type()) {
+        case Utils::Property::Integer:
+            context->writeSetting(number, Json::Value(static_cast<Json::UInt>(value.asInteger())));
+            break;
+        case Utils::Property::Double:
+            context->writeSetting(number, Json::Value(value.asDouble()));
+            break;
+        case Utils::Property::Bool:
+            context->writeSetting(number, Json::Value(value.asBool()));
+            break;
+        case Utils::Property::String:
+            context->writeSetting(number, Json::Value(Utils::Encodings::to_char(value.asString(), Utils::Encodings::UTF8)));
+            break;
+        case Utils::Property::ByteArray: {
+            Json::Value bytes(Json::arrayValue);
+            const Utils::CmdBuf data = value.asArray();
+            for (std::size_t i = 0; i < data.size(); ++i)
+                bytes.append(static_cast<Json::UInt>(data[i]));
+            context->writeSetting(number, bytes);
+            break;
+        }
+        case Utils::Property::DateTime:
+            context->writeSettingDateTime(number, static_cast<long>(value.asTime_t()));
+            break;
+        default:
+            throw Utils::Exception(LIBRVK_ERROR_INVALID_PARAM, L"Необрабатываемый тип параметра");
+        }
+    } catch (const Utils::Exception &error) {
+        // No settings script: the setting is not supported.
+        if (error.code() == LIBRVK_ERROR_INVALID_SCRIPT_NAME)
+            throw unsupportedSetting();
+        throw;
+    }
+}
+
 void Orbek50FiscalPrinter::doReadSettingHigh(unsigned number, Utils::Properties &output)
 {
     const auto found = settingDescriptions.find(number);
-    // Settings outside the model's table are read by the driver's scripts, which this device
-    // does not run yet: such a setting is not supported.
-    if (found == settingDescriptions.end())
-        throw unsupportedSetting();
+    // Settings outside the model's table are read by the driver's settings script.
+    if (found == settingDescriptions.end()) {
+        output.push_back(readSettingWithScript(number));
+        return;
+    }
     if (number == 380 && !setting380Readable(getDeviceModel(), m_componentVersion, m_firmwareVersionCode))
         throw unsupportedSetting();
     output.push_back(settingValue(found->second, settingText(found->second)));

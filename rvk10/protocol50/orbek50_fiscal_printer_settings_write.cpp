@@ -113,10 +113,11 @@ void Orbek50FiscalPrinter::doWriteSettingValue(unsigned number, const Utils::Pro
     using namespace SettingsWrite;
     try {
         const auto found = settingDescriptions.find(number);
-        // Settings outside the model's table belong to the driver's scripts, which this device
-        // does not run.
-        if (found == settingDescriptions.end())
-            throw notSupported();
+        // Settings outside the model's table belong to the driver's settings script.
+        if (found == settingDescriptions.end()) {
+            writeSettingWithScript(number, value);
+            return;
+        }
         const Orbek50SettingDescriptor &descriptor = found->second;
         if (number == 380 && !setting380Readable(getDeviceModel(), m_componentVersion, m_firmwareVersionCode))
             throw notSupported();

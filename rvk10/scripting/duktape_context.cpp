@@ -8,6 +8,7 @@
 #include "scripting/rvk_object.h"
 #include "scripting/script_utilities.h"
 #include "scripting/utf8_repair.h"
+#include "transports/base64.h"
 #include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/invalid_json_value_exception.h"
@@ -80,6 +81,64 @@ bool encodeTop(duk_context *ctx, std::string &text)
 std::string methodError(const char *function, const char *what)
 {
     return std::string("Ошибка выполнения метода \"") + function + "()\" скрипта: " + what;
+}
+
+const wchar_t *const UNKNOWN_SETTING_KIND = L"Неизвестный тип настройки";
+
+// Safe-call body: [seconds] becomes new Date(seconds × 1000).
+duk_ret_t constructDate(duk_context *ctx, void *)
+{
+    const duk_double_t milliseconds = duk_get_number(ctx, -1) * 1000.0;
+    duk_pop(ctx);
+    duk_get_global_string(ctx, "Date");
+    duk_push_number(ctx, milliseconds);
+    duk_new(ctx, 1);
+    return 1;
+}
+
+// A setting value as the settings script takes it; false for a kind it cannot take.
+bool pushSettingValue(duk_context *ctx, const Json::Value &value)
+{
+    switch (value.type()) {
+    case Json::intValue:
+        duk_push_number(ctx, static_cast<duk_double_t>(value.asLargestInt()));
+        return true;
+    case Json::uintValue:
+        duk_push_number(ctx, static_cast<duk_double_t>(value.asLargestUInt()));
+        return true;
+    case Json::realValue:
+        duk_push_number(ctx, value.asDouble());
+        return true;
+    case Json::stringValue: {
+        const std::string text = value.asString();
+        duk_push_lstring(ctx, text.data(), text.size());
+        return true;
+    }
+    case Json::booleanValue:
+        duk_push_boolean(ctx, value.asBool());
+        return true;
+    case Json::arrayValue: {
+        // One byte per element, each the low 8 bits of its number.
+        for (const Json::Value &element : value)
+            if (!element.isNumeric() && !element.isBool())
+                return false;
+        auto *bytes = static_cast<unsigned char *>(duk_push_fixed_buffer(ctx, value.size()));
+        Json::ArrayIndex index = 0;
+        for (const Json::Value &element : value) {
+            long long number = 0;
+            if (element.isBool())
+                number = element.asBool() ? 1 : 0;
+            else if (element.isIntegral())
+                number = element.isUInt64() ? static_cast<long long>(element.asUInt64()) : element.asInt64();
+            else
+                number = static_cast<long long>(element.asDouble());
+            bytes[index++] = static_cast<unsigned char>(number & 0xFF);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 [[noreturn]] void failWithResult(const Json::Value &parsed)
@@ -306,6 +365,109 @@ void DuktapeContext::execScriptByID(const std::wstring &name, const std::wstring
         throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, std::wstring());
     log->info(TAG, L"Используется пользовательский скрипт: \"%ls\"", to_wchar(path, UTF8).c_str());
     execScript(to_wchar(text, UTF8), params, result);
+}
+
+void DuktapeContext::pushSettingsFunction(const char *function)
+{
+    std::string text = m_settingsScript;
+    if (text.empty()) {
+        // User files are read only from a scripts folder the integrator set.
+        const std::string path = m_scriptsPath + "/settings.js";
+        if (m_scriptsPath.empty() || !readScriptFile(path, text))
+            throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
+        Logger::instance()->info(TAG, L"Используется пользовательский скрипт: \"%ls\"", to_wchar(path, UTF8).c_str());
+    }
+    evaluate(text);
+    duk_get_global_string(m_ctx, function);
+    if (!duk_is_function(m_ctx, -1))
+        throwEngineError(L"Не найден метод \"" + wide(function) + L"()\"", 1);
+}
+
+void DuktapeContext::callSettingsFunction(const char *function, int arguments)
+{
+    if (duk_pcall(m_ctx, arguments) != DUK_EXEC_SUCCESS)
+        throwEngineError(wide(methodError(function, "")) + prettyStackTrace(m_ctx), 1);
+}
+
+void DuktapeContext::readSetting(unsigned id, Json::Value &value)
+{
+    pushSettingsFunction("readSetting");
+    duk_push_uint(m_ctx, id);
+    callSettingsFunction("readSetting", 1);
+    value = Json::Value();
+    if (duk_is_buffer_data(m_ctx, -1)) {
+        duk_size_t size = 0;
+        const auto *data = static_cast<const unsigned char *>(duk_get_buffer_data(m_ctx, -1, &size));
+        value["__type"] = "buffer";
+        value["__array"] = Utils::base64_encode(data, static_cast<std::uint32_t>(size));
+        duk_pop(m_ctx);
+    } else if (isResult(m_ctx, -1)) {
+        std::string text;
+        Json::Value parsed;
+        if (!encodeTop(m_ctx, text) || !Utils::JsonUtils::parse(text, parsed) || !parsed.isObject())
+            throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, wide(methodError("readSetting", "не удалось разобрать результат")));
+        if (parsed["error"].asInt() != 0)
+            throw Utils::Exception(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
+        if (parsed.isMember("result"))
+            value = parsed["result"];
+    } else if (duk_is_object(m_ctx, -1)) {
+        std::string text;
+        if (!encodeTop(m_ctx, text) || !Utils::JsonUtils::parse(text, value))
+            throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, UNKNOWN_SETTING_KIND);
+    } else if (duk_is_number(m_ctx, -1)) {
+        value = Json::Value(static_cast<double>(duk_get_number(m_ctx, -1)));
+        duk_pop(m_ctx);
+    } else if (duk_is_string(m_ctx, -1)) {
+        duk_size_t size = 0;
+        const char *data = duk_get_lstring(m_ctx, -1, &size);
+        value = Json::Value(repairUtf8(std::string(data, size)));
+        duk_pop(m_ctx);
+    } else if (duk_is_boolean(m_ctx, -1)) {
+        value = Json::Value(static_cast<bool>(duk_get_boolean(m_ctx, -1)));
+        duk_pop(m_ctx);
+    } else if (duk_is_null_or_undefined(m_ctx, -1)) {
+        duk_pop(m_ctx);
+    } else {
+        throwEngineError(UNKNOWN_SETTING_KIND, 1);
+    }
+    m_driver->resetError();
+}
+
+void DuktapeContext::takeWriteAnswer()
+{
+    if (isResult(m_ctx, -1)) {
+        std::string text;
+        Json::Value parsed;
+        if (encodeTop(m_ctx, text) && Utils::JsonUtils::parse(text, parsed) && parsed.isObject() &&
+            parsed["error"].asInt() != 0)
+            throw Utils::Exception(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
+    } else {
+        duk_pop(m_ctx);
+    }
+    m_driver->resetError();
+}
+
+void DuktapeContext::writeSetting(unsigned id, const Json::Value &value)
+{
+    pushSettingsFunction("writeSetting");
+    duk_push_uint(m_ctx, id);
+    if (!pushSettingValue(m_ctx, value))
+        throwEngineError(UNKNOWN_SETTING_KIND, 2);
+    callSettingsFunction("writeSetting", 2);
+    takeWriteAnswer();
+}
+
+void DuktapeContext::writeSettingDateTime(unsigned id, long seconds)
+{
+    pushSettingsFunction("writeSetting");
+    duk_push_uint(m_ctx, id);
+    duk_push_number(m_ctx, static_cast<duk_double_t>(seconds));
+    if (duk_safe_call(m_ctx, constructDate, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
+        const std::string error = duk_safe_to_string(m_ctx, -1);
+        throwEngineError(L"Не удалось создать объект Date: " + wide(error), 3);
+    }
+    callSettingsFunction("writeSetting", 2);
+    takeWriteAnswer();
 }
 
 void DuktapeContext::setSettingsScript(const std::string &utf8) { m_settingsScript = utf8; }

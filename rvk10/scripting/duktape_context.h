@@ -30,6 +30,9 @@ public:
     void uploadJsonScript(const std::wstring &name, const std::string &utf8) override;
     void uploadExecutableScript(const std::wstring &name, const std::wstring &text) override;
     void uploadLibraryScript(const std::wstring &name, const std::string &utf8) override;
+    void readSetting(unsigned id, Json::Value &value) override;
+    void writeSetting(unsigned id, const Json::Value &value) override;
+    void writeSettingDateTime(unsigned id, long seconds) override;
 
     // Drops the given number of values from the engine stack and throws error 503 (or the
     // given code) with the text.
@@ -45,6 +48,13 @@ private:
     void callWithTask(const char *function, const std::string &task);
     // The JSON of the Result on top of the stack, popped; throws when it is none.
     Json::Value takeResult(const char *function);
+    // The settings script evaluated and its global function pushed; throws when there is no
+    // script or it lacks the function.
+    void pushSettingsFunction(const char *function);
+    // Calls the settings function pushed with its arguments; leaves its answer on the stack.
+    void callSettingsFunction(const char *function, int arguments);
+    // The answer of writeSetting on top of the stack, popped: a Result's error is thrown.
+    void takeWriteAnswer();
 
     duk_context *m_ctx = nullptr;
     std::unique_ptr<JSDriver> m_driver;

@@ -3,6 +3,7 @@
 // whether the register can merge positions on the printed receipt.
 #include <gtest/gtest.h>
 #include <functional>
+#include <json/value.h>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -105,6 +106,49 @@ TEST(Orbek50Settings, ValueTextsConvertByTheirType)
     }
 }
 
+TEST(Orbek50Settings, SettingsScriptValuesBecomeSettingValuesByTheirKind)
+{
+    Json::Value buffer;
+    buffer["__type"] = "buffer";
+    buffer["__array"] = "AQL/";
+    Json::Value object;
+    object["__type"] = "other";
+    Json::Value list(Json::arrayValue);
+    list.append(1);
+    struct Case {
+        Json::Value value;
+        int error;
+        int kind;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {Json::Value(7), 0, Utils::Property::Integer, L"7"},
+        {Json::Value(7u), 0, Utils::Property::Integer, L"7"},
+        {Json::Value(-7), 0, Utils::Property::Double, L"-7"},
+        {Json::Value(2.5), 0, Utils::Property::Double, L"2.5"},
+        {Json::Value("зал"), 0, Utils::Property::String, L"зал"},
+        {Json::Value(true), 0, Utils::Property::Bool, L"1"},
+        {buffer, 0, Utils::Property::ByteArray, L"01 02 FF"},
+        {object, 0, Utils::Property::String, L"{\"__type\":\"other\"}"},
+        {list, 0, Utils::Property::String, L"[1]"},
+        {Json::Value(), LIBRVK_ERROR_NOT_SUPPORTED, -1, L""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStyledString());
+        Utils::Properties output;
+        EXPECT_EQ(errorOf([&] { output.push_back(Orbek50FiscalPrinter::scriptSettingValue(c.value)); }), c.error);
+        const Utils::Property *value = output.getLast(LIBRVK_PARAM_SETTING_VALUE);
+        if (c.kind < 0) {
+            EXPECT_EQ(value, nullptr);
+            continue;
+        }
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->type(), c.kind);
+        EXPECT_EQ(value->asString(), c.text);
+        output.reset();
+    }
+}
+
 TEST(Orbek50Settings, TheFiscalStorageInterfaceNeedsARecentControlUnitOrPlatform)
 {
     struct Case {
@@ -192,7 +236,7 @@ TEST(Orbek50Settings, SettingsAreReadFromWhereTheyLive)
         {16, 0, L"0"},    // bit 3 of 6
         {46, 0, L"1"},    // bit 0 of 6 is device 0: driver 1
         {285, LIBRVK_ERROR_NOT_SUPPORTED, L""},   // the answer has no field 2
-        {9999, LIBRVK_ERROR_NOT_SUPPORTED, L""},  // not in the model's table
+        {9999, LIBRVK_ERROR_NOT_SUPPORTED, L""},  // not in the model's table, and no handle has scripts
         {380, LIBRVK_ERROR_NOT_SUPPORTED, L""},   // not a setting of model 69
     };
     for (const Case &c : cases) {

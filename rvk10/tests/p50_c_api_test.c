@@ -6,7 +6,8 @@
  * of three tax rates paid in cash and by card, a return, cash income and outcome, the X and
  * shift closing reports, register error codes with their texts, and a working document after
  * each fault the emulator is switched to (its control port, RVK10_EMULATOR_CONTROL), device
- * settings by number and the merging check.
+ * settings by number (those outside the model's table through the uploaded settings script),
+ * the merging check, and the register's template read when the register is opened again.
  */
 #define _GNU_SOURCE
 #include <stdio.h>
@@ -208,6 +209,120 @@ static void settings(void *handle)
     CHECK(wcsstr(reasons, L"ФФД 1.2") != NULL);
 }
 
+/* Settings outside the model's table are read by the settings script the caller uploaded. */
+static void settingsThroughScript(void *handle)
+{
+    unsigned char bytes[8];
+    wchar_t text[64];
+    librvk_set_param_int(handle, LIBRVK_PARAM_SCRIPT_TYPE, LIBRVK_SCRIPT_SETTINGS);
+    librvk_set_param_str(handle, LIBRVK_PARAM_SCRIPT_CODE,
+                         L"function readSetting(id) {"
+                         L"  if (id === 9999) return 77;"
+                         L"  if (id === 9998) return 'Зал ' + (Rvk.readDeviceSetting === undefined ? 'один' : 'два');"
+                         L"  if (id === 9997) return new Uint8Array([1, 2, 255]);"
+                         L"  if (id === 9996) return Rvk.result(Rvk.LIBRVK_ERROR_INVALID_SETTING_VALUE, 'нет такой');"
+                         L"  return null;"
+                         L"}"
+                         L"function writeSetting(id, v) {"
+                         L"  if (v === 5) return Rvk.ok();"
+                         L"  if (v instanceof Date) v = 'date ' + v.getTime();"
+                         L"  else if (v instanceof Uint8Array) v = 'bytes ' + Array.prototype.join.call(v, ',');"
+                         L"  return Rvk.result(Rvk.LIBRVK_ERROR_INVALID_SETTING_VALUE, id + ' ' + v);"
+                         L"}");
+    CHECK_OK(handle, librvk_upload_driver_script(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9999);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_SETTING_VALUE) == 77.0);
+    /* The script runs where it cannot reach device settings again. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9998);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_SETTING_VALUE, text, 64) > 0);
+    CHECK(wcscmp(text, L"Зал один") == 0);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9997);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_SETTING_VALUE, bytes, 8) == 3);
+    CHECK(bytes[0] == 1 && bytes[1] == 2 && bytes[2] == 255);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9996);
+    CHECK(librvk_read_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTING_VALUE, L"нет такой");
+    /* A setting the script does not know (null) is not supported. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9995);
+    CHECK(librvk_read_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
+    /* Written through it too, the value by its kind. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9999);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_VALUE, 5);
+    CHECK_OK(handle, librvk_write_device_setting(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9999);
+    librvk_set_param_str(handle, LIBRVK_PARAM_SETTING_VALUE, L"Зал");
+    CHECK(librvk_write_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTING_VALUE, L"9999 Зал");
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9998);
+    librvk_set_param_bytearray(handle, LIBRVK_PARAM_SETTING_VALUE, (const unsigned char *)"\x01\xFF", 2);
+    CHECK(librvk_write_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTING_VALUE, L"9998 bytes 1,255");
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 9997);
+    librvk_set_param_datetime(handle, LIBRVK_PARAM_SETTING_VALUE, 2026, 12, 19, 6, 0, 0);
+    CHECK(librvk_write_device_setting(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_SETTING_VALUE, L"9997 date 1797660000000");
+    /* Settings of the table are still read from the register. */
+    control("answer system 2941 - 3030 55;3;");
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 8);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_VALUE) == 55);
+}
+
+/* The register's template, read when it is opened: its registers by data type, its settings by
+ * number and its register list as the settings mapping "PatternParameters". */
+static void registerTemplate(void *handle)
+{
+    char path[256];
+    char command[320];
+    wchar_t text[512];
+    FILE *file;
+    snprintf(path, sizeof path, "%s/template.json", home);
+    file = fopen(path, "w");
+    CHECK(file != NULL);
+    if (!file)
+        return;
+    fputs("{\"registers\": [{\"name\": \"Чаевые\", \"address\": 16384, \"number\": 200, \"type\": \"double\","
+          " \"UISubAddress\": [{\"number\": 0, \"type\": \"payment\"}]}],"
+          " \"settings\": [{\"name\": \"Зал\", \"number\": 5000, \"address\": 16400, \"group\": 1,"
+          " \"param\": {\"type\": \"int\", \"ui\": \"spinbox\"}}]}", file);
+    fclose(file);
+    snprintf(command, sizeof command, "template %s", path);
+    control(command);
+    /* Without the template loaded the register has no such data. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, 200);
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_ELECTRONICALLY);
+    CHECK(librvk_query_data(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, NULL);
+    CHECK(librvk_close(handle) == 0);
+    CHECK_OK(handle, librvk_open(handle));
+
+    /* Cells 0x4002 (payment code 2) and 16400 written through the register's script "1001",
+     * sent as raw commands. */
+    librvk_set_param_bytearray(handle, LIBRVK_PARAM_COMMAND_BUFFER,
+                               (const unsigned char *)"Q21001;\x02\x40\x05\x00" "12.50;", 17);
+    CHECK_OK(handle, librvk_run_command(handle));
+    librvk_set_param_bytearray(handle, LIBRVK_PARAM_COMMAND_BUFFER,
+                               (const unsigned char *)"Q21001;\x10\x40\x01\x00" "4;", 13);
+    CHECK_OK(handle, librvk_run_command(handle));
+
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, 200);
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_ELECTRONICALLY);
+    CHECK_OK(handle, librvk_query_data(handle));
+    CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_SCRIPT_RESULT) == 12.5);
+    librvk_set_param_int(handle, LIBRVK_PARAM_SETTING_ID, 5000);
+    CHECK_OK(handle, librvk_read_device_setting(handle));
+    CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_VALUE) == 4);
+    librvk_set_param_str(handle, LIBRVK_PARAM_MAPPING_KEY, L"PatternParameters");
+    CHECK_OK(handle, librvk_util_mapping(handle));
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_MAPPING_VALUE, text, 512) > 0);
+    CHECK(wcscmp(text, L"[{\"name\":\"Чаевые\",\"number\":200,\"type\":\"double\"}]") == 0);
+    control("template off");
+}
+
 static void amountsRefusedBeforeSending(void *handle)
 {
     librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Tea");
@@ -236,6 +351,8 @@ int main(int argc, char **argv)
         registerErrors(handle);
         amountsRefusedBeforeSending(handle);
         settings(handle);
+        settingsThroughScript(handle);
+        registerTemplate(handle);
     }
     return closeRegister(handle);
 }
