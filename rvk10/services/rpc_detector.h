@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "fiscal_printer/fiscal_printer_detector.h"
+
+namespace Rvk10::Ports {
+class AbstractPort;
+}
+
+namespace Rvk10::FiscalPrinter::Remote {
+
+class RPCFiscalPrinter;
+
+// The detector of a handle whose register is reached through a remote driver server (the
+// setting RemoteServerAddr is not empty): it connects to the server's port 19524 and hands
+// the connection to its RPCFiscalPrinter.
+class RPCDetector : public FiscalPrinterDetector {
+public:
+    static FiscalPrinterDetector *create(void *handle, const Settings &settings);
+
+    RPCDetector(void *handle, const Settings &settings);
+    ~RPCDetector() override;
+
+    FiscalPrinter *fiscalPrinter() override;
+    void open() override;
+    void close() override;
+    bool isOpened() override;
+
+    RPCFiscalPrinter *device() const { return m_device.get(); }
+
+private:
+    std::unique_ptr<Ports::AbstractPort> m_port;
+    std::unique_ptr<RPCFiscalPrinter> m_device;
+};
+
+}
