@@ -1,6 +1,7 @@
 #include "services/rpc_detector.h"
 
 #include "services/rpc_fiscal_printer.h"
+#include "transports/ethernet_over_driver.h"
 #include "transports/tcp_port.h"
 #include "utils/exception.h"
 
@@ -9,6 +10,13 @@ namespace Rvk10::FiscalPrinter::Remote {
 FiscalPrinterDetector *RPCDetector::create(void *handle, const Settings &settings)
 {
     return new RPCDetector(handle, settings);
+}
+
+void RPCDetector::serverOf(const Settings &settings, std::wstring &host, int &port)
+{
+    const auto servers = Orbek::EthernetOverDriver::parseAllowedHost(settings.RemoteServerAddr);
+    host = servers.empty() ? settings.RemoteServerAddr : servers.front().host;
+    port = servers.empty() || servers.front().port < 0 ? DefaultServerPort : servers.front().port;
 }
 
 RPCDetector::RPCDetector(void *handle, const Settings &settings)
@@ -29,10 +37,13 @@ FiscalPrinter *RPCDetector::fiscalPrinter()
 void RPCDetector::open()
 {
     std::unique_ptr<Ports::TcpPort> port(Ports::TcpPort::create(false, Ports::TcpPort::TAG));
-    port->setHost(settings().RemoteServerAddr);
+    std::wstring host;
+    int serverPort = DefaultServerPort;
+    serverOf(settings(), host, serverPort);
+    port->setHost(host);
     port->setConnectionTimeout(settings().RemoteServerConnectionTimeout);
     port->setAutoReconnect(true);
-    port->setPort(DefaultServerPort);
+    port->setPort(serverPort);
     try {
         port->open();
     } catch (const Utils::Exception &e) {

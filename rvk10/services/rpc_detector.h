@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "fiscal_printer/fiscal_printer_detector.h"
 
@@ -18,6 +19,9 @@ class RPCFiscalPrinter;
 class RPCDetector : public FiscalPrinterDetector {
 public:
     static FiscalPrinterDetector *create(void *handle, const Settings &settings);
+
+    // The server of the setting RemoteServerAddr: "host" (port 19524) or "host:port".
+    static void serverOf(const Settings &settings, std::wstring &host, int &port);
 
     RPCDetector(void *handle, const Settings &settings);
     ~RPCDetector() override;
