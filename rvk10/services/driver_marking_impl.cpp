@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "fiscal_printer/fiscal_printer.h"
+#include "services/fs_exchange_packet.h"
 #include "transports/icmp_port.h"
 #include "transports/tcp_port.h"
-#include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
 #include "utils/thread.h"
@@ -19,7 +19,7 @@ using Utils::CmdBuf;
 
 namespace {
 
-constexpr int MarkingHeaderSize = 30;
+constexpr int MarkingHeaderSize = FsExchangePacket::HeaderSize;
 const char *const MarkingPortTag = "FiscalPrinter.Ofd";
 
 Ports::TcpPort *markingPort(const std::wstring &host, int port, const DriverMarkingImpl::ExchangeSettings &settings)
@@ -53,7 +53,7 @@ std::size_t readAnswerHeader(Ports::TcpPort &port)
     // Bytes that do not start with the signature are no answer header (a stream out of step).
     if (header[0] != 0xDD || header[1] != 0x80 || header[2] != 0xCA || header[3] != 0xA1)
         exchangeFailure(L"Заголовок от ИСМ не был получен");
-    return static_cast<std::size_t>(header[24] | (header[25] << 8));
+    return FsExchangePacket::bodyLength(header);
 }
 
 CmdBuf readAnswerBody(Ports::TcpPort &port, std::size_t length)
@@ -192,17 +192,7 @@ DriverMarkingImpl::ExchangeSettings DriverMarkingImpl::exchangeSettingsOf(const 
 
 CmdBuf DriverMarkingImpl::formPacket(const std::wstring &fnSerialNumber, const CmdBuf &body)
 {
-    CmdBuf packet(std::vector<unsigned char>{0xDD, 0x80, 0xCA, 0xA1, 0x82, 0xA2, 0x00, 0x01});
-    std::string serial = Utils::Encodings::to_char(fnSerialNumber, Utils::Encodings::UTF8);
-    if (serial.size() < 16)
-        serial.insert(0, 16 - serial.size(), '0');
-    packet.append(reinterpret_cast<const unsigned char *>(serial.data()), 16);
-    packet.push_back(static_cast<unsigned char>(body.size() & 0xFF));
-    packet.push_back(static_cast<unsigned char>((body.size() >> 8) & 0xFF));
-    for (unsigned char b : {0x14, 0x00, 0x00, 0x00})
-        packet.push_back(b);
-    packet.append(body);
-    return packet;
+    return FsExchangePacket::form(FsExchangePacket::MarkingVersion, fnSerialNumber, body);
 }
 
 DriverMarkingImpl::DriverMarkingImpl(IOrbek50Device *printer, const std::wstring &serverAddress, int serverPort,

@@ -7,7 +7,7 @@
 
 #include "error_code_of.h"
 #include "fake_orbek50_device.h"
-#include "marking_server_stand_in.h"
+#include "fs_exchange_stand_in.h"
 #include "services/device_marking_impl.h"
 #include "services/driver_marking_impl.h"
 
@@ -108,7 +108,7 @@ TEST(MarkingValidation, ExchangeSettingsFromTheRegister)
 
 TEST(MarkingValidation, DriverValidatesAgainstTheServer)
 {
-    MarkingServerStandIn server([](const MarkingServerStandIn::Message &) { return std::optional(ServerBody.buffer()); });
+    FsExchangeStandIn server([](const FsExchangeStandIn::Message &) { return std::optional(ServerBody.buffer()); });
     FakeOrbek50Device device;
     device.handler = storageAnswers;
     DriverMarkingImpl impl(&device, L"127.0.0.1", server.port(), L"9999078900012345", quickExchange());
@@ -128,7 +128,7 @@ TEST(MarkingValidation, DriverValidatesAgainstTheServer)
     EXPECT_EQ(status.tlvs[0].tag(), 2106);
 
     ASSERT_EQ(server.messages().size(), 1u);
-    const MarkingServerStandIn::Message message = server.messages()[0];
+    const FsExchangeStandIn::Message message = server.messages()[0];
     EXPECT_EQ(CmdBuf(message), DriverMarkingImpl::formPacket(L"9999078900012345", bytes("REQ")));
 
     std::vector<int> commands;
@@ -226,7 +226,7 @@ TEST(MarkingValidation, DriverSendFailures)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         int n = 0;
-        MarkingServerStandIn server([&](const MarkingServerStandIn::Message &) -> std::optional<MarkingServerStandIn::Message> {
+        FsExchangeStandIn server([&](const FsExchangeStandIn::Message &) -> std::optional<FsExchangeStandIn::Message> {
             if (c.answers(n++))
                 return ServerBody.buffer();
             return std::nullopt;
@@ -249,9 +249,9 @@ TEST(MarkingValidation, DriverSendFailures)
 TEST(MarkingValidation, DriverWaitEndsAtItsTimeout)
 {
     // The server holds the message unanswered (its read waits out the exchange's read time).
-    MarkingServerStandIn server([](const MarkingServerStandIn::Message &) {
+    FsExchangeStandIn server([](const FsExchangeStandIn::Message &) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return std::optional<MarkingServerStandIn::Message>();
+        return std::optional<FsExchangeStandIn::Message>();
     });
     FakeOrbek50Device device;
     device.handler = storageAnswers;
@@ -269,8 +269,8 @@ TEST(MarkingValidation, QueuedRequestsShareOneConnectionAndStayInStep)
 {
     // Answers longer than a header: a sender that left a body unread would take its bytes for
     // the next answer's header.
-    MarkingServerStandIn server([](const MarkingServerStandIn::Message &) {
-        return std::optional(MarkingServerStandIn::Message(45, 0xEE));
+    FsExchangeStandIn server([](const FsExchangeStandIn::Message &) {
+        return std::optional(FsExchangeStandIn::Message(45, 0xEE));
     });
     FakeOrbek50Device device;
     device.handler = storageAnswers;

@@ -1,5 +1,6 @@
-// A marking server for the driver-side validation tests: on a loopback port it reads messages
-// of a 30-byte header and the body its length announces, and answers each as the test says.
+// The marking server or the keys update service of the fiscal storage for the tests: on a
+// loopback port it reads messages of a 30-byte header and the body its length announces, and
+// answers each as the test says.
 #pragma once
 
 #include <arpa/inet.h>
@@ -16,13 +17,13 @@
 
 namespace ServicesTest {
 
-class MarkingServerStandIn {
+class FsExchangeStandIn {
 public:
     using Message = std::vector<std::uint8_t>;
     // The answer's body to one whole message; nullopt closes the connection unanswered.
     using Handler = std::function<std::optional<Message>(const Message &message)>;
 
-    explicit MarkingServerStandIn(Handler handler) : m_handler(std::move(handler))
+    explicit FsExchangeStandIn(Handler handler) : m_handler(std::move(handler))
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -35,7 +36,7 @@ public:
         ::listen(m_listener, 4);
         m_thread = std::thread([this] { serve(); });
     }
-    ~MarkingServerStandIn()
+    ~FsExchangeStandIn()
     {
         ::shutdown(m_listener, SHUT_RDWR);
         {
@@ -46,8 +47,8 @@ public:
         m_thread.join();
         ::close(m_listener);
     }
-    MarkingServerStandIn(const MarkingServerStandIn &) = delete;
-    MarkingServerStandIn &operator=(const MarkingServerStandIn &) = delete;
+    FsExchangeStandIn(const FsExchangeStandIn &) = delete;
+    FsExchangeStandIn &operator=(const FsExchangeStandIn &) = delete;
 
     int port() const { return m_port; }
     int connections() const { return m_connections; }
