@@ -9,6 +9,7 @@
 
 #include "driver_service_stand_in.h"
 #include "error_code_of.h"
+#include "private_folder.h"
 #include "librvk10.h"
 #include "services/remote_fiscal_printer.h"
 #include "test_handle.h"
@@ -90,7 +91,7 @@ struct ServiceParameters {
 
 TEST(RemoteServiceDevice, RequestTexts)
 {
-    const std::string picture = ::testing::TempDir() + "service_picture.bmp";
+    const std::string picture = privateFolder() + "service_picture.bmp";
     std::ofstream(picture, std::ios::binary) << "BM12";
     const std::wstring pictureName = Utils::Encodings::to_wchar(picture, Utils::Encodings::UTF8);
     struct Case {
@@ -241,7 +242,7 @@ TEST(RemoteServiceDevice, LostAnswerIsFetchedAfterReconnecting)
 
 TEST(RemoteServiceDevice, PicturesTravelAsBase64)
 {
-    const std::string folder = ::testing::TempDir();
+    const std::string folder = privateFolder();
     const std::string target = folder + "service_download.bmp";
     std::ofstream(target, std::ios::binary) << "old content that is longer";
     ServiceBench bench([](const std::string &message) -> std::optional<std::string> {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "error_code_of.h"
+#include "private_folder.h"
 #include "librvk10.h"
 #include "rpc_stand_in.h"
 #include "services/remote_method_names.h"
@@ -422,7 +423,7 @@ TEST(RpcDevice, PongsKeepTheRequestWaitingAndInvalidDeviceReconnects)
 
 TEST(RpcDevice, FilesTravelBesideTheRequest)
 {
-    const std::string folder = ::testing::TempDir();
+    const std::string folder = privateFolder();
     const std::string picture = folder + "rpc_picture.bmp";
     const std::string missing = folder + "rpc_missing.bmp";
     std::ofstream(picture, std::ios::binary) << "BM-picture";
