@@ -16,6 +16,7 @@
 #include "services/rpc_fiscal_printer.h"
 #include "test_handle.h"
 #include "transports/tcp_port.h"
+#include "utils/bool_property.h"
 #include "utils/integer_property.h"
 #include "utils/json_utils.h"
 #include "utils/properties.h"
@@ -592,4 +593,66 @@ TEST(RpcDevice, HandleWithARemoteServerRunsItsMethodsThere)
     EXPECT_EQ(librvk_open(unreachable), -1);
     EXPECT_EQ(unreachable.code(), LIBRVK_ERROR_NO_CONNECTION);
     EXPECT_EQ(unreachable.description(), L"Удалённый сервер не найден");
+}
+
+namespace {
+
+// The remote device with its local script registration recorded instead of run.
+class RecordingScriptsDevice : public RPCFiscalPrinter {
+public:
+    using RPCFiscalPrinter::RPCFiscalPrinter;
+    void uploadDriverScript(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override
+    {
+        if (input.getLast(LIBRVK_PARAM_REMOTE_CALL)) {
+            RPCFiscalPrinter::uploadDriverScript(input, output, user);
+            return;
+        }
+        uploaded.emplace_back(input.getLast(LIBRVK_PARAM_SCRIPT_NAME)->asString(),
+                              input.getLast(LIBRVK_PARAM_SCRIPT_TYPE)->asInteger());
+        codes.push_back(input.getLast(LIBRVK_PARAM_SCRIPT_CODE)->asString());
+    }
+    std::vector<std::pair<std::wstring, std::uint32_t>> uploaded;
+    std::vector<std::wstring> codes;
+};
+
+}
+
+TEST(RpcDevice, ScriptFilesOfTheScriptsFolderAreRegisteredLocally)
+{
+    const std::string folder = privateFolder() + "rpc_scripts";
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    std::ofstream(folder + "/utils.js") << "var u = 1;\nvar v = 2;";
+    std::ofstream(folder + "/json_receipt.js") << "execute();";
+    std::ofstream(folder + "/a.b.js") << "a();";
+    std::ofstream(folder + "/empty.js");
+    std::ofstream(folder + "/notes.txt") << "not a script";
+    Rvk10::FiscalPrinter::Settings settings = rpcSettings();
+    settings.ScriptsPath = Utils::Encodings::to_wchar(folder, Utils::Encodings::UTF8);
+    RecordingScriptsDevice device(nullptr, settings);
+    ParametersGuard p;
+    device.loadJsonScripts(p.input, p.output, p.user);
+    EXPECT_EQ(device.uploaded, (std::vector<std::pair<std::wstring, std::uint32_t>>{
+                                   {L"a", LIBRVK_SCRIPT_LIBRARY}, {L"receipt", LIBRVK_SCRIPT_JSON}, {L"utils", LIBRVK_SCRIPT_LIBRARY}}));
+    ASSERT_EQ(device.codes.size(), 3u);
+    EXPECT_EQ(device.codes[2], L"var u = 1;\nvar v = 2;\n") << "each line ends with a line feed";
+    EXPECT_EQ(device.loadedScriptsDirectory(), settings.ScriptsPath);
+}
+
+TEST(RpcDevice, DriverScriptsRunOnTheServerOnlyWhenAsked)
+{
+    RpcBench bench(plainServer);
+    ASSERT_EQ(bench.open(), 0);
+    ParametersGuard p;
+    p.input.push_back(new Utils::StringProperty(LIBRVK_PARAM_SCRIPT_CODE, L"1"));
+    p.input.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_SCRIPT_TYPE, LIBRVK_SCRIPT_LIBRARY));
+    p.input.push_back(new Utils::StringProperty(LIBRVK_PARAM_SCRIPT_NAME, L"lib"));
+    p.input.push_back(new Utils::BoolProperty(LIBRVK_PARAM_REMOTE_CALL, true));
+    EXPECT_EQ(codeOf([&] { bench.device.uploadDriverScript(p.input, p.output, p.user); }), 0);
+    EXPECT_EQ(codeOf([&] { bench.device.getLastDocumentJournal(p.input, p.output, p.user); }), 0);
+    std::vector<std::string> methods;
+    for (const RpcSeen &packet : bench.of(PT_REQUEST))
+        methods.push_back(methodOf(packet));
+    ASSERT_GE(methods.size(), 2u);
+    EXPECT_EQ(methods[methods.size() - 2], "librvk_upload_driver_script");
+    EXPECT_EQ(methods.back(), "librvk_get_last_closed_document");
 }
