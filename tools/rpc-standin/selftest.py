@@ -263,6 +263,7 @@ class RpcStandinTest(unittest.TestCase):
 class RpcStandinRegisterTest(unittest.TestCase):
     def setUp(self):
         self.emulator, eports = start_counterpart([EMULATOR], last="CONTROL")
+        self.emulator_control = eports["CONTROL"]
         settings = json.dumps({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": eports["LISTENING"]})
         cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--library", LIBRARY, "--device-settings", settings]
         self.proc, ports = start_counterpart(cmd)
@@ -295,6 +296,32 @@ class RpcStandinRegisterTest(unittest.TestCase):
         # The client's name of the last closed document reaches the library's own entry.
         self.assertNotEqual(self.call(256 + 4, "librvk_get_last_closed_document")["e"]["d"], "Неизвестный метод")
         self.assertIn("register_open=1", self.ctl("state"))
+
+    def test_a_sale_and_a_report(self):
+        self.device_id = self.client.connect()["device_id"]
+
+        def entry(kind, number, value):
+            return {"t": kind, "s": 0, "n": number, "np": False, "u": False, "v": value}
+        steps = [("librvk_operator_login", [entry(3, 1021, "Кассир")]),
+                 ("librvk_open_shift", []),
+                 ("librvk_open_receipt", [entry(0, 65545, 1)]),
+                 ("librvk_registration", [entry(3, 65631, "Борщ"), entry(1, 65632, 250.0), entry(1, 65633, 2.0),
+                                          entry(0, 65569, 7)]),
+                 ("librvk_payment", [entry(0, 65564, 0), entry(1, 65565, 500.0)]),
+                 ("librvk_close_receipt", []),
+                 ("librvk_report", [entry(0, 65546, 1)])]
+        for number, (method, params) in enumerate(steps, 300):
+            with self.subTest(method):
+                self.assertEqual(self.call(number, method, params)["e"], {"c": 0, "d": ""})
+        control = socket.create_connection(("127.0.0.1", self.emulator_control), timeout=SAFETY)
+        control.sendall(b"receipt\n")
+        line = b""
+        while not line.endswith(b"\n"):
+            line += control.recv(65536)
+        control.close()
+        receipt = json.loads(line.decode()[3:])
+        self.assertEqual([i["name"] for i in receipt["items"]], ["Борщ"])
+        self.assertEqual(receipt["sum"], "500.00")
 
 
 if __name__ == "__main__":
