@@ -34,10 +34,13 @@ def reexec_for_sanitizer(library):
         return
     if not needs:
         return
-    runtime = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
+    def runtime(name):
+        return subprocess.run(["gcc", "-print-file-name=" + name], capture_output=True, text=True).stdout.strip()
     env = dict(os.environ)
     env["VL_STANDIN_PRELOADED"] = "1"
-    env["LD_PRELOAD"] = " ".join(p for p in (runtime, env.get("LD_PRELOAD", "")) if p)
+    # The C++ runtime too, so that the sanitizer finds the exception functions it wraps.
+    preload = (runtime("libasan.so"), runtime("libstdc++.so"), env.get("LD_PRELOAD", ""))
+    env["LD_PRELOAD"] = " ".join(p for p in preload if p)
     # The interpreter's own allocations are not ours to report.
     env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
     sys.stdout.flush()
