@@ -97,6 +97,7 @@ class Standin:
         self.args = args
         self.lock = threading.Lock()
         self.messages = []
+        self.seq = 0
         self.faults = []
         self.canned = {}
         self.last_answer = None
@@ -147,7 +148,8 @@ class Standin:
 
     def record(self, entry):
         with self.lock:
-            entry["seq"] = len(self.messages) + 1
+            self.seq += 1
+            entry["seq"] = self.seq
             self.messages.append(entry)
             del self.messages[:-self.args.max_records]
 

@@ -58,6 +58,7 @@ class Standin:
         self.service = args.service
         self.lock = threading.Lock()
         self.messages = []
+        self.seq = 0
         self.mode = ("normal", 0)
         self.answer_body = None
         self.refuse_left = args.refuse_first
@@ -102,7 +103,8 @@ class Standin:
 
     def record(self, entry):
         with self.lock:
-            entry["seq"] = len(self.messages) + 1
+            self.seq += 1
+            entry["seq"] = self.seq
             self.messages.append(entry)
             del self.messages[:-self.args.max_records]
 

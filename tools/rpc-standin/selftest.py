@@ -129,6 +129,12 @@ class RpcStandinTest(unittest.TestCase):
         doc = bsoncodec.decode(answer["payload"])
         self.assertEqual(doc["e"], {"c": 0, "d": ""})
         self.assertEqual(doc["p"][0]["v"], "ok")
+        # Parameter entries are checked for their keys and value types (and still run).
+        self.ctl("clear")
+        loose = {"m": "librvk_beep", "w": 1, "p": [{"t": 0, "s": 0, "n": 65536, "np": False, "v": "x"}], "f": b"1"}
+        c.send(packet(3, 262, loose, ok["device_id"]))
+        self.assertEqual(c.recv()["type"], 0x83)
+        self.assertEqual(len(self.records()[0]["violations"]), 3)
         # The server forgets the id: the client is told, connects again, and gets a new one.
         self.ctl("invalidate")
         c.send(packet(3, 259, request("librvk_beep"), ok["device_id"]))
@@ -319,6 +325,7 @@ class RpcStandinRegisterTest(unittest.TestCase):
         while not line.endswith(b"\n"):
             line += control.recv(65536)
         control.close()
+        self.assertEqual([r["violations"] for r in (json.loads(l) for l in self.ctl("packets"))], [[]] * 8)
         receipt = json.loads(line.decode()[3:])
         self.assertEqual([i["name"] for i in receipt["items"]], ["Борщ"])
         self.assertEqual(receipt["sum"], "500.00")

@@ -68,6 +68,36 @@ def masked(document):
     return out
 
 
+ENTRY_TYPES = {"t": int, "s": int, "n": int, "np": bool, "u": bool}
+VALUE_TYPES = {0: int, 1: float, 2: bool, 3: str, 4: bytes, 5: bsoncodec.DateTime}
+
+
+def check_request(document, violations):
+    """What a request document must hold: "m" text, "w" bool, "p" an array of
+    parameter entries with "t", "s", "n", "np", "u" and a "v" of the type "t"
+    names, "f" binary and only when "w" is false."""
+    if not isinstance(document.get("w"), bool):
+        violations.append("\"w\" is not a bool")
+    if "f" in document and (not isinstance(document["f"], bytes) or document.get("w") is True):
+        violations.append("\"f\" is not binary or comes with \"w\" true")
+    params = document.get("p")
+    if not isinstance(params, list):
+        violations.append("\"p\" is not an array")
+        return
+    for i, p in enumerate(params):
+        if not isinstance(p, dict):
+            violations.append("parameter %d is not a document" % i)
+            continue
+        for key, kind in ENTRY_TYPES.items():
+            value = p.get(key)
+            if not isinstance(value, kind) or (kind is int and isinstance(value, bool)):
+                violations.append("parameter %d: \"%s\" missing or not %s" % (i, key, kind.__name__))
+        want = VALUE_TYPES.get(p.get("t"))
+        value = p.get("v")
+        if want is not None and (not isinstance(value, want) or (want is int and isinstance(value, bool))):
+            violations.append("parameter %d: \"v\" does not fit type %s" % (i, p.get("t")))
+
+
 class Connection:
     """One client connection: a reader loop; requests run on a worker thread so
     that pings are answered while a method runs."""
@@ -153,7 +183,11 @@ class Connection:
         args = self.standin.args
         try:
             while not self.closed and not self.standin.done.is_set():
-                head, why = self._read(HEADER, args.idle_timeout_ms / 1000.0)
+                # A silent connection may wait long for its next packet; a begun one may not.
+                head, why = self._read(1, args.idle_timeout_ms / 1000.0)
+                if head:
+                    rest, why = self._read(HEADER - 1, args.read_timeout_ms / 1000.0)
+                    head += rest
                 if len(head) < HEADER:
                     if head:
                         self.standin.record({"conn": self.number, "violations": ["header cut after %d bytes (%s)" % (len(head), why)]})
@@ -223,6 +257,7 @@ class Connection:
                 s.record(entry)
                 self.send(INVALID_DATA, packet_id, entry=entry)
                 return
+            check_request(document, entry["violations"])
             s.record(entry)
             threading.Thread(target=self.run_request, args=(packet_id, document, entry, fault), daemon=True).start()
             return
@@ -253,6 +288,8 @@ class Connection:
         s.record(entry)
         doc = document if isinstance(document, dict) else {}
         settings = doc.get("s") if isinstance(doc.get("s"), dict) else {}
+        if not isinstance(doc.get("s"), dict):
+            entry["violations"].append("connect document without the settings document \"s\"")
         for key in ("RemoteServerAddr", "RemoteServerConnectionTimeout", "LibraryPath"):
             if key in settings:
                 entry["violations"].append("setting %s was sent" % key)
@@ -305,6 +342,7 @@ class Standin:
         self.args = args
         self.lock = threading.Lock()
         self.packets = []
+        self.seq = 0
         self.faults = []          # (target type, name, value), first match is used once
         self.counters = {"busy": 0, "invalid_version": 0}
         self.connect_error = None
@@ -361,7 +399,8 @@ class Standin:
     def record(self, entry):
         with self.lock:
             if "seq" not in entry:
-                entry["seq"] = len(self.packets) + 1
+                self.seq += 1
+                entry["seq"] = self.seq
                 self.packets.append(entry)
                 del self.packets[:-self.args.max_records]
 

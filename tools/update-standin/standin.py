@@ -64,6 +64,7 @@ class Standin:
                 raise ValueError("--%s must be %d bytes in hex" % (name, size))
         self.lock = threading.Lock()
         self.requests = []
+        self.seq = 0
         self.offers = {}          # id -> answer dict of the registration
         self.images = {}          # id -> plain image
         self.faults = []
@@ -104,7 +105,8 @@ class Standin:
 
     def record(self, entry):
         with self.lock:
-            entry["seq"] = len(self.requests) + 1
+            self.seq += 1
+            entry["seq"] = self.seq
             self.requests.append(entry)
             del self.requests[:-self.args.max_records]
 
