@@ -129,6 +129,9 @@ class RpcStandinTest(unittest.TestCase):
         doc = bsoncodec.decode(answer["payload"])
         self.assertEqual(doc["e"], {"c": 0, "d": ""})
         self.assertEqual(doc["p"][0]["v"], "ok")
+        connect = self.records()[0]
+        self.assertEqual(connect["doc"]["s"]["AccessPassword"], "***")
+        self.assertNotIn("secret1", json.dumps(self.records()))
         # Parameter entries are checked for their keys and value types (and still run).
         self.ctl("clear")
         loose = {"m": "librvk_beep", "w": 1, "p": [{"t": 0, "s": 0, "n": 65536, "np": False, "v": "x"}], "f": b"1"}
@@ -142,9 +145,6 @@ class RpcStandinTest(unittest.TestCase):
         again = c.connect(packet_id=260)
         self.assertEqual(again["type"], 0x82)
         self.assertNotEqual(again["device_id"], ok["device_id"])
-        connect = self.records()[0]
-        self.assertEqual(connect["doc"]["s"]["AccessPassword"], "***")
-        self.assertNotIn("secret1", json.dumps(self.records()))
 
     def test_connect_refusals(self):
         cases = [("busy 1", "1", 0x8A), ("invalid-version 1", "1", 0x88), ("ping", "2", 0x88),
