@@ -80,6 +80,37 @@ def request(method, params=(), w=False):
     return {"m": method, "w": w, "p": list(params)}
 
 
+class BsonCodecTest(unittest.TestCase):
+    """The stand-in's own BSON against known bytes, and malformed documents."""
+
+    def test_known_documents(self):
+        cases = [({"hello": "world"}, "160000000268656C6C6F0006000000776F726C640000"),
+                 ({"a": True, "b": 1, "c": bsoncodec.DateTime(2)}, "1B000000" "086100" "01" "106200" "01000000" "096300" "0200000000000000" "00"),
+                 ({"p": [{"v": 1.5}]}, "20000000" "047000" "18000000" "033000" "10000000" "017600" "000000000000F83F" "00" "00" "00"),
+                 ({"f": bsoncodec.Binary(b"\x01\x02")}, "0F000000" "056600" "02000000" "00" "0102" "00"),
+                 ({"n": None, "i": 2**40}, "13000000" "0A6E00" "126900" "0000000000010000" "00")]
+        for document, hexed in cases:
+            with self.subTest(hexed):
+                self.assertEqual(bsoncodec.encode(document).hex().upper(), hexed.upper())
+                self.assertEqual(bsoncodec.decode(bytes.fromhex(hexed)), document)
+
+    def test_malformed_documents(self):
+        good = bsoncodec.encode({"hello": "world"})
+        cases = {"empty": b"", "short length": b"\x04\x00\x00\x00\x00", "length past the end": b"\x20" + good[1:],
+                 "no closing zero": good[:-1] + b"\x01", "bytes after": good + b"\x00",
+                 "unknown type": b"\x08\x00\x00\x00\x7Fa\x00\x00", "string past its document": good[:10] + b"\x60" + good[11:],
+                 "bool 2": b"\x09\x00\x00\x00\x08a\x00\x02\x00"}
+        deep = {}
+        for _ in range(40):
+            deep = {"d": deep}
+        with self.assertRaises(bsoncodec.BsonError):
+            bsoncodec.encode(deep)
+        for name, data in cases.items():
+            with self.subTest(name):
+                with self.assertRaises(bsoncodec.BsonError):
+                    bsoncodec.decode(data)
+
+
 class RpcStandinTest(unittest.TestCase):
     def setUp(self):
         cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--port", "0", "--read-timeout-ms", "2000"]

@@ -169,11 +169,15 @@ def decode(data):
 
 
 def to_json_ready(value):
-    """The value with binary data as hex text, for records and logs."""
+    """The value with binary data as hex text (its first 64 bytes and its length),
+    for records and logs."""
     if isinstance(value, dict):
         return {k: to_json_ready(v) for k, v in value.items()}
     if isinstance(value, list):
         return [to_json_ready(v) for v in value]
     if isinstance(value, bytes):
-        return {"$binary": value.hex().upper()}
+        shown = {"$binary": value[:64].hex().upper()}
+        if len(value) > 64:
+            shown["length"] = len(value)
+        return shown
     return value

@@ -326,6 +326,8 @@ class Standin:
             version = json.loads(args[2])
             image = test_image(4096)
             if len(args) > 3:
+                if not args[3].startswith("hex:") and not 0 <= int(args[3]) <= 64 * 1024 * 1024:
+                    raise ControlError("an image of at most 64 MiB")
                 image = bytes.fromhex(args[3][4:]) if args[3].startswith("hex:") else test_image(int(args[3]))
             return self.make_offer(args[0], int(args[1]), version, image)
         if command == "offer-raw" and len(args) >= 2:
