@@ -238,7 +238,8 @@ class RpcStandinTest(unittest.TestCase):
         normal = packet(0x8D, 400, {"d": {"a": 1}})[31:]
         cases = [("truncate 5 mapping", "truncated"), ("oversize 100000 mapping", "oversize"),
                  ("drip 1 mapping", "drip"), ("drop mapping", "drop"), ("close mapping", "close"),
-                 ("bad-sign mapping", "bad-sign"), ("wrong-id mapping", "wrong-id"), ("delay 20 mapping", "delay")]
+                 ("bad-sign mapping", "bad-sign"), ("wrong-id mapping", "wrong-id"), ("delay 20 mapping", "delay"),
+                 ("retype 133 mapping", "retype")]
         for command, kind in cases:
             with self.subTest(command):
                 c = self.client()
@@ -262,6 +263,8 @@ class RpcStandinTest(unittest.TestCase):
                     self.assertNotEqual(head[:4], SIGN)
                 elif kind == "wrong-id":
                     self.assertNotEqual(struct.unpack_from("<H", head, 24)[0], 400)
+                elif kind == "retype":
+                    self.assertEqual((head[26], body), (133, normal))
                 else:
                     self.assertEqual((head[:4], head[26], body), (SIGN, 0x8D, normal))
         # Faults of the method answers.

@@ -45,7 +45,7 @@ SECRET_SETTINGS = ("AccessPassword", "UserPassword")
 # What the client sends under another name than the library's C entry.
 METHOD_ALIASES = {"librvk_get_last_closed_document": "librvk_get_last_document_journal"}
 FAULTS = ("drop", "close", "truncate", "oversize", "drip", "delay", "not-bson", "no-e", "bad-sign", "wrong-id",
-          "internal-error", "invalid-data")
+          "retype", "internal-error", "invalid-data")
 FAULT_TARGETS = {"request": REQUEST, "connect": CONNECT, "ping": PING, "mapping": GET_MAPPING, "info": GET_INFO}
 
 
@@ -109,9 +109,11 @@ class Connection:
         self.closed = False
 
     def send(self, kind, packet_id, payload=b"", device_id=b"", fault=None, entry=None):
+        name, value = fault if fault else (None, 0)
+        if name == "retype":
+            kind = value
         head = header(kind, packet_id, len(payload), device_id)
         data = head + payload
-        name, value = fault if fault else (None, 0)
         answer = {"type": type_name(kind), "id": packet_id, "len": len(payload)}
         if entry is not None:
             entry["answer"] = answer
