@@ -1,6 +1,8 @@
 #include "services/rpc_fiscal_printer.h"
 
 #include <bson/bson.h>
+#include <climits>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -63,6 +65,23 @@ std::string rpcFileNameOf(const Utils::Properties &input)
 {
     const Utils::Property *name = input.getLast(LIBRVK_PARAM_FILENAME);
     return name ? Utils::Encodings::to_char(name->asString(), UTF8) : std::string();
+}
+
+// Whether a local file lies inside the folder the integrator allows to be sent (both resolved,
+// so that neither ".." nor a link leads out of it).
+bool rpcFileMayBeSent(const std::string &file, const std::wstring &folder)
+{
+    if (folder.empty())
+        return false;
+    char resolvedFolder[PATH_MAX];
+    char resolvedFile[PATH_MAX];
+    if (!::realpath(Utils::Encodings::to_char(folder, UTF8).c_str(), resolvedFolder)
+        || !::realpath(file.c_str(), resolvedFile))
+        return false;
+    std::string prefix(resolvedFolder);
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+    return std::string(resolvedFile).rfind(prefix, 0) == 0;
 }
 
 std::wstring utf8Value(const bson_iter_t *iterator)
@@ -139,7 +158,7 @@ void RPCFiscalPrinter::init(int, Ports::AbstractPort *port, const KKTParameter *
 CmdBuf RPCFiscalPrinter::connectData() const
 {
     Json::Value values = settings().serializeJson();
-    for (const char *key : {"RemoteServerAddr", "RemoteServerConnectionTimeout", "LibraryPath"})
+    for (const char *key : {"RemoteServerAddr", "RemoteServerConnectionTimeout", "LibraryPath", "RemoteFilesPath"})
         values.removeMember(key);
     const std::string text = Utils::JsonUtils::jsonToCStringFast(values);
     bson_error_t error;
@@ -288,7 +307,10 @@ void RPCFiscalPrinter::doCommand(const std::string &method, const Utils::Propert
     Utils::Reflect::serializeMethodProperties(document.get(), parameters, true, true);
 
     const std::string fileName = rpcFileNameOf(input);
-    if (!fileBack && !fileName.empty()) {
+    if (!fileBack && !fileName.empty() && !rpcFileMayBeSent(fileName, settings().RemoteFilesPath))
+        Logger::instance()->warn(TAG, L"Файл %ls не передаётся на сервер: он вне папки RemoteFilesPath",
+                                 Utils::Encodings::to_wchar(fileName, UTF8).c_str());
+    else if (!fileBack && !fileName.empty()) {
         std::ifstream file(fileName, std::ios::binary);
         if (file) {
             std::vector<unsigned char> content;

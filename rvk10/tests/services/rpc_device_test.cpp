@@ -71,6 +71,7 @@ Rvk10::FiscalPrinter::Settings rpcSettings(const char *address = "127.0.0.1", in
     settings.RemoteServerAddr = Utils::Encodings::to_wchar(address, Utils::Encodings::UTF8);
     settings.RemoteServerConnectionTimeout = connectionTimeout;
     settings.AccessPassword = L"4242";
+    settings.RemoteFilesPath = Utils::Encodings::to_wchar(privateFolder() + "rpc_files", Utils::Encodings::UTF8);
     return settings;
 }
 
@@ -424,11 +425,14 @@ TEST(RpcDevice, PongsKeepTheRequestWaitingAndInvalidDeviceReconnects)
 
 TEST(RpcDevice, FilesTravelBesideTheRequest)
 {
-    const std::string folder = privateFolder();
+    const std::string folder = privateFolder() + "rpc_files/";
+    std::system(("mkdir -p '" + folder + "'").c_str());
     const std::string picture = folder + "rpc_picture.bmp";
     const std::string missing = folder + "rpc_missing.bmp";
     std::ofstream(picture, std::ios::binary) << "BM-picture";
     std::remove(missing.c_str());
+    const std::string outside = privateFolder() + "rpc_outside.bmp";
+    std::ofstream(outside, std::ios::binary) << "secret";
     RpcBench bench([&](const RpcSeen &packet) {
         if (methodOf(packet) == "librvk_download_picture")
             return std::vector<RpcReply>{replyTo(packet, PT_RESPONSE, bsonDocument([](bson_t *d) {
@@ -442,6 +446,7 @@ TEST(RpcDevice, FilesTravelBesideTheRequest)
                                                  }))};
         return plainServer(packet);
     });
+    // Only files of the allowed folder (the bench's RemoteFilesPath) are sent.
     ASSERT_EQ(bench.open(), 0);
     const auto requestOf = [&](const char *method) {
         for (const RpcSeen &packet : bench.of(PT_REQUEST))
@@ -457,6 +462,13 @@ TEST(RpcDevice, FilesTravelBesideTheRequest)
         EXPECT_FALSE(request["w"].asBool());
         ASSERT_TRUE(request.isMember("f"));
         EXPECT_EQ(request["f"]["$binary"]["base64"].asString(), "Qk0tcGljdHVyZQ==");
+    }
+    for (const std::string &elsewhere : {outside, folder + "../rpc_outside.bmp"}) {
+        ParametersGuard p;
+        p.input.push_back(new Utils::StringProperty(LIBRVK_PARAM_FILENAME, Utils::Encodings::to_wchar(elsewhere, Utils::Encodings::UTF8)));
+        EXPECT_EQ(codeOf([&] { bench.device.printPicture(p.input, p.output, p.user); }), 0);
+        std::vector<RpcSeen> requests = bench.of(PT_REQUEST);
+        EXPECT_FALSE(jsonOf(requests.back()).isMember("f")) << elsewhere << ": a file outside the folder is not sent";
     }
     {
         ParametersGuard p;
