@@ -113,6 +113,13 @@ std::wstring versionText(const Json::Value &value)
     return wide(text);
 }
 
+// A device id names cache files only when it holds letters and digits alone.
+bool isCacheId(const std::wstring &id)
+{
+    return !id.empty() && id.size() <= 64
+           && std::all_of(id.begin(), id.end(), [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); });
+}
+
 std::uint64_t currentThreadId()
 {
     return static_cast<std::uint64_t>(::syscall(SYS_gettid));
@@ -247,7 +254,7 @@ int UpdaterWorker::post(const std::string &path, const std::string &body, std::s
 
 bool UpdaterWorker::isNeedUpdateFW(const std::wstring &id)
 {
-    return std::ifstream(getUpdateJson(id).str()).good() && std::ifstream(getUpdateCon(id).str()).good();
+    return isCacheId(id) && std::ifstream(getUpdateJson(id).str()).good() && std::ifstream(getUpdateCon(id).str()).good();
 }
 
 bool UpdaterWorker::unpack(const CmdBuf &encrypted, CmdBuf &image)
@@ -289,7 +296,9 @@ bool UpdaterWorker::unpack(const CmdBuf &encrypted, CmdBuf &image)
 
 bool UpdaterWorker::getFW(const std::wstring &id, CmdBuf &image)
 {
-    std::ifstream file(getUpdateCon(id).str(), std::ios::binary);
+    std::ifstream file;
+    if (isCacheId(id))
+        file.open(getUpdateCon(id).str(), std::ios::binary);
     if (!file) {
         Logger::instance()->error(UpdaterTag, L"Fw for %ls not found", id.c_str());
         return false;
@@ -347,8 +356,10 @@ void UpdaterWorker::sendUpdateStatus(const std::wstring &id, double fraction, co
 
 void UpdaterWorker::finishUpdate(bool error, const std::wstring &id, const std::wstring &message)
 {
-    std::remove(getUpdateJson(id).str().c_str());
-    std::remove(getUpdateCon(id).str().c_str());
+    if (isCacheId(id)) {
+        std::remove(getUpdateJson(id).str().c_str());
+        std::remove(getUpdateCon(id).str().c_str());
+    }
     Json::Value status(Json::objectValue);
     status["id"] = utf8(id);
     status["updated"] = false;
@@ -370,6 +381,10 @@ void UpdaterWorker::thread_routine()
         IUpdaterBackend::DeviceInfo info;
         if (!m_backend->fillDeviceInfo(info))
             return;
+        if (!isCacheId(info.id)) {
+            Logger::instance()->error(UpdaterTag, L"Заводской номер устройства не годится для имени файла");
+            return;
+        }
 
         std::string cachedVersion;
         {

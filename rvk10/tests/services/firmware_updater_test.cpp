@@ -60,13 +60,14 @@ std::string sha256Of(const std::string &bytes)
 }
 
 struct Backend : IUpdaterBackend {
+    std::wstring id = L"00106700000123";
     UpdaterWorker *worker = nullptr;
     std::vector<std::uint64_t> tids;
     CmdBuf flashed;
     int updates = 0;
     bool fillDeviceInfo(DeviceInfo &info) override
     {
-        info.id = L"00106700000123";
+        info.id = id;
         info.platform = 2;
         info.model = 76;
         info.app = L"5.8.10";
@@ -248,4 +249,19 @@ TEST(FirmwareUpdater, WithoutAServerNothingIsSent)
     worker.thread_routine();
     EXPECT_EQ(backend.updates, 0);
     unsetenv("RVK10_GLOBAL_SETTINGS");
+}
+
+TEST(FirmwareUpdater, ASerialNumberNamesCacheFilesOnlyWhenPlain)
+{
+    UpdaterBench bench([](const std::string &path, const std::string &) -> std::pair<int, std::string> {
+        return {200, path == "/registerInstance" ? offer(1, "5.9.0", serverImage(PlainImage)) : "{}"};
+    });
+    for (const wchar_t *id : {L"../../evil", L"00106/7", L"", L"0010 67"}) {
+        bench.backend.id = id;
+        bench.worker.thread_routine();
+        EXPECT_FALSE(bench.worker.isNeedUpdateFW(id)) << id;
+        CmdBuf image;
+        EXPECT_FALSE(bench.worker.getFW(id, image));
+    }
+    EXPECT_TRUE(bench.server.requests().empty()) << "such a device is not even registered";
 }
