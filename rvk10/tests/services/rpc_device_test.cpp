@@ -19,6 +19,7 @@
 #include "utils/bool_property.h"
 #include "utils/integer_property.h"
 #include "utils/json_utils.h"
+#include "utils/os_utils.h"
 #include "utils/properties.h"
 #include "utils/property.h"
 #include "utils/string_property.h"
@@ -70,7 +71,7 @@ Rvk10::FiscalPrinter::Settings rpcSettings(const char *address = "127.0.0.1", in
     Rvk10::FiscalPrinter::Settings settings;
     settings.RemoteServerAddr = Utils::Encodings::to_wchar(address, Utils::Encodings::UTF8);
     settings.RemoteServerConnectionTimeout = connectionTimeout;
-    settings.AccessPassword = L"4242";
+    settings.AccessPassword = L"Rpc-Dump-8841";
     settings.RemoteFilesPath = Utils::Encodings::to_wchar(privateFolder() + "rpc_files", Utils::Encodings::UTF8);
     return settings;
 }
@@ -235,7 +236,11 @@ TEST(RpcDevice, ConnectCarriesTheSettingsWithoutTheServerKeys)
     EXPECT_FALSE(document["s"].isMember("RemoteServerAddr"));
     EXPECT_FALSE(document["s"].isMember("RemoteServerConnectionTimeout"));
     EXPECT_FALSE(document["s"].isMember("LibraryPath"));
-    EXPECT_EQ(document["s"]["AccessPassword"].asString(), "4242") << "the server needs the passwords";
+    EXPECT_EQ(document["s"]["AccessPassword"].asString(), "Rpc-Dump-8841") << "the server needs the passwords";
+    std::ifstream in(Utils::OSUtils::documentsFilePath("suite10/logs/rvk10.log"));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("type=[CONNECT]"), std::string::npos);
+    EXPECT_EQ(log.find("Rpc-Dump-8841"), std::string::npos) << "the packet is logged with its passwords masked";
     EXPECT_TRUE(document["s"].isMember("Model"));
 }
 
