@@ -93,6 +93,16 @@ int main(int argc, char **argv)
     if (librvk_is_opened(handle) == 1)
         dayThroughTheServer(handle);
     CHECK_OK(handle, librvk_close(handle));
+    if (rpc) {
+        /* The server's information on a channel of its own while the handle is closed. */
+        wchar_t os[64] = {0}, driver[64] = {0};
+        CHECK_OK(handle, librvk_get_remote_server_info(handle));
+        librvk_get_param_str(handle, LIBRVK_PARAM_RPC_SERVER_OS, os, 64);
+        librvk_get_param_str(handle, LIBRVK_PARAM_RPC_DRIVER_VERSION, driver, 64);
+        CHECK(wcslen(os) > 0);
+        CHECK(wcslen(driver) > 0);
+        CHECK(librvk_is_opened(handle) == 0);
+    }
     librvk_destroy(&handle);
     removeHome(home);
     printf("%s: %d failures\n", rpc ? "rpc" : "service", failures);
