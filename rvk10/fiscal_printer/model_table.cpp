@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "fiscal_printer/stub_detector.h"
+#include "services/remote_detector.h"
+#include "services/rpc_detector.h"
 #include "transports/orbek_protocol_detector.h"
 
 namespace Rvk10::FiscalPrinter {
@@ -100,12 +102,14 @@ FiscalPrinterDetector *ModelTable::createProtocolDetector(void *handle, const Se
 
 FiscalPrinterDetector *ModelTable::createHostTerminalDetector(void *handle, const Settings &settings)
 {
-    return createFrom(&DetectorFactories::hostTerminal, handle, settings, StubDetector::Remote);
+    return createFrom(&DetectorFactories::hostTerminal, handle, settings, StubDetector::Remote,
+                      &Remote::RemoteDetector::create);
 }
 
 FiscalPrinterDetector *ModelTable::createRemoteServerDetector(void *handle, const Settings &settings)
 {
-    return createFrom(&DetectorFactories::remoteServer, handle, settings, StubDetector::Remote);
+    return createFrom(&DetectorFactories::remoteServer, handle, settings, StubDetector::Remote,
+                      &Remote::RPCDetector::create);
 }
 
 }

@@ -154,6 +154,7 @@ void Settings::reset()
     UseCommodityNameForAdvance = false;
     OfdAddress.clear();
     MarkingServerAddress.clear();
+    RemoteFilesPath.clear();
 }
 
 void Settings::parse(const std::wstring &text)
@@ -184,6 +185,7 @@ void Settings::parse(const std::wstring &text)
         UseCommodityNameForAdvance = readAsBool(root, L"UseCommodityNameForAdvance", false);
         OfdAddress = Utils::StringUtils::trim(readAsString(root, L"OfdAddress", L""), true, true, L" ");
         MarkingServerAddress = Utils::StringUtils::trim(readAsString(root, L"MarkingServerAddress", L""), true, true, L" ");
+        RemoteFilesPath = readAsString(root, L"RemoteFilesPath", L"");
         Port = readAsInt(root, L"Port");
         switch (Port) {
         case LIBRVK_PORT_COM:
@@ -253,6 +255,7 @@ const std::vector<Settings::Key> &Settings::keys()
         {L"UseCommodityNameForAdvance", K::Flag, nullptr, nullptr, &Settings::UseCommodityNameForAdvance},
         {L"OfdAddress", K::Text, &Settings::OfdAddress, nullptr, nullptr},
         {L"MarkingServerAddress", K::Text, &Settings::MarkingServerAddress, nullptr, nullptr},
+        {L"RemoteFilesPath", K::Text, &Settings::RemoteFilesPath, nullptr, nullptr},
     };
     return list;
 }

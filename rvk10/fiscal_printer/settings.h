@@ -62,6 +62,8 @@ public:
     // data operator and the marking-code service, each "host" or "host:port" (empty: none).
     std::wstring OfdAddress;
     std::wstring MarkingServerAddress;
+    // The only folder whose files the remote driver server may be sent (empty: none).
+    std::wstring RemoteFilesPath;
 
     // One key of the record with the field it lives in.
     struct Key {

@@ -126,6 +126,9 @@ enum LIBRVK_ENUM_BASE {
  * "host:port"); any other host the register names is refused. */
 #define LIBRVK_SETTING_OFD_ADDRESS L"OfdAddress"
 #define LIBRVK_SETTING_MARKING_SERVER_ADDRESS L"MarkingServerAddress"
+/* The folder whose files a call may send to the remote driver server (LIBRVK_PARAM_FILENAME);
+ * files elsewhere are not sent. Empty: none. */
+#define LIBRVK_SETTING_REMOTE_FILES_PATH L"RemoteFilesPath"
 #define LIBRVK_SETTING_EXISTED_COM_FILES L"ExistedComFiles"
 #define LIBRVK_SETTING_LOG_PATHS L"LogPaths"
 

@@ -162,6 +162,19 @@ std::uint16_t RPCProto::send(const PacketData &packet, int id)
 
     CmdBuf frame(&header, HeaderSize);
     frame.append(packet.data);
+    // A CONNECT carries the passwords: the port writes no dump of it.
+    const bool secret = (packet.type & 0xFF) == PT_CONNECT;
+    struct QuietWrite {
+        Ports::AbstractPort *port;
+        bool quiet;
+        ~QuietWrite()
+        {
+            if (quiet)
+                port->setQuiet(false);
+        }
+    } quietWrite{m_port.get(), secret};
+    if (secret)
+        m_port->setQuiet(true);
     if (m_port->write(frame.constData(), frame.size()) < 0) {
         m_port->close();
         std::this_thread::sleep_for(std::chrono::milliseconds(m_reconnectPauseMs));

@@ -18,6 +18,8 @@
 #include "fiscal_printer/stub_detector.h"
 #include "fiscal_printer/stub_device.h"
 #include "fiscal_printer/usage_statistics.h"
+#include "services/remote_detector.h"
+#include "services/rpc_detector.h"
 #include "test_handle.h"
 #include "utils/bool_property.h"
 #include "utils/exception.h"
@@ -96,14 +98,16 @@ TEST(Handle, NewHandleAndConfiguration)
     FiscalPrinter::Settings journal = localSettings();
     journal.UseDocumentsJournal = true;
     EXPECT_THROW(driver.reset(journal), Utils::Exception);
-    journal.RemoteServerAddr = L"127.0.0.1";
+    // Nothing listens on this loopback address: the remote server's detector reports it gone.
+    journal.RemoteServerAddr = L"127.0.37.99";
+    journal.RemoteServerConnectionTimeout = 2000;
     driver.reset(journal);
-    EXPECT_EQ(static_cast<FiscalPrinter::StubDetector *>(driver.detector())->kind(), FiscalPrinter::StubDetector::Remote);
+    EXPECT_NE(dynamic_cast<FiscalPrinter::Remote::RPCDetector *>(driver.detector()), nullptr);
     EXPECT_EQ(librvk_open(handle), -1);
-    EXPECT_EQ(handle.code(), LIBRVK_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(handle.code(), LIBRVK_ERROR_NO_CONNECTION);
     EXPECT_FALSE(driver.isOpened());
     driver.reset(localSettings(FiscalPrinter::ModelTable::HOST_TERMINAL_MODEL));
-    EXPECT_EQ(static_cast<FiscalPrinter::StubDetector *>(driver.detector())->kind(), FiscalPrinter::StubDetector::Remote);
+    EXPECT_NE(dynamic_cast<FiscalPrinter::Remote::RemoteDetector *>(driver.detector()), nullptr);
     driver.reset(localSettings(57));
     EXPECT_EQ(librvk_open(handle), 0);
     EXPECT_EQ(librvk_is_opened(handle), 1);

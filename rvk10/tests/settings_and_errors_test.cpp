@@ -109,7 +109,8 @@ TEST(Settings, ParsingRules)
     again.parse(defaults.serialize());
     EXPECT_EQ(again.serializeJson(), defaults.serializeJson());
     EXPECT_EQ(defaults.serializeJson().getMemberNames().front(), "AccessPassword");
-    EXPECT_EQ(defaults.serializeJson().size(), 35u) << "with the two servers the network tunnel may reach";
+    EXPECT_EQ(defaults.serializeJson().size(), 36u)
+        << "with the two servers the network tunnel may reach and the folder files may be sent from";
     EXPECT_EQ(FiscalPrinter::Settings::masked(L"{\"AccessPassword\": \"x1\", \"Port\": 2}").find(L"x1"), std::wstring::npos);
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "fiscal_printer/fiscal_printer_handle.h"
 #include "fiscal_printer/handle_accessors.h"
@@ -271,11 +272,14 @@ void Reflect::serializeMethodProperties(bson_t *document, const Properties &para
 {
     bson_t array;
     bson_append_array_begin(document, "p", 1, &array);
+    int index = 0;
     for (const Property *parameter : parameters) {
         if (!parameter)
             continue;
+        // Array members are keyed by their index, as BSON readers expect.
+        const std::string key = std::to_string(index++);
         bson_t item;
-        bson_append_document_begin(&array, "", 0, &item);
+        bson_append_document_begin(&array, key.c_str(), static_cast<int>(key.size()), &item);
         bson_append_int32(&item, "t", 1, parameter->type());
         bson_append_int32(&item, "s", 1, parameter->type() == Property::ByteArray ? parameter->subType() : 0);
         bson_append_int32(&item, "n", 1, parameter->id());

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "fiscal_printer/base_fiscal_printer.h"
+
+namespace Rvk10::FiscalPrinter::Remote {
+
+// The device of a register that runs its own driver as a service (model 99999): every driver
+// method goes to the service as one 0-terminated JSON "methodCall" message over TCP, and the
+// service's answer becomes the output parameters or an error.
+class RemoteFiscalPrinter : public BaseFiscalPrinter {
+public:
+    RemoteFiscalPrinter(void *handle, const Settings &settings);
+    ~RemoteFiscalPrinter() override;
+
+    void close() override;
+    bool isOpened() const override;
+    void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters,
+              const unsigned char *settingsTemplate) override;
+
+    // One exchange with the service; with write the file of the answer is written to the
+    // input's LIBRVK_PARAM_FILENAME instead of being sent.
+    void doCommand(const std::string &methodName, const Utils::Properties &input, Utils::Properties &output,
+                   const Utils::Properties &user, bool write);
+    // The request message of a method call, without its closing 0 byte.
+    static std::string requestText(const std::string &methodName, const Utils::Properties &input, bool write);
+
+#define RVK10_DEVICE_METHOD(name, owner) RVK10_REMOTE_##owner(name)
+#define RVK10_REMOTE_forwarded(name)                                                                                   \
+    void name(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+#define RVK10_REMOTE_stub(name) RVK10_REMOTE_forwarded(name)
+#define RVK10_REMOTE_stub_succeeds(name) RVK10_REMOTE_forwarded(name)
+#define RVK10_REMOTE_device(name) RVK10_REMOTE_forwarded(name)
+#define RVK10_REMOTE_base(name)
+#include "fiscal_printer/device_methods.h"
+#undef RVK10_REMOTE_forwarded
+#undef RVK10_REMOTE_stub
+#undef RVK10_REMOTE_stub_succeeds
+#undef RVK10_REMOTE_device
+#undef RVK10_REMOTE_base
+#undef RVK10_DEVICE_METHOD
+
+    void processJson(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void getSettingMapping(const Utils::Properties &input, Utils::Properties &output,
+                           const Utils::Properties &user) override;
+    void execDriverScript(const Utils::Properties &input, Utils::Properties &output,
+                          const Utils::Properties &user) override;
+    void uploadDriverScript(const Utils::Properties &input, Utils::Properties &output,
+                            const Utils::Properties &user) override;
+    void execDriverScriptByID(const Utils::Properties &input, Utils::Properties &output,
+                              const Utils::Properties &user) override;
+
+    Utils::Encodings::Encoding getAttributesEncoding() const override;
+    const char *getGuiParameters() const override { return nullptr; }
+    const KKTParameter *getParameters() const override { return nullptr; }
+    char *getGuiPatternQueries() const override { return nullptr; }
+    void enableAutoCliche() override {}
+    void disableAutoCliche() override {}
+    std::wstring getSerialNumber() override { return m_serialNumber; }
+    int getDeviceModel() override { return m_deviceModel; }
+    Platform getDevicePlatform() override { return m_devicePlatform; }
+    librvk_port getPortType() override;
+    int getPortSubType() override;
+
+    int remoteTimeoutMs() const { return m_remoteTimeoutMs; }
+    Ports::AbstractPort *port() const { return m_port.get(); }
+    // The pause before each reconnection attempt (5000 ms); tests shorten it.
+    void setReconnectPause(int milliseconds) { m_reconnectPauseMs = milliseconds; }
+    // The longest answer the service may send.
+    static constexpr std::size_t MaxAnswerSize = 64u * 1024u * 1024u;
+
+private:
+    bool writeMessage(const std::string &bytes);
+    // The answer up to its 0 byte (without it); empty when nothing came.
+    std::string readAnswer();
+    void reconnect();
+
+    std::unique_ptr<Ports::AbstractPort> m_port;
+    std::wstring m_serialNumber;
+    int m_deviceModel = 0;
+    Platform m_devicePlatform = PlatformUnknown;
+    int m_remoteTimeoutMs = 600000;
+    int m_reconnectPauseMs = 5000;
+};
+
+}

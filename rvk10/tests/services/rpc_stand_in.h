@@ -1,0 +1,236 @@
+// A remote driver server for the remote device tests: it listens on a loopback address, reads
+// the client's packets and answers each as the test's handler says.
+#pragma once
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <bson/bson.h>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace ServicesTest {
+
+using WireBytes = std::vector<std::uint8_t>;
+
+struct RpcSeen {
+    std::uint16_t id = 0;
+    int type = 0;
+    WireBytes deviceId;
+    WireBytes payload;
+    // The payload as relaxed extended JSON ("" without one).
+    std::string json;
+};
+
+struct RpcReply {
+    std::uint16_t id = 0;
+    int type = 0;
+    WireBytes payload;
+    WireBytes deviceId = WireBytes(20, 0);
+    // Sent as they stand instead of a packet when not empty.
+    WireBytes raw;
+};
+
+inline WireBytes rpcPacketBytes(const RpcReply &reply)
+{
+    if (!reply.raw.empty())
+        return reply.raw;
+    WireBytes bytes{0x62, 0x9C, 0x5D, 0xB6};
+    bytes.insert(bytes.end(), reply.deviceId.begin(), reply.deviceId.end());
+    bytes.push_back(reply.id & 0xFF);
+    bytes.push_back(reply.id >> 8);
+    bytes.push_back(static_cast<std::uint8_t>(reply.type));
+    const std::uint32_t len = static_cast<std::uint32_t>(reply.payload.size());
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back((len >> (8 * i)) & 0xFF);
+    bytes.insert(bytes.end(), reply.payload.begin(), reply.payload.end());
+    return bytes;
+}
+
+// A BSON document built by `fill`.
+template <class Fill>
+WireBytes bsonDocument(const Fill &fill)
+{
+    bson_t *document = bson_new();
+    fill(document);
+    WireBytes bytes(bson_get_data(document), bson_get_data(document) + document->len);
+    bson_destroy(document);
+    return bytes;
+}
+
+// A RESPONSE document: output parameters written by `params` into "p", then "e".
+template <class Params>
+WireBytes rpcResponse(int code, const char *description, const Params &params)
+{
+    return bsonDocument([&](bson_t *document) {
+        bson_t array;
+        bson_append_array_begin(document, "p", 1, &array);
+        params(&array);
+        bson_append_array_end(document, &array);
+        bson_t error;
+        bson_append_document_begin(document, "e", 1, &error);
+        bson_append_int32(&error, "c", 1, code);
+        bson_append_utf8(&error, "d", 1, description, -1);
+        bson_append_document_end(document, &error);
+    });
+}
+
+inline WireBytes rpcResponse(int code, const char *description)
+{
+    return rpcResponse(code, description, [](bson_t *) {});
+}
+
+// One parameter entry of a RESPONSE's "p" (the array keys are the entries' indexes).
+template <class Value>
+void rpcParameter(bson_t *array, int index, int type, int id, const Value &value)
+{
+    const std::string key = std::to_string(index);
+    bson_t entry;
+    bson_append_document_begin(array, key.c_str(), -1, &entry);
+    bson_append_int32(&entry, "t", 1, type);
+    bson_append_int32(&entry, "s", 1, 0);
+    bson_append_int32(&entry, "n", 1, id);
+    value(&entry);
+    bson_append_document_end(array, &entry);
+}
+
+class RpcStandIn {
+public:
+    using Handler = std::function<std::vector<RpcReply>(const RpcSeen &)>;
+
+    // Port 0 takes a free port of the system; false from listening() when the address is taken.
+    RpcStandIn(const char *address, int port, Handler handler) : m_handler(std::move(handler))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, address, &bound.sin_addr);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&bound), sizeof bound) != 0 || ::listen(m_listener, 4) != 0) {
+            ::close(m_listener);
+            m_listener = -1;
+            return;
+        }
+        socklen_t length = sizeof bound;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&bound), &length);
+        m_port = ntohs(bound.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RpcStandIn()
+    {
+        m_stop = true;
+        if (m_listener >= 0)
+            ::shutdown(m_listener, SHUT_RDWR);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_client >= 0)
+                ::shutdown(m_client, SHUT_RDWR);
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    RpcStandIn(const RpcStandIn &) = delete;
+    RpcStandIn &operator=(const RpcStandIn &) = delete;
+
+    bool listening() const { return m_listener >= 0; }
+    int port() const { return m_port; }
+    std::vector<RpcSeen> seen() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+    int connections() const { return m_connections; }
+    // Closes the connection being served (the client sees its peer gone).
+    void dropClient()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_client >= 0)
+            ::shutdown(m_client, SHUT_RDWR);
+    }
+
+private:
+    static bool readAll(int fd, std::uint8_t *buffer, std::size_t size)
+    {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::recv(fd, buffer + got, size - got, 0);
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    void serve()
+    {
+        while (!m_stop) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_client = client;
+            }
+            ++m_connections;
+            for (;;) {
+                std::uint8_t header[31];
+                if (!readAll(client, header, sizeof header))
+                    break;
+                RpcSeen packet;
+                packet.id = static_cast<std::uint16_t>(header[24] | (header[25] << 8));
+                packet.type = header[26];
+                packet.deviceId.assign(header + 4, header + 24);
+                const std::uint32_t len = header[27] | (header[28] << 8) | (header[29] << 16)
+                                          | (static_cast<std::uint32_t>(header[30]) << 24);
+                if (len > (1u << 20))
+                    break;
+                packet.payload.resize(len);
+                if (len && !readAll(client, packet.payload.data(), len))
+                    break;
+                bson_t document;
+                if (len && bson_init_static(&document, packet.payload.data(), len)) {
+                    char *json = bson_as_relaxed_extended_json(&document, nullptr);
+                    if (json)
+                        packet.json = json;
+                    bson_free(json);
+                }
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_seen.push_back(packet);
+                }
+                for (const RpcReply &reply : m_handler(packet)) {
+                    const WireBytes bytes = rpcPacketBytes(reply);
+                    ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_client = -1;
+            }
+            ::close(client);
+        }
+    }
+
+    Handler m_handler;
+    int m_listener = -1;
+    int m_port = 0;
+    int m_client = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    mutable std::mutex m_mutex;
+    std::vector<RpcSeen> m_seen;
+    std::thread m_thread;
+};
+
+}

@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""Register driver service stand-in: a local counterpart, over TCP on
+127.0.0.1, of the driver service that some registers run themselves and that
+the driver library reaches for the model 99999. Each message is UTF-8 JSON
+ended by one 0 byte: a "methodCall" with the method's C entry name and its
+input parameters, answered with {"data":{"params":[…]},"result":{"error",
+"description"}}; the 13 characters "getLastResult" ask again for the answer to
+the last method call. The register is served through our own library (see
+../standin-common/rvk10host.py) or, without one, from canned answers. Its
+control interface records every message and injects faults: a dropped answer,
+a truncated answer, an answer without end, a slow drip, a closed connection,
+refused connections, answers that are no JSON. Standard library only.
+
+    python3 standin.py --library build/rvk10/librvk10.so --device-settings '{…}'
+"""
+
+import argparse
+import base64
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
+import bsoncodec  # noqa: E402
+from linecontrol import ControlError, LineControlServer  # noqa: E402
+from wire import add_common_arguments, announce, run  # noqa: E402
+
+LISTEN_HOST = "127.0.0.1"
+PARAM_FILENAME = 65585
+RECOVERY = b"getLastResult"
+SUBTYPES = {1: "fnArray", 2: "fnOrbek2Array", 3: "vln", 4: "macArray", 5: "scriptResult", 6: "commandResult"}
+FAULTS = ("drop", "close", "truncate", "endless", "drip", "delay", "not-json", "no-terminator")
+ERROR_INCORRECT_DATA = 5
+ERROR_NO_CONNECTION = 2
+
+
+def to_entry(param, write, violations):
+    """A request parameter of the service's JSON as a parameter entry of the library."""
+    kind, ident = param.get("type"), param.get("id")
+    if not isinstance(kind, int) or not isinstance(ident, int) or isinstance(kind, bool):
+        violations.append("parameter without a numeric type and id: %s" % json.dumps(param)[:200])
+        return None
+    entry = {"t": kind, "s": 0, "n": ident, "np": False, "u": False}
+    value = param.get("value")
+    if ident == PARAM_FILENAME and kind == 3:
+        if param.get("write") is not bool(write):
+            violations.append("FILENAME with write=%s in a call whose write flag is %s" % (param.get("write"), write))
+        entry["v"] = "transfer"
+        return entry
+    checks = {0: lambda v: isinstance(v, int) and not isinstance(v, bool) and 0 <= v <= 0xFFFFFFFF,
+              1: lambda v: isinstance(v, (int, float)) and not isinstance(v, bool),
+              2: lambda v: isinstance(v, bool), 3: lambda v: isinstance(v, str),
+              4: lambda v: isinstance(v, list) and all(isinstance(b, int) and 0 <= b <= 255 for b in v),
+              5: lambda v: isinstance(v, int) and not isinstance(v, bool) and v >= 0}
+    if kind not in checks:
+        return None
+    if not checks[kind](value):
+        violations.append("parameter %d: value %s does not fit type %d" % (ident, json.dumps(value)[:100], kind))
+        return None
+    if kind == 0:
+        entry["v"] = value - 2**32 if value >= 2**31 else value
+    elif kind == 1:
+        entry["v"] = float(value)
+    elif kind == 4:
+        entry["v"] = bsoncodec.Binary(bytes(value))
+    elif kind == 5:
+        entry["v"] = bsoncodec.DateTime(value)
+    else:
+        entry["v"] = value
+    return entry
+
+
+def from_entry(entry):
+    """An output parameter entry of the library as the service's JSON."""
+    kind, value = entry.get("t"), entry.get("v")
+    out = {"type": kind, "id": entry.get("n")}
+    if kind == 0 and isinstance(value, int):
+        out["value"] = value & 0xFFFFFFFF
+    elif kind == 4 and isinstance(value, bytes):
+        out["value"] = list(value)
+        if entry.get("s") in SUBTYPES:
+            out["subType"] = SUBTYPES[entry["s"]]
+    elif kind == 5 and isinstance(value, int):
+        out["value"] = int(value)
+    else:
+        out["value"] = value
+    return out
+
+
+class Standin:
+    def __init__(self, args):
+        self.args = args
+        self.lock = threading.Lock()
+        self.messages = []
+        self.seq = 0
+        self.faults = []
+        self.canned = {}
+        self.last_answer = None
+        self.refuse_left = 0
+        self.connections = []
+        self.count = 0
+        self.done = threading.Event()
+        self.register = None
+        if args.library:
+            from rvk10host import Rvk10Register
+            self.register = Rvk10Register(args.library, args.device_settings or "{}")
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind((LISTEN_HOST, args.port))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
+
+    def serve(self):
+        threading.Thread(target=self._accept_loop, daemon=True).start()
+        self.control.start()
+        announce(["CONTROL %d" % self.control.port], self.port, self.args.port_file)
+        self.done.wait()
+        if self.register:
+            self.register.destroy()
+
+    def _accept_loop(self):
+        self.listener.settimeout(0.05)
+        while not self.done.is_set():
+            try:
+                sock, _ = self.listener.accept()
+            except (socket.timeout, OSError):
+                continue
+            with self.lock:
+                self.count += 1
+                number = self.count
+                refuse = self.refuse_left > 0 or len(self.connections) >= self.args.max_connections
+                if self.refuse_left > 0:
+                    self.refuse_left -= 1
+                if not refuse:
+                    self.connections.append(sock)
+            if refuse:
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                sock.close()
+                self.record({"conn": number, "kind": "refused"})
+                continue
+            threading.Thread(target=self._serve_one, args=(sock, number), daemon=True).start()
+
+    def record(self, entry):
+        with self.lock:
+            self.seq += 1
+            entry["seq"] = self.seq
+            self.messages.append(entry)
+            del self.messages[:-self.args.max_records]
+
+    def _read_message(self, sock, pending):
+        """One message up to its 0 byte: (bytes, rest, why) with why None when complete."""
+        data = pending
+        sock.settimeout(self.args.idle_timeout_ms / 1000.0)
+        while b"\0" not in data:
+            if len(data) > self.args.max_message:
+                return data, b"", "longer than %d bytes" % self.args.max_message
+            try:
+                chunk = sock.recv(65536)
+            except socket.timeout:
+                return data, b"", "time-out"
+            except OSError:
+                return data, b"", "closed"
+            if not chunk:
+                return data, b"", "closed"
+            data += chunk
+            sock.settimeout(self.args.read_timeout_ms / 1000.0)
+        message, rest = data.split(b"\0", 1)
+        return message, rest, None
+
+    def _serve_one(self, sock, number):
+        pending = b""
+        try:
+            while not self.done.is_set():
+                message, pending, why = self._read_message(sock, pending)
+                if why is not None:
+                    if message:
+                        self.record({"conn": number, "kind": "incomplete", "length": len(message),
+                                     "violations": ["message not ended by a 0 byte (%s)" % why]})
+                        if why.startswith("longer"):
+                            self._send(sock, self._error_answer(ERROR_INCORRECT_DATA, "Сообщение слишком длинное"), None)
+                    return
+                entry = {"conn": number, "length": len(message), "violations": []}
+                if message == RECOVERY:
+                    entry["kind"] = "getLastResult"
+                    with self.lock:
+                        answer = self.last_answer
+                    if answer is None:
+                        entry["violations"].append("getLastResult before any method call")
+                        answer = self._error_answer(ERROR_NO_CONNECTION, "Нет результата")
+                else:
+                    answer = self._method(message, entry)
+                fault = self._take_fault()
+                self.record(entry)
+                entry["answer"] = {"length": len(answer), "fault": fault[0] if fault else None}
+                if not self._send(sock, answer, fault):
+                    return
+        finally:
+            with self.lock:
+                if sock in self.connections:
+                    self.connections.remove(sock)
+            try:
+                sock.close()
+            except OSError:
+                pass
+
+    @staticmethod
+    def _error_answer(code, text):
+        return json.dumps({"data": {"params": []}, "result": {"error": code, "description": text}},
+                          ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+
+    def _method(self, message, entry):
+        try:
+            call = json.loads(message.decode("utf-8"))
+        except (UnicodeDecodeError, ValueError) as e:
+            entry["kind"] = "invalid"
+            entry["violations"].append("not JSON: %s" % e)
+            return self._error_answer(ERROR_INCORRECT_DATA, "Некорректный запрос")
+        entry["kind"] = "methodCall"
+        if not isinstance(call, dict) or call.get("type") != "methodCall" or not isinstance(call.get("methodName"), str):
+            entry["violations"].append("not a methodCall with a methodName")
+            return self._error_answer(ERROR_INCORRECT_DATA, "Некорректный запрос")
+        method = call["methodName"]
+        params = call.get("params", [])
+        entry["method"] = method
+        if not isinstance(params, list):
+            entry["violations"].append("params is not an array")
+            params = []
+        write = any(isinstance(p, dict) and p.get("id") == PARAM_FILENAME and p.get("write") is True for p in params)
+        file_in = None
+        shown = []
+        entries = []
+        for p in params:
+            if not isinstance(p, dict):
+                entry["violations"].append("a parameter that is not an object")
+                continue
+            shown.append({k: (("<%d bytes of Base64>" % len(v)) if k == "value" and p.get("id") == PARAM_FILENAME and isinstance(v, str) else v)
+                          for k, v in p.items()})
+            if p.get("id") == PARAM_FILENAME and not p.get("write"):
+                if "value" not in p:
+                    entry["violations"].append("FILENAME without write and without value")
+                else:
+                    try:
+                        file_in = base64.b64decode(p.get("value") or "", validate=True)
+                    except (ValueError, TypeError):
+                        entry["violations"].append("FILENAME value is not Base64")
+            if p.get("id") == PARAM_FILENAME and p.get("write") and "value" in p:
+                entry["violations"].append("FILENAME with write carries a value")
+            e = to_entry(p, write, entry["violations"])
+            if e is not None:
+                entries.append(e)
+        entry["params"] = shown
+        if file_in is not None:
+            entry["file_length"] = len(file_in)
+        with self.lock:
+            canned = self.canned.get(method)
+        if canned is not None:
+            answer = json.dumps(canned, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+        elif not self.register:
+            answer = self._error_answer(0, "")
+        else:
+            request = {"m": method, "w": write, "p": entries}
+            if file_in:
+                request["f"] = bsoncodec.Binary(file_in)
+            result, code, text = self.register.call(request)
+            out = [from_entry(e) for e in result.get("p", []) if isinstance(e, dict)]
+            if write:
+                out.append({"type": 3, "id": PARAM_FILENAME,
+                            "value": base64.b64encode(bytes(result.get("f") or b"")).decode("ascii")})
+            answer = json.dumps({"data": {"params": out}, "result": {"error": code, "description": text}},
+                                ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+        entry["result"] = json.loads(answer.decode("utf-8")).get("result")
+        with self.lock:
+            self.last_answer = answer
+        return answer
+
+    def _take_fault(self):
+        with self.lock:
+            return self.faults.pop(0) if self.faults else None
+
+    def _send(self, sock, answer, fault):
+        """Writes one answer (with its 0 byte), spoiled by fault; False when the
+        connection is to end."""
+        name, value = fault if fault else (None, 0)
+        data = answer + b"\0"
+        try:
+            if name == "drop":
+                return True
+            if name == "close":
+                return False
+            if name == "truncate":
+                sock.sendall(data[:value])
+                return False
+            if name == "no-terminator":
+                sock.sendall(answer)
+                return True
+            if name == "endless":
+                # Bytes without a 0 byte, value of them, then the connection stays silent.
+                sent = 0
+                while sent < value and not self.done.is_set():
+                    n = min(65536, value - sent)
+                    sock.sendall(b" " * n)
+                    sent += n
+                return True
+            if name == "not-json":
+                sock.sendall(b"<html>not json</html>\0")
+                return True
+            if name == "delay":
+                time.sleep(value / 1000.0)
+            if name == "drip":
+                for i in range(len(data)):
+                    sock.sendall(data[i:i + 1])
+                    time.sleep(value / 1000.0)
+                return True
+            sock.sendall(data)
+            return True
+        except OSError:
+            return False
+
+    def stop(self):
+        self.done.set()
+        self.control.shutdown()
+        with self.lock:
+            socks = list(self.connections)
+        for s in socks:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def dispatch(self, command, args, line):
+        if command == "ping":
+            return []
+        if command == "requests":
+            since = int(args[0]) if args else 0
+            with self.lock:
+                return [json.dumps(m, ensure_ascii=False) for m in self.messages if m["seq"] > since]
+        if command == "clear":
+            with self.lock:
+                self.messages.clear()
+            return []
+        if command == "fault":
+            if not args or args[0] not in FAULTS:
+                raise ControlError("fault " + "|".join(FAULTS) + " [N]")
+            value = int(args[1]) if len(args) > 1 else {"truncate": 10, "endless": 1 << 20, "drip": 20,
+                                                         "delay": 200}.get(args[0], 0)
+            with self.lock:
+                self.faults.append((args[0], value))
+            return []
+        if command == "faults" and args == ["clear"]:
+            with self.lock:
+                self.faults.clear()
+            return []
+        if command == "refuse" and len(args) == 1:
+            with self.lock:
+                self.refuse_left = int(args[0])
+            return []
+        if command == "answer" and len(args) >= 2:
+            with self.lock:
+                if args[1] == "clear":
+                    self.canned.pop(args[0], None)
+                else:
+                    self.canned[args[0]] = json.loads(line.split(None, 2)[2])
+            return []
+        if command == "last-result":
+            with self.lock:
+                return [self.last_answer.decode("utf-8") if self.last_answer else "null"]
+        if command == "drop-connections":
+            with self.lock:
+                socks = list(self.connections)
+            for s in socks:
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            return ["%d" % len(socks)]
+        if command == "state":
+            with self.lock:
+                conns = len(self.connections)
+            return ["connections=%d" % conns, "register_open=%d" % (self.register.is_open() if self.register else 0)]
+        if command == "quit":
+            return []
+        raise ControlError("unknown command " + command)
+
+
+def main():
+    p = argparse.ArgumentParser(description="Register driver service stand-in (JSON over TCP on 127.0.0.1)")
+    add_common_arguments(p)
+    p.add_argument("--library", help="librvk10 shared library that serves the register")
+    p.add_argument("--device-settings", help="driver settings (JSON) of the served register")
+    p.add_argument("--max-message", type=int, default=16 * 1024 * 1024, help="longest message accepted")
+    p.add_argument("--read-timeout-ms", type=int, default=5000, help="how long a begun message may take")
+    p.add_argument("--idle-timeout-ms", type=int, default=900000, help="a silent connection is closed after this")
+    p.add_argument("--max-connections", type=int, default=8)
+    p.add_argument("--max-records", type=int, default=10000)
+    args = p.parse_args()
+    if args.library:
+        from rvk10host import reexec_for_sanitizer
+        reexec_for_sanitizer(args.library)
+    run(Standin, args)
+
+
+if __name__ == "__main__":
+    main()

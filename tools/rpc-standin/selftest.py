@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""Self-test of the remote driver server stand-in: talks to it as the driver's
+RPC channel does, with a framing of its own: the packet bytes of the first
+packets, ping and pong, the handshake and its refusals (busy, version, connect
+error, passwords), invalid device ids, malformed packets, every fault switch,
+mappings and server information. Given the driver library and the register
+emulator (arguments 1 and 2) it also runs methods on an emulated register.
+Standard library only; no wait longer than 100 ms; time-outs are safety nets."""
+
+import json
+import os
+import select
+import socket
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
+import bsoncodec  # noqa: E402
+from linecontrol import ControlClient, stop_counterpart  # noqa: E402
+from procs import start_counterpart  # noqa: E402
+
+SAFETY = 10.0
+LIBRARY = EMULATOR = None
+SIGN = bytes.fromhex("629C5DB6")
+
+
+def packet(kind, packet_id, document=None, device_id=b"", raw=None):
+    payload = raw if raw is not None else (bsoncodec.encode(document) if document is not None else b"")
+    return SIGN + device_id.ljust(20, b"\0") + struct.pack("<HBI", packet_id, kind, len(payload)) + payload
+
+
+class Client:
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def read_exact(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.sock.recv(n - len(data))
+            if not chunk:
+                return data
+            data += chunk
+        return data
+
+    def recv(self):
+        head = self.read_exact(31)
+        if len(head) < 31:
+            return None
+        kind_id = struct.unpack_from("<HBI", head, 24)
+        payload = self.read_exact(kind_id[2])
+        return {"sign": head[:4], "device_id": head[4:24], "id": kind_id[0], "type": kind_id[1],
+                "len": kind_id[2], "payload": payload}
+
+    def silent(self):
+        """True when nothing arrives within 100 ms (used only where a switch drops the answer)."""
+        return not select.select([self.sock], [], [], 0.1)[0]
+
+    def at_end(self):
+        try:
+            return self.sock.recv(1) == b""
+        except OSError:
+            return True
+
+    def connect(self, settings=None, packet_id=256, version="1"):
+        self.send(packet(2, packet_id, {"v": version, "s": settings or {"Model": 500}}))
+        return self.recv()
+
+    def close(self):
+        self.sock.close()
+
+
+def request(method, params=(), w=False):
+    return {"m": method, "w": w, "p": list(params)}
+
+
+class BsonCodecTest(unittest.TestCase):
+    """The stand-in's own BSON against known bytes, and malformed documents."""
+
+    def test_known_documents(self):
+        cases = [({"hello": "world"}, "160000000268656C6C6F0006000000776F726C640000"),
+                 ({"a": True, "b": 1, "c": bsoncodec.DateTime(2)}, "1B000000" "086100" "01" "106200" "01000000" "096300" "0200000000000000" "00"),
+                 ({"p": [{"v": 1.5}]}, "20000000" "047000" "18000000" "033000" "10000000" "017600" "000000000000F83F" "00" "00" "00"),
+                 ({"f": bsoncodec.Binary(b"\x01\x02")}, "0F000000" "056600" "02000000" "00" "0102" "00"),
+                 ({"n": None, "i": 2**40}, "13000000" "0A6E00" "126900" "0000000000010000" "00")]
+        for document, hexed in cases:
+            with self.subTest(hexed):
+                self.assertEqual(bsoncodec.encode(document).hex().upper(), hexed.upper())
+                self.assertEqual(bsoncodec.decode(bytes.fromhex(hexed)), document)
+
+    def test_malformed_documents(self):
+        good = bsoncodec.encode({"hello": "world"})
+        cases = {"empty": b"", "short length": b"\x04\x00\x00\x00\x00", "length past the end": b"\x20" + good[1:],
+                 "no closing zero": good[:-1] + b"\x01", "bytes after": good + b"\x00",
+                 "unknown type": b"\x08\x00\x00\x00\x7Fa\x00\x00", "string past its document": good[:10] + b"\x60" + good[11:],
+                 "bool 2": b"\x09\x00\x00\x00\x08a\x00\x02\x00"}
+        deep = {}
+        for _ in range(40):
+            deep = {"d": deep}
+        with self.assertRaises(bsoncodec.BsonError):
+            bsoncodec.encode(deep)
+        for name, data in cases.items():
+            with self.subTest(name):
+                with self.assertRaises(bsoncodec.BsonError):
+                    bsoncodec.decode(data)
+
+
+class RpcStandinTest(unittest.TestCase):
+    def setUp(self):
+        cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--port", "0", "--read-timeout-ms", "2000"]
+        self.proc, ports = start_counterpart(cmd)
+        self.port = ports["LISTENING"]
+        self.ctl = ControlClient(ports["CONTROL"])
+        self.clients = []
+
+    def tearDown(self):
+        for c in self.clients:
+            c.close()
+        stop_counterpart(self.proc, self.ctl)
+
+    def client(self):
+        c = Client(self.port)
+        self.clients.append(c)
+        return c
+
+    def records(self):
+        return [json.loads(l) for l in self.ctl("packets")]
+
+    def test_first_packets_byte_for_byte(self):
+        c = self.client()
+        first = bytes.fromhex("629C5DB6" + "00" * 20 + "0001" + "06" + "00000000")
+        self.assertEqual(first, packet(6, 256))
+        c.send(first)
+        answer = c.recv()
+        self.assertEqual((answer["sign"], answer["id"], answer["type"]), (SIGN, 256, 0x8E))
+        self.assertEqual(sorted(bsoncodec.decode(answer["payload"])), ["d", "o", "v"])
+        c.send(bytes.fromhex("629C5DB6" + "00" * 20 + "0100" + "01" + "00000000"))
+        pong = c.recv()
+        self.assertEqual((pong["id"], pong["type"], pong["len"]), (1, 0x81, 0))
+
+    def test_handshake_and_requests(self):
+        c = self.client()
+        ok = c.connect({"Model": 500, "AccessPassword": "secret1", "UserPassword": "secret2"})
+        self.assertEqual((ok["type"], ok["id"]), (0x82, 256))
+        self.assertEqual(len(ok["device_id"]), 20)
+        self.assertNotEqual(ok["device_id"], b"\0" * 20)
+        # Without the device id, or with another, the server does not know the client.
+        c.send(packet(3, 257, request("librvk_beep")))
+        self.assertEqual(c.recv()["type"], 0x84)
+        self.ctl('answer librvk_beep {"p":[{"t":3,"s":0,"n":65536,"v":"ok"}],"e":{"c":0,"d":""}}')
+        c.send(packet(3, 258, request("librvk_beep"), ok["device_id"]))
+        answer = c.recv()
+        self.assertEqual((answer["type"], answer["id"]), (0x83, 258))
+        doc = bsoncodec.decode(answer["payload"])
+        self.assertEqual(doc["e"], {"c": 0, "d": ""})
+        self.assertEqual(doc["p"][0]["v"], "ok")
+        connect = self.records()[0]
+        self.assertEqual(connect["doc"]["s"]["AccessPassword"], "***")
+        self.assertNotIn("secret1", json.dumps(self.records()))
+        # Parameter entries are checked for their keys and value types (and still run).
+        self.ctl("clear")
+        loose = {"m": "librvk_beep", "w": 1, "p": [{"t": 0, "s": 0, "n": 65536, "np": False, "v": "x"}], "f": b"1"}
+        c.send(packet(3, 262, loose, ok["device_id"]))
+        self.assertEqual(c.recv()["type"], 0x83)
+        self.assertEqual(len(self.records()[0]["violations"]), 3)
+        # The server forgets the id: the client is told, connects again, and gets a new one.
+        self.ctl("invalidate")
+        c.send(packet(3, 259, request("librvk_beep"), ok["device_id"]))
+        self.assertEqual(c.recv()["type"], 0x84)
+        again = c.connect(packet_id=260)
+        self.assertEqual(again["type"], 0x82)
+        self.assertNotEqual(again["device_id"], ok["device_id"])
+
+    def test_connect_refusals(self):
+        cases = [("busy 1", "1", 0x8A), ("invalid-version 1", "1", 0x88), ("ping", "2", 0x88),
+                 ("connect-error 3 Нет бумаги", "1", 0x8C), ("passwords 30", "1", 0x8C)]
+        for command, version, expected in cases:
+            with self.subTest(command):
+                c = self.client()
+                self.ctl(command)
+                answer = c.connect(version=version)
+                self.assertEqual(answer["type"], expected)
+                if command.startswith("connect-error"):
+                    self.assertEqual(bsoncodec.decode(answer["payload"]), {"e": {"c": 3, "d": "Нет бумаги"}})
+                if command.startswith("passwords"):
+                    self.assertEqual(bsoncodec.decode(answer["payload"])["e"]["c"], 71)
+                self.ctl("connect-error off")
+                self.ctl("passwords any")
+                c.close()
+                self.clients.remove(c)
+        # The device is held by one client at a time.
+        first, second = self.client(), self.client()
+        self.assertEqual(first.connect()["type"], 0x82)
+        self.assertEqual(second.connect()["type"], 0x8A)
+        first.close()
+        self.clients.remove(first)
+        deadline = time.monotonic() + SAFETY
+        while second.connect()["type"] != 0x82:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.02)
+
+    def test_malformed_packets(self):
+        cases = [
+            ("bad signature", bytes.fromhex("00112233") + packet(1, 1)[4:], 0x86, True),
+            ("oversized length", packet(1, 1)[:27] + struct.pack("<I", 0xFFFFFFF0), 0x86, True),
+            ("no BSON", packet(5, 300, raw=b"\x07\x00\x00\x00\x02a\x00"), 0x86, False),
+            ("type 4", packet(4, 300), 0x86, False),
+            ("mapping without key", packet(5, 301, {"x": 1}), 0x86, False),
+        ]
+        for name, data, expected, closes in cases:
+            with self.subTest(name):
+                c = self.client()
+                c.send(data)
+                self.assertEqual(c.recv()["type"], expected)
+                if closes:
+                    self.assertTrue(c.at_end())
+                else:
+                    c.send(packet(1, 2))
+                    self.assertEqual(c.recv()["type"], 0x81)
+        # A cut header or payload is recorded, not answered.
+        c = self.client()
+        c.send(packet(5, 302, {"k": "abc"})[:40])
+        c.sock.shutdown(socket.SHUT_WR)
+        self.assertTrue(c.at_end())
+        deadline = time.monotonic() + SAFETY
+        while not any("cut" in v for r in self.records() for v in r.get("violations", [])):
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.02)
+
+    def test_fault_switches(self):
+        self.ctl('mapping Key {"a":1}')
+        normal = packet(0x8D, 400, {"d": {"a": 1}})[31:]
+        cases = [("truncate 5 mapping", "truncated"), ("oversize 100000 mapping", "oversize"),
+                 ("drip 1 mapping", "drip"), ("drop mapping", "drop"), ("close mapping", "close"),
+                 ("bad-sign mapping", "bad-sign"), ("wrong-id mapping", "wrong-id"), ("delay 20 mapping", "delay"),
+                 ("retype 133 mapping", "retype")]
+        for command, kind in cases:
+            with self.subTest(command):
+                c = self.client()
+                self.ctl("fault " + command)
+                c.send(packet(5, 400, {"k": "Key"}))
+                if kind == "drop":
+                    self.assertTrue(c.silent())
+                    continue
+                if kind == "close":
+                    self.assertTrue(c.at_end())
+                    continue
+                head = c.read_exact(31)
+                length = struct.unpack_from("<I", head, 27)[0]
+                body = c.read_exact(min(length, len(normal)))
+                if kind == "truncated":
+                    self.assertEqual((length, body), (len(normal), normal[:5]))
+                    self.assertTrue(c.at_end())
+                elif kind == "oversize":
+                    self.assertEqual((length, body), (100000, normal))
+                elif kind == "bad-sign":
+                    self.assertNotEqual(head[:4], SIGN)
+                elif kind == "wrong-id":
+                    self.assertNotEqual(struct.unpack_from("<H", head, 24)[0], 400)
+                elif kind == "retype":
+                    self.assertEqual((head[26], body), (133, normal))
+                else:
+                    self.assertEqual((head[:4], head[26], body), (SIGN, 0x8D, normal))
+        # Faults of the method answers.
+        c = self.client()
+        dev = c.connect()["device_id"]
+        for fault, check in [("not-bson", lambda a: self.assertRaises(bsoncodec.BsonError, bsoncodec.decode, a["payload"])),
+                             ("no-e", lambda a: self.assertNotIn("e", bsoncodec.decode(a["payload"]))),
+                             ("internal-error", lambda a: self.assertEqual(a["type"], 0x8B))]:
+            with self.subTest(fault):
+                self.ctl("fault " + fault)
+                c.send(packet(3, 500, request("librvk_beep"), dev))
+                check(c.recv())
+        # Pings go unanswered while told so; the answer to a slow method follows its pings.
+        self.ctl("pong off")
+        c.send(packet(1, 7))
+        self.assertTrue(c.silent())
+        self.ctl("pong on")
+        self.ctl("fault delay 100")
+        c.send(packet(3, 501, request("librvk_beep"), dev))
+        c.send(packet(1, 8))
+        self.assertEqual([(a["type"], a["id"]) for a in (c.recv(), c.recv())], [(0x81, 8), (0x83, 501)])
+
+    def test_mapping_and_server_info(self):
+        c = self.client()
+        self.ctl('mapping GuiParametersMapping {"x":[1,"y"]}')
+        c.send(packet(5, 300, {"k": "GuiParametersMapping"}))
+        self.assertEqual(bsoncodec.decode(c.recv()["payload"]), {"d": {"x": [1, "y"]}})
+        c.send(packet(5, 301, {"k": "other"}))
+        self.assertEqual(bsoncodec.decode(c.recv()["payload"]), {"d": None})
+        self.ctl('server-info {"o":"Linux"}')
+        c.send(packet(6, 302))
+        self.assertEqual(bsoncodec.decode(c.recv()["payload"]), {"o": "Linux"})
+
+
+@unittest.skipUnless(len(sys.argv) > 2, "needs the driver library and the register emulator")
+class RpcStandinRegisterTest(unittest.TestCase):
+    def setUp(self):
+        self.emulator, eports = start_counterpart([EMULATOR], last="CONTROL")
+        self.emulator_control = eports["CONTROL"]
+        settings = json.dumps({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": eports["LISTENING"]})
+        cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--library", LIBRARY, "--device-settings", settings]
+        self.proc, ports = start_counterpart(cmd)
+        self.ctl = ControlClient(ports["CONTROL"])
+        self.client = Client(ports["LISTENING"])
+
+    def tearDown(self):
+        self.client.close()
+        stop_counterpart(self.proc, self.ctl)
+        self.emulator.terminate()
+        self.emulator.wait(SAFETY)
+        for pipe in (self.emulator.stdout, self.emulator.stderr):
+            pipe.close()
+
+    def call(self, packet_id, method, params=()):
+        self.client.send(packet(3, packet_id, request(method, params), self.device_id))
+        answer = self.client.recv()
+        self.assertEqual((answer["type"], answer["id"]), (0x83, packet_id))
+        return bsoncodec.decode(answer["payload"])
+
+    def test_methods_run_on_the_register(self):
+        ok = self.client.connect()
+        self.assertEqual(ok["type"], 0x82)
+        self.device_id = ok["device_id"]
+        data_type = {"t": 0, "s": 0, "n": 65587, "np": False, "u": False, "v": 0}
+        status = self.call(256 + 1, "librvk_query_data", [data_type])
+        self.assertEqual(status["e"]["c"], 0)
+        self.assertEqual(self.call(256 + 2, "librvk_query_data")["e"]["c"], 8)
+        self.assertEqual(self.call(256 + 3, "librvk_no_such_method")["e"]["c"], 11)
+        # The client's name of the last closed document reaches the library's own entry.
+        self.assertNotEqual(self.call(256 + 4, "librvk_get_last_closed_document")["e"]["d"], "Неизвестный метод")
+        self.assertIn("register_open=1", self.ctl("state"))
+
+    def test_a_sale_and_a_report(self):
+        self.device_id = self.client.connect()["device_id"]
+
+        def entry(kind, number, value):
+            return {"t": kind, "s": 0, "n": number, "np": False, "u": False, "v": value}
+        steps = [("librvk_operator_login", [entry(3, 1021, "Кассир")]),
+                 ("librvk_open_shift", []),
+                 ("librvk_open_receipt", [entry(0, 65545, 1)]),
+                 ("librvk_registration", [entry(3, 65631, "Борщ"), entry(1, 65632, 250.0), entry(1, 65633, 2.0),
+                                          entry(0, 65569, 7)]),
+                 ("librvk_payment", [entry(0, 65564, 0), entry(1, 65565, 500.0)]),
+                 ("librvk_close_receipt", []),
+                 ("librvk_report", [entry(0, 65546, 1)])]
+        for number, (method, params) in enumerate(steps, 300):
+            with self.subTest(method):
+                self.assertEqual(self.call(number, method, params)["e"], {"c": 0, "d": ""})
+        control = socket.create_connection(("127.0.0.1", self.emulator_control), timeout=SAFETY)
+        control.sendall(b"receipt\n")
+        line = b""
+        while not line.endswith(b"\n"):
+            line += control.recv(65536)
+        control.close()
+        self.assertEqual([r["violations"] for r in (json.loads(l) for l in self.ctl("packets"))], [[]] * 8)
+        receipt = json.loads(line.decode()[3:])
+        self.assertEqual([i["name"] for i in receipt["items"]], ["Борщ"])
+        self.assertEqual(receipt["sum"], "500.00")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 2:
+        LIBRARY, EMULATOR = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,130 @@
+"""A register served through our own driver library: the stand-ins of the
+remote driver server and of the register's driver service load librvk10 with
+ctypes, open one handle on the register its settings name (the register
+emulator in tests) and run each driver method the client asks for through the
+library's reflection entry, whose request and answer documents are BSON
+(method "m", parameter entries "p", file "f"). One method runs at a time.
+
+A library built with AddressSanitizer only loads after its runtime:
+reexec_for_sanitizer() restarts the interpreter with the runtime preloaded."""
+
+import ctypes
+import os
+import subprocess
+import sys
+import threading
+
+import bsoncodec
+
+PARAM_METHOD_DATA = 65833
+PARAM_METHOD_RESULT = 65834
+ERROR_NO_CONNECTION = 2
+MAX_RESULT = 64 * 1024 * 1024
+
+
+def reexec_for_sanitizer(library):
+    """When the library needs the AddressSanitizer runtime and this process was not
+    started with it, starts this script again with it preloaded (never returns then)."""
+    if not library or os.environ.get("VL_STANDIN_PRELOADED"):
+        return
+    try:
+        with open(library, "rb") as f:
+            needs = b"libasan.so" in f.read()
+    except OSError:
+        return
+    if not needs:
+        return
+    def runtime(name):
+        return subprocess.run(["gcc", "-print-file-name=" + name], capture_output=True, text=True).stdout.strip()
+    env = dict(os.environ)
+    env["VL_STANDIN_PRELOADED"] = "1"
+    # The C++ runtime too, so that the sanitizer finds the exception functions it wraps.
+    preload = (runtime("libasan.so"), runtime("libstdc++.so"), env.get("LD_PRELOAD", ""))
+    env["LD_PRELOAD"] = " ".join(p for p in preload if p)
+    # The interpreter's own allocations are not ours to report.
+    env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
+    sys.stdout.flush()
+    os.execve(sys.executable, [sys.executable] + sys.argv, env)
+
+
+class Rvk10Register:
+    """One driver handle on one register. call(request) runs one method."""
+
+    def __init__(self, library, settings):
+        self.lib = ctypes.CDLL(library)
+        self.lock = threading.Lock()
+        L = self.lib
+        L.librvk_create.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+        L.librvk_destroy.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+        for name in ("librvk_open", "librvk_close", "librvk_is_opened", "librvk_error_code",
+                     "librvk_reflection_call", "librvk_reset_params"):
+            getattr(L, name).argtypes = [ctypes.c_void_p]
+            getattr(L, name).restype = ctypes.c_int
+        L.librvk_set_settings.argtypes = [ctypes.c_void_p, ctypes.c_wchar_p]
+        L.librvk_error_description.argtypes = [ctypes.c_void_p, ctypes.c_wchar_p, ctypes.c_int]
+        L.librvk_set_param_bytearray.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+        L.librvk_get_param_bytearray.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+        L.librvk_get_param_bytearray.restype = ctypes.c_int
+        L.librvk_get_version_string.restype = ctypes.c_char_p
+        self.handle = ctypes.c_void_p()
+        if L.librvk_create(ctypes.byref(self.handle)) != 0:
+            raise OSError("librvk_create failed")
+        if L.librvk_set_settings(self.handle, settings) != 0:
+            raise ValueError("settings refused: %s" % self._error()[1])
+
+    def version(self):
+        return (self.lib.librvk_get_version_string() or b"").decode("utf-8", "replace")
+
+    def _error(self):
+        code = self.lib.librvk_error_code(self.handle)
+        buf = ctypes.create_unicode_buffer(1024)
+        self.lib.librvk_error_description(self.handle, buf, len(buf))
+        return code, buf.value
+
+    def ensure_open(self):
+        """(0, "") when the handle is open, else the driver's error of opening it."""
+        with self.lock:
+            if self.lib.librvk_is_opened(self.handle):
+                return 0, ""
+            if self.lib.librvk_open(self.handle) == 0:
+                return 0, ""
+            return self._error()
+
+    def is_open(self):
+        with self.lock:
+            return bool(self.lib.librvk_is_opened(self.handle))
+
+    def close(self):
+        with self.lock:
+            self.lib.librvk_close(self.handle)
+
+    def call(self, request):
+        """Runs one method: request is the dict {"m", "p", "w", "f"}. Returns
+        (answer dict with "p" and maybe "f", error code, description)."""
+        data = bsoncodec.encode(request)
+        with self.lock:
+            if not self.lib.librvk_is_opened(self.handle) and self.lib.librvk_open(self.handle) != 0:
+                code, text = self._error()
+                return {"p": []}, code, text
+            self.lib.librvk_reset_params(self.handle)
+            self.lib.librvk_set_param_bytearray(self.handle, PARAM_METHOD_DATA, data, len(data))
+            failed = self.lib.librvk_reflection_call(self.handle) != 0
+            code, text = self._error() if failed else (0, "")
+            size = self.lib.librvk_get_param_bytearray(self.handle, PARAM_METHOD_RESULT, None, 0)
+            answer = {"p": []}
+            if 0 < size <= MAX_RESULT:
+                buf = ctypes.create_string_buffer(size)
+                self.lib.librvk_get_param_bytearray(self.handle, PARAM_METHOD_RESULT, buf, size)
+                try:
+                    answer = bsoncodec.decode(buf.raw[:size])
+                except bsoncodec.BsonError:
+                    answer = {"p": []}
+            if failed and code == 0:
+                code = -1
+            return answer, code, text
+
+    def destroy(self):
+        with self.lock:
+            if self.handle:
+                self.lib.librvk_close(self.handle)
+                self.lib.librvk_destroy(ctypes.byref(self.handle))

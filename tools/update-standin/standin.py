@@ -1,0 +1,389 @@
+#!/usr/bin/env python3
+"""Firmware update server stand-in: a local counterpart, over plain HTTP/1.1
+on 127.0.0.1, of the server with which the driver library's firmware updater
+registers a register ("POST /registerInstance") and to which it reports the
+progress of an update ("POST /updateStatus"). A registration is answered with
+the action set for the register's id: nothing (0), store an image (1) or store
+it and update at once (2), with the image zlib-compressed, encrypted with
+AES-256-CBC under the key and vector of the command line (the `openssl`
+command does the cipher) and Base64-encoded. Its control interface records
+every request, offers images (also tampered ones) and spoils answers: a dropped
+answer, a truncated body, an oversized length, a slow drip, a closed
+connection, other status codes. Standard library only. See README.md.
+
+    python3 standin.py --port 0
+"""
+
+import argparse
+import base64
+import hashlib
+import json
+import os
+import socket
+import subprocess
+import sys
+import threading
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
+from linecontrol import ControlError, LineControlServer  # noqa: E402
+from wire import add_common_arguments, announce, run  # noqa: E402
+
+LISTEN_HOST = "127.0.0.1"
+# The key and vector the driver's updater has by default (its settings can change them).
+DEFAULT_KEY = b"VelmoraKitchenUpdaterKey-2026-01".hex()
+DEFAULT_IV = b"Vk-Fw-IV-000001!".hex()
+MAX_HEAD = 64 * 1024
+FAULTS = ("drop", "close", "truncate", "oversize", "drip", "delay", "not-http")
+STATUS_TEXT = {200: "OK", 201: "Created", 400: "Bad Request", 404: "Not Found", 500: "Internal Server Error",
+               503: "Service Unavailable"}
+
+
+def test_image(size, seed=b"firmware"):
+    """size bytes of a made-up firmware image (repeating, so it compresses)."""
+    block = hashlib.sha256(seed).digest() * 8
+    return (block * (size // len(block) + 1))[:size]
+
+
+def encrypt(data, key_hex, iv_hex):
+    """AES-256-CBC (PKCS#7 padding) by the openssl command."""
+    out = subprocess.run(["openssl", "enc", "-aes-256-cbc", "-K", key_hex, "-iv", iv_hex, "-nosalt"],
+                         input=data, capture_output=True, timeout=30)
+    if out.returncode != 0:
+        raise ControlError("openssl: " + out.stderr.decode("utf-8", "replace").strip())
+    return out.stdout
+
+
+class Standin:
+    def __init__(self, args):
+        self.args = args
+        for name, value, size in (("key", args.key, 32), ("iv", args.iv, 16)):
+            if len(bytes.fromhex(value)) != size:
+                raise ValueError("--%s must be %d bytes in hex" % (name, size))
+        self.lock = threading.Lock()
+        self.requests = []
+        self.seq = 0
+        self.offers = {}          # id -> answer dict of the registration
+        self.images = {}          # id -> plain image
+        self.faults = []
+        self.status = {"/registerInstance": 200, "/updateStatus": 200}
+        self.tamper = False
+        self.connections = []
+        self.count = 0
+        self.released = threading.Event()
+        self.done = threading.Event()
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind((LISTEN_HOST, args.port))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
+
+    def serve(self):
+        threading.Thread(target=self._accept_loop, daemon=True).start()
+        self.control.start()
+        announce(["CONTROL %d" % self.control.port], self.port, self.args.port_file)
+        self.done.wait()
+
+    def _accept_loop(self):
+        self.listener.settimeout(0.05)
+        while not self.done.is_set():
+            try:
+                sock, _ = self.listener.accept()
+            except (socket.timeout, OSError):
+                continue
+            with self.lock:
+                self.count += 1
+                number = self.count
+                if len(self.connections) >= self.args.max_connections:
+                    sock.close()
+                    continue
+                self.connections.append(sock)
+            threading.Thread(target=self._serve_one, args=(sock, number), daemon=True).start()
+
+    def record(self, entry):
+        with self.lock:
+            self.seq += 1
+            entry["seq"] = self.seq
+            self.requests.append(entry)
+            del self.requests[:-self.args.max_records]
+
+    # -- one request per connection (the updater sends "Connection: close")
+
+    def _read_request(self, sock, entry):
+        sock.settimeout(self.args.read_timeout_ms / 1000.0)
+        data = b""
+        while b"\r\n\r\n" not in data:
+            if len(data) > MAX_HEAD:
+                entry["violations"].append("header block over %d bytes" % MAX_HEAD)
+                return None
+            try:
+                chunk = sock.recv(65536)
+            except (socket.timeout, OSError):
+                chunk = b""
+            if not chunk:
+                entry["violations"].append("request cut in its header block (%d bytes)" % len(data))
+                return None
+            data += chunk
+        head, body = data.split(b"\r\n\r\n", 1)
+        lines = head.decode("latin-1").split("\r\n")
+        parts = lines[0].split(" ")
+        if len(parts) != 3:
+            entry["violations"].append("request line %r" % lines[0][:100])
+            return None
+        entry.update({"method": parts[0], "path": parts[1], "http_version": parts[2]})
+        headers = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            headers[name.strip().lower()] = value.strip()
+        entry["headers"] = headers
+        try:
+            length = int(headers.get("content-length", "0"))
+        except ValueError:
+            entry["violations"].append("Content-Length %r" % headers.get("content-length"))
+            return None
+        if length > self.args.max_body or length < 0:
+            entry["violations"].append("Content-Length %d over the limit %d" % (length, self.args.max_body))
+            return None
+        while len(body) < length:
+            try:
+                chunk = sock.recv(min(65536, length - len(body)))
+            except (socket.timeout, OSError):
+                chunk = b""
+            if not chunk:
+                entry["violations"].append("body cut after %d of %d bytes" % (len(body), length))
+                return None
+            body += chunk
+        if len(body) > length:
+            entry["violations"].append("%d bytes after the body" % (len(body) - length))
+            body = body[:length]
+        return body
+
+    def _check(self, entry, body):
+        v, h = entry["violations"], entry["headers"]
+        if entry["method"] != "POST":
+            v.append("method %s" % entry["method"])
+        if entry["http_version"] != "HTTP/1.1":
+            v.append("version %s" % entry["http_version"])
+        host = h.get("host", "")
+        if not host.rpartition(":")[2].isdigit():
+            v.append("Host %r without a port" % host)
+        if h.get("connection", "").lower() != "close":
+            v.append("Connection %r" % h.get("connection"))
+        if h.get("content-type") != "application/json; charset=utf-8":
+            v.append("Content-Type %r" % h.get("content-type"))
+        if "content-length" not in h:
+            v.append("no Content-Length")
+        try:
+            document = json.loads(body.decode("utf-8"))
+            entry["json"] = document
+        except (UnicodeDecodeError, ValueError) as e:
+            v.append("body is not JSON: %s" % e)
+            return None
+        if not isinstance(document, dict) or not isinstance(document.get("id"), str):
+            v.append("no id")
+            return None
+        if entry["path"] == "/registerInstance":
+            device = document.get("info", {}).get("device", {}) if isinstance(document.get("info"), dict) else {}
+            for key in ("platform", "model"):
+                if not isinstance(device.get(key), int):
+                    v.append("info.device.%s is not an integer" % key)
+            for key in ("name", "deviceID", "controlUnitVersion"):
+                if not isinstance(device.get(key), str):
+                    v.append("info.device.%s is not a string" % key)
+            firmware = device.get("firmware") if isinstance(device.get("firmware"), dict) else {}
+            for key in ("release", "app", "boot", "scripts"):
+                if not isinstance(firmware.get(key), str):
+                    v.append("info.device.firmware.%s is not a string" % key)
+            if not isinstance(document.get("info", {}).get("driver", {}).get("version"), str):
+                v.append("info.driver.version is not a string")
+            if not isinstance(document.get("firmwareVersionInCache"), str):
+                v.append("firmwareVersionInCache is not a string")
+        elif entry["path"] == "/updateStatus":
+            if not body.endswith(b"\n"):
+                v.append("status body not ended by a line feed")
+            if not isinstance(document.get("updated"), bool):
+                v.append("updated is not a bool")
+            if not isinstance(document.get("progress"), int) or isinstance(document.get("progress"), bool):
+                v.append("progress is not an integer")
+            if not isinstance(document.get("message"), str):
+                v.append("message is not a string")
+            if "error" in document and not isinstance(document["error"], bool):
+                v.append("error is not a bool")
+        return document
+
+    def _serve_one(self, sock, number):
+        entry = {"conn": number, "violations": []}
+        try:
+            body = self._read_request(sock, entry)
+            if body is None:
+                entry["result"] = "not answered"
+                self.record(entry)
+                return
+            document = self._check(entry, body)
+            path = entry["path"]
+            with self.lock:
+                status = self.status.get(path, 404)
+                fault = self.faults.pop(0) if self.faults else None
+            if path == "/registerInstance" and document is not None:
+                with self.lock:
+                    answer = self.offers.get(document["id"], {"action": 0})
+            elif path == "/updateStatus" and document is not None:
+                answer = {}
+            elif path in self.status:
+                status, answer = 400, {"error": "bad request"}
+            else:
+                status, answer = 404, {"error": "not found"}
+            payload = json.dumps(answer).encode("utf-8")
+            entry["status"] = status
+            entry["answer"] = {k: (("<%d bytes>" % len(v)) if k == "firmwareData" and isinstance(v, str) else v)
+                               for k, v in answer.items()}
+            self.record(entry)
+            self._send(sock, status, payload, fault, entry)
+        finally:
+            with self.lock:
+                if sock in self.connections:
+                    self.connections.remove(sock)
+            try:
+                sock.close()
+            except OSError:
+                pass
+
+    def _send(self, sock, status, payload, fault, entry):
+        name, value = fault if fault else (None, 0)
+        entry["fault"] = name
+        head = ("HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
+                % (status, STATUS_TEXT.get(status, "Status"), len(payload if name != "oversize" else b"") + (value if name == "oversize" else 0)))
+        data = head.encode("ascii") + payload
+        try:
+            if name == "drop":
+                self.released.wait(self.args.read_timeout_ms / 1000.0)
+                return
+            if name == "close":
+                return
+            if name == "not-http":
+                sock.sendall(b"<html>no HTTP here</html>")
+                return
+            if name == "truncate":
+                sock.sendall(data[:len(head) + value])
+                return
+            if name == "delay":
+                time.sleep(value / 1000.0)
+            if name == "drip":
+                for i in range(len(data)):
+                    sock.sendall(data[i:i + 1])
+                    time.sleep(value / 1000.0)
+                return
+            sock.sendall(data)
+            sock.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+    def stop(self):
+        self.released.set()
+        self.done.set()
+        self.control.shutdown()
+
+    # -- control
+
+    def make_offer(self, ident, action, version, image):
+        compressed = zlib.compress(image)
+        cipher = bytearray(encrypt(compressed, self.args.key, self.args.iv))
+        with self.lock:
+            tamper = self.tamper
+        if tamper:
+            cipher[len(cipher) // 2] ^= 0x5A
+        answer = {"action": action, "firmwareVersion": version,
+                  "firmwareData": base64.b64encode(bytes(cipher)).decode("ascii"),
+                  "firmwareSha256": hashlib.sha256(image).hexdigest()}
+        with self.lock:
+            self.offers[ident] = answer
+            self.images[ident] = image
+        return ["image %d bytes, compressed %d, encrypted %d, sha256 %s%s" % (
+            len(image), len(compressed), len(cipher), answer["firmwareSha256"], " (tampered)" if tamper else "")]
+
+    def dispatch(self, command, args, line):
+        if command == "ping":
+            return []
+        if command == "requests":
+            since = int(args[0]) if args else 0
+            with self.lock:
+                return [json.dumps(r, ensure_ascii=False) for r in self.requests if r["seq"] > since]
+        if command == "clear":
+            with self.lock:
+                self.requests.clear()
+            return []
+        if command == "offer" and len(args) >= 2:
+            if args[1] == "clear":
+                with self.lock:
+                    self.offers.pop(args[0], None)
+                    self.images.pop(args[0], None)
+                return []
+            if len(args) < 3:
+                raise ControlError("offer ID ACTION VERSION-JSON [SIZE|hex:BYTES]")
+            version = json.loads(args[2])
+            image = test_image(4096)
+            if len(args) > 3:
+                if not args[3].startswith("hex:") and not 0 <= int(args[3]) <= 64 * 1024 * 1024:
+                    raise ControlError("an image of at most 64 MiB")
+                image = bytes.fromhex(args[3][4:]) if args[3].startswith("hex:") else test_image(int(args[3]))
+            return self.make_offer(args[0], int(args[1]), version, image)
+        if command == "offer-raw" and len(args) >= 2:
+            answer = json.loads(line.split(None, 2)[2])
+            with self.lock:
+                self.offers[args[0]] = answer
+            return []
+        if command == "image" and len(args) == 1:
+            with self.lock:
+                image = self.images.get(args[0])
+            if image is None:
+                raise ControlError("no image for " + args[0])
+            return [image.hex().upper()]
+        if command == "tamper" and args in (["on"], ["off"]):
+            with self.lock:
+                self.tamper = args[0] == "on"
+            return []
+        if command == "status" and len(args) == 2 and args[0] in ("registration", "update"):
+            path = "/registerInstance" if args[0] == "registration" else "/updateStatus"
+            with self.lock:
+                self.status[path] = int(args[1])
+            return []
+        if command == "fault":
+            if not args or args[0] not in FAULTS:
+                raise ControlError("fault " + "|".join(FAULTS) + " [N]")
+            value = int(args[1]) if len(args) > 1 else {"truncate": 5, "oversize": 1 << 30, "drip": 20,
+                                                         "delay": 200}.get(args[0], 0)
+            with self.lock:
+                self.faults.append((args[0], value))
+            return []
+        if command == "faults" and args == ["clear"]:
+            with self.lock:
+                self.faults.clear()
+            return []
+        if command == "release":
+            self.released.set()
+            self.released = threading.Event()
+            return []
+        if command == "keys":
+            return ["key %s" % self.args.key, "iv %s" % self.args.iv]
+        if command == "quit":
+            return []
+        raise ControlError("unknown command " + command)
+
+
+def main():
+    p = argparse.ArgumentParser(description="Firmware update server stand-in (HTTP on 127.0.0.1)")
+    add_common_arguments(p)
+    p.add_argument("--key", default=DEFAULT_KEY, help="AES-256 key of the images (64 hex digits)")
+    p.add_argument("--iv", default=DEFAULT_IV, help="AES initialisation vector (32 hex digits)")
+    p.add_argument("--read-timeout-ms", type=int, default=5000, help="how long a request may take; how long drop holds")
+    p.add_argument("--max-body", type=int, default=1024 * 1024, help="largest request body")
+    p.add_argument("--max-connections", type=int, default=8)
+    p.add_argument("--max-records", type=int, default=10000)
+    run(Standin, p.parse_args(), errors=(OSError, OverflowError, ValueError))
+
+
+if __name__ == "__main__":
+    main()
