@@ -15,6 +15,7 @@
 #include "fiscal_printer/receipt/item_barcode.h"
 #include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
+#include "protocol50/iupdater_backend.h"
 #include "protocol50/orbek50_setting_table.h"
 #include "protocol50/orbek50_universal_counters.h"
 #include "scripting/receipt_items.h"
@@ -56,7 +57,7 @@ int driverTaxTypeToEcr(int taxType);
 // bytes, then fields each closed by ';') through query(), the one point where a command
 // reaches a channel; the methods are spread over the orbek50_fiscal_printer_*.cpp files by
 // what they hold.
-class Orbek50FiscalPrinter : public StubFiscalPrinter {
+class Orbek50FiscalPrinter : public StubFiscalPrinter, public IUpdaterBackend {
 public:
     // The decoded answer of the status command '0' '1'.
     struct Status {
@@ -151,6 +152,15 @@ public:
     RVK10_ORBEK50_METHOD(readNextRecord)
     RVK10_ORBEK50_METHOD(endReadRecords)
     RVK10_ORBEK50_METHOD(getLastDocumentJournal)
+    // Pictures and firmware (orbek50_fiscal_printer_pictures.cpp, orbek50_fiscal_printer_firmware.cpp).
+    RVK10_ORBEK50_METHOD(printPicture)
+    RVK10_ORBEK50_METHOD(uploadPicture)
+    RVK10_ORBEK50_METHOD(uploadPictureCliche)
+    RVK10_ORBEK50_METHOD(downloadPicture)
+    RVK10_ORBEK50_METHOD(clearPictures)
+    RVK10_ORBEK50_METHOD(uploadPictureMemory)
+    RVK10_ORBEK50_METHOD(printPictureByNumber)
+    RVK10_ORBEK50_METHOD(flashFirmware)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode
@@ -211,7 +221,7 @@ public:
                         bool noAnswer, bool noThrow);
     Status doGetStatusBytes();
     void resetCachedAttrubutes();
-    void setUpdateTID(std::uint64_t threadId) { updateThreadId = threadId; }
+    void setUpdateTID(long threadId) override { updateThreadId = static_cast<std::uint64_t>(threadId); }
 
     // Device errors (orbek50_fiscal_printer_errors.cpp).
     Utils::CmdBuf processError(int code, Orbek50AppTransport *channel, const Utils::CmdBuf &command, int timeout,
@@ -418,6 +428,26 @@ public:
     // conversion), made with the device object.
     Orbek50DeviceServices &services() { return *m_services; }
 
+    // Pictures in the device memory and the driver's picture store (orbek50_fiscal_printer_pictures.cpp).
+    unsigned long doGetPixLineLength();
+    // The device's folder of the picture store (error 155 when its serial number names no file).
+    std::string pictureStoreFolder();
+    void doUploadPicture(const Utils::Graphic::Image &image, int &number, int margin, bool overwrite);
+    void doLoadPictureLine(const Utils::CmdBuf &rows, int height, int width, bool first, int number, int margin);
+
+    // Firmware (orbek50_fiscal_printer_firmware.cpp) and the online update
+    // (orbek50_fiscal_printer_update.cpp), driven by the updater set for the device (not owned).
+    void doFlashFirmware(const Utils::CmdBuf &image, int dataType, bool waitForReboot);
+    void doFlashMainFirmware(const Utils::CmdBuf &image, bool reportProgress);
+    void restartAfterFlash();
+    bool fillDeviceInfo(IUpdaterBackend::DeviceInfo &info) override;
+    void forceUpdate() override;
+    void onlineUpdate(bool restartWorker);
+    void printPreOnlineUpdateSlip();
+    void printPostOnlineUpdateSlip(const std::wstring &version);
+    void setUpdaterWorker(IUpdaterWorker *worker) { updaterWorker = worker; }
+    void doBeep(int frequency, int duration);
+
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
     bool threadStatusSupported() const { return m_threadStatusSupported; }
@@ -445,6 +475,10 @@ private:
     void setAdditionalLines(const Utils::Properties &input, std::list<std::wstring> &lines, const char *cacheKey);
     void writeTagGuarded(int tag, const Utils::CmdBuf &value, bool printable, Utils::Properties &output);
     std::wstring cacheFileName() const;
+    void printUpdateSlip(const std::vector<std::pair<std::wstring, bool>> &lines);
+    // One attempt to read the firmware version after an update; true when the wait ends.
+    bool readVersionAfterUpdate(std::wstring &version);
+    IUpdaterWorker *updaterWorker = nullptr;
 
     Orbek50Timings m_timings;
     std::unique_ptr<Orbek50LowTransport> m_low;
