@@ -167,7 +167,8 @@ public:
     // (orbek50_fiscal_printer_identity.cpp).
     bool isCertification() override;
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
-    const char *getGuiParameters() const override { return nullptr; }
+    // The model's settings description (the settings catalogue's), or null.
+    const char *getGuiParameters() const override { return reinterpret_cast<const char *>(m_settingsDescription); }
     const KKTParameter *getParameters() const override { return m_parameterTable; }
     char *getGuiPatternQueries() const override { return nullptr; }
     bool validateMergePositionsSupport(std::wstring &reasons, bool collectAll) override;

@@ -3,7 +3,8 @@
  * drives them, against the emulator: a picture loaded into the register's memory, read back
  * and printed, the driver's own picture store, and firmware images flashed over the boot
  * loader's channel, while images that are cut short, damaged or too large for the flash area
- * are refused before the first block.
+ * are refused before the first block. Also the settings catalogue of the identified model as a
+ * settings screen reads it, and the settings read as records with their captions.
  */
 #define _GNU_SOURCE
 #include <stdint.h>
@@ -330,12 +331,54 @@ static void firmware(void *handle)
     expectError(handle, LIBRVK_ERROR_FILE_NOT_FOUND, NULL);
 }
 
+static void catalogue(void *handle)
+{
+    static wchar_t text[200000];
+    wchar_t name[256], id[64];
+    int records = 0, brightness = 0, result = 0;
+    /* the register identified as model 69: its settings description, 28 sections */
+    librvk_set_param_str(handle, LIBRVK_PARAM_MAPPING_KEY, L"GuiParametersMapping");
+    CHECK_OK(handle, librvk_util_mapping(handle));
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_MAPPING_VALUE, text, 200000) > 0);
+    CHECK(wcsstr(text, L"\"section\":\"1 Основные\"") != NULL);
+    CHECK(wcsstr(text, L"\"section\":\"28 Денежный ящик\"") != NULL);
+    CHECK(wcsstr(text, L"\"name\":\"Яркость печати ЧЛ\"") != NULL);
+    CHECK(wcsstr(text, L"\"name\":\"Строка клише 1\"") != NULL);
+    CHECK(wcsstr(text, L"\"validator\":\"IPv4\"") != NULL);
+    /* hidden settings and those of other models are not shown */
+    CHECK(wcsstr(text, L"Режим отправки в ФН команды B5h") == NULL);
+    CHECK(wcsstr(text, L"\"number\":52,") == NULL);
+
+    /* the settings as records, each with its caption */
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECORDS_TYPE, LIBRVK_RT_SETTINGS);
+    CHECK_OK(handle, librvk_begin_read_records(handle));
+    CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_RECORDS_ID, id, 64) > 0);
+    while (records < 500) {
+        librvk_set_param_str(handle, LIBRVK_PARAM_RECORDS_ID, id);
+        result = librvk_read_next_record(handle);
+        if (result != 0)
+            break;
+        ++records;
+        if (librvk_get_param_int(handle, LIBRVK_PARAM_SETTING_ID) == 8) {
+            CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_SETTING_NAME, name, 256) > 0);
+            CHECK_TEXT(name, L"Яркость печати ЧЛ");
+            brightness = 1;
+        }
+    }
+    CHECK(records > 0 && records < 500);
+    expectError(handle, LIBRVK_ERROR_NO_MORE_DATA, NULL);
+    CHECK(brightness);
+    librvk_set_param_str(handle, LIBRVK_PARAM_RECORDS_ID, id);
+    CHECK_OK(handle, librvk_end_read_records(handle));
+}
+
 int main(void)
 {
     void *handle;
     makeHome(home);
     handle = openRegister(0);
     if (librvk_is_opened(handle) == 1) {
+        catalogue(handle);
         pictures(handle);
         firmware(handle);
     }
