@@ -161,6 +161,7 @@ public:
     RVK10_ORBEK50_METHOD(uploadPictureMemory)
     RVK10_ORBEK50_METHOD(printPictureByNumber)
     RVK10_ORBEK50_METHOD(flashFirmware)
+    RVK10_ORBEK50_METHOD(findDocumentInJournal)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode
@@ -448,6 +449,16 @@ public:
     void printPostOnlineUpdateSlip(const std::wstring &version);
     void setUpdaterWorker(IUpdaterWorker *worker) { updaterWorker = worker; }
     void doBeep(int frequency, int duration);
+
+    // The documents journal (orbek50_fiscal_printer_journal.cpp): the last document of the
+    // register's journal, stored in the host's journal after a fiscal document (the variant
+    // that ignores errors logs them; IfNeeded stores only a document not kept yet).
+    Utils::CmdBuf readLastJournalDocument();
+    void writeLastFiscalDocumentToJournal(bool shiftClosed);
+    void writeLastFiscalDocumentToJournalIgnoreError(bool shiftClosed);
+    void saveLastDocumentInJournalIfNeeded(bool shiftClosed);
+    // A GUID text ("{...}" with hyphens and blanks allowed) as its bytes; error 13 otherwise.
+    static Utils::CmdBuf guidToArray(const std::wstring &text);
 
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
