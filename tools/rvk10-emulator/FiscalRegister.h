@@ -18,6 +18,7 @@
 #include "MarkingChecks.h"
 #include "PictureMemory.h"
 #include "Printer.h"
+#include "StorageDownloads.h"
 #include "StorageQueries.h"
 #include "Templates.h"
 #include "UniversalCounters.h"
@@ -134,6 +135,7 @@ private:
     PictureMemory pictures{Printer::LINE_WIDTH};
     KeyUpdate keys{std::time(nullptr) - 24 * 3600};
     StorageQueries queries{std::time(nullptr) - 3600};
+    StorageDownloads downloads;
     MarkingChecks marking;
     Templates templates;
     UniversalCounters counters;

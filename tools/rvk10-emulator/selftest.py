@@ -1147,6 +1147,98 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual(fn(0x38, bytes([0, 1]))[0], 0x3432)
         self.assertTrue(emu("storage what").startswith("ERR"))
 
+    def test_counters_and_documents_read_in_pieces(self):
+        emu, fiscal = self.register()
+        fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
+        fiscal.open_shift()                                                  # document 43
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "100", "1", "100", "1")
+        fiscal.ok("bD", "1", "100")
+        fiscal.ok("b2", "0")                                                 # document 44, a sale
+        fiscal.ok("b1", "2", "0", "1")
+        fiscal.item("A", "30", "1", "30", "6")
+        fiscal.ok("bD", "1", "30")
+        fiscal.ok("b2", "0")                                                 # document 45, a return
+        sums = fn(0x36, b"\x00")[1][0]
+        self.assertEqual(len(sums), 354)
+        self.assertEqual(struct.unpack("<HI", sums[:6]), (1, 2))            # shift 1, two receipts
+        block = lambda i: sums[6 + 76 * i:82 + 76 * i]
+        money6 = lambda b: int.from_bytes(b, "little")
+        self.assertEqual((struct.unpack("<I", block(0)[:4])[0], money6(block(0)[4:10]), money6(block(0)[16:22]),
+                          money6(block(0)[40:46])), (1, 10000, 10000, 1667))
+        self.assertEqual((struct.unpack("<I", block(1)[:4])[0], money6(block(1)[4:10])), (1, 3000))
+        self.assertEqual(sums[310:], bytes(44))                               # no corrections
+        counts = fn(0x37, b"\x01")[1][0]
+        self.assertEqual(counts, struct.pack("<HIIIIIIIIII", 1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0))
+        self.assertEqual(fn(0x39)[1][0], bytes(44))                          # everything sent
+        emu("storage unsent 2")
+        self.assertEqual(fn(0x39)[1][0][:18], struct.pack("<IIQ", 2, 1, 10000)[:14] + struct.pack("<I", 1))
+        for command, argument in [(0x36, b"\x02"), (0x37, b""), (0x39, b"\x00"), (0x45, b"\x01"), (0x46, b"\x00")]:
+            with self.subTest(command=hex(command), argument=argument.hex()):
+                self.assertEqual(fn(command, argument)[0], 0x4232)
+
+        def read_document(number):
+            code, head = fn(0x45, struct.pack("<I", number))
+            if code != OK:
+                return code, None, None
+            data = b""
+            for _ in range(100):
+                code, piece = fn(0x46)
+                if code != OK:
+                    break
+                data += piece[0]
+            self.assertEqual(code, 0x3438)
+            kind, size = struct.unpack("<HH", head[0])
+            return kind, size, data
+
+        def tags(data):
+            out, at = {}, 0
+            while at < len(data):
+                tag, length = struct.unpack("<HH", data[at:at + 4])
+                out.setdefault(tag, []).append(data[at + 4:at + 4 + length])
+                at += 4 + length
+            return out
+        fiscal.ok("b1", "1", "0", "1")                                       # a long receipt: several pieces
+        for i in range(12):
+            fiscal.item("Dish %d" % i, "1", "1", "1", "6")
+        fiscal.ok("bD", "0", "12")
+        fiscal.ok("b2", "0")                                                 # document 46
+        kind, size, data = read_document(46)
+        self.assertEqual((kind, size, len(data)), (3, len(data), size))
+        self.assertGreater(size, 240)
+        receipt = tags(data)
+        self.assertEqual((receipt[1040], receipt[1054], receipt[1020], len(receipt[1059])),
+                         ([struct.pack("<I", 46)], [b"\x01"], [struct.pack("<H", 1200)], 12))
+        self.assertEqual(tags(receipt[1059][0])[1030], [b"Dish 0"])
+        self.assertEqual(tags(read_document(43)[2])[1038], [struct.pack("<I", 1)])     # the shift opening
+        self.assertEqual(read_document(1)[0], 1)                             # the registration report
+        self.assertEqual(read_document(7)[0], 0x3438)                        # not kept
+        self.assertEqual(fn(0x46)[0], 0x3438)                                # nothing announced
+        self.assertEqual(emu("storage short-document 1"), "OK")              # a read cut short, then whole
+        kind, size, data = read_document(46)
+        self.assertLess(len(data), size)
+        self.assertEqual(len(read_document(46)[2]), size)
+        emu("storage short-document 1")
+        self.assertEqual(emu("clear"), "OK")
+        self.assertEqual(len(read_document(46)[2]), size)
+        # the registration's parameters one at a time
+        self.assertEqual(fn(0x44, b"\x01\xFF\xFF")[0], OK)
+        parameters = []
+        for _ in range(100):
+            code, answer = fn(0x47)
+            if code != OK:
+                break
+            parameters.append(answer[0])
+        self.assertEqual(code, 0x3438)
+        registration = tags(b"".join(parameters))
+        self.assertEqual((registration[1037], registration[1209]), ([b"0000000001012345"], [b"\x04"]))
+        self.assertEqual(fn(0x47)[0], 0x3438)
+        self.assertEqual(fn(0x44, b"\x02\xFF\xFF")[0], 0x3438)            # another registration
+        self.assertEqual(fn(0x47)[0], 0x3438)
+        emu("fn-error 3499")
+        self.assertEqual(fn(0x45, struct.pack("<I", 46))[0], 0x3499)
+        self.assertTrue(emu("storage short-document x").startswith("ERR"))
+
     def test_registration_reports_change_the_registration(self):
         emu, fiscal = self.register()
         fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
