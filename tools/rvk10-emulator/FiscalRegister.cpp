@@ -123,6 +123,7 @@ FiscalDocument* FiscalRegister::forming(bool receiptOnly)
 
 std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes& command)
 {
+    if (channel == Channel::BOOT) return firmware.boot(command);
     if (command.size() < 2 || (channel != Channel::FISCAL && channel != Channel::SYSTEM && channel != Channel::MINIPOS))
         return std::nullopt;
     using Handler = std::function<FiscalAnswer(FiscalRegister&, const FieldList&)>;
@@ -318,7 +319,7 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              return answer({}); }},
         // system channel: restart and power
         {key(Channel::SYSTEM, '+', '!'), [](FiscalRegister& r, const FieldList& f) {
-             if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
+             if (f.size() > 1) return refuse(INVALID_COMMAND_FORMAT);  // the report flag, left out after flashing
              if (r.current && r.current->stage == FiscalDocument::Stage::Forming && !r.current->receipt()) r.current.reset();
              FiscalAnswer a = answer({});
              a.restart = true;
@@ -331,6 +332,12 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
     FieldList fields;
     const bool split = Fields::split(Bytes(command.begin() + 2, command.end()), fields);
     if (handler == handlers.end()) {
+        if (channel == Channel::SYSTEM && split) {
+            if (auto known = firmware.system(c0, c1, fields)) return known;
+        }
+        if (channel == Channel::FISCAL && c0 == '2' && c1 == '2' && split && fields.empty()) {
+            if (auto known = firmware.versions()) return known;
+        }
         if (channel == Channel::FISCAL && split) {
             if (auto known = partCommand(c0, c1, fields)) return known;
         }
@@ -931,6 +938,11 @@ std::string FiscalRegister::stateJson() const
     return json.text();
 }
 
+void FiscalRegister::restarted()
+{
+    firmware.restarted();
+}
+
 std::optional<std::string> FiscalRegister::control(const std::vector<std::string>& w)
 {
     const std::string& verb = w[0];
@@ -947,6 +959,7 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
         printer.clearFaults();
         storage.clearFaults();
         downloads.clearFaults();
+        firmware.clearFaults();
         return std::nullopt;  // the link faults are cleared by the caller
     }
     if (auto answer = printer.control(w)) return answer;
@@ -955,6 +968,7 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (auto answer = pictures.control(w)) return answer;
     if (auto answer = keys.control(w, now())) return answer;
     if (auto answer = downloads.control(w)) return answer;
+    if (auto answer = firmware.control(w)) return answer;
     if (auto answer = queries.control(w)) return answer;
     if (auto answer = marking.control(w)) return answer;
     if (auto answer = templates.control(w)) return answer;

@@ -57,6 +57,7 @@ void Register::reboot()
     dataId = 31;
     lastAnswer.clear();
     busyUntil.clear();
+    state.restarted();
     out.note("# reboot");
 }
 

@@ -1239,6 +1239,74 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual(fn(0x45, struct.pack("<I", 46))[0], 0x3499)
         self.assertTrue(emu("storage short-document x").startswith("ERR"))
 
+    def test_firmware_flashed_through_the_system_channel_and_the_boot_loader(self):
+        emu, fiscal = self.register()
+        host = fiscal.host
+        system = lambda command, *values: fiscal(command, *values, channel=SYSTEM)
+        image = lambda size: struct.pack("<II", 0xF82C91F2, size) + bytes(i * 5 % 256 for i in range(size - 8))
+
+        def send_image(data, blocks=None):
+            self.assertEqual(system(b"+@")[0], OK)
+            codes = [system(b"+A", str(at), data[at:at + 256])[0] for at in range(0, len(data), 256)][:blocks]
+            return codes, system(b"+E")[0]
+
+        def restart():
+            host.send(SYSTEM, b"+!", app_flags=0x41)                       # no answer wanted; numbering restarts
+            host.frame_id = 31
+
+        self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x33\x42")   # no boot loader
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-69")
+        installed = b"".join(system(b"\"4", str(at), "256")[1][0] for at in range(0, 1024, 256))
+        self.assertEqual((installed[:4], struct.unpack("<I", installed[4:8])[0], len(installed)),
+                         (struct.pack("<I", 0xF82C91F2), 608, 608))     # the image the register runs
+        self.assertEqual(send_image(image(1000)), ([OK] * 4, OK))
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-69")                  # installed at the restart only
+        restart()
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-70")
+        self.assertEqual(system(b"\"4", "992", "256")[1][0], image(1000)[992:])
+        state = control_json(emu, "firmware")
+        self.assertEqual((state["installedSize"], state["flashes"], state["version"]), (1000, 1, "VL-EMU-70"))
+        # an image cut short fails its check; a refused block ends the transfer
+        self.assertEqual(send_image(image(1000)[:600]), ([OK] * 3, 0x6242))
+        self.assertEqual(emu("firmware refuse 2 6241"), "OK")
+        self.assertEqual(send_image(image(1000)), ([OK, OK, 0x6241, 0x6131], 0x6131))
+        self.assertEqual(emu("clear"), "OK")
+        cases = [  # command, fields, result
+            (b"+A", ("0", b"x"), 0x6131),                                   # no transfer begun
+            (b"+E", (), 0x6131),
+            (b"+H", ("0", b"s" * 256, "300"), OK),                          # the scripts' blocks
+            (b"+H", ("256", b"s" * 44, "300"), OK),
+            (b"+I", ("0", b"d" * 10), OK),
+            (b"+I", ("100", b"d"), 0x4232),                                 # not the next block
+            (b"+@", (), OK),
+            (b"+A", ("256", b"x"), 0x4232),                                 # a gap
+            (b"+A", ("0", b"x" * 257), 0x4232),                             # over 256 bytes
+        ]
+        for command, values, result in cases:
+            with self.subTest(command=command, values=values[:1]):
+                self.assertEqual(system(command, *values)[0], result)
+        state = control_json(emu, "firmware")
+        self.assertEqual((state["scripts"], state["data1"], state["version"]), (300, 10, "VL-EMU-70"))
+        # the boot loader: its block, blocks by address up to the flash area's end, its restart
+        self.assertEqual(emu("firmware boot on 1000"), "OK")
+        self.assertEqual(emu("firmware next-version VL-EMU-71"), "OK")
+        self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x30\x30")
+        info = host.query(BOOT, b"\xE4\x33")["payload"][3:]
+        self.assertEqual((len(info), struct.unpack("<I", info[:4])[0], struct.unpack("<III", info[100:112])),
+                         (112, 0x12345678, (1, 0x08020000, 1000)))
+        data = image(1200)
+        for address in range(0x08020000, 0x08020000 + 1000, 256):
+            block = struct.pack("<I", address) + data[address - 0x08020000:address - 0x08020000 + 256]
+            self.assertEqual(host.query(BOOT, b"\xE7\x33" + block)["payload"][1:3], b"\x30\x30")
+        self.assertEqual(host.query(BOOT, b"\xE7\x33" + struct.pack("<I", 0x08020000 + 1024) + b"x")["payload"][1:3],
+                         b"\x32\x42")                                     # past the flash area
+        host.send(BOOT, b"\xEE\x31", app_flags=0x41)
+        host.frame_id = 31
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-71")
+        self.assertEqual(control_json(emu, "firmware")["installedSize"], 1024)
+        for bad in ("firmware boot maybe", "firmware refuse x 6241", "firmware refuse 1 0", "firmware next-version a;b"):
+            self.assertTrue(emu(bad).startswith("ERR"), bad)
+
     def test_registration_reports_change_the_registration(self):
         emu, fiscal = self.register()
         fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
