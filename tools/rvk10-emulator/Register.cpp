@@ -57,6 +57,7 @@ void Register::reboot()
     dataId = 31;
     lastAnswer.clear();
     busyUntil.clear();
+    if (restartDownMs > 0) downUntil = Clock::now() + std::chrono::milliseconds(restartDownMs);
     state.restarted();
     out.note("# reboot");
 }
@@ -114,6 +115,10 @@ bool Register::intake(const Bytes& wire)
     if (fault.dropFrames > 0) {
         --fault.dropFrames;
         out.note("# frame dropped");
+        return false;
+    }
+    if (Clock::now() < downUntil) {
+        out.note("# frame dropped: restarting");
         return false;
     }
     return true;
@@ -292,7 +297,18 @@ std::optional<Register::AimedFault> Register::takeAimedFault(uint8_t channel, co
 std::optional<std::string> Register::control(const std::vector<std::string>& w)
 {
     const std::string& verb = w[0];
-    if (verb == "clear") aimed.clear();  // and the rest of the faults, by the state and the caller
+    if (verb == "clear") {  // and the rest of the faults, by the state and the caller
+        aimed.clear();
+        restartDownMs = 0;
+        downUntil = Clock::time_point{};
+    }
+    if (verb == "restart-down") {
+        char* end = nullptr;
+        const long ms = w.size() == 2 ? std::strtol(w[1].c_str(), &end, 10) : -1;
+        if (w.size() != 2 || w[1].empty() || *end || ms < 0 || ms > 3600000) return std::string("ERR usage: restart-down MS");
+        restartDownMs = static_cast<int>(ms);
+        return std::string("OK");
+    }
     if (auto answered = older.control(w)) return answered;
     const bool drop = verb == "drop-answer-to";
     if (!drop && verb != "delay-answer-to") return state.control(w);

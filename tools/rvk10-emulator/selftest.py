@@ -1304,7 +1304,18 @@ class DeviceServicesTest(unittest.TestCase):
         host.frame_id = 31
         self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-71")
         self.assertEqual(control_json(emu, "firmware")["installedSize"], 1024)
-        for bad in ("firmware boot maybe", "firmware refuse x 6241", "firmware refuse 1 0", "firmware next-version a;b"):
+        # a register that takes no frames for a while after its restart (late to come back)
+        self.assertEqual(emu("restart-down 600000"), "OK")
+        restart()
+        host.send(FISCAL, b"01")
+        with self.assertRaises(TimeoutError):
+            host.reader.next(timeout=0.1)
+        self.assertEqual(emu("clear"), "OK")
+        host.frame_id = 31
+        self.assertEqual(fiscal("01")[0], OK)
+        self.assertEqual(control_json(emu, "firmware")["restarts"], 3)
+        for bad in ("firmware boot maybe", "firmware refuse x 6241", "firmware refuse 1 0", "firmware next-version a;b",
+                    "restart-down x"):
             self.assertTrue(emu(bad).startswith("ERR"), bad)
 
     def test_registration_reports_change_the_registration(self):
