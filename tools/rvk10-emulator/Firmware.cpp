@@ -3,6 +3,7 @@
 #include "JsonWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -16,9 +17,6 @@ constexpr uint16_t INVALID_CONTAINER = 0x6242;  // the image fails its check
 
 // The boot loader's information block.
 constexpr uint32_t BOOT_MAGIC = 0x12345678;
-constexpr uint32_t PROJECT_ID = 7410;
-constexpr uint32_t MODEL_NUMBER = 69;
-constexpr uint32_t BOOT_PROTOCOL = 1;
 constexpr size_t BOOT_BLOCK = 112;
 
 uint32_t le32(const Bytes& b, size_t at)
@@ -32,6 +30,35 @@ void putLe32(Bytes& b, size_t at, uint32_t v)
 }
 
 FiscalAnswer none() { return FiscalAnswer::fields(std::vector<std::string>{}); }
+
+uint32_t crc32(const Bytes& data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : data) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A number of the control port: decimal, or hexadecimal with 0x before or h after it.
+bool parseNumber(const std::string& text, unsigned long max, uint32_t& value)
+{
+    std::string digits = text;
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits = digits.substr(2);
+        base = 16;
+    } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        digits.pop_back();
+        base = 16;
+    }
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(digits.c_str(), &end, base);
+    if (digits.empty() || *end || digits[0] == '-' || v > max) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
 
 // The image the register runs at start: the header and a few bytes of code.
 Bytes factoryImage()
@@ -50,43 +77,63 @@ Firmware::Firmware() : installed(factoryImage()) {}
 std::optional<FiscalAnswer> Firmware::boot(const Bytes& c)
 {
     if (c.size() < 2) return std::nullopt;
-    if (!bootLoader) return std::nullopt;  // no boot loader channel: the table answers (not supported)
+    if (!bootLoader) return FiscalAnswer::code(NOT_SUPPORTED);  // no boot loader: the host takes the system channel
     const Bytes data(c.begin() + 2, c.end());
     if (c[0] == 0xE4 && c[1] == 0x31) return FiscalAnswer{OK, {}, false};
     if (c[0] == 0xE4 && c[1] == 0x33) {
         Bytes info(BOOT_BLOCK, 0);
         putLe32(info, 0, BOOT_MAGIC);
-        putLe32(info, 12, PROJECT_ID);
-        putLe32(info, 20, MODEL_NUMBER);
-        putLe32(info, 100, BOOT_PROTOCOL);
-        putLe32(info, 104, FLASH_BASE);
+        putLe32(info, 12, projectId);
+        putLe32(info, 20, modelNumber);
+        putLe32(info, 100, bootProtocol);
+        putLe32(info, 104, flashBase);
         putLe32(info, 108, flashLength);
         return FiscalAnswer{OK, info, false};
     }
     if (c[0] == 0xE7 && c[1] == 0x33) {  // a block: address (4 bytes LE), up to 256 bytes
-        if (data.size() < 5 || data.size() > 4 + BLOCK) return FiscalAnswer::code(INVALID_COMMAND_LENGTH);
+        if (data.size() < 5 || data.size() > 4 + BLOCK) return FiscalAnswer::code(INVALID_COMMAND_FORMAT);
         const uint32_t address = le32(data, 0);
-        if (address < FLASH_BASE || address - FLASH_BASE >= flashLength) return FiscalAnswer::code(INVALID_COMMAND_FORMAT);
-        if (refuseBlock >= 0 && static_cast<size_t>(refuseBlock) == (address - FLASH_BASE) / BLOCK)
-            return FiscalAnswer::code(refuseCode);
-        const size_t at = address - FLASH_BASE;
-        if (flash.size() < at + data.size() - 4) flash.resize(at + data.size() - 4);
-        std::copy(data.begin() + 4, data.end(), flash.begin() + static_cast<long>(at));
-        ++blocksReceived;
+        if (address < flashBase || address - flashBase >= flashLength) return FiscalAnswer::code(INVALID_COMMAND_FORMAT);
+        const size_t at = address - flashBase;
+        const bool first = lastPath != Path::Boot || lastEnded;
+        if (refuseBlock >= 0 && static_cast<size_t>(refuseBlock) == (first ? 0 : lastBlocks)) return FiscalAnswer::code(refuseCode);
+        if (first) flash.clear();
+        const Bytes bytes(data.begin() + 4, data.end());
+        if (flash.size() < at + bytes.size()) flash.resize(at + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), flash.begin() + static_cast<long>(at));
+        received(Path::Boot, 0, bytes, first);
         return FiscalAnswer{OK, {}, false};
     }
     if (c[0] == 0xEE && c[1] == 0x31) {  // restart into what was written
-        if (!flash.empty()) {
-            installed = flash;
-            installedVersion = nextVersion;
-            ++flashes;
+        if (lastPath == Path::Boot && !lastEnded && !flash.empty()) {
+            install(flash);
+            lastEnded = true;
         }
         flash.clear();
         FiscalAnswer a{OK, {}, false};
         a.restart = true;
         return a;
     }
-    return FiscalAnswer::code(NOT_SUPPORTED);
+    return std::nullopt;  // the table answers the boot loader's other commands
+}
+
+void Firmware::received(Path path, int kind, const Bytes& data, bool first)
+{
+    if (first || lastPath != path || lastKind != kind) {
+        lastPath = path;
+        lastKind = kind;
+        lastBlocks = 0;
+        lastBytes.clear();
+        lastEnded = false;
+    }
+    ++lastBlocks;
+    lastBytes.insert(lastBytes.end(), data.begin(), data.end());
+}
+
+void Firmware::install(const Bytes& image)
+{
+    installed = image;
+    if (!nextVersion.empty()) installedVersion = nextVersion;
 }
 
 FiscalAnswer Firmware::block(const FieldList& f)
@@ -96,12 +143,13 @@ FiscalAnswer Firmware::block(const FieldList& f)
         return FiscalAnswer::code(INVALID_COMMAND_FORMAT);
     if (transfer != Transfer::Receiving) return FiscalAnswer::code(INVALID_MODE);  // not begun, or refused
     if (static_cast<size_t>(offset) != receiving.size()) return FiscalAnswer::code(INVALID_COMMAND_FORMAT);
-    if (refuseBlock >= 0 && static_cast<size_t>(refuseBlock) == receiving.size() / BLOCK) {
+    const bool first = receiving.empty();
+    if (refuseBlock >= 0 && static_cast<size_t>(refuseBlock) == (first ? 0 : lastBlocks)) {
         transfer = Transfer::Refused;
         return FiscalAnswer::code(refuseCode);
     }
     receiving.insert(receiving.end(), f[1].begin(), f[1].end());
-    ++blocksReceived;
+    received(Path::System, 0, f[1], first);
     return none();
 }
 
@@ -112,11 +160,12 @@ FiscalAnswer Firmware::dataBlock(uint8_t kind, const FieldList& f)
     if (f.size() != expected || !Fields::number(f[0], offset, 0, 0x7FFFFFFF) || f[1].empty() || f[1].size() > BLOCK ||
         (kind == 2 && !Fields::number(f[2], total, 1, 0x7FFFFFFF)))
         return FiscalAnswer::code(INVALID_COMMAND_FORMAT);
-    auto& blocks = dataKinds[kind];
-    if (offset == 0) blocks.clear();
-    if (static_cast<size_t>(offset) != blocks.size() * BLOCK) return FiscalAnswer::code(INVALID_COMMAND_FORMAT);
-    blocks.push_back(f[1]);
-    ++blocksReceived;
+    Bytes& bytes = dataKind[kind];
+    if (offset == 0) bytes.clear();
+    if (static_cast<size_t>(offset) != bytes.size()) return FiscalAnswer::code(INVALID_COMMAND_FORMAT);
+    bytes.insert(bytes.end(), f[1].begin(), f[1].end());
+    received(Path::System, kind, f[1], offset == 0);
+    if (kind == 2 && bytes.size() >= static_cast<size_t>(total)) lastEnded = true;  // all the scripts are there
     return none();
 }
 
@@ -133,6 +182,7 @@ FiscalAnswer Firmware::end()
     checked = receiving;
     receiving.clear();
     transfer = Transfer::Checked;
+    lastEnded = true;
     return none();
 }
 
@@ -168,16 +218,14 @@ std::optional<FiscalAnswer> Firmware::system(uint8_t c0, uint8_t c1, const Field
 std::optional<FiscalAnswer> Firmware::versions() const
 {
     if (!installedVersion) return std::nullopt;
-    return FiscalAnswer::fields({std::to_string(MODEL_NUMBER), std::to_string(PROJECT_ID), "1", "0", *installedVersion, "0"});
+    return FiscalAnswer::fields({std::to_string(modelNumber), std::to_string(projectId), "1", "0", *installedVersion, "0"});
 }
 
 void Firmware::restarted()
 {
     ++restarts;
     if (transfer == Transfer::Checked) {
-        installed = checked;
-        installedVersion = nextVersion;
-        ++flashes;
+        install(checked);
         checked.clear();
     }
     transfer = Transfer::None;
@@ -186,40 +234,52 @@ void Firmware::restarted()
 
 std::string Firmware::json() const
 {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", lastBlocks ? crc32(lastBytes) : 0u);
     JsonWriter json;
-    json.beginObject().key("boot").value(bootLoader).key("flashLength").value(static_cast<int64_t>(flashLength));
-    json.key("transfer").value(transfer == Transfer::Receiving ? "receiving" : transfer == Transfer::Checked ? "checked"
-                               : transfer == Transfer::Refused ? "refused" : "none");
-    json.key("received").value(static_cast<int64_t>(transfer == Transfer::Checked ? checked.size() : receiving.size()));
-    json.key("written").value(static_cast<int64_t>(flash.size()));
-    json.key("blocks").value(static_cast<int64_t>(blocksReceived));
-    json.key("installedSize").value(static_cast<int64_t>(installed.size()));
-    json.key("version");
-    if (installedVersion) json.value(*installedVersion);
-    else json.null();
-    json.key("flashes").value(flashes).key("restarts").value(restarts);
-    for (int kind = 1; kind <= 2; ++kind) {
-        size_t bytes = 0;
-        for (const auto& b : dataKinds[kind]) bytes += b.size();
-        json.key(kind == 1 ? "data1" : "scripts").value(static_cast<int64_t>(bytes));
-    }
-    json.endObject();
+    json.beginObject().key("path").value(lastPath == Path::Boot ? "boot" : "system");
+    json.key("blocks").value(static_cast<int64_t>(lastBlocks)).key("bytes").value(static_cast<int64_t>(lastBytes.size()));
+    json.key("crc32").value(std::string(crc)).key("ended").value(lastEnded).key("restarts").value(restarts);
+    json.key("kind").value(lastKind).endObject();
     return json.text();
+}
+
+std::optional<std::string> Firmware::bootControl(const std::vector<std::string>& w)
+{
+    const std::string usage = "ERR usage: boot on|off | boot project N | boot model N | boot version N | boot area BASE LENGTH";
+    if (w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        bootLoader = w[1] == "on";
+        return std::string("OK");
+    }
+    uint32_t a = 0, b = 0;
+    if (w.size() == 3 && parseNumber(w[2], 0xFFFFFFFFul, a)) {
+        if (w[1] == "project") projectId = a;
+        else if (w[1] == "model") modelNumber = a;
+        else if (w[1] == "version") bootProtocol = a;
+        else return usage;
+        return std::string("OK");
+    }
+    if (w.size() == 4 && w[1] == "area" && parseNumber(w[2], 0xFFFFFFFFul, a) && parseNumber(w[3], 16ul << 20, b) && b > 0 &&
+        0xFFFFFFFFul - a >= b) {
+        flashBase = a;
+        flashLength = b;
+        return std::string("OK");
+    }
+    return usage;
 }
 
 std::optional<std::string> Firmware::control(const std::vector<std::string>& w)
 {
+    if (w[0] == "boot") return bootControl(w);
     if (w[0] != "firmware") return std::nullopt;
     if (w.size() == 1) return "OK " + json();
     char* end = nullptr;
-    if (w[1] == "boot" && (w.size() == 3 || w.size() == 4) && (w[2] == "on" || w[2] == "off")) {
-        long length = static_cast<long>(flashLength);
-        if (w.size() == 4) {
-            length = std::strtol(w[3].c_str(), &end, 10);
-            if (w[3].empty() || *end || length < 1 || length > (16L << 20)) return std::string("ERR usage: firmware boot on|off [LENGTH]");
-        }
-        bootLoader = w[2] == "on";
-        flashLength = static_cast<uint32_t>(length);
+    if (w[1] == "reset" && w.size() == 2) {
+        lastPath = Path::None;
+        lastKind = 0;
+        lastBlocks = 0;
+        lastBytes.clear();
+        lastEnded = false;
         return std::string("OK");
     }
     if (w[1] == "refuse" && w.size() == 4) {
@@ -235,5 +295,5 @@ std::optional<std::string> Firmware::control(const std::vector<std::string>& w)
         nextVersion = w[2];
         return std::string("OK");
     }
-    return std::string("ERR usage: firmware [boot on|off [LENGTH] | refuse BLOCK CODE | next-version TEXT]");
+    return std::string("ERR usage: firmware [reset | refuse BLOCK CODE | next-version TEXT | silent SECONDS]");
 }

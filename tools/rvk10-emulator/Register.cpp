@@ -302,10 +302,14 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
         restartDownMs = 0;
         downUntil = Clock::time_point{};
     }
-    if (verb == "restart-down") {
+    const bool silent = verb == "firmware" && w.size() >= 2 && w[1] == "silent";
+    if (verb == "restart-down" || silent) {  // restart-down MS, firmware silent SECONDS
+        const size_t at = silent ? 2 : 1;
         char* end = nullptr;
-        const long ms = w.size() == 2 ? std::strtol(w[1].c_str(), &end, 10) : -1;
-        if (w.size() != 2 || w[1].empty() || *end || ms < 0 || ms > 3600000) return std::string("ERR usage: restart-down MS");
+        const long n = w.size() == at + 1 ? std::strtol(w[at].c_str(), &end, 10) : -1;
+        const long ms = silent ? n * 1000 : n;
+        if (w.size() != at + 1 || w[at].empty() || *end || n < 0 || ms > 3600000)
+            return std::string(silent ? "ERR usage: firmware silent SECONDS" : "ERR usage: restart-down MS");
         restartDownMs = static_cast<int>(ms);
         return std::string("OK");
     }

@@ -28,6 +28,7 @@ import termios
 import time
 import tty
 import unittest
+import zlib
 
 from selftest2x import Host2x, bcd, crc8, from_bcd, frame as frame2x
 
@@ -1244,6 +1245,7 @@ class DeviceServicesTest(unittest.TestCase):
         host = fiscal.host
         system = lambda command, *values: fiscal(command, *values, channel=SYSTEM)
         image = lambda size: struct.pack("<II", 0xF82C91F2, size) + bytes(i * 5 % 256 for i in range(size - 8))
+        crc = lambda data: "%08x" % (zlib.crc32(data) & 0xFFFFFFFF)
 
         def send_image(data, blocks=None):
             self.assertEqual(system(b"+@")[0], OK)
@@ -1254,58 +1256,70 @@ class DeviceServicesTest(unittest.TestCase):
             host.send(SYSTEM, b"+!", app_flags=0x41)                       # no answer wanted; numbering restarts
             host.frame_id = 31
 
-        self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x33\x42")   # no boot loader
-        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-69")
-        installed = b"".join(system(b"\"4", str(at), "256")[1][0] for at in range(0, 1024, 256))
+        def read_back(size):
+            return b"".join(system(b'"4', str(at), "256")[1][0] for at in range(0, size, 256))
+
+        self.assertEqual(control_json(emu, "firmware"), {"path": "system", "blocks": 0, "bytes": 0, "crc32": "00000000",
+                                                         "ended": False, "restarts": 0, "kind": 0})
+        installed = read_back(1024)
         self.assertEqual((installed[:4], struct.unpack("<I", installed[4:8])[0], len(installed)),
                          (struct.pack("<I", 0xF82C91F2), 608, 608))     # the image the register runs
         self.assertEqual(send_image(image(1000)), ([OK] * 4, OK))
-        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-69")                  # installed at the restart only
+        self.assertEqual(control_json(emu, "firmware"), {"path": "system", "blocks": 4, "bytes": 1000, "crc32": crc(image(1000)),
+                                                         "ended": True, "restarts": 0, "kind": 0})
+        self.assertEqual(read_back(1024), installed)                        # installed at the restart only
         restart()
-        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-70")
-        self.assertEqual(system(b"\"4", "992", "256")[1][0], image(1000)[992:])
-        state = control_json(emu, "firmware")
-        self.assertEqual((state["installedSize"], state["flashes"], state["version"]), (1000, 1, "VL-EMU-70"))
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-69")                  # the versions stay
+        self.assertEqual(read_back(1024), image(1000))
+        self.assertEqual(control_json(emu, "firmware")["restarts"], 1)
         # an image cut short fails its check; a refused block ends the transfer
         self.assertEqual(send_image(image(1000)[:600]), ([OK] * 3, 0x6242))
+        self.assertFalse(control_json(emu, "firmware")["ended"])
         self.assertEqual(emu("firmware refuse 2 6241"), "OK")
         self.assertEqual(send_image(image(1000)), ([OK, OK, 0x6241, 0x6131], 0x6131))
         self.assertEqual(emu("clear"), "OK")
+        self.assertEqual(emu("firmware reset"), "OK")
+        self.assertEqual(control_json(emu, "firmware")["bytes"], 0)
         cases = [  # command, fields, result
             (b"+A", ("0", b"x"), 0x6131),                                   # no transfer begun
             (b"+E", (), 0x6131),
+            (b"+I", ("0", b"d" * 10), OK),                                  # data kind 1
+            (b"+I", ("100", b"d"), 0x4232),                                 # not the next block
             (b"+H", ("0", b"s" * 256, "300"), OK),                          # the scripts' blocks
             (b"+H", ("256", b"s" * 44, "300"), OK),
-            (b"+I", ("0", b"d" * 10), OK),
-            (b"+I", ("100", b"d"), 0x4232),                                 # not the next block
-            (b"+@", (), OK),
-            (b"+A", ("256", b"x"), 0x4232),                                 # a gap
             (b"+A", ("0", b"x" * 257), 0x4232),                             # over 256 bytes
         ]
         for command, values, result in cases:
             with self.subTest(command=command, values=values[:1]):
                 self.assertEqual(system(command, *values)[0], result)
-        state = control_json(emu, "firmware")
-        self.assertEqual((state["scripts"], state["data1"], state["version"]), (300, 10, "VL-EMU-70"))
+        self.assertEqual(control_json(emu, "firmware"), {"path": "system", "blocks": 2, "bytes": 300, "crc32": crc(b"s" * 300),
+                                                         "ended": True, "restarts": 1, "kind": 2})
         # the boot loader: its block, blocks by address up to the flash area's end, its restart
-        self.assertEqual(emu("firmware boot on 1000"), "OK")
+        self.assertEqual(emu("boot area 0x08020000 1000"), "OK")
+        self.assertEqual(emu("boot project 16"), "OK")
         self.assertEqual(emu("firmware next-version VL-EMU-71"), "OK")
         self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x30\x30")
         info = host.query(BOOT, b"\xE4\x33")["payload"][3:]
-        self.assertEqual((len(info), struct.unpack("<I", info[:4])[0], struct.unpack("<III", info[100:112])),
-                         (112, 0x12345678, (1, 0x08020000, 1000)))
+        self.assertEqual((len(info), struct.unpack("<I", info[:4])[0], struct.unpack("<I", info[12:16])[0],
+                          struct.unpack("<I", info[20:24])[0], struct.unpack("<III", info[100:112])),
+                         (112, 0x12345678, 16, 69, (1, 0x08020000, 1000)))
         data = image(1200)
         for address in range(0x08020000, 0x08020000 + 1000, 256):
             block = struct.pack("<I", address) + data[address - 0x08020000:address - 0x08020000 + 256]
             self.assertEqual(host.query(BOOT, b"\xE7\x33" + block)["payload"][1:3], b"\x30\x30")
-        self.assertEqual(host.query(BOOT, b"\xE7\x33" + struct.pack("<I", 0x08020000 + 1024) + b"x")["payload"][1:3],
-                         b"\x32\x42")                                     # past the flash area
+        for bad in (struct.pack("<I", 0x08020000 + 1024) + b"x", struct.pack("<I", 0x08020000) + bytes(257)):
+            self.assertEqual(host.query(BOOT, b"\xE7\x33" + bad)["payload"][1:3], b"\x32\x42")
+        self.assertEqual(control_json(emu, "firmware"), {"path": "boot", "blocks": 4, "bytes": 1024, "crc32": crc(data[:1024]),
+                                                         "ended": False, "restarts": 1, "kind": 0})
         host.send(BOOT, b"\xEE\x31", app_flags=0x41)
         host.frame_id = 31
-        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-71")
-        self.assertEqual(control_json(emu, "firmware")["installedSize"], 1024)
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-71")                  # a flash with a version of its own
+        self.assertEqual(read_back(1024), data[:1024])
+        self.assertEqual(control_json(emu, "firmware")["ended"], True)
+        self.assertEqual(emu("boot off"), "OK")
+        self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x33\x42")   # no boot loader
         # a register that takes no frames for a while after its restart (late to come back)
-        self.assertEqual(emu("restart-down 600000"), "OK")
+        self.assertEqual(emu("firmware silent 600"), "OK")
         restart()
         host.send(FISCAL, b"01")
         with self.assertRaises(TimeoutError):
@@ -1314,8 +1328,8 @@ class DeviceServicesTest(unittest.TestCase):
         host.frame_id = 31
         self.assertEqual(fiscal("01")[0], OK)
         self.assertEqual(control_json(emu, "firmware")["restarts"], 3)
-        for bad in ("firmware boot maybe", "firmware refuse x 6241", "firmware refuse 1 0", "firmware next-version a;b",
-                    "restart-down x"):
+        for bad in ("boot maybe", "boot area 1 0", "boot model x", "firmware refuse x 6241", "firmware refuse 1 0",
+                    "firmware next-version a;b", "firmware silent x", "restart-down -1"):
             self.assertTrue(emu(bad).startswith("ERR"), bad)
 
     def test_registration_reports_change_the_registration(self):
