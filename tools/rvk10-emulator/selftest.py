@@ -1862,6 +1862,106 @@ class OlderProtocolTest(unittest.TestCase):
             host.add(b"\x8B" + bytes(255), flags=0x00)
         self.assertEqual(host.query(b"\x8B" + bytes(255))[:2], b"\x55\x6E")  # the memory is full
 
+    def test_printed_lines_read_back_as_the_last_document(self):
+        emu, host = self.register2x()
+        host.set_mode(2)
+        self.assertEqual(host.query(b"\xC3\x03\x00\x00"), b"\x55\xAA")          # nothing printed yet
+        host.add(b"\x4C" + b"Hello", flags=0x00)                                    # no result asked for
+        host.add(b"\x87\x00\x01\x02\x01\x03\x05\x01\x01\x00\x00\x00" + b"Big", flags=0x00)
+        host.add(b"\x4C" + b"\x09W\x09i\x09d\x09e", flags=0x00)                   # double width
+        self.assertEqual(host.query(b"\xC3\x03\x00\x00"), b"\x55\xAA")          # the document goes on
+        host.ok(b"\x73")
+        lines = [host.ok(b"\xC3\x03\x00\x00")] + [host.ok(b"\xC3\x02\x00\x00") for _ in range(2)]
+        self.assertEqual(lines, [bytes(11) + b"Hello", bytes([0, 0, 2, 1, 3, 5, 0, 0, 0, 0, 0]) + b"Big",
+                                 bytes([0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0]) + b"Wide"])
+        self.assertEqual(host.query(b"\xC3\x02\x00\x00"), b"\x55\x6B")           # past the last line
+        self.assertEqual(host.ok(b"\xC3\x03\x00\x00"), lines[0])                 # read again from the first
+        host.set_mode(1)
+        self.assertEqual(host.query(b"\xC3\x03\x00\x00"), b"\x55\x66")          # only in mode 2
+        self.assertEqual(host.query(b"\x73"), b"\x55\x66")
+        # a receipt prints its text lines and the register's own
+        host.ok(b"\x9A\x00")
+        host.wait_report(0x71)
+        host.ok(b"\x92\x00\x01")
+        host.add(b"\x4C" + b"Table 5", flags=0x00)
+        host.ok(self.position_eb(500, 2000, 1000))
+        host.ok(b"\x4A\x00\x01" + bytes(5))
+        host.set_mode(2)
+        self.assertEqual(host.ok(b"\xC3\x03\x00\x00")[11:], b"Table 5")
+        self.assertEqual(host.ok(b"\xC3\x02\x00\x00")[11:], b"Tea 2 X 5.00 = 10.00")
+        self.assertEqual(control_json(emu, "print-2x")["last"][2]["text"], "TOTAL 10.00")
+
+    def test_tags_written_in_blocks_reports_and_tlv_data(self):
+        emu, host = self.register2x()
+
+        def write_tag(tag, value, flags=1):
+            record = struct.pack("<HH", tag, len(value)) + value
+            blocks = [record[i:i + 100] for i in range(0, len(record), 100)]
+            return [host.query(bytes([0xE8, flags, len(blocks), i]) + b)[:2] for i, b in enumerate(blocks)]
+
+        def read_stream(open_command, next_command):
+            head = host.query(open_command)
+            data = b""
+            for _ in range(100):
+                answer = host.query(next_command)
+                if answer[:2] != b"\x55\x00":
+                    break
+                data += answer[2:]
+            self.assertEqual(answer, b"\x55\xDA")
+            return head, data
+
+        def tags(data):
+            out, at = {}, 0
+            while at < len(data):
+                tag, length = struct.unpack("<HH", data[at:at + 4])
+                out[tag] = data[at + 4:at + 4 + length]
+                at += 4 + length
+            return out
+        self.assertEqual(write_tag(1048, b"N" * 96), [b"\x55\x00"])               # 100 bytes: one block
+        self.assertEqual(write_tag(1009, b"A" * 97), [b"\x55\x00"] * 2)           # 101 bytes: two
+        self.assertEqual(write_tag(1008, b"user", flags=3), [b"\x55\x00"])
+        self.assertEqual(host.query(b"\xE8\x01\x02\x01" + b"x"), b"\x55\x46")  # a second block without a first
+        self.assertEqual(emu("tag-error-2x 1207 93"), "OK")
+        self.assertEqual(write_tag(1207, b"\x01"), [b"\x55\x93"])
+        self.assertEqual(write_tag(1207, b"\x01"), [b"\x55\x00"])                 # once only
+        state = control_json(emu, "storage-2x")
+        self.assertEqual((sorted(state["written"]), list(state["user"]), state["written"]["1009"]["flags"]),
+                         (["1009", "1048", "1207"], ["1008"], 1))
+        # the registration report takes the tags over; it prints in mode 6
+        host.set_mode(1)
+        self.assertEqual(host.query(b"\xA6"), b"\x55\x66")
+        host.set_mode(6)
+        host.ok(b"\xA6")
+        self.assertEqual(host.wait_report(0x26), (0x06, 2))
+        self.assertEqual(host.register(55)[:3], b"\x00\xA6\x55")
+        head, data = read_stream(b"\xA4\x44\x02\xFF\xFF", b"\xA4\x47")
+        registration = tags(data)
+        self.assertEqual((head, registration[1048], registration[1037]), (b"\x55\x00", b"N" * 96, b"0000000001012345"))
+        self.assertEqual(host.query(b"\xA4\x44\x01\xFF\xFF"), b"\x55\xDA")      # the registration before it
+        self.assertEqual(host.ok(b"\xA4\x44\x00\x02" + struct.pack("<H", 1037)),
+                         b"\x01" + struct.pack("<HH", 1037, 16) + b"0000000001012345")
+        self.assertEqual(host.ok(b"\xA4\x44\x01\x02" + struct.pack("<H", 1009))[:1], b"\x02")
+        self.assertEqual(host.query(b"\xA4\x44\x00\x02" + struct.pack("<H", 1111)), b"\x55\xDA")
+        # a document's TLV data in blocks
+        head, data = read_stream(b"\xA4\x45" + struct.pack("<I", 1), b"\xA4\x46")
+        document = tags(data)
+        self.assertEqual((head[:4], struct.unpack("<H", head[4:6])[0]), (b"\x55\x00\x01\x00", len(data)))
+        self.assertEqual((document[1040], document[1009]), (struct.pack("<I", 1), b"A" * 97))
+        self.assertEqual(host.query(b"\xA4\x45" + struct.pack("<I", 9)), b"\x55\xDA")
+        self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xDA")
+        self.assertEqual(emu("error-2x A446 F3"), "OK")                               # one sub-command refused
+        host.query(b"\xA4\x45" + struct.pack("<I", 1))
+        self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xF3")
+        self.assertEqual(host.query(b"\xA4\x46")[:2], b"\x55\x00")
+        # archive closing, then a restart asked by the user
+        host.ok(b"\xA7")
+        self.assertEqual(host.wait_report(0x26), (0x06, 2))
+        self.assertEqual(host.ok(b"\xCE\x41"), b"")
+        state = control_json(emu, "state-2x")
+        self.assertEqual((state["mode"], state["restarts"], state["document"]), (0, 1, 2))
+        for bad in ("tag-error-2x x 93", "tag-error-2x 1 00", "error-2x A44646 F3"):
+            self.assertTrue(emu(bad).startswith("ERR"), bad)
+
     def test_pty_link(self):
         emu = self.start("--protocol", "2", "--no-tcp", "--pty")
         fd, read = pty_link(self, emu.lines["PTY"])
