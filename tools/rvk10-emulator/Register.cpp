@@ -313,7 +313,10 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
         restartDownMs = static_cast<int>(ms);
         return std::string("OK");
     }
-    if (auto answered = older.control(w)) return answered;
+    const bool firmwareOf50 = protocol == Protocol::V50 && verb == "firmware";  // the 5.0 register's own
+    if (!firmwareOf50) {
+        if (auto answered = older.control(w)) return answered;
+    }
     const bool drop = verb == "drop-answer-to";
     if (!drop && verb != "delay-answer-to") return state.control(w);
     // drop-answer-to CHANNEL COMMAND [COUNT], delay-answer-to CHANNEL COMMAND MS [COUNT]

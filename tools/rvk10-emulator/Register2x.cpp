@@ -44,6 +44,7 @@ constexpr uint8_t CLOSED_RECEIPT = 0x9A;
 constexpr uint8_t OPENED_RECEIPT = 0x9B;
 constexpr uint8_t OPENED_SHIFT = 0x9C;
 constexpr uint8_t NO_REPORTS = 0xAA;       // nothing printed since start
+constexpr uint8_t INVALID_COMMAND_FORMAT = 0xF2;
 constexpr uint8_t FN_NO_MORE_DATA = 0xDA;  // the storage holds no such data
 
 constexpr int MODEL = 69;
@@ -221,9 +222,8 @@ Bytes Register2x::info() const
     return i;
 }
 
-Bytes Register2x::registerRead(int number, int p1, int) const
+Bytes Register2x::registerRead(int number, int p1, int p2) const
 {
-    (void)p1;
     switch (number) {
     case 10: return answer(OK, bcd(cashSum, 7));
     case 17: return answer(OK, dateTime(std::time(nullptr), false));
@@ -257,7 +257,10 @@ Bytes Register2x::registerRead(int number, int p1, int) const
                                     extraDetail[0], extraDetail[1], extraDetail[2], extraDetail[3]});
         return answer(OK, Bytes{0x00, lastReportCommand, 0x55, 0x00});
     case 59: return answer(OK, Bytes{0x00});
-    default: return answer(NOT_SUPPORTED);
+    case 36: return answer(OK, Bytes{0x14});  // the control unit's version 1.4
+    default:
+        if (auto value = firmware.registerValue(number, p1, p2)) return answer(OK, *value);
+        return answer(NOT_SUPPORTED);
     }
 }
 
@@ -376,9 +379,73 @@ Bytes Register2x::storageReport(uint8_t command)
     return startReport(0x26, command);
 }
 
+std::optional<Bytes> Register2x::firmwareCommand(const Bytes& c)
+{
+    if (c[0] == 0xEC && c.size() == 6 && c[1] == 0x07) {  // a settings field in the configuration update mode
+        if (!firmware.updateMode()) return answer(INVALID_MODE);
+        const Tables2x::Address a{c[2], c[3] << 8 | c[4], c[5]};
+        const auto value = tables.read(a);
+        return value ? answer(OK, *value) : answer(tables.missing(a));
+    }
+    auto outcome = firmware.command(c, mode);
+    if (!outcome) return std::nullopt;
+    if (outcome->error == EXTRA_INFO) {
+        extraInfoPending = true;
+        extraInfo = outcome->extraWord;
+        for (size_t i = 0; i < 4; ++i) extraDetail[i] = i < outcome->extraDetail.size() ? outcome->extraDetail[i] : 0;
+    }
+    return answer(outcome->error, outcome->data);
+}
+
+Bytes Register2x::barcode(const Bytes& c)
+{
+    if (noBarcodes) return answer(NOT_SUPPORTED);
+    auto data = [](const Bytes& block, size_t from) {
+        Bytes d(block.begin() + static_cast<long>(std::min(from, block.size())), block.end());
+        while (!d.empty() && d.back() == 0) d.pop_back();
+        return d;
+    };
+    if (c[0] == 0xC1) {  // 115 bytes: flags, alignment, scale, version (2, LE), kind, 01h/00h, correction, 0, columns, …, data
+        if (c.size() != 115 || (c[6] & 0x0F) < 1 || (c[6] & 0x0F) > 2) return answer(INCORRECT_DATA);
+        Barcode b;
+        b.kind = (c[1] & 0x01) ? 1 : 0;
+        b.overlay = c[1] & 0x10;
+        b.alignment = c[2];
+        b.scale = c[3];
+        b.version = c[4] | c[5] << 8;
+        b.correction = c[8];
+        b.columns = c[10];
+        b.data = data(Bytes(c.begin() + 15, c.end()), 0);
+        barcodes.push_back(b);
+        barcodeOpen = c[1] & 0x80;
+        if (!barcodeOpen) ++printed;
+        return answer(OK);
+    }
+    // C2: 80h when more follows, else 00h, then 100 data bytes
+    if (c.size() != 102 || !barcodeOpen || barcodes.empty()) return answer(INCORRECT_DATA);
+    const Bytes more = data(c, 2);
+    barcodes.back().data.insert(barcodes.back().data.end(), more.begin(), more.end());
+    barcodeOpen = c[1] & 0x80;
+    if (!barcodeOpen) ++printed;
+    return answer(OK);
+}
+
+std::string Register2x::barcodesJson() const
+{
+    JsonWriter j;
+    j.beginArray();
+    for (const Barcode& b : barcodes) {
+        j.beginObject().key("type").value(b.kind ? "pdf417" : "qr").key("text").value(std::string(b.data.begin(), b.data.end()));
+        j.key("alignment").value(b.alignment).key("scale").value(b.scale).key("version").value(b.version);
+        j.key("correction").value(b.correction).key("columns").value(b.columns).key("overlay").value(b.overlay).endObject();
+    }
+    return j.endArray().text();
+}
+
 Bytes Register2x::restart()
 {
     ++restarts;
+    firmware.restarted();
     mode = submode = 0;
     printingPolls = 0;
     receipt = Receipt{};
@@ -433,7 +500,20 @@ Bytes Register2x::execute(const Bytes& c)
     if (code == 0x91) return c.size() < 4 ? answer(INCORRECT_DATA) : registerRead(c[1], c[2], c[3]);
     if (printingPolls > 0) return answer(BUSY);
     if (auto printedLine = printCommand(c)) return *printedLine;
+    if (auto updating = firmwareCommand(c)) return *updating;
     switch (code) {
+    case 0xC1:
+    case 0xC2:
+        return barcode(c);
+    case 0x51:  // templates: the register keeps none (the host reads until this refusal)
+        return answer(INVALID_COMMAND_FORMAT);
+    case 0xEF: {  // EF 08 type code: the product code (tag 1162) of a marking code
+        if (c.size() < 3 || c[1] != 0x08 || (c[2] != 0x01 && c[2] != 0x11 && c[2] != 0x21)) return answer(INCORRECT_DATA);
+        if (c.size() == 3) return answer(INCORRECT_DATA);  // no code
+        Bytes product{0x00, 0x05};
+        product.insert(product.end(), c.begin() + 3, c.begin() + static_cast<long>(std::min<size_t>(c.size(), 3 + 14)));
+        return answer(OK, product);
+    }
     case 0xE8: return answer(storage.writeTag(c));
     case 0xA6:
     case 0xA7:
@@ -738,6 +818,8 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         extraInfoPending = false;
         printerFlags = 0;
         storage.clearFaults();
+        firmware.clearFaults();
+        noBarcodes = false;
         return std::nullopt;
     }
     if (verb == "late-reports") {  // each report stays printing for N more mode queries
@@ -806,6 +888,12 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         return std::string("OK");
     }
     if (auto answered = storage.control(w)) return answered;
+    if (auto answered = firmware.control(w)) return answered;
+    if (verb == "p2x" && w.size() == 2 && w[1] == "no-barcodes") {
+        noBarcodes = true;
+        return std::string("OK");
+    }
+    if (verb == "barcodes-2x") return "OK " + barcodesJson();
     if (verb == "state-2x") return "OK " + stateJson();
     if (verb == "print-2x") return "OK " + printLog.json();
     if (verb == "storage-2x") return "OK " + storage.json();

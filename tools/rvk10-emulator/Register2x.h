@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "Firmware2x.h"
 #include "Pictures2x.h"
 #include "PrintLog2x.h"
 #include "Storage2x.h"
@@ -82,6 +83,11 @@ private:
     Bytes storageReport(uint8_t command);
     // The register restarts (CEh): whatever was being done is dropped.
     Bytes restart();
+    // ECh (the update commands), 9Ch and 84h (the image read back); nothing for other commands.
+    std::optional<Bytes> firmwareCommand(const Bytes& command);
+    // C1h / C2h: a barcode the register draws itself, its first block and the blocks that follow.
+    Bytes barcode(const Bytes& command);
+    std::string barcodesJson() const;
     // The register's own lines of a report or a closed receipt; the document ends.
     void printDocument(const std::vector<std::string>& lines);
     Bytes tableCommand(const Bytes& command);
@@ -135,5 +141,15 @@ private:
     PrintLog2x printLog;
     Storage2x storage;
     int restarts = 0;
+    Firmware2x firmware;
+    struct Barcode {
+        int kind = 0;          // 0 QR, 1 PDF417
+        int alignment = 0, scale = 0, version = 0, correction = 0, columns = 0;
+        bool overlay = false;
+        Bytes data;
+    };
+    std::vector<Barcode> barcodes;  // printed, oldest first
+    bool barcodeOpen = false;       // a first block announced more data
+    bool noBarcodes = false;        // the register draws no barcodes itself
     int printed = 0;  // cliches, pictures and picture lines printed
 };

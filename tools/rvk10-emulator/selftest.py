@@ -1962,6 +1962,98 @@ class OlderProtocolTest(unittest.TestCase):
         for bad in ("tag-error-2x x 93", "tag-error-2x 1 00", "error-2x A44646 F3"):
             self.assertTrue(emu(bad).startswith("ERR"), bad)
 
+    def test_firmware_blocks_repeats_check_and_restart(self):
+        emu, host = self.register2x()
+        image = bytes(i * 7 % 251 for i in range(600))
+        blocks = [image[i:i + 200] for i in range(0, len(image), 200)]
+        crc = lambda data: "%08x" % (zlib.crc32(data) & 0xFFFFFFFF)
+        block = lambda i: b"\xEC\x04" + struct.pack("<H", i) + blocks[i]
+        self.assertEqual(control_json(emu, "firmware"), {"blocks": 0, "bytes": 0, "crc32": "00000000", "ended": False,
+                                                         "reboots": 0})
+        self.assertEqual(host.query(b"\xEC\x04\x00\x00x"), b"\x55\x66")         # no transfer announced
+        host.ok(b"\xEC\x03" + struct.pack("<H", 3))
+        self.assertEqual(host.query(b"\xEC\x04\x00\x00" + b"\xFD" * 119), b"\x55\x46")   # 238 counted bytes
+        self.assertEqual(emu("p2x repeat-block 1"), "OK")
+        self.assertEqual(host.add(block(0), flags=0x00)[1], b"\xA1")               # blocks go without a result
+        host.ok(block(1))
+        self.assertEqual(host.query(block(2)), b"\x55\xEE")                       # block 1 again, please
+        self.assertEqual(host.register(55), bytes([0, 0, 0x04, 0x20, 0, 0, 0, 1]))
+        host.ok(block(1))
+        host.ok(block(2))
+        self.assertEqual(control_json(emu, "firmware"), {"blocks": 3, "bytes": 600, "crc32": crc(image), "ended": False,
+                                                         "reboots": 0})
+        host.ok(b"\xEC\x05")
+        self.assertTrue(control_json(emu, "firmware")["ended"])
+        host.set_mode(4)
+        host.ok(b"\x9C\x01")
+        self.assertNotEqual(host.ok(b"\x84"), image[:200])                          # installed at the restart only
+        host.ok(b"\xCE\x00")
+        self.assertEqual(host.ok(b"\xEC\x00"), b"")                                # ready again
+        host.set_mode(4)
+        host.ok(b"\x9C\x01")
+        read = b""
+        for _ in range(10):
+            answer = host.query(b"\x84")
+            if answer[:2] != b"\x55\x00":
+                break
+            read += answer[2:]
+        self.assertEqual((read, answer), (image, b"\x55\x6B"))
+        self.assertEqual(control_json(emu, "firmware")["reboots"], 1)
+        # an image that fails its check; a missing block; the configuration update mode
+        self.assertEqual(emu("p2x bad-firmware"), "OK")
+        host.ok(b"\xEC\x03" + struct.pack("<H", 1))
+        host.ok(block(0))
+        self.assertEqual(host.query(b"\xEC\x05"), b"\x55\xEE")
+        self.assertEqual(host.register(55)[2:4], b"\x04\x20")
+        host.ok(b"\xEC\x03" + struct.pack("<H", 2))
+        self.assertEqual(host.query(block(1)), b"\x55\xEE")                       # block 0 never came
+        self.assertEqual(host.register(55)[6:8], b"\x00\x00")
+        self.assertEqual(host.query(b"\xEC\x07\x06\x00\x01\x01"), b"\x55\x66")    # outside the update mode
+        host.ok(b"\xEC\x01")
+        self.assertEqual(host.query(b"\xEC\x01"), b"\x55\xEE")                  # already in it
+        self.assertEqual(host.register(55)[2:4], b"\x04\x08")
+        self.assertEqual(host.ok(b"\xEC\x07\x06\x00\x01\x01"), host.ok(b"\x46\x06\x00\x01\x01"))
+        self.assertEqual(host.register(56, 4, 10), bytes([0, 0, 0, 4, 10]))
+        host.ok(b"\xEC\x06\x38\x04\x0A" + b"\x01\x02")                        # a counter written back
+        self.assertEqual(host.register(56, 4, 10), b"\x01\x02")
+        self.assertEqual(len(host.register(58)), 15)
+        self.assertEqual(host.query(bytes([0x91, 56, 3, 1])), b"\x55\x6C")       # no such counter
+        host.ok(b"\xEC\x02")
+        self.assertEqual(host.register(36), b"\x14")
+        self.assertEqual(host.query(b"\x51\x00\x14\x01\x01\x00\x00\x00"), b"\x55\xF2")   # no templates
+        for bad in ("p2x repeat-block x", "p2x what"):
+            self.assertFalse(emu(bad).startswith("OK"), bad)
+
+    def test_barcodes_drawn_by_the_register_and_marking_codes(self):
+        emu, host = self.register2x()
+        text = bytes(range(65, 91)) * 10                                            # 260 bytes: three blocks
+        first = bytearray(115)
+        first[0:9] = bytes([0xC1, 0x80, 2, 3, 4, 0, 0x01, 0x01, 2])
+        first[15:] = text[:100]
+        host.ok(bytes(first))
+        host.ok(bytes([0xC2, 0x80]) + text[100:200])
+        host.ok(bytes([0xC2, 0x00]) + text[200:] + bytes(40))
+        self.assertEqual(host.query(bytes([0xC2, 0x00]) + bytes(100)), b"\x55\x46")    # nothing announced
+        pdf = bytearray(115)
+        pdf[0:11] = bytes([0xC1, 0x01, 1, 2, 0, 0, 0x12, 0, 3, 0, 5])
+        pdf[15:18] = b"PDF"
+        host.ok(bytes(pdf))
+        self.assertEqual(control_json(emu, "barcodes-2x"), [
+            {"type": "qr", "text": text.decode(), "alignment": 2, "scale": 3, "version": 4, "correction": 2, "columns": 0,
+             "overlay": False},
+            {"type": "pdf417", "text": "PDF", "alignment": 1, "scale": 2, "version": 0, "correction": 3, "columns": 5,
+             "overlay": False}])
+        self.assertEqual(emu("p2x no-barcodes"), "OK")
+        self.assertEqual(host.query(bytes(pdf)), b"\x55\x6C")
+        code = b"010460406000600021N4N57RSCBUZTQ"
+        cases = [(b"\xEF\x08\x01" + code, b"\x55\x00\x00\x05" + code[:14]),
+                 (b"\xEF\x08\x21" + code[:5], b"\x55\x00\x00\x05" + code[:5]),
+                 (b"\xEF\x08\x01", b"\x55\x46"),                                # no code
+                 (b"\xEF\x08\x02" + code, b"\x55\x46")]                         # no such type
+        for command, expected in cases:
+            with self.subTest(command=command[:3].hex()):
+                self.assertEqual(host.query(command), expected)
+
     def test_pty_link(self):
         emu = self.start("--protocol", "2", "--no-tcp", "--pty")
         fd, read = pty_link(self, emu.lines["PTY"])
