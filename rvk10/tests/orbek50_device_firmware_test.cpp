@@ -28,12 +28,21 @@ Orbek50Timings updateTimings()
     return timings;
 }
 
+// An image as the register checks it: F82C91F2h and its size (little-endian), then its code.
+std::vector<std::uint8_t> checkedImage(std::uint32_t size)
+{
+    std::vector<std::uint8_t> image(size, 0x5A);
+    const std::uint32_t head[2] = {0xF82C91F2u, size};
+    for (int i = 0; i < 8; ++i)
+        image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(head[i / 4] >> (8 * (i % 4)));
+    return image;
+}
+
 // The firmware updater's side: an image to flash and the calls the device made.
 struct RecordingUpdater : IUpdaterWorker {
-    std::vector<std::uint8_t> image = std::vector<std::uint8_t>(600, 0x5A);
+    std::vector<std::uint8_t> image = checkedImage(600);
     std::vector<std::wstring> calls;
     std::vector<double> progress;
-    std::function<void(double)> onStatus;
 
     bool isNeedUpdateFW(const std::wstring &) override { return !image.empty(); }
     bool getFW(const std::wstring &, std::vector<std::uint8_t> &out) override
@@ -45,8 +54,6 @@ struct RecordingUpdater : IUpdaterWorker {
     void sendUpdateStatus(const std::wstring &, double fraction, const std::wstring &) override
     {
         progress.push_back(fraction);
-        if (onStatus)
-            onStatus(fraction);
     }
     void finishUpdate(bool failed, const std::wstring &, const std::wstring &message) override
     {
@@ -56,10 +63,6 @@ struct RecordingUpdater : IUpdaterWorker {
     void stop() override {}
 };
 
-void systemFlashRows(EmulatorDevice &link)
-{
-    putRows(link, {"system 2B40 - 3030", "system 2B41 * 3030", "system 2B45 - 3030"});
-}
 
 }
 
@@ -67,7 +70,6 @@ TEST(Orbek50Update, AFlashedRegisterThatAnswersAgainFinishesTheUpdate)
 {
     EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
     Orbek50FiscalPrinter &device = link.device();
-    systemFlashRows(link);
     RecordingUpdater updater;
     device.setUpdaterWorker(&updater);
     device.setUpdateTID(static_cast<long>(Utils::OSUtils::getCurrentTID()));
@@ -81,19 +83,18 @@ TEST(Orbek50Update, AFlashedRegisterThatAnswersAgainFinishesTheUpdate)
     const std::string printed = link.emulator().control("printed");
     EXPECT_NE(printed.find("ЗАПУЩЕНО ОБНОВЛЕНИЕ ПО ККТ"), std::string::npos);
     EXPECT_NE(printed.find("ЗАВЕРШЕНО"), std::string::npos);
+    const std::string transfer = link.emulator().control("firmware");
+    EXPECT_NE(transfer.find("\"path\":\"system\",\"blocks\":3,\"bytes\":600"), std::string::npos) << transfer;
+    EXPECT_NE(transfer.find("\"ended\":true"), std::string::npos) << transfer;
 }
 
 TEST(Orbek50Update, ARegisterSilentAfterTheRestartFailsTheUpdate)
 {
     EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
     Orbek50FiscalPrinter &device = link.device();
-    systemFlashRows(link);
+    // The register restarts and stays silent far longer than the update waits.
+    ASSERT_EQ(link.emulator().control("firmware silent 600"), "OK");
     RecordingUpdater updater;
-    // The register restarts and never answers again.
-    updater.onStatus = [&](double fraction) {
-        if (fraction == 0.8)
-            EXPECT_EQ(link.emulator().control("drop 100000"), "OK");
-    };
     device.setUpdaterWorker(&updater);
     EXPECT_EQ(errorOf([&] { device.forceUpdate(); }), LIBRVK_ERROR_NO_CONNECTION);
     ASSERT_EQ(updater.calls.size(), 1u);

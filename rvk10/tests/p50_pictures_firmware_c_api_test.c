@@ -183,29 +183,26 @@ static void pictures(void *handle)
     expectError(handle, LIBRVK_ERROR_INVALID_PICTURE_NUMBER, NULL);
 }
 
-/* The boot loader of the register as answer rows: project 7, model 69, a flash area of
- * `length` bytes at 08010000h. */
-static void bootLoader(unsigned length)
+/* The emulator's account of the last transfer must hold this text. */
+static void expectTransfer(const char *expected)
 {
-    unsigned char block[112];
-    char command[1024];
-    size_t at;
-    int i;
-    const uint32_t magic = 0x12345678u, project = 7, model = 69, version = 1, base = 0x08010000u;
-    memset(block, 0, sizeof block);
-    memcpy(block, &magic, 4);
-    memcpy(block + 12, &project, 4);
-    memcpy(block + 20, &model, 4);
-    memcpy(block + 100, &version, 4);
-    memcpy(block + 104, &base, 4);
-    memcpy(block + 108, &length, 4);
-    control("answer boot E431 - 3030");
-    at = (size_t)snprintf(command, sizeof command, "answer boot E433 - 3030 ");
-    for (i = 0; i < 112; ++i)
-        at += (size_t)snprintf(command + at, sizeof command - at, "\\x%02X", block[i]);
-    control(command);
-    control("answer boot E733 * 3030");
-    control("answer boot EE31 - 3030");
+    char answer[1024];
+    controlAnswer("firmware", answer, sizeof answer);
+    if (strstr(answer, expected) == NULL) {
+        fprintf(stderr, "transfer %s lacks %s\n", answer, expected);
+        ++failures;
+    }
+}
+
+/* An image as the register checks it: F82C91F2h and its size, then its code. */
+static void makeImage(unsigned char *image, size_t size)
+{
+    size_t i;
+    const uint32_t magic = 0xF82C91F2u, length = (uint32_t)size;
+    for (i = 0; i < size; ++i)
+        image[i] = (unsigned char)(i * 7 + 3);
+    memcpy(image, &magic, 4);
+    memcpy(image + 4, &length, 4);
 }
 
 static void writeFile(const char *path, const unsigned char *data, size_t size)
@@ -269,20 +266,28 @@ static void firmware(void *handle)
     static unsigned char image[600], archive[200000], damaged[200000];
     static const char manifest[] = "{\"models\":[{\"projectID\":3,\"files\":[]},"
                                    "{\"projectID\":7,\"files\":[{\"path\":\"./main.bin\"}]}]}";
-    char path[512];
+    char path[512], crc[64];
     size_t size = 0, imageAt;
     long before;
-    unsigned i;
-    for (i = 0; i < sizeof image; ++i)
-        image[i] = (unsigned char)(i * 7 + 3);
-    bootLoader(1024);
+    makeImage(image, sizeof image);
+    snprintf(crc, sizeof crc, "\"crc32\":\"%08lx\"", (unsigned long)crc32(crc32(0L, Z_NULL, 0), image, sizeof image));
 
-    /* a plain image of 600 bytes: the probe, the boot block, three blocks and the restart */
+    /* a plain image of 600 bytes over the boot loader: three blocks, then the restart */
     homePath(path, sizeof path, "main.bin");
     writeFile(path, image, sizeof image);
-    before = queriesSoFar();
+    control("firmware reset");
     CHECK_OK(handle, flash(handle, path));
-    CHECK(queriesSoFar() - before == 6);
+    expectTransfer("\"path\":\"boot\",\"blocks\":3,\"bytes\":600");
+    expectTransfer(crc);
+    expectTransfer("\"restarts\":1");
+
+    /* the same image on a register without a boot loader: the system channel, checked */
+    control("boot off");
+    control("firmware reset");
+    CHECK_OK(handle, flash(handle, path));
+    expectTransfer("\"path\":\"system\",\"blocks\":3,\"bytes\":600");
+    expectTransfer("\"ended\":true");
+    control("boot on");
 
     /* the same image in an archive for the register's project */
     zipEntry(archive, &size, "files.json", (const unsigned char *)manifest, strlen(manifest));
@@ -291,35 +296,38 @@ static void firmware(void *handle)
     homePath(path, sizeof path, "firmware.zip");
     writeFile(path, archive, size);
     librvk_set_param_int(handle, LIBRVK_PARAM_TIMEOUT, 30);
-    before = queriesSoFar();
+    control("firmware reset");
     CHECK_OK(handle, flash(handle, path));
-    /* identification (2), the flash (6) and the register's versions after the restart */
-    CHECK(queriesSoFar() - before >= 9);
+    expectTransfer("\"path\":\"boot\",\"blocks\":3,\"bytes\":600");
+    expectTransfer(crc);
 
-    /* the archive cut inside the image, and one with a damaged image: nothing is sent */
+    /* the archive cut inside the image, and one with a damaged image: the register is
+     * identified (the probe and the boot block), no block is sent */
+    control("firmware reset");
     homePath(path, sizeof path, "cut.zip");
     writeFile(path, archive, imageAt + 40);
     before = queriesSoFar();
     CHECK(flash(handle, path) == -1);
     expectError(handle, LIBRVK_ERROR_FILE_NOT_FOUND, NULL);
-    /* the register is identified (the probe and the boot block) before the images are read */
     CHECK(queriesSoFar() - before == 2);
     memcpy(damaged, archive, size);
     damaged[size - 5] ^= 0x55;
     homePath(path, sizeof path, "damaged.zip");
     writeFile(path, damaged, size);
+    librvk_set_param_int(handle, LIBRVK_PARAM_TIMEOUT, 30);
     before = queriesSoFar();
     CHECK(flash(handle, path) == -1);
     expectError(handle, LIBRVK_ERROR_FILE_NOT_FOUND, NULL);
     CHECK(queriesSoFar() - before == 2);
+    expectTransfer("\"blocks\":0,\"bytes\":0");
 
     /* a plain image larger than the flash area: the probe and the boot block, no block */
-    bootLoader(512);
+    control("boot area 0x08010000 512");
     homePath(path, sizeof path, "main.bin");
-    before = queriesSoFar();
     CHECK(flash(handle, path) == -1);
     expectError(handle, LIBRVK_ERROR_INVALID_PARAM, NULL);
-    CHECK(queriesSoFar() - before == 2);
+    expectTransfer("\"blocks\":0,\"bytes\":0");
+    control("boot area 0x08010000 65536");
 
     /* only a regular file is flashed */
     CHECK(flash(handle, home) == -1);
@@ -329,6 +337,7 @@ static void firmware(void *handle)
     homePath(path, sizeof path, "missing.bin");
     CHECK(flash(handle, path) == -1);
     expectError(handle, LIBRVK_ERROR_FILE_NOT_FOUND, NULL);
+    expectTransfer("\"blocks\":0,\"bytes\":0");
 }
 
 static void catalogue(void *handle)
