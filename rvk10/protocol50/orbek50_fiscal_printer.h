@@ -162,6 +162,8 @@ public:
     RVK10_ORBEK50_METHOD(printPictureByNumber)
     RVK10_ORBEK50_METHOD(flashFirmware)
     RVK10_ORBEK50_METHOD(findDocumentInJournal)
+    RVK10_ORBEK50_METHOD(fnOperation)
+    RVK10_ORBEK50_METHOD(runFnCommand)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode
@@ -459,6 +461,12 @@ public:
     void saveLastDocumentInJournalIfNeeded(bool shiftClosed);
     // A GUID text ("{...}" with hyphens and blanks allowed) as its bytes; error 13 otherwise.
     static Utils::CmdBuf guidToArray(const std::wstring &text);
+
+    // Fiscal storage operations (orbek50_fiscal_printer_fn_operations.cpp): error 271 for a
+    // control character in an attribute that must be plain text.
+    static void checkCodingFNTags(int tag, const Utils::CmdBuf &value);
+    // The additional attribute and data of a report, as the two tags given.
+    void writeAdditionalTags(const Utils::Properties &input, int attributeTag, int dataTag);
 
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
