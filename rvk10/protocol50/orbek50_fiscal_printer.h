@@ -164,6 +164,9 @@ public:
     RVK10_ORBEK50_METHOD(findDocumentInJournal)
     RVK10_ORBEK50_METHOD(fnOperation)
     RVK10_ORBEK50_METHOD(runFnCommand)
+    RVK10_ORBEK50_METHOD(beep)
+    RVK10_ORBEK50_METHOD(poweroff)
+    RVK10_ORBEK50_METHOD(removeBTPairedDevices)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode
@@ -450,7 +453,10 @@ public:
     void printPreOnlineUpdateSlip();
     void printPostOnlineUpdateSlip(const std::wstring &version);
     void setUpdaterWorker(IUpdaterWorker *worker) { updaterWorker = worker; }
+    // Service operations (orbek50_fiscal_printer_service.cpp): the beeper, and the device clock
+    // set to the host's within the AutoTimeSyncTime threshold (error 218 otherwise).
     void doBeep(int frequency, int duration);
+    void doSyncTime();
 
     // The documents journal (orbek50_fiscal_printer_journal.cpp): the last document of the
     // register's journal, stored in the host's journal after a fiscal document (the variant

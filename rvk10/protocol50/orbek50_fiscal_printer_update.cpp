@@ -62,12 +62,6 @@ void Orbek50FiscalPrinter::forceUpdate()
     onlineUpdate(false);
 }
 
-void Orbek50FiscalPrinter::doBeep(int frequency, int duration)
-{
-    queryFiscal('q', '3', {Orbek50Fields::decimal(frequency), Orbek50Fields::decimal(duration)});
-    Utils::TimeUtils::msleep(duration);
-}
-
 void Orbek50FiscalPrinter::printUpdateSlip(const std::vector<std::pair<std::wstring, bool>> &lines)
 {
     const std::pair<std::uint64_t, int> paper = getPaperInfo(0);
