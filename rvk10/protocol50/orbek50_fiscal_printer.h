@@ -45,6 +45,7 @@ class Orbek50SimpleTransport;
 class Orbek50SystemTransport;
 class Orbek50TrAppTransport;
 class Orbek50DeviceServices;
+class EthernetOverDriver;
 
 // The device tax code (1 to 12) of a librvk_tax_type; error 144 for a type without one.
 int driverTaxTypeToEcr(int taxType);
@@ -167,6 +168,10 @@ public:
     RVK10_ORBEK50_METHOD(beep)
     RVK10_ORBEK50_METHOD(poweroff)
     RVK10_ORBEK50_METHOD(removeBTPairedDevices)
+    RVK10_ORBEK50_METHOD(disableOfdChannel)
+    RVK10_ORBEK50_METHOD(enableOfdChannel)
+    RVK10_ORBEK50_METHOD(writeSalesNotice)
+    RVK10_ORBEK50_METHOD(parseMarkingCode)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode
@@ -474,6 +479,11 @@ public:
     // The additional attribute and data of a report, as the two tags given.
     void writeAdditionalTags(const Utils::Properties &input, int attributeTag, int dataTag);
 
+    // The network tunnel through the host (orbek50_fiscal_printer_channels.cpp): made and
+    // started once, or stopped and removed.
+    void enableEthernetOverDriver(bool on);
+    bool hasTunnel() const { return m_tunnel != nullptr; }
+
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
     bool threadStatusSupported() const { return m_threadStatusSupported; }
@@ -505,6 +515,7 @@ private:
     // One attempt to read the firmware version after an update; true when the wait ends.
     bool readVersionAfterUpdate(std::wstring &version);
     IUpdaterWorker *updaterWorker = nullptr;
+    std::unique_ptr<EthernetOverDriver> m_tunnel;
 
     Orbek50Timings m_timings;
     std::unique_ptr<Orbek50LowTransport> m_low;
