@@ -172,6 +172,13 @@ public:
     RVK10_ORBEK50_METHOD(enableOfdChannel)
     RVK10_ORBEK50_METHOD(writeSalesNotice)
     RVK10_ORBEK50_METHOD(parseMarkingCode)
+    RVK10_ORBEK50_METHOD(printPixelBuffer)
+    RVK10_ORBEK50_METHOD(uploadPixelBuffer)
+    RVK10_ORBEK50_METHOD(uploadPixelBufferCliche)
+    RVK10_ORBEK50_METHOD(uploadPixelBufferMemory)
+    RVK10_ORBEK50_METHOD(downloadPixelBuffer)
+    RVK10_ORBEK50_METHOD(userMemoryOperation)
+    RVK10_ORBEK50_METHOD(callScript)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode
@@ -446,6 +453,17 @@ public:
     std::string pictureStoreFolder();
     void doUploadPicture(const Utils::Graphic::Image &image, int &number, int margin, bool overwrite);
     void doLoadPictureLine(const Utils::CmdBuf &rows, int height, int width, bool first, int number, int margin);
+    // The packed rows of a memory slot with its margin and size (error 51 for an empty slot).
+    Utils::CmdBuf readPictureSlot(int number, unsigned long &margin, unsigned long &width, unsigned long &height);
+    // The next number of the picture store, the picture saved under it, the number as output.
+    void storePicture(const Utils::Graphic::Image &image, Utils::Properties &output);
+    void printOrDeferPicture(std::unique_ptr<Utils::Graphic::Image> image, int offset, int alignment, int defer);
+
+    // User memory and device scripts (orbek50_fiscal_printer_user_memory.cpp).
+    Utils::CmdBuf doReadUserMemoryData(unsigned address, unsigned count);
+    void doWriteUserMemoryData(unsigned address, const Utils::CmdBuf &data);
+    std::wstring doReadUserMemoryString(unsigned address);
+    void doWriteUserMemoryString(unsigned address, const std::wstring &text);
 
     // Firmware (orbek50_fiscal_printer_firmware.cpp) and the online update
     // (orbek50_fiscal_printer_update.cpp), driven by the updater set for the device (not owned).

@@ -1,6 +1,6 @@
 // Pictures on the protocol 5.0 device: its picture memory (slots the cliche refers to by number,
 // loaded and read back as packed rows) and the driver's own store of numbered BMP files per
-// device, printed by number.
+// device, printed by number; pictures come as files or as pixel buffers (a byte per pixel).
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "protocol50/orbek50_fields.h"
 #include "transports/image.h"
 #include "utils/encodings.h"
+#include "utils/array_property.h"
 #include "utils/integer_property.h"
 #include "utils/os_utils.h"
 #include "utils/property.h"
@@ -180,16 +181,15 @@ void Orbek50FiscalPrinter::doLoadPictureLine(const Utils::CmdBuf &rows, int heig
     }
 }
 
-void Orbek50FiscalPrinter::downloadPicture(const Utils::Properties &input, Utils::Properties &,
-                                           const Utils::Properties &)
+Utils::CmdBuf Orbek50FiscalPrinter::readPictureSlot(int number, unsigned long &margin, unsigned long &width,
+                                                    unsigned long &height)
 {
-    const std::wstring file = requiredInput(input, LIBRVK_PARAM_FILENAME).asString();
-    const int number = pictureIntegerOr(optionalInput(input, LIBRVK_PARAM_PICTURE_NUMBER), 0);
     const Fields head = queryFiscal('C', '3', {Orbek50Fields::text("1"), Orbek50Fields::decimal(number)});
     if (Orbek50Fields::unsignedAt(head, 0) == 65535)
         throw Utils::Exception(LIBRVK_ERROR_PICTURE_NOT_FOUND, std::wstring());
-    const unsigned long width = static_cast<unsigned long>(Orbek50Fields::unsignedAt(head, 1));
-    const unsigned long height = static_cast<unsigned long>(Orbek50Fields::unsignedAt(head, 2));
+    margin = static_cast<unsigned long>(Orbek50Fields::unsignedAt(head, 0));
+    width = static_cast<unsigned long>(Orbek50Fields::unsignedAt(head, 1));
+    height = static_cast<unsigned long>(Orbek50Fields::unsignedAt(head, 2));
     if (width != 0 && height > PICTURE_MEMORY_PIXELS / width)
         throw Utils::Exception(LIBRVK_ERROR_INVALID_COMMAND_LENGTH, std::wstring());
     // The rows come in chunks until an empty one; a picture never holds more than its size.
@@ -203,17 +203,23 @@ void Orbek50FiscalPrinter::downloadPicture(const Utils::Properties &input, Utils
             break;
         data.append(part[0]);
     }
+    return data;
+}
+
+void Orbek50FiscalPrinter::downloadPicture(const Utils::Properties &input, Utils::Properties &,
+                                           const Utils::Properties &)
+{
+    const std::wstring file = requiredInput(input, LIBRVK_PARAM_FILENAME).asString();
+    const int number = pictureIntegerOr(optionalInput(input, LIBRVK_PARAM_PICTURE_NUMBER), 0);
+    unsigned long margin = 0, width = 0, height = 0;
+    const Utils::CmdBuf data = readPictureSlot(number, margin, width, height);
     std::unique_ptr<Utils::Graphic::Image> image(Utils::Graphic::Image::create(width, height));
     const std::size_t rowBytes = height == 0 ? 0 : data.size() / height;
     for (unsigned long y = 0; rowBytes != 0 && y < height; ++y)
-        for (std::size_t j = 0; j < rowBytes; ++j)
-            for (unsigned bit = 0; bit < 8; ++bit) {
-                const unsigned long x = j * 8 + bit;
-                if (x >= width)
-                    break;
-                const bool black = (data[static_cast<int>(y * rowBytes + j)] & (0x80 >> bit)) != 0;
-                image->setPixel(x, y, black ? Utils::Graphic::Pixel(0, 0, 0) : Utils::Graphic::Pixel(255, 255, 255));
-            }
+        for (unsigned long x = 0; x < width && x / 8 < rowBytes; ++x) {
+            const bool black = (data[static_cast<int>(y * rowBytes + x / 8)] & (0x80 >> (x % 8))) != 0;
+            image->setPixel(x, y, black ? Utils::Graphic::Pixel(0, 0, 0) : Utils::Graphic::Pixel(255, 255, 255));
+        }
     image->save(file);
 }
 
@@ -250,10 +256,15 @@ void Orbek50FiscalPrinter::uploadPictureMemory(const Utils::Properties &input, U
     scalePicture(*image, scale);
     if (doGetPixLineLength() < image->width())
         throw Utils::Exception(LIBRVK_ERROR_PICTURE_TOO_BIG, std::wstring());
+    storePicture(*image, output);
+}
+
+void Orbek50FiscalPrinter::storePicture(const Utils::Graphic::Image &image, Utils::Properties &output)
+{
     const std::string folder = pictureStoreFolder();
     const std::vector<std::wstring> names = numberedPictures(folder);
     const long number = names.empty() ? 1 : std::wcstol(names.back().c_str(), nullptr, 10) + 1;
-    image->save(Utils::Encodings::to_wchar(folder + "/" + std::to_string(number) + ".bmp", Utils::Encodings::UTF8));
+    image.save(Utils::Encodings::to_wchar(folder + "/" + std::to_string(number) + ".bmp", Utils::Encodings::UTF8));
     output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_PICTURE_NUMBER, static_cast<unsigned>(number)));
 }
 
@@ -279,6 +290,12 @@ void Orbek50FiscalPrinter::printPictureByNumber(const Utils::Properties &input, 
     if (margin < 0 || line < image->width() + static_cast<unsigned long>(margin))
         throw Utils::Exception(LIBRVK_ERROR_INVALID_LEFT_MARGIN, std::wstring());
     const int offset = pictureOffset(line, image->width(), margin, alignment);
+    printOrDeferPicture(std::move(image), offset, alignment, defer);
+}
+
+void Orbek50FiscalPrinter::printOrDeferPicture(std::unique_ptr<Utils::Graphic::Image> image, int offset, int alignment,
+                                               int defer)
+{
     if (defer == LIBRVK_DEFER_NONE) {
         doPrintPicture(*image, offset);
         return;
@@ -287,8 +304,112 @@ void Orbek50FiscalPrinter::printPictureByNumber(const Utils::Properties &input, 
         return;
     auto item = std::make_unique<Receipt::ItemPicture>();
     item->setOffset(offset);
+    item->setAlignment(static_cast<librvk_alignment>(alignment));
     item->setPicture(image.release());
     (defer == LIBRVK_DEFER_PRE ? preDocumentItems : postDocumentItems).push_back(std::move(item));
+}
+
+namespace {
+
+// A pixel buffer (a byte per pixel, rows of `width` from the top, non-zero black) as an image;
+// bytes past the last whole row are not used.
+std::unique_ptr<Utils::Graphic::Image> pixelBufferImage(const Utils::Property &widthInput,
+                                                        const Utils::Property &bufferInput)
+{
+    const unsigned long width = static_cast<unsigned long>(widthInput.asInteger());
+    const Utils::CmdBuf pixels = bufferInput.asArray();
+    const unsigned long height = width == 0 ? 0 : pixels.size() / width;
+    std::unique_ptr<Utils::Graphic::Image> image(Utils::Graphic::Image::create(width, height));
+    for (unsigned long y = 0; y < height; ++y)
+        for (unsigned long x = 0; x < width; ++x)
+            image->setPixel(x, y,
+                            pixels.constData()[x + y * width] ? Utils::Graphic::Pixel(0, 0, 0)
+                                                              : Utils::Graphic::Pixel(255, 255, 255));
+    return image;
+}
+
+}
+
+void Orbek50FiscalPrinter::printPixelBuffer(const Utils::Properties &input, Utils::Properties &,
+                                            const Utils::Properties &)
+{
+    const Utils::Property &width = requiredInput(input, LIBRVK_PARAM_WIDTH);
+    const Utils::Property &buffer = requiredInput(input, LIBRVK_PARAM_PIXEL_BUFFER);
+    const int alignment = pictureAlignmentOf(optionalInput(input, LIBRVK_PARAM_ALIGNMENT));
+    const int margin = pictureIntegerOr(optionalInput(input, LIBRVK_PARAM_LEFT_MARGIN), 0);
+    const Utils::Property *repeatInput = optionalInput(input, LIBRVK_PARAM_REPEAT_NUMBER);
+    const unsigned repeat = repeatInput ? static_cast<unsigned>(repeatInput->asInteger()) : 1;
+    const int defer = pictureIntegerOr(optionalInput(input, LIBRVK_PARAM_DEFER), LIBRVK_DEFER_NONE);
+    std::unique_ptr<Utils::Graphic::Image> image = pixelBufferImage(width, buffer);
+    scalePicture(*image, pictureScaleOf(optionalInput(input, LIBRVK_PARAM_SCALE_PERCENT)));
+    const unsigned long line = doGetPixLineLength();
+    if (line < image->width())
+        throw Utils::Exception(LIBRVK_ERROR_PICTURE_TOO_BIG, std::wstring());
+    if (margin < 0 || line < image->width() + static_cast<unsigned long>(margin))
+        throw Utils::Exception(LIBRVK_ERROR_INVALID_LEFT_MARGIN, std::wstring());
+    const int offset = pictureOffset(line, image->width(), margin, alignment);
+    if (repeat > 1) {
+        // The copies stacked one under the other; a height the printer could never take is refused.
+        const unsigned long rows = image->height();
+        if (rows != 0 && repeat > PICTURE_MEMORY_PIXELS * 64 / rows)
+            throw Utils::Exception(LIBRVK_ERROR_PICTURE_TOO_BIG, std::wstring());
+        std::unique_ptr<Utils::Graphic::Image> copies(Utils::Graphic::Image::create(image->width(), rows * repeat));
+        for (unsigned k = 0; k < repeat; ++k)
+            for (unsigned long y = 0; y < rows; ++y)
+                for (unsigned long x = 0; x < image->width(); ++x)
+                    copies->setPixel(x, k * rows + y, image->pixel(x, y));
+        image = std::move(copies);
+    }
+    printOrDeferPicture(std::move(image), offset, alignment, defer);
+}
+
+void Orbek50FiscalPrinter::uploadPixelBuffer(const Utils::Properties &input, Utils::Properties &output,
+                                             const Utils::Properties &)
+{
+    const Utils::Property &width = requiredInput(input, LIBRVK_PARAM_WIDTH);
+    const Utils::Property &buffer = requiredInput(input, LIBRVK_PARAM_PIXEL_BUFFER);
+    const int margin = pictureIntegerOr(optionalInput(input, LIBRVK_PARAM_LEFT_MARGIN), 0);
+    const Utils::Property *overwrite = optionalInput(input, LIBRVK_PARAM_OVERWRITE);
+    std::unique_ptr<Utils::Graphic::Image> image = pixelBufferImage(width, buffer);
+    scalePicture(*image, pictureScaleOf(optionalInput(input, LIBRVK_PARAM_SCALE_PERCENT)));
+    int number = 0;
+    doUploadPicture(*image, number, margin, overwrite ? overwrite->asBool() : true);
+    output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_PICTURE_NUMBER, static_cast<unsigned>(number)));
+}
+
+void Orbek50FiscalPrinter::uploadPixelBufferCliche(const Utils::Properties &input, Utils::Properties &output,
+                                                   const Utils::Properties &user)
+{
+    uploadPixelBuffer(input, output, user);
+}
+
+void Orbek50FiscalPrinter::uploadPixelBufferMemory(const Utils::Properties &input, Utils::Properties &output,
+                                                   const Utils::Properties &)
+{
+    const Utils::Property &width = requiredInput(input, LIBRVK_PARAM_WIDTH);
+    const Utils::Property &buffer = requiredInput(input, LIBRVK_PARAM_PIXEL_BUFFER);
+    std::unique_ptr<Utils::Graphic::Image> image = pixelBufferImage(width, buffer);
+    scalePicture(*image, pictureScaleOf(optionalInput(input, LIBRVK_PARAM_SCALE_PERCENT)));
+    if (doGetPixLineLength() < image->width())
+        throw Utils::Exception(LIBRVK_ERROR_PICTURE_TOO_BIG, std::wstring());
+    storePicture(*image, output);
+}
+
+void Orbek50FiscalPrinter::downloadPixelBuffer(const Utils::Properties &input, Utils::Properties &output,
+                                               const Utils::Properties &)
+{
+    const int number = pictureIntegerOr(optionalInput(input, LIBRVK_PARAM_PICTURE_NUMBER), 0);
+    unsigned long margin = 0, width = 0, height = 0;
+    const Utils::CmdBuf data = readPictureSlot(number, margin, width, height);
+    Utils::CmdBuf pixels(static_cast<int>(width * height));
+    const std::size_t rowBytes = height == 0 ? 0 : data.size() / height;
+    for (unsigned long y = 0; rowBytes != 0 && y < height; ++y)
+        for (unsigned long x = margin; x < width && x / 8 < rowBytes; ++x)
+            if (data.constData()[y * rowBytes + x / 8] & (0x80 >> (x % 8)))
+                pixels[static_cast<int>(y * width + x)] = 0xFF;
+    output.push_back(new Utils::ArrayProperty(LIBRVK_PARAM_PIXEL_BUFFER, pixels));
+    output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_WIDTH, static_cast<unsigned>(width)));
+    output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_HEIGHT, static_cast<unsigned>(height)));
 }
 
 }
