@@ -15,10 +15,11 @@
 #include "fiscal_printer/receipt/item_barcode.h"
 #include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
-#include "protocol50/iupdater_backend.h"
+#include "protocol50/orbek50_updater_link.h"
 #include "protocol50/orbek50_setting_table.h"
 #include "protocol50/orbek50_universal_counters.h"
 #include "scripting/receipt_items.h"
+#include "services/updater_backend.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
 #include "utils/exception.h"
@@ -58,7 +59,7 @@ int driverTaxTypeToEcr(int taxType);
 // bytes, then fields each closed by ';') through query(), the one point where a command
 // reaches a channel; the methods are spread over the orbek50_fiscal_printer_*.cpp files by
 // what they hold.
-class Orbek50FiscalPrinter : public StubFiscalPrinter, public IUpdaterBackend {
+class Orbek50FiscalPrinter : public StubFiscalPrinter, public Updater::IUpdaterBackend {
 public:
     // The decoded answer of the status command '0' '1'.
     struct Status {
@@ -240,7 +241,7 @@ public:
                         bool noAnswer, bool noThrow);
     Status doGetStatusBytes();
     void resetCachedAttrubutes();
-    void setUpdateTID(long threadId) override { updateThreadId = static_cast<std::uint64_t>(threadId); }
+    void setUpdateTID(std::uint64_t threadId) override { updateThreadId = threadId; }
 
     // Device errors (orbek50_fiscal_printer_errors.cpp).
     Utils::CmdBuf processError(int code, Orbek50AppTransport *channel, const Utils::CmdBuf &command, int timeout,
@@ -470,7 +471,7 @@ public:
     void doFlashFirmware(const Utils::CmdBuf &image, int dataType, bool waitForReboot);
     void doFlashMainFirmware(const Utils::CmdBuf &image, bool reportProgress);
     void restartAfterFlash();
-    bool fillDeviceInfo(IUpdaterBackend::DeviceInfo &info) override;
+    bool fillDeviceInfo(Updater::IUpdaterBackend::DeviceInfo &info) override;
     void forceUpdate() override;
     void onlineUpdate(bool restartWorker);
     void printPreOnlineUpdateSlip();

@@ -30,7 +30,7 @@ std::wstring cp866Field(const std::vector<std::string> &fields, std::size_t inde
 
 }
 
-bool Orbek50FiscalPrinter::fillDeviceInfo(IUpdaterBackend::DeviceInfo &info)
+bool Orbek50FiscalPrinter::fillDeviceInfo(Updater::IUpdaterBackend::DeviceInfo &info)
 {
     info.platform = 2;
     try {
@@ -139,12 +139,11 @@ void Orbek50FiscalPrinter::onlineUpdate(bool restartWorker)
         Logger::instance()->error(UPDATE_TAG, L"Обновление ПО для %ls не требуется", serial.c_str());
         return;
     }
-    std::vector<std::uint8_t> bytes;
-    if (!updaterWorker->getFW(serial, bytes) || bytes.empty()) {
+    Utils::CmdBuf image;
+    if (!updaterWorker->getFW(serial, image) || image.empty()) {
         Logger::instance()->error(UPDATE_TAG, L"Не удалось прочитать файл ПО для %ls", serial.c_str());
         return;
     }
-    const Utils::CmdBuf image(bytes);
     if (restartWorker)
         updaterWorker->stop();
     struct Reactivate {

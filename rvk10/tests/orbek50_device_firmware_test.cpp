@@ -45,9 +45,9 @@ struct RecordingUpdater : IUpdaterWorker {
     std::vector<double> progress;
 
     bool isNeedUpdateFW(const std::wstring &) override { return !image.empty(); }
-    bool getFW(const std::wstring &, std::vector<std::uint8_t> &out) override
+    bool getFW(const std::wstring &, Utils::CmdBuf &out) override
     {
-        out = image;
+        out = Utils::CmdBuf(image);
         return true;
     }
     void startUpdate(const std::wstring &) override { calls.push_back(L"start"); }
@@ -72,7 +72,7 @@ TEST(Orbek50Update, AFlashedRegisterThatAnswersAgainFinishesTheUpdate)
     Orbek50FiscalPrinter &device = link.device();
     RecordingUpdater updater;
     device.setUpdaterWorker(&updater);
-    device.setUpdateTID(static_cast<long>(Utils::OSUtils::getCurrentTID()));
+    device.setUpdateTID(static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID()));
     EXPECT_EQ(errorOf([&] { device.forceUpdate(); }), 0);
     device.setUpdateTID(0);
     ASSERT_EQ(updater.calls.size(), 2u);
@@ -134,7 +134,7 @@ TEST(Orbek50Update, CallsOfOtherThreadsAreRefusedDuringTheUpdate)
 {
     EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
     Orbek50FiscalPrinter &device = link.device();
-    device.setUpdateTID(static_cast<long>(Utils::OSUtils::getCurrentTID()) + 1);
+    device.setUpdateTID(static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID()) + 1);
     EXPECT_EQ(errorOf([&] { device.doGetStatusBytes(); }), LIBRVK_ERROR_DENIED_DURING_UPDATE);
     device.setUpdateTID(0);
     EXPECT_EQ(errorOf([&] { device.doGetStatusBytes(); }), 0);
@@ -144,14 +144,14 @@ TEST(Orbek50Update, TheRegisterIsDescribedForTheUpdateServer)
 {
     EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
     putRows(link, {"system 2231 1; 3030 CU-2.5;"});
-    IUpdaterBackend::DeviceInfo info;
+    FiscalPrinter::Updater::IUpdaterBackend::DeviceInfo info;
     EXPECT_TRUE(link.device().fillDeviceInfo(info));
     EXPECT_EQ(info.platform, 2);
     EXPECT_EQ(info.model, 69);
     EXPECT_FALSE(info.id.empty());
     EXPECT_EQ(info.controlUnitVersion, L"CU-2.5");
     putRows(link, {"fiscal 3232 - 3432"});
-    IUpdaterBackend::DeviceInfo partial;
+    FiscalPrinter::Updater::IUpdaterBackend::DeviceInfo partial;
     EXPECT_FALSE(link.device().fillDeviceInfo(partial));
     EXPECT_FALSE(partial.id.empty());
 }
