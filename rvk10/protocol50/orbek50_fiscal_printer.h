@@ -19,6 +19,7 @@
 #include "protocol50/orbek50_setting_table.h"
 #include "protocol50/orbek50_universal_counters.h"
 #include "scripting/receipt_items.h"
+#include "services/marking_impl.h"
 #include "services/updater_backend.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
@@ -180,6 +181,15 @@ public:
     RVK10_ORBEK50_METHOD(downloadPixelBuffer)
     RVK10_ORBEK50_METHOD(userMemoryOperation)
     RVK10_ORBEK50_METHOD(callScript)
+    RVK10_ORBEK50_METHOD(beginMarkingCodeValidation)
+    RVK10_ORBEK50_METHOD(cancelMarkingCodeValidation)
+    RVK10_ORBEK50_METHOD(getMarkingCodeValidationStatus)
+    RVK10_ORBEK50_METHOD(acceptMarkingCode)
+    RVK10_ORBEK50_METHOD(declineMarkingCode)
+    RVK10_ORBEK50_METHOD(checkMarkingCodeValidationsReady)
+    RVK10_ORBEK50_METHOD(clearMarkingCodeValidationResult)
+    RVK10_ORBEK50_METHOD(pingMarkingServer)
+    RVK10_ORBEK50_METHOD(getMarkingServerStatus)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode
@@ -503,6 +513,14 @@ public:
     void enableEthernetOverDriver(bool on);
     bool hasTunnel() const { return m_tunnel != nullptr; }
 
+    // Marking-code validation (orbek50_fiscal_printer_marking.cpp) by the device's marking
+    // engine (owned); without one it answers "not supported".
+    void setMarkingImpl(std::unique_ptr<IMarkingImpl> engine);
+    IMarkingImpl &marking();
+    // Error 422 without a code under validation.
+    void requireCurrentMarkingCode();
+    void changeMarkingTable(const std::function<void(MarkingTable &)> &change);
+
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
     bool threadStatusSupported() const { return m_threadStatusSupported; }
@@ -535,6 +553,7 @@ private:
     bool readVersionAfterUpdate(std::wstring &version);
     IUpdaterWorker *updaterWorker = nullptr;
     std::unique_ptr<EthernetOverDriver> m_tunnel;
+    std::unique_ptr<IMarkingImpl> markingImpl;
 
     Orbek50Timings m_timings;
     std::unique_ptr<Orbek50LowTransport> m_low;
