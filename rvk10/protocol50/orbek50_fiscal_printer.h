@@ -521,6 +521,19 @@ public:
     void requireCurrentMarkingCode();
     void changeMarkingTable(const std::function<void(MarkingTable &)> &change);
 
+    // The key update run by the driver (orbek50_fiscal_printer_key_exchange.cpp): the key
+    // server is reached through the exchange set for the device (without one: error 11).
+    struct KeyServerReply {
+        int error = 0;
+        std::wstring text;
+        Utils::CmdBuf response;
+    };
+    using KeyServerExchange = std::function<KeyServerReply(const std::wstring &host, unsigned short port,
+                                                           const std::wstring &storage, const Utils::CmdBuf &request)>;
+    void setKeyServerExchange(KeyServerExchange exchange);
+    std::pair<std::wstring, unsigned short> keyServerAddress(bool useStorageAddress);
+    void updateFnmKeysByDriver(bool useStorageAddress, std::wstring *errorText);
+
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
     bool threadStatusSupported() const { return m_threadStatusSupported; }
@@ -554,6 +567,7 @@ private:
     IUpdaterWorker *updaterWorker = nullptr;
     std::unique_ptr<EthernetOverDriver> m_tunnel;
     std::unique_ptr<IMarkingImpl> markingImpl;
+    KeyServerExchange keyServerExchange;
 
     Orbek50Timings m_timings;
     std::unique_ptr<Orbek50LowTransport> m_low;
