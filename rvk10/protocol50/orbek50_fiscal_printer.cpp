@@ -10,6 +10,7 @@
 #include "protocol50/orbek50_refusal_reason.h"
 #include "services/orbek50_device_services.h"
 #include "transports/abstract_port.h"
+#include "transports/ethernet_over_driver.h"
 #include "transports/orbek50_boot_transport.h"
 #include "transports/orbek50_errors.h"
 #include "transports/orbek50_fiscal_transport.h"
@@ -77,6 +78,7 @@ void Orbek50FiscalPrinter::close()
     m_low->interrupt();
     // The waiting thread may close the device too once it has stopped waiting.
     std::lock_guard<std::mutex> guard(m_closeMutex);
+    enableEthernetOverDriver(false);
     m_low->close();
     if (m_deviceLog)
         m_deviceLog->stop();

@@ -15,10 +15,13 @@
 #include "fiscal_printer/receipt/item_barcode.h"
 #include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
+#include "protocol50/orbek50_updater_link.h"
 #include "protocol50/orbek50_setting_table.h"
 #include "protocol50/orbek50_universal_counters.h"
 #include "scripting/pattern_parameters.h"
 #include "scripting/receipt_items.h"
+#include "services/marking_impl.h"
+#include "services/updater_backend.h"
 #include "transports/orbek50_timings.h"
 #include "utils/cmdbuf.h"
 #include "utils/exception.h"
@@ -45,6 +48,7 @@ class Orbek50SimpleTransport;
 class Orbek50SystemTransport;
 class Orbek50TrAppTransport;
 class Orbek50DeviceServices;
+class EthernetOverDriver;
 
 // The device tax code (1 to 12) of a librvk_tax_type; error 144 for a type without one.
 int driverTaxTypeToEcr(int taxType);
@@ -57,7 +61,7 @@ int driverTaxTypeToEcr(int taxType);
 // bytes, then fields each closed by ';') through query(), the one point where a command
 // reaches a channel; the methods are spread over the orbek50_fiscal_printer_*.cpp files by
 // what they hold.
-class Orbek50FiscalPrinter : public StubFiscalPrinter {
+class Orbek50FiscalPrinter : public StubFiscalPrinter, public Updater::IUpdaterBackend {
 public:
     // The decoded answer of the status command '0' '1'.
     struct Status {
@@ -152,13 +156,49 @@ public:
     RVK10_ORBEK50_METHOD(readNextRecord)
     RVK10_ORBEK50_METHOD(endReadRecords)
     RVK10_ORBEK50_METHOD(getLastDocumentJournal)
+    // Pictures and firmware (orbek50_fiscal_printer_pictures.cpp, orbek50_fiscal_printer_firmware.cpp).
+    RVK10_ORBEK50_METHOD(printPicture)
+    RVK10_ORBEK50_METHOD(uploadPicture)
+    RVK10_ORBEK50_METHOD(uploadPictureCliche)
+    RVK10_ORBEK50_METHOD(downloadPicture)
+    RVK10_ORBEK50_METHOD(clearPictures)
+    RVK10_ORBEK50_METHOD(uploadPictureMemory)
+    RVK10_ORBEK50_METHOD(printPictureByNumber)
+    RVK10_ORBEK50_METHOD(flashFirmware)
+    RVK10_ORBEK50_METHOD(findDocumentInJournal)
+    RVK10_ORBEK50_METHOD(fnOperation)
+    RVK10_ORBEK50_METHOD(runFnCommand)
+    RVK10_ORBEK50_METHOD(beep)
+    RVK10_ORBEK50_METHOD(poweroff)
+    RVK10_ORBEK50_METHOD(removeBTPairedDevices)
+    RVK10_ORBEK50_METHOD(disableOfdChannel)
+    RVK10_ORBEK50_METHOD(enableOfdChannel)
+    RVK10_ORBEK50_METHOD(writeSalesNotice)
+    RVK10_ORBEK50_METHOD(parseMarkingCode)
+    RVK10_ORBEK50_METHOD(printPixelBuffer)
+    RVK10_ORBEK50_METHOD(uploadPixelBuffer)
+    RVK10_ORBEK50_METHOD(uploadPixelBufferCliche)
+    RVK10_ORBEK50_METHOD(uploadPixelBufferMemory)
+    RVK10_ORBEK50_METHOD(downloadPixelBuffer)
+    RVK10_ORBEK50_METHOD(userMemoryOperation)
+    RVK10_ORBEK50_METHOD(callScript)
+    RVK10_ORBEK50_METHOD(beginMarkingCodeValidation)
+    RVK10_ORBEK50_METHOD(cancelMarkingCodeValidation)
+    RVK10_ORBEK50_METHOD(getMarkingCodeValidationStatus)
+    RVK10_ORBEK50_METHOD(acceptMarkingCode)
+    RVK10_ORBEK50_METHOD(declineMarkingCode)
+    RVK10_ORBEK50_METHOD(checkMarkingCodeValidationsReady)
+    RVK10_ORBEK50_METHOD(clearMarkingCodeValidationResult)
+    RVK10_ORBEK50_METHOD(pingMarkingServer)
+    RVK10_ORBEK50_METHOD(getMarkingServerStatus)
 #undef RVK10_ORBEK50_METHOD
     Utils::Encodings::Encoding getAttributesEncoding() const override { return Utils::Encodings::CP866; }
     // Certification mode: the application's switch, and the register in its special mode
     // (orbek50_fiscal_printer_identity.cpp).
     bool isCertification() override;
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
-    const char *getGuiParameters() const override { return nullptr; }
+    // The model's settings description (the settings catalogue's), or null.
+    const char *getGuiParameters() const override { return reinterpret_cast<const char *>(m_settingsDescription); }
     const KKTParameter *getParameters() const override { return m_parameterTable; }
     // The template's registers as UTF-8 JSON, a copy the caller frees.
     char *getGuiPatternQueries() const override;
@@ -213,7 +253,7 @@ public:
                         bool noAnswer, bool noThrow);
     Status doGetStatusBytes();
     void resetCachedAttrubutes();
-    void setUpdateTID(std::uint64_t threadId) { updateThreadId = threadId; }
+    void setUpdateTID(std::uint64_t threadId) override { updateThreadId = threadId; }
 
     // Device errors (orbek50_fiscal_printer_errors.cpp).
     Utils::CmdBuf processError(int code, Orbek50AppTransport *channel, const Utils::CmdBuf &command, int timeout,
@@ -435,6 +475,82 @@ public:
     // conversion), made with the device object.
     Orbek50DeviceServices &services() { return *m_services; }
 
+    // Pictures in the device memory and the driver's picture store (orbek50_fiscal_printer_pictures.cpp).
+    unsigned long doGetPixLineLength();
+    // The device's folder of the picture store (error 155 when its serial number names no file).
+    std::string pictureStoreFolder();
+    void doUploadPicture(const Utils::Graphic::Image &image, int &number, int margin, bool overwrite);
+    void doLoadPictureLine(const Utils::CmdBuf &rows, int height, int width, bool first, int number, int margin);
+    // The packed rows of a memory slot with its margin and size (error 51 for an empty slot).
+    Utils::CmdBuf readPictureSlot(int number, unsigned long &margin, unsigned long &width, unsigned long &height);
+    // The next number of the picture store, the picture saved under it, the number as output.
+    void storePicture(const Utils::Graphic::Image &image, Utils::Properties &output);
+    void printOrDeferPicture(std::unique_ptr<Utils::Graphic::Image> image, int offset, int alignment, int defer);
+
+    // User memory and device scripts (orbek50_fiscal_printer_user_memory.cpp).
+    Utils::CmdBuf doReadUserMemoryData(unsigned address, unsigned count);
+    void doWriteUserMemoryData(unsigned address, const Utils::CmdBuf &data);
+    std::wstring doReadUserMemoryString(unsigned address);
+    void doWriteUserMemoryString(unsigned address, const std::wstring &text);
+
+    // Firmware (orbek50_fiscal_printer_firmware.cpp) and the online update
+    // (orbek50_fiscal_printer_update.cpp), driven by the updater set for the device (not owned).
+    void doFlashFirmware(const Utils::CmdBuf &image, int dataType, bool waitForReboot);
+    void doFlashMainFirmware(const Utils::CmdBuf &image, bool reportProgress);
+    void restartAfterFlash();
+    bool fillDeviceInfo(Updater::IUpdaterBackend::DeviceInfo &info) override;
+    void forceUpdate() override;
+    void onlineUpdate(bool restartWorker);
+    void printPreOnlineUpdateSlip();
+    void printPostOnlineUpdateSlip(const std::wstring &version);
+    void setUpdaterWorker(IUpdaterWorker *worker) { updaterWorker = worker; }
+    // Service operations (orbek50_fiscal_printer_service.cpp): the beeper, and the device clock
+    // set to the host's within the AutoTimeSyncTime threshold (error 218 otherwise).
+    void doBeep(int frequency, int duration);
+    void doSyncTime();
+
+    // The documents journal (orbek50_fiscal_printer_journal.cpp): the last document of the
+    // register's journal, stored in the host's journal after a fiscal document (the variant
+    // that ignores errors logs them; IfNeeded stores only a document not kept yet).
+    Utils::CmdBuf readLastJournalDocument();
+    void writeLastFiscalDocumentToJournal(bool shiftClosed);
+    void writeLastFiscalDocumentToJournalIgnoreError(bool shiftClosed);
+    void saveLastDocumentInJournalIfNeeded(bool shiftClosed);
+    // A GUID text ("{...}" with hyphens and blanks allowed) as its bytes; error 13 otherwise.
+    static Utils::CmdBuf guidToArray(const std::wstring &text);
+
+    // Fiscal storage operations (orbek50_fiscal_printer_fn_operations.cpp): error 271 for a
+    // control character in an attribute that must be plain text.
+    static void checkCodingFNTags(int tag, const Utils::CmdBuf &value);
+    // The additional attribute and data of a report, as the two tags given.
+    void writeAdditionalTags(const Utils::Properties &input, int attributeTag, int dataTag);
+
+    // The network tunnel through the host (orbek50_fiscal_printer_channels.cpp): made and
+    // started once, or stopped and removed.
+    void enableEthernetOverDriver(bool on);
+    bool hasTunnel() const { return m_tunnel != nullptr; }
+
+    // Marking-code validation (orbek50_fiscal_printer_marking.cpp) by the device's marking
+    // engine (owned); without one it answers "not supported".
+    void setMarkingImpl(std::unique_ptr<IMarkingImpl> engine);
+    IMarkingImpl &marking();
+    // Error 422 without a code under validation.
+    void requireCurrentMarkingCode();
+    void changeMarkingTable(const std::function<void(MarkingTable &)> &change);
+
+    // The key update run by the driver (orbek50_fiscal_printer_key_exchange.cpp): the key
+    // server is reached through the exchange set for the device (without one: error 11).
+    struct KeyServerReply {
+        int error = 0;
+        std::wstring text;
+        Utils::CmdBuf response;
+    };
+    using KeyServerExchange = std::function<KeyServerReply(const std::wstring &host, unsigned short port,
+                                                           const std::wstring &storage, const Utils::CmdBuf &request)>;
+    void setKeyServerExchange(KeyServerExchange exchange);
+    std::pair<std::wstring, unsigned short> keyServerAddress(bool useStorageAddress);
+    void updateFnmKeysByDriver(bool useStorageAddress, std::wstring *errorText);
+
     int requestedModel() const { return m_requestedModel; }
     int identifiedModel() const { return m_identifiedModel; }
     bool threadStatusSupported() const { return m_threadStatusSupported; }
@@ -462,6 +578,13 @@ private:
     void setAdditionalLines(const Utils::Properties &input, std::list<std::wstring> &lines, const char *cacheKey);
     void writeTagGuarded(int tag, const Utils::CmdBuf &value, bool printable, Utils::Properties &output);
     std::wstring cacheFileName() const;
+    void printUpdateSlip(const std::vector<std::pair<std::wstring, bool>> &lines);
+    // One attempt to read the firmware version after an update; true when the wait ends.
+    bool readVersionAfterUpdate(std::wstring &version);
+    IUpdaterWorker *updaterWorker = nullptr;
+    std::unique_ptr<EthernetOverDriver> m_tunnel;
+    std::unique_ptr<IMarkingImpl> markingImpl;
+    KeyServerExchange keyServerExchange;
 
     Orbek50Timings m_timings;
     std::unique_ptr<Orbek50LowTransport> m_low;

@@ -97,6 +97,7 @@ void Orbek50FiscalPrinter::writeFNTags(const Utils::Properties &input, Utils::Pr
         if (tag < 0 || tag >= 65536 || tag == 1209)
             continue;
         const Utils::CmdBuf value = property->asArrayWithEncoding(getAttributesEncoding());
+        checkCodingFNTags(tag, value);
         try {
             writeTagValue(tag, value, property->isPrintable());
         } catch (const Utils::Exception &error) {

@@ -11,6 +11,7 @@
 #include "transports/orbek50_low_transport.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
+#include "utils/property.h"
 #include "utils/time_utils.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {

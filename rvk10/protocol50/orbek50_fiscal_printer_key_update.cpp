@@ -53,7 +53,17 @@ void Orbek50FiscalPrinter::updateFnmKeys(const Utils::Properties &input, Utils::
 {
     const Utils::Property *print = optionalInput(input, LIBRVK_PARAM_PRINT_UPDATE_FNM_KEYS_REPORT);
     const Utils::Property *timeout = optionalInput(input, LIBRVK_PARAM_TIMEOUT);
-    const int code = runDeviceKeyUpdate(print && print->asBool(), timeout ? static_cast<int>(timeout->asInteger()) : 60000);
+    int code = 0;
+    try {
+        code = runDeviceKeyUpdate(print && print->asBool(), timeout ? static_cast<int>(timeout->asInteger()) : 60000);
+    } catch (const Utils::Exception &error) {
+        if (error.code() != LIBRVK_ERROR_NOT_SUPPORTED)
+            throw;
+        // The register cannot renew the keys itself: the driver does, at the system settings'
+        // key server.
+        updateFnmKeysByDriver(false, nullptr);
+        return;
+    }
     try {
         convertAndThrowError_50(code);
     } catch (const Utils::Exception &error) {

@@ -8,9 +8,6 @@ namespace Rvk10::FiscalPrinter::Orbek {
 
 namespace {
 
-// The journal image of one document stays far below this; a register whose pieces do not end
-// is refused instead of read for ever.
-constexpr std::size_t JOURNAL_IMAGE_LIMIT = 1024 * 1024;
 // Where the fiscal storage status keeps the last document number (32-bit, little-endian).
 constexpr std::size_t LAST_DOCUMENT_OFFSET = 26;
 
@@ -33,26 +30,7 @@ void Orbek50FiscalPrinter::getLastDocumentJournal(const Utils::Properties &, Uti
     if (lastDocument == 0)
         return;
 
-    Utils::CmdBuf journal;
-    queryFiscal('R', '1');
-    try {
-        for (;;) {
-            const Fields piece = queryFiscal('R', '2');
-            if (piece.empty() || piece.front().empty())
-                break;
-            journal.append(piece.front());
-            if (journal.size() > JOURNAL_IMAGE_LIMIT)
-                throw Utils::Exception(LIBRVK_ERROR_INCORRECT_DATA, std::wstring());
-        }
-    } catch (const Utils::Exception &) {
-        try {
-            queryFiscal('R', '3');
-        } catch (const Utils::Exception &) {
-            // The reading's own error is the one to report.
-        }
-        throw;
-    }
-    queryFiscal('R', '3');
+    const Utils::CmdBuf journal = readLastJournalDocument();
     services().lastDocumentJournal(journal, output);
 }
 

@@ -7,8 +7,9 @@
 using namespace Rvk10;
 
 EmulatorDevice::EmulatorDevice(Link link, const std::vector<std::string> &emulatorArguments,
-                               const FiscalPrinter::Orbek::Orbek50Timings &timings)
-    : m_link(link), m_arguments(emulatorArguments)
+                               const FiscalPrinter::Orbek::Orbek50Timings &timings,
+                               std::function<void(FiscalPrinter::Settings &)> adjustSettings)
+    : m_link(link), m_arguments(emulatorArguments), m_adjustSettings(std::move(adjustSettings))
 {
     FiscalPrinter::Orbek::Orbek50FiscalPrinter::setLinkTimings(timings);
     if (m_link == Serial)
@@ -34,6 +35,8 @@ void EmulatorDevice::open()
 {
     const std::string json = m_link == Tcp ? m_emulator->tcpSettings(69) : m_emulator->serialSettings(69);
     m_settings.parse(Utils::Encodings::to_wchar(json, Utils::Encodings::UTF8));
+    if (m_adjustSettings)
+        m_adjustSettings(m_settings);
     m_device = std::make_unique<FiscalPrinter::Orbek::Orbek50FiscalPrinter>(nullptr, m_settings,
                                                                              FiscalPrinter::Orbek::MarkingTable());
     Ports::AbstractPort *port = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <string>
 
@@ -38,7 +40,8 @@ public:
     enum Link { Tcp, Serial };
 
     explicit EmulatorDevice(Link link = Tcp, const std::vector<std::string> &emulatorArguments = {},
-                            const Rvk10::FiscalPrinter::Orbek::Orbek50Timings &timings = testTimings());
+                            const Rvk10::FiscalPrinter::Orbek::Orbek50Timings &timings = testTimings(),
+                            std::function<void(Rvk10::FiscalPrinter::Settings &)> adjustSettings = {});
     ~EmulatorDevice();
 
     EmulatorProcess &emulator() { return *m_emulator; }
@@ -52,6 +55,8 @@ private:
 
     Link m_link;
     std::vector<std::string> m_arguments;
+    // Changes to the driver settings the device is made with (tests of settings-driven paths).
+    std::function<void(Rvk10::FiscalPrinter::Settings &)> m_adjustSettings;
     std::unique_ptr<EmulatorProcess> m_emulator;
     Rvk10::FiscalPrinter::Settings m_settings;
     std::unique_ptr<Rvk10::FiscalPrinter::Orbek::Orbek50FiscalPrinter> m_device;

@@ -146,6 +146,8 @@ TEST(Orbek25FnOperationsOnEmulator, ARefusedTagIsNamedInTheOutput)
     Params params;
     params.text(1021, L"CASHIER");
     Outputs output;
+    // The register refuses the tag write (it takes them since it knows E8h).
+    ASSERT_EQ("OK", on.emulator->control("error-2x E8 6C"));
     EXPECT_EQ(LIBRVK_ERROR_NOT_SUPPORTED, errorOf([&] { on.device->writeFNAttributes(params.list, output, {}); }));
     ASSERT_TRUE(output.getLast(LIBRVK_PARAM_ERROR_TAG_NUMBER));
     EXPECT_EQ(1021u, output.getLast(LIBRVK_PARAM_ERROR_TAG_NUMBER)->asInteger());

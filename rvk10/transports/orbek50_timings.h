@@ -44,6 +44,16 @@ struct Orbek50Timings {
     // executing" reports, unsolicited frames, repeated acknowledgements and every recovery
     // step together cannot keep a query longer.
     int exchangeGraceMs = 180000;
+    // Firmware: the pause after an image of an archive is flashed and between the attempts to
+    // reach the restarted register; the online update's pause after flashing, its whole wait
+    // for the register and the pause between its attempts.
+    int firmwareRestartMs = 5000;
+    int firmwareRetryMs = 2000;
+    int updateRestartMs = 3000;
+    int updateReconnectMs = 300000;
+    int updateRetryMs = 1000;
+    // The driver's own key update with the key server: its whole time.
+    int keyServerUpdateMs = 120000;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "transports/protocol_models.h"
 
+#include "protocol50/orbek50_settings_catalogue.h"
+
 #include <map>
 #include <mutex>
 
@@ -29,6 +31,9 @@ FiscalPrinterDescription ProtocolModels::describe(int model)
             table.rows[rows[i].model].model = rows[i].model;
     FiscalPrinterDescription &row = table.rows[model];
     row.model = model;
+    // The protocol 5.0 pair comes from the device's settings catalogue.
+    row.params50 = Orbek50SettingsCatalogue::parameters(model);
+    row.settingsDescription50 = Orbek50SettingsCatalogue::description(model);
     return row;
 }
 

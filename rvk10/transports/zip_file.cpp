@@ -80,7 +80,7 @@ bool ZipFile::readHeader(Header &header)
     header.method = readUint16();
     readUint16();  // time
     readUint16();  // date
-    readUint32();  // CRC-32, not checked
+    header.info.crc32 = readUint32();
     header.info.compressedSize = readUint32();
     header.info.uncompressedSize = readUint32();
     const int nameLength = readUint16();

@@ -15,6 +15,8 @@ public:
         std::string name;
         std::uint32_t compressedSize = 0;
         std::uint32_t uncompressedSize = 0;
+        // The CRC-32 of the uncompressed data, as the local header gives it.
+        std::uint32_t crc32 = 0;
         int offset = 0;
     };
 

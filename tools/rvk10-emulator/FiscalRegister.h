@@ -14,10 +14,12 @@
 #include "FiscalAnswer.h"
 #include "FiscalDocument.h"
 #include "FiscalStorage.h"
+#include "Firmware.h"
 #include "KeyUpdate.h"
 #include "MarkingChecks.h"
 #include "PictureMemory.h"
 #include "Printer.h"
+#include "StorageDownloads.h"
 #include "StorageQueries.h"
 #include "Templates.h"
 #include "UniversalCounters.h"
@@ -42,6 +44,8 @@ public:
     // not one of them. "clear" switches the register's faults off and is left
     // to the caller as well.
     std::optional<std::string> control(const std::vector<std::string>& words);
+    // The register restarted (a command, or the control port's reboot).
+    void restarted();
 
 private:
     struct Faults {
@@ -134,6 +138,8 @@ private:
     PictureMemory pictures{Printer::LINE_WIDTH};
     KeyUpdate keys{std::time(nullptr) - 24 * 3600};
     StorageQueries queries{std::time(nullptr) - 3600};
+    StorageDownloads downloads;
+    Firmware firmware;
     MarkingChecks marking;
     Templates templates;
     UniversalCounters counters;

@@ -107,6 +107,8 @@ private:
     FiscalRegister state;
     Register2x older;  // the register behind the protocol 2.x link
     bool restartAfterAnswer = false;  // the command answered restarts the register
+    int restartDownMs = 0;            // after a restart the register takes no frames for this long ...
+    Clock::time_point downUntil{};    // ... until then
     // The answer to a command of a channel (the command runs) is dropped, or sent late.
     struct AimedFault {
         uint8_t channel = 0;

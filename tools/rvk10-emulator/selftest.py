@@ -28,6 +28,7 @@ import termios
 import time
 import tty
 import unittest
+import zlib
 
 from selftest2x import Host2x, bcd, crc8, from_bcd, frame as frame2x
 
@@ -1147,6 +1148,190 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual(fn(0x38, bytes([0, 1]))[0], 0x3432)
         self.assertTrue(emu("storage what").startswith("ERR"))
 
+    def test_counters_and_documents_read_in_pieces(self):
+        emu, fiscal = self.register()
+        fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
+        fiscal.open_shift()                                                  # document 43
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "100", "1", "100", "1")
+        fiscal.ok("bD", "1", "100")
+        fiscal.ok("b2", "0")                                                 # document 44, a sale
+        fiscal.ok("b1", "2", "0", "1")
+        fiscal.item("A", "30", "1", "30", "6")
+        fiscal.ok("bD", "1", "30")
+        fiscal.ok("b2", "0")                                                 # document 45, a return
+        sums = fn(0x36, b"\x00")[1][0]
+        self.assertEqual(len(sums), 354)
+        self.assertEqual(struct.unpack("<HI", sums[:6]), (1, 2))            # shift 1, two receipts
+        block = lambda i: sums[6 + 76 * i:82 + 76 * i]
+        money6 = lambda b: int.from_bytes(b, "little")
+        self.assertEqual((struct.unpack("<I", block(0)[:4])[0], money6(block(0)[4:10]), money6(block(0)[16:22]),
+                          money6(block(0)[40:46])), (1, 10000, 10000, 1667))
+        self.assertEqual((struct.unpack("<I", block(1)[:4])[0], money6(block(1)[4:10])), (1, 3000))
+        self.assertEqual(sums[310:], bytes(44))                               # no corrections
+        counts = fn(0x37, b"\x01")[1][0]
+        self.assertEqual(counts, struct.pack("<HIIIIIIIIII", 1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0))
+        self.assertEqual(fn(0x39)[1][0], bytes(44))                          # everything sent
+        emu("storage unsent 2")
+        self.assertEqual(fn(0x39)[1][0][:18], struct.pack("<IIQ", 2, 1, 10000)[:14] + struct.pack("<I", 1))
+        for command, argument in [(0x36, b"\x02"), (0x37, b""), (0x39, b"\x00"), (0x45, b"\x01"), (0x46, b"\x00")]:
+            with self.subTest(command=hex(command), argument=argument.hex()):
+                self.assertEqual(fn(command, argument)[0], 0x4232)
+
+        def read_document(number):
+            code, head = fn(0x45, struct.pack("<I", number))
+            if code != OK:
+                return code, None, None
+            data = b""
+            for _ in range(100):
+                code, piece = fn(0x46)
+                if code != OK:
+                    break
+                data += piece[0]
+            self.assertEqual(code, 0x3438)
+            kind, size = struct.unpack("<HH", head[0])
+            return kind, size, data
+
+        def tags(data):
+            out, at = {}, 0
+            while at < len(data):
+                tag, length = struct.unpack("<HH", data[at:at + 4])
+                out.setdefault(tag, []).append(data[at + 4:at + 4 + length])
+                at += 4 + length
+            return out
+        fiscal.ok("b1", "1", "0", "1")                                       # a long receipt: several pieces
+        for i in range(12):
+            fiscal.item("Dish %d" % i, "1", "1", "1", "6")
+        fiscal.ok("bD", "0", "12")
+        fiscal.ok("b2", "0")                                                 # document 46
+        kind, size, data = read_document(46)
+        self.assertEqual((kind, size, len(data)), (3, len(data), size))
+        self.assertGreater(size, 240)
+        receipt = tags(data)
+        self.assertEqual((receipt[1040], receipt[1054], receipt[1020], len(receipt[1059])),
+                         ([struct.pack("<I", 46)], [b"\x01"], [struct.pack("<H", 1200)], 12))
+        self.assertEqual(tags(receipt[1059][0])[1030], [b"Dish 0"])
+        self.assertEqual(tags(read_document(43)[2])[1038], [struct.pack("<I", 1)])     # the shift opening
+        self.assertEqual(read_document(1)[0], 1)                             # the registration report
+        self.assertEqual(read_document(7)[0], 0x3438)                        # not kept
+        self.assertEqual(fn(0x46)[0], 0x3438)                                # nothing announced
+        self.assertEqual(emu("storage short-document 1"), "OK")              # a read cut short, then whole
+        kind, size, data = read_document(46)
+        self.assertLess(len(data), size)
+        self.assertEqual(len(read_document(46)[2]), size)
+        emu("storage short-document 1")
+        self.assertEqual(emu("clear"), "OK")
+        self.assertEqual(len(read_document(46)[2]), size)
+        # the registration's parameters one at a time
+        self.assertEqual(fn(0x44, b"\x01\xFF\xFF")[0], OK)
+        parameters = []
+        for _ in range(100):
+            code, answer = fn(0x47)
+            if code != OK:
+                break
+            parameters.append(answer[0])
+        self.assertEqual(code, 0x3438)
+        registration = tags(b"".join(parameters))
+        self.assertEqual((registration[1037], registration[1209]), ([b"0000000001012345"], [b"\x04"]))
+        self.assertEqual(fn(0x47)[0], 0x3438)
+        self.assertEqual(fn(0x44, b"\x02\xFF\xFF")[0], 0x3438)            # another registration
+        self.assertEqual(fn(0x47)[0], 0x3438)
+        emu("fn-error 3499")
+        self.assertEqual(fn(0x45, struct.pack("<I", 46))[0], 0x3499)
+        self.assertTrue(emu("storage short-document x").startswith("ERR"))
+
+    def test_firmware_flashed_through_the_system_channel_and_the_boot_loader(self):
+        emu, fiscal = self.register()
+        host = fiscal.host
+        system = lambda command, *values: fiscal(command, *values, channel=SYSTEM)
+        image = lambda size: struct.pack("<II", 0xF82C91F2, size) + bytes(i * 5 % 256 for i in range(size - 8))
+        crc = lambda data: "%08x" % (zlib.crc32(data) & 0xFFFFFFFF)
+
+        def send_image(data, blocks=None):
+            self.assertEqual(system(b"+@")[0], OK)
+            codes = [system(b"+A", str(at), data[at:at + 256])[0] for at in range(0, len(data), 256)][:blocks]
+            return codes, system(b"+E")[0]
+
+        def restart():
+            host.send(SYSTEM, b"+!", app_flags=0x41)                       # no answer wanted; numbering restarts
+            host.frame_id = 31
+
+        def read_back(size):
+            return b"".join(system(b'"4', str(at), "256")[1][0] for at in range(0, size, 256))
+
+        self.assertEqual(control_json(emu, "firmware"), {"path": "system", "blocks": 0, "bytes": 0, "crc32": "00000000",
+                                                         "ended": False, "restarts": 0, "kind": 0})
+        installed = read_back(1024)
+        self.assertEqual((installed[:4], struct.unpack("<I", installed[4:8])[0], len(installed)),
+                         (struct.pack("<I", 0xF82C91F2), 608, 608))     # the image the register runs
+        self.assertEqual(send_image(image(1000)), ([OK] * 4, OK))
+        self.assertEqual(control_json(emu, "firmware"), {"path": "system", "blocks": 4, "bytes": 1000, "crc32": crc(image(1000)),
+                                                         "ended": True, "restarts": 0, "kind": 0})
+        self.assertEqual(read_back(1024), installed)                        # installed at the restart only
+        restart()
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-69")                  # the versions stay
+        self.assertEqual(read_back(1024), image(1000))
+        self.assertEqual(control_json(emu, "firmware")["restarts"], 1)
+        # an image cut short fails its check; a refused block ends the transfer
+        self.assertEqual(send_image(image(1000)[:600]), ([OK] * 3, 0x6242))
+        self.assertFalse(control_json(emu, "firmware")["ended"])
+        self.assertEqual(emu("firmware refuse 2 6241"), "OK")
+        self.assertEqual(send_image(image(1000)), ([OK, OK, 0x6241, 0x6131], 0x6131))
+        self.assertEqual(emu("clear"), "OK")
+        self.assertEqual(emu("firmware reset"), "OK")
+        self.assertEqual(control_json(emu, "firmware")["bytes"], 0)
+        cases = [  # command, fields, result
+            (b"+A", ("0", b"x"), 0x6131),                                   # no transfer begun
+            (b"+E", (), 0x6131),
+            (b"+I", ("0", b"d" * 10), OK),                                  # data kind 1
+            (b"+I", ("100", b"d"), 0x4232),                                 # not the next block
+            (b"+H", ("0", b"s" * 256, "300"), OK),                          # the scripts' blocks
+            (b"+H", ("256", b"s" * 44, "300"), OK),
+            (b"+A", ("0", b"x" * 257), 0x4232),                             # over 256 bytes
+        ]
+        for command, values, result in cases:
+            with self.subTest(command=command, values=values[:1]):
+                self.assertEqual(system(command, *values)[0], result)
+        self.assertEqual(control_json(emu, "firmware"), {"path": "system", "blocks": 2, "bytes": 300, "crc32": crc(b"s" * 300),
+                                                         "ended": True, "restarts": 1, "kind": 2})
+        # the boot loader: its block, blocks by address up to the flash area's end, its restart
+        self.assertEqual(emu("boot area 0x08020000 1000"), "OK")
+        self.assertEqual(emu("boot project 16"), "OK")
+        self.assertEqual(emu("firmware next-version VL-EMU-71"), "OK")
+        self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x30\x30")
+        info = host.query(BOOT, b"\xE4\x33")["payload"][3:]
+        self.assertEqual((len(info), struct.unpack("<I", info[:4])[0], struct.unpack("<I", info[12:16])[0],
+                          struct.unpack("<I", info[20:24])[0], struct.unpack("<III", info[100:112])),
+                         (112, 0x12345678, 16, 69, (1, 0x08020000, 1000)))
+        data = image(1200)
+        for address in range(0x08020000, 0x08020000 + 1000, 256):
+            block = struct.pack("<I", address) + data[address - 0x08020000:address - 0x08020000 + 256]
+            self.assertEqual(host.query(BOOT, b"\xE7\x33" + block)["payload"][1:3], b"\x30\x30")
+        for bad in (struct.pack("<I", 0x08020000 + 1024) + b"x", struct.pack("<I", 0x08020000) + bytes(257)):
+            self.assertEqual(host.query(BOOT, b"\xE7\x33" + bad)["payload"][1:3], b"\x32\x42")
+        self.assertEqual(control_json(emu, "firmware"), {"path": "boot", "blocks": 4, "bytes": 1024, "crc32": crc(data[:1024]),
+                                                         "ended": False, "restarts": 1, "kind": 0})
+        host.send(BOOT, b"\xEE\x31", app_flags=0x41)
+        host.frame_id = 31
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-71")                  # a flash with a version of its own
+        self.assertEqual(read_back(1024), data[:1024])
+        self.assertEqual(control_json(emu, "firmware")["ended"], True)
+        self.assertEqual(emu("boot off"), "OK")
+        self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x33\x42")   # no boot loader
+        # a register that takes no frames for a while after its restart (late to come back)
+        self.assertEqual(emu("firmware silent 600"), "OK")
+        restart()
+        host.send(FISCAL, b"01")
+        with self.assertRaises(TimeoutError):
+            host.reader.next(timeout=0.1)
+        self.assertEqual(emu("clear"), "OK")
+        host.frame_id = 31
+        self.assertEqual(fiscal("01")[0], OK)
+        self.assertEqual(control_json(emu, "firmware")["restarts"], 3)
+        for bad in ("boot maybe", "boot area 1 0", "boot model x", "firmware refuse x 6241", "firmware refuse 1 0",
+                    "firmware next-version a;b", "firmware silent x", "restart-down -1"):
+            self.assertTrue(emu(bad).startswith("ERR"), bad)
+
     def test_registration_reports_change_the_registration(self):
         emu, fiscal = self.register()
         fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
@@ -1676,6 +1861,198 @@ class OlderProtocolTest(unittest.TestCase):
         for _ in range(65536 // 255):  # 257 lines: one byte left
             host.add(b"\x8B" + bytes(255), flags=0x00)
         self.assertEqual(host.query(b"\x8B" + bytes(255))[:2], b"\x55\x6E")  # the memory is full
+
+    def test_printed_lines_read_back_as_the_last_document(self):
+        emu, host = self.register2x()
+        host.set_mode(2)
+        self.assertEqual(host.query(b"\xC3\x03\x00\x00"), b"\x55\xAA")          # nothing printed yet
+        host.add(b"\x4C" + b"Hello", flags=0x00)                                    # no result asked for
+        host.add(b"\x87\x00\x01\x02\x01\x03\x05\x01\x01\x00\x00\x00" + b"Big", flags=0x00)
+        host.add(b"\x4C" + b"\x09W\x09i\x09d\x09e", flags=0x00)                   # double width
+        self.assertEqual(host.query(b"\xC3\x03\x00\x00"), b"\x55\xAA")          # the document goes on
+        host.ok(b"\x73")
+        lines = [host.ok(b"\xC3\x03\x00\x00")] + [host.ok(b"\xC3\x02\x00\x00") for _ in range(2)]
+        self.assertEqual(lines, [bytes(11) + b"Hello", bytes([0, 0, 2, 1, 3, 5, 0, 0, 0, 0, 0]) + b"Big",
+                                 bytes([0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0]) + b"Wide"])
+        self.assertEqual(host.query(b"\xC3\x02\x00\x00"), b"\x55\x6B")           # past the last line
+        self.assertEqual(host.ok(b"\xC3\x03\x00\x00"), lines[0])                 # read again from the first
+        host.set_mode(1)
+        self.assertEqual(host.query(b"\xC3\x03\x00\x00"), b"\x55\x66")          # only in mode 2
+        self.assertEqual(host.query(b"\x73"), b"\x55\x66")
+        # a receipt prints its text lines and the register's own
+        host.ok(b"\x9A\x00")
+        host.wait_report(0x71)
+        host.ok(b"\x92\x00\x01")
+        host.add(b"\x4C" + b"Table 5", flags=0x00)
+        host.ok(self.position_eb(500, 2000, 1000))
+        host.ok(b"\x4A\x00\x01" + bytes(5))
+        host.set_mode(2)
+        self.assertEqual(host.ok(b"\xC3\x03\x00\x00")[11:], b"Table 5")
+        self.assertEqual(host.ok(b"\xC3\x02\x00\x00")[11:], b"Tea 2 X 5.00 = 10.00")
+        self.assertEqual(control_json(emu, "print-2x")["last"][2]["text"], "TOTAL 10.00")
+
+    def test_tags_written_in_blocks_reports_and_tlv_data(self):
+        emu, host = self.register2x()
+
+        def write_tag(tag, value, flags=1):
+            record = struct.pack("<HH", tag, len(value)) + value
+            blocks = [record[i:i + 100] for i in range(0, len(record), 100)]
+            return [host.query(bytes([0xE8, flags, len(blocks), i]) + b)[:2] for i, b in enumerate(blocks)]
+
+        def read_stream(open_command, next_command):
+            head = host.query(open_command)
+            data = b""
+            for _ in range(100):
+                answer = host.query(next_command)
+                if answer[:2] != b"\x55\x00":
+                    break
+                data += answer[2:]
+            self.assertEqual(answer, b"\x55\xDA")
+            return head, data
+
+        def tags(data):
+            out, at = {}, 0
+            while at < len(data):
+                tag, length = struct.unpack("<HH", data[at:at + 4])
+                out[tag] = data[at + 4:at + 4 + length]
+                at += 4 + length
+            return out
+        self.assertEqual(write_tag(1048, b"N" * 96), [b"\x55\x00"])               # 100 bytes: one block
+        self.assertEqual(write_tag(1009, b"A" * 97), [b"\x55\x00"] * 2)           # 101 bytes: two
+        self.assertEqual(write_tag(1008, b"user", flags=3), [b"\x55\x00"])
+        self.assertEqual(host.query(b"\xE8\x01\x02\x01" + b"x"), b"\x55\x46")  # a second block without a first
+        self.assertEqual(emu("tag-error-2x 1207 93"), "OK")
+        self.assertEqual(write_tag(1207, b"\x01"), [b"\x55\x93"])
+        self.assertEqual(write_tag(1207, b"\x01"), [b"\x55\x00"])                 # once only
+        state = control_json(emu, "storage-2x")
+        self.assertEqual((sorted(state["written"]), list(state["user"]), state["written"]["1009"]["flags"]),
+                         (["1009", "1048", "1207"], ["1008"], 1))
+        # the registration report takes the tags over; it prints in mode 6
+        host.set_mode(1)
+        self.assertEqual(host.query(b"\xA6"), b"\x55\x66")
+        host.set_mode(6)
+        host.ok(b"\xA6")
+        self.assertEqual(host.wait_report(0x26), (0x06, 2))
+        self.assertEqual(host.register(55)[:3], b"\x00\xA6\x55")
+        head, data = read_stream(b"\xA4\x44\x02\xFF\xFF", b"\xA4\x47")
+        registration = tags(data)
+        self.assertEqual((head, registration[1048], registration[1037]), (b"\x55\x00", b"N" * 96, b"0000000001012345"))
+        self.assertEqual(host.query(b"\xA4\x44\x01\xFF\xFF"), b"\x55\xDA")      # the registration before it
+        self.assertEqual(host.ok(b"\xA4\x44\x00\x02" + struct.pack("<H", 1037)),
+                         b"\x01" + struct.pack("<HH", 1037, 16) + b"0000000001012345")
+        self.assertEqual(host.ok(b"\xA4\x44\x01\x02" + struct.pack("<H", 1009))[:1], b"\x02")
+        self.assertEqual(host.query(b"\xA4\x44\x00\x02" + struct.pack("<H", 1111)), b"\x55\xDA")
+        # a document's TLV data in blocks
+        head, data = read_stream(b"\xA4\x45" + struct.pack("<I", 1), b"\xA4\x46")
+        document = tags(data)
+        self.assertEqual((head[:4], struct.unpack("<H", head[4:6])[0]), (b"\x55\x00\x01\x00", len(data)))
+        self.assertEqual((document[1040], document[1009]), (struct.pack("<I", 1), b"A" * 97))
+        self.assertEqual(host.query(b"\xA4\x45" + struct.pack("<I", 9)), b"\x55\xDA")
+        self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xDA")
+        self.assertEqual(emu("error-2x A446 F3"), "OK")                               # one sub-command refused
+        host.query(b"\xA4\x45" + struct.pack("<I", 1))
+        self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xF3")
+        self.assertEqual(host.query(b"\xA4\x46")[:2], b"\x55\x00")
+        # archive closing, then a restart asked by the user
+        host.ok(b"\xA7")
+        self.assertEqual(host.wait_report(0x26), (0x06, 2))
+        self.assertEqual(host.ok(b"\xCE\x41"), b"")
+        state = control_json(emu, "state-2x")
+        self.assertEqual((state["mode"], state["restarts"], state["document"]), (0, 1, 2))
+        for bad in ("tag-error-2x x 93", "tag-error-2x 1 00", "error-2x A44646 F3"):
+            self.assertTrue(emu(bad).startswith("ERR"), bad)
+
+    def test_firmware_blocks_repeats_check_and_restart(self):
+        emu, host = self.register2x()
+        image = bytes(i * 7 % 251 for i in range(600))
+        blocks = [image[i:i + 200] for i in range(0, len(image), 200)]
+        crc = lambda data: "%08x" % (zlib.crc32(data) & 0xFFFFFFFF)
+        block = lambda i: b"\xEC\x04" + struct.pack("<H", i) + blocks[i]
+        self.assertEqual(control_json(emu, "firmware"), {"blocks": 0, "bytes": 0, "crc32": "00000000", "ended": False,
+                                                         "reboots": 0})
+        self.assertEqual(host.query(b"\xEC\x04\x00\x00x"), b"\x55\x66")         # no transfer announced
+        host.ok(b"\xEC\x03" + struct.pack("<H", 3))
+        self.assertEqual(host.query(b"\xEC\x04\x00\x00" + b"\xFD" * 119), b"\x55\x46")   # 238 counted bytes
+        self.assertEqual(emu("p2x repeat-block 1"), "OK")
+        self.assertEqual(host.add(block(0), flags=0x00)[1], b"\xA1")               # blocks go without a result
+        host.ok(block(1))
+        self.assertEqual(host.query(block(2)), b"\x55\xEE")                       # block 1 again, please
+        self.assertEqual(host.register(55), bytes([0, 0, 0x04, 0x20, 0, 0, 0, 1]))
+        host.ok(block(1))
+        host.ok(block(2))
+        self.assertEqual(control_json(emu, "firmware"), {"blocks": 3, "bytes": 600, "crc32": crc(image), "ended": False,
+                                                         "reboots": 0})
+        host.ok(b"\xEC\x05")
+        self.assertTrue(control_json(emu, "firmware")["ended"])
+        host.set_mode(4)
+        host.ok(b"\x9C\x01")
+        self.assertNotEqual(host.ok(b"\x84"), image[:200])                          # installed at the restart only
+        host.ok(b"\xCE\x00")
+        self.assertEqual(host.ok(b"\xEC\x00"), b"")                                # ready again
+        host.set_mode(4)
+        host.ok(b"\x9C\x01")
+        read = b""
+        for _ in range(10):
+            answer = host.query(b"\x84")
+            if answer[:2] != b"\x55\x00":
+                break
+            read += answer[2:]
+        self.assertEqual((read, answer), (image, b"\x55\x6B"))
+        self.assertEqual(control_json(emu, "firmware")["reboots"], 1)
+        # an image that fails its check; a missing block; the configuration update mode
+        self.assertEqual(emu("p2x bad-firmware"), "OK")
+        host.ok(b"\xEC\x03" + struct.pack("<H", 1))
+        host.ok(block(0))
+        self.assertEqual(host.query(b"\xEC\x05"), b"\x55\xEE")
+        self.assertEqual(host.register(55)[2:4], b"\x04\x20")
+        host.ok(b"\xEC\x03" + struct.pack("<H", 2))
+        self.assertEqual(host.query(block(1)), b"\x55\xEE")                       # block 0 never came
+        self.assertEqual(host.register(55)[6:8], b"\x00\x00")
+        self.assertEqual(host.query(b"\xEC\x07\x06\x00\x01\x01"), b"\x55\x66")    # outside the update mode
+        host.ok(b"\xEC\x01")
+        self.assertEqual(host.query(b"\xEC\x01"), b"\x55\xEE")                  # already in it
+        self.assertEqual(host.register(55)[2:4], b"\x04\x08")
+        self.assertEqual(host.ok(b"\xEC\x07\x06\x00\x01\x01"), host.ok(b"\x46\x06\x00\x01\x01"))
+        self.assertEqual(host.register(56, 4, 10), bytes([0, 0, 0, 4, 10]))
+        host.ok(b"\xEC\x06\x38\x04\x0A" + b"\x01\x02")                        # a counter written back
+        self.assertEqual(host.register(56, 4, 10), b"\x01\x02")
+        self.assertEqual(len(host.register(58)), 15)
+        self.assertEqual(host.query(bytes([0x91, 56, 3, 1])), b"\x55\x6C")       # no such counter
+        host.ok(b"\xEC\x02")
+        self.assertEqual(host.register(36), b"\x14")
+        self.assertEqual(host.query(b"\x51\x00\x14\x01\x01\x00\x00\x00"), b"\x55\xF2")   # no templates
+        for bad in ("p2x repeat-block x", "p2x what"):
+            self.assertFalse(emu(bad).startswith("OK"), bad)
+
+    def test_barcodes_drawn_by_the_register_and_marking_codes(self):
+        emu, host = self.register2x()
+        text = bytes(range(65, 91)) * 10                                            # 260 bytes: three blocks
+        first = bytearray(115)
+        first[0:9] = bytes([0xC1, 0x80, 2, 3, 4, 0, 0x01, 0x01, 2])
+        first[15:] = text[:100]
+        host.ok(bytes(first))
+        host.ok(bytes([0xC2, 0x80]) + text[100:200])
+        host.ok(bytes([0xC2, 0x00]) + text[200:] + bytes(40))
+        self.assertEqual(host.query(bytes([0xC2, 0x00]) + bytes(100)), b"\x55\x46")    # nothing announced
+        pdf = bytearray(115)
+        pdf[0:11] = bytes([0xC1, 0x01, 1, 2, 0, 0, 0x12, 0, 3, 0, 5])
+        pdf[15:18] = b"PDF"
+        host.ok(bytes(pdf))
+        self.assertEqual(control_json(emu, "barcodes-2x"), [
+            {"type": "qr", "text": text.decode(), "alignment": 2, "scale": 3, "version": 4, "correction": 2, "columns": 0,
+             "overlay": False},
+            {"type": "pdf417", "text": "PDF", "alignment": 1, "scale": 2, "version": 0, "correction": 3, "columns": 5,
+             "overlay": False}])
+        self.assertEqual(emu("p2x no-barcodes"), "OK")
+        self.assertEqual(host.query(bytes(pdf)), b"\x55\x6C")
+        code = b"010460406000600021N4N57RSCBUZTQ"
+        cases = [(b"\xEF\x08\x01" + code, b"\x55\x00\x00\x05" + code[:14]),
+                 (b"\xEF\x08\x21" + code[:5], b"\x55\x00\x00\x05" + code[:5]),
+                 (b"\xEF\x08\x01", b"\x55\x46"),                                # no code
+                 (b"\xEF\x08\x02" + code, b"\x55\x46")]                         # no such type
+        for command, expected in cases:
+            with self.subTest(command=command[:3].hex()):
+                self.assertEqual(host.query(command), expected)
 
     def test_pty_link(self):
         emu = self.start("--protocol", "2", "--no-tcp", "--pty")

@@ -43,7 +43,7 @@ static void lifeCycle(void)
     CHECK([driver applySingleSettings] == 0);
     CHECK([driver open] == 0);
     CHECK([driver isOpened] == YES);
-    CHECK([driver beep] == -1);
+    CHECK([driver pingMarkingServer] == -1);
     CHECK([driver errorCode] == LIBRVK_ERROR_NOT_SUPPORTED);
     CHECK([[driver errorDescription] isEqualToString:@"Не поддерживается в данной версии"]);
     CHECK([[driver errorRecommendation] length] == 0);
