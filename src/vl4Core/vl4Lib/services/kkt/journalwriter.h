@@ -26,9 +26,10 @@ namespace Kkt {
 // The one writer of the task journal ("kkt_task") and of the queue of
 // fiscal tasks ("kkt_task_queue"): a thread of its own that runs the writes
 // in the order they were asked for, the waiting ones together in one
-// transaction, up to 32 of them (so a task's end never overtakes its start,
-// and a burst of tasks costs few commits while its first tasks go on at
-// once). A write that fails is retried alone, so that it fails only its own
+// transaction (so a task's end never overtakes its start, and a burst of
+// tasks costs few commits): up to 32 of them when the writer was waiting, so
+// that a burst's first tasks go on at once, and up to 512 when writes were
+// already waiting behind the last transaction. A write that fails is retried alone, so that it fails only its own
 // future; a write that succeeds is committed before its future finishes, and
 // its outbox rows are announced after the commit.
 //
