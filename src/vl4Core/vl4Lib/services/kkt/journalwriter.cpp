@@ -283,14 +283,18 @@ QSqlDatabase JournalWriter::connection()
 int JournalWriter::walHook(void* writer, sqlite3*, const char*, int pages)
 {
     if (pages >= CheckpointPages)
-        static_cast<JournalWriter*>(writer)->startCheckpoint();
+        static_cast<JournalWriter*>(writer)->startCheckpoint(pages);
     return SQLITE_OK;
 }
 
-void JournalWriter::startCheckpoint()
+void JournalWriter::startCheckpoint(int pages)
 {
-    if (m_checkpoint.isRunning())
+    // While commits go on, a checkpoint never reaches the WAL's end, and the
+    // WAL is not started over: the next one waits until a tenth of the pages
+    // came after the last one's start (or the WAL started over).
+    if (m_checkpoint.isRunning() || (pages >= m_checkpointFrom && pages - m_checkpointFrom < CheckpointPages / 10))
         return;
+    m_checkpointFrom = pages;
     m_checkpoint = QtConcurrent::run([] {
         QSqlQuery(DbConnectionManager::instance()->database()).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
     });

@@ -47,7 +47,8 @@ namespace Kkt {
 // crash or kill of the program (never a torn store), and only the last
 // commits before a power loss can be lost. The writer never checkpoints the
 // WAL itself: once the WAL holds 1000 pages, a checkpoint runs on a thread of
-// the pool, so that no write waits for one.
+// the pool, so that no write waits for one (and, while the WAL stays that
+// long, again after every further 100 pages, not after every commit).
 class JournalWriter : public QObject
 {
     Q_OBJECT
@@ -158,7 +159,7 @@ private:
     // The writer thread's connection; new statements and settings when it changed.
     QSqlDatabase connection();
     static int walHook(void* writer, sqlite3* db, const char* name, int pages);
-    void startCheckpoint();
+    void startCheckpoint(int pages);
 
     SyncModel* m_outbox;
     std::unique_ptr<QThread> m_thread;
@@ -182,6 +183,8 @@ private:
     std::unique_ptr<Batch::Kept> m_kept;
     sqlite3* m_preparedFor = nullptr;
     QFuture<void> m_checkpoint;
+    // The WAL's size in pages when the last checkpoint started (writer thread only).
+    int m_checkpointFrom = 0;
 };
 
 } // namespace Kkt
