@@ -1451,6 +1451,26 @@ and hold Backspace</translation>
       <source>Статус</source>
       <translation>Status</translation>
     </message>
+    <message>
+      <source>Отменить задание</source>
+      <translation>Cancel the task</translation>
+    </message>
+    <message>
+      <source>Задание не будет отправлено в ККТ. Причина отмены останется в журнале.</source>
+      <translation>The task will not be sent to the register. The reason for cancelling stays in the journal.</translation>
+    </message>
+    <message>
+      <source>Причина отмены</source>
+      <translation>Reason for cancelling</translation>
+    </message>
+    <message>
+      <source>Укажите причину отмены</source>
+      <translation>Give the reason for cancelling</translation>
+    </message>
+    <message>
+      <source>Назад</source>
+      <translation>Back</translation>
+    </message>
   </context>
   <context>
     <name>DeviceSearchView</name>
@@ -1587,6 +1607,94 @@ and hold Backspace</translation>
     <message>
       <source>Повторить</source>
       <translation>Repeat</translation>
+    </message>
+    <message>
+      <source>Открытие смены</source>
+      <translation>Shift opening</translation>
+    </message>
+    <message>
+      <source>Закрытие смены</source>
+      <translation>Shift closing</translation>
+    </message>
+    <message>
+      <source>Запрос состояния ККТ</source>
+      <translation>Register status request</translation>
+    </message>
+    <message>
+      <source>Установка даты и времени</source>
+      <translation>Date and time setting</translation>
+    </message>
+    <message>
+      <source>Внесение наличных</source>
+      <translation>Cash deposit</translation>
+    </message>
+    <message>
+      <source>Изъятие наличных</source>
+      <translation>Cash withdrawal</translation>
+    </message>
+    <message>
+      <source>Чек прихода</source>
+      <translation>Sale receipt</translation>
+    </message>
+    <message>
+      <source>Чек возврата прихода</source>
+      <translation>Sale return receipt</translation>
+    </message>
+    <message>
+      <source>Чек расхода</source>
+      <translation>Purchase receipt</translation>
+    </message>
+    <message>
+      <source>Чек возврата расхода</source>
+      <translation>Purchase return receipt</translation>
+    </message>
+    <message>
+      <source>Начать проверку КМ</source>
+      <translation>Start marking code check</translation>
+    </message>
+    <message>
+      <source>Получить результат проверки КМ</source>
+      <translation>Get marking code check result</translation>
+    </message>
+    <message>
+      <source>Принять реализацию КМ</source>
+      <translation>Accept marking code sale</translation>
+    </message>
+    <message>
+      <source>Отказаться от реализации КМ</source>
+      <translation>Decline marking code sale</translation>
+    </message>
+    <message>
+      <source>Очистить таблицу проверенных КМ ФН-М</source>
+      <translation>Clear checked marking codes of the FN-M</translation>
+    </message>
+    <message>
+      <source>Прервать проверку КМ</source>
+      <translation>Cancel marking code check</translation>
+    </message>
+    <message>
+      <source>Нефискальная печать</source>
+      <translation>Non-fiscal printing</translation>
+    </message>
+    <message>
+      <source>Получение информации о кассе</source>
+      <translation>Register information</translation>
+    </message>
+    <message>
+      <source>Получение информации об ОФД</source>
+      <translation>Fiscal data operator information</translation>
+    </message>
+    <message>
+      <source>Получение информации о ФН</source>
+      <translation>Fiscal storage information</translation>
+    </message>
+    <message>
+      <source>В очереди</source>
+      <translation>Queued</translation>
+    </message>
+    <message>
+      <source>Отменить</source>
+      <translation>Cancel</translation>
     </message>
     <message>
       <source>Код ошибки</source>

@@ -2,7 +2,8 @@ import QtQuick
 import vl4App
 
 // One fiscal task of the task manager: time, register, task, state and the
-// actions in five equal columns; expanded (while it is the list's current
+// actions in five equal columns (a task still waiting in the queue for its
+// register is cancelled, a task that did not succeed is repeated); expanded (while it is the list's current
 // row) the error code, the error text, the command and the register's answer.
 // The register's texts are plain text; the command and the answer are
 // coloured JSON whose own characters are escaped before they are coloured.
@@ -15,6 +16,7 @@ Item {
     required property var updatedAt
     required property string taskName
     required property bool isCompleted
+    required property bool isQueued
     required property var jsonTask
     required property var jsonAnswer
     required property var errorCode
@@ -26,30 +28,31 @@ Item {
     readonly property bool isCurrentItem: ListView.view ? ListView.view.currentIndex === index : false
 
     readonly property var taskNames: ({
-        "OpenShift": "Открытие смены",
-        "CloseShift": "Закрытие смены",
-        "getDeviceStatus": "Запрос состояния ККТ",
-        "SyncDataTime": "Установка даты и времени",
-        "CashIn": "Внесение наличных",
-        "CashOut": "Изъятие наличных",
-        "Sell": "Чек прихода",
-        "SellReturn": "Чек возврата прихода",
-        "Buy": "Чек расхода",
-        "BuyReturn": "Чек возврата расхода",
-        "BeginMarkingCodeValidation": "Начать проверку КМ",
-        "GetMarkingCodeValidationStatus": "Получить результат проверки КМ",
-        "AcceptMarkingCode": "Принять реализацию КМ",
-        "DeclineMarkingCode": "Отказаться от реализации КМ",
-        "ClearKmBuffer": "Очистить таблицу проверенных КМ ФН-М",
-        "CancelMarkingCodeValidation": "Прервать проверку КМ",
-        "Print": "Нефискальная печать",
-        "LongDeviceStatus": "Получение информации о кассе",
-        "GetFDOExchangeStatus": "Получение информации об ОФД",
-        "GetTableData": "Получение информации о ФН"
+        "OpenShift": qsTr("Открытие смены"),
+        "CloseShift": qsTr("Закрытие смены"),
+        "getDeviceStatus": qsTr("Запрос состояния ККТ"),
+        "SyncDataTime": qsTr("Установка даты и времени"),
+        "CashIn": qsTr("Внесение наличных"),
+        "CashOut": qsTr("Изъятие наличных"),
+        "Sell": qsTr("Чек прихода"),
+        "SellReturn": qsTr("Чек возврата прихода"),
+        "Buy": qsTr("Чек расхода"),
+        "BuyReturn": qsTr("Чек возврата расхода"),
+        "BeginMarkingCodeValidation": qsTr("Начать проверку КМ"),
+        "GetMarkingCodeValidationStatus": qsTr("Получить результат проверки КМ"),
+        "AcceptMarkingCode": qsTr("Принять реализацию КМ"),
+        "DeclineMarkingCode": qsTr("Отказаться от реализации КМ"),
+        "ClearKmBuffer": qsTr("Очистить таблицу проверенных КМ ФН-М"),
+        "CancelMarkingCodeValidation": qsTr("Прервать проверку КМ"),
+        "Print": qsTr("Нефискальная печать"),
+        "LongDeviceStatus": qsTr("Получение информации о кассе"),
+        "GetFDOExchangeStatus": qsTr("Получение информации об ОФД"),
+        "GetTableData": qsTr("Получение информации о ФН")
     })
 
     signal clicked()
     signal repeatClicked(string uuid)
+    signal cancelClicked(string uuid)
 
     function taskText(name) {
         return taskNames.hasOwnProperty(name) ? taskNames[name] : name
@@ -128,8 +131,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     size: "m"
                     maxWidth: parent.width
-                    type: root.isCompleted ? "secondary" : "attention"
-                    text: root.isCompleted ? qsTr("Выполнена") : qsTr("Не выполнена")
+                    type: root.isCompleted ? "secondary" : (root.isQueued ? "system" : "attention")
+                    text: root.isCompleted ? qsTr("Выполнена") : (root.isQueued ? qsTr("В очереди") : qsTr("Не выполнена"))
                 }
             }
             Item {
@@ -141,10 +144,19 @@ Item {
                     objectName: "repeatButton"
                     anchors.verticalCenter: parent.verticalCenter
                     size: "xs"
-                    visible: !root.isCompleted
+                    visible: !root.isCompleted && !root.isQueued
                     width: Math.min(contentWidth, parent.width - _arrowSlot.width)
                     text: qsTr("Повторить")
                     onClicked: root.repeatClicked(root.uuid)
+                }
+                TextButton {
+                    objectName: "cancelButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: "xs"
+                    visible: root.isQueued
+                    width: Math.min(contentWidth, parent.width - _arrowSlot.width)
+                    text: qsTr("Отменить")
+                    onClicked: root.cancelClicked(root.uuid)
                 }
                 Item {
                     id: _arrowSlot
@@ -177,7 +189,7 @@ Item {
             Repeater {
                 model: [
                     { "name": "errorCodeLine", "key": qsTr("Код ошибки"), "value": String(root.code),
-                      "rich": false, "shown": root.code !== 0 },
+                      "rich": false, "shown": root.code !== 0 && !root.isQueued },
                     { "name": "errorLine", "key": qsTr("Ошибка"), "value": root.errorText,
                       "rich": false, "shown": root.errorText.length > 4 },
                     { "name": "commandLine", "key": qsTr("Команда"),

@@ -234,6 +234,14 @@ IPage {
                         root.kktService.kktTaskModel.update()
                 })
             }
+            onCancelTaskClicked: function (uuid, reason) {
+                if (!root.kktService)
+                    return
+                root.kktService.cancelQueuedTask(uuid, reason, function (err, why) {
+                    if (err)
+                        root.showError(root.textOf(err), root.textOf(why))
+                })
+            }
             onOpenShiftClicked: function (uuid) { root.runPageAction("openKKtShift", uuid, true) }
             onCloseShiftClicked: function (uuid) { root.runPageAction("closeKktShift", uuid, true) }
             onXReportClicked: function (uuid) { root.runPageAction("xReport", uuid, true) }

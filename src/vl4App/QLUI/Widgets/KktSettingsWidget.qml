@@ -29,6 +29,7 @@ Item {
     signal taskManagerClicked()
     signal backSettingsClicked()
     signal repeatTaskClicked(string uuid)
+    signal cancelTaskClicked(string uuid, string reason)
     signal openShiftClicked(string uuid)
     signal closeShiftClicked(string uuid)
     signal ofdDiagnosticsClicked(string uuid, var next)
@@ -143,6 +144,7 @@ Item {
 
         onBackClicked: _stack.pop(null)
         onRepeatTaskClicked: function (uuid) { root.repeatTaskClicked(uuid) }
+        onCancelTaskClicked: function (uuid, reason) { root.cancelTaskClicked(uuid, reason) }
     }
 
     StatusDialog {

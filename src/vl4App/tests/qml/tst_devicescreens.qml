@@ -62,7 +62,7 @@ TestCase {
     TestListModel { id: kktModel; roles: testCase.kktRoles }
     TestListModel {
         id: tasksModel
-        roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "errorCode",
+        roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "isQueued", "errorCode",
                 "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt"]
     }
     TestListModel { id: printerModel; roles: ["uuid", "name", "type", "jsonData", "actions", "info"] }
@@ -330,7 +330,7 @@ TestCase {
 
     function taskRow(values) {
         const row = { "uuid": "t-1", "kktUuid": "kkt-1", "kktName": "Касса 1", "taskName": "OpenShift",
-                      "jsonTask": "{\"type\":\"openShift\"}", "jsonAnswer": "{}", "isCompleted": false,
+                      "jsonTask": "{\"type\":\"openShift\"}", "jsonAnswer": "{}", "isCompleted": false, "isQueued": false,
                       "errorCode": 0, "errorMessage": "", "completedAt": 0, "createdBy": 1,
                       "createdAt": 1700000000, "updatedAt": 1700000000 }
         for (const key in values)
@@ -350,7 +350,10 @@ TestCase {
               lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
             { tag: "short error text", values: { errorCode: 3, errorMessage: "Нет" },
               status: "Не выполнена", repeat: true,
-              lines: { errorCodeLine: true, errorLine: false, commandLine: true, answerLine: false } }
+              lines: { errorCodeLine: true, errorLine: false, commandLine: true, answerLine: false } },
+            { tag: "queued", values: { isQueued: true, errorCode: -14, jsonAnswer: "" },
+              status: "В очереди", repeat: false, cancel: true,
+              lines: { errorCodeLine: false, errorLine: false, commandLine: true, answerLine: false } }
         ]
     }
 
@@ -362,6 +365,7 @@ TestCase {
         compare(row.height, DpiSettings.scaling(64))
         compare(findChild(findChild(row, "taskStatus"), "badgeText").text, data.status)
         compare(findChild(row, "repeatButton").visible, data.repeat)
+        compare(findChild(row, "cancelButton").visible, data.cancel === true)
         compare(findChild(row, "taskName").text, data.values.taskName === undefined ? "Открытие смены"
                                                                                    : data.values.taskName)
         mouseClick(findChild(row, "expandButton"))
@@ -388,6 +392,42 @@ TestCase {
         mouseClick(findChild(second, "repeatButton"))
         compare(repeats.count, 1)
         compare(repeats.signalArguments[0][0], "b")
+    }
+
+    // A queued task is cancelled only with a reason: an empty one is refused
+    // in the dialog, which stays open; the reason given reaches the host.
+    function test_queuedTaskIsCancelledWithAReason() {
+        tasksModel.reset([taskRow({ uuid: "done", isCompleted: true }),
+                          taskRow({ uuid: "q-1", taskName: "CashIn", isQueued: true, errorCode: -14 })])
+        const page = createTemporaryObject(taskManagerComponent, testCase, { width: 900 })
+        const queued = findChild(page, "taskRow_1")
+        verify(!findChild(findChild(page, "taskRow_0"), "cancelButton").visible)
+        const cancels = createTemporaryObject(spyComponent, testCase, { target: page, signalName: "cancelTaskClicked" })
+        mouseClick(findChild(queued, "cancelButton"))
+        const dialog = page.cancelDialog
+        tryVerify(function () { return dialog.opened }, 5000)
+        const reason = findChild(dialog.contentItem, "cancelReason")
+        const accept = findChild(findChild(dialog.contentItem, "cancelFooter"), "acceptButton")
+        reason.text = "   "
+        mouseClick(accept)
+        compare(cancels.count, 0)
+        verify(dialog.opened, "an empty reason keeps the dialog open")
+        verify(reason.isError)
+        verify(findChild(reason, "footerLabel").visible, "the dialog says a reason is needed")
+        reason.text = " ККТ в ремонте "
+        verify(!reason.isError, "typing clears the mark")
+        mouseClick(accept)
+        compare(cancels.count, 1)
+        compare(cancels.signalArguments[0][0], "q-1")
+        compare(cancels.signalArguments[0][1], "ККТ в ремонте")
+        tryVerify(function () { return !dialog.opened }, 5000)
+        // Opened again, it starts empty; "Назад" sends nothing.
+        mouseClick(findChild(queued, "cancelButton"))
+        tryVerify(function () { return dialog.opened }, 5000)
+        compare(reason.text, "")
+        mouseClick(findChild(findChild(dialog.contentItem, "cancelFooter"), "rejectButton"))
+        tryVerify(function () { return !dialog.opened }, 5000)
+        compare(cancels.count, 1)
     }
 
     function test_taskRowLongTexts_data() {

@@ -30,7 +30,7 @@ TestCase {
     }
     TestListModel {
         id: tasksModel
-        roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "errorCode",
+        roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "isQueued", "errorCode",
                 "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt"]
     }
     TestListModel { id: printerModel; roles: ["uuid", "name", "type", "jsonData", "actions", "info"] }
@@ -167,7 +167,18 @@ TestCase {
         kktModel.reset([register])
         printerModel.reset([{ "uuid": "p-1", "name": "Kitchen", "type": "pos", "jsonData": "{}", "actions": ["cashdrawer"],
                               "info": "" }])
-        tasksModel.reset([])
+        const task = function (values) {
+            const row = { "uuid": "t-1", "kktUuid": "kkt-1", "kktName": "Kitchen", "taskName": "CashIn",
+                          "jsonTask": "{\"sum\":100}", "jsonAnswer": "{}", "isCompleted": false, "isQueued": false,
+                          "errorCode": 0, "errorMessage": "", "completedAt": 0, "createdBy": 1,
+                          "createdAt": 1700000000, "updatedAt": 1700000000 }
+            for (const key in values)
+                row[key] = values[key]
+            return row
+        }
+        tasksModel.reset([task({ uuid: "q-1", isQueued: true, errorCode: -14 }),
+                          task({ uuid: "t-2", taskName: "Sell", isCompleted: true }),
+                          task({ uuid: "t-3", taskName: "OpenShift" })])
         const page = createTemporaryObject(pageComponent, testCase)
 
         const registers = openSection(page, "open_terminal")
@@ -179,6 +190,13 @@ TestCase {
         const tasks = findChild(registers, "kktwidget.tasks")
         tryVerify(function () { return tasks.visible && !registers.stack.busy }, 5000)
         verifyEnglish(tasks, "the task manager")
+        mouseClick(findChild(findChild(tasks, "taskRow_0"), "cancelButton"))
+        tryVerify(function () { return tasks.cancelDialog.opened }, 5000)
+        const accept = findChild(findChild(tasks.cancelDialog.contentItem, "cancelFooter"), "acceptButton")
+        mouseClick(accept)
+        verifyEnglish(tasks.cancelDialog.contentItem, "the dialog that asks why a task is cancelled")
+        mouseClick(findChild(findChild(tasks.cancelDialog.contentItem, "cancelFooter"), "rejectButton"))
+        tryVerify(function () { return !tasks.cancelDialog.opened }, 5000)
 
         const printers = openSection(page, "open_printer")
         verifyEnglish(findChild(printers, "printerCard_0"), "the printer card")

@@ -13,6 +13,8 @@
 #include "screensession.h"
 
 #include "api/asyncsqlquery.h"
+#include "devices/kkt/tasks/cashintask.h"
+#include "services/kkt/taskcodec.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +360,16 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
          QStringLiteral("{\"type\":\"reportX\",\"operator\":{\"name\":\"Иванов\"}}"), -1,
          QStringLiteral("Нет связи с ККТ: <b>таймаут</b>"), now - 60, now - 60});
 
+    // A cash deposit still waiting in the queue for its register (taken up
+    // by no one in this run): the user cancels it from the task manager.
+    const QString queued = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    AsyncSQLQuery::execHere(
+        QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, created_at, updated_at) "
+                       "VALUES (?, ?, ?, '{}', 0, ?, ?)"),
+        {queued, registerUuid,
+         QString::fromUtf8(Kkt::TaskCodec::formText(Kkt::CashInTask(10000, QStringLiteral("Иванов"), QString()))),
+         now - 30, now - 30});
+
     tapNamed(section, QStringLiteral("settingspage.button_tasks"));
     QQuickItem* tasks = nullptr;
     QQuickItem* list = nullptr;
@@ -431,6 +443,36 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
         15000))
         << "the task manager still shows the repeated task as not done";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE uuid = ?"), {failed}), 1);
+    // The queued deposit: "Отменить" asks for the reason, which its journal row keeps.
+    QPointer<QQuickItem> queuedRow;
+    ASSERT_TRUE(s.waitFor([&] { return (queuedRow = rowWhere("uuid", queued)) != nullptr; }))
+        << "the task manager lacks the queued task";
+    EXPECT_TRUE(queuedRow->property("isQueued").toBool());
+    const QQuickItem* repeat = s.findNamed(queuedRow, QStringLiteral("repeatButton"));
+    EXPECT_TRUE(!repeat || !repeat->isVisible()) << "a queued task offers a repetition";
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, queuedRow->property("index").toInt()),
+                              Q_ARG(int, 4 /* ListView.Contain */));
+    s.waitIdle();
+    tapNamed(queuedRow, QStringLiteral("cancelButton"));
+    QQuickItem* reason = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        reason = s.findNamed(root(), QStringLiteral("cancelReason"));
+        return reason && reason->isVisible();
+    })) << "no question for the reason";
+    reason->setProperty("text", QStringLiteral("Касса в ремонте"));
+    tapNamed(s.findNamed(root(), QStringLiteral("cancelFooter")), QStringLiteral("acceptButton"));
+    ASSERT_TRUE(s.waitFor([&] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE uuid = ? AND error_code = -13 "
+                                    "AND error_message LIKE '%Касса в ремонте'"),
+                     {queued})
+               == 1;
+    })) << "the cancelled task has no journal row with its reason";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE uuid = ?"), {queued}), 0);
+    ASSERT_TRUE(s.waitFor([&] {
+        QQuickItem* row = rowWhere("uuid", queued);
+        return row && !row->property("isQueued").toBool();
+    })) << "the task manager still shows the cancelled task as queued";
+
     // Repeating it once more is refused: a completed task is never sent again.
     QQuickItem* back = s.findNamed(tasks, QStringLiteral("taskManager.back"));
     ASSERT_TRUE(s.tap(back));

@@ -1,15 +1,42 @@
 #include "models/kkttaskmodel.h"
 
+#include "services/kkt/taskcodec.h"
+
+#include <QJsonDocument>
+
 namespace {
 
 using Record = KktTask;
+
+// The task names of the queued rows, read from the queued tasks.
+void nameQueuedTasks(QList<Record>& rows)
+{
+    for (Record& row : rows) {
+        if (!KktTaskModel::isQueued(row))
+            continue;
+        const QSharedPointer<Kkt::ITask> task =
+            Kkt::TaskCodec::decode(QJsonDocument::fromJson(row.body.toUtf8()).object(), nullptr);
+        if (task)
+            row.name = task->name();
+    }
+}
 
 const ModelDefinition<Record>& modelDefinition()
 {
     static const ModelDefinition<Record> definition{
         .tag = "[MODEL][KKTTASK]",
         .file = "kkttaskmodel.cpp",
-        .loadSql = "SELECT * FROM kkt_task ORDER BY updated_at DESC;",
+        // The journal's rows, and the queued tasks that have none yet (not
+        // handed to their register: still queued, no journal row linked),
+        // with the code QueuedCode.
+        .loadSql = "SELECT uuid, kkt_uuid, kkt_name, name, body, answer, error_code, error_message, is_completed,"
+                   " completed_at, created_by, created_at, updated_at FROM kkt_task"
+                   " UNION ALL"
+                   " SELECT q.uuid, q.kkt_uuid, COALESCE(k.name, ''), '', q.task, '', -14, '', 0, 0,"
+                   " 0, q.created_at, q.updated_at"
+                   " FROM kkt_task_queue q LEFT JOIN kkt k ON k.uuid = q.kkt_uuid"
+                   " WHERE q.state = 0 AND COALESCE(q.journal_uuid, '') = ''"
+                   " ORDER BY updated_at DESC;",
         .roles = {
             VL_FIELD_ROLE(257, "uuid", uuid),
             VL_FIELD_ROLE(258, "kktUuid", kkt_uuid),
@@ -24,7 +51,9 @@ const ModelDefinition<Record>& modelDefinition()
             VL_FIELD_ROLE(267, "createdBy", created_by),
             VL_FIELD_ROLE(268, "createdAt", created_at),
             VL_FIELD_ROLE(269, "updatedAt", updated_at),
+            ModelRole<Record>{270, "isQueued", [](const Record& r) { return QVariant(KktTaskModel::isQueued(r)); }},
         },
+        .arrange = &nameQueuedTasks,
     };
     return definition;
 }
@@ -48,3 +77,5 @@ KktTask KktTaskModel::getByUuid(const QString& uuid) const
 {
     return findFirst([&uuid](const KktTask& task) { return task.uuid == uuid; });
 }
+
+static_assert(KktTaskModel::QueuedCode == -14, "the load's SQL gives queued rows this code");

@@ -42,7 +42,7 @@ struct ModelDefinition {
     bool namedRoles = true;                // false: the model keeps Qt's default role names
     QList<ModelRole<R>> roles;
     int (*key)(const R&) = nullptr;        // set: the model keeps an index key -> row (a later row wins)
-    void (*arrange)(QList<R>&) = nullptr;  // set: reorders the rows of a load before they are published
+    void (*arrange)(QList<R>&) = nullptr;  // set: reorders (or completes) the rows of a load before they are published
 };
 
 // The rows of one load, never changed once published.

@@ -23,11 +23,16 @@ namespace {
 
 // The WAL size (in pages) at which SQLite's own connections checkpoint.
 constexpr int CheckpointPages = 1000;
-// The most writes one transaction takes, and the most preparations made
-// before the writer gets them: the first writes of a long burst (say a
-// thousand queued receipts) are committed, and their tasks go to the
-// register, while the rest are still being prepared and written.
+// The most writes the first transaction of a burst takes, and the most
+// preparations made before the writer gets them: the first writes of a long
+// burst (say a thousand queued receipts) are committed, and their tasks go to
+// the register, while the rest are still being prepared and written.
 constexpr qsizetype GroupWrites = 32;
+// The most writes a transaction takes while writes wait behind it: under a
+// steady load (each sale's queue row, its end and its journal rows) the
+// writer then commits what came meanwhile in one go instead of falling
+// behind a commit at a time.
+constexpr qsizetype BacklogWrites = 512;
 
 } // namespace
 
@@ -239,15 +244,20 @@ void JournalWriter::flush()
 
 void JournalWriter::run()
 {
+    bool wrote = false;
     for (;;) {
         QList<Pending> group;
         {
             QMutexLocker lock(&m_mutex);
+            // Writes already waiting when the last transaction ended are a
+            // backlog; a writer that waited (or has just started) starts a burst.
+            const bool backlog = wrote && !m_pending.isEmpty();
+            wrote = true;
             while (m_pending.isEmpty() && !m_stopping)
                 m_wake.wait(&m_mutex);
             if (m_pending.isEmpty())
                 break; // stopping, and nothing waits
-            group = takeFront(m_pending, GroupWrites);
+            group = takeFront(m_pending, backlog ? BacklogWrites : GroupWrites);
         }
         write(std::move(group));
     }
@@ -273,14 +283,18 @@ QSqlDatabase JournalWriter::connection()
 int JournalWriter::walHook(void* writer, sqlite3*, const char*, int pages)
 {
     if (pages >= CheckpointPages)
-        static_cast<JournalWriter*>(writer)->startCheckpoint();
+        static_cast<JournalWriter*>(writer)->startCheckpoint(pages);
     return SQLITE_OK;
 }
 
-void JournalWriter::startCheckpoint()
+void JournalWriter::startCheckpoint(int pages)
 {
-    if (m_checkpoint.isRunning())
+    // While commits go on, a checkpoint never reaches the WAL's end, and the
+    // WAL is not started over: the next one waits until a tenth of the pages
+    // came after the last one's start (or the WAL started over).
+    if (m_checkpoint.isRunning() || (pages >= m_checkpointFrom && pages - m_checkpointFrom < CheckpointPages / 10))
         return;
+    m_checkpointFrom = pages;
     m_checkpoint = QtConcurrent::run([] {
         QSqlQuery(DbConnectionManager::instance()->database()).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
     });

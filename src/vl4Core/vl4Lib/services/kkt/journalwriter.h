@@ -26,9 +26,10 @@ namespace Kkt {
 // The one writer of the task journal ("kkt_task") and of the queue of
 // fiscal tasks ("kkt_task_queue"): a thread of its own that runs the writes
 // in the order they were asked for, the waiting ones together in one
-// transaction, up to 32 of them (so a task's end never overtakes its start,
-// and a burst of tasks costs few commits while its first tasks go on at
-// once). A write that fails is retried alone, so that it fails only its own
+// transaction (so a task's end never overtakes its start, and a burst of
+// tasks costs few commits): up to 32 of them when the writer was waiting, so
+// that a burst's first tasks go on at once, and up to 512 when writes were
+// already waiting behind the last transaction. A write that fails is retried alone, so that it fails only its own
 // future; a write that succeeds is committed before its future finishes, and
 // its outbox rows are announced after the commit.
 //
@@ -46,7 +47,8 @@ namespace Kkt {
 // crash or kill of the program (never a torn store), and only the last
 // commits before a power loss can be lost. The writer never checkpoints the
 // WAL itself: once the WAL holds 1000 pages, a checkpoint runs on a thread of
-// the pool, so that no write waits for one.
+// the pool, so that no write waits for one (and, while the WAL stays that
+// long, again after every further 100 pages, not after every commit).
 class JournalWriter : public QObject
 {
     Q_OBJECT
@@ -157,7 +159,7 @@ private:
     // The writer thread's connection; new statements and settings when it changed.
     QSqlDatabase connection();
     static int walHook(void* writer, sqlite3* db, const char* name, int pages);
-    void startCheckpoint();
+    void startCheckpoint(int pages);
 
     SyncModel* m_outbox;
     std::unique_ptr<QThread> m_thread;
@@ -181,6 +183,8 @@ private:
     std::unique_ptr<Batch::Kept> m_kept;
     sqlite3* m_preparedFor = nullptr;
     QFuture<void> m_checkpoint;
+    // The WAL's size in pages when the last checkpoint started (writer thread only).
+    int m_checkpointFrom = 0;
 };
 
 } // namespace Kkt

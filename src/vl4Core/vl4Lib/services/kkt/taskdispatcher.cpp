@@ -24,6 +24,8 @@
 #include <QUuid>
 #include <QtConcurrent>
 
+#include <atomic>
+
 namespace Kkt {
 
 namespace {
@@ -114,6 +116,8 @@ struct TaskDispatcher::Entry
     int pauseMs = 0;
     bool told = false; // the user heard that it waits for its register
     bool cancelled = false;
+    // Its queue row's end is asked of the writer (read there too).
+    std::atomic<bool> retiring{false};
     // The caller's outcome: finished once; a dispatcher that goes away first
     // leaves the answer that the service stopped.
     std::shared_ptr<AnswerPromise> result;
@@ -309,6 +313,7 @@ void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& er
     forget(entry);
     m_entries.remove(entry->uuid);
     if (entry->kept) {
+        entry->retiring = true;
         const QString uuid = entry->uuid;
         m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
     }
@@ -323,6 +328,7 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
         entry->result->finish(answer);
         return;
     }
+    entry->retiring = true;
     const QString uuid = entry->uuid;
     const AnswerHandler handler = m_handlers.value(entry->context.value(QStringLiteral("handler")).toString());
     if (!handler) {
@@ -382,11 +388,15 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
     if (!m_marks.mark(uuid, &error))
         return KktPrintingShared::failedFuture<void>(KktPrintingShared::TextException(error, QString()));
     // The row takes the mark with the writes that follow; until then the
-    // file holds it.
+    // file holds it. A row whose end is asked for by then needs no mark of
+    // its own: until that end is committed, the row stays queued in the
+    // store, and the file keeps the marks of queued rows.
     const qint64 now = nowSeconds();
     m_writer
-        ->submit([uuid, now](JournalWriter::Batch& batch) {
-            batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"), {now, uuid});
+        ->submit([entry, now](JournalWriter::Batch& batch) {
+            if (!entry->retiring.load())
+                batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"),
+                            {now, entry->uuid});
         })
         .onFailed([uuid](const AppException& failure) {
             VL_LOG_WARNING("[KKT] op=mark status=error entry=", uuid, " msg=", failure.message(), " desc=",

@@ -15,6 +15,7 @@
 #include "salefixture.h"
 
 #include "devices/kkt/tasks/cashintask.h"
+#include "models/kkttaskmodel.h"
 #include "services/kkt/dispatchmarks.h"
 #include "services/kkt/taskcodec.h"
 
@@ -230,6 +231,72 @@ TEST_F(FiscalSafety, AQueuedTaskIsCancelledOnlyWithAReasonAndNeverSent)
     ASSERT_TRUE(waitUntil([&] { return device(reg)->isConnected() && device(reg)->isIdle(); }));
     settle();
     EXPECT_TRUE(deposited().isEmpty());
+}
+
+// The task manager's list holds the tasks still waiting for their register
+// beside the journal, and one of them is cancelled from there with a reason.
+TEST_F(FiscalSafety, TheTaskManagerListsQueuedTasksAndCancelsThemWithAReason)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    kkt.reset();
+    const QString waiting = queueRow(reg, 101, 0, newUuid());
+    // Reached the register before the restart: journalled as interrupted, never queued.
+    const QString sent = queueRow(reg, 102, 1, newUuid());
+    const QString linked = queueRow(reg, 103, 0, newUuid());
+    store.exec(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"), {newUuid(), linked});
+    script().refuseConnections = 1000000;
+    restart(1);
+    ASSERT_TRUE(waitUntil([&] {
+        flushJournal();
+        return count(QStringLiteral("kkt_task_queue")) == 1 && script().connectAttempts > 2;
+    }));
+
+    KktTaskModel& tasks = env->kktTaskModel;
+    const QHash<int, QByteArray> names = tasks.roleNames();
+    const auto value = [&](int row, const char* role) { return tasks.data(tasks.index(row), names.key(role)); };
+    // "uuid isQueued taskName kktName errorCode" of every row, sorted.
+    const auto rows = [&] {
+        reload(tasks);
+        QStringList all;
+        for (int row = 0; row < tasks.rowCount(); ++row)
+            all << QStringList{value(row, "uuid").toString(), value(row, "isQueued").toBool() ? "queued" : "journal",
+                               value(row, "taskName").toString(), value(row, "kktName").toString(),
+                               value(row, "errorCode").toString()}
+                       .join(QLatin1Char(' '));
+        all.sort();
+        return all;
+    };
+    const auto queuedCount = [](const QStringList& all) {
+        return std::count_if(all.cbegin(), all.cend(), [](const QString& row) { return row.contains(" queued "); });
+    };
+    const QString queuedRow = waiting + QStringLiteral(" queued CashIn Касса -14");
+    const QStringList before = rows();
+    const std::string shown = before.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(before.size(), 3) << shown;
+    EXPECT_TRUE(before.contains(queuedRow)) << shown;
+    EXPECT_TRUE(before.contains(sent + QStringLiteral(" journal CashIn Касса -12"))) << shown;
+    EXPECT_EQ(queuedCount(before), 1) << shown;
+    // A queued row carries the task it waits with.
+    for (int row = 0; row < tasks.rowCount(); ++row) {
+        if (value(row, "isQueued").toBool())
+            EXPECT_TRUE(value(row, "jsonTask").toString().contains(QStringLiteral("101")));
+    }
+
+    JsCallback noReason;
+    kkt->cancelQueuedTask(waiting, QString(), noReason.function);
+    ASSERT_TRUE(waitUntil([&] { return noReason.callCount() == 1; }));
+    EXPECT_EQ(noReason.last().value(0), QStringLiteral("Не удалось отменить задание"));
+    EXPECT_TRUE(rows().contains(queuedRow));
+
+    JsCallback cancelled;
+    kkt->cancelQueuedTask(waiting, QStringLiteral("ККТ в ремонте"), cancelled.function);
+    ASSERT_TRUE(waitUntil([&] { return cancelled.callCount() == 1; }));
+    EXPECT_EQ(cancelled.last(), QStringList{"false"});
+    flushJournal();
+    const QStringList after = rows();
+    EXPECT_TRUE(after.contains(waiting + QStringLiteral(" journal CashIn Касса -13"))) << after.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(queuedCount(after), 0);
+    EXPECT_EQ(tasks.getByUuid(waiting).error_message, QStringLiteral("Отменено пользователем: ККТ в ремонте"));
 }
 
 TEST_F(FiscalSafety, AReloadKeepsTheRegistersObjectSoItRunsOneTaskAtATime)

@@ -246,7 +246,7 @@ TEST_F(ModelStoreTest, RoleNamesAreThoseTheScreensBind)
         {"order status", [] { return new OrderStatusModel; }, {{258, "textRole"}, {260, "activeRole"}}, 4},
         {"user", [] { return new UserModel; }, {{260, "usernameRole"}, {262, "rolenameRole"}}, 9},
         {"shift", [] { return new ShiftModel; }, {{262, ""}, {267, "closedAtRole"}}, 10},
-        {"fiscal task", [] { return new KktTaskModel; }, {{257, "uuid"}, {261, "jsonTask"}}, 13},
+        {"fiscal task", [] { return new KktTaskModel; }, {{257, "uuid"}, {261, "jsonTask"}, {270, "isQueued"}}, 14},
         {"recipe change", [] { return new RecipeChangeModel; }, {{259, "priceRole"}}, 6},
         {"recipe change option", [] { return new RecipeChangeToModel; }, {{259, "recipeChangeUuidRole"}}, 7},
         {"table", [] { return new TableModel; }, {{266, "maxGuestRole"}}, 10},
