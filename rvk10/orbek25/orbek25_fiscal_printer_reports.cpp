@@ -18,7 +18,7 @@ using Utils::Exception;
 
 namespace {
 
-Exception error(int code, const wchar_t *text = L"")
+Exception reportError(int code, const wchar_t *text = L"")
 {
     return Exception(code, text);
 }
@@ -83,7 +83,7 @@ constexpr int REPORT_FINISHED = 0x55;
 void OrbekFiscalPrinter::checkSum(const Utils::Number &sum, const Utils::Number &min, const Utils::Number &max)
 {
     if (sum.isNull() || sum < min || sum > max)
-        throw error(LIBRVK_ERROR_INVALID_SUM);
+        throw reportError(LIBRVK_ERROR_INVALID_SUM);
 }
 
 bool OrbekFiscalPrinter::isShiftOpened()
@@ -106,7 +106,7 @@ void OrbekFiscalPrinter::waitEndOfReport(int timeout, const std::set<int> &waitM
             mode = doModeQuery(m_timings.reportPollMs);
         } catch (const Exception &e) {
             if (e.code() == LIBRVK_ERROR_PORT_NOT_AVAILABLE)
-                throw error(LIBRVK_ERROR_NO_CONNECTION);
+                throw reportError(LIBRVK_ERROR_NO_CONNECTION);
             if (e.code() == LIBRVK_ERROR_CONNECTION_LOST)
                 throw;
             lastFailure = e;
@@ -119,7 +119,7 @@ void OrbekFiscalPrinter::waitEndOfReport(int timeout, const std::set<int> &waitM
             const int flags = mode[1];
             for (const PrinterFlag &flag : PRINTER_FLAGS)
                 if (flags & flag.bit)
-                    throw error(flag.code, flag.text);
+                    throw reportError(flag.code, flag.text);
         }
         if (!waitModes.count(lastMode))
             break;
@@ -131,7 +131,7 @@ void OrbekFiscalPrinter::waitEndOfReport(int timeout, const std::set<int> &waitM
         throw lastFailure;
     if (endModes.empty() || endModes.count(lastMode))
         return;
-    throw error(LIBRVK_ERROR_REPORT_INTERRUPTED, L"Снятие отчета прервалось");
+    throw reportError(LIBRVK_ERROR_REPORT_INTERRUPTED, L"Снятие отчета прервалось");
 }
 
 void OrbekFiscalPrinter::checkReportError(int command, const Exception &waitError)
@@ -278,7 +278,7 @@ void OrbekFiscalPrinter::report(const Utils::Properties &input, Utils::Propertie
     default:
         break;
     }
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии");
+    throw reportError(LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии");
 }
 
 void OrbekFiscalPrinter::cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output)
