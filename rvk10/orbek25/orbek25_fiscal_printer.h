@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -302,6 +303,7 @@ public:
     // cache file named by the serial number) and compared with it afterwards.
     std::wstring cacheFileName() const;
     void cacheDocumentNumber();
+    void storeDocumentNumber(unsigned long long number);
     void checkDocumentClosed(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     // The fiscal storage's on a fiscal register, else the register's own.
     unsigned long long deviceDocumentNumber();
@@ -369,6 +371,13 @@ private:
                            const std::set<int> &waitModes, const std::set<int> &endModes, int journalKind);
     void finishDocumentReport(int command, const Utils::Exception &waitError, int journalKind);
     void cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output);
+    // The items put aside printed before and after a document; a failed document drops them.
+    void writeInputTag(const Utils::Property &tag);
+    void withDeferredItems(const std::function<void()> &document);
+    // A closed shift opened before a receipt or cash document (the cashier's tags sent again).
+    void openShiftForDocument(Utils::Properties &output);
+    // Documents of the documents journal printed again, then the cliche.
+    void reprintFromJournal(bool byShifts, unsigned first, unsigned last);
 
     void unitVersion(int unitType, Utils::Properties &output);
     // A stored picture's lines as the register keeps them (n 1…255; 222, 220 when still open).

@@ -53,10 +53,14 @@ unsigned long long OrbekFiscalPrinter::deviceDocumentNumber()
 void OrbekFiscalPrinter::cacheDocumentNumber()
 {
     try {
-        const unsigned long long number = deviceDocumentNumber();
-        Utils::setCacheField(cacheFileName(), Utils::CACHE_LAST_FISCAL_DOCUMENT_NUMBER, Json::Value(static_cast<Json::UInt64>(number)));
-    } catch (const Exception &) {
+        storeDocumentNumber(deviceDocumentNumber());
+    } catch (const std::exception &) {
     }
+}
+
+void OrbekFiscalPrinter::storeDocumentNumber(unsigned long long number)
+{
+    Utils::setCacheField(cacheFileName(), Utils::CACHE_LAST_FISCAL_DOCUMENT_NUMBER, Json::Value(static_cast<Json::UInt64>(number)));
 }
 
 void OrbekFiscalPrinter::checkDocumentClosed(const Utils::Properties &, Utils::Properties &output, const Utils::Properties &)
@@ -214,6 +218,7 @@ void OrbekFiscalPrinter::parseMarkingCode(const Utils::Properties &input, Utils:
 {
     const CmdBuf code = requiredInput(input, LIBRVK_PARAM_MARKING_CODE).asArray();
     const Utils::Property *typeInput = input.getLast(LIBRVK_PARAM_MARKING_CODE_TYPE);
+    // Other, EGAIS 2.0 and EGAIS 3.0 codes.
     static const unsigned char TYPE_BYTES[] = {0x01, 0x11, 0x21};
     const std::uint32_t type = typeInput ? typeInput->asInteger() : 0;
     if (type >= sizeof(TYPE_BYTES))
