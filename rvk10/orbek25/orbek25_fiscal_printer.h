@@ -275,6 +275,20 @@ public:
     void doPrintHardwareBarcode(const std::wstring &text, int type, int correction, int version, bool printText, bool invert,
                                 int columns, int scale, int alignment, int height, bool overlay);
 
+    // Firmware: the image in blocks of at most 236 bytes as they travel escaped, the reboot and
+    // (with `wait`) the wait for the register to answer again, which fails when it never does.
+    void flashFirmware(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    static std::vector<Utils::CmdBuf> splitFirmwareBlocks(const Utils::CmdBuf &image);
+    void doFlashFirmware(const Utils::CmdBuf &image, const std::wstring &updateId, bool reportProgress, bool wait);
+    // ECh, the sub-command and its data; the whole answer.
+    Utils::CmdBuf queryUpdate(unsigned char subcommand, const Utils::CmdBuf &data);
+    // The online update with an image the updater fetched: the register's pictures, counters,
+    // settings and templates saved, the image sent, all written back, a slip before and after.
+    void onlineUpdate(const Utils::CmdBuf &image, const std::wstring &serial);
+    void doFullFlashFirmware(const Utils::CmdBuf &image);
+    void printPreOnlineUpdateSlip();
+    void printPostOnlineUpdateSlip(const std::wstring &version);
+
     // Record sets: a reader per set, kept under its identifier until its end.
     void beginReadRecords(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     void readNextRecord(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
@@ -354,6 +368,8 @@ protected:
     virtual void waitEndOfReport(int timeout, const std::set<int> &waitModes, const std::set<int> &endModes);
     virtual void saveLastDocumentInJournalIfNeeded(bool force);
     virtual void writeLastFiscalDocumentToJournalIgnoreError(int kind);
+    // A stage of a firmware update (the updater's status; logged here).
+    virtual void reportUpdateStatus(const std::wstring &updateId, double fraction, const std::wstring &text);
 
 private:
     Utils::CmdBuf exchange(const Utils::CmdBuf &command, int timeout, int flags);
@@ -378,6 +394,10 @@ private:
     void openShiftForDocument(Utils::Properties &output);
     // Documents of the documents journal printed again, then the cliche.
     void reprintFromJournal(bool byShifts, unsigned first, unsigned last);
+    // After a reboot: the pause, then `probe` until it answers, within the reboot wait.
+    void waitForRegister(const std::function<void()> &probe);
+    // Lines centred on the receipt, then the end of the service document.
+    void printSlipLines(const std::vector<std::wstring> &lines);
 
     void unitVersion(int unitType, Utils::Properties &output);
     // A stored picture's lines as the register keeps them (n 1…255; 222, 220 when still open).
