@@ -175,6 +175,8 @@ void Register::frame50(int link, const Frame50::Frame& f)
         application(link, f);
         break;
     case Channel::TUNNEL:
+        for (const Bytes& m : tunnel.received(f.payload)) send(link, nextDataId(), Channel::TUNNEL, 0x40, m, false);
+        break;
     case Channel::PRINTER_EVENTS:
     case Channel::DEVICE_LOG:
         break;  // taken, never answered
@@ -312,6 +314,15 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
             return std::string(silent ? "ERR usage: firmware silent SECONDS" : "ERR usage: restart-down MS");
         restartDownMs = static_cast<int>(ms);
         return std::string("OK");
+    }
+    if (verb == "tunnel") {  // what the register sends goes to every link
+        std::vector<Bytes> messages;
+        auto answered = tunnel.control(w, messages);
+        for (const Bytes& m : messages) {
+            const uint8_t id = nextDataId();
+            for (const auto& entry : links) send(entry.first, id, Channel::TUNNEL, 0x40, m, false);
+        }
+        return answered;
     }
     const bool firmwareOf50 = protocol == Protocol::V50 && verb == "firmware";  // the 5.0 register's own
     if (!firmwareOf50) {

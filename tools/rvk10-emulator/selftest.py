@@ -1332,6 +1332,41 @@ class DeviceServicesTest(unittest.TestCase):
                     "firmware next-version a;b", "firmware silent x", "restart-down -1"):
             self.assertTrue(emu(bad).startswith("ERR"), bad)
 
+    def test_network_tunnel_through_the_host(self):
+        emu, fiscal = self.register()
+        host = fiscal.host
+        tunnel = 0xC4
+
+        def to_register(data):
+            host.sock.sendall(host_frame(host.next_frame_id(), tunnel, data))
+
+        def from_register():
+            frame = host.reader.next()
+            self.assertEqual(frame["channel"], tunnel)
+            return frame["payload"]
+        to_register(b"\x03\x00\x01\x00")                                 # reset, then a version request
+        self.assertEqual(from_register(), b"\x40\x01\x03")
+        to_register(b"\x11\x01\x01\x21")                                # connected; data split over two frames
+        to_register(b"\x03abc\x02\x01\x03")
+        self.assertEqual(emu("tunnel connect 1 ofd.example 7777"), "OK")
+        self.assertEqual([from_register() for _ in range(3)],
+                         [b"\x61\x02\x61\x1E", b"\x51\x01\xFF", b"\x71\x0Bofd.example"])
+        emu("tunnel send 1 " + "AB" * 300)                                  # more than one message can hold
+        self.assertEqual([len(from_register()) for _ in range(2)], [257, 47])
+        emu("tunnel close 1")
+        emu("tunnel ask-version")
+        emu("tunnel log 5 07")
+        self.assertEqual([from_register() for _ in range(3)], [b"\x81\x01\x00", b"\x42\x00", b"\xA0\x02\x05\x07"])
+        emu("tunnel version 4")
+        to_register(b"\x01\x00\x19\x00")                                # a tag the register does not know
+        self.assertEqual(from_register(), b"\x40\x01\x04")
+        state = control_json(emu, "tunnel")
+        self.assertEqual((state["resets"], state["versionRequests"], state["hostVersion"], state["unknown"]), (1, 2, 3, 1))
+        self.assertEqual(state["sockets"][1], {"connected": True, "connects": 1, "received": "61 62 63"})
+        self.assertEqual(fiscal("01")[0], OK)                               # the other channels go on
+        for bad in ("tunnel connect 4 h 1", "tunnel connect 0 h 0", "tunnel send 0 zz", "tunnel what"):
+            self.assertTrue(emu(bad).startswith("ERR"), bad)
+
     def test_registration_reports_change_the_registration(self):
         emu, fiscal = self.register()
         fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
