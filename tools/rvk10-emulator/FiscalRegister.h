@@ -15,6 +15,7 @@
 #include "FiscalDocument.h"
 #include "FiscalStorage.h"
 #include "Firmware.h"
+#include "Journal.h"
 #include "KeyUpdate.h"
 #include "MarkingChecks.h"
 #include "PictureMemory.h"
@@ -140,6 +141,7 @@ private:
     StorageQueries queries{std::time(nullptr) - 3600};
     StorageDownloads downloads;
     Firmware firmware;
+    Journal journal;
     MarkingChecks marking;
     Templates templates;
     UniversalCounters counters;

@@ -240,6 +240,27 @@ def pty_host(test, path):
     return fd, FrameReader(read)
 
 
+def journal_records(fiscal):
+    """The last document's journal read in pieces (R1, R2 until an empty piece, R3): [(kind, record bytes)], each
+    record's checksum checked."""
+    fiscal.ok("R1")
+    image = b""
+    for _ in range(1000):
+        piece = fiscal.ok("R2")[0]
+        if not piece:
+            break
+        image += piece
+    fiscal.ok("R3")
+    records, at = [], 0
+    while at < len(image):
+        kind, length = struct.unpack("<HH", image[at:at + 4])
+        record = image[at:at + length]
+        assert length >= 5 and (53 + sum(record)) % 256 == 0, "record %d at %d" % (kind, at)
+        records.append((kind, record))
+        at += length
+    return records
+
+
 def control_json(emu, command):
     answer = emu(command)
     assert answer.startswith("OK "), answer
@@ -536,16 +557,14 @@ class RegisterStateTest(unittest.TestCase):
         self.assertEqual(fiscal.ok("11"), [b"1", b"44", b"1", b"2"])        # and documents of the shift
         self.assertEqual(fiscal.ok("14", "1"), [b"1", b"170", b"100.55", b"0", b"0", b"0"])  # cash less the change
         self.assertEqual(fiscal.ok("15", "1")[:2], [b"20", b"16.35"])
-        fiscal.ok("R1")                                          # the printed form of the last document
-        form = b""
-        while True:
-            piece = fiscal.ok("R2")
-            if not piece:
-                break
-            form += piece[0]
-        fiscal.ok("R3")
-        self.assertTrue(form.startswith(b"DOCUMENT 44 CODE 1\n"), form)
-        self.assertIn("Хлеб 1 X 45 = 45\n".encode("cp866"), form)
+        records = journal_records(fiscal)                        # the journal of the last document
+        self.assertEqual((records[0][0], struct.unpack("<H", records[0][1][15:17])[0], records[0][1][19]),
+                         (1, len(records) - 1, 1))
+        items = [r for kind, r in records if kind == 13]
+        self.assertIn("Хлеб".encode("cp866"), [r[126:126 + struct.unpack("<H", r[124:126])[0]] for r in items])
+        totals = next(r for kind, r in records if kind == 12)
+        self.assertEqual((struct.unpack("<I", totals[239:243])[0], struct.unpack("<Q", totals[19:27])[0]),
+                         (44, 17000 * 100))                       # its number and the cash less the change
         fn = fiscal.ok("40")[0]
         self.assertEqual((fn[3], fn[10:26], int.from_bytes(fn[26:30], "little")), (1, b"9999078900012345", 44))
         self.assertEqual(fiscal.ok("01"), [b"0", b"6", b"0", b"0", b"0"])   # fiscal, shift open, no document
@@ -1366,6 +1385,50 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual(fiscal("01")[0], OK)                               # the other channels go on
         for bad in ("tunnel connect 4 h 1", "tunnel connect 0 h 0", "tunnel send 0 zz", "tunnel what"):
             self.assertTrue(emu(bad).startswith("ERR"), bad)
+
+    def test_journal_of_the_last_document(self):
+        emu, fiscal = self.register()
+        self.assertEqual(fiscal("R1")[0], 0x3438)                           # nothing closed yet
+        fiscal.ok("B1", "Иванова", "500100732259")
+        fiscal.open_shift()
+        kinds = [kind for kind, _ in journal_records(fiscal)]
+        self.assertEqual(kinds, [1, 9, 17])                                 # header, cashier, the shift's opening
+        fiscal.ok("b1", "1", "0", "2")
+        code = b"0104600439931256215BS1\x1d93dGVz"
+        fiscal.ok("bQ", "0", "2", "1", "15", code, "3")
+        fiscal.ok("bR", "Сок", "100", "1.5", "150", "1", "0", "4", "33")
+        fiscal.item("Хлеб", "45", "1", "45", "6")
+        fiscal.ok("aA", tlv(1008, b"buyer@example.org"), "0")
+        fiscal.ok("bD", "1", "195")
+        fiscal.ok("b2", "0")
+        records = journal_records(fiscal)
+        self.assertEqual([kind for kind, _ in records], [1, 9, 55, 13, 13, 15, 12, 7])
+        header, cashier, marking, juice = (r for _, r in records[:4])
+        self.assertEqual((header[19], struct.unpack("<H", header[15:17])[0]), (1, 7))
+        self.assertEqual((cashier[13], cashier[19:19 + struct.unpack("<H", cashier[17:19])[0]], struct.unpack("<H", cashier[103:105])[0]),
+                         (2, "Иванова".encode("cp866"), 1))
+        self.assertEqual((marking[11], marking[12], marking[13], marking[21:]), (3, 2, 15, code))
+        self.assertEqual(struct.unpack("<QQQH", juice[11:19] + juice[27:35] + juice[43:51] + juice[59:61]),
+                         (10000 * 100, 1500000, 15000 * 100, 0))        # price, quantity, sum, VAT 20 %
+        self.assertEqual((juice[77], juice[79]), (4, 33))
+        totals = records[6][1]
+        self.assertEqual(struct.unpack("<QQ", totals[35:43] + totals[101:109]), (19500 * 100, 2500 * 100))
+        self.assertEqual(records[7][1][11:], tlv(1008, b"buyer@example.org"))
+        # a broken record, a document not closed; then whole again
+        self.assertEqual(emu("journal corrupt on"), "OK")
+        with self.assertRaises(AssertionError):
+            journal_records(fiscal)
+        emu("journal corrupt off")
+        emu("journal unclosed on")
+        fiscal.ok("R1")
+        self.assertEqual(fiscal.ok("R2")[0][15:17], b"\xFF\xFF")
+        fiscal.ok("R3")
+        emu("clear")
+        self.assertEqual(len(journal_records(fiscal)), 8)
+        fiscal.ok("cA", "0")
+        fiscal.ok("cB", "0")
+        self.assertEqual([kind for kind, _ in journal_records(fiscal)], [1, 9, 19])
+        self.assertTrue(emu("journal corrupt maybe").startswith("ERR"))
 
     def test_registration_reports_change_the_registration(self):
         emu, fiscal = self.register()
