@@ -327,6 +327,19 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              a.restart = true;
              return a; }},
         {key(Channel::SYSTEM, '+', '"'), [](FiscalRegister&, const FieldList&) { return answer({}); }},
+        // Bluetooth pairings: removed one at a time while the host polls (odd: still removing)
+        {key(Channel::SYSTEM, '-', '1'), [](FiscalRegister& r, const FieldList& f) {
+             if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
+             r.pairingsRemoving = true;
+             return answer({}); }},
+        {key(Channel::SYSTEM, '-', '0'), [](FiscalRegister& r, const FieldList& f) {
+             if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
+             if (!r.pairingsRemoving || r.pairings == 0) {
+                 r.pairingsRemoving = false;
+                 return answer({"0"});
+             }
+             --r.pairings;
+             return answer({"1"}); }},
     };
     const uint8_t c0 = command[0];
     const uint8_t c1 = command[1];
@@ -1024,6 +1037,12 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (verb == "clock") {
         if (w.size() != 2 || !number(1, 0, n)) return std::string("ERR usage: clock SECONDS");
         clockOffset += n;
+        return std::string("OK");
+    }
+    if (verb == "bluetooth") {
+        if (w.size() == 1) return "OK " + std::to_string(pairings);
+        if (w.size() != 2 || !number(1, 0, n) || n < 0 || n > 1000) return std::string("ERR usage: bluetooth [PAIRINGS]");
+        pairings = static_cast<int>(n);
         return std::string("OK");
     }
     if (verb == "cash") {

@@ -146,5 +146,7 @@ private:
     Templates templates;
     UniversalCounters counters;
     uint32_t documentsInShift = 0;         // storage documents of the open shift
+    int pairings = 0;                      // Bluetooth devices paired with the register ...
+    bool pairingsRemoving = false;         // ... being removed
     StorageQueries::View view() const;
 };

@@ -1430,6 +1430,16 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual([kind for kind, _ in journal_records(fiscal)], [1, 9, 19])
         self.assertTrue(emu("journal corrupt maybe").startswith("ERR"))
 
+    def test_bluetooth_pairings_removed_while_the_host_polls(self):
+        emu, fiscal = self.register()
+        system = lambda command: fiscal.ok(command, channel=SYSTEM)
+        self.assertEqual(system(b"-0"), [b"0"])                              # none paired, nothing removed
+        self.assertEqual(emu("bluetooth 2"), "OK")
+        system(b"-1")
+        self.assertEqual([system(b"-0") for _ in range(4)], [[b"1"], [b"1"], [b"0"], [b"0"]])
+        self.assertEqual(emu("bluetooth"), "OK 0")
+        self.assertTrue(emu("bluetooth x").startswith("ERR"))
+
     def test_registration_reports_change_the_registration(self):
         emu, fiscal = self.register()
         fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
