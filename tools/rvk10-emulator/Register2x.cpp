@@ -311,7 +311,32 @@ std::optional<Bytes> Register2x::storageData(const Bytes& c)
 {
     if (c.size() < 2) return std::nullopt;
     Bytes block;
+    const std::string serial = "9999078900012345";  // the storage's serial number
     switch (c[1]) {
+    case 0x30: {  // status: phase (3 fiscal), 0, 0, 0, flags, the last document's date (5), serial (16), its number (4, LE)
+        Bytes d{0x03, 0x00, 0x00, 0x00, 0x00};
+        const std::time_t when = documents.empty() ? 0 : documents.back().when;
+        std::tm tm{};
+        localtime_r(&when, &tm);
+        if (documents.empty()) d.insert(d.end(), 5, 0);
+        else d.insert(d.end(), {static_cast<uint8_t>(tm.tm_year % 100), static_cast<uint8_t>(tm.tm_mon + 1),
+                                static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min)});
+        d.insert(d.end(), serial.begin(), serial.end());
+        for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(documentNumber >> (8 * i)));
+        d.resize(32, 0);
+        return answer(OK, d);
+    }
+    case 0x10: {  // the storage's shift: open, its number (2, LE)
+        const int shift = shiftOpen ? lastClosedShift + 1 : lastClosedShift;
+        Bytes d{static_cast<uint8_t>(shiftOpen ? 1 : 0), static_cast<uint8_t>(shift), static_cast<uint8_t>(shift >> 8)};
+        d.resize(32, 0);
+        return answer(OK, d);
+    }
+    case 0x31: {
+        Bytes d(serial.begin(), serial.end());
+        d.resize(32, 0);
+        return answer(OK, d);
+    }
     case 0x44: {
         if (c.size() == 6) {  // one tag of a registration, in blocks
             const uint8_t error = storage.registrationTag(c, block);

@@ -2061,6 +2061,9 @@ class OlderProtocolTest(unittest.TestCase):
         host.query(b"\xA4\x45" + struct.pack("<I", 1))
         self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xF3")
         self.assertEqual(host.query(b"\xA4\x46")[:2], b"\x55\x00")
+        status = host.ok(b"\xA4\x30")                                               # the storage's status
+        self.assertEqual((status[0], status[10:26], struct.unpack("<I", status[26:30])[0]), (3, b"9999078900012345", 1))
+        self.assertEqual(host.ok(b"\xA4\x10")[:3], b"\x00\x00\x00")                 # its shift: closed, none yet
         # archive closing, then a restart asked by the user
         host.ok(b"\xA7")
         self.assertEqual(host.wait_report(0x26), (0x06, 2))
