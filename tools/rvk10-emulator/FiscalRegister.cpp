@@ -96,7 +96,7 @@ FiscalRegister::FiscalRegister()
 
 StorageQueries::View FiscalRegister::view() const
 {
-    return StorageQueries::View{storage, registration, shiftTotals, lifeTotals, current ? &*current : nullptr, now()};
+    return StorageQueries::View{storage, registration, shiftTotals, lifeTotals, current ? &*current : nullptr, now(), shiftNumber};
 }
 
 std::time_t FiscalRegister::now() const
@@ -123,6 +123,7 @@ FiscalDocument* FiscalRegister::forming(bool receiptOnly)
 
 std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes& command)
 {
+    if (channel == Channel::BOOT) return firmware.boot(command);
     if (command.size() < 2 || (channel != Channel::FISCAL && channel != Channel::SYSTEM && channel != Channel::MINIPOS))
         return std::nullopt;
     using Handler = std::function<FiscalAnswer(FiscalRegister&, const FieldList&)>;
@@ -240,13 +241,15 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'r', 'a'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "demo")); }},
         {key(Channel::FISCAL, 'r', 'b'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "device information")); }},
         {key(Channel::FISCAL, 'r', 'c'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "data operator test")); }},
-        {key(Channel::FISCAL, 'R', '1'), [](FiscalRegister& r, const FieldList&) { 
-             return r.storage.startPrintedForm() ? answer({}) : refuse(FN_NO_MORE_DATA); }},
-        {key(Channel::FISCAL, 'R', '2'), [](FiscalRegister& r, const FieldList&) { 
-             const Bytes piece = r.storage.nextPrintedForm();
-             return piece.empty() ? answer({}) : answerBytes({piece}); }},
+        {key(Channel::FISCAL, 'R', '1'), [](FiscalRegister& r, const FieldList&) {
+             const FiscalDocument* last = r.storage.lastClosed();
+             if (!last) return refuse(FN_NO_MORE_DATA);
+             r.storage.startJournal(r.journal.image(*last, Journal::Cashier{r.operatorName, r.operatorVatin}));
+             return answer({}); }},
+        {key(Channel::FISCAL, 'R', '2'), [](FiscalRegister& r, const FieldList&) {
+             return answerBytes({r.storage.nextJournalPiece()}); }},  // an empty piece at the end
         {key(Channel::FISCAL, 'R', '3'), [](FiscalRegister& r, const FieldList&) {
-             r.storage.stopPrintedForm();
+             r.storage.stopJournal();
              return answer({}); }},
         // documents by their identifier (user attribute 100) and back
         {key(Channel::FISCAL, 'R', 'Q'), [](FiscalRegister& r, const FieldList& f) {
@@ -318,12 +321,25 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              return answer({}); }},
         // system channel: restart and power
         {key(Channel::SYSTEM, '+', '!'), [](FiscalRegister& r, const FieldList& f) {
-             if (f.size() != 1) return refuse(INVALID_COMMAND_FORMAT);
+             if (f.size() > 1) return refuse(INVALID_COMMAND_FORMAT);  // the report flag, left out after flashing
              if (r.current && r.current->stage == FiscalDocument::Stage::Forming && !r.current->receipt()) r.current.reset();
              FiscalAnswer a = answer({});
              a.restart = true;
              return a; }},
         {key(Channel::SYSTEM, '+', '"'), [](FiscalRegister&, const FieldList&) { return answer({}); }},
+        // Bluetooth pairings: removed one at a time while the host polls (odd: still removing)
+        {key(Channel::SYSTEM, '-', '1'), [](FiscalRegister& r, const FieldList& f) {
+             if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
+             r.pairingsRemoving = true;
+             return answer({}); }},
+        {key(Channel::SYSTEM, '-', '0'), [](FiscalRegister& r, const FieldList& f) {
+             if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
+             if (!r.pairingsRemoving || r.pairings == 0) {
+                 r.pairingsRemoving = false;
+                 return answer({"0"});
+             }
+             --r.pairings;
+             return answer({"1"}); }},
     };
     const uint8_t c0 = command[0];
     const uint8_t c1 = command[1];
@@ -331,6 +347,12 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
     FieldList fields;
     const bool split = Fields::split(Bytes(command.begin() + 2, command.end()), fields);
     if (handler == handlers.end()) {
+        if (channel == Channel::SYSTEM && split) {
+            if (auto known = firmware.system(c0, c1, fields)) return known;
+        }
+        if (channel == Channel::FISCAL && c0 == '2' && c1 == '2' && split && fields.empty()) {
+            if (auto known = firmware.versions()) return known;
+        }
         if (channel == Channel::FISCAL && split) {
             if (auto known = partCommand(c0, c1, fields)) return known;
         }
@@ -352,6 +374,7 @@ std::optional<FiscalAnswer> FiscalRegister::partCommand(uint8_t c0, uint8_t c1, 
     case '4': {  // the storage's commands: its queries, its side of marking code checks
         const bool check = MarkingChecks::isStorageCommand(c1);
         auto known = check ? std::nullopt : queries.command(c1, fields, view());
+        if (!check && !known) known = downloads.command(c1, fields, view());
         if (auto fault = storage.fault()) return refuse(*fault);
         if (check) return marking.storageCommand(c1, fields, shiftIsOpen);
         // any other command reaches the storage, which does not know it
@@ -409,6 +432,7 @@ FiscalAnswer FiscalRegister::fnCommand(uint8_t command, const FieldList& f)
     case 0x44: {  // one parameter of a registration: number (1 byte), tag (2 bytes LE) -> its TLV
         if (f.size() != 1 || f[0].size() != 3) return refuse(INVALID_COMMAND_FORMAT);
         const uint16_t tag = static_cast<uint16_t>(f[0][1] | f[0][2] << 8);
+        if (tag == 0xFFFF) return downloads.beginRegistration(f[0][0], view());  // all of them, read with 47h
         const auto parameter = registration.parameter(tag);
         if (!parameter || f[0][0] != registration.number()) return refuse(FN_NO_MORE_DATA);
         return answerBytes({*parameter});
@@ -929,6 +953,11 @@ std::string FiscalRegister::stateJson() const
     return json.text();
 }
 
+void FiscalRegister::restarted()
+{
+    firmware.restarted();
+}
+
 std::optional<std::string> FiscalRegister::control(const std::vector<std::string>& w)
 {
     const std::string& verb = w[0];
@@ -944,6 +973,9 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
         faults = Faults{};
         printer.clearFaults();
         storage.clearFaults();
+        downloads.clearFaults();
+        firmware.clearFaults();
+        journal.clearFaults();
         return std::nullopt;  // the link faults are cleared by the caller
     }
     if (auto answer = printer.control(w)) return answer;
@@ -951,6 +983,9 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (auto answer = registration.control(w)) return answer;
     if (auto answer = pictures.control(w)) return answer;
     if (auto answer = keys.control(w, now())) return answer;
+    if (auto answer = downloads.control(w)) return answer;
+    if (auto answer = firmware.control(w)) return answer;
+    if (auto answer = journal.control(w)) return answer;
     if (auto answer = queries.control(w)) return answer;
     if (auto answer = marking.control(w)) return answer;
     if (auto answer = templates.control(w)) return answer;
@@ -1002,6 +1037,12 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (verb == "clock") {
         if (w.size() != 2 || !number(1, 0, n)) return std::string("ERR usage: clock SECONDS");
         clockOffset += n;
+        return std::string("OK");
+    }
+    if (verb == "bluetooth") {
+        if (w.size() == 1) return "OK " + std::to_string(pairings);
+        if (w.size() != 2 || !number(1, 0, n) || n < 0 || n > 1000) return std::string("ERR usage: bluetooth [PAIRINGS]");
+        pairings = static_cast<int>(n);
         return std::string("OK");
     }
     if (verb == "cash") {

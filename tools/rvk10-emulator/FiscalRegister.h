@@ -14,10 +14,13 @@
 #include "FiscalAnswer.h"
 #include "FiscalDocument.h"
 #include "FiscalStorage.h"
+#include "Firmware.h"
+#include "Journal.h"
 #include "KeyUpdate.h"
 #include "MarkingChecks.h"
 #include "PictureMemory.h"
 #include "Printer.h"
+#include "StorageDownloads.h"
 #include "StorageQueries.h"
 #include "Templates.h"
 #include "UniversalCounters.h"
@@ -42,6 +45,8 @@ public:
     // not one of them. "clear" switches the register's faults off and is left
     // to the caller as well.
     std::optional<std::string> control(const std::vector<std::string>& words);
+    // The register restarted (a command, or the control port's reboot).
+    void restarted();
 
 private:
     struct Faults {
@@ -134,9 +139,14 @@ private:
     PictureMemory pictures{Printer::LINE_WIDTH};
     KeyUpdate keys{std::time(nullptr) - 24 * 3600};
     StorageQueries queries{std::time(nullptr) - 3600};
+    StorageDownloads downloads;
+    Firmware firmware;
+    Journal journal;
     MarkingChecks marking;
     Templates templates;
     UniversalCounters counters;
     uint32_t documentsInShift = 0;         // storage documents of the open shift
+    int pairings = 0;                      // Bluetooth devices paired with the register ...
+    bool pairingsRemoving = false;         // ... being removed
     StorageQueries::View view() const;
 };

@@ -57,6 +57,8 @@ void Register::reboot()
     dataId = 31;
     lastAnswer.clear();
     busyUntil.clear();
+    if (restartDownMs > 0) downUntil = Clock::now() + std::chrono::milliseconds(restartDownMs);
+    state.restarted();
     out.note("# reboot");
 }
 
@@ -115,6 +117,10 @@ bool Register::intake(const Bytes& wire)
         out.note("# frame dropped");
         return false;
     }
+    if (Clock::now() < downUntil) {
+        out.note("# frame dropped: restarting");
+        return false;
+    }
     return true;
 }
 
@@ -169,6 +175,8 @@ void Register::frame50(int link, const Frame50::Frame& f)
         application(link, f);
         break;
     case Channel::TUNNEL:
+        for (const Bytes& m : tunnel.received(f.payload)) send(link, nextDataId(), Channel::TUNNEL, 0x40, m, false);
+        break;
     case Channel::PRINTER_EVENTS:
     case Channel::DEVICE_LOG:
         break;  // taken, never answered
@@ -291,8 +299,35 @@ std::optional<Register::AimedFault> Register::takeAimedFault(uint8_t channel, co
 std::optional<std::string> Register::control(const std::vector<std::string>& w)
 {
     const std::string& verb = w[0];
-    if (verb == "clear") aimed.clear();  // and the rest of the faults, by the state and the caller
-    if (auto answered = older.control(w)) return answered;
+    if (verb == "clear") {  // and the rest of the faults, by the state and the caller
+        aimed.clear();
+        restartDownMs = 0;
+        downUntil = Clock::time_point{};
+    }
+    const bool silent = verb == "firmware" && w.size() >= 2 && w[1] == "silent";
+    if (verb == "restart-down" || silent) {  // restart-down MS, firmware silent SECONDS
+        const size_t at = silent ? 2 : 1;
+        char* end = nullptr;
+        const long n = w.size() == at + 1 ? std::strtol(w[at].c_str(), &end, 10) : -1;
+        const long ms = silent ? n * 1000 : n;
+        if (w.size() != at + 1 || w[at].empty() || *end || n < 0 || ms > 3600000)
+            return std::string(silent ? "ERR usage: firmware silent SECONDS" : "ERR usage: restart-down MS");
+        restartDownMs = static_cast<int>(ms);
+        return std::string("OK");
+    }
+    if (verb == "tunnel") {  // what the register sends goes to every link
+        std::vector<Bytes> messages;
+        auto answered = tunnel.control(w, messages);
+        for (const Bytes& m : messages) {
+            const uint8_t id = nextDataId();
+            for (const auto& entry : links) send(entry.first, id, Channel::TUNNEL, 0x40, m, false);
+        }
+        return answered;
+    }
+    const bool firmwareOf50 = protocol == Protocol::V50 && verb == "firmware";  // the 5.0 register's own
+    if (!firmwareOf50) {
+        if (auto answered = older.control(w)) return answered;
+    }
     const bool drop = verb == "drop-answer-to";
     if (!drop && verb != "delay-answer-to") return state.control(w);
     // drop-answer-to CHANNEL COMMAND [COUNT], delay-answer-to CHANNEL COMMAND MS [COUNT]

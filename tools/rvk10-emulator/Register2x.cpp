@@ -43,6 +43,9 @@ constexpr uint8_t NO_CASH = 0x98;
 constexpr uint8_t CLOSED_RECEIPT = 0x9A;
 constexpr uint8_t OPENED_RECEIPT = 0x9B;
 constexpr uint8_t OPENED_SHIFT = 0x9C;
+constexpr uint8_t NO_REPORTS = 0xAA;       // nothing printed since start
+constexpr uint8_t INVALID_COMMAND_FORMAT = 0xF2;
+constexpr uint8_t FN_NO_MORE_DATA = 0xDA;  // the storage holds no such data
 
 constexpr int MODEL = 69;
 constexpr int64_t MONEY_LIMIT = 4294967295;     // kopecks: 42949672.95
@@ -219,9 +222,8 @@ Bytes Register2x::info() const
     return i;
 }
 
-Bytes Register2x::registerRead(int number, int p1, int) const
+Bytes Register2x::registerRead(int number, int p1, int p2) const
 {
-    (void)p1;
     switch (number) {
     case 10: return answer(OK, bcd(cashSum, 7));
     case 17: return answer(OK, dateTime(std::time(nullptr), false));
@@ -255,7 +257,10 @@ Bytes Register2x::registerRead(int number, int p1, int) const
                                     extraDetail[0], extraDetail[1], extraDetail[2], extraDetail[3]});
         return answer(OK, Bytes{0x00, lastReportCommand, 0x55, 0x00});
     case 59: return answer(OK, Bytes{0x00});
-    default: return answer(NOT_SUPPORTED);
+    case 36: return answer(OK, Bytes{0x14});  // the control unit's version 1.4
+    default:
+        if (auto value = firmware.registerValue(number, p1, p2)) return answer(OK, *value);
+        return answer(NOT_SUPPORTED);
     }
 }
 
@@ -270,8 +275,207 @@ Bytes Register2x::startReport(uint8_t wait, uint8_t command)
 
 void Register2x::keepDocument(int type, int settlement, int64_t total)
 {
-    documents.push_back(Document{type, ++documentNumber, std::time(nullptr), settlement, total,
-                                 shiftOpen ? lastClosedShift + 1 : lastClosedShift});
+    Document d{type, ++documentNumber, std::time(nullptr), settlement, total,
+               shiftOpen ? lastClosedShift + 1 : lastClosedShift, {}};
+    auto add = [&d](uint16_t tag, const Bytes& value) {
+        d.tlv.insert(d.tlv.end(), {static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8),
+                                   static_cast<uint8_t>(value.size()), static_cast<uint8_t>(value.size() >> 8)});
+        d.tlv.insert(d.tlv.end(), value.begin(), value.end());
+    };
+    auto little = [](uint64_t v, int size) {
+        Bytes out;
+        for (int i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return out;
+    };
+    for (const auto& [tag, value] : storage.takeDocumentTags()) add(tag, value);
+    add(1012, little(static_cast<uint64_t>(d.when), 4));
+    add(1038, little(static_cast<uint32_t>(d.shift), 4));
+    if (type == 3) {
+        add(1054, Bytes{static_cast<uint8_t>(settlement)});
+        Bytes sum = little(static_cast<uint64_t>(total), 6);
+        while (sum.size() > 1 && sum.back() == 0) sum.pop_back();
+        add(1020, sum);
+    }
+    add(1040, little(static_cast<uint32_t>(d.number), 4));
+    add(1077, little(static_cast<uint32_t>(d.number * 2654435761u), 4));
+    documents.push_back(std::move(d));
+}
+
+void Register2x::printDocument(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) printLog.print(line);
+    printLog.finish();
+}
+
+std::optional<Bytes> Register2x::storageData(const Bytes& c)
+{
+    if (c.size() < 2) return std::nullopt;
+    Bytes block;
+    const std::string serial = "9999078900012345";  // the storage's serial number
+    switch (c[1]) {
+    case 0x30: {  // status: phase (3 fiscal), 0, 0, 0, flags, the last document's date (5), serial (16), its number (4, LE)
+        Bytes d{0x03, 0x00, 0x00, 0x00, 0x00};
+        const std::time_t when = documents.empty() ? 0 : documents.back().when;
+        std::tm tm{};
+        localtime_r(&when, &tm);
+        if (documents.empty()) d.insert(d.end(), 5, 0);
+        else d.insert(d.end(), {static_cast<uint8_t>(tm.tm_year % 100), static_cast<uint8_t>(tm.tm_mon + 1),
+                                static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min)});
+        d.insert(d.end(), serial.begin(), serial.end());
+        for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(documentNumber >> (8 * i)));
+        d.resize(32, 0);
+        return answer(OK, d);
+    }
+    case 0x10: {  // the storage's shift: open, its number (2, LE)
+        const int shift = shiftOpen ? lastClosedShift + 1 : lastClosedShift;
+        Bytes d{static_cast<uint8_t>(shiftOpen ? 1 : 0), static_cast<uint8_t>(shift), static_cast<uint8_t>(shift >> 8)};
+        d.resize(32, 0);
+        return answer(OK, d);
+    }
+    case 0x31: {
+        Bytes d(serial.begin(), serial.end());
+        d.resize(32, 0);
+        return answer(OK, d);
+    }
+    case 0x44: {
+        if (c.size() == 6) {  // one tag of a registration, in blocks
+            const uint8_t error = storage.registrationTag(c, block);
+            return error ? answer(error) : answer(OK, block);
+        }
+        return answer(storage.openRegistration(c));
+    }
+    case 0x45: {  // a document by number (4 bytes, low first): its type and the size of its TLVs
+        if (c.size() != 6) return answer(INCORRECT_DATA);
+        const int number = c[2] | c[3] << 8 | c[4] << 16 | c[5] << 24;
+        for (const Document& d : documents) {
+            if (d.number != number) continue;
+            storage.openDocument(d.tlv);
+            return answer(OK, Bytes{static_cast<uint8_t>(d.type), 0, static_cast<uint8_t>(d.tlv.size()),
+                                    static_cast<uint8_t>(d.tlv.size() >> 8)});
+        }
+        storage.openDocument({});
+        return answer(FN_NO_MORE_DATA);
+    }
+    case 0x46: return storage.nextDocumentBlock(block) ? answer(OK, block) : answer(FN_NO_MORE_DATA);
+    case 0x47: return storage.nextRegistrationBlock(block) ? answer(OK, block) : answer(FN_NO_MORE_DATA);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<Bytes> Register2x::printCommand(const Bytes& c)
+{
+    switch (c[0]) {
+    case 0x4C:  // a plain line
+        printLog.print(PrintLog2x::Line{Bytes(c.begin() + 1, c.end())});
+        return answer(OK);
+    case 0x87: {  // a formatted line: 00 01 font size spacing brightness 01 01 00 00 00 text
+        if (c.size() < 12) return answer(INCORRECT_DATA);
+        PrintLog2x::Line line{Bytes(c.begin() + 12, c.end())};
+        line.font = c[3];
+        line.doubleHeight = c[4] == 0x01;
+        line.spacing = static_cast<uint8_t>(c[5] & 0x0F);
+        line.brightness = static_cast<uint8_t>(c[6] & 0x0F);
+        printLog.print(std::move(line));
+        return answer(OK);
+    }
+    case 0x73:  // the end of a service document
+        if (mode != 2) return answer(INVALID_MODE);
+        printLog.finish();
+        return answer(OK);
+    case 0xC3: {  // the last document's lines: 03 the first, 02 the next (then 00 00)
+        if (c.size() != 4 || (c[1] != 0x03 && c[1] != 0x02)) return answer(INCORRECT_DATA);
+        if (mode != 2) return answer(INVALID_MODE);
+        if (!printLog.anyDocument()) return answer(NO_REPORTS);
+        Bytes line;
+        return printLog.readLine(c[1] == 0x03, line) ? answer(OK, line) : answer(NO_MORE_DATA);
+    }
+    default: return std::nullopt;
+    }
+}
+
+Bytes Register2x::storageReport(uint8_t command)
+{
+    if (mode != 6) return answer(INVALID_MODE);
+    if (shiftOpen) return answer(OPENED_SHIFT);
+    if (command == 0xA6) storage.registrationReport();
+    keepDocument(command == 0xA6 ? 1 : 6, 0, 0);
+    printDocument({command == 0xA6 ? "REGISTRATION REPORT" : "ARCHIVE CLOSING REPORT",
+                   "DOCUMENT " + std::to_string(documentNumber)});
+    return startReport(0x26, command);
+}
+
+std::optional<Bytes> Register2x::firmwareCommand(const Bytes& c)
+{
+    if (c[0] == 0xEC && c.size() == 6 && c[1] == 0x07) {  // a settings field in the configuration update mode
+        if (!firmware.updateMode()) return answer(INVALID_MODE);
+        const Tables2x::Address a{c[2], c[3] << 8 | c[4], c[5]};
+        const auto value = tables.read(a);
+        return value ? answer(OK, *value) : answer(tables.missing(a));
+    }
+    auto outcome = firmware.command(c, mode);
+    if (!outcome) return std::nullopt;
+    if (outcome->error == EXTRA_INFO) {
+        extraInfoPending = true;
+        extraInfo = outcome->extraWord;
+        for (size_t i = 0; i < 4; ++i) extraDetail[i] = i < outcome->extraDetail.size() ? outcome->extraDetail[i] : 0;
+    }
+    return answer(outcome->error, outcome->data);
+}
+
+Bytes Register2x::barcode(const Bytes& c)
+{
+    if (noBarcodes) return answer(NOT_SUPPORTED);
+    auto data = [](const Bytes& block, size_t from) {
+        Bytes d(block.begin() + static_cast<long>(std::min(from, block.size())), block.end());
+        while (!d.empty() && d.back() == 0) d.pop_back();
+        return d;
+    };
+    if (c[0] == 0xC1) {  // 115 bytes: flags, alignment, scale, version (2, LE), kind, 01h/00h, correction, 0, columns, …, data
+        if (c.size() != 115 || (c[6] & 0x0F) < 1 || (c[6] & 0x0F) > 2) return answer(INCORRECT_DATA);
+        Barcode b;
+        b.kind = (c[1] & 0x01) ? 1 : 0;
+        b.overlay = c[1] & 0x10;
+        b.alignment = c[2];
+        b.scale = c[3];
+        b.version = c[4] | c[5] << 8;
+        b.correction = c[8];
+        b.columns = c[10];
+        b.data = data(Bytes(c.begin() + 15, c.end()), 0);
+        barcodes.push_back(b);
+        barcodeOpen = c[1] & 0x80;
+        if (!barcodeOpen) ++printed;
+        return answer(OK);
+    }
+    // C2: 80h when more follows, else 00h, then 100 data bytes
+    if (c.size() != 102 || !barcodeOpen || barcodes.empty()) return answer(INCORRECT_DATA);
+    const Bytes more = data(c, 2);
+    barcodes.back().data.insert(barcodes.back().data.end(), more.begin(), more.end());
+    barcodeOpen = c[1] & 0x80;
+    if (!barcodeOpen) ++printed;
+    return answer(OK);
+}
+
+std::string Register2x::barcodesJson() const
+{
+    JsonWriter j;
+    j.beginArray();
+    for (const Barcode& b : barcodes) {
+        j.beginObject().key("type").value(b.kind ? "pdf417" : "qr").key("text").value(std::string(b.data.begin(), b.data.end()));
+        j.key("alignment").value(b.alignment).key("scale").value(b.scale).key("version").value(b.version);
+        j.key("correction").value(b.correction).key("columns").value(b.columns).key("overlay").value(b.overlay).endObject();
+    }
+    return j.endArray().text();
+}
+
+Bytes Register2x::restart()
+{
+    ++restarts;
+    firmware.restarted();
+    mode = submode = 0;
+    printingPolls = 0;
+    receipt = Receipt{};
+    results.clear();
+    return answer(OK);
 }
 
 Bytes Register2x::fiscalDocument(const Bytes& c) const
@@ -305,7 +509,8 @@ Bytes Register2x::fiscalDocument(const Bytes& c) const
 Bytes Register2x::execute(const Bytes& c)
 {
     const uint8_t code = c[0];
-    if (aimedCount > 0 && code == aimedCommand) {  // refused with the error set on the control port
+    if (aimedCount > 0 && code == aimedCommand && (aimedSecond < 0 || (c.size() > 1 && c[1] == aimedSecond))) {
+        // refused with the error set on the control port
         --aimedCount;
         extraInfoPending = aimedError == EXTRA_INFO;
         return answer(aimedError);
@@ -319,7 +524,28 @@ Bytes Register2x::execute(const Bytes& c)
     if (code == 0xA5) return info();
     if (code == 0x91) return c.size() < 4 ? answer(INCORRECT_DATA) : registerRead(c[1], c[2], c[3]);
     if (printingPolls > 0) return answer(BUSY);
+    if (auto printedLine = printCommand(c)) return *printedLine;
+    if (auto updating = firmwareCommand(c)) return *updating;
     switch (code) {
+    case 0xC1:
+    case 0xC2:
+        return barcode(c);
+    case 0x51:  // templates: the register keeps none (the host reads until this refusal)
+        return answer(INVALID_COMMAND_FORMAT);
+    case 0xEF: {  // EF 08 type code: the product code (tag 1162) of a marking code
+        if (c.size() < 3 || c[1] != 0x08 || (c[2] != 0x01 && c[2] != 0x11 && c[2] != 0x21)) return answer(INCORRECT_DATA);
+        if (c.size() == 3) return answer(INCORRECT_DATA);  // no code
+        Bytes product{0x00, 0x05};
+        product.insert(product.end(), c.begin() + 3, c.begin() + static_cast<long>(std::min<size_t>(c.size(), 3 + 14)));
+        return answer(OK, product);
+    }
+    case 0xE8: return answer(storage.writeTag(c));
+    case 0xA6:
+    case 0xA7:
+        return storageReport(code);
+    case 0xCE:  // restart: 41h asked by the user, 00h after flashing
+        if (c.size() != 2 || (c[1] != 0x41 && c[1] != 0x00)) return answer(INCORRECT_DATA);
+        return restart();
     case 0x48:  // leave the mode
         if (receipt.type) return answer(OPENED_RECEIPT);
         mode = submode = 0;
@@ -337,6 +563,7 @@ Bytes Register2x::execute(const Bytes& c)
         shiftOpen = true;
         shiftOpened = std::time(nullptr);
         keepDocument(2, 0, 0);
+        printDocument({"SHIFT OPENING REPORT", "SHIFT " + std::to_string(lastClosedShift + 1)});
         return startReport(0x71, code);
     case 0x5A:  // closing-shift report
         if (mode != 3) return answer(INVALID_MODE);
@@ -345,15 +572,20 @@ Bytes Register2x::execute(const Bytes& c)
         shiftOpen = false;
         ++lastClosedShift;
         receiptNumber = 0;
+        printDocument({"SHIFT CLOSING REPORT", "SHIFT " + std::to_string(lastClosedShift)});
         return startReport(0x23, code);
     case 0x67:  // reports that leave the shift as it is
         if (mode != 2) return answer(INVALID_MODE);
+        printDocument({"REPORT " + std::to_string(c.size() > 1 ? c[1] : 0)});
         return startReport(0x22, code);
     case 0x49:
     case 0x4F:
         return cash(code == 0x49, c);
     case 0x9D: return answer(OK, Bytes{0x03, 0x01, 0x00, 0x00, 0x47, 0x21});
-    case 0xA4: return c.size() > 1 && c[1] == 0x40 ? fiscalDocument(c) : answer(OK, Bytes(32, 0));
+    case 0xA4:
+        if (c.size() > 1 && c[1] == 0x40) return fiscalDocument(c);
+        if (auto data = storageData(c)) return *data;
+        return answer(OK, Bytes(32, 0));
     case 0xAB: {  // print a fiscal document: its number in 5 packed bytes
         if (mode != 6) return answer(INVALID_MODE);
         const int64_t number = c.size() == 6 ? fromBcd(c, 1, 5) : -1;
@@ -483,6 +715,7 @@ Bytes Register2x::receiptCommand(const Bytes& c)
     case 0x4A: return closeReceipt(c);
     default:  // 0x59: cancel
         receipt = Receipt{};
+        printDocument({"RECEIPT CANCELLED"});
         return answer(OK);
     }
 }
@@ -561,6 +794,14 @@ Bytes Register2x::closeReceipt(const Bytes& c)
     static const std::map<int, int> settlement{{1, 1}, {2, 2}, {4, 3}, {5, 4}};
     keepDocument(3, settlement.count(r.type) ? settlement.at(r.type) : 0, r.total());
     r.document = documentNumber;
+    std::vector<std::string> lines;
+    auto money = [](int64_t k) { return std::to_string(k / 100) + "." + (k % 100 < 10 ? "0" : "") + std::to_string(k % 100); };
+    for (const Position& p : r.positions)
+        lines.push_back(std::string(p.name.begin(), p.name.end()) + " " + std::to_string(p.quantity / 1000) + " X " +
+                        money(p.price) + " = " + money(p.sum));
+    lines.push_back("TOTAL " + money(r.total()));
+    lines.push_back("DOCUMENT " + std::to_string(r.document));
+    printDocument(lines);
     closed.push_back(r);
     receipt = Receipt{};
     return answer(OK);
@@ -589,7 +830,7 @@ std::string Register2x::stateJson() const
     JsonWriter j;
     j.beginObject().key("mode").value(mode).key("shift").value(shiftOpen).key("lastClosedShift").value(lastClosedShift);
     j.key("cash").value(cashSum).key("document").value(documentNumber).key("receipt").value(receipt.type);
-    j.key("printed").value(printed);
+    j.key("printed").value(printed).key("restarts").value(restarts);
     return j.endObject().text();
 }
 
@@ -601,6 +842,9 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         lateReports = lateResults = refusals = aimedCount = 0;
         extraInfoPending = false;
         printerFlags = 0;
+        storage.clearFaults();
+        firmware.clearFaults();
+        noBarcodes = false;
         return std::nullopt;
     }
     if (verb == "late-reports") {  // each report stays printing for N more mode queries
@@ -630,12 +874,14 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         shiftOpened = std::time(nullptr) - SHIFT_LENGTH - 60;
         return std::string("OK");
     }
-    if (verb == "error-2x") {  // error-2x COMMAND CODE [COUNT]: the command (first byte, hex) refused with CODE (hex)
-        long command = 0, code = 0, count = 1;
-        if (w.size() < 3 || w.size() > 4 || !fromHexByte(w[1], command) || !fromHexByte(w[2], code) || code == 0 ||
-            (w.size() == 4 && !number(w[3], 1, 1000000, count)))
+    if (verb == "error-2x") {  // error-2x COMMAND CODE [COUNT]: the command (its first byte or two, hex) refused with CODE
+        long code = 0, count = 1;
+        Bytes command;
+        if (w.size() < 3 || w.size() > 4 || !fromHex(w[1], command) || command.empty() || command.size() > 2 ||
+            !fromHexByte(w[2], code) || code == 0 || (w.size() == 4 && !number(w[3], 1, 1000000, count)))
             return std::string("ERR usage: error-2x COMMAND CODE [COUNT]");
-        aimedCommand = static_cast<uint8_t>(command);
+        aimedCommand = command[0];
+        aimedSecond = command.size() == 2 ? command[1] : -1;
         aimedError = static_cast<uint8_t>(code);
         aimedCount = static_cast<int>(count);
         return std::string("OK");
@@ -666,7 +912,16 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         accessPassword = n;
         return std::string("OK");
     }
+    if (auto answered = storage.control(w)) return answered;
+    if (auto answered = firmware.control(w)) return answered;
+    if (verb == "p2x" && w.size() == 2 && w[1] == "no-barcodes") {
+        noBarcodes = true;
+        return std::string("OK");
+    }
+    if (verb == "barcodes-2x") return "OK " + barcodesJson();
     if (verb == "state-2x") return "OK " + stateJson();
+    if (verb == "print-2x") return "OK " + printLog.json();
+    if (verb == "storage-2x") return "OK " + storage.json();
     if (verb == "receipts-2x") return "OK " + receiptsJson();
     if (verb == "pictures-2x") return "OK " + pictures.json();
     if (verb == "table-2x") {  // table-2x T R F: the field's bytes in hex

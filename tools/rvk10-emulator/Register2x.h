@@ -6,7 +6,10 @@
 #pragma once
 
 #include "Bytes.h"
+#include "Firmware2x.h"
 #include "Pictures2x.h"
+#include "PrintLog2x.h"
+#include "Storage2x.h"
 #include "Tables2x.h"
 
 #include <cstdint>
@@ -60,6 +63,7 @@ private:
         int settlement = 0;  // receipts: 1 sell, 2 sell return, 3 buy, 4 buy return
         int64_t total = 0;   // receipts, kopecks
         int shift = 0;
+        Bytes tlv;           // its TLV data as the storage gives it out
     };
 
     Bytes answer(uint8_t error, const Bytes& data = {}) const;
@@ -71,6 +75,21 @@ private:
     Bytes startReport(uint8_t wait, uint8_t command);
     void keepDocument(int type, int settlement, int64_t total);
     Bytes fiscalDocument(const Bytes& command) const;
+    // A4h 44h-47h: the TLV data of a document or of the registration in blocks; nothing for other A4h commands.
+    std::optional<Bytes> storageData(const Bytes& command);
+    // 4Ch, 87h: a line printed; 73h: the end of a service document; C3h 03h / 02h: the last document's lines.
+    std::optional<Bytes> printCommand(const Bytes& command);
+    // A6h registration report, A7h archive closing report.
+    Bytes storageReport(uint8_t command);
+    // The register restarts (CEh): whatever was being done is dropped.
+    Bytes restart();
+    // ECh (the update commands), 9Ch and 84h (the image read back); nothing for other commands.
+    std::optional<Bytes> firmwareCommand(const Bytes& command);
+    // C1h / C2h: a barcode the register draws itself, its first block and the blocks that follow.
+    Bytes barcode(const Bytes& command);
+    std::string barcodesJson() const;
+    // The register's own lines of a report or a closed receipt; the document ends.
+    void printDocument(const std::vector<std::string>& lines);
     Bytes tableCommand(const Bytes& command);
     Bytes pictureCommand(const Bytes& command);
     Bytes cash(bool income, const Bytes& command);
@@ -99,6 +118,7 @@ private:
     int lateMs = 0;            // ... this late
     uint8_t printerFlags = 0;  // of the mode answer while nothing prints
     uint8_t aimedCommand = 0;  // this command is refused ...
+    int aimedSecond = -1;      // (its second byte, when given) ...
     uint8_t aimedError = 0;    // ... with this error ...
     int aimedCount = 0;        // ... this many times
     bool extraInfoPending = false;  // register 55 holds the extended error information ...
@@ -118,5 +138,18 @@ private:
     std::vector<Document> documents;
     Tables2x tables;
     Pictures2x pictures;
+    PrintLog2x printLog;
+    Storage2x storage;
+    int restarts = 0;
+    Firmware2x firmware;
+    struct Barcode {
+        int kind = 0;          // 0 QR, 1 PDF417
+        int alignment = 0, scale = 0, version = 0, correction = 0, columns = 0;
+        bool overlay = false;
+        Bytes data;
+    };
+    std::vector<Barcode> barcodes;  // printed, oldest first
+    bool barcodeOpen = false;       // a first block announced more data
+    bool noBarcodes = false;        // the register draws no barcodes itself
     int printed = 0;  // cliches, pictures and picture lines printed
 };

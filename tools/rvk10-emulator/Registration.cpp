@@ -38,6 +38,13 @@ std::optional<Bytes> Registration::parameter(uint16_t tag) const
     return Tlv::encode(tag, value->second);
 }
 
+std::vector<Bytes> Registration::parameters() const
+{
+    std::vector<Bytes> out;
+    for (const auto& [tag, value] : tags) out.push_back(Tlv::encode(tag, value));
+    return out;
+}
+
 std::string Registration::text(uint16_t tag) const
 {
     auto value = tags.find(tag);

@@ -21,6 +21,8 @@ public:
 
     // The TLV of one tag of the registration; nothing when it has none.
     std::optional<Bytes> parameter(uint16_t tag) const;
+    // The TLVs of all its tags, by tag number.
+    std::vector<Bytes> parameters() const;
     // Registration totals (fiscal storage command 43h): 40 bytes, byte 37 the
     // taxation systems (tag 1062), byte 38 the mode flags (tags 1001, 1002,
     // 1056, 1109, 1110 as bits 0 to 4).

@@ -49,6 +49,24 @@ constexpr int TAX_ORDER[] = {1, 2, 5, 6, 3, 4};
 
 FiscalAnswer binary(const Bytes& data) { return FiscalAnswer::fields(std::vector<Bytes>{data}); }
 
+int64_t groupSum(const Totals& t, int group)
+{
+    int64_t sum = 0;
+    for (int type = 0; type <= 9; ++type) sum += Totals::sum(t.paid, group, type);
+    return sum;
+}
+
+// One receipt type's block of the sum counters: count, sum, the five payments, the six taxes.
+void putTypeBlock(Bytes& out, const Totals& t, int group)
+{
+    put(out, static_cast<uint64_t>(t.documents(group)), 4);
+    put(out, static_cast<uint64_t>(groupSum(t, group)), 6);
+    for (int type = 0; type <= 4; ++type) put(out, static_cast<uint64_t>(Totals::sum(t.paid, group, type)), 6);
+    for (int code : TAX_ORDER) put(out, static_cast<uint64_t>(Totals::sum(t.taxes, group, code)), 6);
+}
+
+constexpr int CORRECTIONS = 8;  // a receipt type's correction group is its group + 8
+
 } // namespace
 
 int StorageQueries::documentType(int code)
@@ -172,19 +190,65 @@ FiscalAnswer StorageQueries::totals(const Bytes& argument, const View& view) con
         return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
     const Totals& t = argument[0] == 0 ? view.shift : view.life;
     const int group = argument[1];
-    const int correction = group + 8;
     Bytes out;
-    int64_t sum = 0, corrections = 0;
-    for (int type = 0; type <= 9; ++type) {
-        sum += Totals::sum(t.paid, group, type);
-        corrections += Totals::sum(t.paid, correction, type);
+    putTypeBlock(out, t, group);
+    put(out, static_cast<uint64_t>(t.documents(group + CORRECTIONS)), 4);
+    put(out, static_cast<uint64_t>(groupSum(t, group + CORRECTIONS)), 6);
+    return binary(out);
+}
+
+FiscalAnswer StorageQueries::sumCounters(const Bytes& argument, const View& view) const
+{
+    if (argument[0] > 1) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
+    const Totals& t = argument[0] == 0 ? view.shift : view.life;
+    Bytes out;
+    put(out, view.shiftNumber, 2);
+    int64_t receipts = 0, corrections = 0;
+    for (int group = 1; group <= 4; ++group) {
+        receipts += t.documents(group);
+        corrections += t.documents(group + CORRECTIONS);
     }
-    put(out, static_cast<uint64_t>(t.documents(group)), 4);
-    put(out, static_cast<uint64_t>(sum), 6);
-    for (int type = 0; type <= 4; ++type) put(out, static_cast<uint64_t>(Totals::sum(t.paid, group, type)), 6);
-    for (int code : TAX_ORDER) put(out, static_cast<uint64_t>(Totals::sum(t.taxes, group, code)), 6);
-    put(out, static_cast<uint64_t>(t.documents(correction)), 4);
-    put(out, static_cast<uint64_t>(corrections), 6);
+    put(out, static_cast<uint64_t>(receipts), 4);
+    for (int group = 1; group <= 4; ++group) putTypeBlock(out, t, group);
+    put(out, static_cast<uint64_t>(corrections), 4);
+    for (int group = 1; group <= 4; ++group) {
+        put(out, static_cast<uint64_t>(t.documents(group + CORRECTIONS)), 4);
+        put(out, static_cast<uint64_t>(groupSum(t, group + CORRECTIONS)), 6);
+    }
+    return binary(out);
+}
+
+FiscalAnswer StorageQueries::countCounters(const Bytes& argument, const View& view) const
+{
+    if (argument[0] > 1) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
+    const Totals& t = argument[0] == 0 ? view.shift : view.life;
+    Bytes out;
+    put(out, view.shiftNumber, 2);
+    for (int offset : {0, CORRECTIONS}) {
+        int64_t all = 0;
+        for (int group = 1; group <= 4; ++group) all += t.documents(group + offset);
+        put(out, static_cast<uint64_t>(all), 4);
+        for (int group = 1; group <= 4; ++group) put(out, static_cast<uint64_t>(t.documents(group + offset)), 4);
+    }
+    return binary(out);
+}
+
+FiscalAnswer StorageQueries::unsentCounters(const View& view) const
+{
+    uint64_t count[5] = {}, sum[5] = {};
+    const uint32_t first = firstUnsent(view);
+    for (uint32_t n = first; first != 0 && n <= view.storage.lastNumber(); ++n) {
+        const FiscalDocument* doc = view.storage.find(n);
+        if (!doc || doc->code < 1 || doc->code > 4) continue;
+        count[doc->code] += 1;
+        sum[doc->code] += static_cast<uint64_t>(doc->sum());
+    }
+    Bytes out;
+    put(out, count[1] + count[2] + count[3] + count[4], 4);
+    for (int code = 1; code <= 4; ++code) {
+        put(out, count[code], 4);
+        put(out, sum[code], 6);
+    }
     return binary(out);
 }
 
@@ -203,7 +267,7 @@ FiscalAnswer StorageQueries::exchange(const View& view) const
 std::optional<FiscalAnswer> StorageQueries::command(uint8_t command, const FieldList& f, const View& view) const
 {
     static const std::map<uint8_t, size_t> sizes = {{0x20, 0}, {0x33, 0}, {0x35, 0}, {0x38, 2}, {0x3A, 0}, {0x3B, 5},
-                                                    {0x3D, 0}, {0x40, 4}, {0x41, 4}, {0x50, 4}, {0xA7, 0}};
+                                                    {0x3D, 0}, {0x36, 1}, {0x37, 1}, {0x39, 0}, {0x40, 4}, {0x41, 4}, {0x50, 4}, {0xA7, 0}};
     auto size = sizes.find(command);
     if (size == sizes.end()) return std::nullopt;
     if (f.size() > 1 || (f.empty() ? 0 : f[0].size()) != size->second) return FiscalAnswer::code(Result::INVALID_COMMAND_FORMAT);
@@ -217,6 +281,9 @@ std::optional<FiscalAnswer> StorageQueries::command(uint8_t command, const Field
         return binary(out);
     }
     case 0x35: return binary(Bytes{0, 0, 0, 0, 0, 0, 0, 0});  // no error recorded
+    case 0x36: return sumCounters(argument, view);
+    case 0x37: return countCounters(argument, view);
+    case 0x39: return unsentCounters(view);
     case 0x38: return totals(argument, view);
     case 0x3A: return binary(Bytes{0, 4});                     // the storage takes format 1.2
     case 0x3B: {  // days of validity left from a date

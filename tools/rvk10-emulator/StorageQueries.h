@@ -28,6 +28,7 @@ public:
         const Totals& life;
         const FiscalDocument* current;   // the document being formed, or null
         std::time_t now;
+        uint32_t shiftNumber;            // the open or the last shift
     };
 
     explicit StorageQueries(std::time_t created) : validUntil(created + 500L * 86400) {}
@@ -50,6 +51,11 @@ private:
     FiscalAnswer document(uint32_t number, bool extended, const View& view) const;
     FiscalAnswer ticket(uint32_t number, const View& view) const;
     FiscalAnswer totals(const Bytes& argument, const View& view) const;
+    // 36h: the sum counters of all four receipt types; 37h: their receipt and correction counts.
+    FiscalAnswer sumCounters(const Bytes& argument, const View& view) const;
+    FiscalAnswer countCounters(const Bytes& argument, const View& view) const;
+    // 39h: the receipts not yet sent to the data operator, by receipt type.
+    FiscalAnswer unsentCounters(const View& view) const;
     FiscalAnswer exchange(const View& view) const;
     Bytes registrationReport(const View& view) const;
     // The body of a registration (1), re-registration (11) or archive closing (6) report.

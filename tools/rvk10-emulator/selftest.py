@@ -28,6 +28,7 @@ import termios
 import time
 import tty
 import unittest
+import zlib
 
 from selftest2x import Host2x, bcd, crc8, from_bcd, frame as frame2x
 
@@ -237,6 +238,27 @@ def pty_host(test, path):
     """The pseudo terminal's descriptor and a frame reader."""
     fd, read = pty_link(test, path)
     return fd, FrameReader(read)
+
+
+def journal_records(fiscal):
+    """The last document's journal read in pieces (R1, R2 until an empty piece, R3): [(kind, record bytes)], each
+    record's checksum checked."""
+    fiscal.ok("R1")
+    image = b""
+    for _ in range(1000):
+        piece = fiscal.ok("R2")[0]
+        if not piece:
+            break
+        image += piece
+    fiscal.ok("R3")
+    records, at = [], 0
+    while at < len(image):
+        kind, length = struct.unpack("<HH", image[at:at + 4])
+        record = image[at:at + length]
+        assert length >= 5 and (53 + sum(record)) % 256 == 0, "record %d at %d" % (kind, at)
+        records.append((kind, record))
+        at += length
+    return records
 
 
 def control_json(emu, command):
@@ -535,16 +557,14 @@ class RegisterStateTest(unittest.TestCase):
         self.assertEqual(fiscal.ok("11"), [b"1", b"44", b"1", b"2"])        # and documents of the shift
         self.assertEqual(fiscal.ok("14", "1"), [b"1", b"170", b"100.55", b"0", b"0", b"0"])  # cash less the change
         self.assertEqual(fiscal.ok("15", "1")[:2], [b"20", b"16.35"])
-        fiscal.ok("R1")                                          # the printed form of the last document
-        form = b""
-        while True:
-            piece = fiscal.ok("R2")
-            if not piece:
-                break
-            form += piece[0]
-        fiscal.ok("R3")
-        self.assertTrue(form.startswith(b"DOCUMENT 44 CODE 1\n"), form)
-        self.assertIn("Хлеб 1 X 45 = 45\n".encode("cp866"), form)
+        records = journal_records(fiscal)                        # the journal of the last document
+        self.assertEqual((records[0][0], struct.unpack("<H", records[0][1][15:17])[0], records[0][1][19]),
+                         (1, len(records) - 1, 1))
+        items = [r for kind, r in records if kind == 13]
+        self.assertIn("Хлеб".encode("cp866"), [r[126:126 + struct.unpack("<H", r[124:126])[0]] for r in items])
+        totals = next(r for kind, r in records if kind == 12)
+        self.assertEqual((struct.unpack("<I", totals[239:243])[0], struct.unpack("<Q", totals[19:27])[0]),
+                         (44, 17000 * 100))                       # its number and the cash less the change
         fn = fiscal.ok("40")[0]
         self.assertEqual((fn[3], fn[10:26], int.from_bytes(fn[26:30], "little")), (1, b"9999078900012345", 44))
         self.assertEqual(fiscal.ok("01"), [b"0", b"6", b"0", b"0", b"0"])   # fiscal, shift open, no document
@@ -1147,6 +1167,279 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual(fn(0x38, bytes([0, 1]))[0], 0x3432)
         self.assertTrue(emu("storage what").startswith("ERR"))
 
+    def test_counters_and_documents_read_in_pieces(self):
+        emu, fiscal = self.register()
+        fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
+        fiscal.open_shift()                                                  # document 43
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "100", "1", "100", "1")
+        fiscal.ok("bD", "1", "100")
+        fiscal.ok("b2", "0")                                                 # document 44, a sale
+        fiscal.ok("b1", "2", "0", "1")
+        fiscal.item("A", "30", "1", "30", "6")
+        fiscal.ok("bD", "1", "30")
+        fiscal.ok("b2", "0")                                                 # document 45, a return
+        sums = fn(0x36, b"\x00")[1][0]
+        self.assertEqual(len(sums), 354)
+        self.assertEqual(struct.unpack("<HI", sums[:6]), (1, 2))            # shift 1, two receipts
+        block = lambda i: sums[6 + 76 * i:82 + 76 * i]
+        money6 = lambda b: int.from_bytes(b, "little")
+        self.assertEqual((struct.unpack("<I", block(0)[:4])[0], money6(block(0)[4:10]), money6(block(0)[16:22]),
+                          money6(block(0)[40:46])), (1, 10000, 10000, 1667))
+        self.assertEqual((struct.unpack("<I", block(1)[:4])[0], money6(block(1)[4:10])), (1, 3000))
+        self.assertEqual(sums[310:], bytes(44))                               # no corrections
+        counts = fn(0x37, b"\x01")[1][0]
+        self.assertEqual(counts, struct.pack("<HIIIIIIIIII", 1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0))
+        self.assertEqual(fn(0x39)[1][0], bytes(44))                          # everything sent
+        emu("storage unsent 2")
+        self.assertEqual(fn(0x39)[1][0][:18], struct.pack("<IIQ", 2, 1, 10000)[:14] + struct.pack("<I", 1))
+        for command, argument in [(0x36, b"\x02"), (0x37, b""), (0x39, b"\x00"), (0x45, b"\x01"), (0x46, b"\x00")]:
+            with self.subTest(command=hex(command), argument=argument.hex()):
+                self.assertEqual(fn(command, argument)[0], 0x4232)
+
+        def read_document(number):
+            code, head = fn(0x45, struct.pack("<I", number))
+            if code != OK:
+                return code, None, None
+            data = b""
+            for _ in range(100):
+                code, piece = fn(0x46)
+                if code != OK:
+                    break
+                data += piece[0]
+            self.assertEqual(code, 0x3438)
+            kind, size = struct.unpack("<HH", head[0])
+            return kind, size, data
+
+        def tags(data):
+            out, at = {}, 0
+            while at < len(data):
+                tag, length = struct.unpack("<HH", data[at:at + 4])
+                out.setdefault(tag, []).append(data[at + 4:at + 4 + length])
+                at += 4 + length
+            return out
+        fiscal.ok("b1", "1", "0", "1")                                       # a long receipt: several pieces
+        for i in range(12):
+            fiscal.item("Dish %d" % i, "1", "1", "1", "6")
+        fiscal.ok("bD", "0", "12")
+        fiscal.ok("b2", "0")                                                 # document 46
+        kind, size, data = read_document(46)
+        self.assertEqual((kind, size, len(data)), (3, len(data), size))
+        self.assertGreater(size, 240)
+        receipt = tags(data)
+        self.assertEqual((receipt[1040], receipt[1054], receipt[1020], len(receipt[1059])),
+                         ([struct.pack("<I", 46)], [b"\x01"], [struct.pack("<H", 1200)], 12))
+        self.assertEqual(tags(receipt[1059][0])[1030], [b"Dish 0"])
+        self.assertEqual(tags(read_document(43)[2])[1038], [struct.pack("<I", 1)])     # the shift opening
+        self.assertEqual(read_document(1)[0], 1)                             # the registration report
+        self.assertEqual(read_document(7)[0], 0x3438)                        # not kept
+        self.assertEqual(fn(0x46)[0], 0x3438)                                # nothing announced
+        self.assertEqual(emu("storage short-document 1"), "OK")              # a read cut short, then whole
+        kind, size, data = read_document(46)
+        self.assertLess(len(data), size)
+        self.assertEqual(len(read_document(46)[2]), size)
+        emu("storage short-document 1")
+        self.assertEqual(emu("clear"), "OK")
+        self.assertEqual(len(read_document(46)[2]), size)
+        # the registration's parameters one at a time
+        self.assertEqual(fn(0x44, b"\x01\xFF\xFF")[0], OK)
+        parameters = []
+        for _ in range(100):
+            code, answer = fn(0x47)
+            if code != OK:
+                break
+            parameters.append(answer[0])
+        self.assertEqual(code, 0x3438)
+        registration = tags(b"".join(parameters))
+        self.assertEqual((registration[1037], registration[1209]), ([b"0000000001012345"], [b"\x04"]))
+        self.assertEqual(fn(0x47)[0], 0x3438)
+        self.assertEqual(fn(0x44, b"\x02\xFF\xFF")[0], 0x3438)            # another registration
+        self.assertEqual(fn(0x47)[0], 0x3438)
+        emu("fn-error 3499")
+        self.assertEqual(fn(0x45, struct.pack("<I", 46))[0], 0x3499)
+        self.assertTrue(emu("storage short-document x").startswith("ERR"))
+
+    def test_firmware_flashed_through_the_system_channel_and_the_boot_loader(self):
+        emu, fiscal = self.register()
+        host = fiscal.host
+        system = lambda command, *values: fiscal(command, *values, channel=SYSTEM)
+        image = lambda size: struct.pack("<II", 0xF82C91F2, size) + bytes(i * 5 % 256 for i in range(size - 8))
+        crc = lambda data: "%08x" % (zlib.crc32(data) & 0xFFFFFFFF)
+
+        def send_image(data, blocks=None):
+            self.assertEqual(system(b"+@")[0], OK)
+            codes = [system(b"+A", str(at), data[at:at + 256])[0] for at in range(0, len(data), 256)][:blocks]
+            return codes, system(b"+E")[0]
+
+        def restart():
+            host.send(SYSTEM, b"+!", app_flags=0x41)                       # no answer wanted; numbering restarts
+            host.frame_id = 31
+
+        def read_back(size):
+            return b"".join(system(b'"4', str(at), "256")[1][0] for at in range(0, size, 256))
+
+        self.assertEqual(control_json(emu, "firmware"), {"path": "system", "blocks": 0, "bytes": 0, "crc32": "00000000",
+                                                         "ended": False, "restarts": 0, "kind": 0})
+        installed = read_back(1024)
+        self.assertEqual((installed[:4], struct.unpack("<I", installed[4:8])[0], len(installed)),
+                         (struct.pack("<I", 0xF82C91F2), 608, 608))     # the image the register runs
+        self.assertEqual(send_image(image(1000)), ([OK] * 4, OK))
+        self.assertEqual(control_json(emu, "firmware"), {"path": "system", "blocks": 4, "bytes": 1000, "crc32": crc(image(1000)),
+                                                         "ended": True, "restarts": 0, "kind": 0})
+        self.assertEqual(read_back(1024), installed)                        # installed at the restart only
+        restart()
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-69")                  # the versions stay
+        self.assertEqual(read_back(1024), image(1000))
+        self.assertEqual(control_json(emu, "firmware")["restarts"], 1)
+        # an image cut short fails its check; a refused block ends the transfer
+        self.assertEqual(send_image(image(1000)[:600]), ([OK] * 3, 0x6242))
+        self.assertFalse(control_json(emu, "firmware")["ended"])
+        self.assertEqual(emu("firmware refuse 2 6241"), "OK")
+        self.assertEqual(send_image(image(1000)), ([OK, OK, 0x6241, 0x6131], 0x6131))
+        self.assertEqual(emu("clear"), "OK")
+        self.assertEqual(emu("firmware reset"), "OK")
+        self.assertEqual(control_json(emu, "firmware")["bytes"], 0)
+        cases = [  # command, fields, result
+            (b"+A", ("0", b"x"), 0x6131),                                   # no transfer begun
+            (b"+E", (), 0x6131),
+            (b"+I", ("0", b"d" * 10), OK),                                  # data kind 1
+            (b"+I", ("100", b"d"), 0x4232),                                 # not the next block
+            (b"+H", ("0", b"s" * 256, "300"), OK),                          # the scripts' blocks
+            (b"+H", ("256", b"s" * 44, "300"), OK),
+            (b"+A", ("0", b"x" * 257), 0x4232),                             # over 256 bytes
+        ]
+        for command, values, result in cases:
+            with self.subTest(command=command, values=values[:1]):
+                self.assertEqual(system(command, *values)[0], result)
+        self.assertEqual(control_json(emu, "firmware"), {"path": "system", "blocks": 2, "bytes": 300, "crc32": crc(b"s" * 300),
+                                                         "ended": True, "restarts": 1, "kind": 2})
+        # the boot loader: its block, blocks by address up to the flash area's end, its restart
+        self.assertEqual(emu("boot area 0x08020000 1000"), "OK")
+        self.assertEqual(emu("boot project 16"), "OK")
+        self.assertEqual(emu("firmware next-version VL-EMU-71"), "OK")
+        self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x30\x30")
+        info = host.query(BOOT, b"\xE4\x33")["payload"][3:]
+        self.assertEqual((len(info), struct.unpack("<I", info[:4])[0], struct.unpack("<I", info[12:16])[0],
+                          struct.unpack("<I", info[20:24])[0], struct.unpack("<III", info[100:112])),
+                         (112, 0x12345678, 16, 69, (1, 0x08020000, 1000)))
+        data = image(1200)
+        for address in range(0x08020000, 0x08020000 + 1000, 256):
+            block = struct.pack("<I", address) + data[address - 0x08020000:address - 0x08020000 + 256]
+            self.assertEqual(host.query(BOOT, b"\xE7\x33" + block)["payload"][1:3], b"\x30\x30")
+        for bad in (struct.pack("<I", 0x08020000 + 1024) + b"x", struct.pack("<I", 0x08020000) + bytes(257)):
+            self.assertEqual(host.query(BOOT, b"\xE7\x33" + bad)["payload"][1:3], b"\x32\x42")
+        self.assertEqual(control_json(emu, "firmware"), {"path": "boot", "blocks": 4, "bytes": 1024, "crc32": crc(data[:1024]),
+                                                         "ended": False, "restarts": 1, "kind": 0})
+        host.send(BOOT, b"\xEE\x31", app_flags=0x41)
+        host.frame_id = 31
+        self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-71")                  # a flash with a version of its own
+        self.assertEqual(read_back(1024), data[:1024])
+        self.assertEqual(control_json(emu, "firmware")["ended"], True)
+        self.assertEqual(emu("boot off"), "OK")
+        self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x33\x42")   # no boot loader
+        # a register that takes no frames for a while after its restart (late to come back)
+        self.assertEqual(emu("firmware silent 600"), "OK")
+        restart()
+        host.send(FISCAL, b"01")
+        with self.assertRaises(TimeoutError):
+            host.reader.next(timeout=0.1)
+        self.assertEqual(emu("clear"), "OK")
+        host.frame_id = 31
+        self.assertEqual(fiscal("01")[0], OK)
+        self.assertEqual(control_json(emu, "firmware")["restarts"], 3)
+        for bad in ("boot maybe", "boot area 1 0", "boot model x", "firmware refuse x 6241", "firmware refuse 1 0",
+                    "firmware next-version a;b", "firmware silent x", "restart-down -1"):
+            self.assertTrue(emu(bad).startswith("ERR"), bad)
+
+    def test_network_tunnel_through_the_host(self):
+        emu, fiscal = self.register()
+        host = fiscal.host
+        tunnel = 0xC4
+
+        def to_register(data):
+            host.sock.sendall(host_frame(host.next_frame_id(), tunnel, data))
+
+        def from_register():
+            frame = host.reader.next()
+            self.assertEqual(frame["channel"], tunnel)
+            return frame["payload"]
+        to_register(b"\x03\x00\x01\x00")                                 # reset, then a version request
+        self.assertEqual(from_register(), b"\x40\x01\x03")
+        to_register(b"\x11\x01\x01\x21")                                # connected; data split over two frames
+        to_register(b"\x03abc\x02\x01\x03")
+        self.assertEqual(emu("tunnel connect 1 ofd.example 7777"), "OK")
+        self.assertEqual([from_register() for _ in range(3)],
+                         [b"\x61\x02\x61\x1E", b"\x51\x01\xFF", b"\x71\x0Bofd.example"])
+        emu("tunnel send 1 " + "AB" * 300)                                  # more than one message can hold
+        self.assertEqual([len(from_register()) for _ in range(2)], [257, 47])
+        emu("tunnel close 1")
+        emu("tunnel ask-version")
+        emu("tunnel log 5 07")
+        self.assertEqual([from_register() for _ in range(3)], [b"\x81\x01\x00", b"\x42\x00", b"\xA0\x02\x05\x07"])
+        emu("tunnel version 4")
+        to_register(b"\x01\x00\x19\x00")                                # a tag the register does not know
+        self.assertEqual(from_register(), b"\x40\x01\x04")
+        state = control_json(emu, "tunnel")
+        self.assertEqual((state["resets"], state["versionRequests"], state["hostVersion"], state["unknown"]), (1, 2, 3, 1))
+        self.assertEqual(state["sockets"][1], {"connected": True, "connects": 1, "received": "61 62 63"})
+        self.assertEqual(fiscal("01")[0], OK)                               # the other channels go on
+        for bad in ("tunnel connect 4 h 1", "tunnel connect 0 h 0", "tunnel send 0 zz", "tunnel what"):
+            self.assertTrue(emu(bad).startswith("ERR"), bad)
+
+    def test_journal_of_the_last_document(self):
+        emu, fiscal = self.register()
+        self.assertEqual(fiscal("R1")[0], 0x3438)                           # nothing closed yet
+        fiscal.ok("B1", "Иванова", "500100732259")
+        fiscal.open_shift()
+        kinds = [kind for kind, _ in journal_records(fiscal)]
+        self.assertEqual(kinds, [1, 9, 17])                                 # header, cashier, the shift's opening
+        fiscal.ok("b1", "1", "0", "2")
+        code = b"0104600439931256215BS1\x1d93dGVz"
+        fiscal.ok("bQ", "0", "2", "1", "15", code, "3")
+        fiscal.ok("bR", "Сок", "100", "1.5", "150", "1", "0", "4", "33")
+        fiscal.item("Хлеб", "45", "1", "45", "6")
+        fiscal.ok("aA", tlv(1008, b"buyer@example.org"), "0")
+        fiscal.ok("bD", "1", "195")
+        fiscal.ok("b2", "0")
+        records = journal_records(fiscal)
+        self.assertEqual([kind for kind, _ in records], [1, 9, 55, 13, 13, 15, 12, 7])
+        header, cashier, marking, juice = (r for _, r in records[:4])
+        self.assertEqual((header[19], struct.unpack("<H", header[15:17])[0]), (1, 7))
+        self.assertEqual((cashier[13], cashier[19:19 + struct.unpack("<H", cashier[17:19])[0]], struct.unpack("<H", cashier[103:105])[0]),
+                         (2, "Иванова".encode("cp866"), 1))
+        self.assertEqual((marking[11], marking[12], marking[13], marking[21:]), (3, 2, 15, code))
+        self.assertEqual(struct.unpack("<QQQH", juice[11:19] + juice[27:35] + juice[43:51] + juice[59:61]),
+                         (10000 * 100, 1500000, 15000 * 100, 0))        # price, quantity, sum, VAT 20 %
+        self.assertEqual((juice[77], juice[79]), (4, 33))
+        totals = records[6][1]
+        self.assertEqual(struct.unpack("<QQ", totals[35:43] + totals[101:109]), (19500 * 100, 2500 * 100))
+        self.assertEqual(records[7][1][11:], tlv(1008, b"buyer@example.org"))
+        # a broken record, a document not closed; then whole again
+        self.assertEqual(emu("journal corrupt on"), "OK")
+        with self.assertRaises(AssertionError):
+            journal_records(fiscal)
+        emu("journal corrupt off")
+        emu("journal unclosed on")
+        fiscal.ok("R1")
+        self.assertEqual(fiscal.ok("R2")[0][15:17], b"\xFF\xFF")
+        fiscal.ok("R3")
+        emu("clear")
+        self.assertEqual(len(journal_records(fiscal)), 8)
+        fiscal.ok("cA", "0")
+        fiscal.ok("cB", "0")
+        self.assertEqual([kind for kind, _ in journal_records(fiscal)], [1, 9, 19])
+        self.assertTrue(emu("journal corrupt maybe").startswith("ERR"))
+
+    def test_bluetooth_pairings_removed_while_the_host_polls(self):
+        emu, fiscal = self.register()
+        system = lambda command: fiscal.ok(command, channel=SYSTEM)
+        self.assertEqual(system(b"-0"), [b"0"])                              # none paired, nothing removed
+        self.assertEqual(emu("bluetooth 2"), "OK")
+        system(b"-1")
+        self.assertEqual([system(b"-0") for _ in range(4)], [[b"1"], [b"1"], [b"0"], [b"0"]])
+        self.assertEqual(emu("bluetooth"), "OK 0")
+        self.assertTrue(emu("bluetooth x").startswith("ERR"))
+
     def test_registration_reports_change_the_registration(self):
         emu, fiscal = self.register()
         fn = lambda command, data=b"": fiscal(b"4" + bytes([command]), data)
@@ -1676,6 +1969,201 @@ class OlderProtocolTest(unittest.TestCase):
         for _ in range(65536 // 255):  # 257 lines: one byte left
             host.add(b"\x8B" + bytes(255), flags=0x00)
         self.assertEqual(host.query(b"\x8B" + bytes(255))[:2], b"\x55\x6E")  # the memory is full
+
+    def test_printed_lines_read_back_as_the_last_document(self):
+        emu, host = self.register2x()
+        host.set_mode(2)
+        self.assertEqual(host.query(b"\xC3\x03\x00\x00"), b"\x55\xAA")          # nothing printed yet
+        host.add(b"\x4C" + b"Hello", flags=0x00)                                    # no result asked for
+        host.add(b"\x87\x00\x01\x02\x01\x03\x05\x01\x01\x00\x00\x00" + b"Big", flags=0x00)
+        host.add(b"\x4C" + b"\x09W\x09i\x09d\x09e", flags=0x00)                   # double width
+        self.assertEqual(host.query(b"\xC3\x03\x00\x00"), b"\x55\xAA")          # the document goes on
+        host.ok(b"\x73")
+        lines = [host.ok(b"\xC3\x03\x00\x00")] + [host.ok(b"\xC3\x02\x00\x00") for _ in range(2)]
+        self.assertEqual(lines, [bytes(11) + b"Hello", bytes([0, 0, 2, 1, 3, 5, 0, 0, 0, 0, 0]) + b"Big",
+                                 bytes([0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0]) + b"Wide"])
+        self.assertEqual(host.query(b"\xC3\x02\x00\x00"), b"\x55\x6B")           # past the last line
+        self.assertEqual(host.ok(b"\xC3\x03\x00\x00"), lines[0])                 # read again from the first
+        host.set_mode(1)
+        self.assertEqual(host.query(b"\xC3\x03\x00\x00"), b"\x55\x66")          # only in mode 2
+        self.assertEqual(host.query(b"\x73"), b"\x55\x66")
+        # a receipt prints its text lines and the register's own
+        host.ok(b"\x9A\x00")
+        host.wait_report(0x71)
+        host.ok(b"\x92\x00\x01")
+        host.add(b"\x4C" + b"Table 5", flags=0x00)
+        host.ok(self.position_eb(500, 2000, 1000))
+        host.ok(b"\x4A\x00\x01" + bytes(5))
+        host.set_mode(2)
+        self.assertEqual(host.ok(b"\xC3\x03\x00\x00")[11:], b"Table 5")
+        self.assertEqual(host.ok(b"\xC3\x02\x00\x00")[11:], b"Tea 2 X 5.00 = 10.00")
+        self.assertEqual(control_json(emu, "print-2x")["last"][2]["text"], "TOTAL 10.00")
+
+    def test_tags_written_in_blocks_reports_and_tlv_data(self):
+        emu, host = self.register2x()
+
+        def write_tag(tag, value, flags=1):
+            record = struct.pack("<HH", tag, len(value)) + value
+            blocks = [record[i:i + 100] for i in range(0, len(record), 100)]
+            return [host.query(bytes([0xE8, flags, len(blocks), i]) + b)[:2] for i, b in enumerate(blocks)]
+
+        def read_stream(open_command, next_command):
+            head = host.query(open_command)
+            data = b""
+            for _ in range(100):
+                answer = host.query(next_command)
+                if answer[:2] != b"\x55\x00":
+                    break
+                data += answer[2:]
+            self.assertEqual(answer, b"\x55\xDA")
+            return head, data
+
+        def tags(data):
+            out, at = {}, 0
+            while at < len(data):
+                tag, length = struct.unpack("<HH", data[at:at + 4])
+                out[tag] = data[at + 4:at + 4 + length]
+                at += 4 + length
+            return out
+        self.assertEqual(write_tag(1048, b"N" * 96), [b"\x55\x00"])               # 100 bytes: one block
+        self.assertEqual(write_tag(1009, b"A" * 97), [b"\x55\x00"] * 2)           # 101 bytes: two
+        self.assertEqual(write_tag(1008, b"user", flags=3), [b"\x55\x00"])
+        self.assertEqual(host.query(b"\xE8\x01\x02\x01" + b"x"), b"\x55\x46")  # a second block without a first
+        self.assertEqual(emu("tag-error-2x 1207 93"), "OK")
+        self.assertEqual(write_tag(1207, b"\x01"), [b"\x55\x93"])
+        self.assertEqual(write_tag(1207, b"\x01"), [b"\x55\x00"])                 # once only
+        state = control_json(emu, "storage-2x")
+        self.assertEqual((sorted(state["written"]), list(state["user"]), state["written"]["1009"]["flags"]),
+                         (["1009", "1048", "1207"], ["1008"], 1))
+        # the registration report takes the tags over; it prints in mode 6
+        host.set_mode(1)
+        self.assertEqual(host.query(b"\xA6"), b"\x55\x66")
+        host.set_mode(6)
+        host.ok(b"\xA6")
+        self.assertEqual(host.wait_report(0x26), (0x06, 2))
+        self.assertEqual(host.register(55)[:3], b"\x00\xA6\x55")
+        head, data = read_stream(b"\xA4\x44\x02\xFF\xFF", b"\xA4\x47")
+        registration = tags(data)
+        self.assertEqual((head, registration[1048], registration[1037]), (b"\x55\x00", b"N" * 96, b"0000000001012345"))
+        self.assertEqual(host.query(b"\xA4\x44\x01\xFF\xFF"), b"\x55\xDA")      # the registration before it
+        self.assertEqual(host.ok(b"\xA4\x44\x00\x02" + struct.pack("<H", 1037)),
+                         b"\x01" + struct.pack("<HH", 1037, 16) + b"0000000001012345")
+        self.assertEqual(host.ok(b"\xA4\x44\x01\x02" + struct.pack("<H", 1009))[:1], b"\x02")
+        self.assertEqual(host.query(b"\xA4\x44\x00\x02" + struct.pack("<H", 1111)), b"\x55\xDA")
+        # a document's TLV data in blocks
+        head, data = read_stream(b"\xA4\x45" + struct.pack("<I", 1), b"\xA4\x46")
+        document = tags(data)
+        self.assertEqual((head[:4], struct.unpack("<H", head[4:6])[0]), (b"\x55\x00\x01\x00", len(data)))
+        self.assertEqual((document[1040], document[1009]), (struct.pack("<I", 1), b"A" * 97))
+        self.assertEqual(host.query(b"\xA4\x45" + struct.pack("<I", 9)), b"\x55\xDA")
+        self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xDA")
+        self.assertEqual(emu("error-2x A446 F3"), "OK")                               # one sub-command refused
+        host.query(b"\xA4\x45" + struct.pack("<I", 1))
+        self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xF3")
+        self.assertEqual(host.query(b"\xA4\x46")[:2], b"\x55\x00")
+        status = host.ok(b"\xA4\x30")                                               # the storage's status
+        self.assertEqual((status[0], status[10:26], struct.unpack("<I", status[26:30])[0]), (3, b"9999078900012345", 1))
+        self.assertEqual(host.ok(b"\xA4\x10")[:3], b"\x00\x00\x00")                 # its shift: closed, none yet
+        # archive closing, then a restart asked by the user
+        host.ok(b"\xA7")
+        self.assertEqual(host.wait_report(0x26), (0x06, 2))
+        self.assertEqual(host.ok(b"\xCE\x41"), b"")
+        state = control_json(emu, "state-2x")
+        self.assertEqual((state["mode"], state["restarts"], state["document"]), (0, 1, 2))
+        for bad in ("tag-error-2x x 93", "tag-error-2x 1 00", "error-2x A44646 F3"):
+            self.assertTrue(emu(bad).startswith("ERR"), bad)
+
+    def test_firmware_blocks_repeats_check_and_restart(self):
+        emu, host = self.register2x()
+        image = bytes(i * 7 % 251 for i in range(600))
+        blocks = [image[i:i + 200] for i in range(0, len(image), 200)]
+        crc = lambda data: "%08x" % (zlib.crc32(data) & 0xFFFFFFFF)
+        block = lambda i: b"\xEC\x04" + struct.pack("<H", i) + blocks[i]
+        self.assertEqual(control_json(emu, "firmware"), {"blocks": 0, "bytes": 0, "crc32": "00000000", "ended": False,
+                                                         "reboots": 0})
+        self.assertEqual(host.query(b"\xEC\x04\x00\x00x"), b"\x55\x66")         # no transfer announced
+        host.ok(b"\xEC\x03" + struct.pack("<H", 3))
+        self.assertEqual(host.query(b"\xEC\x04\x00\x00" + b"\xFD" * 119), b"\x55\x46")   # 238 counted bytes
+        self.assertEqual(emu("p2x repeat-block 1"), "OK")
+        self.assertEqual(host.add(block(0), flags=0x00)[1], b"\xA1")               # blocks go without a result
+        host.ok(block(1))
+        self.assertEqual(host.query(block(2)), b"\x55\xEE")                       # block 1 again, please
+        self.assertEqual(host.register(55), bytes([0, 0, 0x04, 0x20, 0, 0, 0, 1]))
+        host.ok(block(1))
+        host.ok(block(2))
+        self.assertEqual(control_json(emu, "firmware"), {"blocks": 3, "bytes": 600, "crc32": crc(image), "ended": False,
+                                                         "reboots": 0})
+        host.ok(b"\xEC\x05")
+        self.assertTrue(control_json(emu, "firmware")["ended"])
+        host.set_mode(4)
+        host.ok(b"\x9C\x01")
+        self.assertNotEqual(host.ok(b"\x84"), image[:200])                          # installed at the restart only
+        host.ok(b"\xCE\x00")
+        self.assertEqual(host.ok(b"\xEC\x00"), b"")                                # ready again
+        host.set_mode(4)
+        host.ok(b"\x9C\x01")
+        read = b""
+        for _ in range(10):
+            answer = host.query(b"\x84")
+            if answer[:2] != b"\x55\x00":
+                break
+            read += answer[2:]
+        self.assertEqual((read, answer), (image, b"\x55\x6B"))
+        self.assertEqual(control_json(emu, "firmware")["reboots"], 1)
+        # an image that fails its check; a missing block; the configuration update mode
+        self.assertEqual(emu("p2x bad-firmware"), "OK")
+        host.ok(b"\xEC\x03" + struct.pack("<H", 1))
+        host.ok(block(0))
+        self.assertEqual(host.query(b"\xEC\x05"), b"\x55\xEE")
+        self.assertEqual(host.register(55)[2:4], b"\x04\x20")
+        host.ok(b"\xEC\x03" + struct.pack("<H", 2))
+        self.assertEqual(host.query(block(1)), b"\x55\xEE")                       # block 0 never came
+        self.assertEqual(host.register(55)[6:8], b"\x00\x00")
+        self.assertEqual(host.query(b"\xEC\x07\x06\x00\x01\x01"), b"\x55\x66")    # outside the update mode
+        host.ok(b"\xEC\x01")
+        self.assertEqual(host.query(b"\xEC\x01"), b"\x55\xEE")                  # already in it
+        self.assertEqual(host.register(55)[2:4], b"\x04\x08")
+        self.assertEqual(host.ok(b"\xEC\x07\x06\x00\x01\x01"), host.ok(b"\x46\x06\x00\x01\x01"))
+        self.assertEqual(host.register(56, 4, 10), bytes([0, 0, 0, 4, 10]))
+        host.ok(b"\xEC\x06\x38\x04\x0A" + b"\x01\x02")                        # a counter written back
+        self.assertEqual(host.register(56, 4, 10), b"\x01\x02")
+        self.assertEqual(len(host.register(58)), 15)
+        self.assertEqual(host.query(bytes([0x91, 56, 3, 1])), b"\x55\x6C")       # no such counter
+        host.ok(b"\xEC\x02")
+        self.assertEqual(host.register(36), b"\x14")
+        self.assertEqual(host.query(b"\x51\x00\x14\x01\x01\x00\x00\x00"), b"\x55\xF2")   # no templates
+        for bad in ("p2x repeat-block x", "p2x what"):
+            self.assertFalse(emu(bad).startswith("OK"), bad)
+
+    def test_barcodes_drawn_by_the_register_and_marking_codes(self):
+        emu, host = self.register2x()
+        text = bytes(range(65, 91)) * 10                                            # 260 bytes: three blocks
+        first = bytearray(115)
+        first[0:9] = bytes([0xC1, 0x80, 2, 3, 4, 0, 0x01, 0x01, 2])
+        first[15:] = text[:100]
+        host.ok(bytes(first))
+        host.ok(bytes([0xC2, 0x80]) + text[100:200])
+        host.ok(bytes([0xC2, 0x00]) + text[200:] + bytes(40))
+        self.assertEqual(host.query(bytes([0xC2, 0x00]) + bytes(100)), b"\x55\x46")    # nothing announced
+        pdf = bytearray(115)
+        pdf[0:11] = bytes([0xC1, 0x01, 1, 2, 0, 0, 0x12, 0, 3, 0, 5])
+        pdf[15:18] = b"PDF"
+        host.ok(bytes(pdf))
+        self.assertEqual(control_json(emu, "barcodes-2x"), [
+            {"type": "qr", "text": text.decode(), "alignment": 2, "scale": 3, "version": 4, "correction": 2, "columns": 0,
+             "overlay": False},
+            {"type": "pdf417", "text": "PDF", "alignment": 1, "scale": 2, "version": 0, "correction": 3, "columns": 5,
+             "overlay": False}])
+        self.assertEqual(emu("p2x no-barcodes"), "OK")
+        self.assertEqual(host.query(bytes(pdf)), b"\x55\x6C")
+        code = b"010460406000600021N4N57RSCBUZTQ"
+        cases = [(b"\xEF\x08\x01" + code, b"\x55\x00\x00\x05" + code[:14]),
+                 (b"\xEF\x08\x21" + code[:5], b"\x55\x00\x00\x05" + code[:5]),
+                 (b"\xEF\x08\x01", b"\x55\x46"),                                # no code
+                 (b"\xEF\x08\x02" + code, b"\x55\x46")]                         # no such type
+        for command, expected in cases:
+            with self.subTest(command=command[:3].hex()):
+                self.assertEqual(host.query(command), expected)
 
     def test_pty_link(self):
         emu = self.start("--protocol", "2", "--no-tcp", "--pty")

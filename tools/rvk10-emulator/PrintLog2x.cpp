@@ -1,0 +1,49 @@
+#include "PrintLog2x.h"
+
+#include "Cp866.h"
+#include "JsonWriter.h"
+
+void PrintLog2x::print(Line line)
+{
+    // 09h before each character: the line is printed in double width
+    bool widened = line.text.size() >= 2 && line.text.size() % 2 == 0;
+    for (size_t i = 0; widened && i < line.text.size(); i += 2) widened = line.text[i] == 0x09;
+    if (widened) {
+        Bytes plain;
+        for (size_t i = 1; i < line.text.size(); i += 2) plain.push_back(line.text[i]);
+        line.text = plain;
+        line.doubleWidth = true;
+    }
+    printing.push_back(std::move(line));
+}
+
+void PrintLog2x::finish()
+{
+    last = std::move(printing);
+    printing.clear();
+    finished = true;
+    next = 0;
+}
+
+bool PrintLog2x::readLine(bool first, Bytes& out)
+{
+    if (first) next = 0;
+    if (next >= last.size()) return false;
+    const Line& l = last[next++];
+    const uint8_t size = static_cast<uint8_t>((l.doubleHeight ? 1 : 0) | (l.doubleWidth ? 4 : 0));
+    out = {0x00, 0x00, l.font, size, l.spacing, l.brightness, 0, 0, 0, 0, 0};
+    out.insert(out.end(), l.text.begin(), l.text.end());
+    return true;
+}
+
+std::string PrintLog2x::json() const
+{
+    JsonWriter j;
+    j.beginObject().key("printing").value(static_cast<int64_t>(printing.size())).key("last").beginArray();
+    for (const Line& l : last) {
+        j.beginObject().key("text").value(Cp866::toUtf8(l.text)).key("font").value(static_cast<int>(l.font));
+        j.key("doubleWidth").value(l.doubleWidth).key("doubleHeight").value(l.doubleHeight);
+        j.key("spacing").value(static_cast<int>(l.spacing)).key("brightness").value(static_cast<int>(l.brightness)).endObject();
+    }
+    return j.endArray().endObject().text();
+}
