@@ -180,8 +180,16 @@ void OrbekFiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::Pro
     const int type = paymentTypeOf(input.getLast(LIBRVK_PARAM_PAYMENT_TYPE));
     // The receipt's tax sums stay readable once it is closed.
     m_receiptTaxSums.clear();
-    for (int tax : {LIBRVK_TAX_NO, LIBRVK_TAX_VAT0, LIBRVK_TAX_VAT18, LIBRVK_TAX_VAT118, LIBRVK_TAX_VAT10, LIBRVK_TAX_VAT110})
-        m_receiptTaxSums[tax] = getReceiptTaxSum(tax).toDouble();
+    // A register that keeps no tax sums of its receipt still closes it.
+    for (int tax : {LIBRVK_TAX_NO, LIBRVK_TAX_VAT0, LIBRVK_TAX_VAT18, LIBRVK_TAX_VAT118, LIBRVK_TAX_VAT10, LIBRVK_TAX_VAT110}) {
+        try {
+            m_receiptTaxSums[tax] = getReceiptTaxSum(tax).toDouble();
+        } catch (const Exception &e) {
+            if (e.code() != LIBRVK_ERROR_NOT_SUPPORTED)
+                throw;
+            m_receiptTaxSums[tax] = 0.0;
+        }
+    }
     m_receiptTaxSums[LIBRVK_TAX_VAT20] = m_receiptTaxSums[LIBRVK_TAX_VAT18];
     m_receiptTaxSums[LIBRVK_TAX_VAT120] = m_receiptTaxSums[LIBRVK_TAX_VAT118];
     // The number the closing must move on: without it a lost answer could not be told from

@@ -323,3 +323,20 @@ TEST_F(Orbek25Reprint, DocumentsOfTheJournalArePrintedAgainWithTheClicheAfterThe
     none.integer(LIBRVK_PARAM_SHIFT_NUMBER_END, 9);
     EXPECT_EQ(LIBRVK_ERROR_NO_DOCUMENTS_FOUND_IN_JOURNAL, errorOf([&] { bench.device->report(none.list, output, {}); }));
 }
+
+TEST(Orbek25DocumentFlow, ARegisterWithoutTaxSumsStillClosesItsReceipt)
+{
+    DeviceBench bench;
+    openSaleRegister(bench);
+    bench.on("3F", {"44 05 03 24 03 15 10 20 30 4D 00 00 00 00 39 00 00 01 00 00 00 00 00 00 00 01 23 45"});
+    bench.on("91 34 00 00", {"55 00 00 00 00 01 23"});
+    for (const char *tax : {"91 3D 01 00", "91 3D 02 00", "91 3D 03 00", "91 3D 04 00", "91 3D 05 00", "91 3D 06 00"})
+        answerNow(bench, tax, {"55 6C"});
+    Params close;
+    Outputs output;
+    ASSERT_EQ(0, errorOf([&] { bench.device->closeReceipt(close.list, output, {}); }));
+    EXPECT_EQ(hex("4A 00 01 00 00 00 00 00"), bench.commands().back());
+    answerNow(bench, "91 3D 01 00", {"55 93"});
+    EXPECT_EQ(LIBRVK_ERROR_INVALID_FIELD_NUMBER, errorOf([&] { bench.device->closeReceipt(close.list, output, {}); }))
+        << "other failures of the read still stop the close";
+}
