@@ -31,6 +31,7 @@ namespace {
 constexpr int BLOCK_LIMIT = 236;
 // A register that keeps asking for blocks again cannot keep the transfer going for ever.
 constexpr std::size_t BLOCK_SENDS_PER_BLOCK = 10;
+constexpr std::size_t MAX_IMAGE_BYTES = 0xFFFFu * BLOCK_LIMIT;
 
 CmdBuf firmwareCommand(std::initializer_list<unsigned char> list)
 {
@@ -143,6 +144,9 @@ void OrbekFiscalPrinter::waitForRegister(const std::function<void()> &probe)
 void OrbekFiscalPrinter::doFlashFirmware(const CmdBuf &image, const std::wstring &updateId, bool reportProgress, bool wait)
 {
     const std::vector<CmdBuf> blocks = splitFirmwareBlocks(image);
+    // The block count and index travel in two bytes: a larger image would be cut short.
+    if (blocks.size() > 0xFFFF)
+        throw Exception(LIBRVK_ERROR_INVALID_FIRMWARE, L"Образ ПО слишком велик");
     const int count = static_cast<int>(blocks.size());
     CmdBuf announce = firmwareCommand({0xEC, 0x03});
     putLittle16(announce, static_cast<unsigned>(count));
@@ -187,8 +191,12 @@ void OrbekFiscalPrinter::flashFirmware(const Utils::Properties &input, Utils::Pr
         throw Exception(LIBRVK_ERROR_FILE_NOT_FOUND, std::wstring());
     CmdBuf image;
     unsigned char chunk[256];
-    while (in.read(reinterpret_cast<char *>(chunk), sizeof(chunk)) || in.gcount() > 0)
+    while (in.read(reinterpret_cast<char *>(chunk), sizeof(chunk)) || in.gcount() > 0) {
         image.append(chunk, static_cast<std::size_t>(in.gcount()));
+        // No image of a register comes near this: 65535 blocks of at most 236 bytes.
+        if (image.size() > MAX_IMAGE_BYTES)
+            throw Exception(LIBRVK_ERROR_INVALID_FIRMWARE, L"Образ ПО слишком велик");
+    }
 
     m_transport->deactivate();
     m_transport->reset();

@@ -27,7 +27,7 @@ unsigned long long bcdField(CmdBuf answer, int from, int count)
 
 int paymentTypeOf(const Utils::Property *parameter)
 {
-    const std::uint32_t type = parameter ? parameter->asInteger() : LIBRVK_PT_CASH;
+    const std::uint32_t type = parameter ? parameter->asInteger() : static_cast<std::uint32_t>(LIBRVK_PT_CASH);
     if (type > 9)
         throw Exception(LIBRVK_ERROR_INVALID_PAYMENT_TYPE, L"Неверный вид оплаты");
     return static_cast<int>(type);

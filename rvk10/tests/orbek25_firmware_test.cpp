@@ -166,6 +166,14 @@ TEST(Orbek25Firmware, AFailedFlashIsReportedAsFailed)
     }
 }
 
+TEST(Orbek25Firmware, AnImageOfMoreBlocksThanTheCountHoldsIsRefusedBeforeAnythingIsSent)
+{
+    FirmwareBench bench;
+    const Rvk10::Utils::CmdBuf image(Bytes(236u * 0x10000u, 0x41));
+    EXPECT_EQ(LIBRVK_ERROR_INVALID_FIRMWARE, errorOf([&] { bench.device->doFlashFirmware(image, L"", false, false); }));
+    EXPECT_TRUE(bench.commands().empty());
+}
+
 namespace {
 
 class Orbek25FirmwareFile : public testing::Test {

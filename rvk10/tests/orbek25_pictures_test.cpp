@@ -394,8 +394,9 @@ TEST(Orbek25Barcodes, OtherBarcodesAndRefusedOnesArePrintedAsPictures)
         const std::vector<Bytes> commands = pictureCommands(bench);
         ASSERT_FALSE(commands.empty());
         std::size_t next = 0;
-        if (c.refusal)
+        if (c.refusal) {
             EXPECT_EQ(0xC1, commands[next++][0]);
+        }
         ASSERT_LT(next, commands.size());
         for (std::size_t i = next; i < commands.size(); ++i) {
             ASSERT_EQ(0x8E, commands[i][0]) << "printed line by line";
