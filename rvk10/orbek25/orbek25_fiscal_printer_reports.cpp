@@ -307,8 +307,12 @@ void OrbekFiscalPrinter::report(const Utils::Properties &input, Utils::Propertie
     }
     switch (type) {
     case LIBRVK_RT_CLOSE_SHIFT:
-        if (handle())
-            handle()->runStatSend();
+        // The usage statistics never stop the shift from closing.
+        try {
+            if (handle())
+                handle()->runStatSend();
+        } catch (const std::exception &) {
+        }
         saveLastDocumentInJournalIfNeeded(false);
         cacheDocumentNumber();
         withDeferredItems([this] { doPrintZReport(); });
