@@ -62,7 +62,7 @@ void OrbekDocumentTLVSReport::readAll()
             if (pass >= READING_PASSES)
                 throw Utils::Exception(LIBRVK_ERROR_FN_QUERY_INTERRUPTED, std::wstring());
         }
-        Utils::TimeUtils::msleep(200);
+        Utils::TimeUtils::msleep(m_printer->timings().fnRetryPauseMs);
     }
 }
 

@@ -125,6 +125,7 @@ public:
     // Opens the link (the transport's port).
     void open();
     OrbekTransport30 *transport() const { return m_transport.get(); }
+    const Orbek25Timings &timings() const { return m_timings; }
     // Only this thread may exchange commands while it is not 0 (a firmware update runs).
     void setUpdateTID(std::uint64_t tid) { m_updateTid = tid; }
 

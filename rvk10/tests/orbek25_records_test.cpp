@@ -3,6 +3,7 @@
 // the last document written to the documents journal; against a scripted register.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -136,6 +137,36 @@ TEST(Orbek25Records, TwoSetsAreReadByTheirIdsAndCallsWithoutOneTakeTheLast)
     EXPECT_EQ(0u, bench.device->recordSetCount());
     EXPECT_EQ(LIBRVK_ERROR_INVALID_RECORDS_ID, errorOf([&] { bench.device->endReadRecords(last.list, output, {}); }));
     output.reset();
+}
+
+TEST(Orbek25Records, ADocumentReadingTheStorageInterruptedIsStartedAgainFiveTimesAtMost)
+{
+    for (int interruptions : {4, 5}) {
+        SCOPED_TRACE(interruptions);
+        DeviceBench bench;
+        bench.on("A4 45 07 00 00 00", {"55 00 03 00 06 00"});
+        std::vector<const char *> blocks(static_cast<std::size_t>(interruptions), "55 EE");
+        blocks.push_back("55 00 0D 04 02 00 41 42");
+        blocks.push_back(STORAGE_HAS_NO_MORE);
+        bench.on("A4 46", blocks);
+        // The register's extended error: the storage interrupted the reading.
+        bench.on("91 37 00 00", {"55 00 00 00 03 03"});
+        Params document;
+        document.integer(LIBRVK_PARAM_RECORDS_TYPE, LIBRVK_RT_FN_DOCUMENT_TLVS).integer(LIBRVK_PARAM_DOCUMENT_NUMBER, 7);
+        Outputs output;
+        const int error = errorOf([&] { bench.device->beginReadRecords(document.list, output, {}); });
+        const std::vector<Bytes> commands = bench.commands();
+        EXPECT_EQ(static_cast<long>(std::min(interruptions + 1, 5)), std::count(commands.begin(), commands.end(), hex("A4 45 07 00 00 00")));
+        if (interruptions >= 5) {
+            EXPECT_EQ(LIBRVK_ERROR_FN_QUERY_INTERRUPTED, error);
+            continue;
+        }
+        ASSERT_EQ(0, error);
+        Params next;
+        bench.device->readNextRecord(next.list, output, {});
+        EXPECT_EQ(L"AB", tagText(output, 1037)) << "the last pass's attributes";
+        output.reset();
+    }
 }
 
 struct OpenCase {

@@ -90,6 +90,7 @@ private:
         t.rebootPauseMs = 1;
         t.rebootWaitMs = 300;
         t.rebootPollPauseMs = 1;
+        t.fnRetryPauseMs = 1;
         return t;
     }
 };
