@@ -31,16 +31,6 @@ void putLe32(Bytes& b, size_t at, uint32_t v)
 
 FiscalAnswer none() { return FiscalAnswer::fields(std::vector<std::string>{}); }
 
-uint32_t crc32(const Bytes& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : data) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // A number of the control port: decimal, or hexadecimal with 0x before or h after it.
 bool parseNumber(const std::string& text, unsigned long max, uint32_t& value)
 {

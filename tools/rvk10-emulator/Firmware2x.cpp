@@ -19,16 +19,6 @@ constexpr uint16_t REPEAT_BLOCK = 0x0420;
 // Counter registers and the parameters they are read with.
 constexpr int REGISTER_PARTS[] = {1, 2, 4, 5, 7, 9};
 
-uint32_t crc32(const Bytes& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : data) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 size_t counted(const Bytes& block)
 {
     size_t n = 0;

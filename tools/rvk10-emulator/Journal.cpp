@@ -1,5 +1,7 @@
 #include "Journal.h"
 
+#include "Tlv.h"
+
 #include <algorithm>
 
 namespace {
@@ -65,14 +67,6 @@ uint16_t rateCode(int taxCode)
     return static_cast<uint16_t>(taxCode >= 1 && taxCode <= 6 ? taxCode - 1 : 5);
 }
 
-Bytes tlv(uint16_t tag, const Bytes& value)
-{
-    Bytes out{static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), static_cast<uint8_t>(value.size()),
-              static_cast<uint8_t>(value.size() >> 8)};
-    out.insert(out.end(), value.begin(), value.end());
-    return out;
-}
-
 } // namespace
 
 Bytes Journal::image(const FiscalDocument& doc, const Cashier& cashier) const
@@ -127,7 +121,7 @@ Bytes Journal::image(const FiscalDocument& doc, const Cashier& cashier) const
         Bytes attributes;
         for (const DocumentAttribute& a : doc.attributes)
             if (!(a.flags & 1)) {
-                const Bytes one = tlv(a.tag, a.value);
+                const Bytes one = Tlv::encode(a.tag, a.value);
                 attributes.insert(attributes.end(), one.begin(), one.end());
             }
         if (!attributes.empty()) {  // the document's own attributes, after its positions

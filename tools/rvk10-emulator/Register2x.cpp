@@ -2,6 +2,7 @@
 
 #include "Cp866.h"
 #include "JsonWriter.h"
+#include "Tlv.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -278,9 +279,8 @@ void Register2x::keepDocument(int type, int settlement, int64_t total)
     Document d{type, ++documentNumber, std::time(nullptr), settlement, total,
                shiftOpen ? lastClosedShift + 1 : lastClosedShift, {}};
     auto add = [&d](uint16_t tag, const Bytes& value) {
-        d.tlv.insert(d.tlv.end(), {static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8),
-                                   static_cast<uint8_t>(value.size()), static_cast<uint8_t>(value.size() >> 8)});
-        d.tlv.insert(d.tlv.end(), value.begin(), value.end());
+        const Bytes one = Tlv::encode(tag, value);
+        d.tlv.insert(d.tlv.end(), one.begin(), one.end());
     };
     auto little = [](uint64_t v, int size) {
         Bytes out;
