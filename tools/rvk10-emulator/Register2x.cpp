@@ -45,7 +45,6 @@ constexpr uint8_t CLOSED_RECEIPT = 0x9A;
 constexpr uint8_t OPENED_RECEIPT = 0x9B;
 constexpr uint8_t OPENED_SHIFT = 0x9C;
 constexpr uint8_t NO_REPORTS = 0xAA;       // nothing printed since start
-constexpr uint8_t INVALID_COMMAND_FORMAT = 0xF2;
 constexpr uint8_t FN_NO_MORE_DATA = 0xDA;  // the storage holds no such data
 
 constexpr int MODEL = 69;
@@ -470,7 +469,11 @@ std::string Register2x::barcodesJson() const
 Bytes Register2x::restart()
 {
     ++restarts;
-    firmware.restarted();
+    if (firmware.restarted()) {  // a new image starts from the factory's data: the host restores its own
+        pictures.clear();
+        tables.reset();
+        templates.blank();
+    }
     mode = submode = 0;
     printingPolls = 0;
     receipt = Receipt{};
@@ -530,8 +533,11 @@ Bytes Register2x::execute(const Bytes& c)
     case 0xC1:
     case 0xC2:
         return barcode(c);
-    case 0x51:  // templates: the register keeps none (the host reads until this refusal)
-        return answer(INVALID_COMMAND_FORMAT);
+    case 0x51: {  // template parts
+        Bytes part;
+        const uint8_t error = templates.command(c, part);
+        return answer(error, error ? Bytes{} : part);
+    }
     case 0xEF: {  // EF 08 type code: the product code (tag 1162) of a marking code
         if (c.size() < 3 || c[1] != 0x08 || (c[2] != 0x01 && c[2] != 0x11 && c[2] != 0x21)) return answer(INCORRECT_DATA);
         if (c.size() == 3) return answer(INCORRECT_DATA);  // no code
@@ -914,6 +920,7 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
     }
     if (auto answered = storage.control(w)) return answered;
     if (auto answered = firmware.control(w)) return answered;
+    if (auto answered = templates.control(w)) return answered;
     if (verb == "p2x" && w.size() == 2 && w[1] == "no-barcodes") {
         noBarcodes = true;
         return std::string("OK");

@@ -11,6 +11,7 @@
 #include "PrintLog2x.h"
 #include "Storage2x.h"
 #include "Tables2x.h"
+#include "Templates2x.h"
 
 #include <cstdint>
 #include <ctime>
@@ -142,6 +143,7 @@ private:
     Storage2x storage;
     int restarts = 0;
     Firmware2x firmware;
+    Templates2x templates;
     struct Barcode {
         int kind = 0;          // 0 QR, 1 PDF417
         int alignment = 0, scale = 0, version = 0, correction = 0, columns = 0;

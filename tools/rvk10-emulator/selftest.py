@@ -2135,6 +2135,55 @@ class OlderProtocolTest(unittest.TestCase):
         for bad in ("p2x repeat-block x", "p2x what"):
             self.assertFalse(emu(bad).startswith("OK"), bad)
 
+    def test_online_update_backup_flash_and_restore(self):
+        emu, host = self.register2x()
+        self.assertEqual(emu("template-2x 1 2 4"), "OK")                    # kind 1: two rows of lines 0-4
+        host.set_mode(4)
+        for line in (b"\xF0\x0F", b"\x0F\xF0"):
+            host.add(b"\x8B" + line, flags=0x00)
+        host.ok(b"\x9E")
+        host.ok(b"\x50\x06\x00\x01\x01" + b"Kitchen")                       # a cliche line
+        cliche = host.ok(b"\x46\x06\x00\x01\x01")
+        host.ok(b"\xEC\x01")
+        host.ok(b"\xEC\x06\x38\x01\x01" + b"\x09\x08")                      # a counter's own value
+        # the backup: the template's parts, as the host reads them
+        probe = host.query(b"\x51\x00\x14\x01\x02\x00\x00\x00")
+        self.assertEqual((len(probe), probe[16]), (17, 4))
+        parts, first = [], 0
+        while first <= probe[16]:
+            answer = host.query(b"\x51\x00\x14\x01\x02\x00" + bytes([first, probe[16]]))
+            parts.append((first, answer[3], answer[4:]))
+            first = answer[3] + 1
+        self.assertEqual([(f, l, len(b)) for f, l, b in parts], [(0, 2, 48), (3, 4, 32)])
+        self.assertEqual(host.query(b"\x51\x00\x14\x01\x03\x00\x00\x00"), b"\x55\xF2")   # no row 3
+        self.assertEqual(host.query(b"\x51\x00\x14\x02\x01\x00\x00\x00"), b"\x55\xF2")   # no kind 2
+        # the flash: the register starts from the factory's data, still in the update mode
+        host.ok(b"\xEC\x03\x01\x00")
+        host.ok(b"\xEC\x04\x00\x00" + b"image")
+        host.ok(b"\xEC\x05")
+        host.ok(b"\xCE\x00")
+        self.assertEqual(host.ok(b"\x8C")[2], 0)                                 # no pictures
+        self.assertNotEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        self.assertEqual(host.register(56, 1, 1), bytes([0, 0, 0, 1, 1]))
+        self.assertEqual(host.query(b"\x51\x00\x14\x01\x02\x00\x00\x03")[4:], bytes(48))   # blank lines
+        # the restore
+        for first, last, data in parts:
+            host.ok(b"\x51\x01\x14\x01\x02\x00" + bytes([first, last]) + data)
+        self.assertEqual(host.query(b"\x51\x01\x14\x01\x02\x00\x00\x00" + b"x"), b"\x55\x46")   # not a line's size
+        host.ok(b"\xEC\x06\x38\x01\x01" + b"\x09\x08")
+        host.ok(b"\xEC\x02")
+        host.set_mode(4)
+        host.ok(b"\x50\x06\x00\x01\x01" + b"Kitchen")
+        for line in (b"\xF0\x0F", b"\x0F\xF0"):
+            host.add(b"\x8B" + line, flags=0x00)
+        host.ok(b"\x9E")
+        self.assertEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        self.assertEqual(host.register(56, 1, 1), b"\x09\x08")
+        self.assertEqual(control_json(emu, "pictures-2x"), [{"width": 16, "height": 2}])
+        restored = control_json(emu, "templates-2x")["1"][1]
+        self.assertEqual(" ".join(restored).replace(" ", ""), b"".join(p[2] for p in parts).hex().upper())
+        self.assertTrue(emu("template-2x 0 1 1").startswith("ERR"))
+
     def test_barcodes_drawn_by_the_register_and_marking_codes(self):
         emu, host = self.register2x()
         text = bytes(range(65, 91)) * 10                                            # 260 bytes: three blocks
