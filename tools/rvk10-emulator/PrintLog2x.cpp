@@ -3,7 +3,31 @@
 #include "Cp866.h"
 #include "JsonWriter.h"
 
-void PrintLog2x::print(Line line)
+void PrintLog2x::keep(const std::string& kind, const Line& line)
+{
+    if (entries.size() >= 5000) entries.erase(entries.begin(), entries.begin() + 1000);
+    entries.push_back(Entry{printedCount++, kind, line});
+}
+
+void PrintLog2x::note(const std::string& kind, const std::string& text)
+{
+    keep(kind, Line{Bytes(text.begin(), text.end())});
+}
+
+std::string PrintLog2x::history(uint64_t from) const
+{
+    JsonWriter j;
+    j.beginArray();
+    for (const Entry& e : entries) {
+        if (e.n < from) continue;
+        j.beginObject().key("n").value(static_cast<int64_t>(e.n)).key("kind").value(e.kind);
+        j.key("text").value(Cp866::toUtf8(e.line.text)).key("font").value(static_cast<int>(e.line.font));
+        j.key("doubleWidth").value(e.line.doubleWidth).key("doubleHeight").value(e.line.doubleHeight).endObject();
+    }
+    return j.endArray().text();
+}
+
+void PrintLog2x::print(Line line, const std::string& kind)
 {
     // 09h before each character: the line is printed in double width
     bool widened = line.text.size() >= 2 && line.text.size() % 2 == 0;
@@ -14,6 +38,7 @@ void PrintLog2x::print(Line line)
         line.text = plain;
         line.doubleWidth = true;
     }
+    keep(kind, line);
     printing.push_back(std::move(line));
 }
 

@@ -324,8 +324,9 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
         }
         return answered;
     }
-    const bool firmwareOf50 = protocol == Protocol::V50 && verb == "firmware";  // the 5.0 register's own
-    if (!firmwareOf50) {
+    // the 5.0 register's own answers to the verbs both registers know
+    const bool of50 = protocol == Protocol::V50 && (verb == "firmware" || verb == "printed");
+    if (!of50) {
         if (auto answered = older.control(w)) return answered;
     }
     const bool drop = verb == "drop-answer-to";

@@ -442,7 +442,10 @@ Bytes Register2x::barcode(const Bytes& c)
         b.data = data(Bytes(c.begin() + 15, c.end()), 0);
         barcodes.push_back(b);
         barcodeOpen = c[1] & 0x80;
-        if (!barcodeOpen) ++printed;
+        if (!barcodeOpen) {
+            ++printed;
+            printLog.note("barcode", std::string(b.data.begin(), b.data.end()));
+        }
         return answer(OK);
     }
     // C2: 80h when more follows, else 00h, then 100 data bytes
@@ -450,7 +453,10 @@ Bytes Register2x::barcode(const Bytes& c)
     const Bytes more = data(c, 2);
     barcodes.back().data.insert(barcodes.back().data.end(), more.begin(), more.end());
     barcodeOpen = c[1] & 0x80;
-    if (!barcodeOpen) ++printed;
+    if (!barcodeOpen) {
+        ++printed;
+        printLog.note("barcode", std::string(barcodes.back().data.begin(), barcodes.back().data.end()));
+    }
     return answer(OK);
 }
 
@@ -670,10 +676,12 @@ Bytes Register2x::pictureCommand(const Bytes& c)
         if (c.size() != 5) return answer(INCORRECT_DATA);
         if (!pictures.find(picture(2))) return answer(PICTURE_NOT_FOUND);
         ++printed;
+        printLog.note("picture", "picture " + std::to_string(picture(2)));
         return answer(OK);
     case 0x8E:  // print a line: 01, repeat (2), offset (2), the line
         if (c.size() < 7) return answer(INCORRECT_DATA);
         ++printed;
+        printLog.note("picture", "line x" + std::to_string(c[2] << 8 | c[3]));
         return answer(OK);
     default:
         return {};
@@ -928,6 +936,10 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
     if (verb == "barcodes-2x") return "OK " + barcodesJson();
     if (verb == "state-2x") return "OK " + stateJson();
     if (verb == "print-2x") return "OK " + printLog.json();
+    if (verb == "printed") {  // printed [FROM]
+        if (w.size() > 2 || (w.size() == 2 && !number(w[1], 0, 0x7FFFFFFF, n))) return std::string("ERR usage: printed [FROM]");
+        return "OK " + printLog.history(w.size() == 2 ? static_cast<uint64_t>(n) : 0);
+    }
     if (verb == "storage-2x") return "OK " + storage.json();
     if (verb == "receipts-2x") return "OK " + receiptsJson();
     if (verb == "pictures-2x") return "OK " + pictures.json();

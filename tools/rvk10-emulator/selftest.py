@@ -1998,6 +1998,11 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual(host.ok(b"\xC3\x03\x00\x00")[11:], b"Table 5")
         self.assertEqual(host.ok(b"\xC3\x02\x00\x00")[11:], b"Tea 2 X 5.00 = 10.00")
         self.assertEqual(control_json(emu, "print-2x")["last"][2]["text"], "TOTAL 10.00")
+        printed = control_json(emu, "printed")
+        self.assertEqual([(p["kind"], p["text"]) for p in printed[:3]], [("text", "Hello"), ("text", "Big"), ("text", "Wide")])
+        self.assertEqual((printed[2]["doubleWidth"], printed[1]["doubleHeight"], printed[1]["font"]), (True, True, 2))
+        self.assertIn(("document", "TOTAL 10.00"), [(p["kind"], p["text"]) for p in printed])
+        self.assertEqual(control_json(emu, "printed %d" % printed[-1]["n"]), printed[-1:])
 
     def test_tags_written_in_blocks_reports_and_tlv_data(self):
         emu, host = self.register2x()
