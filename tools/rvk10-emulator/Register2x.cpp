@@ -48,6 +48,14 @@ constexpr uint8_t NO_REPORTS = 0xAA;       // nothing printed since start
 constexpr uint8_t FN_NO_MORE_DATA = 0xDA;  // the storage holds no such data
 
 constexpr int MODEL = 69;
+
+// The tax a position's sum holds for a device tax number (prices include the tax): 2, 5 10/110;
+// 3, 6 20/120; 1, 4 (0 %, none) nothing. Half up.
+int64_t includedTax(int number, int64_t sum)
+{
+    const int64_t rate = (number == 2 || number == 5) ? 10 : (number == 3 || number == 6) ? 20 : 0;
+    return rate ? (sum * rate * 2 + (100 + rate)) / (2 * (100 + rate)) : 0;
+}
 constexpr int64_t MONEY_LIMIT = 4294967295;     // kopecks: 42949672.95
 constexpr int64_t QUANTITY_LIMIT = 99999999;     // thousandths: 99999.999
 
@@ -120,6 +128,16 @@ int64_t Register2x::Receipt::total() const
     int64_t t = 0;
     for (const auto& p : positions) t += p.sum;
     return t - discount;
+}
+
+int64_t Register2x::Receipt::taxSum(int number) const
+{
+    auto sent = receiptTaxes.find(number);
+    if (sent != receiptTaxes.end()) return sent->second;
+    int64_t t = 0;
+    for (const auto& p : positions)
+        if (p.taxNumber == number) t += p.taxSum;
+    return t;
 }
 
 int64_t Register2x::Receipt::paid() const
@@ -257,6 +275,11 @@ Bytes Register2x::registerRead(int number, int p1, int p2) const
                                     extraDetail[0], extraDetail[1], extraDetail[2], extraDetail[3]});
         return answer(OK, Bytes{0x00, lastReportCommand, 0x55, 0x00});
     case 59: return answer(OK, Bytes{0x00});
+    case 61: {  // the tax of a tax number in the open receipt, else in the last one closed
+        if (p1 < 1 || p1 > 6) return answer(INCORRECT_DATA);
+        const Receipt* r = receipt.type ? &receipt : closed.empty() ? nullptr : &closed.back();
+        return answer(OK, bcd(r ? r->taxSum(p1) : 0, 5));
+    }
     case 36: return answer(OK, Bytes{0x14});  // the control unit's version 1.4
     default:
         if (auto value = firmware.registerValue(number, p1, p2)) return answer(OK, *value);
@@ -713,8 +736,15 @@ Bytes Register2x::receiptCommand(const Bytes& c)
     if (!receipt.type) return answer(CLOSED_RECEIPT);
     switch (code) {
     case 0xEA:  // begin a position (its tags would follow)
-    case 0xB8:  // a receipt tax: the register keeps none of its own
         return answer(OK);
+    case 0xB8: {  // a receipt tax: 00 00 tax number, sum(5)
+        const int64_t number = c.size() == 9 ? fromBcd(c, 3, 1) : -1;
+        const int64_t sum = c.size() == 9 ? fromBcd(c, 4, 5) : -1;
+        if (number < 1 || number > 6) return answer(INCORRECT_DATA);
+        if (sum < 0 || sum > MONEY_LIMIT) return answer(INVALID_SUM);
+        receipt.receiptTaxes[static_cast<int>(number)] = sum;
+        return answer(OK);
+    }
     case 0xEB:
     case 0xE6:
         return position(c);
@@ -757,6 +787,8 @@ Bytes Register2x::position(const Bytes& c)
         p.price = fromBcd(c, 2, 7);
         p.quantity = fromBcd(c, 9, 5);
         p.sum = fromBcd(c, 14, 7);
+        p.taxNumber = static_cast<int>(std::max<int64_t>(0, fromBcd(c, 21, 1)));
+        p.taxSum = fromBcd(c, 22, 7);
         p.name.assign(c.begin() + 42, c.end());
     } else {  // single: name(64) at 2, price(6) at 66, quantity(5) at 72, sign and difference(6) at 78
         if (c.size() != 104) return answer(INCORRECT_DATA);
@@ -768,7 +800,10 @@ Bytes Register2x::position(const Bytes& c)
         p.sum = c[78] == 0x01 ? base - difference : base + difference;
         p.name.assign(c.begin() + 2, c.begin() + 66);
         while (!p.name.empty() && p.name.back() == 0) p.name.pop_back();
+        p.taxNumber = static_cast<int>(std::max<int64_t>(0, fromBcd(c, 85, 1)));
     }
+    if (p.taxNumber > 6 || p.taxSum < 0 || p.taxSum > MONEY_LIMIT) return answer(INVALID_SUM);
+    if (p.taxSum == 0) p.taxSum = includedTax(p.taxNumber, p.sum);
     if (p.quantity <= 0 || p.quantity > QUANTITY_LIMIT) return answer(INVALID_QUANTITY);
     if (p.price < 0 || p.price > MONEY_LIMIT || p.sum < 0 || p.sum > MONEY_LIMIT) return answer(INVALID_SUM);
     if (receipt.total() + receipt.discount + p.sum > MONEY_LIMIT) return answer(INVALID_SUM);
@@ -830,7 +865,8 @@ std::string Register2x::receiptsJson() const
         j.key("total").value(r.total()).key("discount").value(r.discount).key("positions").beginArray();
         for (const Position& p : r.positions) {
             j.beginObject().key("name").value(Cp866::toUtf8(p.name)).key("price").value(p.price);
-            j.key("quantity").value(p.quantity).key("sum").value(p.sum).endObject();
+            j.key("quantity").value(p.quantity).key("sum").value(p.sum).key("taxNumber").value(p.taxNumber);
+            j.key("taxSum").value(p.taxSum).endObject();
         }
         j.endArray().key("payments").beginObject();
         for (const auto& [type, sum] : r.payments) j.key(std::to_string(type)).value(sum);

@@ -44,6 +44,8 @@ private:
         int64_t quantity = 0;  // thousandths
         int64_t sum = 0;       // kopecks
         Bytes name;            // as sent (code page 866)
+        int taxNumber = 0;     // the device's tax number (1-6; 0 none)
+        int64_t taxSum = 0;    // kopecks, as sent or computed
     };
     struct Receipt {
         int type = 0;  // 0 none, 1 sell, 2 sell return, ...
@@ -52,6 +54,9 @@ private:
         std::vector<Position> positions;
         std::map<int, int64_t> payments;  // payment type -> kopecks
         int64_t discount = 0;             // kopecks off the receipt
+        std::map<int, int64_t> receiptTaxes;  // tax number -> kopecks, sent for the whole receipt (B8h)
+        // The receipt's tax of a tax number: the receipt tax sent, else its positions'.
+        int64_t taxSum(int number) const;
         int64_t total() const;
         int64_t paid() const;
     };

@@ -1765,6 +1765,31 @@ class OlderProtocolTest(unittest.TestCase):
         c[87:103] = b"0" * 16
         return bytes(c)
 
+    def test_receipt_taxes_by_tax_number(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        tax = lambda number: from_bcd(host.register(61, number))
+        self.assertEqual(tax(3), 0)                                          # no receipt yet
+        host.ok(b"\x92\x00\x01")
+        vat20 = bytearray(self.position_eb(12000, 1000, 12000))
+        vat20[21] = 0x03                                                     # 20 %: computed, 20.00 of 120.00
+        host.ok(bytes(vat20))
+        vat10 = bytearray(self.position_eb(5500, 1000, 5500))
+        vat10[21], vat10[22:29] = 0x02, bcd(499, 7)                          # 10 % with its own tax sum
+        host.ok(bytes(vat10))
+        soup = bytearray(self.position_e6(1100, 1000, 0))
+        soup[85] = 0x05                                                      # 10/110 on a single-command position
+        host.ok(bytes(soup))
+        self.assertEqual([tax(n) for n in range(1, 7)], [0, 499, 2000, 0, 100, 0])
+        host.ok(b"\xB8\x00\x00\x02" + bcd(500, 5))                           # the receipt's own 10 % tax
+        self.assertEqual(tax(2), 500)
+        self.assertEqual(host.query(b"\xB8\x00\x00\x07" + bcd(1, 5)), b"\x55\x46")
+        host.ok(b"\x4A\x00\x01" + bytes(5))
+        self.assertEqual([tax(n) for n in (2, 3, 5)], [500, 2000, 100])          # the receipt just closed
+        self.assertEqual(host.query(bytes([0x91, 61, 7, 0])), b"\x55\x46")
+        positions = control_json(emu, "receipts-2x")[-1]["positions"]
+        self.assertEqual([(p["taxNumber"], p["taxSum"]) for p in positions], [(3, 2000), (2, 499), (5, 100)])
+
     def test_sale_and_return_with_exact_packed_sums(self):
         emu, host = self.register2x()
         self.open_shift_2x(host)
