@@ -315,6 +315,13 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
         restartDownMs = static_cast<int>(ms);
         return std::string("OK");
     }
+    if (verb == "tunnel" && protocol == Protocol::V2x) {  // through the host's waiting task, to every link
+        std::vector<Register2x::Reply> replies;
+        auto answered = older.tunnelControl(w, replies);
+        for (const auto& r : replies)
+            for (const auto& entry : links) send(entry.first, r.transportId, 0, 0, r.payload, false);
+        return answered;
+    }
     if (verb == "tunnel") {  // what the register sends goes to every link
         std::vector<Bytes> messages;
         auto answered = tunnel.control(w, messages);

@@ -162,7 +162,12 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
         if (p.size() < 5) return reply({ILLEGAL});
         const uint8_t task = p[2];
         const Bytes command(p.begin() + 5, p.end());
-        if (command.empty()) return reply({ADDED});  // a waiting task: answered when there is data for it
+        if (command.empty()) {  // a waiting task: answered when there is data for it
+            armedTask = task;
+            std::vector<Reply> out = reply({ADDED});
+            if (auto data = tunnelReply()) out.push_back(*data);
+            return out;
+        }
         if (refusals > 0) {  // refused by the queue: the command does not run
             --refusals;
             queueDirty = queueDirty || refusal == 0xB2;  // the host aborts the queue next
@@ -171,16 +176,21 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
         const int64_t password = fromBcd(p, 3, 2);
         Bytes result = password == accessPassword % 10000 ? execute(command) : answer(INVALID_PASSWORD);
         results[task] = result;
-        if (!(p[1] & 0x01)) return reply({ADDED});  // no result asked for
-        if (lateResults > 0) {  // taken now, the result comes unsolicited later
+        std::vector<Reply> replies;
+        if (!(p[1] & 0x01)) {  // no result asked for
+            replies = reply({ADDED});
+        } else if (lateResults > 0) {  // taken now, the result comes unsolicited later
             --lateResults;
             Bytes late{UNSOLICITED_RESULT, task};
             late.insert(late.end(), result.begin(), result.end());
-            return {Reply{transportId, {ADDED}, 0}, Reply{UNSOLICITED, late, lateMs}};
+            replies = {Reply{transportId, {ADDED}, 0}, Reply{UNSOLICITED, late, lateMs}};
+        } else {
+            Bytes out{RESULT};
+            out.insert(out.end(), result.begin(), result.end());
+            replies = reply(out);
         }
-        Bytes out{RESULT};
-        out.insert(out.end(), result.begin(), result.end());
-        return reply(out);
+        if (auto data = tunnelReply()) replies.push_back(*data);  // the tunnel's answer, through the waiting task
+        return replies;
     }
     case 0xC3: {  // req: the task's result again
         if (p.size() < 2) return reply({ILLEGAL});
@@ -202,6 +212,25 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
     default:
         return reply({ILLEGAL});
     }
+}
+
+std::optional<Register2x::Reply> Register2x::tunnelReply()
+{
+    if (armedTask < 0 || tunnelOut.empty()) return std::nullopt;
+    Bytes p{UNSOLICITED_RESULT, static_cast<uint8_t>(armedTask), 0xDA};
+    p.insert(p.end(), tunnelOut.begin(), tunnelOut.end());
+    tunnelOut.clear();
+    armedTask = -1;  // used: the host arms another
+    return Reply{UNSOLICITED, p, 0};
+}
+
+std::optional<std::string> Register2x::tunnelControl(const std::vector<std::string>& w, std::vector<Reply>& out)
+{
+    std::vector<Bytes> messages;
+    auto answered = tunnel.control(w, messages);
+    for (const Bytes& m : messages) tunnelOut.insert(tunnelOut.end(), m.begin(), m.end());
+    if (auto data = tunnelReply()) out.push_back(*data);
+    return answered;
 }
 
 bool Register2x::shiftExpired() const
@@ -556,6 +585,10 @@ Bytes Register2x::execute(const Bytes& c)
     if (code == 0xA5) return info();
     if (code == 0x91) return c.size() < 4 ? answer(INCORRECT_DATA) : registerRead(c[1], c[2], c[3]);
     if (printingPolls > 0) return answer(BUSY);
+    if (code == 0xDA) {  // tunnel data from the host
+        for (const Bytes& m : tunnel.received(Bytes(c.begin() + 1, c.end()))) tunnelOut.insert(tunnelOut.end(), m.begin(), m.end());
+        return answer(OK);
+    }
     if (auto printedLine = printCommand(c)) return *printedLine;
     if (auto updating = firmwareCommand(c)) return *updating;
     switch (code) {

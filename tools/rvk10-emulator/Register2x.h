@@ -12,6 +12,7 @@
 #include "Storage2x.h"
 #include "Tables2x.h"
 #include "Templates2x.h"
+#include "Tunnel.h"
 
 #include <cstdint>
 #include <ctime>
@@ -34,6 +35,9 @@ public:
     std::vector<Reply> packet(uint8_t transportId, const Bytes& payload);
     // Control commands of this register; nothing when the verb is not one of them.
     std::optional<std::string> control(const std::vector<std::string>& words);
+    // tunnel …: the register's tunnel messages go out through the host's waiting task (now, when it is
+    // armed, else with the next one) in `out`.
+    std::optional<std::string> tunnelControl(const std::vector<std::string>& words, std::vector<Reply>& out);
 
     // One command of the register (without the queue header): its whole answer.
     Bytes execute(const Bytes& command);
@@ -149,6 +153,14 @@ private:
     int restarts = 0;
     Firmware2x firmware;
     Templates2x templates;
+    // The network tunnel: the host arms a waiting task (an add without command bytes); the register's
+    // tunnel data goes out as that task's unsolicited result (DAh and the messages), the host's comes
+    // as the command DAh and the messages.
+    Tunnel tunnel;
+    int armedTask = -1;
+    Bytes tunnelOut;
+    // The waiting task's result when there is one and tunnel data waits; else nothing.
+    std::optional<Reply> tunnelReply();
     struct Barcode {
         int kind = 0;          // 0 QR, 1 PDF417
         int alignment = 0, scale = 0, version = 0, correction = 0, columns = 0;

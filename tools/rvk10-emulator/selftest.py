@@ -2214,6 +2214,26 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual(" ".join(restored).replace(" ", ""), b"".join(p[2] for p in parts).hex().upper())
         self.assertTrue(emu("template-2x 0 1 1").startswith("ERR"))
 
+    def test_network_tunnel_through_the_waiting_task(self):
+        emu, host = self.register2x()
+
+        def unsolicited():
+            while True:
+                tid, data, _ = host.receive()
+                if tid == 0xF0:
+                    return data
+        self.assertEqual(host.add(b"", task=0xDE)[1], b"\xA1")                 # the waiting task armed
+        task, answer = host.add(b"\xDA\x03\x00\x01\x00")                     # reset and a version request
+        self.assertEqual(answer, b"\xA3\x55\x00")
+        self.assertEqual(unsolicited(), b"\xA6\xDE\xDA\x40\x01\x03")            # the answer, as the task's result
+        host.exchange(bytes([0xC2, task]))
+        self.assertEqual(emu("tunnel connect 0 ofd.example 7777"), "OK")         # waits for the next waiting task
+        self.assertEqual(host.add(b"", task=0xDF)[1], b"\xA1")
+        self.assertEqual(unsolicited(), b"\xA6\xDF\xDA\x60\x02\x61\x1E\x50\x01\xFF\x70\x0Bofd.example")
+        host.query(b"\xDA\x10\x01\x01\x20\x02OK")                              # connected, two bytes received
+        state = control_json(emu, "tunnel")
+        self.assertEqual((state["resets"], state["sockets"][0]), (1, {"connected": True, "connects": 1, "received": "4F 4B"}))
+
     def test_barcodes_drawn_by_the_register_and_marking_codes(self):
         emu, host = self.register2x()
         text = bytes(range(65, 91)) * 10                                            # 260 bytes: three blocks
