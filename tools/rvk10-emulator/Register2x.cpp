@@ -29,6 +29,9 @@ constexpr uint8_t INVALID_RECEIPT_TYPE = 0x6A;
 constexpr uint8_t NO_MORE_DATA = 0x6B;
 constexpr uint8_t NOT_SUPPORTED = 0x6C;
 constexpr uint8_t PICTURE_NOT_FOUND = 0x6F;
+constexpr uint8_t NO_MEMORY = 0x6E;
+constexpr uint8_t LINE_BUFFER_MODEL = 76;   // the model that prints pictures from its line buffer
+constexpr size_t LINE_BUFFER_BYTES = 8192;
 constexpr uint8_t NONCASH_TOO_MUCH = 0x71;
 constexpr uint8_t PAYMENTS_OVERFLOW = 0x75;
 constexpr uint8_t INVALID_DISCOUNT = 0x7B;
@@ -47,7 +50,6 @@ constexpr uint8_t OPENED_SHIFT = 0x9C;
 constexpr uint8_t NO_REPORTS = 0xAA;       // nothing printed since start
 constexpr uint8_t FN_NO_MORE_DATA = 0xDA;  // the storage holds no such data
 
-constexpr int MODEL = 69;
 
 // The tax a position's sum holds for a device tax number (prices include the tax): 2, 5 10/110;
 // 3, 6 20/120; 1, 4 (0 %, none) nothing. Half up.
@@ -253,7 +255,7 @@ Bytes Register2x::status() const
     s.insert(s.end(), now.begin(), now.end());
     s.push_back(0x01 | 0x04 | 0x08 | 0x40);  // fiscal, drawer closed, paper, storage registered
     s.insert(s.end(), 4, 0);
-    s.push_back(MODEL);
+    s.push_back(model);
     s.insert(s.end(), 2, 0);
     s.push_back(modeByte());
     s.insert(s.end(), 5, 0);
@@ -264,7 +266,7 @@ Bytes Register2x::status() const
 
 Bytes Register2x::info() const
 {
-    Bytes i{0x00, 0x00, 0x00, MODEL, 0x00, 0x00, 0x03, 0x01, 0x00, 0x47, 0x21};
+    Bytes i{0x00, 0x00, 0x00, model, 0x00, 0x00, 0x03, 0x01, 0x00, 0x47, 0x21};
     for (char c : std::string("VL-EMU-2X")) i.push_back(static_cast<uint8_t>(c));
     return i;
 }
@@ -724,6 +726,28 @@ Bytes Register2x::pictureCommand(const Bytes& c)
         const auto line = pictures.nextLine();
         return line ? answer(OK, *line) : answer(NO_MORE_DATA);
     }
+    case 0x7E: {  // a line into the line buffer: slot, the line (model 76)
+        if (model != LINE_BUFFER_MODEL) return answer(NOT_SUPPORTED);
+        if (c.size() < 3) return answer(INCORRECT_DATA);
+        if (lineBuffer.size() <= c[1]) lineBuffer.resize(static_cast<size_t>(c[1]) + 1);
+        lineBuffer[c[1]].assign(c.begin() + 2, c.end());
+        size_t bytes = 0;
+        for (const Bytes& line : lineBuffer) bytes += line.size();
+        if (bytes > LINE_BUFFER_BYTES) {
+            lineBuffer.clear();
+            return answer(NO_MEMORY);
+        }
+        return answer(OK);
+    }
+    case 0x7F: {  // print the buffered lines first-last: first, last, alignment 1-3, 01h
+        if (model != LINE_BUFFER_MODEL) return answer(NOT_SUPPORTED);
+        if (c.size() != 5 || c[2] < c[1] || c[2] >= lineBuffer.size() || c[3] < 1 || c[3] > 3) return answer(INCORRECT_DATA);
+        ++printed;
+        printLog.note("picture", "buffered lines " + std::to_string(c[1]) + "-" + std::to_string(c[2]) + " alignment " +
+                                     std::to_string(c[3]));
+        lineBuffer.clear();
+        return answer(OK);
+    }
     case 0x8A:  // delete them all
         if (mode != 4) return answer(INVALID_MODE);
         pictures.clear();
@@ -1003,6 +1027,11 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         return std::string("OK");
     }
     if (verb == "barcodes-2x") return "OK " + barcodesJson();
+    if (verb == "model-2x") {  // the model code of the status and the information answers
+        if (w.size() != 2 || !number(w[1], 1, 255, n)) return std::string("ERR usage: model-2x CODE");
+        model = static_cast<uint8_t>(n);
+        return std::string("OK");
+    }
     if (verb == "state-2x") return "OK " + stateJson();
     if (verb == "print-2x") return "OK " + printLog.json();
     if (verb == "printed") {  // printed [FROM]

@@ -152,6 +152,8 @@ private:
     Storage2x storage;
     int restarts = 0;
     Firmware2x firmware;
+    uint8_t model = 69;
+    std::vector<Bytes> lineBuffer;  // model 76: lines loaded for printing, by slot
     Templates2x templates;
     // The network tunnel: the host arms a waiting task (an add without command bytes); the register's
     // tunnel data goes out as that task's unsolicited result (DAh and the messages), the host's comes

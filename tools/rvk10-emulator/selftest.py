@@ -2234,6 +2234,21 @@ class OlderProtocolTest(unittest.TestCase):
         state = control_json(emu, "tunnel")
         self.assertEqual((state["resets"], state["sockets"][0]), (1, {"connected": True, "connects": 1, "received": "4F 4B"}))
 
+    def test_line_buffer_of_model_76(self):
+        emu, host = self.register2x()
+        self.assertEqual(host.query(b"\x7E\x00\xFF"), b"\x55\x6C")                # model 69 has none
+        self.assertEqual(emu("model-2x 76"), "OK")
+        self.assertEqual((host.query(b"\x3F")[14], host.query(b"\xA5")[3]), (76, 76))
+        for slot in range(3):
+            host.ok(bytes([0x7E, slot]) + b"\xFF" * 48)
+        self.assertEqual(host.query(b"\x7F\x00\x03\x02\x01"), b"\x55\x46")      # slot 3 never loaded
+        host.ok(b"\x7F\x00\x02\x02\x01")
+        self.assertEqual(control_json(emu, "printed")[-1]["text"], "buffered lines 0-2 alignment 2")
+        self.assertEqual(host.query(b"\x7F\x00\x00\x02\x01"), b"\x55\x46")      # the buffer is empty again
+        answers = [host.query(bytes([0x7E, slot]) + b"\x00" * 48) for slot in range(171)]   # 8192 bytes at most
+        self.assertEqual((answers[169], answers[170]), (b"\x55\x00", b"\x55\x6E"))
+        self.assertTrue(emu("model-2x 0").startswith("ERR"))
+
     def test_barcodes_drawn_by_the_register_and_marking_codes(self):
         emu, host = self.register2x()
         text = bytes(range(65, 91)) * 10                                            # 260 bytes: three blocks
