@@ -1102,6 +1102,9 @@ class DeviceServicesTest(unittest.TestCase):
         emu, fiscal = self.register()
         cases = [("1004", (OK, [b"X report", b"\x10\x04\xa5\x5a", b"0"])),
                  ("1006", (OK, [b"QR code with texts", b"\x10\x06\xa5\x5a", b"0"])),
+                 ("0", (OK, [b"write user cell", b"\x10\x01\xa5\x5a", b"0"])),   # by place in the list
+                 ("5", (OK, [b"QR code with texts", b"\x10\x06\xa5\x5a", b"0"])),
+                 ("6", (0x4232, [])),                                           # past the last
                  ("77", (0x3380, []))]
         for number, expected in cases:
             with self.subTest(number=number):
