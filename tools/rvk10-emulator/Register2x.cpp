@@ -32,6 +32,7 @@ constexpr uint8_t PICTURE_NOT_FOUND = 0x6F;
 constexpr uint8_t NO_MEMORY = 0x6E;
 constexpr uint8_t LINE_BUFFER_MODEL = 76;   // the model that prints pictures from its line buffer
 constexpr size_t LINE_BUFFER_BYTES = 8192;
+constexpr uint8_t APPLICATION_UNIT = 145;
 constexpr uint8_t NONCASH_TOO_MUCH = 0x71;
 constexpr uint8_t PAYMENTS_OVERFLOW = 0x75;
 constexpr uint8_t INVALID_DISCOUNT = 0x7B;
@@ -530,6 +531,7 @@ Bytes Register2x::restart()
 {
     ++restarts;
     if (firmware.restarted()) {  // a new image starts from the factory's data: the host restores its own
+        ++imagesInstalled;
         pictures.clear();
         tables.reset();
         templates.blank();
@@ -651,7 +653,11 @@ Bytes Register2x::execute(const Bytes& c)
     case 0x49:
     case 0x4F:
         return cash(code == 0x49, c);
-    case 0x9D: return answer(OK, Bytes{0x03, 0x01, 0x00, 0x00, 0x47, 0x21});
+    case 0x9D: {  // a unit's version 3.1 and build; the application (unit 145) counts the images installed
+        Bytes version{0x03, 0x01, 0x00, 0x00};
+        toBcd(c.size() > 1 && c[1] == APPLICATION_UNIT ? 4721 + imagesInstalled : 4721, 2, version);
+        return answer(OK, version);
+    }
     case 0xA4:
         if (c.size() > 1 && c[1] == 0x40) return fiscalDocument(c);
         if (auto data = storageData(c)) return *data;

@@ -153,6 +153,7 @@ private:
     int restarts = 0;
     Firmware2x firmware;
     uint8_t model = 69;
+    int imagesInstalled = 0;
     std::vector<Bytes> lineBuffer;  // model 76: lines loaded for printing, by slot
     Templates2x templates;
     // The network tunnel: the host arms a waiting task (an add without command bytes); the register's

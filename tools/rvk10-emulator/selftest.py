@@ -2194,7 +2194,10 @@ class OlderProtocolTest(unittest.TestCase):
         host.ok(b"\xEC\x03\x01\x00")
         host.ok(b"\xEC\x04\x00\x00" + b"image")
         host.ok(b"\xEC\x05")
+        self.assertEqual(host.ok(b"\x9D\x91")[4:], b"\x47\x21")                   # the application's build ...
         host.ok(b"\xCE\x00")
+        self.assertEqual(host.ok(b"\x9D\x91")[4:], b"\x47\x22")                   # ... is the new image's
+        self.assertEqual(host.ok(b"\x9D\x11")[4:], b"\x47\x21")
         self.assertEqual(host.ok(b"\x8C")[2], 0)                                 # no pictures
         self.assertNotEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
         self.assertEqual(host.register(56, 1, 1), bytes([0, 0, 0, 1, 1]))
