@@ -3,6 +3,12 @@
 #include "Cp866.h"
 #include "JsonWriter.h"
 
+namespace {
+
+constexpr size_t MAX_LINES = 10000;  // lines a document keeps
+
+} // namespace
+
 void PrintLog2x::keep(const std::string& kind, const Line& line)
 {
     if (entries.size() >= 5000) entries.erase(entries.begin(), entries.begin() + 1000);
@@ -39,6 +45,7 @@ void PrintLog2x::print(Line line, const std::string& kind)
         line.doubleWidth = true;
     }
     keep(kind, line);
+    if (printing.size() >= MAX_LINES) printing.erase(printing.begin());  // a document that never ends keeps its last lines
     printing.push_back(std::move(line));
 }
 

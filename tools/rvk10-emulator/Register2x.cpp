@@ -495,6 +495,7 @@ Bytes Register2x::barcode(const Bytes& c)
         b.correction = c[8];
         b.columns = c[10];
         b.data = data(Bytes(c.begin() + 15, c.end()), 0);
+        if (barcodes.size() >= 1000) barcodes.erase(barcodes.begin());  // the last thousand are kept
         barcodes.push_back(b);
         barcodeOpen = c[1] & 0x80;
         if (!barcodeOpen) {
@@ -506,6 +507,7 @@ Bytes Register2x::barcode(const Bytes& c)
     // C2: 80h when more follows, else 00h, then 100 data bytes
     if (c.size() != 102 || !barcodeOpen || barcodes.empty()) return answer(INCORRECT_DATA);
     const Bytes more = data(c, 2);
+    if (barcodes.back().data.size() + more.size() > 65536) return answer(INCORRECT_DATA);
     barcodes.back().data.insert(barcodes.back().data.end(), more.begin(), more.end());
     barcodeOpen = c[1] & 0x80;
     if (!barcodeOpen) {
