@@ -9,15 +9,15 @@ constexpr size_t MAX_LINES = 10000;  // lines a document keeps
 
 } // namespace
 
-void PrintLog2x::keep(const std::string& kind, const Line& line)
+void PrintLog2x::keep(const std::string& kind, const Line& line, const std::string& type)
 {
     if (entries.size() >= 5000) entries.erase(entries.begin(), entries.begin() + 1000);
-    entries.push_back(Entry{printedCount++, kind, line});
+    entries.push_back(Entry{printedCount++, kind, line, type});
 }
 
-void PrintLog2x::note(const std::string& kind, const std::string& text)
+void PrintLog2x::note(const std::string& kind, const std::string& text, const std::string& type)
 {
-    keep(kind, Line{Bytes(text.begin(), text.end())});
+    keep(kind, Line{Bytes(text.begin(), text.end())}, type);
 }
 
 std::string PrintLog2x::history(uint64_t from) const
@@ -28,7 +28,9 @@ std::string PrintLog2x::history(uint64_t from) const
         if (e.n < from) continue;
         j.beginObject().key("n").value(static_cast<int64_t>(e.n)).key("kind").value(e.kind);
         j.key("text").value(Cp866::toUtf8(e.line.text)).key("font").value(static_cast<int>(e.line.font));
-        j.key("doubleWidth").value(e.line.doubleWidth).key("doubleHeight").value(e.line.doubleHeight).endObject();
+        j.key("doubleWidth").value(e.line.doubleWidth).key("doubleHeight").value(e.line.doubleHeight);
+        if (!e.type.empty()) j.key("type").value(e.type);
+        j.endObject();
     }
     return j.endArray().text();
 }

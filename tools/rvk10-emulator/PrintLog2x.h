@@ -33,9 +33,9 @@ public:
     bool anyDocument() const { return finished; }
     std::string json() const;
     // Something printed that is no line of text (a picture, a barcode, a picture line), for the history.
-    void note(const std::string& kind, const std::string& text);
+    void note(const std::string& kind, const std::string& text, const std::string& type = "");
     // Everything printed since start from entry FROM on (the last 5000): n, kind (text: the host's
-    // lines, document: the register's own, picture, barcode), text and the line's attributes.
+    // lines, document: the register's own, picture, barcode with its type), text and the line's attributes.
     std::string history(uint64_t from) const;
 
 private:
@@ -43,8 +43,9 @@ private:
         uint64_t n = 0;
         std::string kind;
         Line line;
+        std::string type;   // a barcode's type
     };
-    void keep(const std::string& kind, const Line& line);
+    void keep(const std::string& kind, const Line& line, const std::string& type = "");
     std::vector<Entry> entries;
     uint64_t printedCount = 0;
 

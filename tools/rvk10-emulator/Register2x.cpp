@@ -500,7 +500,7 @@ Bytes Register2x::barcode(const Bytes& c)
         barcodeOpen = c[1] & 0x80;
         if (!barcodeOpen) {
             ++printed;
-            printLog.note("barcode", std::string(b.data.begin(), b.data.end()));
+            printLog.note("barcode", std::string(b.data.begin(), b.data.end()), b.kind ? "pdf417" : "qr");
         }
         return answer(OK);
     }
@@ -512,7 +512,8 @@ Bytes Register2x::barcode(const Bytes& c)
     barcodeOpen = c[1] & 0x80;
     if (!barcodeOpen) {
         ++printed;
-        printLog.note("barcode", std::string(barcodes.back().data.begin(), barcodes.back().data.end()));
+        printLog.note("barcode", std::string(barcodes.back().data.begin(), barcodes.back().data.end()),
+                      barcodes.back().kind ? "pdf417" : "qr");
     }
     return answer(OK);
 }

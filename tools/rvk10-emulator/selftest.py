@@ -2274,6 +2274,8 @@ class OlderProtocolTest(unittest.TestCase):
              "overlay": False},
             {"type": "pdf417", "text": "PDF", "alignment": 1, "scale": 2, "version": 0, "correction": 3, "columns": 5,
              "overlay": False}])
+        printed = [(p["kind"], p["type"], p["text"]) for p in control_json(emu, "printed")]
+        self.assertEqual(printed, [("barcode", "qr", text.decode()), ("barcode", "pdf417", "PDF")])
         self.assertEqual(emu("p2x no-barcodes"), "OK")
         self.assertEqual(host.query(bytes(pdf)), b"\x55\x6C")
         code = b"010460406000600021N4N57RSCBUZTQ"
