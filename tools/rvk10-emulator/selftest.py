@@ -6,12 +6,15 @@ modes, channels and answer ids, acknowledgements, repeat requests, frame
 numbering, the answer table, every fault switch and the frame log.
 The register's state is driven through its fiscal and system commands (shifts,
 receipts, payments, taxes, attributes, cash, reports, printing, scripts,
-settings) and checked through the control port's queries, with the fault
-switches of the printer and the fiscal storage.
+settings, storage counters and documents read in pieces, the journal image,
+firmware flashing, the network tunnel) and checked through the control port's
+queries, with the fault switches of the printer, the fiscal storage and the
+firmware transfer.
 With --protocol 2 the older link (selftest2x.py: its framing, queue packets and
 packed decimals) drives the 2.x register: status, shift and reports with their
-printing waits, receipts, cash, tables, pictures, fiscal documents and its
-fault switches.
+printing waits, receipts and their taxes, cash, tables, pictures, printed lines
+read back, tag writes, TLV data, fiscal documents, firmware blocks and the
+online update's backup and restore, barcodes, the tunnel and its fault switches.
 Standard library only; no wait over 100 ms."""
 
 import datetime
