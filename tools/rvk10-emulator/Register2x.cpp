@@ -33,6 +33,7 @@ constexpr uint8_t NO_MEMORY = 0x6E;
 constexpr uint8_t LINE_BUFFER_MODEL = 76;   // the model that prints pictures from its line buffer
 constexpr size_t LINE_BUFFER_BYTES = 8192;
 constexpr uint8_t APPLICATION_UNIT = 145;
+constexpr uint16_t READ_INTERRUPTED = 0x0303;  // register 55's word: the storage's reading was interrupted
 constexpr uint8_t NONCASH_TOO_MUCH = 0x71;
 constexpr uint8_t PAYMENTS_OVERFLOW = 0x75;
 constexpr uint8_t INVALID_DISCOUNT = 0x7B;
@@ -410,7 +411,15 @@ std::optional<Bytes> Register2x::storageData(const Bytes& c)
         storage.openDocument({});
         return answer(FN_NO_MORE_DATA);
     }
-    case 0x46: return storage.nextDocumentBlock(block) ? answer(OK, block) : answer(FN_NO_MORE_DATA);
+    case 0x46:
+        if (interruptedReads > 0) {  // the storage's reading interrupted: register 55 tells it (word 0303h)
+            --interruptedReads;
+            extraInfoPending = true;
+            extraInfo = READ_INTERRUPTED;
+            std::fill(std::begin(extraDetail), std::end(extraDetail), 0);
+            return answer(EXTRA_INFO);
+        }
+        return storage.nextDocumentBlock(block) ? answer(OK, block) : answer(FN_NO_MORE_DATA);
     case 0x47: return storage.nextRegistrationBlock(block) ? answer(OK, block) : answer(FN_NO_MORE_DATA);
     default: return std::nullopt;
     }
@@ -961,6 +970,7 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         storage.clearFaults();
         firmware.clearFaults();
         noBarcodes = false;
+        interruptedReads = 0;
         return std::nullopt;
     }
     if (verb == "late-reports") {  // each report stays printing for N more mode queries
@@ -1031,6 +1041,11 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
     if (auto answered = storage.control(w)) return answered;
     if (auto answered = firmware.control(w)) return answered;
     if (auto answered = templates.control(w)) return answered;
+    if (verb == "p2x" && w.size() == 3 && w[1] == "interrupt") {  // the next N document blocks (A4h 46h) interrupted
+        if (!number(w[2], 0, 1000000, n)) return std::string("ERR usage: p2x interrupt N");
+        interruptedReads = static_cast<int>(n);
+        return std::string("OK");
+    }
     if (verb == "p2x" && w.size() == 2 && w[1] == "no-barcodes") {
         noBarcodes = true;
         return std::string("OK");

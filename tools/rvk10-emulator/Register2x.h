@@ -173,5 +173,6 @@ private:
     std::vector<Barcode> barcodes;  // printed, oldest first
     bool barcodeOpen = false;       // a first block announced more data
     bool noBarcodes = false;        // the register draws no barcodes itself
+    int interruptedReads = 0;       // document blocks whose reading is interrupted
     int printed = 0;  // cliches, pictures and picture lines printed
 };

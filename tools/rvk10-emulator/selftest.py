@@ -2093,6 +2093,11 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual((document[1040], document[1009]), (struct.pack("<I", 1), b"A" * 97))
         self.assertEqual(host.query(b"\xA4\x45" + struct.pack("<I", 9)), b"\x55\xDA")
         self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xDA")
+        self.assertEqual(emu("p2x interrupt 1"), "OK")                                # an interrupted reading
+        host.query(b"\xA4\x45" + struct.pack("<I", 1))
+        self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xEE")
+        self.assertEqual(host.register(55)[2:4], b"\x03\x03")
+        self.assertEqual(host.query(b"\xA4\x46")[:2], b"\x55\x00")
         self.assertEqual(emu("error-2x A446 F3"), "OK")                               # one sub-command refused
         host.query(b"\xA4\x45" + struct.pack("<I", 1))
         self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xF3")
