@@ -19,6 +19,7 @@ constexpr uint16_t CLOSING = 21;
 constexpr uint16_t STATE_REPORT = 23;
 constexpr uint16_t MARKING_CODE = 55;
 constexpr size_t CHECKSUM_AT = 4;
+constexpr size_t MAX_RECORD = 8192;
 
 // One record under construction: kind and length first, the checksum byte at 4, fields by offset.
 class Record {
@@ -88,7 +89,7 @@ Bytes Journal::image(const FiscalDocument& doc, const Cashier& cashier) const
                 code.put(11, static_cast<uint64_t>(item.codeType < 0 ? 0 : item.codeType), 1);
                 code.put(12, static_cast<uint64_t>(item.markingMode), 1);
                 code.put(13, static_cast<uint64_t>(item.checkResult), 1);
-                code.text(19, item.markingCode, 4096);
+                code.text(19, item.markingCode, MAX_RECORD - 21);
                 add(code);
             }
             Record line(ITEM, 126);
@@ -99,7 +100,7 @@ Bytes Journal::image(const FiscalDocument& doc, const Cashier& cashier) const
             line.money(61, item.taxSum);
             line.put(77, static_cast<uint64_t>(item.method), 1);
             line.put(79, static_cast<uint64_t>(item.object), 1);
-            line.text(124, item.name, 4096);
+            line.text(124, item.name, MAX_RECORD - 126);
             add(line);
         }
         Record total(RECEIPT_TOTAL, 19);
@@ -122,6 +123,7 @@ Bytes Journal::image(const FiscalDocument& doc, const Cashier& cashier) const
         for (const DocumentAttribute& a : doc.attributes)
             if (!(a.flags & 1)) {
                 const Bytes one = Tlv::encode(a.tag, a.value);
+                if (11 + attributes.size() + one.size() > MAX_RECORD) break;  // a record holds 8192 bytes at most
                 attributes.insert(attributes.end(), one.begin(), one.end());
             }
         if (!attributes.empty()) {  // the document's own attributes, after its positions
