@@ -1,5 +1,7 @@
 #include "Journal.h"
 
+#include "Tlv.h"
+
 #include <algorithm>
 
 namespace {
@@ -17,6 +19,7 @@ constexpr uint16_t CLOSING = 21;
 constexpr uint16_t STATE_REPORT = 23;
 constexpr uint16_t MARKING_CODE = 55;
 constexpr size_t CHECKSUM_AT = 4;
+constexpr size_t MAX_RECORD = 8192;
 
 // One record under construction: kind and length first, the checksum byte at 4, fields by offset.
 class Record {
@@ -65,14 +68,6 @@ uint16_t rateCode(int taxCode)
     return static_cast<uint16_t>(taxCode >= 1 && taxCode <= 6 ? taxCode - 1 : 5);
 }
 
-Bytes tlv(uint16_t tag, const Bytes& value)
-{
-    Bytes out{static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), static_cast<uint8_t>(value.size()),
-              static_cast<uint8_t>(value.size() >> 8)};
-    out.insert(out.end(), value.begin(), value.end());
-    return out;
-}
-
 } // namespace
 
 Bytes Journal::image(const FiscalDocument& doc, const Cashier& cashier) const
@@ -94,7 +89,7 @@ Bytes Journal::image(const FiscalDocument& doc, const Cashier& cashier) const
                 code.put(11, static_cast<uint64_t>(item.codeType < 0 ? 0 : item.codeType), 1);
                 code.put(12, static_cast<uint64_t>(item.markingMode), 1);
                 code.put(13, static_cast<uint64_t>(item.checkResult), 1);
-                code.text(19, item.markingCode, 4096);
+                code.text(19, item.markingCode, MAX_RECORD - 21);
                 add(code);
             }
             Record line(ITEM, 126);
@@ -105,7 +100,7 @@ Bytes Journal::image(const FiscalDocument& doc, const Cashier& cashier) const
             line.money(61, item.taxSum);
             line.put(77, static_cast<uint64_t>(item.method), 1);
             line.put(79, static_cast<uint64_t>(item.object), 1);
-            line.text(124, item.name, 4096);
+            line.text(124, item.name, MAX_RECORD - 126);
             add(line);
         }
         Record total(RECEIPT_TOTAL, 19);
@@ -127,7 +122,8 @@ Bytes Journal::image(const FiscalDocument& doc, const Cashier& cashier) const
         Bytes attributes;
         for (const DocumentAttribute& a : doc.attributes)
             if (!(a.flags & 1)) {
-                const Bytes one = tlv(a.tag, a.value);
+                const Bytes one = Tlv::encode(a.tag, a.value);
+                if (11 + attributes.size() + one.size() > MAX_RECORD) break;  // a record holds 8192 bytes at most
                 attributes.insert(attributes.end(), one.begin(), one.end());
             }
         if (!attributes.empty()) {  // the document's own attributes, after its positions

@@ -315,6 +315,13 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
         restartDownMs = static_cast<int>(ms);
         return std::string("OK");
     }
+    if (verb == "tunnel" && protocol == Protocol::V2x) {  // through the host's waiting task, to every link
+        std::vector<Register2x::Reply> replies;
+        auto answered = older.tunnelControl(w, replies);
+        for (const auto& r : replies)
+            for (const auto& entry : links) send(entry.first, r.transportId, 0, 0, r.payload, false);
+        return answered;
+    }
     if (verb == "tunnel") {  // what the register sends goes to every link
         std::vector<Bytes> messages;
         auto answered = tunnel.control(w, messages);
@@ -324,8 +331,9 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
         }
         return answered;
     }
-    const bool firmwareOf50 = protocol == Protocol::V50 && verb == "firmware";  // the 5.0 register's own
-    if (!firmwareOf50) {
+    // the 5.0 register's own answers to the verbs both registers know
+    const bool of50 = protocol == Protocol::V50 && (verb == "firmware" || verb == "printed");
+    if (!of50) {
         if (auto answered = older.control(w)) return answered;
     }
     const bool drop = verb == "drop-answer-to";

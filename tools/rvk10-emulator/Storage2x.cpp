@@ -1,6 +1,7 @@
 #include "Storage2x.h"
 
 #include "JsonWriter.h"
+#include "Tlv.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,14 +13,6 @@ constexpr uint8_t INCORRECT_DATA = 0x46;
 constexpr uint8_t FN_NO_MORE_DATA = 0xDA;  // the storage holds no such data
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes tlv(uint16_t tag, const Bytes& value)
-{
-    Bytes out{static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), static_cast<uint8_t>(value.size()),
-              static_cast<uint8_t>(value.size() >> 8)};
-    out.insert(out.end(), value.begin(), value.end());
-    return out;
-}
 
 } // namespace
 
@@ -97,7 +90,7 @@ uint8_t Storage2x::openRegistration(const Bytes& c)
     if (c.size() != 5 || c[3] != 0xFF || c[4] != 0xFF) return INCORRECT_DATA;
     if (c[2] != registrationNumber) return FN_NO_MORE_DATA;
     for (const auto& [tag, value] : registration) {
-        const Bytes one = tlv(tag, value);
+        const Bytes one = Tlv::encode(tag, value);
         registrationStream.insert(registrationStream.end(), one.begin(), one.end());
     }
     return OK;
@@ -109,7 +102,7 @@ uint8_t Storage2x::registrationTag(const Bytes& c, Bytes& out) const
     const uint16_t tag = static_cast<uint16_t>(c[4] | c[5] << 8);
     auto value = registration.find(tag);
     if (c[3] != registrationNumber || value == registration.end()) return FN_NO_MORE_DATA;
-    const Bytes whole = tlv(tag, value->second);
+    const Bytes whole = Tlv::encode(tag, value->second);
     const size_t blocks = (whole.size() + BLOCK - 1) / BLOCK;
     if (c[2] >= blocks) return INCORRECT_DATA;
     const size_t from = c[2] * BLOCK;

@@ -6,12 +6,15 @@ modes, channels and answer ids, acknowledgements, repeat requests, frame
 numbering, the answer table, every fault switch and the frame log.
 The register's state is driven through its fiscal and system commands (shifts,
 receipts, payments, taxes, attributes, cash, reports, printing, scripts,
-settings) and checked through the control port's queries, with the fault
-switches of the printer and the fiscal storage.
+settings, storage counters and documents read in pieces, the journal image,
+firmware flashing, the network tunnel) and checked through the control port's
+queries, with the fault switches of the printer, the fiscal storage and the
+firmware transfer.
 With --protocol 2 the older link (selftest2x.py: its framing, queue packets and
 packed decimals) drives the 2.x register: status, shift and reports with their
-printing waits, receipts, cash, tables, pictures, fiscal documents and its
-fault switches.
+printing waits, receipts and their taxes, cash, tables, pictures, printed lines
+read back, tag writes, TLV data, fiscal documents, firmware blocks and the
+online update's backup and restore, barcodes, the tunnel and its fault switches.
 Standard library only; no wait over 100 ms."""
 
 import datetime
@@ -1102,6 +1105,9 @@ class DeviceServicesTest(unittest.TestCase):
         emu, fiscal = self.register()
         cases = [("1004", (OK, [b"X report", b"\x10\x04\xa5\x5a", b"0"])),
                  ("1006", (OK, [b"QR code with texts", b"\x10\x06\xa5\x5a", b"0"])),
+                 ("0", (OK, [b"write user cell", b"\x10\x01\xa5\x5a", b"0"])),   # by place in the list
+                 ("5", (OK, [b"QR code with texts", b"\x10\x06\xa5\x5a", b"0"])),
+                 ("6", (0x4232, [])),                                           # past the last
                  ("77", (0x3380, []))]
         for number, expected in cases:
             with self.subTest(number=number):
@@ -1765,6 +1771,31 @@ class OlderProtocolTest(unittest.TestCase):
         c[87:103] = b"0" * 16
         return bytes(c)
 
+    def test_receipt_taxes_by_tax_number(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        tax = lambda number: from_bcd(host.register(61, number))
+        self.assertEqual(tax(3), 0)                                          # no receipt yet
+        host.ok(b"\x92\x00\x01")
+        vat20 = bytearray(self.position_eb(12000, 1000, 12000))
+        vat20[21] = 0x03                                                     # 20 %: computed, 20.00 of 120.00
+        host.ok(bytes(vat20))
+        vat10 = bytearray(self.position_eb(5500, 1000, 5500))
+        vat10[21], vat10[22:29] = 0x02, bcd(499, 7)                          # 10 % with its own tax sum
+        host.ok(bytes(vat10))
+        soup = bytearray(self.position_e6(1100, 1000, 0))
+        soup[85] = 0x05                                                      # 10/110 on a single-command position
+        host.ok(bytes(soup))
+        self.assertEqual([tax(n) for n in range(1, 7)], [0, 499, 2000, 0, 100, 0])
+        host.ok(b"\xB8\x00\x00\x02" + bcd(500, 5))                           # the receipt's own 10 % tax
+        self.assertEqual(tax(2), 500)
+        self.assertEqual(host.query(b"\xB8\x00\x00\x07" + bcd(1, 5)), b"\x55\x46")
+        host.ok(b"\x4A\x00\x01" + bytes(5))
+        self.assertEqual([tax(n) for n in (2, 3, 5)], [500, 2000, 100])          # the receipt just closed
+        self.assertEqual(host.query(bytes([0x91, 61, 7, 0])), b"\x55\x46")
+        positions = control_json(emu, "receipts-2x")[-1]["positions"]
+        self.assertEqual([(p["taxNumber"], p["taxSum"]) for p in positions], [(3, 2000), (2, 499), (5, 100)])
+
     def test_sale_and_return_with_exact_packed_sums(self):
         emu, host = self.register2x()
         self.open_shift_2x(host)
@@ -1998,6 +2029,11 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual(host.ok(b"\xC3\x03\x00\x00")[11:], b"Table 5")
         self.assertEqual(host.ok(b"\xC3\x02\x00\x00")[11:], b"Tea 2 X 5.00 = 10.00")
         self.assertEqual(control_json(emu, "print-2x")["last"][2]["text"], "TOTAL 10.00")
+        printed = control_json(emu, "printed")
+        self.assertEqual([(p["kind"], p["text"]) for p in printed[:3]], [("text", "Hello"), ("text", "Big"), ("text", "Wide")])
+        self.assertEqual((printed[2]["doubleWidth"], printed[1]["doubleHeight"], printed[1]["font"]), (True, True, 2))
+        self.assertIn(("document", "TOTAL 10.00"), [(p["kind"], p["text"]) for p in printed])
+        self.assertEqual(control_json(emu, "printed %d" % printed[-1]["n"]), printed[-1:])
 
     def test_tags_written_in_blocks_reports_and_tlv_data(self):
         emu, host = self.register2x()
@@ -2057,6 +2093,11 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual((document[1040], document[1009]), (struct.pack("<I", 1), b"A" * 97))
         self.assertEqual(host.query(b"\xA4\x45" + struct.pack("<I", 9)), b"\x55\xDA")
         self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xDA")
+        self.assertEqual(emu("p2x interrupt 1"), "OK")                                # an interrupted reading
+        host.query(b"\xA4\x45" + struct.pack("<I", 1))
+        self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xEE")
+        self.assertEqual(host.register(55)[2:4], b"\x03\x03")
+        self.assertEqual(host.query(b"\xA4\x46")[:2], b"\x55\x00")
         self.assertEqual(emu("error-2x A446 F3"), "OK")                               # one sub-command refused
         host.query(b"\xA4\x45" + struct.pack("<I", 1))
         self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xF3")
@@ -2135,6 +2176,93 @@ class OlderProtocolTest(unittest.TestCase):
         for bad in ("p2x repeat-block x", "p2x what"):
             self.assertFalse(emu(bad).startswith("OK"), bad)
 
+    def test_online_update_backup_flash_and_restore(self):
+        emu, host = self.register2x()
+        self.assertEqual(emu("template-2x 1 2 4"), "OK")                    # kind 1: two rows of lines 0-4
+        host.set_mode(4)
+        for line in (b"\xF0\x0F", b"\x0F\xF0"):
+            host.add(b"\x8B" + line, flags=0x00)
+        host.ok(b"\x9E")
+        host.ok(b"\x50\x06\x00\x01\x01" + b"Kitchen")                       # a cliche line
+        cliche = host.ok(b"\x46\x06\x00\x01\x01")
+        host.ok(b"\xEC\x01")
+        host.ok(b"\xEC\x06\x38\x01\x01" + b"\x09\x08")                      # a counter's own value
+        # the backup: the template's parts, as the host reads them
+        probe = host.query(b"\x51\x00\x14\x01\x02\x00\x00\x00")
+        self.assertEqual((len(probe), probe[16]), (17, 4))
+        parts, first = [], 0
+        while first <= probe[16]:
+            answer = host.query(b"\x51\x00\x14\x01\x02\x00" + bytes([first, probe[16]]))
+            parts.append((first, answer[3], answer[4:]))
+            first = answer[3] + 1
+        self.assertEqual([(f, l, len(b)) for f, l, b in parts], [(0, 2, 48), (3, 4, 32)])
+        self.assertEqual(host.query(b"\x51\x00\x14\x01\x03\x00\x00\x00"), b"\x55\xF2")   # no row 3
+        self.assertEqual(host.query(b"\x51\x00\x14\x02\x01\x00\x00\x00"), b"\x55\xF2")   # no kind 2
+        # the flash: the register starts from the factory's data, still in the update mode
+        host.ok(b"\xEC\x03\x01\x00")
+        host.ok(b"\xEC\x04\x00\x00" + b"image")
+        host.ok(b"\xEC\x05")
+        self.assertEqual(host.ok(b"\x9D\x91")[4:], b"\x47\x21")                   # the application's build ...
+        host.ok(b"\xCE\x00")
+        self.assertEqual(host.ok(b"\x9D\x91")[4:], b"\x47\x22")                   # ... is the new image's
+        self.assertEqual(host.ok(b"\x9D\x11")[4:], b"\x47\x21")
+        self.assertEqual(host.ok(b"\x8C")[2], 0)                                 # no pictures
+        self.assertNotEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        self.assertEqual(host.register(56, 1, 1), bytes([0, 0, 0, 1, 1]))
+        self.assertEqual(host.query(b"\x51\x00\x14\x01\x02\x00\x00\x03")[4:], bytes(48))   # blank lines
+        # the restore
+        for first, last, data in parts:
+            host.ok(b"\x51\x01\x14\x01\x02\x00" + bytes([first, last]) + data)
+        self.assertEqual(host.query(b"\x51\x01\x14\x01\x02\x00\x00\x00" + b"x"), b"\x55\x46")   # not a line's size
+        host.ok(b"\xEC\x06\x38\x01\x01" + b"\x09\x08")
+        host.ok(b"\xEC\x02")
+        host.set_mode(4)
+        host.ok(b"\x50\x06\x00\x01\x01" + b"Kitchen")
+        for line in (b"\xF0\x0F", b"\x0F\xF0"):
+            host.add(b"\x8B" + line, flags=0x00)
+        host.ok(b"\x9E")
+        self.assertEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        self.assertEqual(host.register(56, 1, 1), b"\x09\x08")
+        self.assertEqual(control_json(emu, "pictures-2x"), [{"width": 16, "height": 2}])
+        restored = control_json(emu, "templates-2x")["1"][1]
+        self.assertEqual(" ".join(restored).replace(" ", ""), b"".join(p[2] for p in parts).hex().upper())
+        self.assertTrue(emu("template-2x 0 1 1").startswith("ERR"))
+
+    def test_network_tunnel_through_the_waiting_task(self):
+        emu, host = self.register2x()
+
+        def unsolicited():
+            while True:
+                tid, data, _ = host.receive()
+                if tid == 0xF0:
+                    return data
+        self.assertEqual(host.add(b"", task=0xDE)[1], b"\xA1")                 # the waiting task armed
+        task, answer = host.add(b"\xDA\x03\x00\x01\x00")                     # reset and a version request
+        self.assertEqual(answer, b"\xA3\x55\x00")
+        self.assertEqual(unsolicited(), b"\xA6\xDE\xDA\x40\x01\x03")            # the answer, as the task's result
+        host.exchange(bytes([0xC2, task]))
+        self.assertEqual(emu("tunnel connect 0 ofd.example 7777"), "OK")         # waits for the next waiting task
+        self.assertEqual(host.add(b"", task=0xDF)[1], b"\xA1")
+        self.assertEqual(unsolicited(), b"\xA6\xDF\xDA\x60\x02\x61\x1E\x50\x01\xFF\x70\x0Bofd.example")
+        host.query(b"\xDA\x10\x01\x01\x20\x02OK")                              # connected, two bytes received
+        state = control_json(emu, "tunnel")
+        self.assertEqual((state["resets"], state["sockets"][0]), (1, {"connected": True, "connects": 1, "received": "4F 4B"}))
+
+    def test_line_buffer_of_model_76(self):
+        emu, host = self.register2x()
+        self.assertEqual(host.query(b"\x7E\x00\xFF"), b"\x55\x6C")                # model 69 has none
+        self.assertEqual(emu("model-2x 76"), "OK")
+        self.assertEqual((host.query(b"\x3F")[14], host.query(b"\xA5")[3]), (76, 76))
+        for slot in range(3):
+            host.ok(bytes([0x7E, slot]) + b"\xFF" * 48)
+        self.assertEqual(host.query(b"\x7F\x00\x03\x02\x01"), b"\x55\x46")      # slot 3 never loaded
+        host.ok(b"\x7F\x00\x02\x02\x01")
+        self.assertEqual(control_json(emu, "printed")[-1]["text"], "buffered lines 0-2 alignment 2")
+        self.assertEqual(host.query(b"\x7F\x00\x00\x02\x01"), b"\x55\x46")      # the buffer is empty again
+        answers = [host.query(bytes([0x7E, slot]) + b"\x00" * 48) for slot in range(171)]   # 8192 bytes at most
+        self.assertEqual((answers[169], answers[170]), (b"\x55\x00", b"\x55\x6E"))
+        self.assertTrue(emu("model-2x 0").startswith("ERR"))
+
     def test_barcodes_drawn_by_the_register_and_marking_codes(self):
         emu, host = self.register2x()
         text = bytes(range(65, 91)) * 10                                            # 260 bytes: three blocks
@@ -2154,6 +2282,8 @@ class OlderProtocolTest(unittest.TestCase):
              "overlay": False},
             {"type": "pdf417", "text": "PDF", "alignment": 1, "scale": 2, "version": 0, "correction": 3, "columns": 5,
              "overlay": False}])
+        printed = [(p["kind"], p["type"], p["text"]) for p in control_json(emu, "printed")]
+        self.assertEqual(printed, [("barcode", "qr", text.decode()), ("barcode", "pdf417", "PDF")])
         self.assertEqual(emu("p2x no-barcodes"), "OK")
         self.assertEqual(host.query(bytes(pdf)), b"\x55\x6C")
         code = b"010460406000600021N4N57RSCBUZTQ"
