@@ -210,3 +210,53 @@ TEST(Orbek25BarcodesOnEmulator, AQrCodeIsDrawnByTheRegisterOrPrintedAsAPicture)
     EXPECT_EQ(drawn, on.control("barcodes-2x")) << "not drawn by the register";
     EXPECT_NE(before, on.control("state-2x")) << "printed as a picture";
 }
+
+TEST(Orbek25RecordsOnEmulator, AnInterruptedStorageReadingIsStartedAgain)
+{
+    P2x::OnEmulator<> on;
+    Outputs output;
+    on.device->openShift({}, output, {});
+    ASSERT_EQ("", on.control("p2x interrupt 2"));
+    Params document;
+    document.integer(LIBRVK_PARAM_RECORDS_TYPE, LIBRVK_RT_FN_DOCUMENT_TLVS).integer(LIBRVK_PARAM_DOCUMENT_NUMBER, lastDocumentNumber(*on.device));
+    on.device->beginReadRecords(document.list, output, {});
+    Params next;
+    EXPECT_EQ(0, errorOf([&] { on.device->readNextRecord(next.list, output, {}); }));
+    on.device->endReadRecords(next.list, output, {});
+    output.reset();
+}
+
+namespace {
+
+// A device on the emulator whose update reports are kept.
+class UpdatedPrinter : public Printer {
+public:
+    using Printer::Printer;
+    std::vector<double> fractions;
+
+protected:
+    void reportUpdateStatus(const std::wstring &, double fraction, const std::wstring &) override { fractions.push_back(fraction); }
+};
+
+}
+
+TEST(Orbek25FirmwareOnEmulator, AnOnlineUpdateKeepsTheRegistersPicturesAndSettings)
+{
+    if (std::string(P2x::OnEmulator<>().control("beep-2x")).rfind("!", 0) == 0)
+        GTEST_SKIP() << "the emulator's 2.x mode lacks the beep 88h of the warning slip";
+    P2x::OnEmulator<UpdatedPrinter> on;
+    Params picture;
+    picture.integer(LIBRVK_PARAM_WIDTH, 16);
+    picture.list.push_back(new Rvk10::Utils::ArrayProperty(LIBRVK_PARAM_PIXEL_BUFFER, Rvk10::Utils::CmdBuf(std::vector<unsigned char>(32, 1))));
+    Outputs output;
+    on.device->uploadPixelBuffer(picture.list, output, {});
+    const std::string pictures = on.control("pictures-2x");
+    on.device->onlineUpdate(Rvk10::Utils::CmdBuf(std::vector<unsigned char>(500, 0x5A)), on.device->doGetSerialNumber());
+    const std::string firmware = on.control("firmware");
+    EXPECT_NE(std::string::npos, firmware.find("\"bytes\":500")) << firmware;
+    EXPECT_NE(std::string::npos, firmware.find("\"ended\":true")) << firmware;
+    EXPECT_EQ(pictures, on.control("pictures-2x")) << "the pictures written back";
+    ASSERT_FALSE(on.device->fractions.empty());
+    EXPECT_DOUBLE_EQ(1.0, on.device->fractions.back());
+    EXPECT_EQ(0, errorOf([&] { on.device->doModeQuery(-1); }));
+}

@@ -46,6 +46,7 @@ struct OnEmulator {
         timings.rebootPauseMs = 20;
         timings.rebootWaitMs = 10000;
         timings.rebootPollPauseMs = 20;
+        timings.fnRetryPauseMs = 20;
         device = std::make_unique<D>(nullptr, settings, port, timings);
         device->open();
     }
