@@ -735,7 +735,9 @@ Bytes Register2x::pictureCommand(const Bytes& c)
         return n ? answer(OK, bcd(*n, 1)) : answer(INCORRECT_DATA);
     }
     case 0x90: {  // choose a picture for reading: bytes a line, lines (2, high first), not closed
-        const auto* p = c.size() == 2 ? pictures.select(picture(1)) : nullptr;
+        // the number packed (as the picture queries send it), or binary where it is no packed number
+        const int n = c.size() == 2 ? (picture(1) >= 0 ? picture(1) : c[1]) : -1;
+        const auto* p = n >= 0 ? pictures.select(n) : nullptr;
         if (!p) return answer(PICTURE_NOT_FOUND);
         return answer(OK, Bytes{static_cast<uint8_t>(p->width), static_cast<uint8_t>(p->height() >> 8),
                                 static_cast<uint8_t>(p->height()), 0x00});

@@ -1997,6 +1997,11 @@ class OlderProtocolTest(unittest.TestCase):
         for command, error in cases:
             with self.subTest(command=command[:3].hex()):
                 self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        for _ in range(11):                                   # pictures 2-12: number 10 asked for in binary
+            host.add(b"\x8B\x01", flags=0x00)
+            host.ok(b"\x9E")
+        self.assertEqual((host.ok(b"\x90\x0A"), host.ok(b"\x90\x10")), (b"\x01\x00\x01\x00", b"\x01\x00\x01\x00"))
+        host.ok(b"\x8A\x00")
         for _ in range(65536 // 255):  # 257 lines: one byte left
             host.add(b"\x8B" + bytes(255), flags=0x00)
         self.assertEqual(host.query(b"\x8B" + bytes(255))[:2], b"\x55\x6E")  # the memory is full
