@@ -608,6 +608,20 @@ Bytes Register2x::execute(const Bytes& c)
     if (auto printedLine = printCommand(c)) return *printedLine;
     if (auto updating = firmwareCommand(c)) return *updating;
     switch (code) {
+    case 0x47:  // the plain beep
+    case 0x88: {  // a tone: the divisor's two's complement (2 bytes, high first), the duration in 10 ms
+        if (code == 0x88 && c.size() != 4) return answer(INCORRECT_DATA);
+        Beep b;
+        if (code == 0x88) {
+            const int divisor = 65536 - (c[1] << 8 | c[2]);
+            if (divisor <= 0 || divisor >= 65536) return answer(INCORRECT_DATA);
+            b.frequency = (921600 + divisor / 2) / divisor;
+            b.ms = c[3] * 10;
+        }
+        if (beeps.size() >= 1000) beeps.erase(beeps.begin());
+        beeps.push_back(b);
+        return answer(OK);
+    }
     case 0xC1:
     case 0xC2:
         return barcode(c);
@@ -1053,6 +1067,12 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         return std::string("OK");
     }
     if (verb == "barcodes-2x") return "OK " + barcodesJson();
+    if (verb == "beep-2x") {  // the beeps so far: a tone's frequency and length; the plain beep 0 and 0
+        JsonWriter j;
+        j.beginArray();
+        for (const Beep& b : beeps) j.beginObject().key("frequency").value(b.frequency).key("ms").value(b.ms).endObject();
+        return "OK " + j.endArray().text();
+    }
     if (verb == "model-2x") {  // the model code of the status and the information answers
         if (w.size() != 2 || !number(w[1], 1, 255, n)) return std::string("ERR usage: model-2x CODE");
         model = static_cast<uint8_t>(n);

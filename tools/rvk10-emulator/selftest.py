@@ -2268,6 +2268,16 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual((answers[169], answers[170]), (b"\x55\x00", b"\x55\x6E"))
         self.assertTrue(emu("model-2x 0").startswith("ERR"))
 
+    def test_beeps(self):
+        emu, host = self.register2x()
+        divisor = 65536 - 921600 // 440
+        host.ok(bytes([0x88, divisor >> 8, divisor & 0xFF, 50]))             # 440 Hz for 500 ms, in any mode
+        host.add(b"\x47", flags=0x00)                                        # the plain beep, no result awaited
+        host.ok(bytes([0x88, 0xFE, 0x8C, 30]))                               # 921600 / 372: 2477 Hz
+        self.assertEqual(host.query(b"\x88\x00\x00\x01"), b"\x55\x46")        # no divisor
+        self.assertEqual(control_json(emu, "beep-2x"), [{"frequency": 440, "ms": 500}, {"frequency": 0, "ms": 0},
+                                                        {"frequency": 2477, "ms": 300}])
+
     def test_barcodes_drawn_by_the_register_and_marking_codes(self):
         emu, host = self.register2x()
         text = bytes(range(65, 91)) * 10                                            # 260 bytes: three blocks
