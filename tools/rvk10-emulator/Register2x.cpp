@@ -475,6 +475,13 @@ std::optional<Bytes> Register2x::firmwareCommand(const Bytes& c)
         const auto value = tables.read(a);
         return value ? answer(OK, *value) : answer(tables.missing(a));
     }
+    if (c[0] == 0xEC && c.size() == 12 && c[1] == 0x06 && c[2] == 10 && c[3] == 0 && c[4] == 0) {  // the cash written back
+        if (!firmware.updateMode()) return answer(INVALID_MODE);
+        const int64_t sum = fromBcd(c, 5, 7);
+        if (sum < 0) return answer(INVALID_SUM);
+        cashSum = sum;
+        return answer(OK);
+    }
     auto outcome = firmware.command(c, mode);
     if (!outcome) return std::nullopt;
     if (outcome->error == EXTRA_INFO) {
@@ -544,6 +551,7 @@ Bytes Register2x::restart()
     ++restarts;
     if (firmware.restarted()) {  // a new image starts from the factory's data: the host restores its own
         ++imagesInstalled;
+        cashSum = 0;
         pictures.clear();
         tables.reset();
         templates.blank();

@@ -2220,6 +2220,9 @@ class OlderProtocolTest(unittest.TestCase):
             host.ok(b"\x51\x01\x14\x01\x02\x00" + bytes([first, last]) + data)
         self.assertEqual(host.query(b"\x51\x01\x14\x01\x02\x00\x00\x00" + b"x"), b"\x55\x46")   # not a line's size
         host.ok(b"\xEC\x06\x38\x01\x01" + b"\x09\x08")
+        self.assertEqual(host.register(10), bcd(0, 7))                         # the cash, lost with the flash ...
+        host.ok(b"\xEC\x06\x0A\x00\x00" + bcd(12345, 7))                      # ... and written back
+        self.assertEqual(host.register(10), bcd(12345, 7))
         host.ok(b"\xEC\x02")
         host.set_mode(4)
         host.ok(b"\x50\x06\x00\x01\x01" + b"Kitchen")
