@@ -475,6 +475,13 @@ std::optional<Bytes> Register2x::firmwareCommand(const Bytes& c)
         const auto value = tables.read(a);
         return value ? answer(OK, *value) : answer(tables.missing(a));
     }
+    if (c[0] == 0xEC && c.size() == 12 && c[1] == 0x06 && c[2] == 10 && c[3] == 0 && c[4] == 0) {  // the cash written back
+        if (!firmware.updateMode()) return answer(INVALID_MODE);
+        const int64_t sum = fromBcd(c, 5, 7);
+        if (sum < 0) return answer(INVALID_SUM);
+        cashSum = sum;
+        return answer(OK);
+    }
     auto outcome = firmware.command(c, mode);
     if (!outcome) return std::nullopt;
     if (outcome->error == EXTRA_INFO) {
@@ -544,6 +551,7 @@ Bytes Register2x::restart()
     ++restarts;
     if (firmware.restarted()) {  // a new image starts from the factory's data: the host restores its own
         ++imagesInstalled;
+        cashSum = 0;
         pictures.clear();
         tables.reset();
         templates.blank();
@@ -608,6 +616,20 @@ Bytes Register2x::execute(const Bytes& c)
     if (auto printedLine = printCommand(c)) return *printedLine;
     if (auto updating = firmwareCommand(c)) return *updating;
     switch (code) {
+    case 0x47:  // the plain beep
+    case 0x88: {  // a tone: the divisor's two's complement (2 bytes, high first), the duration in 10 ms
+        if (code == 0x88 && c.size() != 4) return answer(INCORRECT_DATA);
+        Beep b;
+        if (code == 0x88) {
+            const int divisor = 65536 - (c[1] << 8 | c[2]);
+            if (divisor <= 0 || divisor >= 65536) return answer(INCORRECT_DATA);
+            b.frequency = (921600 + divisor / 2) / divisor;
+            b.ms = c[3] * 10;
+        }
+        if (beeps.size() >= 1000) beeps.erase(beeps.begin());
+        beeps.push_back(b);
+        return answer(OK);
+    }
     case 0xC1:
     case 0xC2:
         return barcode(c);
@@ -735,7 +757,9 @@ Bytes Register2x::pictureCommand(const Bytes& c)
         return n ? answer(OK, bcd(*n, 1)) : answer(INCORRECT_DATA);
     }
     case 0x90: {  // choose a picture for reading: bytes a line, lines (2, high first), not closed
-        const auto* p = c.size() == 2 ? pictures.select(picture(1)) : nullptr;
+        // the number packed (as the picture queries send it), or binary where it is no packed number
+        const int n = c.size() == 2 ? (picture(1) >= 0 ? picture(1) : c[1]) : -1;
+        const auto* p = n >= 0 ? pictures.select(n) : nullptr;
         if (!p) return answer(PICTURE_NOT_FOUND);
         return answer(OK, Bytes{static_cast<uint8_t>(p->width), static_cast<uint8_t>(p->height() >> 8),
                                 static_cast<uint8_t>(p->height()), 0x00});
@@ -1051,6 +1075,12 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         return std::string("OK");
     }
     if (verb == "barcodes-2x") return "OK " + barcodesJson();
+    if (verb == "beep-2x") {  // the beeps so far: a tone's frequency and length; the plain beep 0 and 0
+        JsonWriter j;
+        j.beginArray();
+        for (const Beep& b : beeps) j.beginObject().key("frequency").value(b.frequency).key("ms").value(b.ms).endObject();
+        return "OK " + j.endArray().text();
+    }
     if (verb == "model-2x") {  // the model code of the status and the information answers
         if (w.size() != 2 || !number(w[1], 1, 255, n)) return std::string("ERR usage: model-2x CODE");
         model = static_cast<uint8_t>(n);

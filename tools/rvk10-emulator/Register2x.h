@@ -174,5 +174,10 @@ private:
     bool barcodeOpen = false;       // a first block announced more data
     bool noBarcodes = false;        // the register draws no barcodes itself
     int interruptedReads = 0;       // document blocks whose reading is interrupted
+    struct Beep {
+        int frequency = 0;          // Hz; 0 for the plain beep
+        int ms = 0;
+    };
+    std::vector<Beep> beeps;        // the last thousand
     int printed = 0;  // cliches, pictures and picture lines printed
 };

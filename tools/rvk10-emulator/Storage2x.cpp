@@ -11,6 +11,7 @@ namespace {
 constexpr uint8_t OK = 0x00;
 constexpr uint8_t INCORRECT_DATA = 0x46;
 constexpr uint8_t FN_NO_MORE_DATA = 0xDA;  // the storage holds no such data
+constexpr size_t MAX_TAGS = 1000;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -58,6 +59,8 @@ uint8_t Storage2x::writeTag(const Bytes& c)
     }
     Tag t{Bytes(partial.begin() + 4, partial.end()), partialFlags};
     partial.clear();
+    if (written.size() + userAttributes.size() >= MAX_TAGS && !written.count(tag) && !userAttributes.count(tag))
+        return INCORRECT_DATA;  // a document holds so many tags at most
     if (t.flags & 2) {
         userAttributes[tag] = t;
         return OK;

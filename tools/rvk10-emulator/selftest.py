@@ -1997,6 +1997,11 @@ class OlderProtocolTest(unittest.TestCase):
         for command, error in cases:
             with self.subTest(command=command[:3].hex()):
                 self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        for _ in range(11):                                   # pictures 2-12: number 10 asked for in binary
+            host.add(b"\x8B\x01", flags=0x00)
+            host.ok(b"\x9E")
+        self.assertEqual((host.ok(b"\x90\x0A"), host.ok(b"\x90\x10")), (b"\x01\x00\x01\x00", b"\x01\x00\x01\x00"))
+        host.ok(b"\x8A\x00")
         for _ in range(65536 // 255):  # 257 lines: one byte left
             host.add(b"\x8B" + bytes(255), flags=0x00)
         self.assertEqual(host.query(b"\x8B" + bytes(255))[:2], b"\x55\x6E")  # the memory is full
@@ -2215,6 +2220,9 @@ class OlderProtocolTest(unittest.TestCase):
             host.ok(b"\x51\x01\x14\x01\x02\x00" + bytes([first, last]) + data)
         self.assertEqual(host.query(b"\x51\x01\x14\x01\x02\x00\x00\x00" + b"x"), b"\x55\x46")   # not a line's size
         host.ok(b"\xEC\x06\x38\x01\x01" + b"\x09\x08")
+        self.assertEqual(host.register(10), bcd(0, 7))                         # the cash, lost with the flash ...
+        host.ok(b"\xEC\x06\x0A\x00\x00" + bcd(12345, 7))                      # ... and written back
+        self.assertEqual(host.register(10), bcd(12345, 7))
         host.ok(b"\xEC\x02")
         host.set_mode(4)
         host.ok(b"\x50\x06\x00\x01\x01" + b"Kitchen")
@@ -2262,6 +2270,16 @@ class OlderProtocolTest(unittest.TestCase):
         answers = [host.query(bytes([0x7E, slot]) + b"\x00" * 48) for slot in range(171)]   # 8192 bytes at most
         self.assertEqual((answers[169], answers[170]), (b"\x55\x00", b"\x55\x6E"))
         self.assertTrue(emu("model-2x 0").startswith("ERR"))
+
+    def test_beeps(self):
+        emu, host = self.register2x()
+        divisor = 65536 - 921600 // 440
+        host.ok(bytes([0x88, divisor >> 8, divisor & 0xFF, 50]))             # 440 Hz for 500 ms, in any mode
+        host.add(b"\x47", flags=0x00)                                        # the plain beep, no result awaited
+        host.ok(bytes([0x88, 0xFE, 0x8C, 30]))                               # 921600 / 372: 2477 Hz
+        self.assertEqual(host.query(b"\x88\x00\x00\x01"), b"\x55\x46")        # no divisor
+        self.assertEqual(control_json(emu, "beep-2x"), [{"frequency": 440, "ms": 500}, {"frequency": 0, "ms": 0},
+                                                        {"frequency": 2477, "ms": 300}])
 
     def test_barcodes_drawn_by_the_register_and_marking_codes(self):
         emu, host = self.register2x()
