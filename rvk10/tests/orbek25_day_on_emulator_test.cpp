@@ -256,6 +256,11 @@ TEST(Orbek25FirmwareOnEmulator, AnOnlineUpdateKeepsTheRegistersPicturesAndSettin
     EXPECT_NE(std::string::npos, firmware.find("\"bytes\":500")) << firmware;
     EXPECT_NE(std::string::npos, firmware.find("\"ended\":true")) << firmware;
     EXPECT_EQ(pictures, on.control("pictures-2x")) << "the pictures written back";
+    const std::string beeps = on.control("beep-2x");
+    std::size_t warnings = 0;
+    for (std::size_t at = beeps.find("\"ms\":500"); at != std::string::npos; at = beeps.find("\"ms\":500", at + 1))
+        ++warnings;
+    EXPECT_EQ(3u, warnings) << beeps;
     ASSERT_FALSE(on.device->fractions.empty());
     EXPECT_DOUBLE_EQ(1.0, on.device->fractions.back());
     EXPECT_EQ(0, errorOf([&] { on.device->doModeQuery(-1); }));
