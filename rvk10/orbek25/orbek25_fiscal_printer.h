@@ -3,13 +3,16 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fiscal_printer/receipt/item.h"
 #include "fiscal_printer/receipt/item_text.h"
+#include "fiscal_printer/report/abstract_report.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "orbek25/orbek25_setting_descriptor.h"
 #include "orbek25/orbek25_timings.h"
@@ -32,7 +35,17 @@ class Mutex;
 
 namespace Rvk10::FiscalPrinter::Receipt {
 class Item;
+class ItemBarcode;
+class ItemPictureFromMemory;
 class ItemText;
+}
+
+namespace Rvk10::Utils::Graphic {
+class Image;
+}
+
+namespace Rvk10::FiscalPrinter {
+class AbstractReport;
 }
 
 namespace Rvk10::FiscalPrinter::Orbek {
@@ -112,6 +125,7 @@ public:
     // Opens the link (the transport's port).
     void open();
     OrbekTransport30 *transport() const { return m_transport.get(); }
+    const Orbek25Timings &timings() const { return m_timings; }
     // Only this thread may exchange commands while it is not 0 (a firmware update runs).
     void setUpdateTID(std::uint64_t tid) { m_updateTid = tid; }
 
@@ -230,6 +244,60 @@ public:
     std::size_t postItemCount() const { return m_postItems.size(); }
     std::size_t overlayTextCount() const { return m_overlayTexts.size(); }
 
+    // Pictures: the register's picture memory, pictures printed from it or from a file line
+    // by line, and barcodes (QR and PDF417 drawn by the register, the others as pictures).
+    void printPictureByNumber(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void printPicture(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void uploadPicture(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void downloadPicture(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void clearPictures(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void printBarcode(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void uploadPictureMemory(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void uploadPictureCliche(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // Pixel buffers (a byte a dot, non-zero black), printed, stored and read back.
+    void printPixelBuffer(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void uploadPixelBuffer(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void downloadPixelBuffer(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void uploadPixelBufferMemory(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void uploadPixelBufferCliche(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    // One image line (a byte a pixel) packed 8 dots a byte, the leftmost in bit 7.
+    static Utils::CmdBuf convertPictureLineToBuff(const Utils::CmdBuf &line);
+    // Each pointer may be null; the free bytes from the extended status where the register has it.
+    void doGetPictureArrayStatus(int *count, bool *closed, unsigned *freeBytes);
+    // Stores the image (an open picture closed first); its number. 50 when it does not fit.
+    int doUploadPicture(Utils::Graphic::Image *image);
+    void doPrintPictureFromMemory(const Receipt::ItemPictureFromMemory *item);
+    // Runs of equal lines sent once with their count; only the last run waits for its result.
+    void doPrintPicture(Utils::Graphic::Image *image, int offset);
+    // Through the line buffer of the model that has one, placed by the register.
+    void doPrintPictureBuffered(Utils::Graphic::Image *image, int alignment);
+    void doPrintBufferedPictureLines(int first, int last, int alignment);
+    void doPrintBarcode(const Receipt::ItemBarcode *item);
+    void doPrintHardwareBarcode(const std::wstring &text, int type, int correction, int version, bool printText, bool invert,
+                                int columns, int scale, int alignment, int height, bool overlay);
+
+    // Firmware: the image in blocks of at most 236 bytes as they travel escaped, the reboot and
+    // (with `wait`) the wait for the register to answer again, which fails when it never does.
+    void flashFirmware(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    static std::vector<Utils::CmdBuf> splitFirmwareBlocks(const Utils::CmdBuf &image);
+    void doFlashFirmware(const Utils::CmdBuf &image, const std::wstring &updateId, bool reportProgress, bool wait);
+    // ECh, the sub-command and its data; the whole answer.
+    Utils::CmdBuf queryUpdate(unsigned char subcommand, const Utils::CmdBuf &data);
+    // The online update with an image the updater fetched: the register's pictures, counters,
+    // settings and templates saved, the image sent, all written back, a slip before and after.
+    void onlineUpdate(const Utils::CmdBuf &image, const std::wstring &serial);
+    void doFullFlashFirmware(const Utils::CmdBuf &image);
+    void printPreOnlineUpdateSlip();
+    void printPostOnlineUpdateSlip(const std::wstring &version);
+
+    // Record sets: a reader per set, kept under its identifier until its end.
+    void beginReadRecords(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void readNextRecord(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    void endReadRecords(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+    std::size_t recordSetCount() const { return m_recordSets.size(); }
+    // The register's value of tag 1162 for a marking code.
+    void parseMarkingCode(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
+
     // Service commands.
     void runCommand(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     void beep(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
@@ -250,6 +318,7 @@ public:
     // cache file named by the serial number) and compared with it afterwards.
     std::wstring cacheFileName() const;
     void cacheDocumentNumber();
+    void storeDocumentNumber(unsigned long long number);
     void checkDocumentClosed(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user) override;
     // The fiscal storage's on a fiscal register, else the register's own.
     unsigned long long deviceDocumentNumber();
@@ -300,6 +369,8 @@ protected:
     virtual void waitEndOfReport(int timeout, const std::set<int> &waitModes, const std::set<int> &endModes);
     virtual void saveLastDocumentInJournalIfNeeded(bool force);
     virtual void writeLastFiscalDocumentToJournalIgnoreError(int kind);
+    // A stage of a firmware update (the updater's status; logged here).
+    virtual void reportUpdateStatus(const std::wstring &updateId, double fraction, const std::wstring &text);
 
 private:
     Utils::CmdBuf exchange(const Utils::CmdBuf &command, int timeout, int flags);
@@ -317,8 +388,32 @@ private:
                            const std::set<int> &waitModes, const std::set<int> &endModes, int journalKind);
     void finishDocumentReport(int command, const Utils::Exception &waitError, int journalKind);
     void cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output);
+    // The items put aside printed before and after a document; a failed document drops them.
+    void writeInputTag(const Utils::Property &tag);
+    void withDeferredItems(const std::function<void()> &document);
+    // A closed shift opened before a receipt or cash document (the cashier's tags sent again).
+    void openShiftForDocument(Utils::Properties &output);
+    // Documents of the documents journal printed again, then the cliche.
+    void reprintFromJournal(bool byShifts, unsigned first, unsigned last);
+    // After a reboot: the pause, then `probe` until it answers, within the reboot wait.
+    void waitForRegister(const std::function<void()> &probe);
+    // Lines centred on the receipt, then the end of the service document.
+    void printSlipLines(const std::vector<std::wstring> &lines);
 
     void unitVersion(int unitType, Utils::Properties &output);
+    // A stored picture's lines as the register keeps them (n 1…255; 222, 220 when still open).
+    struct StoredPicture {
+        int bytesPerLine = 0;
+        int lines = 0;
+        Utils::CmdBuf data;
+    };
+    StoredPicture readStoredPicture(int number);
+    // An item printed now, put before or after the next document, or dropped.
+    void deferItem(std::unique_ptr<Receipt::Item> item, int defer);
+    // An image placed by margin and alignment, checked against the receipt width.
+    void printImage(Utils::Graphic::Image &image, int margin, int alignment);
+    Utils::Graphic::Image *pixelBufferImage(const Utils::Properties &input);
+    std::map<std::wstring, std::unique_ptr<AbstractReport>>::iterator recordSetOf(const Utils::Properties &input);
     void printDeferred(const Receipt::Item &item);
     Utils::CmdBuf fnQuery(unsigned char subCommand, const Utils::CmdBuf &arguments = Utils::CmdBuf());
     // A request whose answer comes in blocks: byte 2 of each answer the block count, the data
@@ -353,6 +448,8 @@ private:
     std::vector<std::unique_ptr<Receipt::Item>> m_preItems;
     std::vector<std::unique_ptr<Receipt::Item>> m_postItems;
     std::vector<Receipt::ItemText> m_overlayTexts;
+    std::map<std::wstring, std::unique_ptr<AbstractReport>> m_recordSets;
+    std::wstring m_lastRecordsId;
     std::atomic<std::uint64_t> m_updateTid{0};
     bool m_narrowLine = false;
     std::wstring m_serialNumber;

@@ -2,13 +2,18 @@
 // number kept in the device's cache file before it started, and the journal hooks around
 // documents.
 #include <memory>
+#include <vector>
 
 #include "librvk10_constants.h"
 #include "orbek25/orbek25_bytes.h"
 #include "orbek25/orbek25_fiscal_printer.h"
+#include "orbek25/orbek25_last_document_report.h"
 #include "services/journal.h"
 #include "utils/bool_property.h"
 #include "utils/cache_fields.h"
+#include "utils/date_time_property.h"
+#include "utils/encodings.h"
+#include "utils/fn_array_property.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
 
@@ -48,10 +53,14 @@ unsigned long long OrbekFiscalPrinter::deviceDocumentNumber()
 void OrbekFiscalPrinter::cacheDocumentNumber()
 {
     try {
-        const unsigned long long number = deviceDocumentNumber();
-        Utils::setCacheField(cacheFileName(), Utils::CACHE_LAST_FISCAL_DOCUMENT_NUMBER, Json::Value(static_cast<Json::UInt64>(number)));
-    } catch (const Exception &) {
+        storeDocumentNumber(deviceDocumentNumber());
+    } catch (const std::exception &) {
     }
+}
+
+void OrbekFiscalPrinter::storeDocumentNumber(unsigned long long number)
+{
+    Utils::setCacheField(cacheFileName(), Utils::CACHE_LAST_FISCAL_DOCUMENT_NUMBER, Json::Value(static_cast<Json::UInt64>(number)));
 }
 
 void OrbekFiscalPrinter::checkDocumentClosed(const Utils::Properties &, Utils::Properties &output, const Utils::Properties &)
@@ -113,7 +122,7 @@ void OrbekFiscalPrinter::writeLastFiscalDocumentToJournalIgnoreError(int flag)
     }
 }
 
-void OrbekFiscalPrinter::writeLastFiscalDocumentToJournal(bool)
+void OrbekFiscalPrinter::writeLastFiscalDocumentToJournal(bool flag)
 {
     if (!settings().UseDocumentsJournal)
         return;
@@ -124,9 +133,99 @@ void OrbekFiscalPrinter::writeLastFiscalDocumentToJournal(bool)
         if (e.code() != LIBRVK_ERROR_NOT_SUPPORTED)
             throw;
     }
-    // The printed lines of the last document come from its record reader, which this device
-    // does not have yet: a journal that asks for them is told so rather than given nothing.
-    throw Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Чтение последнего документа не поддерживается");
+    CmdBuf status;
+    std::uint32_t number = 0;
+    try {
+        status = doFNStatusQuery();
+        number = static_cast<std::uint32_t>(Orbek25Bytes::littleEndian(status, 26, 4));
+    } catch (const Exception &) {
+        return;
+    }
+    if (number == 0)
+        return;
+    const bool dated = at(status, 5) || at(status, 6) || at(status, 7) || at(status, 8) || at(status, 9);
+    const std::int64_t time =
+        dated ? Orbek25Bytes::moment(at(status, 5), at(status, 6), at(status, 7), at(status, 8), at(status, 9)) : 0;
+    const std::wstring serial = status.mid(10, 16).asString(Utils::Encodings::CP866);
+    const CmdBuf shiftStatus = doFNShiftStatusQuery();
+    const int shift = at(shiftStatus, 0) != 0 || flag ? static_cast<int>(Orbek25Bytes::littleEndian(shiftStatus, 1, 2)) : 0;
+
+    std::vector<Journal::IJournal::DocumentLine> lines;
+    {
+        OrbekLastDocumentReport reader(this);
+        Utils::Properties record;
+        struct RecordFreed {
+            Utils::Properties &record;
+            ~RecordFreed() { record.reset(); }
+        } freed{record};
+        try {
+            reader.beginReport(record);
+            for (;;) {
+                record.reset();
+                reader.nextRecord(record);
+                Journal::IJournal::DocumentLine line;
+                auto value = [&](int id) { return record.getLast(id); };
+                if (const Utils::Property *p = value(LIBRVK_PARAM_TEXT))
+                    line.text = p->asString();
+                if (const Utils::Property *p = value(LIBRVK_PARAM_FONT))
+                    line.font = static_cast<int>(p->asInteger());
+                if (const Utils::Property *p = value(LIBRVK_PARAM_FONT_DOUBLE_WIDTH))
+                    line.doubleWidth = p->asBool();
+                if (const Utils::Property *p = value(LIBRVK_PARAM_FONT_DOUBLE_HEIGHT))
+                    line.height = p->asBool() ? 1 : 2;
+                if (const Utils::Property *p = value(LIBRVK_PARAM_LINESPACING))
+                    line.lineSpacing = static_cast<int>(p->asInteger());
+                if (const Utils::Property *p = value(LIBRVK_PARAM_BRIGHTNESS))
+                    line.brightness = static_cast<int>(p->asInteger());
+                lines.push_back(line);
+            }
+        } catch (const Exception &e) {
+            if (e.code() == LIBRVK_ERROR_NO_MORE_REPORTS)
+                Logger::instance()->error(FiscalPrinter::TAG, L"Нет документа в буфере");
+            if (e.code() != LIBRVK_ERROR_NO_MORE_DATA) {
+                reader.endReport();
+                throw;
+            }
+        }
+        reader.endReport();
+    }
+
+    bool printed = false;
+    for (std::size_t i = 1; i < lines.size() && !printed; ++i)
+        printed = !lines[i].text.empty();
+    if (!printed) {
+        Logger::instance()->info(FiscalPrinter::TAG, L"Электронный чек, не записываем в БД...");
+        return;
+    }
+    std::unique_ptr<Journal::IJournal> journal(Journal::IJournal::get(settings()));
+    Logger *log = Logger::instance();
+    log->info(FiscalPrinter::TAG, L"Запись документа в БД:");
+    log->info(FiscalPrinter::TAG, L"  ФН %ls", serial.c_str());
+    log->info(FiscalPrinter::TAG, L"  Смена №%d", shift);
+    log->info(FiscalPrinter::TAG, L"  Документ №%d", static_cast<int>(number));
+    log->info(FiscalPrinter::TAG, L"  Дата и время %ls", Utils::DateTimeProperty(LIBRVK_PARAM_DATE_TIME, time).asString().c_str());
+    log->info(FiscalPrinter::TAG, L"  Документ:");
+    int index = 0;
+    for (const Journal::IJournal::DocumentLine &line : lines)
+        log->info(FiscalPrinter::TAG, L"    (%04d) [%ls] (b=%d dw=%d f=%d h=%d ls=%d)", ++index, line.text.c_str(), line.brightness,
+                  line.doubleWidth ? 1 : 0, line.font, line.height, line.lineSpacing);
+    log->info(FiscalPrinter::TAG, L"Начинаем запись документа в БД...");
+    journal->writeDocumentLines(serial, shift, static_cast<int>(number), lines, static_cast<long>(time));
+    log->info(FiscalPrinter::TAG, L"Запись завершена");
+}
+
+void OrbekFiscalPrinter::parseMarkingCode(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &)
+{
+    const CmdBuf code = requiredInput(input, LIBRVK_PARAM_MARKING_CODE).asArray();
+    const Utils::Property *typeInput = input.getLast(LIBRVK_PARAM_MARKING_CODE_TYPE);
+    // Other, EGAIS 2.0 and EGAIS 3.0 codes.
+    static const unsigned char TYPE_BYTES[] = {0x01, 0x11, 0x21};
+    const std::uint32_t type = typeInput ? typeInput->asInteger() : 0;
+    if (type >= sizeof(TYPE_BYTES))
+        throw Exception(LIBRVK_ERROR_INVALID_MARKING_CODE_TYPE, std::wstring());
+    const unsigned char head[] = {0xEF, 0x08, TYPE_BYTES[type]};
+    const CmdBuf answer = query(CmdBuf(head, sizeof(head)) + code, -1, 0);
+    output.push_back(new Utils::FNArrayProperty(1162, answer.size() > 2 ? answer.mid(2, answer.size() - 2) : CmdBuf()));
 }
 
 }

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "librvk10_constants.h"
+#include "fiscal_printer/fiscal_printer_error.h"
 #include "orbek25/orbek25_fiscal_printer.h"
+#include "utils/fn_array_property.h"
+#include "utils/integer_property.h"
+#include "utils/string_utils.h"
 #include "utils/bool_property.h"
 #include "utils/encodings.h"
 #include "utils/exception.h"
@@ -61,15 +65,25 @@ bool boolInput(const Utils::Properties &input, int id)
     return p && p->asBool();
 }
 
-// Fiscal tags are written by the tag machinery of the register, which this device does not
-// have yet: a receipt given tags is refused before anything is sent rather than losing them.
-void refuseTags(const Utils::Properties &input, std::initializer_list<int> readAsValues)
+// Marking code types: other, EGAIS 2.0, EGAIS 3.0.
+enum MarkingType { MARKING_OTHER = 0, MARKING_EGAIS_20 = 1, MARKING_EGAIS_30 = 2 };
+
+constexpr int TAG_BUYER_CONTACT = 1008;
+constexpr int TAG_CASHIER = 1021;
+constexpr int TAG_CASHIER_TAX_NUMBER = 1203;
+constexpr int TAG_MARKING_PRODUCT_CODE = 1162;
+constexpr int TAG_PAYMENT_OBJECT = 1212;
+constexpr int TAG_PAYMENT_METHOD = 1214;
+constexpr int TAG_AGENT_SIGN = 1222;
+constexpr int TAG_EXCISE = 1229;
+
+// The failed tag named in the output and the failure as a tag write error.
+Exception tagWriteFailure(const Exception &e, int tag, Utils::Properties &output)
 {
-    for (const Utils::Property *p : input) {
-        if (p->id() > LAST_TAG_ID || std::find(readAsValues.begin(), readAsValues.end(), p->id()) != readAsValues.end())
-            continue;
-        throw Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Запись реквизитов не поддерживается");
-    }
+    output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_ERROR_TAG_NUMBER, static_cast<std::uint32_t>(tag)));
+    const std::wstring cause = FiscalPrinterError(e).description();
+    return Exception(LIBRVK_ERROR_FISCAL_PROPERTY_WRITE,
+                     Utils::StringUtils::format(L"%ls %d (%ls)", L"Ошибка программирования реквизита", tag, cause.c_str()));
 }
 
 }
@@ -120,37 +134,70 @@ int OrbekFiscalPrinter::deviceReceiptType(int receiptType)
     }
 }
 
-void OrbekFiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &)
+void OrbekFiscalPrinter::writeInputTag(const Utils::Property &tag)
+{
+    writeTagValue(tag.id(), tag.asArrayWithEncoding(getAttributesEncoding()), tag.isPrintable());
+}
+
+void OrbekFiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user)
 {
     const int type = static_cast<int>(requiredInput(input, LIBRVK_PARAM_RECEIPT_TYPE).asInteger());
-    refuseTags(input, {});
     const unsigned char ofdStatus[] = {0xA4, 0x20};
     try {
         query(CmdBuf(ofdStatus, 2), -1, 0);
     } catch (const Exception &) {
     }
     saveLastDocumentInJournalIfNeeded(false);
-    if (!isShiftOpened()) {
-        doOpenShift();
-        output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_SHIFT_AUTO_OPENED, true));
-    }
+    writeUserAttributes(user);
+    cacheDocumentNumber();
+    for (int tag : {TAG_CASHIER, TAG_CASHIER_TAX_NUMBER})
+        if (const Utils::Property *p = input.getLast(tag))
+            writeTagValue(tag, p->asArrayWithEncoding(getAttributesEncoding()), true);
+    openShiftForDocument(output);
+    doPrintPreText();
     setMode(1);
     const unsigned char open[] = {0x92, static_cast<unsigned char>(boolInput(input, LIBRVK_PARAM_RECEIPT_ELECTRONICALLY) ? 0x04 : 0x00),
                                   static_cast<unsigned char>(deviceReceiptType(type))};
     query(CmdBuf(open, 3), 20000, 0);
+    // The receipt is open: whatever fails now cancels it.
+    try {
+        updateFfdVersions(true);
+        if (const Utils::Property *contact = input.getLast(TAG_BUYER_CONTACT)) {
+            try {
+                writeTagValue(TAG_BUYER_CONTACT, contact->asArrayWithEncoding(getAttributesEncoding()), true);
+            } catch (const Exception &e) {
+                throw tagWriteFailure(e, TAG_BUYER_CONTACT, output);
+            }
+        }
+        for (const Utils::Property *p : input) {
+            if (p->id() > LAST_TAG_ID || p->id() == TAG_BUYER_CONTACT)
+                continue;
+            if ((p->id() == 1055 || p->id() == 1057) && p->asInteger() == 0)
+                continue;
+            try {
+                writeInputTag(*p);
+            } catch (const Exception &e) {
+                throw tagWriteFailure(e, p->id(), output);
+            }
+        }
+    } catch (const Exception &) {
+        try {
+            doCancelReceipt();
+        } catch (const Exception &) {
+        }
+        throw;
+    }
     m_useVat18 = boolInput(input, LIBRVK_PARAM_USE_VAT18);
     m_vat18TaxSent = false;
 }
 
-void OrbekFiscalPrinter::registration(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
+void OrbekFiscalPrinter::registration(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &)
 {
     const std::wstring name = requiredInput(input, LIBRVK_PARAM_COMMODITY_NAME).asString();
     const Number price = requiredInput(input, LIBRVK_PARAM_PRICE).asMoney();
     const Number quantity = requiredInput(input, LIBRVK_PARAM_QUANTITY).asNumber().round(3);
     const int taxType = static_cast<int>(requiredInput(input, LIBRVK_PARAM_TAX_TYPE).asInteger());
-    refuseTags(input, {1212, 1214});
-    if (input.getLast(LIBRVK_PARAM_MARKING_CODE))
-        throw Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Коды маркировки не поддерживаются");
+    updateFfdVersions(false);
 
     const Utils::Property *sumInput = input.getLast(LIBRVK_PARAM_POSITION_SUM);
     const Number positionSum = sumInput ? sumInput->asMoney() : (price * quantity).round(2);
@@ -158,8 +205,8 @@ void OrbekFiscalPrinter::registration(const Utils::Properties &input, Utils::Pro
     const Utils::Property *taxInput = input.getLast(LIBRVK_PARAM_TAX_SUM);
     Number taxSum = taxInput ? taxInput->asMoney() : Number(0);
     const bool checkSumFlag = boolInput(input, LIBRVK_PARAM_CHECK_SUM);
-    const int paymentObject = intInput(input, 1212, 0);
-    const int paymentMethod = intInput(input, 1214, 0);
+    const int paymentObject = intInput(input, TAG_PAYMENT_OBJECT, 0);
+    const int paymentMethod = intInput(input, TAG_PAYMENT_METHOD, 0);
     const int taxMode = intInput(input, LIBRVK_PARAM_TAX_MODE, LIBRVK_TM_POSITION);
     const bool onlyTaxType = boolInput(input, LIBRVK_PARAM_USE_ONLY_TAX_TYPE);
     const bool piece = boolInput(input, LIBRVK_PARAM_COMMODITY_PIECE);
@@ -185,8 +232,21 @@ void OrbekFiscalPrinter::registration(const Utils::Properties &input, Utils::Pro
     checkTaxSum(taxSum);
     checkSum(discount, -MONEY_LIMIT, MONEY_LIMIT);
     checkQuantity(quantity);
+    const Utils::Property *excise = input.getLast(TAG_EXCISE);
+    const Number exciseSum = excise ? excise->asMoney() : Number(0);
+    if (excise)
+        checkExciseSum(exciseSum);
     if ((taxType == LIBRVK_TAX_VAT0 || taxType == LIBRVK_TAX_NO) && taxSum == positionSum)
         taxSum = Number(0);
+
+    const Utils::Property *markingCode = input.getLast(LIBRVK_PARAM_MARKING_CODE);
+    const int markingType = intInput(input, LIBRVK_PARAM_MARKING_CODE_TYPE, MARKING_OTHER);
+    if (markingCode) {
+        if (input.getLast(TAG_MARKING_PRODUCT_CODE))
+            throw Exception(LIBRVK_ERROR_MARKING_CODE_CONFLICT, L"Запрещена одновременная передача КМ и реквизита 1162");
+        if (input.getLast(LIBRVK_PARAM_MARKING_CODE_TYPE) && (markingType < MARKING_OTHER || markingType > MARKING_EGAIS_30))
+            throw Exception(LIBRVK_ERROR_INVALID_MARKING_CODE_TYPE, L"Некорректное значение типа кода маркировки");
+    }
 
     Utils::Properties state;
     const int receiptType = getReceiptState(state, false);
@@ -229,8 +289,33 @@ void OrbekFiscalPrinter::registration(const Utils::Properties &input, Utils::Pro
 
     if (!begun)
         query(CmdBuf(beginPosition, 4), -1, 0);
+    for (const Utils::Property *p : input) {
+        const int tag = p->id();
+        if (tag > LAST_TAG_ID || tag == TAG_PAYMENT_OBJECT || tag == TAG_PAYMENT_METHOD || (tag == TAG_AGENT_SIGN && p->asInteger() == 0))
+            continue;
+        try {
+            if (tag == TAG_EXCISE) {
+                const Utils::IntegerProperty value(tag, static_cast<std::uint32_t>((exciseSum * Number(100)).floor().toUInt64()));
+                writeTagValue(tag, value.asArray(), p->isPrintable());
+            } else {
+                writeInputTag(*p);
+            }
+        } catch (const Exception &e) {
+            if (e.code() != LIBRVK_ERROR_INVALID_COMMAND_FORMAT) {
+                output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_ERROR_TAG_NUMBER, static_cast<std::uint32_t>(tag)));
+                throw;
+            }
+            throw tagWriteFailure(e, tag, output);
+        }
+    }
     if (m_useVat18 && isVat18Kind(taxType) && taxSum.isZero() && !m_vat18TaxSent)
         taxSum = calculateTaxSum(LIBRVK_TAX_VAT18, positionSum);
+    if (markingCode) {
+        const unsigned char typeByte = markingType == MARKING_EGAIS_20 ? 0x10 : markingType == MARKING_EGAIS_30 ? 0x20 : 0x00;
+        const unsigned char head[] = {0xEF, 0x08, typeByte};
+        const CmdBuf answer = query(CmdBuf(head, sizeof(head)) + markingCode->asArray(), -1, 0);
+        output.push_back(new Utils::FNArrayProperty(TAG_MARKING_PRODUCT_CODE, answer.size() > 2 ? answer.mid(2, answer.size() - 2) : CmdBuf()));
+    }
     const std::size_t nameLimit = canPrintLongName() ? 128 : 64;
     CmdBuf command(std::vector<unsigned char>(42, 0));
     command[0] = 0xEB;

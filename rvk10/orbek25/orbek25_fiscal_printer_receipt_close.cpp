@@ -2,7 +2,10 @@
 // cancelling.
 #include "librvk10_constants.h"
 #include "orbek25/orbek25_fiscal_printer.h"
+#include "utils/bool_property.h"
 #include "utils/double_property.h"
+#include "utils/integer_property.h"
+#include "utils/string_property.h"
 #include "utils/exception.h"
 #include "utils/number_utils.h"
 #include "utils/property.h"
@@ -24,7 +27,7 @@ unsigned long long bcdField(CmdBuf answer, int from, int count)
 
 int paymentTypeOf(const Utils::Property *parameter)
 {
-    const std::uint32_t type = parameter ? parameter->asInteger() : LIBRVK_PT_CASH;
+    const std::uint32_t type = parameter ? parameter->asInteger() : static_cast<std::uint32_t>(LIBRVK_PT_CASH);
     if (type > 9)
         throw Exception(LIBRVK_ERROR_INVALID_PAYMENT_TYPE, L"Неверный вид оплаты");
     return static_cast<int>(type);
@@ -35,12 +38,35 @@ bool isCorrectionType(int type)
     return type >= LIBRVK_RT_SELL_CORRECTION && type <= LIBRVK_RT_BUY_RETURN_CORRECTION;
 }
 
-// Correction receipts carry their totals and taxes in tags, which this device does not write
-// yet: refused rather than left out of the document.
-Exception correctionTagsNotSupported()
+// The tag of a correction receipt's tax by tax type (1…8).
+int correctionTaxTag(int taxType)
 {
-    return Exception(LIBRVK_ERROR_NOT_SUPPORTED, L"Запись реквизитов не поддерживается");
+    switch (taxType) {
+    case LIBRVK_TAX_VAT10: return 1103;
+    case LIBRVK_TAX_VAT118:
+    case LIBRVK_TAX_VAT120: return 1106;
+    case LIBRVK_TAX_VAT110: return 1107;
+    case LIBRVK_TAX_VAT0: return 1104;
+    case LIBRVK_TAX_NO: return 1105;
+    case LIBRVK_TAX_VAT18:
+    case LIBRVK_TAX_VAT20: return 1102;
+    default: throw Exception(LIBRVK_ERROR_INVALID_TAX_TYPE, L"Недопустимый номер ставки налога");
+    }
 }
+
+// An integer tag value of at least four bytes.
+CmdBuf fourByteValue(std::uint32_t value)
+{
+    CmdBuf bytes = Utils::IntegerProperty(0, value).asArray();
+    if (bytes.size() < 4)
+        bytes.resize(4, 0);
+    return bytes;
+}
+
+// A parameter list that frees what it holds.
+struct OwnedProperties : Utils::Properties {
+    ~OwnedProperties() { reset(); }
+};
 
 }
 
@@ -78,29 +104,38 @@ void OrbekFiscalPrinter::doPayment(unsigned long long sum, int paymentType, unsi
         *change = bcdField(answer, 7, 5);
 }
 
-// The number of the register's last document: from the fiscal storage on a fiscal register,
-// else from the receipt register.
 unsigned long long OrbekFiscalPrinter::currentDocumentNumber()
 {
-    const CmdBuf status = doStatusQuery();
-    if (status[8] & 0x01)
-        return bcdField(getRegister(52, 0, 0), 0, 5);
-    return bcdField(getRegister(19, 0, 0), 4, 4);
+    return deviceDocumentNumber();
 }
 
-void OrbekFiscalPrinter::receiptTotal(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
+void OrbekFiscalPrinter::receiptTotal(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &user)
 {
     const Utils::Property *sum = input.getLast(LIBRVK_PARAM_SUM);
     if (!sum)
         return;
     const Number total = sum->asMoney();
     checkMoney(total);
-    const Number current = getReceiptTotal();
-    if (current.isZero() && m_ffdVersion <= 109 && isCorrectionOpened())
-        throw correctionTagsNotSupported();
+    Number current = getReceiptTotal();
+    if (current.isZero() && isCorrectionOpened() && m_ffdVersion <= 109) {
+        // An empty correction receipt of the older formats takes its total as one position.
+        OwnedProperties position;
+        position.push_back(new Utils::StringProperty(LIBRVK_PARAM_COMMODITY_NAME, std::wstring()));
+        position.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_PRICE, total.toDouble()));
+        position.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_QUANTITY, 1.0));
+        position.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_POSITION_SUM, total.toDouble()));
+        position.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT0));
+        position.push_back(new Utils::BoolProperty(LIBRVK_PARAM_USE_ONLY_TAX_TYPE, false));
+        position.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_TAX_SUM, 0.0));
+        OwnedProperties positionOutput;
+        registration(position, positionOutput, Utils::Properties());
+        current = getReceiptTotal();
+        writeTagValue(1104, CmdBuf(4), true);
+    }
     const Number discount = current - total;
     if (discount < Number(0))
         throw Exception(LIBRVK_ERROR_DISCOUNT_DENIED, L"Невозможно начислить скидку/надбавку");
+    writeUserAttributes(user);
     if (discount.isZero())
         return;
     CmdBuf command(std::vector<unsigned char>(10, 0));
@@ -115,8 +150,11 @@ void OrbekFiscalPrinter::receiptTax(const Utils::Properties &input, Utils::Prope
     const int taxType = static_cast<int>(requiredInput(input, LIBRVK_PARAM_TAX_TYPE).asInteger());
     const Number taxSum = requiredInput(input, LIBRVK_PARAM_TAX_SUM).asMoney();
     checkTaxSum(taxSum);
-    if (isCorrectionOpened())
-        throw correctionTagsNotSupported();
+    if (isCorrectionOpened()) {
+        const int tag = correctionTaxTag(taxType);
+        writeTagValue(tag, fourByteValue(static_cast<std::uint32_t>((taxSum * Number(100)).floor().toUInt64())), true);
+        return;
+    }
     CmdBuf command(std::vector<unsigned char>(9, 0));
     command[0] = 0xB8;
     Utils::NumberUtils::int_to_bcd_bytes(command.data() + 3, 1, static_cast<unsigned long long>(deviceTaxNumber(taxType)));
@@ -124,11 +162,12 @@ void OrbekFiscalPrinter::receiptTax(const Utils::Properties &input, Utils::Prope
     query(command, -1, 0);
 }
 
-void OrbekFiscalPrinter::payment(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &)
+void OrbekFiscalPrinter::payment(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user)
 {
     const Number sum = requiredInput(input, LIBRVK_PARAM_PAYMENT_SUM).asMoney();
     const int type = paymentTypeOf(&requiredInput(input, LIBRVK_PARAM_PAYMENT_TYPE));
     checkMoney(sum);
+    writeUserAttributes(user);
     unsigned long long remainder = 0;
     unsigned long long change = 0;
     doPayment((sum * Number(100)).floor().toUInt64(), type, &remainder, &change);
@@ -136,15 +175,34 @@ void OrbekFiscalPrinter::payment(const Utils::Properties &input, Utils::Properti
     output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_REMAINDER, static_cast<double>(remainder) / 100.0));
 }
 
-void OrbekFiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
+void OrbekFiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &user)
 {
     const int type = paymentTypeOf(input.getLast(LIBRVK_PARAM_PAYMENT_TYPE));
+    // The receipt's tax sums stay readable once it is closed.
+    m_receiptTaxSums.clear();
+    // A register that keeps no tax sums of its receipt still closes it.
+    for (int tax : {LIBRVK_TAX_NO, LIBRVK_TAX_VAT0, LIBRVK_TAX_VAT18, LIBRVK_TAX_VAT118, LIBRVK_TAX_VAT10, LIBRVK_TAX_VAT110}) {
+        try {
+            m_receiptTaxSums[tax] = getReceiptTaxSum(tax).toDouble();
+        } catch (const Exception &e) {
+            if (e.code() != LIBRVK_ERROR_NOT_SUPPORTED)
+                throw;
+            m_receiptTaxSums[tax] = 0.0;
+        }
+    }
+    m_receiptTaxSums[LIBRVK_TAX_VAT20] = m_receiptTaxSums[LIBRVK_TAX_VAT18];
+    m_receiptTaxSums[LIBRVK_TAX_VAT120] = m_receiptTaxSums[LIBRVK_TAX_VAT118];
     // The number the closing must move on: without it a lost answer could not be told from
-    // a receipt left open.
+    // a receipt left open. It is kept in the cache file too, for checkDocumentClosed.
     const unsigned long long before = currentDocumentNumber();
+    try {
+        storeDocumentNumber(before);
+    } catch (const std::exception &) {
+    }
     const unsigned long long rest = bcdField(getRegister(20, 0, 0), 5, 5);
     if (rest != 0)
         doPayment(rest, type, nullptr, nullptr);
+    writeUserAttributes(user);
     CmdBuf command(std::vector<unsigned char>(8, 0));
     command[0] = 0x4A;
     Utils::NumberUtils::int_to_bcd_bytes(command.data() + 2, 1, static_cast<unsigned long long>(type + 1));
@@ -160,12 +218,22 @@ void OrbekFiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::Pro
     }
     writeLastFiscalDocumentToJournalIgnoreError(0);
     m_vat18TaxSent = false;
+    doPrintPostText();
 }
 
 void OrbekFiscalPrinter::cancelReceipt(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
+    const bool footer = !m_postItems.empty();
+    m_preItems.clear();
+    m_postItems.clear();
     setMode(1);
     doCancelReceipt();
+    if (footer) {
+        try {
+            doPrintCliche();
+        } catch (const Exception &) {
+        }
+    }
 }
 
 }

@@ -1,10 +1,16 @@
 // Shifts, reports and cash documents of a protocol 2.x register, and the wait for a printed
 // report to end.
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "librvk10_constants.h"
 #include "orbek25/orbek25_errors.h"
+#include "fiscal_printer/fiscal_printer_handle.h"
 #include "orbek25/orbek25_fiscal_printer.h"
+#include "services/journal.h"
+#include "utils/encodings.h"
 #include "utils/bool_property.h"
 #include "utils/exception.h"
 #include "utils/number_utils.h"
@@ -18,7 +24,7 @@ using Utils::Exception;
 
 namespace {
 
-Exception error(int code, const wchar_t *text = L"")
+Exception reportError(int code, const wchar_t *text = L"")
 {
     return Exception(code, text);
 }
@@ -83,7 +89,7 @@ constexpr int REPORT_FINISHED = 0x55;
 void OrbekFiscalPrinter::checkSum(const Utils::Number &sum, const Utils::Number &min, const Utils::Number &max)
 {
     if (sum.isNull() || sum < min || sum > max)
-        throw error(LIBRVK_ERROR_INVALID_SUM);
+        throw reportError(LIBRVK_ERROR_INVALID_SUM);
 }
 
 bool OrbekFiscalPrinter::isShiftOpened()
@@ -106,7 +112,7 @@ void OrbekFiscalPrinter::waitEndOfReport(int timeout, const std::set<int> &waitM
             mode = doModeQuery(m_timings.reportPollMs);
         } catch (const Exception &e) {
             if (e.code() == LIBRVK_ERROR_PORT_NOT_AVAILABLE)
-                throw error(LIBRVK_ERROR_NO_CONNECTION);
+                throw reportError(LIBRVK_ERROR_NO_CONNECTION);
             if (e.code() == LIBRVK_ERROR_CONNECTION_LOST)
                 throw;
             lastFailure = e;
@@ -119,7 +125,7 @@ void OrbekFiscalPrinter::waitEndOfReport(int timeout, const std::set<int> &waitM
             const int flags = mode[1];
             for (const PrinterFlag &flag : PRINTER_FLAGS)
                 if (flags & flag.bit)
-                    throw error(flag.code, flag.text);
+                    throw reportError(flag.code, flag.text);
         }
         if (!waitModes.count(lastMode))
             break;
@@ -131,7 +137,7 @@ void OrbekFiscalPrinter::waitEndOfReport(int timeout, const std::set<int> &waitM
         throw lastFailure;
     if (endModes.empty() || endModes.count(lastMode))
         return;
-    throw error(LIBRVK_ERROR_REPORT_INTERRUPTED, L"Снятие отчета прервалось");
+    throw reportError(LIBRVK_ERROR_REPORT_INTERRUPTED, L"Снятие отчета прервалось");
 }
 
 void OrbekFiscalPrinter::checkReportError(int command, const Exception &waitError)
@@ -167,6 +173,7 @@ void OrbekFiscalPrinter::runDocumentReport(int mode, const CmdBuf &command, int 
                                            const std::set<int> &waitModes, const std::set<int> &endModes,
                                            int journalKind)
 {
+    cacheDocumentNumber();
     setMode(mode);
     query(command, commandTimeout, 0);
     Exception held(0, std::wstring());
@@ -203,6 +210,7 @@ void OrbekFiscalPrinter::doOFDExchangeStatusReport()
 
 void OrbekFiscalPrinter::doPrintZReport()
 {
+    cacheDocumentNumber();
     setMode(3);
     const CmdBuf command = bytes({0x5A});
     query(command, 45000, 0);
@@ -223,30 +231,96 @@ void OrbekFiscalPrinter::doPrintZReport()
     finishDocumentReport(command[0], held, 1);
 }
 
+void OrbekFiscalPrinter::withDeferredItems(const std::function<void()> &document)
+{
+    try {
+        doPrintPreText();
+        document();
+    } catch (...) {
+        m_preItems.clear();
+        m_postItems.clear();
+        throw;
+    }
+    doPrintPostText();
+}
+
 void OrbekFiscalPrinter::openShift(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
     saveLastDocumentInJournalIfNeeded(false);
+    cacheDocumentNumber();
+    withDeferredItems([this] { doOpenShift(); });
+}
+
+void OrbekFiscalPrinter::openShiftForDocument(Utils::Properties &output)
+{
+    if (isShiftOpened())
+        return;
+    const bool footer = !m_postItems.empty();
+    if (footer)
+        enableAutoCliche();
     doOpenShift();
+    output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_SHIFT_AUTO_OPENED, true));
+    if (footer)
+        disableAutoCliche();
+    for (int tag : {1021, 1203})
+        writeTagValue(tag, cachedTagValue(tag), true);
+}
+
+void OrbekFiscalPrinter::reprintFromJournal(bool byShifts, unsigned first, unsigned last)
+{
+    const std::wstring serial = doFNSerialQuery().mid(0, 16).asString(Utils::Encodings::CP866);
+    std::unique_ptr<Journal::IJournal> journal(Journal::IJournal::get(settings()));
+    const std::vector<Journal::IJournal::Document> documents =
+        byShifts ? journal->getDocumentsLinesByShifts(serial, first, last) : journal->getDocumentsLinesByNumbers(serial, first, last);
+    if (documents.empty())
+        throw reportError(LIBRVK_ERROR_NO_DOCUMENTS_FOUND_IN_JOURNAL, L"Заданный диапазон документов не найден в БД документов");
+    disableAutoCliche();
+    try {
+        for (const Journal::IJournal::Document &document : documents)
+            for (const Journal::IJournal::DocumentLine &line : document)
+                doPrintText(line.text, line.font, line.lineSpacing, line.brightness, line.doubleWidth, line.height == 1);
+        doPrintCliche();
+    } catch (const Exception &e) {
+        enableAutoCliche();
+        throw Exception(e);
+    }
+    enableAutoCliche();
 }
 
 void OrbekFiscalPrinter::report(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
 {
     const int type = static_cast<int>(requiredInput(input, LIBRVK_PARAM_REPORT_TYPE).asInteger());
+    for (int tag : {1021, 1203})
+        if (const Utils::Property *p = input.getLast(tag))
+            writeTagValue(tag, p->asArrayWithEncoding(getAttributesEncoding()), true);
     for (const PlainReport &plain : plainReports()) {
         if (plain.type == type) {
-            runReport(plain.mode, plain.command, plain.commandTimeout, plain.waitTimeout, plain.waitModes,
-                      plain.endModes);
+            const auto run = [&] {
+                runReport(plain.mode, plain.command, plain.commandTimeout, plain.waitTimeout, plain.waitModes, plain.endModes);
+            };
+            if (type == LIBRVK_RT_X)
+                withDeferredItems(run);
+            else
+                run();
             return;
         }
     }
     switch (type) {
     case LIBRVK_RT_CLOSE_SHIFT:
+        // The usage statistics never stop the shift from closing.
+        try {
+            if (handle())
+                handle()->runStatSend();
+        } catch (const std::exception &) {
+        }
         saveLastDocumentInJournalIfNeeded(false);
-        doPrintZReport();
+        cacheDocumentNumber();
+        withDeferredItems([this] { doPrintZReport(); });
         return;
     case LIBRVK_RT_OFD_EXCHANGE_STATUS:
         saveLastDocumentInJournalIfNeeded(false);
-        doOFDExchangeStatusReport();
+        cacheDocumentNumber();
+        withDeferredItems([this] { doOFDExchangeStatusReport(); });
         return;
     case LIBRVK_RT_LAST_DOCUMENT: {
         const int mode = doModeQuery(-1)[0] & 0x0F;
@@ -267,32 +341,33 @@ void OrbekFiscalPrinter::report(const Utils::Properties &input, Utils::Propertie
         doModeQuery(-1);
         updateReceiptLineLength();
         return;
-    case LIBRVK_RT_JOURNAL_DOCUMENT_BY_NUMBERS:
-        requiredInput(input, LIBRVK_PARAM_DOCUMENT_NUMBER);
-        requiredInput(input, LIBRVK_PARAM_DOCUMENT_NUMBER_END);
-        break;
-    case LIBRVK_RT_JOURNAL_DOCUMENT_BY_SHIFTS:
-        requiredInput(input, LIBRVK_PARAM_SHIFT_NUMBER);
-        requiredInput(input, LIBRVK_PARAM_SHIFT_NUMBER_END);
-        break;
+    case LIBRVK_RT_JOURNAL_DOCUMENT_BY_NUMBERS: {
+        const unsigned first = requiredInput(input, LIBRVK_PARAM_DOCUMENT_NUMBER).asInteger();
+        reprintFromJournal(false, first, requiredInput(input, LIBRVK_PARAM_DOCUMENT_NUMBER_END).asInteger());
+        return;
+    }
+    case LIBRVK_RT_JOURNAL_DOCUMENT_BY_SHIFTS: {
+        const unsigned first = requiredInput(input, LIBRVK_PARAM_SHIFT_NUMBER).asInteger();
+        reprintFromJournal(true, first, requiredInput(input, LIBRVK_PARAM_SHIFT_NUMBER_END).asInteger());
+        return;
+    }
     default:
         break;
     }
-    throw error(LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии");
+    throw reportError(LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии");
 }
 
 void OrbekFiscalPrinter::cashDocument(unsigned char command, const Utils::Properties &input, Utils::Properties &output)
 {
     const Utils::Number sum = requiredInput(input, LIBRVK_PARAM_SUM).asMoney();
     checkSum(sum, 0, Utils::Number(std::string("42949672.95")));
-    if (!isShiftOpened()) {
-        doOpenShift();
-        output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_SHIFT_AUTO_OPENED, true));
-    }
-    setMode(1);
-    CmdBuf bytesOut = bytes({command, 0x00, 0, 0, 0, 0, 0});
-    Utils::NumberUtils::int_to_bcd_bytes(bytesOut.data() + 2, 5, (sum * 100).floor().toUInt64());
-    query(bytesOut, -1, 0);
+    openShiftForDocument(output);
+    withDeferredItems([&] {
+        setMode(1);
+        CmdBuf bytesOut = bytes({command, 0x00, 0, 0, 0, 0, 0});
+        Utils::NumberUtils::int_to_bcd_bytes(bytesOut.data() + 2, 5, (sum * 100).floor().toUInt64());
+        query(bytesOut, -1, 0);
+    });
 }
 
 void OrbekFiscalPrinter::cashIncome(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &)

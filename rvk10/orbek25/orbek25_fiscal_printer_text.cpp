@@ -5,6 +5,9 @@
 
 #include "librvk10_constants.h"
 #include "fiscal_printer/fiscal_printer_error.h"
+#include "fiscal_printer/receipt/item_barcode.h"
+#include "fiscal_printer/receipt/item_picture.h"
+#include "fiscal_printer/receipt/item_picture_from_memory.h"
 #include "fiscal_printer/receipt/item_text.h"
 #include "orbek25/orbek25_bytes.h"
 #include "orbek25/orbek25_fiscal_printer.h"
@@ -25,6 +28,8 @@ namespace {
 constexpr unsigned char DOUBLE_WIDTH_PREFIX = 0x09;
 constexpr int SETTING_NO_AUTO_CLICHE = 62;
 constexpr int SETTING_CUT_AFTER_CLICHE = 69;
+// The model that prints pictures from its line buffer, placed by alignment.
+constexpr int MODEL_PRINTS_BY_ALIGNMENT = 76;
 
 template <class T>
 T inputOr(const Utils::Properties &input, int id, T fallback, T (*read)(const Utils::Property &))
@@ -145,9 +150,24 @@ void OrbekFiscalPrinter::endNonFiscalDocument(const Utils::Properties &input, Ut
 
 void OrbekFiscalPrinter::printDeferred(const Receipt::Item &item)
 {
-    // Only texts are put aside so far: pictures and barcodes are not printed by this device.
-    if (item.kind() == Receipt::Item::Text)
-        doPrintText(static_cast<const Receipt::ItemText *>(&item));
+    switch (item.kind()) {
+    case Receipt::Item::Text: doPrintText(static_cast<const Receipt::ItemText *>(&item)); break;
+    case Receipt::Item::Barcode: doPrintBarcode(static_cast<const Receipt::ItemBarcode *>(&item)); break;
+    case Receipt::Item::PictureFromMemory:
+        doPrintPictureFromMemory(static_cast<const Receipt::ItemPictureFromMemory *>(&item));
+        break;
+    case Receipt::Item::Picture: {
+        const auto &picture = static_cast<const Receipt::ItemPicture &>(item);
+        if (!picture.picture())
+            break;
+        if (m_deviceModel == MODEL_PRINTS_BY_ALIGNMENT)
+            doPrintPictureBuffered(picture.picture(), picture.alignment());
+        else
+            doPrintPicture(picture.picture(), picture.offset());
+        break;
+    }
+    default: break;
+    }
 }
 
 void OrbekFiscalPrinter::doPrintPreText()

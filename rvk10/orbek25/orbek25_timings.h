@@ -34,6 +34,13 @@ struct Orbek25Timings {
     int reportPollPauseMs = 500;
     int reportPollMs = 7000;
     int reportWaitCapMs = 0;
+    // The pause before a fiscal storage document is read again after the storage interrupted it.
+    int fnRetryPauseMs = 200;
+    // A firmware update: the pause after the reboot, how long the register may take to answer
+    // again, and the pause between its probes.
+    int rebootPauseMs = 5000;
+    int rebootWaitMs = 420000;
+    int rebootPollPauseMs = 5000;
     // The pause after the register's port speed was changed, before it is asked for its mode.
     int baudChangePauseMs = 1000;
 };

@@ -143,6 +143,7 @@ TEST(Orbek25FnOperations, OperationsWriteTheirTagsThenRunTheirReport)
 TEST(Orbek25FnOperationsOnEmulator, ARefusedTagIsNamedInTheOutput)
 {
     P2x::OnEmulator<> on;
+    ASSERT_EQ("", on.control("tag-error-2x 1021 6C"));
     Params params;
     params.text(1021, L"CASHIER");
     Outputs output;
@@ -156,7 +157,6 @@ TEST(Orbek25FnOperationsOnEmulator, ARefusedTagIsNamedInTheOutput)
 
 TEST(Orbek25FnOperationsOnEmulator, ARegistrationIsReported)
 {
-    GTEST_SKIP() << "the emulator's 2.x mode lacks the tag write E8h and the reports A6h and A7h";
     P2x::OnEmulator<> on;
     Params params;
     params.text(1018, L"7700000000").text(1037, L"0001").integer(LIBRVK_PARAM_FN_OPERATION_TYPE, LIBRVK_FNOP_CHANGE_PARAMETERS);

@@ -24,6 +24,9 @@ struct OpenSale : P2x::DeviceBench {
         on("3F", {"44 05 03 24 03 15 10 20 30 4D 00 00 00 00 39 00 00 01 00 00 00 00 00 00 00 01 23 45"});
         on("91 34 00 00", {"55 00 00 00 00 01 23"});
         on("45", {"55 01 00"});
+        // The receipt's tax sums by the register's tax number.
+        for (const char *tax : {"91 3D 01 00", "91 3D 02 00", "91 3D 03 00", "91 3D 04 00", "91 3D 05 00", "91 3D 06 00"})
+            on(tax, {"55 00 00 00 00 00 00"});
     }
     int call(void (Rvk10::FiscalPrinter::Orbek::OrbekFiscalPrinter::*method)(const Properties &, Properties &, const Properties &),
              Params &input, Outputs &out)

@@ -26,6 +26,9 @@ struct SaleBench : Bench {
         on("91 13 00 00", {"55 00 00 01 00 07 00 00 01 23"});
         on("91 12 00 00", {"55 00 01"});
         on("45", {"55 01 00"});
+        // A format 1.0 register without the format register, taxes numbered 1…8.
+        on("91 36 00 00", {"55 6C"});
+        on("91 3B 00 00", {"55 00 04"});
     }
     int position(Params &input)
     {
@@ -200,22 +203,63 @@ TEST(Orbek25Receipt, OpenReceipt)
         bench.on("91 12 00 00", {c.shift});
         bench.on("45", {"55 00 00", "55 01 00"});
         bench.on("91 37 00 00", {"55 00 00 9A 55 00"});
+        bench.on("91 36 00 00", {"55 6C"});
+        bench.on("91 3B 00 00", {"55 00 04"});
         Params input;
         input.integer(LIBRVK_PARAM_RECEIPT_TYPE, static_cast<std::uint32_t>(c.type));
         Outputs out;
         ASSERT_EQ(0, errorOf([&] { bench.device->openReceipt(input.list, out, Properties()); }));
         const auto commands = bench.commands();
         EXPECT_EQ(hex("A4 20"), commands.front());
-        EXPECT_EQ(hex(c.open), commands.back());
+        EXPECT_NE(commands.end(), std::find(commands.begin(), commands.end(), hex(c.open)));
         EXPECT_EQ(c.autoOpened, out.isExists(LIBRVK_PARAM_SHIFT_AUTO_OPENED));
         EXPECT_EQ(c.autoOpened, std::find(commands.begin(), commands.end(), hex("9A 00")) != commands.end());
     }
+}
+
+// The cashier's tags go before the shift check, again after a shift the receipt opened, and
+// with the receipt's other tags once it is open; tags 1055 and 1057 of 0 are left out; a
+// refused tag cancels the receipt and names itself.
+TEST(Orbek25Receipt, OpenReceiptWritesItsTags)
+{
+    const Bytes cashier = hex("E8 01 01 00 FD 03 01 00 41");
+    for (bool shiftOpen : {true, false}) {
+        SCOPED_TRACE(shiftOpen ? "open shift" : "closed shift");
+        Bench bench;
+        bench.on("91 12 00 00", {shiftOpen ? "55 00 01" : "55 00 00"});
+        bench.on("45", {"55 00 00", "55 01 00"});
+        bench.on("91 37 00 00", {"55 00 00 9A 55 00"});
+        bench.on("91 36 00 00", {"55 6C"});
+        bench.on("91 3B 00 00", {"55 00 04"});
+        Params input;
+        input.integer(LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL).text(1021, L"A").integer(1055, 0).integer(1057, 2);
+        input.text(1008, L"B");
+        Outputs out;
+        ASSERT_EQ(0, errorOf([&] { bench.device->openReceipt(input.list, out, Properties()); }));
+        const auto commands = bench.commands();
+        const auto open = std::find(commands.begin(), commands.end(), hex("92 00 01"));
+        ASSERT_NE(commands.end(), open);
+        EXPECT_EQ(shiftOpen ? 1 : 2, std::count(commands.begin(), open, cashier));
+        const std::vector<Bytes> after(open + 1, commands.end());
+        std::vector<Bytes> tags;
+        for (const Bytes &command : after)
+            if (command[0] == 0xE8)
+                tags.push_back(command);
+        const std::vector<Bytes> expected{hex("E8 01 01 00 F0 03 01 00 42"), cashier, hex("E8 01 01 00 21 04 01 00 02")};
+        EXPECT_EQ(expected, tags) << "the buyer's contact first, then the others in order";
+    }
     Bench bench;
+    bench.on("91 12 00 00", {"55 00 01"});
+    bench.on("91 36 00 00", {"55 6C"});
+    bench.on("91 3B 00 00", {"55 00 04"});
+    bench.on("E8 01 01 00 21 04 01 00 02", {"55 93"});
     Params input;
-    input.integer(LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL).text(1021, L"Cashier");
+    input.integer(LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL).integer(1057, 2);
     Outputs out;
-    EXPECT_EQ(LIBRVK_ERROR_NOT_SUPPORTED, errorOf([&] { bench.device->openReceipt(input.list, out, Properties()); }));
-    EXPECT_TRUE(bench.commands().empty()) << "tags are refused, not dropped";
+    EXPECT_EQ(LIBRVK_ERROR_FISCAL_PROPERTY_WRITE, errorOf([&] { bench.device->openReceipt(input.list, out, Properties()); }));
+    EXPECT_EQ(hex("59"), bench.commands().back()) << "the receipt is cancelled";
+    ASSERT_TRUE(out.isExists(LIBRVK_PARAM_ERROR_TAG_NUMBER));
+    EXPECT_EQ(1057u, out.getLast(LIBRVK_PARAM_ERROR_TAG_NUMBER)->asInteger());
 }
 
 // With the 18 % option only the receipt's first position of an 18/20 % kind gets a computed

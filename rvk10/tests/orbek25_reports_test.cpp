@@ -190,7 +190,8 @@ TEST(Orbek25Reports, OpenShiftWaitsForMode1)
     bench.on("91 37 00 00", {"55 00 00 9A 55 00"});
     Outputs out;
     EXPECT_EQ(0, errorOf([&] { bench.device->openShift(Rvk10::Utils::Properties(), out, Rvk10::Utils::Properties()); }));
-    const std::vector<Bytes> expected = {hex("45"), hex("48"), hex("56 01 00 00 00 30"), hex("9A 00"), hex("45"),
+    // The document number is kept before the shift (the status read twice, refused here).
+    const std::vector<Bytes> expected = {hex("3F"), hex("3F"), hex("45"), hex("48"), hex("56 01 00 00 00 30"), hex("9A 00"), hex("45"),
                                          hex("45"), hex("91 37 00 00")};
     EXPECT_EQ(expected, bench.commands());
 }

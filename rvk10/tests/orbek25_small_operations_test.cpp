@@ -69,11 +69,11 @@ TEST(Orbek25SmallOperationsOnEmulator, CommandsGoOnWhileTheTunnelRuns)
 
 TEST(Orbek25SmallOperationsOnEmulator, ABlankLineIsPrinted)
 {
-    GTEST_SKIP() << "the emulator's 2.x mode lacks the line command 4Ch and the reboot CEh 41h";
     P2x::OnEmulator<> on;
     Outputs output;
     on.device->lineFeed({}, output, {});
-    EXPECT_NE(std::string::npos, on.control("printed").find("text"));
+    const std::string printing = on.control("print-2x");
+    EXPECT_NE(std::string::npos, printing.find("\"printing\":1")) << printing;
 }
 
 }

@@ -155,13 +155,15 @@ TEST(Orbek25TextOnEmulator, TheClicheIsPrinted)
 
 TEST(Orbek25TextOnEmulator, LinesArePrinted)
 {
-    GTEST_SKIP() << "the emulator's 2.x mode lacks the line commands 4Ch and 87h and the document end 73h";
     P2x::OnEmulator<> on;
     Params params;
     params.text(LIBRVK_PARAM_TEXT, L"VELMORA");
     Outputs output;
     on.device->printText(params.list, output, {});
-    EXPECT_NE(std::string::npos, on.control("printed").find("VELMORA"));
+    Outputs ended;
+    on.device->endNonFiscalDocument(Rvk10::Utils::Properties(), ended, {});
+    const std::string printed = on.control("print-2x");
+    EXPECT_NE(std::string::npos, printed.find("VELMORA")) << printed;
 }
 
 }

@@ -87,6 +87,10 @@ private:
         t.reportPollPauseMs = 1;
         t.reportPollMs = 100;
         t.reportWaitCapMs = 300;
+        t.rebootPauseMs = 1;
+        t.rebootWaitMs = 300;
+        t.rebootPollPauseMs = 1;
+        t.fnRetryPauseMs = 1;
         return t;
     }
 };

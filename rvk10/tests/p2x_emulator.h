@@ -8,6 +8,7 @@
 #include "fiscal_printer/settings.h"
 #include "orbek25/orbek25_fiscal_printer.h"
 #include "p2x_register.h"
+#include "transports/serial_port.h"
 #include "transports/tcp_port.h"
 
 namespace P2x {
@@ -17,20 +18,35 @@ namespace P2x {
 template <class D = Rvk10::FiscalPrinter::Orbek::OrbekFiscalPrinter>
 struct OnEmulator {
     explicit OnEmulator(std::vector<std::string> arguments = {},
-                        Rvk10::FiscalPrinter::Settings settings = Rvk10::FiscalPrinter::Settings())
+                        Rvk10::FiscalPrinter::Settings settings = Rvk10::FiscalPrinter::Settings(), bool overPty = false)
     {
         arguments.insert(arguments.begin(), {"--protocol", "2"});
+        if (overPty)
+            arguments.push_back("--pty");
         emulator = std::make_unique<EmulatorProcess>(arguments);
-        auto *port = Rvk10::Ports::TcpPort::create(false, "p2x-test");
-        port->setHost(L"127.0.0.1");
-        port->setPort(emulator->port());
-        port->setConnectionTimeout(3000);
+        Rvk10::Ports::AbstractPort *port = nullptr;
+        if (overPty) {
+            auto *serial = Rvk10::Ports::SerialPort::create();
+            serial->setFileName(std::wstring(emulator->pty().begin(), emulator->pty().end()));
+            serial->setBaudRate(115200);
+            port = serial;
+        } else {
+            auto *tcp = Rvk10::Ports::TcpPort::create(false, "p2x-test");
+            tcp->setHost(L"127.0.0.1");
+            tcp->setPort(emulator->port());
+            tcp->setConnectionTimeout(3000);
+            port = tcp;
+        }
         auto timings = fastTimings();
         timings.frameByteMs = 2000;
         timings.defaultAnswerMs = 3000;
         timings.busyRepeatPauseMs = 5;
         timings.reportPollPauseMs = 5;
         timings.baudChangePauseMs = 1;
+        timings.rebootPauseMs = 20;
+        timings.rebootWaitMs = 10000;
+        timings.rebootPollPauseMs = 20;
+        timings.fnRetryPauseMs = 20;
         device = std::make_unique<D>(nullptr, settings, port, timings);
         device->open();
     }

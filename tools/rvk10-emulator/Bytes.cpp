@@ -76,3 +76,13 @@ bool unescape(const std::string& text, Bytes& out)
     }
     return true;
 }
+
+uint32_t crc32(const Bytes& data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : data) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}

@@ -14,6 +14,7 @@ using namespace Result;
 constexpr uint32_t IMAGE_SIGNATURE = 0xF82C91F2;
 constexpr size_t IMAGE_HEADER = 8;
 constexpr uint16_t INVALID_CONTAINER = 0x6242;  // the image fails its check
+constexpr size_t MAX_IMAGE = 16u << 20;         // bytes a transfer may bring
 
 // The boot loader's information block.
 constexpr uint32_t BOOT_MAGIC = 0x12345678;
@@ -30,16 +31,6 @@ void putLe32(Bytes& b, size_t at, uint32_t v)
 }
 
 FiscalAnswer none() { return FiscalAnswer::fields(std::vector<std::string>{}); }
-
-uint32_t crc32(const Bytes& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : data) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 // A number of the control port: decimal, or hexadecimal with 0x before or h after it.
 bool parseNumber(const std::string& text, unsigned long max, uint32_t& value)
@@ -148,6 +139,10 @@ FiscalAnswer Firmware::block(const FieldList& f)
         transfer = Transfer::Refused;
         return FiscalAnswer::code(refuseCode);
     }
+    if (receiving.size() + f[1].size() > MAX_IMAGE) {
+        transfer = Transfer::Refused;
+        return FiscalAnswer::code(NO_MEMORY);
+    }
     receiving.insert(receiving.end(), f[1].begin(), f[1].end());
     received(Path::System, 0, f[1], first);
     return none();
@@ -163,6 +158,7 @@ FiscalAnswer Firmware::dataBlock(uint8_t kind, const FieldList& f)
     Bytes& bytes = dataKind[kind];
     if (offset == 0) bytes.clear();
     if (static_cast<size_t>(offset) != bytes.size()) return FiscalAnswer::code(INVALID_COMMAND_FORMAT);
+    if (bytes.size() + f[1].size() > MAX_IMAGE) return FiscalAnswer::code(NO_MEMORY);
     bytes.insert(bytes.end(), f[1].begin(), f[1].end());
     received(Path::System, kind, f[1], offset == 0);
     if (kind == 2 && bytes.size() >= static_cast<size_t>(total)) lastEnded = true;  // all the scripts are there

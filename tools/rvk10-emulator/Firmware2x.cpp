@@ -19,16 +19,6 @@ constexpr uint16_t REPEAT_BLOCK = 0x0420;
 // Counter registers and the parameters they are read with.
 constexpr int REGISTER_PARTS[] = {1, 2, 4, 5, 7, 9};
 
-uint32_t crc32(const Bytes& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : data) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 size_t counted(const Bytes& block)
 {
     size_t n = 0;
@@ -41,6 +31,12 @@ size_t counted(const Bytes& block)
 Firmware2x::Firmware2x()
 {
     for (size_t i = 0; i < 1000; ++i) installed.push_back(static_cast<uint8_t>(i * 13 + 1));
+    factoryRegisters();
+}
+
+void Firmware2x::factoryRegisters()
+{
+    registers.clear();
     for (int p1 : REGISTER_PARTS) {
         registers[{40, p1, 0}] = Bytes{0x00, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(p1)};
         for (int p2 = 1; p2 <= 10; ++p2) registers[{56, p1, p2}] = Bytes{0x00, 0x00, 0x00, static_cast<uint8_t>(p1), static_cast<uint8_t>(p2)};
@@ -140,17 +136,17 @@ std::optional<Firmware2x::Outcome> Firmware2x::command(const Bytes& c, int mode)
     }
 }
 
-void Firmware2x::restarted()
+bool Firmware2x::restarted()
 {
     ++reboots;
-    configuring = false;
-    reading = false;
-    if (checked) {
-        installed.clear();
-        for (const Bytes& b : blocks) installed.insert(installed.end(), b.begin(), b.end());
-        checked = false;
-    }
+    reading = false;  // the configuration update mode lasts over the restart: the host restores, then ends it
     blockCount = 0;
+    if (!checked) return false;
+    installed.clear();
+    for (const Bytes& b : blocks) installed.insert(installed.end(), b.begin(), b.end());
+    checked = false;
+    factoryRegisters();
+    return true;
 }
 
 void Firmware2x::clearFaults()

@@ -29,8 +29,8 @@ public:
 
     // ECh commands; 9Ch 01h and 84h (in mode 4); nothing for other commands.
     std::optional<Outcome> command(const Bytes& command, int mode);
-    // CEh 00h: the register restarts into a checked image.
-    void restarted();
+    // CEh 00h: the register restarts into a checked image; true when it did (its counters start from the factory's).
+    bool restarted();
     bool updateMode() const { return configuring; }
 
     // The counter registers kept here (40, 56, 57, 58): their value, or nothing.
@@ -46,6 +46,7 @@ public:
 private:
     static Outcome repeat(int block);
     static Outcome failed(uint8_t error);
+    void factoryRegisters();
 
     bool configuring = false;
     int blockCount = 0;

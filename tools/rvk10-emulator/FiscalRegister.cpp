@@ -241,13 +241,15 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
         {key(Channel::FISCAL, 'r', 'a'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "demo")); }},
         {key(Channel::FISCAL, 'r', 'b'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "device information")); }},
         {key(Channel::FISCAL, 'r', 'c'), [](FiscalRegister& r, const FieldList&) { return refuse(r.printer.print("report", "data operator test")); }},
-        {key(Channel::FISCAL, 'R', '1'), [](FiscalRegister& r, const FieldList&) { 
-             return r.storage.startPrintedForm() ? answer({}) : refuse(FN_NO_MORE_DATA); }},
-        {key(Channel::FISCAL, 'R', '2'), [](FiscalRegister& r, const FieldList&) { 
-             const Bytes piece = r.storage.nextPrintedForm();
-             return piece.empty() ? answer({}) : answerBytes({piece}); }},
+        {key(Channel::FISCAL, 'R', '1'), [](FiscalRegister& r, const FieldList&) {
+             const FiscalDocument* last = r.storage.lastClosed();
+             if (!last) return refuse(FN_NO_MORE_DATA);
+             r.storage.startJournal(r.journal.image(*last, Journal::Cashier{r.operatorName, r.operatorVatin}));
+             return answer({}); }},
+        {key(Channel::FISCAL, 'R', '2'), [](FiscalRegister& r, const FieldList&) {
+             return answerBytes({r.storage.nextJournalPiece()}); }},  // an empty piece at the end
         {key(Channel::FISCAL, 'R', '3'), [](FiscalRegister& r, const FieldList&) {
-             r.storage.stopPrintedForm();
+             r.storage.stopJournal();
              return answer({}); }},
         // documents by their identifier (user attribute 100) and back
         {key(Channel::FISCAL, 'R', 'Q'), [](FiscalRegister& r, const FieldList& f) {
@@ -325,6 +327,19 @@ std::optional<FiscalAnswer> FiscalRegister::execute(uint8_t channel, const Bytes
              a.restart = true;
              return a; }},
         {key(Channel::SYSTEM, '+', '"'), [](FiscalRegister&, const FieldList&) { return answer({}); }},
+        // Bluetooth pairings: removed one at a time while the host polls (odd: still removing)
+        {key(Channel::SYSTEM, '-', '1'), [](FiscalRegister& r, const FieldList& f) {
+             if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
+             r.pairingsRemoving = true;
+             return answer({}); }},
+        {key(Channel::SYSTEM, '-', '0'), [](FiscalRegister& r, const FieldList& f) {
+             if (!f.empty()) return refuse(INVALID_COMMAND_FORMAT);
+             if (!r.pairingsRemoving || r.pairings == 0) {
+                 r.pairingsRemoving = false;
+                 return answer({"0"});
+             }
+             --r.pairings;
+             return answer({"1"}); }},
     };
     const uint8_t c0 = command[0];
     const uint8_t c1 = command[1];
@@ -960,6 +975,7 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
         storage.clearFaults();
         downloads.clearFaults();
         firmware.clearFaults();
+        journal.clearFaults();
         return std::nullopt;  // the link faults are cleared by the caller
     }
     if (auto answer = printer.control(w)) return answer;
@@ -969,6 +985,7 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (auto answer = keys.control(w, now())) return answer;
     if (auto answer = downloads.control(w)) return answer;
     if (auto answer = firmware.control(w)) return answer;
+    if (auto answer = journal.control(w)) return answer;
     if (auto answer = queries.control(w)) return answer;
     if (auto answer = marking.control(w)) return answer;
     if (auto answer = templates.control(w)) return answer;
@@ -1020,6 +1037,12 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (verb == "clock") {
         if (w.size() != 2 || !number(1, 0, n)) return std::string("ERR usage: clock SECONDS");
         clockOffset += n;
+        return std::string("OK");
+    }
+    if (verb == "bluetooth") {
+        if (w.size() == 1) return "OK " + std::to_string(pairings);
+        if (w.size() != 2 || !number(1, 0, n) || n < 0 || n > 1000) return std::string("ERR usage: bluetooth [PAIRINGS]");
+        pairings = static_cast<int>(n);
         return std::string("OK");
     }
     if (verb == "cash") {

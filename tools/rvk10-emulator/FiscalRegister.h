@@ -15,6 +15,7 @@
 #include "FiscalDocument.h"
 #include "FiscalStorage.h"
 #include "Firmware.h"
+#include "Journal.h"
 #include "KeyUpdate.h"
 #include "MarkingChecks.h"
 #include "PictureMemory.h"
@@ -140,9 +141,12 @@ private:
     StorageQueries queries{std::time(nullptr) - 3600};
     StorageDownloads downloads;
     Firmware firmware;
+    Journal journal;
     MarkingChecks marking;
     Templates templates;
     UniversalCounters counters;
     uint32_t documentsInShift = 0;         // storage documents of the open shift
+    int pairings = 0;                      // Bluetooth devices paired with the register ...
+    bool pairingsRemoving = false;         // ... being removed
     StorageQueries::View view() const;
 };

@@ -1,6 +1,5 @@
 #include "FiscalStorage.h"
 
-#include "Decimal.h"
 #include "DeviceTime.h"
 #include "JsonWriter.h"
 
@@ -38,23 +37,14 @@ Bytes FiscalStorage::statusRecord(bool shiftOpen, bool archived) const
     return record;
 }
 
-bool FiscalStorage::startPrintedForm()
+const FiscalDocument* FiscalStorage::lastClosed() const
 {
-    if (documents.empty()) return false;
-    const FiscalDocument& doc = documents.back();
-    auto money = [](int64_t kopecks) { return Decimal::format(kopecks, Decimal::MONEY); };
-    std::string form = "DOCUMENT " + std::to_string(doc.number) + " CODE " + std::to_string(doc.code) + "\n";
-    for (const auto& item : doc.items) {
-        form += std::string(item.name.begin(), item.name.end()) + " " + Decimal::format(item.quantity, Decimal::QUANTITY) +
-                " X " + money(item.price) + " = " + money(item.sum) + "\n";
-    }
-    if (doc.receipt()) form += "TOTAL " + money(doc.sum()) + "\n";
-    form += "FS " + std::to_string(doc.fiscalSign) + "\n";
-    printedForm.assign(form.begin(), form.end());
-    return true;
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (it->number != 0) return &*it;
+    return nullptr;
 }
 
-Bytes FiscalStorage::nextPrintedForm()
+Bytes FiscalStorage::nextJournalPiece()
 {
     const auto piece = static_cast<long>(std::min<size_t>(printedForm.size(), 200));
     Bytes chunk(printedForm.begin(), printedForm.begin() + piece);

@@ -33,10 +33,12 @@ public:
     // last document's date and time, the serial number, the last document number.
     // Phase 3 (fiscal mode), or 7 once the archive is closed.
     Bytes statusRecord(bool shiftOpen, bool archived) const;
-    // The last document's printed form: started (false with no document), then read in pieces.
-    bool startPrintedForm();
-    Bytes nextPrintedForm();
-    void stopPrintedForm() { printedForm.clear(); }
+    // The last closed document (null when none is kept).
+    const FiscalDocument* lastClosed() const;
+    // The last document's journal image, read in pieces.
+    void startJournal(const Bytes& image) { printedForm = image; }
+    Bytes nextJournalPiece();
+    void stopJournal() { printedForm.clear(); }
 
     // The kept document of that number, or null.
     const FiscalDocument* find(uint32_t number) const;

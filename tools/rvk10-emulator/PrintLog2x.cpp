@@ -3,7 +3,39 @@
 #include "Cp866.h"
 #include "JsonWriter.h"
 
-void PrintLog2x::print(Line line)
+namespace {
+
+constexpr size_t MAX_LINES = 10000;  // lines a document keeps
+
+} // namespace
+
+void PrintLog2x::keep(const std::string& kind, const Line& line, const std::string& type)
+{
+    if (entries.size() >= 5000) entries.erase(entries.begin(), entries.begin() + 1000);
+    entries.push_back(Entry{printedCount++, kind, line, type});
+}
+
+void PrintLog2x::note(const std::string& kind, const std::string& text, const std::string& type)
+{
+    keep(kind, Line{Bytes(text.begin(), text.end())}, type);
+}
+
+std::string PrintLog2x::history(uint64_t from) const
+{
+    JsonWriter j;
+    j.beginArray();
+    for (const Entry& e : entries) {
+        if (e.n < from) continue;
+        j.beginObject().key("n").value(static_cast<int64_t>(e.n)).key("kind").value(e.kind);
+        j.key("text").value(Cp866::toUtf8(e.line.text)).key("font").value(static_cast<int>(e.line.font));
+        j.key("doubleWidth").value(e.line.doubleWidth).key("doubleHeight").value(e.line.doubleHeight);
+        if (!e.type.empty()) j.key("type").value(e.type);
+        j.endObject();
+    }
+    return j.endArray().text();
+}
+
+void PrintLog2x::print(Line line, const std::string& kind)
 {
     // 09h before each character: the line is printed in double width
     bool widened = line.text.size() >= 2 && line.text.size() % 2 == 0;
@@ -14,6 +46,8 @@ void PrintLog2x::print(Line line)
         line.text = plain;
         line.doubleWidth = true;
     }
+    keep(kind, line);
+    if (printing.size() >= MAX_LINES) printing.erase(printing.begin());  // a document that never ends keeps its last lines
     printing.push_back(std::move(line));
 }
 

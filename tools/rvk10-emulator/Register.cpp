@@ -175,6 +175,8 @@ void Register::frame50(int link, const Frame50::Frame& f)
         application(link, f);
         break;
     case Channel::TUNNEL:
+        for (const Bytes& m : tunnel.received(f.payload)) send(link, nextDataId(), Channel::TUNNEL, 0x40, m, false);
+        break;
     case Channel::PRINTER_EVENTS:
     case Channel::DEVICE_LOG:
         break;  // taken, never answered
@@ -313,8 +315,25 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
         restartDownMs = static_cast<int>(ms);
         return std::string("OK");
     }
-    const bool firmwareOf50 = protocol == Protocol::V50 && verb == "firmware";  // the 5.0 register's own
-    if (!firmwareOf50) {
+    if (verb == "tunnel" && protocol == Protocol::V2x) {  // through the host's waiting task, to every link
+        std::vector<Register2x::Reply> replies;
+        auto answered = older.tunnelControl(w, replies);
+        for (const auto& r : replies)
+            for (const auto& entry : links) send(entry.first, r.transportId, 0, 0, r.payload, false);
+        return answered;
+    }
+    if (verb == "tunnel") {  // what the register sends goes to every link
+        std::vector<Bytes> messages;
+        auto answered = tunnel.control(w, messages);
+        for (const Bytes& m : messages) {
+            const uint8_t id = nextDataId();
+            for (const auto& entry : links) send(entry.first, id, Channel::TUNNEL, 0x40, m, false);
+        }
+        return answered;
+    }
+    // the 5.0 register's own answers to the verbs both registers know
+    const bool of50 = protocol == Protocol::V50 && (verb == "firmware" || verb == "printed");
+    if (!of50) {
         if (auto answered = older.control(w)) return answered;
     }
     const bool drop = verb == "drop-answer-to";

@@ -8,6 +8,7 @@
 #include "Frame2x.h"
 #include "Frame50.h"
 #include "Register2x.h"
+#include "Tunnel.h"
 
 #include <chrono>
 #include <map>
@@ -106,6 +107,7 @@ private:
     std::map<uint8_t, Clock::time_point> busyUntil;  // per channel, while a delayed answer is pending
     FiscalRegister state;
     Register2x older;  // the register behind the protocol 2.x link
+    Tunnel tunnel;     // the register's network connections through the host (channel C4h)
     bool restartAfterAnswer = false;  // the command answered restarts the register
     int restartDownMs = 0;            // after a restart the register takes no frames for this long ...
     Clock::time_point downUntil{};    // ... until then

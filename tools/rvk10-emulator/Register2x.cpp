@@ -2,6 +2,7 @@
 
 #include "Cp866.h"
 #include "JsonWriter.h"
+#include "Tlv.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +29,11 @@ constexpr uint8_t INVALID_RECEIPT_TYPE = 0x6A;
 constexpr uint8_t NO_MORE_DATA = 0x6B;
 constexpr uint8_t NOT_SUPPORTED = 0x6C;
 constexpr uint8_t PICTURE_NOT_FOUND = 0x6F;
+constexpr uint8_t NO_MEMORY = 0x6E;
+constexpr uint8_t LINE_BUFFER_MODEL = 76;   // the model that prints pictures from its line buffer
+constexpr size_t LINE_BUFFER_BYTES = 8192;
+constexpr uint8_t APPLICATION_UNIT = 145;
+constexpr uint16_t READ_INTERRUPTED = 0x0303;  // register 55's word: the storage's reading was interrupted
 constexpr uint8_t NONCASH_TOO_MUCH = 0x71;
 constexpr uint8_t PAYMENTS_OVERFLOW = 0x75;
 constexpr uint8_t INVALID_DISCOUNT = 0x7B;
@@ -44,10 +50,16 @@ constexpr uint8_t CLOSED_RECEIPT = 0x9A;
 constexpr uint8_t OPENED_RECEIPT = 0x9B;
 constexpr uint8_t OPENED_SHIFT = 0x9C;
 constexpr uint8_t NO_REPORTS = 0xAA;       // nothing printed since start
-constexpr uint8_t INVALID_COMMAND_FORMAT = 0xF2;
 constexpr uint8_t FN_NO_MORE_DATA = 0xDA;  // the storage holds no such data
 
-constexpr int MODEL = 69;
+
+// The tax a position's sum holds for a device tax number (prices include the tax): 2, 5 10/110;
+// 3, 6 20/120; 1, 4 (0 %, none) nothing. Half up.
+int64_t includedTax(int number, int64_t sum)
+{
+    const int64_t rate = (number == 2 || number == 5) ? 10 : (number == 3 || number == 6) ? 20 : 0;
+    return rate ? (sum * rate * 2 + (100 + rate)) / (2 * (100 + rate)) : 0;
+}
 constexpr int64_t MONEY_LIMIT = 4294967295;     // kopecks: 42949672.95
 constexpr int64_t QUANTITY_LIMIT = 99999999;     // thousandths: 99999.999
 
@@ -122,6 +134,16 @@ int64_t Register2x::Receipt::total() const
     return t - discount;
 }
 
+int64_t Register2x::Receipt::taxSum(int number) const
+{
+    auto sent = receiptTaxes.find(number);
+    if (sent != receiptTaxes.end()) return sent->second;
+    int64_t t = 0;
+    for (const auto& p : positions)
+        if (p.taxNumber == number) t += p.taxSum;
+    return t;
+}
+
 int64_t Register2x::Receipt::paid() const
 {
     int64_t t = 0;
@@ -144,7 +166,12 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
         if (p.size() < 5) return reply({ILLEGAL});
         const uint8_t task = p[2];
         const Bytes command(p.begin() + 5, p.end());
-        if (command.empty()) return reply({ADDED});  // a waiting task: answered when there is data for it
+        if (command.empty()) {  // a waiting task: answered when there is data for it
+            armedTask = task;
+            std::vector<Reply> out = reply({ADDED});
+            if (auto data = tunnelReply()) out.push_back(*data);
+            return out;
+        }
         if (refusals > 0) {  // refused by the queue: the command does not run
             --refusals;
             queueDirty = queueDirty || refusal == 0xB2;  // the host aborts the queue next
@@ -153,16 +180,21 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
         const int64_t password = fromBcd(p, 3, 2);
         Bytes result = password == accessPassword % 10000 ? execute(command) : answer(INVALID_PASSWORD);
         results[task] = result;
-        if (!(p[1] & 0x01)) return reply({ADDED});  // no result asked for
-        if (lateResults > 0) {  // taken now, the result comes unsolicited later
+        std::vector<Reply> replies;
+        if (!(p[1] & 0x01)) {  // no result asked for
+            replies = reply({ADDED});
+        } else if (lateResults > 0) {  // taken now, the result comes unsolicited later
             --lateResults;
             Bytes late{UNSOLICITED_RESULT, task};
             late.insert(late.end(), result.begin(), result.end());
-            return {Reply{transportId, {ADDED}, 0}, Reply{UNSOLICITED, late, lateMs}};
+            replies = {Reply{transportId, {ADDED}, 0}, Reply{UNSOLICITED, late, lateMs}};
+        } else {
+            Bytes out{RESULT};
+            out.insert(out.end(), result.begin(), result.end());
+            replies = reply(out);
         }
-        Bytes out{RESULT};
-        out.insert(out.end(), result.begin(), result.end());
-        return reply(out);
+        if (auto data = tunnelReply()) replies.push_back(*data);  // the tunnel's answer, through the waiting task
+        return replies;
     }
     case 0xC3: {  // req: the task's result again
         if (p.size() < 2) return reply({ILLEGAL});
@@ -186,6 +218,25 @@ std::vector<Register2x::Reply> Register2x::packet(uint8_t transportId, const Byt
     }
 }
 
+std::optional<Register2x::Reply> Register2x::tunnelReply()
+{
+    if (armedTask < 0 || tunnelOut.empty()) return std::nullopt;
+    Bytes p{UNSOLICITED_RESULT, static_cast<uint8_t>(armedTask), 0xDA};
+    p.insert(p.end(), tunnelOut.begin(), tunnelOut.end());
+    tunnelOut.clear();
+    armedTask = -1;  // used: the host arms another
+    return Reply{UNSOLICITED, p, 0};
+}
+
+std::optional<std::string> Register2x::tunnelControl(const std::vector<std::string>& w, std::vector<Reply>& out)
+{
+    std::vector<Bytes> messages;
+    auto answered = tunnel.control(w, messages);
+    for (const Bytes& m : messages) tunnelOut.insert(tunnelOut.end(), m.begin(), m.end());
+    if (auto data = tunnelReply()) out.push_back(*data);
+    return answered;
+}
+
 bool Register2x::shiftExpired() const
 {
     return shiftOpen && std::time(nullptr) > shiftOpened + SHIFT_LENGTH;
@@ -206,7 +257,7 @@ Bytes Register2x::status() const
     s.insert(s.end(), now.begin(), now.end());
     s.push_back(0x01 | 0x04 | 0x08 | 0x40);  // fiscal, drawer closed, paper, storage registered
     s.insert(s.end(), 4, 0);
-    s.push_back(MODEL);
+    s.push_back(model);
     s.insert(s.end(), 2, 0);
     s.push_back(modeByte());
     s.insert(s.end(), 5, 0);
@@ -217,7 +268,7 @@ Bytes Register2x::status() const
 
 Bytes Register2x::info() const
 {
-    Bytes i{0x00, 0x00, 0x00, MODEL, 0x00, 0x00, 0x03, 0x01, 0x00, 0x47, 0x21};
+    Bytes i{0x00, 0x00, 0x00, model, 0x00, 0x00, 0x03, 0x01, 0x00, 0x47, 0x21};
     for (char c : std::string("VL-EMU-2X")) i.push_back(static_cast<uint8_t>(c));
     return i;
 }
@@ -257,6 +308,11 @@ Bytes Register2x::registerRead(int number, int p1, int p2) const
                                     extraDetail[0], extraDetail[1], extraDetail[2], extraDetail[3]});
         return answer(OK, Bytes{0x00, lastReportCommand, 0x55, 0x00});
     case 59: return answer(OK, Bytes{0x00});
+    case 61: {  // the tax of a tax number in the open receipt, else in the last one closed
+        if (p1 < 1 || p1 > 6) return answer(INCORRECT_DATA);
+        const Receipt* r = receipt.type ? &receipt : closed.empty() ? nullptr : &closed.back();
+        return answer(OK, bcd(r ? r->taxSum(p1) : 0, 5));
+    }
     case 36: return answer(OK, Bytes{0x14});  // the control unit's version 1.4
     default:
         if (auto value = firmware.registerValue(number, p1, p2)) return answer(OK, *value);
@@ -278,9 +334,8 @@ void Register2x::keepDocument(int type, int settlement, int64_t total)
     Document d{type, ++documentNumber, std::time(nullptr), settlement, total,
                shiftOpen ? lastClosedShift + 1 : lastClosedShift, {}};
     auto add = [&d](uint16_t tag, const Bytes& value) {
-        d.tlv.insert(d.tlv.end(), {static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8),
-                                   static_cast<uint8_t>(value.size()), static_cast<uint8_t>(value.size() >> 8)});
-        d.tlv.insert(d.tlv.end(), value.begin(), value.end());
+        const Bytes one = Tlv::encode(tag, value);
+        d.tlv.insert(d.tlv.end(), one.begin(), one.end());
     };
     auto little = [](uint64_t v, int size) {
         Bytes out;
@@ -311,7 +366,32 @@ std::optional<Bytes> Register2x::storageData(const Bytes& c)
 {
     if (c.size() < 2) return std::nullopt;
     Bytes block;
+    const std::string serial = "9999078900012345";  // the storage's serial number
     switch (c[1]) {
+    case 0x30: {  // status: phase (3 fiscal), 0, 0, 0, flags, the last document's date (5), serial (16), its number (4, LE)
+        Bytes d{0x03, 0x00, 0x00, 0x00, 0x00};
+        const std::time_t when = documents.empty() ? 0 : documents.back().when;
+        std::tm tm{};
+        localtime_r(&when, &tm);
+        if (documents.empty()) d.insert(d.end(), 5, 0);
+        else d.insert(d.end(), {static_cast<uint8_t>(tm.tm_year % 100), static_cast<uint8_t>(tm.tm_mon + 1),
+                                static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min)});
+        d.insert(d.end(), serial.begin(), serial.end());
+        for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(documentNumber >> (8 * i)));
+        d.resize(32, 0);
+        return answer(OK, d);
+    }
+    case 0x10: {  // the storage's shift: open, its number (2, LE)
+        const int shift = shiftOpen ? lastClosedShift + 1 : lastClosedShift;
+        Bytes d{static_cast<uint8_t>(shiftOpen ? 1 : 0), static_cast<uint8_t>(shift), static_cast<uint8_t>(shift >> 8)};
+        d.resize(32, 0);
+        return answer(OK, d);
+    }
+    case 0x31: {
+        Bytes d(serial.begin(), serial.end());
+        d.resize(32, 0);
+        return answer(OK, d);
+    }
     case 0x44: {
         if (c.size() == 6) {  // one tag of a registration, in blocks
             const uint8_t error = storage.registrationTag(c, block);
@@ -331,7 +411,15 @@ std::optional<Bytes> Register2x::storageData(const Bytes& c)
         storage.openDocument({});
         return answer(FN_NO_MORE_DATA);
     }
-    case 0x46: return storage.nextDocumentBlock(block) ? answer(OK, block) : answer(FN_NO_MORE_DATA);
+    case 0x46:
+        if (interruptedReads > 0) {  // the storage's reading interrupted: register 55 tells it (word 0303h)
+            --interruptedReads;
+            extraInfoPending = true;
+            extraInfo = READ_INTERRUPTED;
+            std::fill(std::begin(extraDetail), std::end(extraDetail), 0);
+            return answer(EXTRA_INFO);
+        }
+        return storage.nextDocumentBlock(block) ? answer(OK, block) : answer(FN_NO_MORE_DATA);
     case 0x47: return storage.nextRegistrationBlock(block) ? answer(OK, block) : answer(FN_NO_MORE_DATA);
     default: return std::nullopt;
     }
@@ -387,6 +475,13 @@ std::optional<Bytes> Register2x::firmwareCommand(const Bytes& c)
         const auto value = tables.read(a);
         return value ? answer(OK, *value) : answer(tables.missing(a));
     }
+    if (c[0] == 0xEC && c.size() == 12 && c[1] == 0x06 && c[2] == 10 && c[3] == 0 && c[4] == 0) {  // the cash written back
+        if (!firmware.updateMode()) return answer(INVALID_MODE);
+        const int64_t sum = fromBcd(c, 5, 7);
+        if (sum < 0) return answer(INVALID_SUM);
+        cashSum = sum;
+        return answer(OK);
+    }
     auto outcome = firmware.command(c, mode);
     if (!outcome) return std::nullopt;
     if (outcome->error == EXTRA_INFO) {
@@ -416,17 +511,26 @@ Bytes Register2x::barcode(const Bytes& c)
         b.correction = c[8];
         b.columns = c[10];
         b.data = data(Bytes(c.begin() + 15, c.end()), 0);
+        if (barcodes.size() >= 1000) barcodes.erase(barcodes.begin());  // the last thousand are kept
         barcodes.push_back(b);
         barcodeOpen = c[1] & 0x80;
-        if (!barcodeOpen) ++printed;
+        if (!barcodeOpen) {
+            ++printed;
+            printLog.note("barcode", std::string(b.data.begin(), b.data.end()), b.kind ? "pdf417" : "qr");
+        }
         return answer(OK);
     }
     // C2: 80h when more follows, else 00h, then 100 data bytes
     if (c.size() != 102 || !barcodeOpen || barcodes.empty()) return answer(INCORRECT_DATA);
     const Bytes more = data(c, 2);
+    if (barcodes.back().data.size() + more.size() > 65536) return answer(INCORRECT_DATA);
     barcodes.back().data.insert(barcodes.back().data.end(), more.begin(), more.end());
     barcodeOpen = c[1] & 0x80;
-    if (!barcodeOpen) ++printed;
+    if (!barcodeOpen) {
+        ++printed;
+        printLog.note("barcode", std::string(barcodes.back().data.begin(), barcodes.back().data.end()),
+                      barcodes.back().kind ? "pdf417" : "qr");
+    }
     return answer(OK);
 }
 
@@ -445,7 +549,13 @@ std::string Register2x::barcodesJson() const
 Bytes Register2x::restart()
 {
     ++restarts;
-    firmware.restarted();
+    if (firmware.restarted()) {  // a new image starts from the factory's data: the host restores its own
+        ++imagesInstalled;
+        cashSum = 0;
+        pictures.clear();
+        tables.reset();
+        templates.blank();
+    }
     mode = submode = 0;
     printingPolls = 0;
     receipt = Receipt{};
@@ -499,14 +609,35 @@ Bytes Register2x::execute(const Bytes& c)
     if (code == 0xA5) return info();
     if (code == 0x91) return c.size() < 4 ? answer(INCORRECT_DATA) : registerRead(c[1], c[2], c[3]);
     if (printingPolls > 0) return answer(BUSY);
+    if (code == 0xDA) {  // tunnel data from the host
+        for (const Bytes& m : tunnel.received(Bytes(c.begin() + 1, c.end()))) tunnelOut.insert(tunnelOut.end(), m.begin(), m.end());
+        return answer(OK);
+    }
     if (auto printedLine = printCommand(c)) return *printedLine;
     if (auto updating = firmwareCommand(c)) return *updating;
     switch (code) {
+    case 0x47:  // the plain beep
+    case 0x88: {  // a tone: the divisor's two's complement (2 bytes, high first), the duration in 10 ms
+        if (code == 0x88 && c.size() != 4) return answer(INCORRECT_DATA);
+        Beep b;
+        if (code == 0x88) {
+            const int divisor = 65536 - (c[1] << 8 | c[2]);
+            if (divisor <= 0 || divisor >= 65536) return answer(INCORRECT_DATA);
+            b.frequency = (921600 + divisor / 2) / divisor;
+            b.ms = c[3] * 10;
+        }
+        if (beeps.size() >= 1000) beeps.erase(beeps.begin());
+        beeps.push_back(b);
+        return answer(OK);
+    }
     case 0xC1:
     case 0xC2:
         return barcode(c);
-    case 0x51:  // templates: the register keeps none (the host reads until this refusal)
-        return answer(INVALID_COMMAND_FORMAT);
+    case 0x51: {  // template parts
+        Bytes part;
+        const uint8_t error = templates.command(c, part);
+        return answer(error, error ? Bytes{} : part);
+    }
     case 0xEF: {  // EF 08 type code: the product code (tag 1162) of a marking code
         if (c.size() < 3 || c[1] != 0x08 || (c[2] != 0x01 && c[2] != 0x11 && c[2] != 0x21)) return answer(INCORRECT_DATA);
         if (c.size() == 3) return answer(INCORRECT_DATA);  // no code
@@ -556,7 +687,11 @@ Bytes Register2x::execute(const Bytes& c)
     case 0x49:
     case 0x4F:
         return cash(code == 0x49, c);
-    case 0x9D: return answer(OK, Bytes{0x03, 0x01, 0x00, 0x00, 0x47, 0x21});
+    case 0x9D: {  // a unit's version 3.1 and build; the application (unit 145) counts the images installed
+        Bytes version{0x03, 0x01, 0x00, 0x00};
+        toBcd(c.size() > 1 && c[1] == APPLICATION_UNIT ? 4721 + imagesInstalled : 4721, 2, version);
+        return answer(OK, version);
+    }
     case 0xA4:
         if (c.size() > 1 && c[1] == 0x40) return fiscalDocument(c);
         if (auto data = storageData(c)) return *data;
@@ -622,7 +757,9 @@ Bytes Register2x::pictureCommand(const Bytes& c)
         return n ? answer(OK, bcd(*n, 1)) : answer(INCORRECT_DATA);
     }
     case 0x90: {  // choose a picture for reading: bytes a line, lines (2, high first), not closed
-        const auto* p = c.size() == 2 ? pictures.select(picture(1)) : nullptr;
+        // the number packed (as the picture queries send it), or binary where it is no packed number
+        const int n = c.size() == 2 ? (picture(1) >= 0 ? picture(1) : c[1]) : -1;
+        const auto* p = n >= 0 ? pictures.select(n) : nullptr;
         if (!p) return answer(PICTURE_NOT_FOUND);
         return answer(OK, Bytes{static_cast<uint8_t>(p->width), static_cast<uint8_t>(p->height() >> 8),
                                 static_cast<uint8_t>(p->height()), 0x00});
@@ -630,6 +767,28 @@ Bytes Register2x::pictureCommand(const Bytes& c)
     case 0x86: {
         const auto line = pictures.nextLine();
         return line ? answer(OK, *line) : answer(NO_MORE_DATA);
+    }
+    case 0x7E: {  // a line into the line buffer: slot, the line (model 76)
+        if (model != LINE_BUFFER_MODEL) return answer(NOT_SUPPORTED);
+        if (c.size() < 3) return answer(INCORRECT_DATA);
+        if (lineBuffer.size() <= c[1]) lineBuffer.resize(static_cast<size_t>(c[1]) + 1);
+        lineBuffer[c[1]].assign(c.begin() + 2, c.end());
+        size_t bytes = 0;
+        for (const Bytes& line : lineBuffer) bytes += line.size();
+        if (bytes > LINE_BUFFER_BYTES) {
+            lineBuffer.clear();
+            return answer(NO_MEMORY);
+        }
+        return answer(OK);
+    }
+    case 0x7F: {  // print the buffered lines first-last: first, last, alignment 1-3, 01h
+        if (model != LINE_BUFFER_MODEL) return answer(NOT_SUPPORTED);
+        if (c.size() != 5 || c[2] < c[1] || c[2] >= lineBuffer.size() || c[3] < 1 || c[3] > 3) return answer(INCORRECT_DATA);
+        ++printed;
+        printLog.note("picture", "buffered lines " + std::to_string(c[1]) + "-" + std::to_string(c[2]) + " alignment " +
+                                     std::to_string(c[3]));
+        lineBuffer.clear();
+        return answer(OK);
     }
     case 0x8A:  // delete them all
         if (mode != 4) return answer(INVALID_MODE);
@@ -639,10 +798,12 @@ Bytes Register2x::pictureCommand(const Bytes& c)
         if (c.size() != 5) return answer(INCORRECT_DATA);
         if (!pictures.find(picture(2))) return answer(PICTURE_NOT_FOUND);
         ++printed;
+        printLog.note("picture", "picture " + std::to_string(picture(2)));
         return answer(OK);
     case 0x8E:  // print a line: 01, repeat (2), offset (2), the line
         if (c.size() < 7) return answer(INCORRECT_DATA);
         ++printed;
+        printLog.note("picture", "line x" + std::to_string(c[2] << 8 | c[3]));
         return answer(OK);
     default:
         return {};
@@ -674,8 +835,15 @@ Bytes Register2x::receiptCommand(const Bytes& c)
     if (!receipt.type) return answer(CLOSED_RECEIPT);
     switch (code) {
     case 0xEA:  // begin a position (its tags would follow)
-    case 0xB8:  // a receipt tax: the register keeps none of its own
         return answer(OK);
+    case 0xB8: {  // a receipt tax: 00 00 tax number, sum(5)
+        const int64_t number = c.size() == 9 ? fromBcd(c, 3, 1) : -1;
+        const int64_t sum = c.size() == 9 ? fromBcd(c, 4, 5) : -1;
+        if (number < 1 || number > 6) return answer(INCORRECT_DATA);
+        if (sum < 0 || sum > MONEY_LIMIT) return answer(INVALID_SUM);
+        receipt.receiptTaxes[static_cast<int>(number)] = sum;
+        return answer(OK);
+    }
     case 0xEB:
     case 0xE6:
         return position(c);
@@ -718,6 +886,8 @@ Bytes Register2x::position(const Bytes& c)
         p.price = fromBcd(c, 2, 7);
         p.quantity = fromBcd(c, 9, 5);
         p.sum = fromBcd(c, 14, 7);
+        p.taxNumber = static_cast<int>(std::max<int64_t>(0, fromBcd(c, 21, 1)));
+        p.taxSum = fromBcd(c, 22, 7);
         p.name.assign(c.begin() + 42, c.end());
     } else {  // single: name(64) at 2, price(6) at 66, quantity(5) at 72, sign and difference(6) at 78
         if (c.size() != 104) return answer(INCORRECT_DATA);
@@ -729,7 +899,10 @@ Bytes Register2x::position(const Bytes& c)
         p.sum = c[78] == 0x01 ? base - difference : base + difference;
         p.name.assign(c.begin() + 2, c.begin() + 66);
         while (!p.name.empty() && p.name.back() == 0) p.name.pop_back();
+        p.taxNumber = static_cast<int>(std::max<int64_t>(0, fromBcd(c, 85, 1)));
     }
+    if (p.taxNumber > 6 || p.taxSum < 0 || p.taxSum > MONEY_LIMIT) return answer(INVALID_SUM);
+    if (p.taxSum == 0) p.taxSum = includedTax(p.taxNumber, p.sum);
     if (p.quantity <= 0 || p.quantity > QUANTITY_LIMIT) return answer(INVALID_QUANTITY);
     if (p.price < 0 || p.price > MONEY_LIMIT || p.sum < 0 || p.sum > MONEY_LIMIT) return answer(INVALID_SUM);
     if (receipt.total() + receipt.discount + p.sum > MONEY_LIMIT) return answer(INVALID_SUM);
@@ -791,7 +964,8 @@ std::string Register2x::receiptsJson() const
         j.key("total").value(r.total()).key("discount").value(r.discount).key("positions").beginArray();
         for (const Position& p : r.positions) {
             j.beginObject().key("name").value(Cp866::toUtf8(p.name)).key("price").value(p.price);
-            j.key("quantity").value(p.quantity).key("sum").value(p.sum).endObject();
+            j.key("quantity").value(p.quantity).key("sum").value(p.sum).key("taxNumber").value(p.taxNumber);
+            j.key("taxSum").value(p.taxSum).endObject();
         }
         j.endArray().key("payments").beginObject();
         for (const auto& [type, sum] : r.payments) j.key(std::to_string(type)).value(sum);
@@ -820,6 +994,7 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         storage.clearFaults();
         firmware.clearFaults();
         noBarcodes = false;
+        interruptedReads = 0;
         return std::nullopt;
     }
     if (verb == "late-reports") {  // each report stays printing for N more mode queries
@@ -889,13 +1064,34 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
     }
     if (auto answered = storage.control(w)) return answered;
     if (auto answered = firmware.control(w)) return answered;
+    if (auto answered = templates.control(w)) return answered;
+    if (verb == "p2x" && w.size() == 3 && w[1] == "interrupt") {  // the next N document blocks (A4h 46h) interrupted
+        if (!number(w[2], 0, 1000000, n)) return std::string("ERR usage: p2x interrupt N");
+        interruptedReads = static_cast<int>(n);
+        return std::string("OK");
+    }
     if (verb == "p2x" && w.size() == 2 && w[1] == "no-barcodes") {
         noBarcodes = true;
         return std::string("OK");
     }
     if (verb == "barcodes-2x") return "OK " + barcodesJson();
+    if (verb == "beep-2x") {  // the beeps so far: a tone's frequency and length; the plain beep 0 and 0
+        JsonWriter j;
+        j.beginArray();
+        for (const Beep& b : beeps) j.beginObject().key("frequency").value(b.frequency).key("ms").value(b.ms).endObject();
+        return "OK " + j.endArray().text();
+    }
+    if (verb == "model-2x") {  // the model code of the status and the information answers
+        if (w.size() != 2 || !number(w[1], 1, 255, n)) return std::string("ERR usage: model-2x CODE");
+        model = static_cast<uint8_t>(n);
+        return std::string("OK");
+    }
     if (verb == "state-2x") return "OK " + stateJson();
     if (verb == "print-2x") return "OK " + printLog.json();
+    if (verb == "printed") {  // printed [FROM]
+        if (w.size() > 2 || (w.size() == 2 && !number(w[1], 0, 0x7FFFFFFF, n))) return std::string("ERR usage: printed [FROM]");
+        return "OK " + printLog.history(w.size() == 2 ? static_cast<uint64_t>(n) : 0);
+    }
     if (verb == "storage-2x") return "OK " + storage.json();
     if (verb == "receipts-2x") return "OK " + receiptsJson();
     if (verb == "pictures-2x") return "OK " + pictures.json();

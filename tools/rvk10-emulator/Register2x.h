@@ -11,6 +11,8 @@
 #include "PrintLog2x.h"
 #include "Storage2x.h"
 #include "Tables2x.h"
+#include "Templates2x.h"
+#include "Tunnel.h"
 
 #include <cstdint>
 #include <ctime>
@@ -33,6 +35,9 @@ public:
     std::vector<Reply> packet(uint8_t transportId, const Bytes& payload);
     // Control commands of this register; nothing when the verb is not one of them.
     std::optional<std::string> control(const std::vector<std::string>& words);
+    // tunnel …: the register's tunnel messages go out through the host's waiting task (now, when it is
+    // armed, else with the next one) in `out`.
+    std::optional<std::string> tunnelControl(const std::vector<std::string>& words, std::vector<Reply>& out);
 
     // One command of the register (without the queue header): its whole answer.
     Bytes execute(const Bytes& command);
@@ -43,6 +48,8 @@ private:
         int64_t quantity = 0;  // thousandths
         int64_t sum = 0;       // kopecks
         Bytes name;            // as sent (code page 866)
+        int taxNumber = 0;     // the device's tax number (1-6; 0 none)
+        int64_t taxSum = 0;    // kopecks, as sent or computed
     };
     struct Receipt {
         int type = 0;  // 0 none, 1 sell, 2 sell return, ...
@@ -51,6 +58,9 @@ private:
         std::vector<Position> positions;
         std::map<int, int64_t> payments;  // payment type -> kopecks
         int64_t discount = 0;             // kopecks off the receipt
+        std::map<int, int64_t> receiptTaxes;  // tax number -> kopecks, sent for the whole receipt (B8h)
+        // The receipt's tax of a tax number: the receipt tax sent, else its positions'.
+        int64_t taxSum(int number) const;
         int64_t total() const;
         int64_t paid() const;
     };
@@ -142,6 +152,18 @@ private:
     Storage2x storage;
     int restarts = 0;
     Firmware2x firmware;
+    uint8_t model = 69;
+    int imagesInstalled = 0;
+    std::vector<Bytes> lineBuffer;  // model 76: lines loaded for printing, by slot
+    Templates2x templates;
+    // The network tunnel: the host arms a waiting task (an add without command bytes); the register's
+    // tunnel data goes out as that task's unsolicited result (DAh and the messages), the host's comes
+    // as the command DAh and the messages.
+    Tunnel tunnel;
+    int armedTask = -1;
+    Bytes tunnelOut;
+    // The waiting task's result when there is one and tunnel data waits; else nothing.
+    std::optional<Reply> tunnelReply();
     struct Barcode {
         int kind = 0;          // 0 QR, 1 PDF417
         int alignment = 0, scale = 0, version = 0, correction = 0, columns = 0;
@@ -151,5 +173,11 @@ private:
     std::vector<Barcode> barcodes;  // printed, oldest first
     bool barcodeOpen = false;       // a first block announced more data
     bool noBarcodes = false;        // the register draws no barcodes itself
+    int interruptedReads = 0;       // document blocks whose reading is interrupted
+    struct Beep {
+        int frequency = 0;          // Hz; 0 for the plain beep
+        int ms = 0;
+    };
+    std::vector<Beep> beeps;        // the last thousand
     int printed = 0;  // cliches, pictures and picture lines printed
 };

@@ -1,6 +1,7 @@
 #include "Storage2x.h"
 
 #include "JsonWriter.h"
+#include "Tlv.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,16 +11,9 @@ namespace {
 constexpr uint8_t OK = 0x00;
 constexpr uint8_t INCORRECT_DATA = 0x46;
 constexpr uint8_t FN_NO_MORE_DATA = 0xDA;  // the storage holds no such data
+constexpr size_t MAX_TAGS = 1000;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes tlv(uint16_t tag, const Bytes& value)
-{
-    Bytes out{static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), static_cast<uint8_t>(value.size()),
-              static_cast<uint8_t>(value.size() >> 8)};
-    out.insert(out.end(), value.begin(), value.end());
-    return out;
-}
 
 } // namespace
 
@@ -65,6 +59,8 @@ uint8_t Storage2x::writeTag(const Bytes& c)
     }
     Tag t{Bytes(partial.begin() + 4, partial.end()), partialFlags};
     partial.clear();
+    if (written.size() + userAttributes.size() >= MAX_TAGS && !written.count(tag) && !userAttributes.count(tag))
+        return INCORRECT_DATA;  // a document holds so many tags at most
     if (t.flags & 2) {
         userAttributes[tag] = t;
         return OK;
@@ -97,7 +93,7 @@ uint8_t Storage2x::openRegistration(const Bytes& c)
     if (c.size() != 5 || c[3] != 0xFF || c[4] != 0xFF) return INCORRECT_DATA;
     if (c[2] != registrationNumber) return FN_NO_MORE_DATA;
     for (const auto& [tag, value] : registration) {
-        const Bytes one = tlv(tag, value);
+        const Bytes one = Tlv::encode(tag, value);
         registrationStream.insert(registrationStream.end(), one.begin(), one.end());
     }
     return OK;
@@ -109,7 +105,7 @@ uint8_t Storage2x::registrationTag(const Bytes& c, Bytes& out) const
     const uint16_t tag = static_cast<uint16_t>(c[4] | c[5] << 8);
     auto value = registration.find(tag);
     if (c[3] != registrationNumber || value == registration.end()) return FN_NO_MORE_DATA;
-    const Bytes whole = tlv(tag, value->second);
+    const Bytes whole = Tlv::encode(tag, value->second);
     const size_t blocks = (whole.size() + BLOCK - 1) / BLOCK;
     if (c[2] >= blocks) return INCORRECT_DATA;
     const size_t from = c[2] * BLOCK;

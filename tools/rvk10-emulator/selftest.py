@@ -6,12 +6,15 @@ modes, channels and answer ids, acknowledgements, repeat requests, frame
 numbering, the answer table, every fault switch and the frame log.
 The register's state is driven through its fiscal and system commands (shifts,
 receipts, payments, taxes, attributes, cash, reports, printing, scripts,
-settings) and checked through the control port's queries, with the fault
-switches of the printer and the fiscal storage.
+settings, storage counters and documents read in pieces, the journal image,
+firmware flashing, the network tunnel) and checked through the control port's
+queries, with the fault switches of the printer, the fiscal storage and the
+firmware transfer.
 With --protocol 2 the older link (selftest2x.py: its framing, queue packets and
 packed decimals) drives the 2.x register: status, shift and reports with their
-printing waits, receipts, cash, tables, pictures, fiscal documents and its
-fault switches.
+printing waits, receipts and their taxes, cash, tables, pictures, printed lines
+read back, tag writes, TLV data, fiscal documents, firmware blocks and the
+online update's backup and restore, barcodes, the tunnel and its fault switches.
 Standard library only; no wait over 100 ms."""
 
 import datetime
@@ -238,6 +241,27 @@ def pty_host(test, path):
     """The pseudo terminal's descriptor and a frame reader."""
     fd, read = pty_link(test, path)
     return fd, FrameReader(read)
+
+
+def journal_records(fiscal):
+    """The last document's journal read in pieces (R1, R2 until an empty piece, R3): [(kind, record bytes)], each
+    record's checksum checked."""
+    fiscal.ok("R1")
+    image = b""
+    for _ in range(1000):
+        piece = fiscal.ok("R2")[0]
+        if not piece:
+            break
+        image += piece
+    fiscal.ok("R3")
+    records, at = [], 0
+    while at < len(image):
+        kind, length = struct.unpack("<HH", image[at:at + 4])
+        record = image[at:at + length]
+        assert length >= 5 and (53 + sum(record)) % 256 == 0, "record %d at %d" % (kind, at)
+        records.append((kind, record))
+        at += length
+    return records
 
 
 def control_json(emu, command):
@@ -536,16 +560,14 @@ class RegisterStateTest(unittest.TestCase):
         self.assertEqual(fiscal.ok("11"), [b"1", b"44", b"1", b"2"])        # and documents of the shift
         self.assertEqual(fiscal.ok("14", "1"), [b"1", b"170", b"100.55", b"0", b"0", b"0"])  # cash less the change
         self.assertEqual(fiscal.ok("15", "1")[:2], [b"20", b"16.35"])
-        fiscal.ok("R1")                                          # the printed form of the last document
-        form = b""
-        while True:
-            piece = fiscal.ok("R2")
-            if not piece:
-                break
-            form += piece[0]
-        fiscal.ok("R3")
-        self.assertTrue(form.startswith(b"DOCUMENT 44 CODE 1\n"), form)
-        self.assertIn("Хлеб 1 X 45 = 45\n".encode("cp866"), form)
+        records = journal_records(fiscal)                        # the journal of the last document
+        self.assertEqual((records[0][0], struct.unpack("<H", records[0][1][15:17])[0], records[0][1][19]),
+                         (1, len(records) - 1, 1))
+        items = [r for kind, r in records if kind == 13]
+        self.assertIn("Хлеб".encode("cp866"), [r[126:126 + struct.unpack("<H", r[124:126])[0]] for r in items])
+        totals = next(r for kind, r in records if kind == 12)
+        self.assertEqual((struct.unpack("<I", totals[239:243])[0], struct.unpack("<Q", totals[19:27])[0]),
+                         (44, 17000 * 100))                       # its number and the cash less the change
         fn = fiscal.ok("40")[0]
         self.assertEqual((fn[3], fn[10:26], int.from_bytes(fn[26:30], "little")), (1, b"9999078900012345", 44))
         self.assertEqual(fiscal.ok("01"), [b"0", b"6", b"0", b"0", b"0"])   # fiscal, shift open, no document
@@ -1083,6 +1105,9 @@ class DeviceServicesTest(unittest.TestCase):
         emu, fiscal = self.register()
         cases = [("1004", (OK, [b"X report", b"\x10\x04\xa5\x5a", b"0"])),
                  ("1006", (OK, [b"QR code with texts", b"\x10\x06\xa5\x5a", b"0"])),
+                 ("0", (OK, [b"write user cell", b"\x10\x01\xa5\x5a", b"0"])),   # by place in the list
+                 ("5", (OK, [b"QR code with texts", b"\x10\x06\xa5\x5a", b"0"])),
+                 ("6", (0x4232, [])),                                           # past the last
                  ("77", (0x3380, []))]
         for number, expected in cases:
             with self.subTest(number=number):
@@ -1331,6 +1356,95 @@ class DeviceServicesTest(unittest.TestCase):
         for bad in ("boot maybe", "boot area 1 0", "boot model x", "firmware refuse x 6241", "firmware refuse 1 0",
                     "firmware next-version a;b", "firmware silent x", "restart-down -1"):
             self.assertTrue(emu(bad).startswith("ERR"), bad)
+
+    def test_network_tunnel_through_the_host(self):
+        emu, fiscal = self.register()
+        host = fiscal.host
+        tunnel = 0xC4
+
+        def to_register(data):
+            host.sock.sendall(host_frame(host.next_frame_id(), tunnel, data))
+
+        def from_register():
+            frame = host.reader.next()
+            self.assertEqual(frame["channel"], tunnel)
+            return frame["payload"]
+        to_register(b"\x03\x00\x01\x00")                                 # reset, then a version request
+        self.assertEqual(from_register(), b"\x40\x01\x03")
+        to_register(b"\x11\x01\x01\x21")                                # connected; data split over two frames
+        to_register(b"\x03abc\x02\x01\x03")
+        self.assertEqual(emu("tunnel connect 1 ofd.example 7777"), "OK")
+        self.assertEqual([from_register() for _ in range(3)],
+                         [b"\x61\x02\x61\x1E", b"\x51\x01\xFF", b"\x71\x0Bofd.example"])
+        emu("tunnel send 1 " + "AB" * 300)                                  # more than one message can hold
+        self.assertEqual([len(from_register()) for _ in range(2)], [257, 47])
+        emu("tunnel close 1")
+        emu("tunnel ask-version")
+        emu("tunnel log 5 07")
+        self.assertEqual([from_register() for _ in range(3)], [b"\x81\x01\x00", b"\x42\x00", b"\xA0\x02\x05\x07"])
+        emu("tunnel version 4")
+        to_register(b"\x01\x00\x19\x00")                                # a tag the register does not know
+        self.assertEqual(from_register(), b"\x40\x01\x04")
+        state = control_json(emu, "tunnel")
+        self.assertEqual((state["resets"], state["versionRequests"], state["hostVersion"], state["unknown"]), (1, 2, 3, 1))
+        self.assertEqual(state["sockets"][1], {"connected": True, "connects": 1, "received": "61 62 63"})
+        self.assertEqual(fiscal("01")[0], OK)                               # the other channels go on
+        for bad in ("tunnel connect 4 h 1", "tunnel connect 0 h 0", "tunnel send 0 zz", "tunnel what"):
+            self.assertTrue(emu(bad).startswith("ERR"), bad)
+
+    def test_journal_of_the_last_document(self):
+        emu, fiscal = self.register()
+        self.assertEqual(fiscal("R1")[0], 0x3438)                           # nothing closed yet
+        fiscal.ok("B1", "Иванова", "500100732259")
+        fiscal.open_shift()
+        kinds = [kind for kind, _ in journal_records(fiscal)]
+        self.assertEqual(kinds, [1, 9, 17])                                 # header, cashier, the shift's opening
+        fiscal.ok("b1", "1", "0", "2")
+        code = b"0104600439931256215BS1\x1d93dGVz"
+        fiscal.ok("bQ", "0", "2", "1", "15", code, "3")
+        fiscal.ok("bR", "Сок", "100", "1.5", "150", "1", "0", "4", "33")
+        fiscal.item("Хлеб", "45", "1", "45", "6")
+        fiscal.ok("aA", tlv(1008, b"buyer@example.org"), "0")
+        fiscal.ok("bD", "1", "195")
+        fiscal.ok("b2", "0")
+        records = journal_records(fiscal)
+        self.assertEqual([kind for kind, _ in records], [1, 9, 55, 13, 13, 15, 12, 7])
+        header, cashier, marking, juice = (r for _, r in records[:4])
+        self.assertEqual((header[19], struct.unpack("<H", header[15:17])[0]), (1, 7))
+        self.assertEqual((cashier[13], cashier[19:19 + struct.unpack("<H", cashier[17:19])[0]], struct.unpack("<H", cashier[103:105])[0]),
+                         (2, "Иванова".encode("cp866"), 1))
+        self.assertEqual((marking[11], marking[12], marking[13], marking[21:]), (3, 2, 15, code))
+        self.assertEqual(struct.unpack("<QQQH", juice[11:19] + juice[27:35] + juice[43:51] + juice[59:61]),
+                         (10000 * 100, 1500000, 15000 * 100, 0))        # price, quantity, sum, VAT 20 %
+        self.assertEqual((juice[77], juice[79]), (4, 33))
+        totals = records[6][1]
+        self.assertEqual(struct.unpack("<QQ", totals[35:43] + totals[101:109]), (19500 * 100, 2500 * 100))
+        self.assertEqual(records[7][1][11:], tlv(1008, b"buyer@example.org"))
+        # a broken record, a document not closed; then whole again
+        self.assertEqual(emu("journal corrupt on"), "OK")
+        with self.assertRaises(AssertionError):
+            journal_records(fiscal)
+        emu("journal corrupt off")
+        emu("journal unclosed on")
+        fiscal.ok("R1")
+        self.assertEqual(fiscal.ok("R2")[0][15:17], b"\xFF\xFF")
+        fiscal.ok("R3")
+        emu("clear")
+        self.assertEqual(len(journal_records(fiscal)), 8)
+        fiscal.ok("cA", "0")
+        fiscal.ok("cB", "0")
+        self.assertEqual([kind for kind, _ in journal_records(fiscal)], [1, 9, 19])
+        self.assertTrue(emu("journal corrupt maybe").startswith("ERR"))
+
+    def test_bluetooth_pairings_removed_while_the_host_polls(self):
+        emu, fiscal = self.register()
+        system = lambda command: fiscal.ok(command, channel=SYSTEM)
+        self.assertEqual(system(b"-0"), [b"0"])                              # none paired, nothing removed
+        self.assertEqual(emu("bluetooth 2"), "OK")
+        system(b"-1")
+        self.assertEqual([system(b"-0") for _ in range(4)], [[b"1"], [b"1"], [b"0"], [b"0"]])
+        self.assertEqual(emu("bluetooth"), "OK 0")
+        self.assertTrue(emu("bluetooth x").startswith("ERR"))
 
     def test_registration_reports_change_the_registration(self):
         emu, fiscal = self.register()
@@ -1657,6 +1771,31 @@ class OlderProtocolTest(unittest.TestCase):
         c[87:103] = b"0" * 16
         return bytes(c)
 
+    def test_receipt_taxes_by_tax_number(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        tax = lambda number: from_bcd(host.register(61, number))
+        self.assertEqual(tax(3), 0)                                          # no receipt yet
+        host.ok(b"\x92\x00\x01")
+        vat20 = bytearray(self.position_eb(12000, 1000, 12000))
+        vat20[21] = 0x03                                                     # 20 %: computed, 20.00 of 120.00
+        host.ok(bytes(vat20))
+        vat10 = bytearray(self.position_eb(5500, 1000, 5500))
+        vat10[21], vat10[22:29] = 0x02, bcd(499, 7)                          # 10 % with its own tax sum
+        host.ok(bytes(vat10))
+        soup = bytearray(self.position_e6(1100, 1000, 0))
+        soup[85] = 0x05                                                      # 10/110 on a single-command position
+        host.ok(bytes(soup))
+        self.assertEqual([tax(n) for n in range(1, 7)], [0, 499, 2000, 0, 100, 0])
+        host.ok(b"\xB8\x00\x00\x02" + bcd(500, 5))                           # the receipt's own 10 % tax
+        self.assertEqual(tax(2), 500)
+        self.assertEqual(host.query(b"\xB8\x00\x00\x07" + bcd(1, 5)), b"\x55\x46")
+        host.ok(b"\x4A\x00\x01" + bytes(5))
+        self.assertEqual([tax(n) for n in (2, 3, 5)], [500, 2000, 100])          # the receipt just closed
+        self.assertEqual(host.query(bytes([0x91, 61, 7, 0])), b"\x55\x46")
+        positions = control_json(emu, "receipts-2x")[-1]["positions"]
+        self.assertEqual([(p["taxNumber"], p["taxSum"]) for p in positions], [(3, 2000), (2, 499), (5, 100)])
+
     def test_sale_and_return_with_exact_packed_sums(self):
         emu, host = self.register2x()
         self.open_shift_2x(host)
@@ -1858,6 +1997,11 @@ class OlderProtocolTest(unittest.TestCase):
         for command, error in cases:
             with self.subTest(command=command[:3].hex()):
                 self.assertEqual(host.query(command)[:2], bytes([0x55, error]))
+        for _ in range(11):                                   # pictures 2-12: number 10 asked for in binary
+            host.add(b"\x8B\x01", flags=0x00)
+            host.ok(b"\x9E")
+        self.assertEqual((host.ok(b"\x90\x0A"), host.ok(b"\x90\x10")), (b"\x01\x00\x01\x00", b"\x01\x00\x01\x00"))
+        host.ok(b"\x8A\x00")
         for _ in range(65536 // 255):  # 257 lines: one byte left
             host.add(b"\x8B" + bytes(255), flags=0x00)
         self.assertEqual(host.query(b"\x8B" + bytes(255))[:2], b"\x55\x6E")  # the memory is full
@@ -1890,6 +2034,11 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual(host.ok(b"\xC3\x03\x00\x00")[11:], b"Table 5")
         self.assertEqual(host.ok(b"\xC3\x02\x00\x00")[11:], b"Tea 2 X 5.00 = 10.00")
         self.assertEqual(control_json(emu, "print-2x")["last"][2]["text"], "TOTAL 10.00")
+        printed = control_json(emu, "printed")
+        self.assertEqual([(p["kind"], p["text"]) for p in printed[:3]], [("text", "Hello"), ("text", "Big"), ("text", "Wide")])
+        self.assertEqual((printed[2]["doubleWidth"], printed[1]["doubleHeight"], printed[1]["font"]), (True, True, 2))
+        self.assertIn(("document", "TOTAL 10.00"), [(p["kind"], p["text"]) for p in printed])
+        self.assertEqual(control_json(emu, "printed %d" % printed[-1]["n"]), printed[-1:])
 
     def test_tags_written_in_blocks_reports_and_tlv_data(self):
         emu, host = self.register2x()
@@ -1949,10 +2098,18 @@ class OlderProtocolTest(unittest.TestCase):
         self.assertEqual((document[1040], document[1009]), (struct.pack("<I", 1), b"A" * 97))
         self.assertEqual(host.query(b"\xA4\x45" + struct.pack("<I", 9)), b"\x55\xDA")
         self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xDA")
+        self.assertEqual(emu("p2x interrupt 1"), "OK")                                # an interrupted reading
+        host.query(b"\xA4\x45" + struct.pack("<I", 1))
+        self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xEE")
+        self.assertEqual(host.register(55)[2:4], b"\x03\x03")
+        self.assertEqual(host.query(b"\xA4\x46")[:2], b"\x55\x00")
         self.assertEqual(emu("error-2x A446 F3"), "OK")                               # one sub-command refused
         host.query(b"\xA4\x45" + struct.pack("<I", 1))
         self.assertEqual(host.query(b"\xA4\x46"), b"\x55\xF3")
         self.assertEqual(host.query(b"\xA4\x46")[:2], b"\x55\x00")
+        status = host.ok(b"\xA4\x30")                                               # the storage's status
+        self.assertEqual((status[0], status[10:26], struct.unpack("<I", status[26:30])[0]), (3, b"9999078900012345", 1))
+        self.assertEqual(host.ok(b"\xA4\x10")[:3], b"\x00\x00\x00")                 # its shift: closed, none yet
         # archive closing, then a restart asked by the user
         host.ok(b"\xA7")
         self.assertEqual(host.wait_report(0x26), (0x06, 2))
@@ -2024,6 +2181,106 @@ class OlderProtocolTest(unittest.TestCase):
         for bad in ("p2x repeat-block x", "p2x what"):
             self.assertFalse(emu(bad).startswith("OK"), bad)
 
+    def test_online_update_backup_flash_and_restore(self):
+        emu, host = self.register2x()
+        self.assertEqual(emu("template-2x 1 2 4"), "OK")                    # kind 1: two rows of lines 0-4
+        host.set_mode(4)
+        for line in (b"\xF0\x0F", b"\x0F\xF0"):
+            host.add(b"\x8B" + line, flags=0x00)
+        host.ok(b"\x9E")
+        host.ok(b"\x50\x06\x00\x01\x01" + b"Kitchen")                       # a cliche line
+        cliche = host.ok(b"\x46\x06\x00\x01\x01")
+        host.ok(b"\xEC\x01")
+        host.ok(b"\xEC\x06\x38\x01\x01" + b"\x09\x08")                      # a counter's own value
+        # the backup: the template's parts, as the host reads them
+        probe = host.query(b"\x51\x00\x14\x01\x02\x00\x00\x00")
+        self.assertEqual((len(probe), probe[16]), (17, 4))
+        parts, first = [], 0
+        while first <= probe[16]:
+            answer = host.query(b"\x51\x00\x14\x01\x02\x00" + bytes([first, probe[16]]))
+            parts.append((first, answer[3], answer[4:]))
+            first = answer[3] + 1
+        self.assertEqual([(f, l, len(b)) for f, l, b in parts], [(0, 2, 48), (3, 4, 32)])
+        self.assertEqual(host.query(b"\x51\x00\x14\x01\x03\x00\x00\x00"), b"\x55\xF2")   # no row 3
+        self.assertEqual(host.query(b"\x51\x00\x14\x02\x01\x00\x00\x00"), b"\x55\xF2")   # no kind 2
+        # the flash: the register starts from the factory's data, still in the update mode
+        host.ok(b"\xEC\x03\x01\x00")
+        host.ok(b"\xEC\x04\x00\x00" + b"image")
+        host.ok(b"\xEC\x05")
+        self.assertEqual(host.ok(b"\x9D\x91")[4:], b"\x47\x21")                   # the application's build ...
+        host.ok(b"\xCE\x00")
+        self.assertEqual(host.ok(b"\x9D\x91")[4:], b"\x47\x22")                   # ... is the new image's
+        self.assertEqual(host.ok(b"\x9D\x11")[4:], b"\x47\x21")
+        self.assertEqual(host.ok(b"\x8C")[2], 0)                                 # no pictures
+        self.assertNotEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        self.assertEqual(host.register(56, 1, 1), bytes([0, 0, 0, 1, 1]))
+        self.assertEqual(host.query(b"\x51\x00\x14\x01\x02\x00\x00\x03")[4:], bytes(48))   # blank lines
+        # the restore
+        for first, last, data in parts:
+            host.ok(b"\x51\x01\x14\x01\x02\x00" + bytes([first, last]) + data)
+        self.assertEqual(host.query(b"\x51\x01\x14\x01\x02\x00\x00\x00" + b"x"), b"\x55\x46")   # not a line's size
+        host.ok(b"\xEC\x06\x38\x01\x01" + b"\x09\x08")
+        self.assertEqual(host.register(10), bcd(0, 7))                         # the cash, lost with the flash ...
+        host.ok(b"\xEC\x06\x0A\x00\x00" + bcd(12345, 7))                      # ... and written back
+        self.assertEqual(host.register(10), bcd(12345, 7))
+        host.ok(b"\xEC\x02")
+        host.set_mode(4)
+        host.ok(b"\x50\x06\x00\x01\x01" + b"Kitchen")
+        for line in (b"\xF0\x0F", b"\x0F\xF0"):
+            host.add(b"\x8B" + line, flags=0x00)
+        host.ok(b"\x9E")
+        self.assertEqual(host.ok(b"\x46\x06\x00\x01\x01"), cliche)
+        self.assertEqual(host.register(56, 1, 1), b"\x09\x08")
+        self.assertEqual(control_json(emu, "pictures-2x"), [{"width": 16, "height": 2}])
+        restored = control_json(emu, "templates-2x")["1"][1]
+        self.assertEqual(" ".join(restored).replace(" ", ""), b"".join(p[2] for p in parts).hex().upper())
+        self.assertTrue(emu("template-2x 0 1 1").startswith("ERR"))
+
+    def test_network_tunnel_through_the_waiting_task(self):
+        emu, host = self.register2x()
+
+        def unsolicited():
+            while True:
+                tid, data, _ = host.receive()
+                if tid == 0xF0:
+                    return data
+        self.assertEqual(host.add(b"", task=0xDE)[1], b"\xA1")                 # the waiting task armed
+        task, answer = host.add(b"\xDA\x03\x00\x01\x00")                     # reset and a version request
+        self.assertEqual(answer, b"\xA3\x55\x00")
+        self.assertEqual(unsolicited(), b"\xA6\xDE\xDA\x40\x01\x03")            # the answer, as the task's result
+        host.exchange(bytes([0xC2, task]))
+        self.assertEqual(emu("tunnel connect 0 ofd.example 7777"), "OK")         # waits for the next waiting task
+        self.assertEqual(host.add(b"", task=0xDF)[1], b"\xA1")
+        self.assertEqual(unsolicited(), b"\xA6\xDF\xDA\x60\x02\x61\x1E\x50\x01\xFF\x70\x0Bofd.example")
+        host.query(b"\xDA\x10\x01\x01\x20\x02OK")                              # connected, two bytes received
+        state = control_json(emu, "tunnel")
+        self.assertEqual((state["resets"], state["sockets"][0]), (1, {"connected": True, "connects": 1, "received": "4F 4B"}))
+
+    def test_line_buffer_of_model_76(self):
+        emu, host = self.register2x()
+        self.assertEqual(host.query(b"\x7E\x00\xFF"), b"\x55\x6C")                # model 69 has none
+        self.assertEqual(emu("model-2x 76"), "OK")
+        self.assertEqual((host.query(b"\x3F")[14], host.query(b"\xA5")[3]), (76, 76))
+        for slot in range(3):
+            host.ok(bytes([0x7E, slot]) + b"\xFF" * 48)
+        self.assertEqual(host.query(b"\x7F\x00\x03\x02\x01"), b"\x55\x46")      # slot 3 never loaded
+        host.ok(b"\x7F\x00\x02\x02\x01")
+        self.assertEqual(control_json(emu, "printed")[-1]["text"], "buffered lines 0-2 alignment 2")
+        self.assertEqual(host.query(b"\x7F\x00\x00\x02\x01"), b"\x55\x46")      # the buffer is empty again
+        answers = [host.query(bytes([0x7E, slot]) + b"\x00" * 48) for slot in range(171)]   # 8192 bytes at most
+        self.assertEqual((answers[169], answers[170]), (b"\x55\x00", b"\x55\x6E"))
+        self.assertTrue(emu("model-2x 0").startswith("ERR"))
+
+    def test_beeps(self):
+        emu, host = self.register2x()
+        divisor = 65536 - 921600 // 440
+        host.ok(bytes([0x88, divisor >> 8, divisor & 0xFF, 50]))             # 440 Hz for 500 ms, in any mode
+        host.add(b"\x47", flags=0x00)                                        # the plain beep, no result awaited
+        host.ok(bytes([0x88, 0xFE, 0x8C, 30]))                               # 921600 / 372: 2477 Hz
+        self.assertEqual(host.query(b"\x88\x00\x00\x01"), b"\x55\x46")        # no divisor
+        self.assertEqual(control_json(emu, "beep-2x"), [{"frequency": 440, "ms": 500}, {"frequency": 0, "ms": 0},
+                                                        {"frequency": 2477, "ms": 300}])
+
     def test_barcodes_drawn_by_the_register_and_marking_codes(self):
         emu, host = self.register2x()
         text = bytes(range(65, 91)) * 10                                            # 260 bytes: three blocks
@@ -2043,6 +2300,8 @@ class OlderProtocolTest(unittest.TestCase):
              "overlay": False},
             {"type": "pdf417", "text": "PDF", "alignment": 1, "scale": 2, "version": 0, "correction": 3, "columns": 5,
              "overlay": False}])
+        printed = [(p["kind"], p["type"], p["text"]) for p in control_json(emu, "printed")]
+        self.assertEqual(printed, [("barcode", "qr", text.decode()), ("barcode", "pdf417", "PDF")])
         self.assertEqual(emu("p2x no-barcodes"), "OK")
         self.assertEqual(host.query(bytes(pdf)), b"\x55\x6C")
         code = b"010460406000600021N4N57RSCBUZTQ"
