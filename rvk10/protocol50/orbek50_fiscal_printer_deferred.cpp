@@ -14,6 +14,7 @@
 #include "utils/cache_fields.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
+#include "utils/property.h"
 #include "utils/string_utils.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
