@@ -319,6 +319,11 @@ struct Conversion {
             device->readSetting(372, setting);
             if (const Utils::Property *value = setting.get(LIBRVK_PARAM_SETTING_VALUE))
                 shown = value->asBool();
+        } catch (const Utils::Exception &error) {
+            setting.reset();
+            // A register without the setting does not show the item's tax sum.
+            if (error.code() != LIBRVK_ERROR_NOT_SUPPORTED)
+                throw;
         } catch (...) {
             setting.reset();
             throw;

@@ -193,7 +193,7 @@ static void recordReadings(void *handle)
 }
 
 /* The last document of the register's journal: nothing when the storage status cannot be read,
- * a clear error for pieces that are no journal image (the emulator keeps none), and a register whose pieces never end is
+ * the journal image as TLVs (a broken or unclosed one a clear error), and a register whose pieces never end is
  * refused instead of read for ever (last: its answer row stays for good). */
 static void lastDocumentJournal(void *handle)
 {
@@ -203,9 +203,19 @@ static void lastDocumentJournal(void *handle)
     CHECK_OK(handle, librvk_get_last_document_journal(handle));
     CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_TLV_LIST, bytes, sizeof bytes) <= 0);
 
-    /* the emulator's pieces are the document's printed form, no journal image */
+    /* the register's journal image of its last document becomes its TLV list; a broken or an
+     * unclosed image is a clear error */
+    control("fn-error off");
+    CHECK_OK(handle, librvk_get_last_document_journal(handle));
+    CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_TLV_LIST, bytes, sizeof bytes) > 0);
+    control("journal corrupt on");
+    CHECK(librvk_get_last_document_journal(handle) == -1);
+    CHECK(librvk_error_code(handle) != 0);
+    control("journal corrupt off");
+    control("journal unclosed on");
     CHECK(librvk_get_last_document_journal(handle) == -1);
     expectError(handle, LIBRVK_ERROR_INVALID_STATE, NULL);
+    control("journal unclosed off");
 
     strcpy(endless, "answer fiscal 5232 - 3030 ");
     memset(endless + strlen(endless), 'A', 900);
