@@ -8,6 +8,7 @@
 #include "startpreload.h"
 #include "tintimageprovider.h"
 #include "utils/logmessage.h"
+#include "utils/pendingworkdrain.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -109,5 +110,9 @@ int main(int argc, char* argv[])
     // driver is in.
     preload.waitForGraphics();
     engine.load(mainUrl);
-    return app.exec();
+    const int status = app.exec();
+    // Work still under way ends while the core and the application object
+    // are there to take its results.
+    vl::PendingWorkDrain::drain();
+    return status;
 }

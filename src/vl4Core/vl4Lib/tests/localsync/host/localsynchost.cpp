@@ -55,6 +55,8 @@
 #include "services/logs/systemlog.h"
 #include "services/syncdb/mqtt/mqttsyncdbservice.h"
 #include "services/syncdb/websocket/websocketpeer.h"
+#include "utils/pendingworkdrain.h"
+
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -338,6 +340,7 @@ int main(int argc, char** argv)
         SystemLog::setSink(&logToFile);
     }
     QApplication app(argc, argv);
+    const vl::PendingWorkDrain drain;
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora Kitchen"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace vl {
+
+// Lets the program's pending work end while the application object still
+// exists: tasks on the global thread pool and the queued calls they post to
+// the GUI thread. The application object waits for the pool only after it
+// has stopped being the application (QCoreApplication::instance() is null
+// then), so a task still running at that moment would bind its continuation
+// to no context and abort the program. Declared right after the
+// application object, so that it runs after every service made later has
+// gone, and before the application object goes.
+class PendingWorkDrain
+{
+public:
+    PendingWorkDrain() = default;
+    ~PendingWorkDrain();
+    PendingWorkDrain(const PendingWorkDrain&) = delete;
+    PendingWorkDrain& operator=(const PendingWorkDrain&) = delete;
+
+    // Runs the pool and the queued calls until both are quiet twice in a
+    // row, or `safetyMs` have passed.
+    static void drain(int safetyMs = 8000);
+};
+
+} // namespace vl
