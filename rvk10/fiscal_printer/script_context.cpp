@@ -1,6 +1,10 @@
 #include "fiscal_printer/script_context.h"
 
+#include <json/value.h>
 #include <mutex>
+
+#include "librvk10.h"
+#include "utils/exception.h"
 
 namespace Rvk10::Scripts {
 
@@ -31,5 +35,11 @@ void Context::setFactory(Factory factory)
     std::lock_guard<std::mutex> lock(contextFactoryMutex());
     contextFactory() = std::move(factory);
 }
+
+Json::Value Context::readSetting(unsigned) { throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring()); }
+
+void Context::writeSetting(unsigned, const Json::Value &) { throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring()); }
+
+void Context::writeSettingDateTime(unsigned, long) { throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring()); }
 
 }

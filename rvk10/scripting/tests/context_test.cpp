@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script_engine_fixture.h"
+#include "scripting/duktape_context.h"
 
 TEST_F(ScriptEngineFixture, ExecutableScriptsAnswerTheirValuesAsText)
 {
@@ -195,4 +196,45 @@ TEST_F(ScriptEngineFixture, TaskTypesAndScriptIdsAreNeverPaths)
     EXPECT_EQ(run(L"{\"type\": \"nosuchtype\"}"), -1);
     EXPECT_EQ(handle.code(), LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
     EXPECT_EQ(handle.description(), L"Ошибка парсинга запроса (некорректное значение поля \"type\" (nosuchtype))");
+}
+
+TEST_F(ScriptEngineFixture, EngineKeptBetweenRequestsWithoutTheLastTasksGlobals)
+{
+    using Rvk10::Scripts::DuktapeContext;
+    writeScript("json_probe.js", "function execute() { return Rvk.ok({validateTask: typeof validateTask, "
+                                 "checks: typeof checks, leak: typeof leak, proto: typeof [].leaky, "
+                                 "rvk: typeof Rvk.ok}); }\n");
+    writeScript("json_leaky.js", "leak = 1; var checks = 2; Array.prototype.leaky = 3;\n"
+                                 "function validateTask() { return Rvk.ok(); }\n"
+                                 "function execute() { return Rvk.ok(); }\n");
+    writeScript("json_strict.js", "function execute() { return typeof leak === 'undefined' && "
+                                  "typeof checks === 'undefined' ? Rvk.ok() : Rvk.result(1002, 'видно'); }\n");
+    const std::wstring clean = L"{\"checks\":\"undefined\",\"leak\":\"undefined\",\"proto\":\"undefined\","
+                               L"\"rvk\":\"function\",\"validateTask\":\"undefined\"}";
+
+    // Built-in scripts only: the handle's one engine serves every request, also when the task
+    // itself fails (the stub device refuses the report).
+    const unsigned long before = DuktapeContext::enginesCreated();
+    for (int i = 0; i < 3; ++i)
+        run(L"{\"type\": \"reportX\"}");
+    handle.setText(LIBRVK_PARAM_SCRIPT_NAME, L"getFiscalDocumentResult");
+    librvk_exec_driver_script_by_id(handle);
+    EXPECT_EQ(DuktapeContext::enginesCreated() - before, 1u);
+
+    // The kept engine lost the globals of the built-in task before it.
+    ASSERT_EQ(run(L"{\"type\": \"probe\"}"), 0) << utf8(handle.description());
+    EXPECT_EQ(answer(), clean);
+    EXPECT_EQ(DuktapeContext::enginesCreated() - before, 1u);
+
+    // An engine that ran a user script is not kept: what that script changed (prototypes
+    // included) is gone with it.
+    ASSERT_EQ(run(L"{\"type\": \"leaky\"}"), 0) << utf8(handle.description());
+    ASSERT_EQ(run(L"{\"type\": \"probe\"}"), 0) << utf8(handle.description());
+    EXPECT_EQ(answer(), clean);
+    ASSERT_EQ(exec(L"return typeof leak + typeof [].leaky"), 0);
+    EXPECT_EQ(scriptResult(), L"undefinedundefined");
+    EXPECT_EQ(DuktapeContext::enginesCreated() - before, 4u);
+
+    // Within one request each task starts from clean globals too.
+    EXPECT_EQ(run(L"[{\"type\": \"leaky\"}, {\"type\": \"strict\"}]"), 0) << utf8(handle.description());
 }
