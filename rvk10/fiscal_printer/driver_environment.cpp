@@ -18,4 +18,10 @@ std::string DriverEnvironment::statisticsHost()
     return value ? value : "";
 }
 
+std::string DriverEnvironment::statisticsKey()
+{
+    const char *value = std::getenv("RVK10_STAT_KEY");
+    return value ? value : "";
+}
+
 }

@@ -13,6 +13,9 @@ public:
     // RVK10_STAT_HOST: the host of the usage statistics service. The statistics are sent only
     // when it is set; there is no built-in host.
     static std::string statisticsHost();
+    // RVK10_STAT_KEY: the service's X25519 public key, 64 hexadecimal digits, which seals the
+    // usage record. Without it nothing is sent; there is no built-in key.
+    static std::string statisticsKey();
 };
 
 }
