@@ -1,6 +1,7 @@
 #include "scripting/duktape_context.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "fiscal_printer/fiscal_printer.h"
 #include "scripting/builtin_scripts.h"
@@ -92,6 +93,21 @@ std::string readScriptBody(const std::string &folder, const std::string &name)
         throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
     Logger::instance()->info(TAG, L"Используется пользовательский скрипт: \"%ls\"", to_wchar(path, UTF8).c_str());
     return text;
+}
+
+// The low 8 bits of a numeric element of a byte-array setting, whatever its range: an
+// unsigned number above the signed range, or a real out of every integer range (0), is no
+// failure.
+unsigned char settingByte(const Json::Value &element)
+{
+    if (element.isUInt64())
+        return static_cast<unsigned char>(element.asUInt64() & 0xFF);
+    if (element.isInt64())
+        return static_cast<unsigned char>(static_cast<unsigned long long>(element.asInt64()) & 0xFF);
+    const double number = element.asDouble();
+    if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
+        return 0;
+    return static_cast<unsigned char>(static_cast<unsigned long long>(static_cast<long long>(number)) & 0xFF);
 }
 
 duk_ret_t constructDate(duk_context *ctx, void *)
@@ -529,7 +545,7 @@ void DuktapeContext::writeSetting(unsigned id, const Json::Value &value)
                 // Each element is a byte; one that is no number has no byte form.
                 if (!value[i].isNumeric())
                     throwEngineError(UNKNOWN_SETTING_TYPE, 3);
-                bytes[i] = static_cast<unsigned char>(static_cast<unsigned long long>(value[i].asLargestInt()) & 0xFF);
+                bytes[i] = settingByte(value[i]);
             }
             break;
         }

@@ -108,6 +108,8 @@ TEST_F(SettingsScriptFixture, WritesHandTheValueByItsKind)
     bytes.append(171);
     bytes.append(257);
     bytes.append(-1);
+    bytes.append(Json::Value(Json::UInt64(18446744073709551615ull)));
+    bytes.append(513.7);
     const struct {
         Json::Value value;
         std::wstring seen;
@@ -117,7 +119,7 @@ TEST_F(SettingsScriptFixture, WritesHandTheValueByItsKind)
         {Json::Value(2.5), L"[2,\"number\",2.5]"},
         {Json::Value("текст"), L"[2,\"string\",\"текст\"]"},
         {Json::Value(true), L"[2,\"boolean\",true]"},
-        {bytes, L"[2,\"object\",[1,171,1,255]]"},
+        {bytes, L"[2,\"object\",[1,171,1,255,255,1]]"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(utf8(c.seen));
