@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -24,6 +25,10 @@ public:
         bool receiptOpened = false;
         bool fiscal = false;
         bool fatal = false;
+        // Reported to the assistant when the device knows them.
+        std::wstring uin;
+        bool fnFiscal = false;
+        std::uint32_t fatalFlags = 0;
     };
 
     State state() const;

@@ -93,7 +93,7 @@ Json::Value taskArray(const Utils::Property &data)
 void BaseFiscalPrinter::processJson(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &)
 {
     const Json::Value root = taskArray(requiredInput(input, LIBRVK_PARAM_JSON_DATA));
-    const std::unique_ptr<Scripts::Context> context(handle()->scriptContext(Scripts::Context::Full));
+    const ScriptContextPtr context = handle()->scriptContext(Scripts::Context::Full);
     Utils::Properties gathered;
     struct GatheredOwner {
         Utils::Properties &set;
@@ -138,7 +138,7 @@ void BaseFiscalPrinter::validateJson(const Utils::Properties &input, Utils::Prop
     withJsonFaults([&] {
         for (const Json::Value &element : root) {
             Utils::JsonUtils::parseString(element, L"type");
-            const std::unique_ptr<Scripts::Context> context(handle()->scriptContext(Scripts::Context::Full));
+            const ScriptContextPtr context = handle()->scriptContext(Scripts::Context::Full);
             if (!context)
                 noScriptEngine();
             const std::unique_ptr<Tasks::Task> task = Tasks::Task::createScriptTask(context.get());

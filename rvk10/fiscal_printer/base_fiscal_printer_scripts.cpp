@@ -15,9 +15,9 @@ namespace Rvk10::FiscalPrinter {
 
 namespace {
 
-std::unique_ptr<Scripts::Context> requireScriptContext(FiscalPrinterHandle *handle)
+ScriptContextPtr requireScriptContext(FiscalPrinterHandle *handle)
 {
-    std::unique_ptr<Scripts::Context> context(handle->scriptContext(Scripts::Context::Full));
+    ScriptContextPtr context = handle->scriptContext(Scripts::Context::Full);
     if (!context)
         throw Utils::Exception(LIBRVK_ERROR_INTERNAL, L"Не удалось инициализировать скриптовый движок");
     return context;
@@ -33,7 +33,7 @@ std::wstring scriptParameters(const Utils::Property *parameters)
 void BaseFiscalPrinter::execDriverScript(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &)
 {
     const std::wstring code = requiredInput(input, LIBRVK_PARAM_SCRIPT_CODE).asString();
-    const std::unique_ptr<Scripts::Context> context = requireScriptContext(handle());
+    const ScriptContextPtr context = requireScriptContext(handle());
     const std::wstring parameters = scriptParameters(optionalInput(input, LIBRVK_PARAM_SCRIPT_PARAMS));
     handle()->resetInputProperties();
     std::wstring result;
@@ -51,7 +51,7 @@ void BaseFiscalPrinter::execDriverScript(const Utils::Properties &input, Utils::
 void BaseFiscalPrinter::execDriverScriptByID(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &)
 {
     const std::wstring name = requiredInput(input, LIBRVK_PARAM_SCRIPT_NAME).asString();
-    const std::unique_ptr<Scripts::Context> context = requireScriptContext(handle());
+    const ScriptContextPtr context = requireScriptContext(handle());
     const std::wstring parameters = scriptParameters(optionalInput(input, LIBRVK_PARAM_SCRIPT_PARAMS));
     std::wstring result;
     try {

@@ -50,6 +50,10 @@ FiscalPrinterHandle::~FiscalPrinterHandle()
     m_outputParams.reset();
     close();
     m_assistant.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_contextMutex);
+        m_idleContext.reset();
+    }
     m_detector.reset();
 }
 
@@ -235,12 +239,22 @@ bool FiscalPrinterHandle::isCertification()
     return certification;
 }
 
-Scripts::Context *FiscalPrinterHandle::scriptContext(int flags)
+ScriptContextPtr FiscalPrinterHandle::scriptContext(int flags)
 {
     const std::wstring scriptsPath = m_detector ? m_detector->settings().ScriptsPath : std::wstring();
-    Scripts::Context *context = Scripts::Context::create(this, scriptsPath, flags);
+    std::unique_ptr<Scripts::Context> kept;
+    if (flags == Scripts::Context::Full) {
+        std::lock_guard<std::mutex> lock(m_contextMutex);
+        if (m_idleContext && m_idleContextPath == scriptsPath)
+            kept = std::move(m_idleContext);
+        m_idleContext.reset();
+    }
+    if (kept && !kept->recycle())
+        kept.reset();
+    ScriptContextPtr context(kept ? kept.release() : Scripts::Context::create(this, scriptsPath, flags),
+                             ScriptContextReturn{flags == Scripts::Context::Full ? this : nullptr});
     if (!context)
-        return nullptr;
+        return context;
     context->setSettingsScript(m_settingsScript);
     for (const auto &[name, text] : m_jsonScripts)
         context->uploadJsonScript(name, text);
@@ -249,6 +263,27 @@ Scripts::Context *FiscalPrinterHandle::scriptContext(int flags)
     for (const auto &[name, text] : m_libraryScripts)
         context->uploadLibraryScript(name, text);
     return context;
+}
+
+void FiscalPrinterHandle::returnScriptContext(Scripts::Context *context)
+{
+    std::unique_ptr<Scripts::Context> returned(context);
+    const std::wstring scriptsPath = m_detector ? m_detector->settings().ScriptsPath : std::wstring();
+    std::lock_guard<std::mutex> lock(m_contextMutex);
+    // A context lent while another was out (a script's call back into the driver) replaces
+    // nothing: the first one back is kept.
+    if (!m_idleContext) {
+        m_idleContext = std::move(returned);
+        m_idleContextPath = scriptsPath;
+    }
+}
+
+void ScriptContextReturn::operator()(Scripts::Context *context) const
+{
+    if (handle)
+        handle->returnScriptContext(context);
+    else
+        delete context;
 }
 
 void FiscalPrinterHandle::uploadJsonScript(const std::wstring &name, const std::wstring &text)

@@ -34,6 +34,15 @@ namespace Rvk10::FiscalPrinter {
 
 class AssistantRoutine;
 class FiscalPrinter;
+class FiscalPrinterHandle;
+
+// Gives a lent script context back to its handle (which keeps it for the next request or
+// destroys it); a context without a handle is destroyed.
+struct ScriptContextReturn {
+    FiscalPrinterHandle *handle = nullptr;
+    void operator()(Scripts::Context *context) const;
+};
+using ScriptContextPtr = std::unique_ptr<Scripts::Context, ScriptContextReturn>;
 class FiscalPrinterDetector;
 
 // The object behind every handle of the C interface: the detector that opens the connection
@@ -94,7 +103,11 @@ public:
 
     static bool isCertification();
 
-    Scripts::Context *scriptContext(int flags);
+    // A script context for one request, with the handle's uploaded scripts: the context the
+    // handle kept from its last request when that can serve again, else a new one. Null
+    // without a script engine.
+    ScriptContextPtr scriptContext(int flags);
+    void returnScriptContext(Scripts::Context *context);
     void uploadJsonScript(const std::wstring &name, const std::wstring &text);
     void uploadLibraryScript(const std::wstring &name, const std::wstring &text);
     void uploadExecutableScript(const std::wstring &name, const std::wstring &text);
@@ -138,6 +151,11 @@ private:
     std::map<std::wstring, std::wstring> m_executableScripts;
     std::string m_settingsScript;
     std::map<std::wstring, std::string> m_libraryScripts;
+    // The context kept between requests (ordinary flags only) and the scripts folder it was
+    // made for; empty while lent.
+    std::mutex m_contextMutex;
+    std::unique_ptr<Scripts::Context> m_idleContext;
+    std::wstring m_idleContextPath;
     std::vector<std::unique_ptr<Utils::Threading::Thread>> m_threads;
     std::vector<std::unique_ptr<Utils::Threading::Routine>> m_collectors;
     std::int64_t m_createdAt;

@@ -218,7 +218,7 @@ void FiscalPrinterHandle::runStatSend()
 {
     if (DriverEnvironment::aoConfig() & 1)
         return;
-    if (DriverEnvironment::statisticsHost().empty())
+    if (DriverEnvironment::statisticsHost().empty() || DriverEnvironment::statisticsKey().empty())
         return;
     FiscalPrinter *device = impl();
     Monitoring::MonitoringDeviceData report;

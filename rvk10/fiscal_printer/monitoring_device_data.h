@@ -13,6 +13,14 @@ struct DeviceSettings {
     bool autoCliche = false;
     bool markingEnabled = false;
     std::map<std::string, std::string> values;
+    // What the usage record reports of the driver's own settings.
+    int electronicallyCount = 0;
+    bool mergeAll = false;
+    bool mergeMarks = false;
+    bool autoMeasurementUnit = false;
+    bool autoTimeSync = false;
+    bool nonFiscal = false;
+    bool receiptSize = false;
 };
 
 // One usage report about a connected register.

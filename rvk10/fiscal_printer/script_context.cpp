@@ -1,8 +1,9 @@
 #include "fiscal_printer/script_context.h"
 
+#include <json/value.h>
 #include <mutex>
 
-#include "librvk10_constants.h"
+#include "librvk10.h"
 #include "utils/exception.h"
 
 namespace Rvk10::Scripts {
@@ -29,25 +30,16 @@ Context *Context::create(void *handle, const std::wstring &scriptsPath, int flag
     return contextFactory() ? contextFactory()(handle, scriptsPath, flags) : nullptr;
 }
 
-void Context::readSetting(unsigned, Json::Value &)
-{
-    throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
-}
-
-void Context::writeSetting(unsigned, const Json::Value &)
-{
-    throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
-}
-
-void Context::writeSettingDateTime(unsigned, long)
-{
-    throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
-}
-
 void Context::setFactory(Factory factory)
 {
     std::lock_guard<std::mutex> lock(contextFactoryMutex());
     contextFactory() = std::move(factory);
 }
+
+Json::Value Context::readSetting(unsigned) { throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring()); }
+
+void Context::writeSetting(unsigned, const Json::Value &) { throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring()); }
+
+void Context::writeSettingDateTime(unsigned, long) { throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring()); }
 
 }

@@ -12,6 +12,10 @@ namespace Rvk10::Scripts {
 // The JavaScript engine of one handle. The engine comes with the scripting layer, which
 // installs its factory; without it no context can be made (create answers null) and the
 // driver methods that need one fail with error 6.
+//
+// A handle keeps the context of its last request and lends it again (see
+// FiscalPrinterHandle::scriptContext): the engine and the built-in modules it loaded are made
+// once per handle, not once per request.
 class Context {
 public:
     enum Flags { Full = 0, NoDeviceSettings = 1 };
@@ -31,11 +35,17 @@ public:
     virtual void uploadExecutableScript(const std::wstring &name, const std::wstring &text) = 0;
     virtual void uploadLibraryScript(const std::wstring &name, const std::string &utf8) = 0;
 
+    // Readies the context for another request of its handle: the globals the last scripts
+    // left are gone and the uploaded scripts are dropped (the handle uploads its own again).
+    // False when the context cannot serve another request and is to be destroyed: code other
+    // than the built-in scripts ran in it, a failure left it, or the process's uploaded
+    // modules changed since it loaded its own.
+    virtual bool recycle() { return false; }
+
     // Device settings handled by the settings script (the uploaded one, else "settings.js" of
-    // the scripts folder): the value its readSetting answers, and its writeSetting called with
-    // a value or with a date (seconds since 1970). A context without a settings script fails
-    // with error 234 "Скрипт не найден".
-    virtual void readSetting(unsigned id, Json::Value &value);
+    // the scripts folder), by setting id; the time in seconds since 1970. An engine without
+    // them answers "not supported".
+    virtual Json::Value readSetting(unsigned id);
     virtual void writeSetting(unsigned id, const Json::Value &value);
     virtual void writeSettingDateTime(unsigned id, long seconds);
 };

@@ -19,6 +19,7 @@
 #include "protocol50/orbek50_setting_table.h"
 #include "protocol50/orbek50_universal_counters.h"
 #include "scripting/pattern_parameters.h"
+#include "scripting/pp_types.h"
 #include "scripting/receipt_items.h"
 #include "services/marking_impl.h"
 #include "services/updater_backend.h"

@@ -4,6 +4,7 @@
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include "librvk10_constants.h"
+#include "utils/encodings.h"
 #include "protocol50/orbek50_fields.h"
 #include "utils/bool_property.h"
 #include "utils/date_time_property.h"
@@ -222,10 +223,10 @@ void Orbek50FiscalPrinter::queryDeviceData(const Utils::Properties &input, Utils
         return;
     case LIBRVK_DT_PATTERN_PARAMETERS:
         output.push_back(
-            new Utils::StringProperty(LIBRVK_PARAM_PATTERN_REGISTERS, patternParameters.registersDescriptionAsStr()));
-        output.push_back(new Utils::StringProperty(LIBRVK_PARAM_PATTERN_TAGS, patternParameters.tagsDescriptionAsStr()));
+            new Utils::StringProperty(LIBRVK_PARAM_PATTERN_REGISTERS, Utils::Encodings::to_wchar(patternParameters.registersDescriptionAsStr(), Utils::Encodings::UTF8)));
+        output.push_back(new Utils::StringProperty(LIBRVK_PARAM_PATTERN_TAGS, Utils::Encodings::to_wchar(patternParameters.tagsDescriptionAsStr(), Utils::Encodings::UTF8)));
         output.push_back(
-            new Utils::StringProperty(LIBRVK_PARAM_PATTERN_SETTINGS, patternParameters.settingsDescriptionAsStr()));
+            new Utils::StringProperty(LIBRVK_PARAM_PATTERN_SETTINGS, Utils::Encodings::to_wchar(patternParameters.settingsDescriptionAsStr(), Utils::Encodings::UTF8)));
         return;
     case LIBRVK_DT_AVAILABLE_OPERATIONS:
         addFlags(output, doGetStatusBytes().documentFlags,
@@ -251,17 +252,17 @@ void Orbek50FiscalPrinter::queryPatternRegister(unsigned type, const Utils::Prop
     Scripting::PatternRegister found;
     if (!patternParameters.getRegisterByNumber(type, found))
         throw dataError(LIBRVK_ERROR_NOT_SUPPORTED);
-    unsigned code = found.address;
-    for (unsigned slot = 0; slot < 3; ++slot) {
+    unsigned code = found.getAddress();
+    for (unsigned slot = 0; slot < Scripting::PatternRegister::SubAddressSlots; ++slot) {
         int value = 0;
         switch (found.getSubAddress(slot)) {
-        case Scripting::PatternParameters::SubAddressReceipt:
+        case Scripting::ppTypes::SA_RECEIPT:
             value = receiptCodeOf(requiredInput(input, LIBRVK_PARAM_RECEIPT_TYPE).asInteger());
             break;
-        case Scripting::PatternParameters::SubAddressPayment:
+        case Scripting::ppTypes::SA_PAYMENT:
             value = paymentCodeOf(requiredInput(input, LIBRVK_PARAM_PAYMENT_TYPE).asInteger());
             break;
-        case Scripting::PatternParameters::SubAddressDepartment:
+        case Scripting::ppTypes::SA_DEPARTMENT:
             value = departmentCodeOf(requiredInput(input, LIBRVK_PARAM_DEPARTMENT).asInteger());
             break;
         default:
@@ -270,14 +271,14 @@ void Orbek50FiscalPrinter::queryPatternRegister(unsigned type, const Utils::Prop
         code |= static_cast<unsigned>(value) << (4 * slot);
     }
     const auto address = static_cast<unsigned short>(code & 0xFFFF);
-    switch (found.type) {
-    case Scripting::PatternParameters::RegisterInt:
+    switch (found.getType()) {
+    case Scripting::ppTypes::PR_INT:
         output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_SCRIPT_RESULT, doReadUserNumberWithScript(address).toUInt32()));
         return;
-    case Scripting::PatternParameters::RegisterString:
+    case Scripting::ppTypes::PR_STRING:
         output.push_back(new Utils::StringProperty(LIBRVK_PARAM_SCRIPT_RESULT, doReadUserStringWithScript(address)));
         return;
-    case Scripting::PatternParameters::RegisterDouble:
+    case Scripting::ppTypes::PR_DOUBLE:
         output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_SCRIPT_RESULT, doReadUserNumberWithScript(address).toDouble()));
         return;
     default:

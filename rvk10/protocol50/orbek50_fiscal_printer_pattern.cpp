@@ -103,44 +103,27 @@ void Orbek50FiscalPrinter::doGetPatternParameters()
 
 Orbek50SettingDescriptor Orbek50FiscalPrinter::patternSettingDescriptor(const Scripting::PatternSettings &setting)
 {
+    // The template's own description in the form of the settings tables: "user:" address,
+    // value kind, bits, and the choices in key order (at most 31; the position in the list is
+    // the driver's value, the key's value the device's).
+    const Scripting::KKTParameterDescription description = setting.toKKTParam();
     Orbek50SettingDescriptor descriptor;
-    descriptor.number = setting.number;
-    descriptor.address = "user:" + std::to_string(setting.address);
-    switch (setting.type) {
-    case Scripting::PatternParameters::TypeInt:
-        descriptor.valueType = 1;
-        break;
-    case Scripting::PatternParameters::TypeString:
-        descriptor.valueType = 5;
-        break;
-    case Scripting::PatternParameters::TypeDate:
-        descriptor.valueType = 6;
-        break;
-    case Scripting::PatternParameters::TypeColor:
-        descriptor.valueType = 22;
-        break;
-    case Scripting::PatternParameters::TypeBit:
-        descriptor.valueType = 3;
-        descriptor.bitFirst = setting.bits.empty() ? 0 : static_cast<int>(setting.bits.front());
-        descriptor.bitLast = setting.bits.empty() ? 0 : static_cast<int>(setting.bits.back());
-        break;
-    default:
-        break;
+    descriptor.number = description.number;
+    descriptor.address = description.access;
+    descriptor.valueType = description.kind;
+    if (description.kind == 3) {
+        descriptor.bitFirst = description.firstBit;
+        descriptor.bitLast = description.lastBit;
     }
-    // The choices in key order: the position in the list is the driver's value, the key's value
-    // the device's (at most 31 of them).
-    int position = 0;
-    for (const auto &[key, entry] : setting.var.values) {
-        if (position == 31)
-            break;
-        descriptor.values.push_back({position++, static_cast<int>(entry.first), entry.second});
-    }
+    for (const Scripting::KKTParameterDescription::Choice &choice : description.choices)
+        if (choice.position >= 0)
+            descriptor.values.push_back({choice.position, static_cast<int>(choice.value), choice.text});
     return descriptor;
 }
 
 char *Orbek50FiscalPrinter::getGuiPatternQueries() const
 {
-    const std::string text = Utils::Encodings::to_char(patternParameters.registersAsStr(), Utils::Encodings::UTF8);
+    const std::string text = patternParameters.registersAsStr();
     char *copy = static_cast<char *>(std::malloc(text.size() + 1));
     if (copy)
         std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -152,8 +135,8 @@ void Orbek50FiscalPrinter::mergePatternSettings()
     // The model's table wins over the template.
     for (std::size_t i = 0; i < patternParameters.settingsCount(); ++i) {
         const Scripting::PatternSettings *setting = patternParameters.getSettigs(i);
-        if (setting && settingDescriptions.find(setting->number) == settingDescriptions.end())
-            settingDescriptions.emplace(setting->number, patternSettingDescriptor(*setting));
+        if (setting && settingDescriptions.find(setting->getNumber()) == settingDescriptions.end())
+            settingDescriptions.emplace(setting->getNumber(), patternSettingDescriptor(*setting));
     }
 }
 

@@ -220,13 +220,12 @@ Utils::Property *Orbek50FiscalPrinter::readSettingWithScript(unsigned number)
     // The settings script runs in a context of the handle that cannot reach device settings
     // again; a device without a handle has no scripts.
     FiscalPrinterHandle *owner = handle();
-    const std::unique_ptr<Scripts::Context> context(owner ? owner->scriptContext(Scripts::Context::NoDeviceSettings)
-                                                          : nullptr);
+    const ScriptContextPtr context = owner ? owner->scriptContext(Scripts::Context::NoDeviceSettings) : ScriptContextPtr();
     if (!context)
         throw unsupportedSetting();
     Json::Value value;
     try {
-        context->readSetting(number, value);
+        value = context->readSetting(number);
     } catch (const Utils::Exception &error) {
         // No settings script: the setting is not supported.
         if (error.code() == LIBRVK_ERROR_INVALID_SCRIPT_NAME)
@@ -239,8 +238,7 @@ Utils::Property *Orbek50FiscalPrinter::readSettingWithScript(unsigned number)
 void Orbek50FiscalPrinter::writeSettingWithScript(unsigned number, const Utils::Property &value)
 {
     FiscalPrinterHandle *owner = handle();
-    const std::unique_ptr<Scripts::Context> context(owner ? owner->scriptContext(Scripts::Context::NoDeviceSettings)
-                                                          : nullptr);
+    const ScriptContextPtr context = owner ? owner->scriptContext(Scripts::Context::NoDeviceSettings) : ScriptContextPtr();
     if (!context)
         throw unsupportedSetting();
     try {

@@ -1,5 +1,8 @@
 #include "scripting/duktape_context.h"
 
+#include <atomic>
+#include <cmath>
+
 #include "fiscal_printer/fiscal_printer.h"
 #include "scripting/builtin_scripts.h"
 #include "scripting/compiled_scripts.h"
@@ -78,73 +81,87 @@ bool encodeTop(duk_context *ctx, std::string &text)
     return true;
 }
 
+const wchar_t *const UNKNOWN_SETTING_TYPE = L"Неизвестный тип настройки";
+
+// The text of a settings script file of the scripts folder; user scripts come only from the
+// folder the integrator set.
+std::string readScriptBody(const std::string &folder, const std::string &name)
+{
+    std::string text;
+    const std::string path = folder + "/" + name;
+    if (folder.empty() || !readScriptFile(path, text))
+        throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
+    Logger::instance()->info(TAG, L"Используется пользовательский скрипт: \"%ls\"", to_wchar(path, UTF8).c_str());
+    return text;
+}
+
+// The low 8 bits of a numeric element of a byte-array setting, whatever its range: an
+// unsigned number above the signed range, or a real out of every integer range (0), is no
+// failure.
+unsigned char settingByte(const Json::Value &element)
+{
+    if (element.isUInt64())
+        return static_cast<unsigned char>(element.asUInt64() & 0xFF);
+    if (element.isInt64())
+        return static_cast<unsigned char>(static_cast<unsigned long long>(element.asInt64()) & 0xFF);
+    const double number = element.asDouble();
+    if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
+        return 0;
+    return static_cast<unsigned char>(static_cast<unsigned long long>(static_cast<long long>(number)) & 0xFF);
+}
+
+duk_ret_t constructDate(duk_context *ctx, void *)
+{
+    duk_new(ctx, 1);
+    return 1;
+}
+
 std::string methodError(const char *function, const char *what)
 {
     return std::string("Ошибка выполнения метода \"") + function + "()\" скрипта: " + what;
 }
 
-const wchar_t *const UNKNOWN_SETTING_KIND = L"Неизвестный тип настройки";
-
-// Safe-call body: [seconds] becomes new Date(seconds × 1000).
-duk_ret_t constructDate(duk_context *ctx, void *)
-{
-    const duk_double_t milliseconds = duk_get_number(ctx, -1) * 1000.0;
-    duk_pop(ctx);
-    duk_get_global_string(ctx, "Date");
-    duk_push_number(ctx, milliseconds);
-    duk_new(ctx, 1);
-    return 1;
-}
-
-// A setting value as the settings script takes it; false for a kind it cannot take.
-bool pushSettingValue(duk_context *ctx, const Json::Value &value)
-{
-    switch (value.type()) {
-    case Json::intValue:
-        duk_push_number(ctx, static_cast<duk_double_t>(value.asLargestInt()));
-        return true;
-    case Json::uintValue:
-        duk_push_number(ctx, static_cast<duk_double_t>(value.asLargestUInt()));
-        return true;
-    case Json::realValue:
-        duk_push_number(ctx, value.asDouble());
-        return true;
-    case Json::stringValue: {
-        const std::string text = value.asString();
-        duk_push_lstring(ctx, text.data(), text.size());
-        return true;
+// Kept in the heap stash, out of the scripts' reach: a function that puts the global object
+// back as it was when it was made (the built-in globals, Result, Rvk, the utilities, File,
+// require), answering false when a script left a global that cannot be removed.
+const char *const GLOBALS_RESET_KEY = DUK_HIDDEN_SYMBOL("resetGlobals");
+const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
+    var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor;
+    var define = Object.defineProperty, has = Object.prototype.hasOwnProperty;
+    var kept = names(global), saved = {}, i;
+    for (i = 0; i < kept.length; ++i)
+        saved[kept[i]] = describe(global, kept[i]);
+    function same(now, then) {
+        return now && now.value === then.value && now.get === then.get && now.set === then.set &&
+            now.writable === then.writable && now.enumerable === then.enumerable &&
+            now.configurable === then.configurable;
     }
-    case Json::booleanValue:
-        duk_push_boolean(ctx, value.asBool());
-        return true;
-    case Json::arrayValue: {
-        // One byte per element, each the low 8 bits of its number.
-        for (const Json::Value &element : value)
-            if (!element.isNumeric() && !element.isBool())
-                return false;
-        auto *bytes = static_cast<unsigned char *>(duk_push_fixed_buffer(ctx, value.size()));
-        Json::ArrayIndex index = 0;
-        for (const Json::Value &element : value) {
-            long long number = 0;
-            if (element.isBool())
-                number = element.asBool() ? 1 : 0;
-            else if (element.isIntegral())
-                number = element.isUInt64() ? static_cast<long long>(element.asUInt64()) : element.asInt64();
-            else
-                number = static_cast<long long>(element.asDouble());
-            bytes[index++] = static_cast<unsigned char>(number & 0xFF);
+    return function () {
+        var clean = true, present = names(global), j;
+        for (j = 0; j < present.length; ++j) {
+            if (!has.call(saved, present[j]) && !delete global[present[j]])
+                clean = false;
         }
-        return true;
-    }
-    default:
-        return false;
-    }
+        for (j = 0; j < kept.length; ++j) {
+            if (same(describe(global, kept[j]), saved[kept[j]]))
+                continue;
+            try {
+                define(global, kept[j], saved[kept[j]]);
+            } catch (e) {
+                clean = false;
+            }
+        }
+        return clean;
+    };
+})(this)
+)JS";
+
+std::atomic<unsigned long> &engineCount()
+{
+    static std::atomic<unsigned long> count{0};
+    return count;
 }
 
-[[noreturn]] void failWithResult(const Json::Value &parsed)
-{
-    throw Utils::Exception(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
-}
 
 }
 
@@ -157,6 +174,7 @@ DuktapeContext::DuktapeContext(void *handle, const std::wstring &scriptsPath, in
     m_ctx = duk_create_heap(nullptr, nullptr, nullptr, this, fatalHandler);
     if (!m_ctx)
         throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L"Ошибка JS-движка: не удалось создать контекст");
+    ++engineCount();
     installModuleLoader(m_ctx);
     createResultObject(m_ctx);
     createRvkObject(m_ctx, m_driver.get(), m_scriptsPathText.get());
@@ -168,7 +186,14 @@ DuktapeContext::DuktapeContext(void *handle, const std::wstring &scriptsPath, in
         duk_del_prop_string(m_ctx, -1, "writeDeviceSetting");
         duk_pop(m_ctx);
     }
+    duk_push_heap_stash(m_ctx);
+    duk_eval_string(m_ctx, GLOBALS_SNAPSHOT);
+    duk_put_prop_string(m_ctx, -2, GLOBALS_RESET_KEY);
+    duk_pop(m_ctx);
+    m_modulesGeneration = libraryModulesGeneration();
 }
+
+unsigned long DuktapeContext::enginesCreated() { return engineCount(); }
 
 DuktapeContext::~DuktapeContext()
 {
@@ -188,9 +213,52 @@ void DuktapeContext::throwEngineError(int code, const std::wstring &text, int po
     throw Utils::Exception(code, text);
 }
 
+template <typename Operation> void DuktapeContext::guarded(Operation operation)
+{
+    try {
+        operation();
+    } catch (...) {
+        // A script that answered its own error left the engine sound; anything else did not.
+        if (!m_answeredError)
+            m_reusable = false;
+        m_answeredError = false;
+        throw;
+    }
+}
+
+void DuktapeContext::failWithAnswer(int code, const std::wstring &description)
+{
+    m_answeredError = duk_get_top(m_ctx) == 0;
+    throw Utils::Exception(code, description);
+}
+
+void DuktapeContext::resetGlobals()
+{
+    duk_set_top(m_ctx, 0);
+    duk_push_heap_stash(m_ctx);
+    duk_get_prop_string(m_ctx, -1, GLOBALS_RESET_KEY);
+    if (duk_pcall(m_ctx, 0) != DUK_EXEC_SUCCESS || !duk_to_boolean(m_ctx, -1))
+        m_reusable = false;
+    duk_set_top(m_ctx, 0);
+}
+
+bool DuktapeContext::recycle()
+{
+    if (!m_reusable || hasForeignCode(m_ctx) || m_modulesGeneration != libraryModulesGeneration())
+        return false;
+    resetGlobals();
+    m_jsonScripts.clear();
+    m_executableScripts.clear();
+    m_settingsScript.clear();
+    m_taskPending = false;
+    return m_reusable;
+}
+
 void DuktapeContext::evaluate(const std::string &text)
 {
-    if (pushCompiled(m_ctx, text, 0) != 0 || duk_pcall(m_ctx, 0) != 0)
+    // Global eval code, so that the functions and variables a script declares can be removed
+    // again before the next task.
+    if (pushCompiled(m_ctx, text, DUK_COMPILE_EVAL) != 0 || duk_pcall(m_ctx, 0) != 0)
         throwEngineError(L"Ошибка разбора/выполнения скрипта: " + prettyStackTrace(m_ctx), 1);
     duk_pop(m_ctx);
 }
@@ -206,6 +274,7 @@ std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlw
     if (uploadedScript != m_jsonScripts.end()) {
         if (logging)
             log->info(TAG, L"Используется загруженный скрипт: \"%ls\"", type.c_str());
+        markForeignCode(m_ctx);
         return uploadedScript->second;
     }
     if (!m_scriptsPath.empty()) {
@@ -213,6 +282,7 @@ std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlw
         std::string text;
         if (readScriptFile(path, text)) {
             userScript = true;
+            markForeignCode(m_ctx);
             if (logging)
                 log->info(TAG, L"Используется пользовательский скрипт: \"%ls\"", to_wchar(path, UTF8).c_str());
             return text;
@@ -250,28 +320,43 @@ Json::Value DuktapeContext::takeResult(const char *function)
 
 void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std::string &task, bool validateOnly)
 {
-    bool userScript = false;
-    evaluate(findJsonScript(type, false, validateOnly, userScript));
-    if (!duk_get_global_string(m_ctx, "validateTask")) {
+    guarded([&] {
+        // Each task starts from the globals the engine was set up with; its execution then
+        // keeps what its validation defined.
+        resetGlobals();
+        m_taskPending = true;
+        bool userScript = false;
+        evaluate(findJsonScript(type, false, validateOnly, userScript));
+        if (!duk_get_global_string(m_ctx, "validateTask")) {
+            duk_pop(m_ctx);
+            if (validateOnly)
+                throw Utils::Exception(LIBRVK_ERROR_VALIDATE_FUNC_NOT_FOUND, L"Функция \"validateTask()\" не найдена");
+            return;
+        }
         duk_pop(m_ctx);
-        if (validateOnly)
-            throw Utils::Exception(LIBRVK_ERROR_VALIDATE_FUNC_NOT_FOUND, L"Функция \"validateTask()\" не найдена");
-        return;
-    }
-    duk_pop(m_ctx);
-    callWithTask("validateTask", task);
-    const Json::Value parsed = takeResult("validateTask");
-    if (parsed["error"].asInt() != 0)
-        failWithResult(parsed);
-    // A driver call the script made and whose failure it handled leaves no error behind.
-    m_driver->resetError();
+        callWithTask("validateTask", task);
+        const Json::Value parsed = takeResult("validateTask");
+        if (parsed["error"].asInt() != 0)
+            failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
+        // A driver call the script made and whose failure it handled leaves no error behind.
+        m_driver->resetError();
+    });
 }
 
 void DuktapeContext::callJsonScript(const std::wstring &type, const std::string &task, std::wstring &result,
                                     bool &userScript, bool &shiftOpened)
 {
+    guarded([&] { runJsonScript(type, task, result, userScript, shiftOpened); });
+}
+
+void DuktapeContext::runJsonScript(const std::wstring &type, const std::string &task, std::wstring &result,
+                                   bool &userScript, bool &shiftOpened)
+{
     userScript = false;
     shiftOpened = false;
+    if (!m_taskPending)
+        resetGlobals();
+    m_taskPending = false;
     evaluate(findJsonScript(type, true, false, userScript));
     if (!duk_get_global_string(m_ctx, "execute"))
         throwEngineError(L"Функция \"execute()\" не найдена", 1);
@@ -284,12 +369,22 @@ void DuktapeContext::callJsonScript(const std::wstring &type, const std::string 
     if (parsed.isMember("result"))
         result = Utils::JsonUtils::jsonToStringFast(parsed["result"]);
     if (parsed["error"].asInt() != 0)
-        failWithResult(parsed);
+        failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
     m_driver->resetError();
 }
 
 void DuktapeContext::execScript(const std::wstring &code, const std::wstring &params, std::wstring &result)
 {
+    guarded([&] {
+        markForeignCode(m_ctx);
+        runExecutable(code, params, result);
+    });
+}
+
+void DuktapeContext::runExecutable(const std::wstring &code, const std::wstring &params, std::wstring &result)
+{
+    resetGlobals();
+    m_taskPending = false;
     std::string parameters = to_char(params, UTF8);
     if (!parameters.empty()) {
         Json::Value root;
@@ -310,7 +405,7 @@ void DuktapeContext::execScript(const std::wstring &code, const std::wstring &pa
             if (parsed.isMember("result"))
                 result = Utils::JsonUtils::jsonToStringFast(parsed["result"]);
             if (parsed["error"].asInt() != 0)
-                throw Utils::Exception(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
+                failWithAnswer(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
         }
         m_driver->resetError();
         return;
@@ -343,6 +438,11 @@ void DuktapeContext::execScript(const std::wstring &code, const std::wstring &pa
 
 void DuktapeContext::execScriptByID(const std::wstring &name, const std::wstring &params, std::wstring &result)
 {
+    guarded([&] { runExecutableByID(name, params, result); });
+}
+
+void DuktapeContext::runExecutableByID(const std::wstring &name, const std::wstring &params, std::wstring &result)
+{
     Logger *log = Logger::instance();
     const std::string id = to_char(name, UTF8);
     if (!isValidScriptName(id))
@@ -350,13 +450,14 @@ void DuktapeContext::execScriptByID(const std::wstring &name, const std::wstring
     const auto uploadedScript = m_executableScripts.find(name);
     if (uploadedScript != m_executableScripts.end()) {
         log->info(TAG, L"Используется загруженный скрипт: \"%ls\"", name.c_str());
-        execScript(uploadedScript->second, params, result);
+        markForeignCode(m_ctx);
+        runExecutable(uploadedScript->second, params, result);
         return;
     }
     const std::string builtin = getInternalExecScript(id);
     if (!builtin.empty()) {
         log->info(TAG, L"Используется встроенный скрипт: \"%ls\"", name.c_str());
-        execScript(to_wchar(builtin, UTF8), params, result);
+        runExecutable(to_wchar(builtin, UTF8), params, result);
         return;
     }
     const std::string path = (m_scriptsPath.empty() ? std::string() : m_scriptsPath + "/") + "exec_" + id + ".js";
@@ -364,23 +465,17 @@ void DuktapeContext::execScriptByID(const std::wstring &name, const std::wstring
     if (m_scriptsPath.empty() || !readScriptFile(path, text))
         throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, std::wstring());
     log->info(TAG, L"Используется пользовательский скрипт: \"%ls\"", to_wchar(path, UTF8).c_str());
-    execScript(to_wchar(text, UTF8), params, result);
+    markForeignCode(m_ctx);
+    runExecutable(to_wchar(text, UTF8), params, result);
 }
 
 void DuktapeContext::pushSettingsFunction(const char *function)
 {
-    std::string text = m_settingsScript;
-    if (text.empty()) {
-        // User files are read only from a scripts folder the integrator set.
-        const std::string path = m_scriptsPath + "/settings.js";
-        if (m_scriptsPath.empty() || !readScriptFile(path, text))
-            throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, L"Скрипт не найден");
-        Logger::instance()->info(TAG, L"Используется пользовательский скрипт: \"%ls\"", to_wchar(path, UTF8).c_str());
-    }
-    evaluate(text);
-    duk_get_global_string(m_ctx, function);
-    if (!duk_is_function(m_ctx, -1))
-        throwEngineError(L"Не найден метод \"" + wide(function) + L"()\"", 1);
+    resetGlobals();
+    markForeignCode(m_ctx);
+    evaluate(m_settingsScript.empty() ? readScriptBody(m_scriptsPath, "settings.js") : m_settingsScript);
+    if (!duk_get_global_string(m_ctx, function) || !duk_is_function(m_ctx, -1))
+        throwEngineError(wide(std::string("Не найден метод \"") + function + "()\""), 1);
 }
 
 void DuktapeContext::callSettingsFunction(const char *function, int arguments)
@@ -389,85 +484,106 @@ void DuktapeContext::callSettingsFunction(const char *function, int arguments)
         throwEngineError(wide(methodError(function, "")) + prettyStackTrace(m_ctx), 1);
 }
 
-void DuktapeContext::readSetting(unsigned id, Json::Value &value)
+Json::Value DuktapeContext::readSetting(unsigned id)
 {
-    pushSettingsFunction("readSetting");
-    duk_push_uint(m_ctx, id);
-    callSettingsFunction("readSetting", 1);
-    value = Json::Value();
-    if (duk_is_buffer_data(m_ctx, -1)) {
-        duk_size_t size = 0;
-        const auto *data = static_cast<const unsigned char *>(duk_get_buffer_data(m_ctx, -1, &size));
-        value["__type"] = "buffer";
-        value["__array"] = Utils::base64_encode(data, static_cast<std::uint32_t>(size));
+    Json::Value value;
+    guarded([&] {
+        pushSettingsFunction("readSetting");
+        duk_push_uint(m_ctx, id);
+        callSettingsFunction("readSetting", 1);
+        if (duk_is_buffer_data(m_ctx, -1)) {
+            duk_size_t size = 0;
+            const auto *data = static_cast<const unsigned char *>(duk_get_buffer_data(m_ctx, -1, &size));
+            value = Json::Value(Json::objectValue);
+            value["__type"] = "buffer";
+            value["__array"] = Utils::base64_encode(data, static_cast<std::uint32_t>(size));
+        } else if (isResult(m_ctx, -1)) {
+            const Json::Value parsed = takeResult("readSetting");
+            if (parsed["error"].asInt() != 0)
+                failWithAnswer(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
+            value = parsed.isMember("result") ? parsed["result"] : Json::Value();
+            return;
+        } else if (duk_is_object(m_ctx, -1)) {
+            std::string text;
+            if (!encodeTop(m_ctx, text) || !Utils::JsonUtils::parse(text, value))
+                throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, UNKNOWN_SETTING_TYPE);
+            return;
+        } else if (duk_is_number(m_ctx, -1)) {
+            value = duk_get_number(m_ctx, -1);
+        } else if (duk_is_string(m_ctx, -1)) {
+            duk_size_t size = 0;
+            const char *data = duk_get_lstring(m_ctx, -1, &size);
+            value = repairUtf8(std::string(data, size));
+        } else if (duk_is_boolean(m_ctx, -1)) {
+            value = duk_get_boolean(m_ctx, -1) != 0;
+        } else if (!duk_is_null_or_undefined(m_ctx, -1)) {
+            throwEngineError(UNKNOWN_SETTING_TYPE, 1);
+        }
         duk_pop(m_ctx);
-    } else if (isResult(m_ctx, -1)) {
-        std::string text;
-        Json::Value parsed;
-        if (!encodeTop(m_ctx, text) || !Utils::JsonUtils::parse(text, parsed) || !parsed.isObject())
-            throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, wide(methodError("readSetting", "не удалось разобрать результат")));
-        if (parsed["error"].asInt() != 0)
-            throw Utils::Exception(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
-        if (parsed.isMember("result"))
-            value = parsed["result"];
-    } else if (duk_is_object(m_ctx, -1)) {
-        std::string text;
-        if (!encodeTop(m_ctx, text) || !Utils::JsonUtils::parse(text, value))
-            throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, UNKNOWN_SETTING_KIND);
-    } else if (duk_is_number(m_ctx, -1)) {
-        value = Json::Value(static_cast<double>(duk_get_number(m_ctx, -1)));
-        duk_pop(m_ctx);
-    } else if (duk_is_string(m_ctx, -1)) {
-        duk_size_t size = 0;
-        const char *data = duk_get_lstring(m_ctx, -1, &size);
-        value = Json::Value(repairUtf8(std::string(data, size)));
-        duk_pop(m_ctx);
-    } else if (duk_is_boolean(m_ctx, -1)) {
-        value = Json::Value(static_cast<bool>(duk_get_boolean(m_ctx, -1)));
-        duk_pop(m_ctx);
-    } else if (duk_is_null_or_undefined(m_ctx, -1)) {
-        duk_pop(m_ctx);
-    } else {
-        throwEngineError(UNKNOWN_SETTING_KIND, 1);
-    }
-    m_driver->resetError();
-}
-
-void DuktapeContext::takeWriteAnswer()
-{
-    if (isResult(m_ctx, -1)) {
-        std::string text;
-        Json::Value parsed;
-        if (encodeTop(m_ctx, text) && Utils::JsonUtils::parse(text, parsed) && parsed.isObject() &&
-            parsed["error"].asInt() != 0)
-            throw Utils::Exception(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
-    } else {
-        duk_pop(m_ctx);
-    }
-    m_driver->resetError();
+    });
+    return value;
 }
 
 void DuktapeContext::writeSetting(unsigned id, const Json::Value &value)
 {
-    pushSettingsFunction("writeSetting");
-    duk_push_uint(m_ctx, id);
-    if (!pushSettingValue(m_ctx, value))
-        throwEngineError(UNKNOWN_SETTING_KIND, 2);
-    callSettingsFunction("writeSetting", 2);
-    takeWriteAnswer();
+    guarded([&] {
+        pushSettingsFunction("writeSetting");
+        duk_push_uint(m_ctx, id);
+        switch (value.type()) {
+        case Json::intValue: duk_push_number(m_ctx, static_cast<double>(value.asLargestInt())); break;
+        case Json::uintValue: duk_push_number(m_ctx, static_cast<double>(value.asLargestUInt())); break;
+        case Json::realValue: duk_push_number(m_ctx, value.asDouble()); break;
+        case Json::stringValue: {
+            const std::string text = value.asString();
+            duk_push_lstring(m_ctx, text.data(), text.size());
+            break;
+        }
+        case Json::booleanValue: duk_push_boolean(m_ctx, value.asBool()); break;
+        case Json::arrayValue: {
+            auto *bytes = static_cast<unsigned char *>(duk_push_fixed_buffer(m_ctx, value.size()));
+            for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+                // Each element is a byte; one that is no number has no byte form.
+                if (!value[i].isNumeric())
+                    throwEngineError(UNKNOWN_SETTING_TYPE, 3);
+                bytes[i] = settingByte(value[i]);
+            }
+            break;
+        }
+        default: throwEngineError(UNKNOWN_SETTING_TYPE, 2);
+        }
+        callSettingsFunction("writeSetting", 2);
+        finishWrite();
+    });
 }
 
 void DuktapeContext::writeSettingDateTime(unsigned id, long seconds)
 {
-    pushSettingsFunction("writeSetting");
-    duk_push_uint(m_ctx, id);
-    duk_push_number(m_ctx, static_cast<duk_double_t>(seconds));
-    if (duk_safe_call(m_ctx, constructDate, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
-        const std::string error = duk_safe_to_string(m_ctx, -1);
-        throwEngineError(L"Не удалось создать объект Date: " + wide(error), 3);
+    guarded([&] {
+        pushSettingsFunction("writeSetting");
+        duk_push_uint(m_ctx, id);
+        duk_get_global_string(m_ctx, "Date");
+        duk_push_number(m_ctx, static_cast<double>(seconds) * 1000.0);
+        if (duk_safe_call(m_ctx, constructDate, nullptr, 2, 1) != DUK_EXEC_SUCCESS)
+            throwEngineError(L"Не удалось создать объект Date: " + wide(duk_safe_to_string(m_ctx, -1)), 3);
+        callSettingsFunction("writeSetting", 2);
+        finishWrite();
+    });
+}
+
+void DuktapeContext::finishWrite()
+{
+    if (isResult(m_ctx, -1)) {
+        std::string text;
+        Json::Value parsed;
+        if (encodeTop(m_ctx, text) && Utils::JsonUtils::parse(text, parsed) && parsed.isObject()) {
+            if (parsed["error"].asInt() != 0)
+                failWithAnswer(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
+        }
+        m_driver->resetError();
+        return;
     }
-    callSettingsFunction("writeSetting", 2);
-    takeWriteAnswer();
+    duk_pop(m_ctx);
+    m_driver->resetError();
 }
 
 void DuktapeContext::setSettingsScript(const std::string &utf8) { m_settingsScript = utf8; }

@@ -30,9 +30,13 @@ public:
     void uploadJsonScript(const std::wstring &name, const std::string &utf8) override;
     void uploadExecutableScript(const std::wstring &name, const std::wstring &text) override;
     void uploadLibraryScript(const std::wstring &name, const std::string &utf8) override;
-    void readSetting(unsigned id, Json::Value &value) override;
+    bool recycle() override;
+    Json::Value readSetting(unsigned id) override;
     void writeSetting(unsigned id, const Json::Value &value) override;
     void writeSettingDateTime(unsigned id, long seconds) override;
+
+    // How many engines the process has made (each is kept by its handle between requests).
+    static unsigned long enginesCreated();
 
     // Drops the given number of values from the engine stack and throws error 503 (or the
     // given code) with the text.
@@ -43,18 +47,38 @@ private:
     // The script of a task type: uploaded, a user file or built in.
     std::string findJsonScript(const std::wstring &type, bool logAlways, bool validateOnly, bool &userScript);
     void evaluate(const std::string &text);
+    void runJsonScript(const std::wstring &type, const std::string &task, std::wstring &result, bool &userScript,
+                       bool &shiftOpened);
+    void runExecutable(const std::wstring &code, const std::wstring &params, std::wstring &result);
+    // Evaluates the settings script and pushes its function of the name.
+    void pushSettingsFunction(const char *function);
+    // Calls the settings function below its arguments; leaves the returned value.
+    void callSettingsFunction(const char *function, int arguments);
+    // The answer of writeSetting on top of the stack, popped: a Result's error is thrown.
+    void finishWrite();
+    void runExecutableByID(const std::wstring &name, const std::wstring &params, std::wstring &result);
     // Calls the global function with the task text decoded as JSON; leaves its answer on the
     // stack, or throws the engine error with the method's name.
     void callWithTask(const char *function, const std::string &task);
     // The JSON of the Result on top of the stack, popped; throws when it is none.
     Json::Value takeResult(const char *function);
-    // The settings script evaluated and its global function pushed; throws when there is no
-    // script or it lacks the function.
-    void pushSettingsFunction(const char *function);
-    // Calls the settings function pushed with its arguments; leaves its answer on the stack.
-    void callSettingsFunction(const char *function, int arguments);
-    // The answer of writeSetting on top of the stack, popped: a Result's error is thrown.
-    void takeWriteAnswer();
+    // Removes the globals that scripts defined since the engine was set up and restores the
+    // ones they replaced; false (and the engine is kept for this request only) when a
+    // script made one that cannot be removed.
+    void resetGlobals();
+    // Runs one operation of the context; an exception out of it leaves the engine usable
+    // only for destruction.
+    template <typename Operation> void guarded(Operation operation);
+    // Throws the error a script answered in its Result.
+    [[noreturn]] void failWithAnswer(int code, const std::wstring &description);
+
+    // Whether this engine may serve another request, and the uploaded modules it saw.
+    bool m_reusable = true;
+    unsigned long m_modulesGeneration = 0;
+    // The globals were reset for the task whose validation ran last, so its execution keeps
+    // what the validation defined.
+    bool m_taskPending = false;
+    bool m_answeredError = false;
 
     duk_context *m_ctx = nullptr;
     std::unique_ptr<JSDriver> m_driver;

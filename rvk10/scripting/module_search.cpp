@@ -22,7 +22,10 @@ using Utils::Encodings::UTF8;
 struct UploadedModules {
     std::mutex mutex;
     std::map<std::string, std::string> texts;
+    unsigned long generation = 0;
 };
+
+const char *const FOREIGN_CODE_KEY = DUK_HIDDEN_SYMBOL("foreignCode");
 
 UploadedModules &uploaded()
 {
@@ -69,7 +72,34 @@ void uploadLibraryModule(const std::wstring &name, const std::string &text)
 {
     auto &modules = uploaded();
     std::lock_guard<std::mutex> lock(modules.mutex);
-    modules.texts[to_char(name, UTF8)] = text;
+    std::string &stored = modules.texts[to_char(name, UTF8)];
+    if (stored != text) {
+        stored = text;
+        ++modules.generation;
+    }
+}
+
+unsigned long libraryModulesGeneration()
+{
+    auto &modules = uploaded();
+    std::lock_guard<std::mutex> lock(modules.mutex);
+    return modules.generation;
+}
+
+void markForeignCode(duk_context *ctx)
+{
+    duk_push_heap_stash(ctx);
+    duk_push_true(ctx);
+    duk_put_prop_string(ctx, -2, FOREIGN_CODE_KEY);
+    duk_pop(ctx);
+}
+
+bool hasForeignCode(duk_context *ctx)
+{
+    duk_push_heap_stash(ctx);
+    const bool marked = duk_get_prop_string(ctx, -1, FOREIGN_CODE_KEY) && duk_to_boolean(ctx, -1);
+    duk_pop_2(ctx);
+    return marked;
 }
 
 std::string uploadedLibraryModule(const std::string &name)
@@ -112,6 +142,7 @@ duk_ret_t modSearch(duk_context *ctx)
     Logger *log = Logger::instance();
     const std::string upload = uploadedLibraryModule(id);
     if (!upload.empty()) {
+        markForeignCode(ctx);
         duk_push_lstring(ctx, upload.data(), upload.size());
         return 1;
     }
@@ -130,9 +161,16 @@ duk_ret_t modSearch(duk_context *ctx)
         log->error(TAG, L"Не удалось загрузить модуль [%ls]", wideId.c_str());
         return 0;
     }
+    // User modules come only from the scripts folder the integrator set, never from the
+    // working folder.
     const std::string folder = rvkScriptsPath(ctx);
-    const std::string path = folder.empty() ? id + ".js" : folder + "/" + id + ".js";
+    if (folder.empty()) {
+        log->error(TAG, L"Не удалось загрузить модуль [%ls]", wideId.c_str());
+        return 0;
+    }
+    const std::string path = folder + "/" + id + ".js";
     std::string body;
+    markForeignCode(ctx);
     if (!readScriptFile(path, body)) {
         log->error(TAG, L"Не удалось загрузить модуль [%ls]", to_wchar(path, UTF8).c_str());
         return 0;

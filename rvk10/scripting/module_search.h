@@ -9,6 +9,14 @@ namespace Rvk10::Scripts {
 // script context adds its handle's modules; nothing removes them.
 void uploadLibraryModule(const std::wstring &name, const std::string &text);
 std::string uploadedLibraryModule(const std::string &name);
+// Counts the changes of the uploaded modules, so that an engine that loaded modules before a
+// change knows its cache is stale.
+unsigned long libraryModulesGeneration();
+
+// Whether an engine ran code that is not one of the built-in scripts (an uploaded or user
+// module, an uploaded or user script): such an engine serves no further request.
+void markForeignCode(duk_context *ctx);
+bool hasForeignCode(duk_context *ctx);
 
 // Duktape.modSearch(id, require, exports, module): the text of a module, uploaded, built in
 // (ids beginning with "rvk10_") or read from the scripts folder; no value when there is none.

@@ -1,10 +1,10 @@
 #include "scripting/pattern_parameters.h"
 
 #include <fstream>
-#include <iterator>
-#include <json/value.h>
-#include <stdexcept>
+#include <json/writer.h>
+#include <sstream>
 
+#include "scripting/pattern_json.h"
 #include "utils/encodings.h"
 #include "utils/json_utils.h"
 
@@ -12,370 +12,248 @@ namespace Rvk10::Scripting {
 
 namespace {
 
-const char *const patternTypeTexts[] = {"unknown", "int", "string", "date", "color", "bit"};
-const char *const patternWrittenTypeTexts[] = {"unknown", "int", "string", "data", "color", "bit"};
-const char *const patternUiTexts[] = {"unknown", "spinbox", "color", "list", "text", "checkbox", "ip"};
-const char *const patternRegisterTexts[] = {"unknown", "int", "string", "double"};
-const char *const patternSubAddressTexts[] = {"unknown", "receipt", "payment", "department"};
+using Utils::Encodings::to_char;
+using Utils::Encodings::UTF8;
 
-// Templates larger than this are refused before they are parsed.
-constexpr std::size_t patternTextLimit = 4u << 20;
+// A template file is a small document; a larger one is refused unread.
+const std::streamoff TEMPLATE_FILE_LIMIT = 4 * 1024 * 1024;
 
-template<std::size_t N>
-int patternIndexOf(const char *const (&table)[N], const std::string &text)
+std::string compactJson(const Json::Value &value)
 {
-    for (std::size_t i = 0; i < N; ++i)
-        if (text == table[i])
-            return static_cast<int>(i);
-    return 0;
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
 }
 
-bool patternPresent(const Json::Value &object, const char *key)
+std::string firstWord(const std::string &text)
 {
-    return object.isObject() && object.isMember(key) && !object[key].isNull();
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return std::string();
+    const std::size_t end = text.find(' ', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// A value of the wrong kind ends the load.
-unsigned patternUnsigned(const Json::Value &value)
+bool numberIs(const Json::Value &entry, unsigned number)
 {
-    if (value.isBool() || !value.isIntegral() || value.asLargestInt() < 0 || value.asLargestUInt() > 0xFFFFFFFFull)
-        throw std::runtime_error("not an unsigned number");
-    return static_cast<unsigned>(value.asLargestUInt());
-}
-
-std::string patternText(const Json::Value &value)
-{
-    if (!value.isString())
-        throw std::runtime_error("not a text");
-    return value.asString();
-}
-
-std::wstring patternWide(const Json::Value &value)
-{
-    return Utils::Encodings::to_wchar(patternText(value), Utils::Encodings::UTF8);
-}
-
-void readPatternVar(const Json::Value &var, PatternVarParams &out)
-{
-    if (!var.isObject())
-        throw std::runtime_error("not an object");
-    if (patternPresent(var, "maxLength")) {
-        out.maxLength = patternUnsigned(var["maxLength"]);
-        out.hasMaxLength = true;
-    }
-    if (patternPresent(var, "max")) {
-        out.max = patternUnsigned(var["max"]);
-        out.hasMax = true;
-    }
-    if (patternPresent(var, "min")) {
-        out.min = patternUnsigned(var["min"]);
-        out.hasMin = true;
-    }
-    if (patternPresent(var, "decPlaces")) {
-        out.decPlaces = patternUnsigned(var["decPlaces"]);
-        out.hasDecPlaces = true;
-    }
-    if (patternPresent(var, "mask")) {
-        out.mask = patternWide(var["mask"]);
-        out.hasMask = true;
-    }
-    if (patternPresent(var, "values")) {
-        const Json::Value &values = var["values"];
-        if (!values.isArray())
-            throw std::runtime_error("not an array");
-        out.hasValues = true;
-        for (const Json::Value &entry : values) {
-            const unsigned key = patternUnsigned(entry["key"]);
-            const unsigned value = patternUnsigned(entry["value"]);
-            const std::wstring text = patternPresent(entry, "description") ? patternWide(entry["description"]) : std::wstring();
-            out.values.emplace(key, std::make_pair(value, text));
-        }
-    }
-}
-
-// Reading stops quietly at the first of the required keys that is missing.
-void readPatternSetting(const Json::Value &json, PatternSettings &out)
-{
-    if (!patternPresent(json, "name"))
-        return;
-    out.name = patternWide(json["name"]);
-    if (patternPresent(json, "description"))
-        out.description = patternWide(json["description"]);
-    if (!patternPresent(json, "number"))
-        return;
-    out.number = patternUnsigned(json["number"]);
-    if (!patternPresent(json, "address"))
-        return;
-    out.address = patternUnsigned(json["address"]);
-    if (!patternPresent(json, "group"))
-        return;
-    out.group = patternUnsigned(json["group"]);
-    if (!patternPresent(json, "param"))
-        return;
-    const Json::Value &param = json["param"];
-    if (!param.isObject())
-        throw std::runtime_error("not an object");
-    if (patternPresent(param, "type"))
-        out.type = PatternParameters::strToType(patternText(param["type"]));
-    if (patternPresent(param, "ui"))
-        out.typeUI = PatternParameters::strToTypeUI(patternText(param["ui"]));
-    if (patternPresent(param, "bits")) {
-        if (!param["bits"].isArray())
-            throw std::runtime_error("not an array");
-        for (const Json::Value &bit : param["bits"])
-            out.bits.push_back(patternUnsigned(bit));
-    }
-    if (patternPresent(param, "var"))
-        readPatternVar(param["var"], out.var);
-}
-
-void readPatternRegister(const Json::Value &json, PatternRegister &out)
-{
-    if (!patternPresent(json, "name"))
-        return;
-    out.name = patternWide(json["name"]);
-    if (patternPresent(json, "description"))
-        out.description = patternWide(json["description"]);
-    if (!patternPresent(json, "address"))
-        return;
-    out.address = patternUnsigned(json["address"]);
-    if (!patternPresent(json, "number"))
-        return;
-    out.number = patternUnsigned(json["number"]);
-    if (!patternPresent(json, "type"))
-        return;
-    out.type = PatternParameters::strToRegType(patternText(json["type"]));
-    if (!json["UISubAddress"].isArray())
-        return;
-    for (const Json::Value &slot : json["UISubAddress"]) {
-        if (!patternPresent(slot, "number"))
-            continue;
-        const unsigned number = patternUnsigned(slot["number"]);
-        const int kind = patternPresent(slot, "type") ? PatternParameters::strToSubAddr(patternText(slot["type"])) : 0;
-        // A slot past the third does not exist.
-        if (number < 3)
-            out.subAddress[number] = kind;
-    }
-}
-
-void readPatternTag(const Json::Value &json, PatternTag &out)
-{
-    if (!patternPresent(json, "name"))
-        return;
-    out.name = patternWide(json["name"]);
-    if (patternPresent(json, "description"))
-        out.description = patternWide(json["description"]);
-    if (patternPresent(json, "number"))
-        out.number = patternUnsigned(json["number"]);
-}
-
-const Json::Value &patternList(const Json::Value &json, const char *key)
-{
-    static const Json::Value none(Json::arrayValue);
-    if (!patternPresent(json, key))
-        return none;
-    if (!json[key].isArray())
-        throw std::runtime_error("not an array");
-    return json[key];
-}
-
-std::string patternUtf8(const std::wstring &text)
-{
-    return Utils::Encodings::to_char(text, Utils::Encodings::UTF8);
-}
-
-std::wstring patternCompact(const Json::Value &list)
-{
-    // An empty list is still an array.
-    return list.empty() ? std::wstring(L"[]") : Utils::JsonUtils::jsonToStringFast(list);
+    const Json::Value &value = entry.isObject() ? entry.get("number", Json::Value()) : Json::Value();
+    return value.isUInt() && !value.isBool() && value.asUInt() == number;
 }
 
 }
 
-bool PatternParameters::loadFromString(const std::wstring &text)
+bool PatternParameters::loadFromString(const std::wstring &text) { return loadFromUtf8(to_char(text, UTF8)); }
+
+bool PatternParameters::loadFromUtf8(const std::string &text)
 {
+    Json::Value root;
+    if (!Utils::JsonUtils::parse(text, root))
+        return false;
     try {
-        const std::string utf8 = patternUtf8(text);
-        if (utf8.size() > patternTextLimit)
-            return false;
-        Json::Value root;
-        if (!Utils::JsonUtils::parse(utf8, root) || !root.isObject())
-            return false;
         unmarshal(root);
-        return true;
     } catch (const std::exception &) {
         return false;
     }
+    return true;
 }
 
 bool PatternParameters::loadFromFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open())
         return false;
-    std::string text;
-    std::istreambuf_iterator<char> it(in), end;
-    for (; it != end && text.size() <= patternTextLimit; ++it)
-        text.push_back(*it);
-    if (text.size() > patternTextLimit)
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    if (size < 0 || size > TEMPLATE_FILE_LIMIT)
         return false;
-    return loadFromString(Utils::Encodings::to_wchar(text, Utils::Encodings::UTF8));
+    file.seekg(0, std::ios::beg);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return loadFromUtf8(content.str());
+}
+
+void PatternParameters::clear()
+{
+    m_dateTime.clear();
+    m_id = 0;
+    m_settings.clear();
+    m_registers.clear();
+    m_tags.clear();
 }
 
 void PatternParameters::unmarshal(const Json::Value &json)
 {
     clear();
-    if (patternPresent(json, "dateTime"))
-        dateTime = patternWide(json["dateTime"]);
-    if (patternPresent(json, "id"))
-        id = patternUnsigned(json["id"]);
-    // Every element stays in its list, also one whose read stopped early or failed.
-    for (const Json::Value &element : patternList(json, "settings")) {
-        settings.emplace_back();
-        readPatternSetting(element, settings.back());
+    if (!json.isObject())
+        throw PatternJson::FormatError("template");
+    PatternJson::text(json, "dateTime", m_dateTime);
+    PatternJson::number(json, "id", m_id);
+    if (const Json::Value *settings = PatternJson::member(json, "settings", Json::arrayValue)) {
+        for (Json::ArrayIndex i = 0; i < settings->size(); ++i) {
+            m_settings.push_back(std::make_unique<PatternSettings>());
+            m_settings.back()->unmarshal(PatternJson::element(*settings, i, "settings"));
+        }
     }
-    for (const Json::Value &element : patternList(json, "registers")) {
-        registers.emplace_back();
-        readPatternRegister(element, registers.back());
+    if (const Json::Value *registers = PatternJson::member(json, "registers", Json::arrayValue)) {
+        for (Json::ArrayIndex i = 0; i < registers->size(); ++i) {
+            m_registers.push_back(std::make_unique<PatternRegister>());
+            m_registers.back()->unmarshal(PatternJson::element(*registers, i, "registers"));
+        }
     }
-    for (const Json::Value &element : patternList(json, "tags")) {
-        tags.emplace_back();
-        readPatternTag(element, tags.back());
+    if (const Json::Value *tags = PatternJson::member(json, "tags", Json::arrayValue)) {
+        for (Json::ArrayIndex i = 0; i < tags->size(); ++i) {
+            m_tags.push_back(std::make_unique<PatternTag>());
+            m_tags.back()->unmarshal(PatternJson::element(*tags, i, "tags"));
+        }
     }
-}
-
-void PatternParameters::clear()
-{
-    dateTime.clear();
-    id = 0;
-    settings.clear();
-    registers.clear();
-    tags.clear();
 }
 
 bool PatternParameters::getRegister(std::size_t index, PatternRegister &out) const
 {
-    if (index >= registers.size())
+    if (index >= m_registers.size())
         return false;
-    out = registers[index];
+    out = *m_registers[index];
     return true;
 }
 
 bool PatternParameters::getTag(std::size_t index, PatternTag &out) const
 {
-    if (index >= tags.size())
+    if (index >= m_tags.size())
         return false;
-    out = tags[index];
+    out = *m_tags[index];
     return true;
 }
 
 bool PatternParameters::getRegisterByNumber(unsigned number, PatternRegister &out) const
 {
-    for (const PatternRegister &r : registers)
-        if (r.number == number) {
-            out = r;
+    for (const auto &entry : m_registers) {
+        if (entry->getNumber() == number) {
+            out = *entry;
             return true;
         }
+    }
     return false;
 }
 
 const PatternSettings *PatternParameters::getSettigs(std::size_t index) const
 {
-    return index < settings.size() ? &settings[index] : nullptr;
+    return index < m_settings.size() ? m_settings[index].get() : nullptr;
 }
 
 bool PatternParameters::hasTag(unsigned number) const
 {
-    if (tags.empty())
+    if (m_tags.empty())
         return true;
-    for (const PatternTag &tag : tags)
-        if (tag.number == number)
+    for (const auto &tag : m_tags) {
+        if (tag->getNumber() == number)
             return true;
+    }
     return false;
 }
 
-std::wstring PatternParameters::registersText(bool withDescription) const
+// A compact JSON array with one object per entry of the list, as the describe function fills it.
+template <typename Entry, typename Describe>
+std::string describeAll(const std::vector<std::unique_ptr<Entry>> &list, Describe describe)
 {
-    Json::Value list(Json::arrayValue);
-    for (const PatternRegister &r : registers) {
-        Json::Value item;
-        item["name"] = patternUtf8(r.name);
-        item["number"] = r.number;
-        item["type"] = regTypeToStr(r.type);
-        if (withDescription)
-            item["description"] = patternUtf8(r.description);
-        list.append(item);
+    Json::Value all(Json::arrayValue);
+    for (const auto &entry : list) {
+        Json::Value item(Json::objectValue);
+        item["name"] = to_char(entry->getName(), UTF8);
+        item["number"] = entry->getNumber();
+        describe(*entry, item);
+        all.append(item);
     }
-    return patternCompact(list);
+    return compactJson(all);
 }
 
-std::wstring PatternParameters::registersAsStr() const
+std::string PatternParameters::registersAsStr() const
 {
-    return registersText(false);
+    return describeAll(m_registers, [](const PatternRegister &entry, Json::Value &item) { item["type"] = entry.typeAsString(); });
 }
 
-std::wstring PatternParameters::registersDescriptionAsStr() const
+std::string PatternParameters::registersDescriptionAsStr() const
 {
-    return registersText(true);
+    return describeAll(m_registers, [](const PatternRegister &entry, Json::Value &item) {
+        item["type"] = entry.typeAsString();
+        item["description"] = to_char(entry.getDescription(), UTF8);
+    });
 }
 
-std::wstring PatternParameters::tagsDescriptionAsStr() const
+std::string PatternParameters::tagsDescriptionAsStr() const
 {
-    Json::Value list(Json::arrayValue);
-    for (const PatternTag &tag : tags) {
-        Json::Value item;
-        item["name"] = patternUtf8(tag.name);
-        item["number"] = tag.number;
-        item["description"] = patternUtf8(tag.description);
-        list.append(item);
+    return describeAll(m_tags, [](const PatternTag &entry, Json::Value &item) {
+        item["description"] = to_char(entry.getDescription(), UTF8);
+    });
+}
+
+std::string PatternParameters::settingsDescriptionAsStr() const
+{
+    return describeAll(m_settings, [](const PatternSettings &entry, Json::Value &item) {
+        item["description"] = to_char(entry.getDescription(), UTF8);
+        item["type"] = entry.typeAsString();
+    });
+}
+
+std::string PatternParameters::mergeGUISettings(const std::string &layout,
+                                                const std::map<unsigned, KKTParameterDescription> &descriptions) const
+{
+    if (m_settings.empty())
+        return layout + '\0';
+    Json::Value root;
+    if (!Utils::JsonUtils::parse(layout, root) || !root.isArray())
+        return layout + '\0';
+    for (const auto &setting : m_settings) {
+        const std::string group = std::to_string(setting->getGroupNum());
+        Json::Value *target = nullptr;
+        bool removed = false;
+        for (Json::Value &section : root) {
+            if (!section.isObject() || !section.isMember("section") || !section["section"].isString())
+                continue;
+            const bool listed = section.isMember("parameters") && section["parameters"].isArray();
+            if (!target && firstWord(section["section"].asString()) == group && listed)
+                target = &section;
+            if (!removed && listed) {
+                Json::Value &parameters = section["parameters"];
+                for (Json::ArrayIndex i = 0; i < parameters.size(); ++i) {
+                    if (numberIs(parameters[i], setting->getNumber())) {
+                        Json::Value dropped;
+                        parameters.removeIndex(i, &dropped);
+                        removed = true;
+                        break;
+                    }
+                }
+            }
+            if (target && removed)
+                break;
+        }
+        if (target)
+            (*target)["parameters"].append(setting->toGUISection());
     }
-    return patternCompact(list);
-}
-
-std::wstring PatternParameters::settingsDescriptionAsStr() const
-{
-    Json::Value list(Json::arrayValue);
-    for (const PatternSettings &s : settings) {
-        Json::Value item;
-        item["name"] = patternUtf8(s.name);
-        item["number"] = s.number;
-        item["description"] = patternUtf8(s.description);
-        item["type"] = settingsTypeToStr(s.type);
-        list.append(item);
+    // User-memory settings are shown only as the template describes them.
+    for (Json::Value &section : root) {
+        if (!section.isObject() || !section.isMember("section") || !section.isMember("parameters")
+            || !section["parameters"].isArray())
+            continue;
+        Json::Value &parameters = section["parameters"];
+        for (Json::ArrayIndex i = parameters.size(); i-- > 0;) {
+            const Json::Value &entry = parameters[i];
+            if (!entry.isObject() || entry.get("fromPattern", false) == Json::Value(true))
+                continue;
+            const Json::Value &number = entry.get("number", Json::Value());
+            if (!number.isUInt() || number.isBool())
+                continue;
+            const auto description = descriptions.find(number.asUInt());
+            if (description == descriptions.end())
+                continue;
+            const std::string &access = description->second.access;
+            if (access.substr(0, access.find(':')) == "user") {
+                Json::Value dropped;
+                parameters.removeIndex(i, &dropped);
+            }
+        }
     }
-    return patternCompact(list);
-}
-
-int PatternParameters::strToType(const std::string &text)
-{
-    return patternIndexOf(patternTypeTexts, text);
-}
-
-int PatternParameters::strToTypeUI(const std::string &text)
-{
-    return patternIndexOf(patternUiTexts, text);
-}
-
-int PatternParameters::strToRegType(const std::string &text)
-{
-    return patternIndexOf(patternRegisterTexts, text);
-}
-
-int PatternParameters::strToSubAddr(const std::string &text)
-{
-    return patternIndexOf(patternSubAddressTexts, text);
-}
-
-std::string PatternParameters::settingsTypeToStr(int type)
-{
-    return type > 0 && type < static_cast<int>(std::size(patternWrittenTypeTexts)) ? patternWrittenTypeTexts[type]
-                                                                                   : std::string();
-}
-
-std::string PatternParameters::regTypeToStr(int type)
-{
-    return type > 0 && type < static_cast<int>(std::size(patternRegisterTexts)) ? patternRegisterTexts[type]
-                                                                                : std::string();
+    return compactJson(root) + '\0';
 }
 
 }

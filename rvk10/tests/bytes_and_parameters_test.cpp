@@ -132,7 +132,7 @@ TEST(Property, ByteFormsAndLongArrays)
     EXPECT_EQ(array.printableText().size(), 128u * 3 - 1 + 4);
     EXPECT_EQ(array.printableText().substr(array.printableText().size() - 4), L" ...");
     EXPECT_EQ(Orbek2FNArrayProperty(1, CmdBuf(many)).printableText().size(), 200u * 3 - 1);
-    const JsonProperty json(1, L"{\"a\":1}");
+    const JsonProperty json(1, std::wstring(L"{\"a\":1}"));
     EXPECT_NE(json.printableText().find(L"\"a\" : 1"), std::wstring::npos);
     std::unique_ptr<Property> plain(json.copy());
     EXPECT_EQ(plain->printableText(), L"\"{\"a\":1}\"");

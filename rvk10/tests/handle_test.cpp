@@ -265,6 +265,9 @@ TEST(Handle, UsageStatisticsAreOffUnlessConfigured)
         ASSERT_EQ(librvk_open(handle), 0);
         EXPECT_EQ(made, 0) << "no statistics host configured";
         setenv("RVK10_STAT_HOST", "127.0.0.1:9", 1);
+        ASSERT_EQ(librvk_open(handle), 0);
+        EXPECT_EQ(made, 0) << "no statistics key configured";
+        setenv("RVK10_STAT_KEY", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff", 1);
         setenv("KMV10_AO_CONFIG", "3", 1);
         ASSERT_EQ(librvk_open(handle), 0);
         EXPECT_EQ(made, 0) << "bit 0 of KMV10_AO_CONFIG stops the statistics";
@@ -277,6 +280,7 @@ TEST(Handle, UsageStatisticsAreOffUnlessConfigured)
         EXPECT_EQ(runs, 1);
     }
     unsetenv("RVK10_STAT_HOST");
+    unsetenv("RVK10_STAT_KEY");
     unsetenv("KMV10_AO_CONFIG");
     FiscalPrinter::ModelTable::setProtocolDetector(nullptr);
     FiscalPrinter::UsageStatistics::setCollectorFactory(nullptr);

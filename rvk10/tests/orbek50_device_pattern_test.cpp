@@ -1,7 +1,7 @@
-// The register's template: read from its JSON (settings, registers, tags, and the
-// descriptions answered for it), loaded from the register emulator in blocks and from the copy
-// cached by its hash, its settings read by number beside the model's table, and its registers
-// answered by the data query.
+// The register's template on the device: its settings described for the model's table,
+// loaded from the register emulator in blocks and from the copy cached by its hash, its
+// settings read by number beside the model's table, and its registers answered by the data
+// query (the template's own reading is tested with PatternParameters).
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <filesystem>
@@ -66,55 +66,6 @@ std::wstring outputText(const Utils::Properties &output, int id)
     return value ? value->asString() : L"(none)";
 }
 
-}
-
-TEST(Orbek50Pattern, TheTemplateIsReadWithItsDescriptions)
-{
-    PatternParameters pattern;
-    ASSERT_TRUE(pattern.loadFromString(TEMPLATE));
-    EXPECT_EQ(pattern.getDateTime(), L"2026-12-01");
-    EXPECT_EQ(pattern.getId(), 7u);
-    // The element without a name stays, as an empty setting numbered 0.
-    ASSERT_EQ(pattern.settingsCount(), 6u);
-    EXPECT_EQ(pattern.getSettigs(5)->number, 0u);
-    EXPECT_EQ(pattern.getSettigs(6), nullptr);
-    EXPECT_EQ(pattern.registersCount(), 3u);
-    EXPECT_EQ(pattern.tagsCount(), 1u);
-
-    PatternRegister found;
-    ASSERT_TRUE(pattern.getRegisterByNumber(200, found));
-    EXPECT_EQ(found.address, 16384u);
-    EXPECT_EQ(found.getSubAddress(0), PatternParameters::SubAddressPayment);
-    EXPECT_EQ(found.getSubAddress(1), PatternParameters::SubAddressNone);  // no "number": skipped
-    EXPECT_EQ(found.getSubAddress(7), PatternParameters::SubAddressNone);
-    EXPECT_FALSE(pattern.getRegisterByNumber(203, found));
-    EXPECT_EQ(found.number, 200u);  // left untouched
-
-    EXPECT_TRUE(pattern.hasTag(1262));
-    EXPECT_FALSE(pattern.hasTag(1263));
-    EXPECT_EQ(pattern.registersAsStr(), L"[{\"name\":\"Чаевые\",\"number\":200,\"type\":\"double\"},"
-                                        L"{\"name\":\"Гости\",\"number\":201,\"type\":\"int\"},"
-                                        L"{\"name\":\"Сбой\",\"number\":202,\"type\":\"\"}]");
-    EXPECT_EQ(pattern.tagsDescriptionAsStr(), L"[{\"description\":\"Номер стола\",\"name\":\"Стол\",\"number\":1262}]");
-    const std::wstring settings = pattern.settingsDescriptionAsStr();
-    // A date setting is described with the type "data".
-    EXPECT_NE(settings.find(L"{\"description\":\"\",\"name\":\"Смена\",\"number\":5002,\"type\":\"data\"}"),
-              std::wstring::npos)
-        << utf8(settings);
-
-    // Without tags every tag is known.
-    PatternParameters empty;
-    ASSERT_TRUE(empty.loadFromString(L"{}"));
-    EXPECT_TRUE(empty.hasTag(1));
-    EXPECT_EQ(empty.registersDescriptionAsStr(), L"[]");
-
-    // A template that does not parse, or a value of the wrong kind, is refused without a throw.
-    for (const wchar_t *bad : {L"{", L"[]", L"{\"id\": -1}", L"{\"registers\": [{\"name\": \"x\", \"address\": \"1\"}]}",
-                               L"{\"settings\": 5}", L"{\"tags\": [{\"name\": 5}]}"}) {
-        SCOPED_TRACE(utf8(bad));
-        PatternParameters refused;
-        EXPECT_FALSE(refused.loadFromString(bad));
-    }
 }
 
 TEST(Orbek50Pattern, TemplatedSettingsJoinTheModelTableWhichWins)

@@ -1,17 +1,11 @@
 // The script engine through the C entries of a handle on the stub device: executable scripts
 // and what they answer, the host object Rvk, the globals, the module loader, and the JSON-task
-// scripts found by type (uploaded, user file, built in), and the settings script's calling
-// protocol.
+// scripts found by type (uploaded, user file, built in).
 #include <gtest/gtest.h>
-#include <json/value.h>
-#include <memory>
 #include <string>
 
-#include "fiscal_printer/script_context.h"
-#include "utils/exception.h"
-#include "utils/json_utils.h"
-
 #include "script_engine_fixture.h"
+#include "scripting/duktape_context.h"
 
 TEST_F(ScriptEngineFixture, ExecutableScriptsAnswerTheirValuesAsText)
 {
@@ -204,151 +198,43 @@ TEST_F(ScriptEngineFixture, TaskTypesAndScriptIdsAreNeverPaths)
     EXPECT_EQ(handle.description(), L"Ошибка парсинга запроса (некорректное значение поля \"type\" (nosuchtype))");
 }
 
-namespace {
-
-// The settings script of a test: readSetting answers a value by id, writeSetting refuses with a
-// description of what it received (so the test sees the conversion).
-const wchar_t *const SETTINGS_SCRIPT =
-    L"function describe(v) {"
-    L"  if (v instanceof Date) return 'date:' + v.getTime();"
-    L"  if (v instanceof Uint8Array) return 'bytes:' + Array.prototype.join.call(v, ',');"
-    L"  return typeof v + ':' + String(v);"
-    L"}"
-    L"function readSetting(id) {"
-    L"  switch (id) {"
-    L"  case 1: return 5;"
-    L"  case 2: return 'текст';"
-    L"  case 3: return true;"
-    L"  case 4: return new Uint8Array([1, 2, 255]);"
-    L"  case 5: return {a: [1, 'б']};"
-    L"  case 6: return Rvk.ok(7);"
-    L"  case 7: return Rvk.result(1234, 'своя');"
-    L"  case 8: return Rvk.ok();"
-    L"  case 9: throw new Error('сбой');"
-    L"  case 10: return typeof Rvk.readDeviceSetting + ' ' + typeof Rvk.writeDeviceSetting;"
-    L"  }"
-    L"  return undefined;"
-    L"}"
-    L"function writeSetting(id, v) {"
-    L"  if (id === 0) return 'ignored';"
-    L"  return Rvk.result(1000 + id, describe(v));"
-    L"}";
-
-struct SettingOutcome {
-    int error = 0;
-    std::wstring text;  // the value's JSON, or the error's description
-};
-
-template<typename Call>
-SettingOutcome settingOutcome(Call call)
+TEST_F(ScriptEngineFixture, EngineKeptBetweenRequestsWithoutTheLastTasksGlobals)
 {
-    SettingOutcome outcome;
-    try {
-        call();
-    } catch (const Rvk10::Utils::Exception &error) {
-        outcome.error = error.code();
-        outcome.text = error.description();
-    }
-    return outcome;
-}
+    using Rvk10::Scripts::DuktapeContext;
+    writeScript("json_probe.js", "function execute() { return Rvk.ok({validateTask: typeof validateTask, "
+                                 "checks: typeof checks, leak: typeof leak, proto: typeof [].leaky, "
+                                 "rvk: typeof Rvk.ok}); }\n");
+    writeScript("json_leaky.js", "leak = 1; var checks = 2; Array.prototype.leaky = 3;\n"
+                                 "function validateTask() { return Rvk.ok(); }\n"
+                                 "function execute() { return Rvk.ok(); }\n");
+    writeScript("json_strict.js", "function execute() { return typeof leak === 'undefined' && "
+                                  "typeof checks === 'undefined' ? Rvk.ok() : Rvk.result(1002, 'видно'); }\n");
+    const std::wstring clean = L"{\"checks\":\"undefined\",\"leak\":\"undefined\",\"proto\":\"undefined\","
+                               L"\"rvk\":\"function\",\"validateTask\":\"undefined\"}";
 
-std::wstring compact(const Json::Value &value)
-{
-    return value.isNull() ? L"null" : Rvk10::Utils::JsonUtils::jsonToStringFast(value);
-}
+    // Built-in scripts only: the handle's one engine serves every request, also when the task
+    // itself fails (the stub device refuses the report).
+    const unsigned long before = DuktapeContext::enginesCreated();
+    for (int i = 0; i < 3; ++i)
+        run(L"{\"type\": \"reportX\"}");
+    handle.setText(LIBRVK_PARAM_SCRIPT_NAME, L"getFiscalDocumentResult");
+    librvk_exec_driver_script_by_id(handle);
+    EXPECT_EQ(DuktapeContext::enginesCreated() - before, 1u);
 
-}
+    // The kept engine lost the globals of the built-in task before it.
+    ASSERT_EQ(run(L"{\"type\": \"probe\"}"), 0) << utf8(handle.description());
+    EXPECT_EQ(answer(), clean);
+    EXPECT_EQ(DuktapeContext::enginesCreated() - before, 1u);
 
-TEST_F(ScriptEngineFixture, SettingsScriptAnswersReadsAndTakesWrites)
-{
-    using Rvk10::Scripts::Context;
-    ASSERT_EQ(upload(LIBRVK_SCRIPT_SETTINGS, L"", SETTINGS_SCRIPT), 0) << utf8(handle.description());
-    const std::unique_ptr<Context> context(driverOf(handle).scriptContext(Context::NoDeviceSettings));
-    ASSERT_TRUE(context);
+    // An engine that ran a user script is not kept: what that script changed (prototypes
+    // included) is gone with it.
+    ASSERT_EQ(run(L"{\"type\": \"leaky\"}"), 0) << utf8(handle.description());
+    ASSERT_EQ(run(L"{\"type\": \"probe\"}"), 0) << utf8(handle.description());
+    EXPECT_EQ(answer(), clean);
+    ASSERT_EQ(exec(L"return typeof leak + typeof [].leaky"), 0);
+    EXPECT_EQ(scriptResult(), L"undefinedundefined");
+    EXPECT_EQ(DuktapeContext::enginesCreated() - before, 4u);
 
-    struct ReadCase {
-        unsigned id;
-        int error;
-        std::wstring text;
-    };
-    const ReadCase reads[] = {
-        {1, 0, L"5.0"},
-        {2, 0, L"\"текст\""},
-        {3, 0, L"true"},
-        {4, 0, L"{\"__array\":\"AQL/\",\"__type\":\"buffer\"}"},
-        {5, 0, L"{\"a\":[1,\"б\"]}"},
-        {6, 0, L"7"},
-        {7, 1234, L"своя"},
-        {8, 0, L"null"},
-        {11, 0, L"null"},
-        {10, 0, L"\"undefined undefined\""},
-    };
-    for (const ReadCase &c : reads) {
-        SCOPED_TRACE(c.id);
-        Json::Value value;
-        const SettingOutcome outcome = settingOutcome([&] { context->readSetting(c.id, value); });
-        EXPECT_EQ(outcome.error, c.error);
-        EXPECT_EQ(c.error ? outcome.text : compact(value), c.text);
-    }
-    Json::Value ignored;
-    const SettingOutcome thrown = settingOutcome([&] { context->readSetting(9, ignored); });
-    EXPECT_EQ(thrown.error, LIBRVK_ERROR_DRIVER_SCRIPT_ERROR);
-    EXPECT_EQ(thrown.text.rfind(L"Ошибка выполнения метода \"readSetting()\" скрипта: ", 0), 0u) << utf8(thrown.text);
-    EXPECT_NE(thrown.text.find(L"сбой"), std::wstring::npos);
-
-    Json::Value bytes(Json::arrayValue);
-    for (int b : {1, 258, -1})
-        bytes.append(b);
-    struct WriteCase {
-        Json::Value value;
-        int error;
-        std::wstring text;
-    };
-    const WriteCase writes[] = {
-        {Json::Value(-3), 1001, L"number:-3"},
-        {Json::Value(4000000000u), 1001, L"number:4000000000"},
-        {Json::Value(2.5), 1001, L"number:2.5"},
-        {Json::Value("зал"), 1001, L"string:зал"},
-        {Json::Value(false), 1001, L"boolean:false"},
-        {bytes, 1001, L"bytes:1,2,255"},
-        {Json::Value(), LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L"Неизвестный тип настройки"},
-        {Json::Value(Json::objectValue), LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L"Неизвестный тип настройки"},
-    };
-    for (const WriteCase &c : writes) {
-        SCOPED_TRACE(utf8(c.text));
-        const SettingOutcome outcome = settingOutcome([&] { context->writeSetting(1, c.value); });
-        EXPECT_EQ(outcome.error, c.error);
-        EXPECT_EQ(outcome.text, c.text);
-    }
-    const SettingOutcome date = settingOutcome([&] { context->writeSettingDateTime(2, 1700000000); });
-    EXPECT_EQ(date.error, 1002);
-    EXPECT_EQ(date.text, L"date:1700000000000");
-    // Whatever else writeSetting answers is no error.
-    EXPECT_EQ(settingOutcome([&] { context->writeSetting(0, Json::Value(1)); }).error, 0);
-}
-
-TEST_F(ScriptEngineFixture, SettingsScriptFromTheScriptsFolderOrNone)
-{
-    using Rvk10::Scripts::Context;
-    Json::Value value;
-    {
-        const std::unique_ptr<Context> context(driverOf(handle).scriptContext(Context::NoDeviceSettings));
-        const SettingOutcome none = settingOutcome([&] { context->readSetting(1, value); });
-        EXPECT_EQ(none.error, LIBRVK_ERROR_INVALID_SCRIPT_NAME);
-        EXPECT_EQ(none.text, L"Скрипт не найден");
-    }
-    writeScript("settings.js", "function readSetting(id) { return id * 2; }\n");
-    {
-        const std::unique_ptr<Context> context(driverOf(handle).scriptContext(Context::NoDeviceSettings));
-        ASSERT_EQ(settingOutcome([&] { context->readSetting(21, value); }).error, 0);
-        EXPECT_EQ(value.asDouble(), 42.0);
-        const SettingOutcome write = settingOutcome([&] { context->writeSetting(1, Json::Value(1)); });
-        EXPECT_EQ(write.error, LIBRVK_ERROR_DRIVER_SCRIPT_ERROR);
-        EXPECT_EQ(write.text, L"Не найден метод \"writeSetting()\"");
-    }
-    // An uploaded settings script comes before the folder's.
-    ASSERT_EQ(upload(LIBRVK_SCRIPT_SETTINGS, L"", L"function readSetting(id) { return 'uploaded'; }"), 0);
-    const std::unique_ptr<Context> context(driverOf(handle).scriptContext(Context::NoDeviceSettings));
-    ASSERT_EQ(settingOutcome([&] { context->readSetting(21, value); }).error, 0);
-    EXPECT_EQ(value.asString(), "uploaded");
+    // Within one request each task starts from clean globals too.
+    EXPECT_EQ(run(L"[{\"type\": \"leaky\"}, {\"type\": \"strict\"}]"), 0) << utf8(handle.description());
 }

@@ -3,7 +3,8 @@
  * register (the emulator beside the test, RVK10_EMULATOR_PORT) runs cash and report tasks of the
  * built-in scripts and method calls; every validator message; malformed tasks each answered
  * with their error while the handle keeps working; a user script of the scripts folder in
- * place of a built-in one, and task types that would be paths refused.
+ * place of a built-in one, and task types that would be paths refused; no task sees the globals
+ * of the one before it.
  */
 #define _GNU_SOURCE
 #include <locale.h>
@@ -335,17 +336,23 @@ static void malformedTasks(void *handle)
     free(huge);
 }
 
-static void userScripts(void *handle, const char *folder)
+/* Writes a script file into the folder. */
+static void writeScript(const char *folder, const char *name, const char *text)
 {
     char path[512];
     FILE *file;
-    snprintf(path, sizeof path, "%s/json_sell.js", folder);
+    snprintf(path, sizeof path, "%s/%s", folder, name);
     file = fopen(path, "w");
     CHECK(file != NULL);
     if (!file)
         return;
-    fputs("function execute(task) { return Rvk.ok({sold: task.items.length, by: 'user'}); }\n", file);
+    fputs(text, file);
     fclose(file);
+}
+
+static void userScripts(void *handle, const char *folder)
+{
+    writeScript(folder, "json_sell.js", "function execute(task) { return Rvk.ok({sold: task.items.length, by: 'user'}); }\n");
     expectAnswer(handle, L"{\"type\": \"sell\", \"items\": [1, 2]}", L"{\"by\":\"user\",\"sold\":2}");
     CHECK(librvk_get_param_bool(handle, LIBRVK_PARAM_IS_USER_SCRIPT) == 1);
     expectError(handle, L"{\"type\": \"./json_sell\"}", LIBRVK_ERROR_INVALID_SCRIPT_NAME, NULL);
@@ -356,6 +363,22 @@ static void userScripts(void *handle, const char *folder)
     CHECK(librvk_upload_driver_script(handle) == 0);
     expectAnswer(handle, L"{\"type\": \"sell\"}", L"\"uploaded\"");
     CHECK(librvk_is_param_available(handle, LIBRVK_PARAM_IS_USER_SCRIPT) == 0);
+}
+
+/* The handle keeps its script engine between tasks: a task never sees what the one before
+ * it defined, a built-in one (reportX defines validateTask, checks and steps) or a user one. */
+static void cleanGlobals(void *handle, const char *folder)
+{
+    const wchar_t *clean = L"{\"checks\":\"undefined\",\"leak\":\"undefined\",\"steps\":\"undefined\","
+                           L"\"validateTask\":\"undefined\"}";
+    writeScript(folder, "json_probe.js",
+                "function execute() { return Rvk.ok({validateTask: typeof validateTask, checks: typeof checks, "
+                "steps: typeof steps, leak: typeof leak}); }\n");
+    writeScript(folder, "json_leaky.js", "leak = 1;\nfunction execute() { return Rvk.ok(); }\n");
+    expectAnswer(handle, L"{\"type\": \"reportX\"}", L"");
+    expectAnswer(handle, L"{\"type\": \"probe\"}", clean);
+    expectAnswer(handle, L"[{\"type\": \"reportX\"}, {\"type\": \"leaky\"}]", L"");
+    expectAnswer(handle, L"{\"type\": \"probe\"}", clean);
 }
 
 static char home[] = "/tmp/rvk10-json-c-XXXXXX";
@@ -380,6 +403,7 @@ int main(void)
     cashAndReports(handle);
     validatorMessages(handle);
     malformedTasks(handle);
+    cleanGlobals(handle, home);
     userScripts(handle, home);
     librvk_close(handle);
     librvk_destroy(&handle);
