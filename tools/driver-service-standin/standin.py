@@ -185,7 +185,7 @@ class Standin:
                         if why.startswith("longer"):
                             self._send(sock, self._error_answer(ERROR_INCORRECT_DATA, "Сообщение слишком длинное"), None)
                     return
-                entry = {"conn": number, "length": len(message), "violations": []}
+                entry = {"conn": number, "length": len(message), "violations": [], "answer": None}
                 if message == RECOVERY:
                     entry["kind"] = "getLastResult"
                     with self.lock:

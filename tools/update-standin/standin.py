@@ -240,6 +240,7 @@ class Standin:
             entry["status"] = status
             entry["answer"] = {k: (("<%d bytes>" % len(v)) if k == "firmwareData" and isinstance(v, str) else v)
                                for k, v in answer.items()}
+            entry["fault"] = fault[0] if fault else None
             self.record(entry)
             self._send(sock, status, payload, fault, entry)
         finally:
@@ -253,7 +254,6 @@ class Standin:
 
     def _send(self, sock, status, payload, fault, entry):
         name, value = fault if fault else (None, 0)
-        entry["fault"] = name
         head = ("HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
                 % (status, STATUS_TEXT.get(status, "Status"), len(payload if name != "oversize" else b"") + (value if name == "oversize" else 0)))
         data = head.encode("ascii") + payload
