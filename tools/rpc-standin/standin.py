@@ -219,7 +219,9 @@ class Connection:
                 document = None
                 if length:
                     try:
-                        document = bsoncodec.decode(payload)
+                        problems = []
+                        document = bsoncodec.decode(payload, problems)
+                        entry["violations"].extend(problems)
                         entry["doc"] = masked(document) if kind == CONNECT else bsoncodec.to_json_ready(document)
                     except bsoncodec.BsonError as e:
                         entry["violations"].append("payload is no BSON: %s" % e)
