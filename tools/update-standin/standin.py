@@ -28,6 +28,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
+from jsoncheck import loads_noting  # noqa: E402
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from wire import add_common_arguments, announce, run  # noqa: E402
 
@@ -177,7 +178,7 @@ class Standin:
         if "content-length" not in h:
             v.append("no Content-Length")
         try:
-            document = json.loads(body.decode("utf-8"))
+            document = loads_noting(body.decode("utf-8"), v)
             entry["json"] = document
         except (UnicodeDecodeError, ValueError) as e:
             v.append("body is not JSON: %s" % e)
