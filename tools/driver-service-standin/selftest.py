@@ -111,6 +111,11 @@ class DriverServiceStandinTest(unittest.TestCase):
         self.assertNotIn(content, json.dumps(upload))
         self.assertEqual(download["violations"], [])
         self.assertEqual(len(wrong["violations"]), 3)
+        self.ctl("clear")
+        c.ask(b'{"type":"methodCall","methodName":"librvk_beep","params":[{"type":0,"id":65536,"id":65537,"value":1}]}\0')
+        (twice,) = self.records()
+        self.assertEqual(len(twice["violations"]), 1)
+        self.assertIn("twice", twice["violations"][0])
 
     def test_malformed_messages(self):
         cases = [("not JSON", b"{oops\0", 5), ("not a methodCall", b'{"type":"other"}\0', 5),

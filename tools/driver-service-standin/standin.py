@@ -27,6 +27,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
+from jsoncheck import loads_noting  # noqa: E402
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from wire import add_common_arguments, announce, run  # noqa: E402
 
@@ -185,7 +186,7 @@ class Standin:
                         if why.startswith("longer"):
                             self._send(sock, self._error_answer(ERROR_INCORRECT_DATA, "Сообщение слишком длинное"), None)
                     return
-                entry = {"conn": number, "length": len(message), "violations": []}
+                entry = {"conn": number, "length": len(message), "violations": [], "answer": None}
                 if message == RECOVERY:
                     entry["kind"] = "getLastResult"
                     with self.lock:
@@ -216,7 +217,7 @@ class Standin:
 
     def _method(self, message, entry):
         try:
-            call = json.loads(message.decode("utf-8"))
+            call = loads_noting(message.decode("utf-8"), entry["violations"])
         except (UnicodeDecodeError, ValueError) as e:
             entry["kind"] = "invalid"
             entry["violations"].append("not JSON: %s" % e)

@@ -152,8 +152,10 @@ class Standin:
                 answer = answer_message(request, default_body(self.service, request) if custom is None else custom)
                 entry["answer"] = answer.hex().upper()
                 entry["mode"] = mode[0]
-                keep = self._answer(sock, answer, mode, entry)
+                # Recorded before the answer goes out, so that a client that has it finds it.
+                entry["result"] = "answering"
                 self.record(entry)
+                keep = self._answer(sock, answer, mode, entry)
                 if not keep:
                     return
         finally:

@@ -94,6 +94,22 @@ class BsonCodecTest(unittest.TestCase):
                 self.assertEqual(bsoncodec.encode(document).hex().upper(), hexed.upper())
                 self.assertEqual(bsoncodec.decode(bytes.fromhex(hexed)), document)
 
+    def test_lenient_reading_names_what_a_strict_writer_would_not_write(self):
+        # {"a": [1, 2]} with both array members keyed "".
+        unkeyed = bytes.fromhex("19000000" "046100" "11000000" "1000" "01000000" "1000" "02000000" "00" "00")
+        twice = bytes.fromhex("13000000" "106100" "01000000" "106100" "02000000" "00")
+        cases = [(unkeyed, {"a": [1, 2]}, "array a"), (twice, {"a": 2}, "twice"),
+                 (bsoncodec.encode({"p": [1, [2, 3]], "d": {"x": [4]}}), {"p": [1, [2, 3]], "d": {"x": [4]}}, None)]
+        for data, document, word in cases:
+            with self.subTest(word):
+                problems = []
+                self.assertEqual(bsoncodec.decode(data, problems), document)
+                if word is None:
+                    self.assertEqual(problems, [])
+                else:
+                    self.assertEqual(len(problems), 1)
+                    self.assertIn(word, problems[0])
+
     def test_malformed_documents(self):
         good = bsoncodec.encode({"hello": "world"})
         cases = {"empty": b"", "short length": b"\x04\x00\x00\x00\x00", "length past the end": b"\x20" + good[1:],
@@ -169,6 +185,17 @@ class RpcStandinTest(unittest.TestCase):
         c.send(packet(3, 262, loose, ok["device_id"]))
         self.assertEqual(c.recv()["type"], 0x83)
         self.assertEqual(len(self.records()[0]["violations"]), 3)
+        # Array members keyed otherwise than 0, 1, ... are all read, in order, and named.
+        self.ctl("clear")
+        entry = {"t": 3, "s": 0, "n": 65536, "np": False, "u": False, "v": "x"}
+        raw = bsoncodec.encode({"m": "librvk_beep", "w": False, "p": {"": entry, "1": dict(entry, v="y")}})
+        raw = raw.replace(b"\x03p\x00", b"\x04p\x00")  # the document of entries sent as an array
+        c.send(packet(3, 263, raw=raw, device_id=ok["device_id"]))
+        self.assertEqual(c.recv()["type"], 0x83)
+        (record,) = self.records()
+        self.assertEqual([p["v"] for p in record["doc"]["p"]], ["x", "y"])
+        self.assertEqual(len(record["violations"]), 1)
+        self.assertIn("array p", record["violations"][0])
         # The server forgets the id: the client is told, connects again, and gets a new one.
         self.ctl("invalidate")
         c.send(packet(3, 259, request("librvk_beep"), ok["device_id"]))

@@ -114,7 +114,7 @@ class Connection:
             kind = value
         head = header(kind, packet_id, len(payload), device_id)
         data = head + payload
-        answer = {"type": type_name(kind), "id": packet_id, "len": len(payload)}
+        answer = {"type": type_name(kind), "id": packet_id, "len": len(payload), "fault": None}
         if entry is not None:
             entry["answer"] = answer
         if name == "drop":
@@ -195,9 +195,11 @@ class Connection:
                         self.standin.record({"conn": self.number, "violations": ["header cut after %d bytes (%s)" % (len(head), why)]})
                     return
                 sign, device_id, packet_id, kind, length = struct.unpack("<I20sHBI", head)
+                # Every key is there before the entry is recorded: what the answer adds later
+                # only replaces values.
                 entry = {"conn": self.number, "id": packet_id, "type": type_name(kind), "code": kind,
                          "device_id": device_id.hex().upper() if any(device_id) else "", "len": length,
-                         "violations": []}
+                         "doc": None, "violations": [], "invalid_device": False, "result": None, "answer": None}
                 if sign != SIGN:
                     entry["violations"].append("signature %08X" % sign)
                 if length > args.max_length:
@@ -217,7 +219,9 @@ class Connection:
                 document = None
                 if length:
                     try:
-                        document = bsoncodec.decode(payload)
+                        problems = []
+                        document = bsoncodec.decode(payload, problems)
+                        entry["violations"].extend(problems)
                         entry["doc"] = masked(document) if kind == CONNECT else bsoncodec.to_json_ready(document)
                     except bsoncodec.BsonError as e:
                         entry["violations"].append("payload is no BSON: %s" % e)
@@ -287,7 +291,6 @@ class Connection:
         s = self.standin
         if not 256 <= packet_id <= 4095:
             entry["violations"].append("connect id %d outside 256-4095" % packet_id)
-        s.record(entry)
         doc = document if isinstance(document, dict) else {}
         settings = doc.get("s") if isinstance(doc.get("s"), dict) else {}
         if not isinstance(doc.get("s"), dict):
@@ -295,6 +298,7 @@ class Connection:
         for key in ("RemoteServerAddr", "RemoteServerConnectionTimeout", "LibraryPath"):
             if key in settings:
                 entry["violations"].append("setting %s was sent" % key)
+        s.record(entry)
         if doc.get("v") != "1" or s.take_counter("invalid_version"):
             self.send(INVALID_VERSION, packet_id, fault=fault, entry=entry)
             return

@@ -4,6 +4,7 @@ types the driver's documents use: double, string, document, array, binary,
 bool, date-time, null, int32 and int64. Anything malformed raises BsonError;
 nothing is read past the given bytes. Standard library only."""
 
+import json
 import struct
 
 MAX_DEPTH = 32
@@ -79,7 +80,7 @@ def _need(data, pos, n):
         raise BsonError("cut at offset %d" % pos)
 
 
-def _read_document(data, pos, depth, as_list=False):
+def _read_document(data, pos, depth, as_list=False, problems=None, path=""):
     if depth > MAX_DEPTH:
         raise BsonError("nested too deep")
     _need(data, pos, 4)
@@ -90,7 +91,9 @@ def _read_document(data, pos, depth, as_list=False):
     end = pos + size
     if data[end - 1] != 0:
         raise BsonError("document not closed by a 0 byte")
-    out = {}
+    # Elements are kept in order; an array whose keys are not "0", "1", ... or a
+    # document with a key twice is read like a lenient reader does and noted.
+    items = []
     p = pos + 4
     while p < end - 1:
         kind = data[p]
@@ -103,16 +106,23 @@ def _read_document(data, pos, depth, as_list=False):
         except UnicodeDecodeError:
             raise BsonError("key not UTF-8")
         p = zero + 1
-        value, p = _read_value(data, kind, p, end - 1, depth)
-        out[key] = value
+        inner = "%s[%s]" % (path, key) if as_list else ("%s.%s" % (path, key) if path else key)
+        value, p = _read_value(data, kind, p, end - 1, depth, problems, inner)
+        items.append((key, value))
     if p != end - 1:
         raise BsonError("element runs past its document")
+    if problems is not None:
+        keys = [k for k, _ in items]
+        if as_list and keys != [str(i) for i in range(len(keys))]:
+            problems.append("array %s keyed %s instead of 0, 1, ..." % (path or "(top)", json.dumps(keys[:8])))
+        if not as_list and len(set(keys)) != len(keys):
+            problems.append("document %s holds a key twice" % (path or "(top)"))
     if as_list:
-        return list(out.values()), end
-    return out, end
+        return [v for _, v in items], end
+    return dict(items), end
 
 
-def _read_value(data, kind, p, limit, depth):
+def _read_value(data, kind, p, limit, depth, problems=None, path=""):
     def need(n):
         if n < 0 or p + n > limit:
             raise BsonError("value cut at offset %d" % p)
@@ -131,7 +141,7 @@ def _read_value(data, kind, p, limit, depth):
         except UnicodeDecodeError:
             raise BsonError("string not UTF-8")
     if kind in (0x03, 0x04):
-        value, end = _read_document(data, p, depth + 1, kind == 0x04)
+        value, end = _read_document(data, p, depth + 1, kind == 0x04, problems, path)
         if end > limit:
             raise BsonError("embedded document runs past its parent")
         return value, end
@@ -159,10 +169,12 @@ def _read_value(data, kind, p, limit, depth):
     raise BsonError("element type %02X not known" % kind)
 
 
-def decode(data):
-    """The dict of one BSON document that fills data exactly."""
+def decode(data, problems=None):
+    """The dict of one BSON document that fills data exactly. When a list is
+    given as problems, what a strict writer would not write (array keys out of
+    order, a key twice) is appended to it as text."""
     data = bytes(data)
-    document, end = _read_document(data, 0, 0)
+    document, end = _read_document(data, 0, 0, problems=problems)
     if end != len(data):
         raise BsonError("%d bytes after the document" % (len(data) - end))
     return document

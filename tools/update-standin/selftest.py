@@ -139,6 +139,7 @@ class UpdateStandinTest(unittest.TestCase):
                  ("keep-alive", {"Connection": "keep-alive"}, good, "Connection"),
                  ("content type", {"Content-Type": "application/json"}, good, "Content-Type"),
                  ("not JSON", {}, b"{oops", "not JSON"),
+                 ("a key twice", {}, good[:-1] + b', "id": "2"}', "twice"),
                  ("model as text", {}, json.dumps(dict(registration(), info={"device": {"model": "500"}})).encode(), "model")]
         for name, headers, body, word in cases:
             with self.subTest(name):

@@ -28,6 +28,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
+from jsoncheck import loads_noting  # noqa: E402
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from wire import add_common_arguments, announce, run  # noqa: E402
 
@@ -177,7 +178,7 @@ class Standin:
         if "content-length" not in h:
             v.append("no Content-Length")
         try:
-            document = json.loads(body.decode("utf-8"))
+            document = loads_noting(body.decode("utf-8"), v)
             entry["json"] = document
         except (UnicodeDecodeError, ValueError) as e:
             v.append("body is not JSON: %s" % e)
@@ -240,6 +241,7 @@ class Standin:
             entry["status"] = status
             entry["answer"] = {k: (("<%d bytes>" % len(v)) if k == "firmwareData" and isinstance(v, str) else v)
                                for k, v in answer.items()}
+            entry["fault"] = fault[0] if fault else None
             self.record(entry)
             self._send(sock, status, payload, fault, entry)
         finally:
@@ -253,7 +255,6 @@ class Standin:
 
     def _send(self, sock, status, payload, fault, entry):
         name, value = fault if fault else (None, 0)
-        entry["fault"] = name
         head = ("HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
                 % (status, STATUS_TEXT.get(status, "Status"), len(payload if name != "oversize" else b"") + (value if name == "oversize" else 0)))
         data = head.encode("ascii") + payload
