@@ -1341,6 +1341,11 @@ class DeviceServicesTest(unittest.TestCase):
         self.assertEqual(fiscal.ok("22")[4], b"VL-EMU-71")                  # a flash with a version of its own
         self.assertEqual(read_back(1024), data[:1024])
         self.assertEqual(control_json(emu, "firmware")["ended"], True)
+        self.assertEqual(emu("firmware refuse 1 6241"), "OK")                # the boot loader refuses a block too
+        answers = [host.query(BOOT, b"\xE7\x33" + struct.pack("<I", 0x08020000 + 256 * i) + b"x")["payload"][1:3]
+                   for i in range(2)]
+        self.assertEqual(answers, [b"\x30\x30", b"\x41\x62"])
+        self.assertEqual(emu("clear"), "OK")
         self.assertEqual(emu("boot off"), "OK")
         self.assertEqual(host.query(BOOT, b"\xE4\x31")["payload"][:3], b"\x20\x33\x42")   # no boot loader
         # a register that takes no frames for a while after its restart (late to come back)
