@@ -568,6 +568,12 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
         }
     };
     takeAwayReadingFailure(10000);
+    // The same, taken away while waiting for a page.
+    const auto dismissReadingFailure = [&] {
+        QQuickItem* shown = statusCard();
+        if (shown && statusText(QStringLiteral("statusTitle")).startsWith(QStringLiteral("Не удалось установить соединение")))
+            s.tap(s.findNamed(shown->parentItem() ? shown->parentItem() : root(), QStringLiteral("acceptButton")));
+    };
     QString stored;
     {
         QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT type, data FROM kkt WHERE uuid = ?"), {registerUuid});
@@ -594,6 +600,7 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
         card = s.findNamed(section, QStringLiteral("kktCard_0"));
         return card && card->property("isShiftOpen").toBool();
     })) << "the card does not show the opened shift";
+    takeAwayReadingFailure(5000);
     EXPECT_TRUE(QString::fromUtf8(emulator.json(QStringLiteral("state"))).contains(QLatin1String("\"shiftOpen\":true")))
         << emulator.control(QStringLiteral("state")).toStdString();
     card = openCard();
@@ -601,10 +608,14 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
     shoot(QStringLiteral("orbek-register"));
 
     // The operator diagnostics, from the register.
+    takeAwayReadingFailure(0);
+    card = openCard();
+    ASSERT_NE(card, nullptr);
     tapNamed(card, QStringLiteral("ofdDiagnosticsButton"));
     QQuickItem* diagnostics = nullptr;
     ASSERT_TRUE(s.waitFor(
         [&] {
+            dismissReadingFailure();
             diagnostics = s.findNamed(section, QStringLiteral("kktwidget.diagnostics"));
             return diagnostics && diagnostics->x() == 0.0 && !stackBusy(section);
         },
@@ -618,6 +629,7 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
 
     // The X report reaches the register: printed there.
     const qsizetype printedBefore = QJsonDocument::fromJson(emulator.json(QStringLiteral("printed"))).array().size();
+    takeAwayReadingFailure(0);
     card = openCard();
     ASSERT_NE(card, nullptr);
     tapNamed(card, QStringLiteral("xReportButton"));
