@@ -16,6 +16,7 @@
 //   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 2
 
 #include "benchfixture.h"
+#include "benchfiscal.h"
 
 #include "appcore/appenv.h"
 #include "devices/kkt/idevice.h"
@@ -62,13 +63,6 @@ void waitFor(const std::function<bool()>& condition, const char* what)
     }
 }
 
-void exec(const QString& sql)
-{
-    QSqlQuery query(QSqlDatabase::database());
-    if (!query.exec(sql))
-        fail("store: " + sql.toStdString());
-}
-
 qint64 scalar(const QString& sql)
 {
     QSqlQuery query(QSqlDatabase::database());
@@ -80,30 +74,8 @@ qint64 scalar(const QString& sql)
 // A sale of two portions of borscht and one tea, paid in cash.
 QSharedPointer<Kkt::ITask> sale()
 {
-    auto task = QSharedPointer<Kkt::SellTask>::create();
-    task->operatorName = QStringLiteral("Иванов Пётр");
-    task->operatorVatin = QStringLiteral("770000000001");
-    task->taxation = QStringLiteral("osn");
+    auto task = bench::borschtAndTeaSale();
     task->print = false;
-    const struct
-    {
-        const char* name;
-        int price;
-        double quantity;
-        const char* vat;
-    } positions[] = {{"Борщ", 35000, 2, "vat20"}, {"Чай", 15000, 1, "none"}};
-    int total = 0;
-    for (const auto& position : positions) {
-        auto* item = new Kkt::SellTaskItem;
-        item->name = QString::fromUtf8(position.name);
-        item->price = position.price;
-        item->quantity = position.quantity;
-        item->amount = int(position.price * position.quantity);
-        item->vat = QString::fromUtf8(position.vat);
-        total += item->amount;
-        task->items.append(item);
-    }
-    task->payments = {{0, total}};
     return task;
 }
 
@@ -140,16 +112,8 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         fail(std::string("no temporary folder"));
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(dir.filePath(QStringLiteral("point.db")));
-    DbConnectionManager::instance()->setDatabaseSettings(db);
-    if (!DbConnectionManager::openConfigured(db) || !CumulativeMigration().up(db))
-        fail(std::string("cannot create the store"));
-    exec(QStringLiteral("INSERT INTO legal_entity (id, uuid, name) VALUES (1, 'le-1', 'ООО Кухня')"));
-    exec(QStringLiteral("INSERT INTO user_general (id, firstname, lastname, inn, pin, is_active)"
-                        " VALUES (7, 'Пётр', 'Иванов', '770000000001', '1111', 1)"));
-    exec(QStringLiteral("INSERT INTO kkt (uuid, name, type, data, legal_entity_id, created_at, updated_at, not_sent_count)"
-                        " VALUES ('reg-1', 'Касса', 'orbek', '{\"is_mock\": true}', 1, 1, 1, 0)"));
+    bench::makeFiscalStore(dir.filePath(QStringLiteral("point.db")), QStringLiteral("orbek"),
+                           QStringLiteral("{\"is_mock\": true}"));
 
     const auto converter = FirstMakerTaskJson::install();
     {

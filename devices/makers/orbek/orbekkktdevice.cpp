@@ -209,9 +209,11 @@ void KktDevice::runStep(const QJsonObject& task, bool announce, const QString& s
 
 void KktDevice::finish(const QSharedPointer<Kkt::ITask>& task, const Answer& answer)
 {
+    // The device is free before its report: the work loop takes the next
+    // queued task while it handles the report, instead of at its next tick.
+    setBusy(false);
     // The library's description of success ("no errors") is no error text.
     emit _taskExecuted(task, documentOf(answer), answer.errorCode, answer.errorCode == 0 ? QString() : answer.error);
-    setBusy(false);
 }
 
 void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)

@@ -14,6 +14,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "devices/kkt/tasks/cashintask.h"
+#include "rvk10emulator.h"
 #include "services/kkt/taskcodec.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -193,6 +195,8 @@ protected:
         QString problem;
         for (int attempt = 0; attempt < 3; ++attempt) {
             QQuickItem* row = s.findNamed(form, QStringLiteral("settingRow_") + title);
+            if (row)
+                scrollTo(form, row);
             QPointer<QQuickItem> field = row ? s.findType(row, QStringLiteral("QQuickTextField")) : nullptr;
             if (!field) {
                 problem = QStringLiteral("the form has no text field in the row ") + title;
@@ -216,6 +220,23 @@ protected:
         FAIL() << problem.toStdString();
     }
 
+    // Scrolls the form so that the row is inside its view (a row below the
+    // fold, such as one of the extended settings, takes no tap otherwise).
+    void scrollTo(QQuickItem* form, QQuickItem* row)
+    {
+        QQuickItem* flick = session().findNamed(form, QStringLiteral("deviceSettings.form"));
+        QQuickItem* content = flick ? flick->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (!content)
+            return;
+        const qreal top = row->mapToItem(content, QPointF(0, 0)).y();
+        const qreal y = flick->property("contentY").toReal();
+        if (top >= y && top + row->height() <= y + flick->height())
+            return;
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(top - flick->height() / 3, 0, most));
+        session().waitIdle();
+    }
+
     void shoot(const QString& name)
     {
         session().waitIdle();
@@ -226,10 +247,13 @@ protected:
     // The register section in mock mode (registers of the "Орбек" family
     // become the mock register, as `make run` makes them), once the demo
     // venue's legal entity is loaded; null when it cannot be shown.
-    QQuickItem* openRegistersInMockMode()
+    QQuickItem* openRegistersInMockMode() { return openRegisters(true); }
+
+    // The register section with mock mode on or off.
+    QQuickItem* openRegisters(bool mock)
     {
         ScreenSession& s = session();
-        s.core()->appEnv()->useMockMode.setValue(true);
+        s.core()->appEnv()->useMockMode.setValue(mock);
         s.core()->appEnv()->legalEntityModel.update();
         if (!s.waitFor([&] { return s.core()->appEnv()->legalEntityModel.rowCount() > 0; })) {
             ADD_FAILURE() << "the demo venue brings no legal entity";
@@ -258,6 +282,22 @@ protected:
             return nullptr;
         }
         return form;
+    }
+
+    // The first register's card, opened (a reload of the register list makes
+    // the cards anew, closed); null when it does not open.
+    QQuickItem* openFirstCard(QQuickItem* section)
+    {
+        ScreenSession& s = session();
+        QQuickItem* found = nullptr;
+        if (!s.waitFor([&] { return (found = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }))
+            return nullptr;
+        if (!found->property("isFullShow").toBool())
+            s.tap(s.findNamed(found, QStringLiteral("kktHeaderArea")));
+        QPointer<QQuickItem> guard(found);
+        if (!s.waitFor([&] { return guard && guard->height() > 200; }, 15000))
+            return nullptr;
+        return guard;
     }
 
     void backToWork()
@@ -302,19 +342,7 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
         << "the register never connects";
     const QString registerUuid = card->property("uuid").toString();
 
-    // The register's card, opened (a reload of the register list makes the
-    // cards anew, closed).
-    const auto openCard = [&]() -> QQuickItem* {
-        QQuickItem* found = nullptr;
-        if (!s.waitFor([&] { return (found = s.findNamed(section, QStringLiteral("kktCard_0"))) != nullptr; }))
-            return nullptr;
-        if (!found->property("isFullShow").toBool())
-            s.tap(s.findNamed(found, QStringLiteral("kktHeaderArea")));
-        QPointer<QQuickItem> guard(found);
-        if (!s.waitFor([&] { return guard && guard->height() > 200; }, 15000))
-            return nullptr;
-        return guard;
-    };
+    const auto openCard = [&] { return openFirstCard(section); };
 
     // Open the shift; the page refuses input until the register answers.
     card = openCard();
@@ -530,6 +558,143 @@ TEST_F(DeviceScreens, ANewUserAddsAMockRegisterAndItsCheckAnswers)
     tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
     ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }));
     s.core()->appEnv()->useMockMode.setValue(false);
+    backToWork();
+}
+
+// An Orbek register at the rvk10 register emulator on 127.0.0.1, mock mode
+// off: the address and port typed into the form, saved; the card shows the
+// register's own status (model, serial number, fiscal storage), the shift is
+// opened, the operator diagnostics are the register's, and the X report
+// reaches the register.
+TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport)
+{
+    ScreenSession& s = session();
+    Rvk10Emulator emulator(QStringLiteral(VL_SCREENS_REGISTER_EMULATOR));
+    ASSERT_NE(emulator.port(), 0) << "the register emulator does not start";
+    QQuickItem* section = openRegisters(false);
+    ASSERT_NE(section, nullptr);
+    QQuickItem* form = openNewRegisterForm(section);
+    ASSERT_NE(form, nullptr);
+    QQuickItem* type = s.findNamed(form, QStringLiteral("settingRow_Тип"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->property("body").toString(), QStringLiteral("Орбек"));
+    typeInto(form, QStringLiteral("Название"), QStringLiteral("Orbek 1"));
+    typeInto(form, QStringLiteral("IP адрес"), QStringLiteral("127.0.0.1"));
+    // The port is among the extended settings.
+    tapNamed(form, QStringLiteral("tabExtended"));
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(form, QStringLiteral("settingRow_IP порт")) != nullptr; }))
+        << "the extended settings show no port";
+    typeInto(form, QStringLiteral("IP порт"), QString::number(emulator.port()));
+    tapNamed(form, QStringLiteral("tabBasic"));
+    tapNamed(form, QStringLiteral("settingspage.button_save"));
+
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            card = s.findNamed(section, QStringLiteral("kktCard_0"));
+            return card && card->property("isConnected").toBool() && !card->property("serialNumber").toString().isEmpty()
+                   && !stackBusy(section);
+        },
+        60000))
+        << "the register never connects; answer: " << statusText(QStringLiteral("statusBody")).toStdString();
+    const QString registerUuid = card->property("uuid").toString();
+    // The register's first reading ends with one task the library fails at
+    // this emulator (its registration data: "В ФН нет запрошенных данных"),
+    // which the list reports as a failed reading: that message is taken
+    // away before the card is used.
+    // The same comes after each reading the card asks for (the diagnostics).
+    const auto takeAwayReadingFailure = [&](int waitMs) {
+        if (s.waitFor([&] { return statusCard() != nullptr; }, waitMs)) {
+            EXPECT_EQ(statusText(QStringLiteral("statusBody")), QStringLiteral("Проверьте соединение"));
+            expectAnswer(QStringLiteral("Не удалось установить соединение с ККТ \"Orbek 1\" и прочитать настройки"));
+        }
+    };
+    takeAwayReadingFailure(10000);
+    // The same, taken away while waiting for a page.
+    const auto dismissReadingFailure = [&] {
+        QQuickItem* shown = statusCard();
+        if (shown && statusText(QStringLiteral("statusTitle")).startsWith(QStringLiteral("Не удалось установить соединение")))
+            s.tap(s.findNamed(shown->parentItem() ? shown->parentItem() : root(), QStringLiteral("acceptButton")));
+    };
+    QString stored;
+    {
+        QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT type, data FROM kkt WHERE uuid = ?"), {registerUuid});
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("orbek"));
+        stored = query.value(1).toString();
+    }
+    const QJsonObject data = QJsonDocument::fromJson(stored.toUtf8()).object();
+    EXPECT_EQ(data.value("IPAddress").toString(), QStringLiteral("127.0.0.1")) << stored.toStdString();
+    EXPECT_EQ(data.value("IPPort").toVariant().toInt(), emulator.port()) << stored.toStdString();
+    EXPECT_FALSE(data.value("is_mock").toBool()) << stored.toStdString();
+
+    const auto openCard = [&] { return openFirstCard(section); };
+
+    // The register's own status on its card.
+    card = openCard();
+    ASSERT_NE(card, nullptr) << "the card does not open";
+    EXPECT_FALSE(card->property("deviceModel").toString().isEmpty());
+    EXPECT_FALSE(card->property("fnNumber").toString().isEmpty());
+    EXPECT_FALSE(card->property("isShiftOpen").toBool());
+    tapNamed(card, QStringLiteral("openShiftButton"));
+    expectAnswer(QStringLiteral("Успешно"));
+    EXPECT_TRUE(s.waitFor([&] {
+        card = s.findNamed(section, QStringLiteral("kktCard_0"));
+        return card && card->property("isShiftOpen").toBool();
+    })) << "the card does not show the opened shift";
+    takeAwayReadingFailure(5000);
+    EXPECT_TRUE(QString::fromUtf8(emulator.json(QStringLiteral("state"))).contains(QLatin1String("\"shiftOpen\":true")))
+        << emulator.control(QStringLiteral("state")).toStdString();
+    card = openCard();
+    ASSERT_NE(card, nullptr);
+    shoot(QStringLiteral("orbek-register"));
+
+    // The operator diagnostics, from the register.
+    takeAwayReadingFailure(0);
+    card = openCard();
+    ASSERT_NE(card, nullptr);
+    tapNamed(card, QStringLiteral("ofdDiagnosticsButton"));
+    QQuickItem* diagnostics = nullptr;
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            dismissReadingFailure();
+            diagnostics = s.findNamed(section, QStringLiteral("kktwidget.diagnostics"));
+            return diagnostics && diagnostics->x() == 0.0 && !stackBusy(section);
+        },
+        60000))
+        << "the diagnostics page is not shown; answer: " << statusText(QStringLiteral("statusBody")).toStdString();
+    EXPECT_GE(diagnostics->property("model").toList().size(), 11);
+    takeAwayReadingFailure(5000);
+    shoot(QStringLiteral("orbek-register-diagnostics"));
+    tapNamed(diagnostics, QStringLiteral("diagnostics.back"));
+    ASSERT_TRUE(s.waitFor([&] { return !diagnostics->isVisible() && !stackBusy(section); }));
+
+    // The X report reaches the register: printed there.
+    const qsizetype printedBefore = QJsonDocument::fromJson(emulator.json(QStringLiteral("printed"))).array().size();
+    takeAwayReadingFailure(0);
+    card = openCard();
+    ASSERT_NE(card, nullptr);
+    tapNamed(card, QStringLiteral("xReportButton"));
+    expectAnswer(QStringLiteral("Успешно"), QStringLiteral("orbek-register-answer"));
+    const QJsonArray printed = QJsonDocument::fromJson(emulator.json(QStringLiteral("printed"))).array();
+    QStringList reports;
+    for (qsizetype at = printedBefore; at < printed.size(); ++at)
+        reports << printed.at(at).toObject().value("kind").toString();
+    EXPECT_TRUE(reports.contains(QStringLiteral("report"))) << reports.join(' ').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE kkt_uuid = ? AND name = 'XReport' AND "
+                                   "is_completed = 1 AND COALESCE(error_code, 0) = 0"),
+                    {registerUuid}),
+              1);
+
+    // Removed again, for the tests after this one.
+    card = s.findNamed(section, QStringLiteral("kktCard_0"));
+    ASSERT_NE(card, nullptr);
+    tapNamed(card, QStringLiteral("removeButton"));
+    QQuickItem* dialog = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (dialog = statusCard()) != nullptr; }));
+    tapNamed(dialog->parentItem(), QStringLiteral("acceptButton"));
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }))
+        << "the register stays listed";
     backToWork();
 }
 

@@ -19,9 +19,16 @@
 //   fiscalhelper --store <point.db> --memory <file> recover
 //     starts the service on the same store and prints "DONE" once the queue
 //     of fiscal tasks is empty, then ends.
+//
+// With "--orbek <address>:<port>" (a loopback address: an rvk10 register
+// emulator) the register is an Orbek register there instead of the scripted
+// one, and --memory is not used. "sales" then opens the shift first when it
+// is closed, prints "SELLING" once every sale is queued, and never kills
+// itself: the caller kills it, watching the register (<kill-ms> is ignored).
 
 #include "appcore/appenv.h"
 #include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/openshifttask.h"
 #include "entities/receipt.h"
 #include "scriptedregister.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
@@ -33,6 +40,8 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFile>
+#include <QHostAddress>
+#include <QJsonObject>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -149,13 +158,28 @@ void addReceipts(int count)
                                 "discount_amount, discount_receipt, created_at, updated_at) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 1)"),
                  {QStringLiteral("%1-item-%2").arg(receipt).arg(at), receipt, menu, price, price, quantity,
-                  price * quantity, 10 + at});
+                  price * quantity, 10 + at++});
         for (const auto& [type, amount] : {std::pair{1, 85000 - 100 * k}, std::pair{2, 100 * k}}) {
             ++at;
             exec(QStringLiteral("INSERT INTO receipt_payment (uuid, receipt_uuid, payment_type_id, amount) VALUES (?, ?, ?, ?)"),
                  {QStringLiteral("%1-payment-%2").arg(receipt).arg(at), receipt, type, amount});
         }
     }
+}
+
+// The settings of an Orbek register at "<address>:<port>"; empty unless
+// the address is a loopback one and the port a number.
+QString orbekSettings(const QString& at)
+{
+    const qsizetype colon = at.lastIndexOf(QLatin1Char(':'));
+    const QHostAddress address(at.left(colon));
+    bool portOk = false;
+    const int port = at.mid(colon + 1).toInt(&portOk);
+    if (colon <= 0 || !address.isLoopback() || !portOk || port <= 0 || port > 65535)
+        return {};
+    const QJsonObject settings{{QStringLiteral("Model"), 500}, {QStringLiteral("Port"), 2},
+                               {QStringLiteral("IPAddress"), address.toString()}, {QStringLiteral("IPPort"), port}};
+    return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -170,6 +194,12 @@ int main(int argc, char** argv)
     const qsizetype salesAt = args.indexOf(QStringLiteral("sales"));
     const int sales = salesAt > 0 ? args.value(salesAt + 1).toInt() : 0;
     const int killMs = salesAt > 0 ? args.value(salesAt + 2).toInt() : 0;
+    const qsizetype orbekAt = args.indexOf(QStringLiteral("--orbek"));
+    const QString orbek = orbekAt > 0 ? orbekSettings(args.value(orbekAt + 1)) : QString();
+    if (orbekAt > 0 && orbek.isEmpty()) {
+        std::fprintf(stderr, "--orbek needs a loopback address and a port\n");
+        return 9;
+    }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setHostName(QStringLiteral("velmora"));
@@ -184,22 +214,54 @@ int main(int argc, char** argv)
         if (!CumulativeMigration().up(db))
             return 3;
         exec(QStringLiteral("INSERT INTO legal_entity (id, uuid, name) VALUES (1, 'le-1', 'ООО Кухня')"));
-        exec(QStringLiteral("INSERT INTO user_general (id, firstname, lastname, inn) VALUES (7, 'Пётр', 'Иванов', '770000000001')"));
+        exec(QStringLiteral("INSERT INTO user_general (id, firstname, lastname, inn, pin, is_active) "
+                            "VALUES (7, 'Пётр', 'Иванов', '770000000001', '1111', 1)"));
         exec(QStringLiteral("INSERT INTO kkt (uuid, name, type, data, legal_entity_id, created_at, updated_at, not_sent_count)"
-                            " VALUES ('reg-1', 'Касса', 'rr_electro', '{}', 1, 1, 1, 0)"));
+                            " VALUES ('reg-1', 'Касса', ?, ?, 1, 1, 1, 0)"),
+             {orbek.isEmpty() ? QStringLiteral("rr_electro") : QStringLiteral("orbek"),
+              orbek.isEmpty() ? QStringLiteral("{}") : orbek});
         addReceipts(sales);
     }
 
     AppEnv env;
     env.legalEntityModel.update(QString()).waitForFinished();
     env.userModel.update(QString()).waitForFinished();
-    waitFor([&] { return env.legalEntityModel.rowCount() == 1; });
+    waitFor([&] { return env.legalEntityModel.rowCount() == 1 && env.userModel.rowCount() == 1; });
     env.currentUser.setValue(env.userModel.getById(7));
     Kkt::Service service(&env);
     FiscalKktService fiscal(&env, &service, nullptr, nullptr);
     service.run();
     if (!waitFor([&] { return service.deviceCount() == 1; }))
         return 4;
+
+    if (sales > 0 && !orbek.isEmpty()) {
+        // A shift the register has open already (a second run on the same
+        // emulator) refuses to open again: that answer is no failure here.
+        const QFuture<QJsonObject> opened = service.exec(
+            QStringLiteral("le-1"),
+            QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QStringLiteral("770000000001")));
+        if (!waitFor([&] { return opened.isFinished(); }, 60000))
+            return 10;
+    }
+    if (sales > 0 && !orbek.isEmpty()) {
+        QList<QFuture<void>> sold;
+        for (int k = 1; k <= sales; ++k) {
+            Receipt receipt;
+            receipt.uuid = QStringLiteral("receipt-%1").arg(k);
+            receipt.order_uuid = QStringLiteral("order-%1").arg(k);
+            receipt.legal_entity_uuid = QStringLiteral("le-1");
+            receipt.taxation = QStringLiteral("osn");
+            receipt.type = Receipt::TYPE_FULL;
+            sold << fiscal.standardSell(receipt, {{QStringLiteral("type"), true}});
+        }
+        say("SELLING");
+        waitFor([&] {
+            return std::all_of(sold.cbegin(), sold.cend(), [](const QFuture<void>& sale) { return sale.isFinished(); });
+        }, 120000);
+        say("SOLD");
+        finishPendingWork(service.journalWriter());
+        return 0;
+    }
 
     if (sales > 0) {
         ScriptedRegister::script().answerDelayMs = 3;

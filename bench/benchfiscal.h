@@ -1,0 +1,86 @@
+#pragma once
+
+// What the benchmarks of the fiscal register service share: their store
+// with one legal entity, its cashier and one register, and the sale they send.
+
+#include "devices/kkt/tasks/selltaskitem.h"
+#include "services/db/migrations/cumulativemigration/cumulativemigration.h"
+#include "services/kkt/selltask.h"
+#include "utils/dbconnectionmanager.h"
+
+#include <QSharedPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace bench {
+
+// The default connection on a new store at `path`: the legal entity "le-1",
+// the cashier 7 (Иванов Пётр, PIN 1111) and the register "reg-1" of type
+// `type` with the settings `data`. Ends the program when it cannot.
+inline void makeFiscalStore(const QString& path, const QString& type, const QString& data)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(path);
+    DbConnectionManager::instance()->setDatabaseSettings(db);
+    const auto stop = [](const std::string& why) {
+        std::fprintf(stderr, "bench: %s\n", why.c_str());
+        std::exit(1);
+    };
+    if (!DbConnectionManager::openConfigured(db) || !CumulativeMigration().up(db))
+        stop("cannot create the store");
+    QSqlQuery query(db);
+    for (const QString& sql :
+         {QStringLiteral("INSERT INTO legal_entity (id, uuid, name) VALUES (1, 'le-1', 'ООО Кухня')"),
+          QStringLiteral("INSERT INTO user_general (id, firstname, lastname, inn, pin, is_active)"
+                         " VALUES (7, 'Пётр', 'Иванов', '770000000001', '1111', 1)")}) {
+        if (!query.exec(sql))
+            stop("store: " + sql.toStdString());
+    }
+    query.prepare(QStringLiteral("INSERT INTO kkt (uuid, name, type, data, legal_entity_id, created_at, updated_at, "
+                                 "not_sent_count) VALUES ('reg-1', 'Касса', ?, ?, 1, 1, 1, 0)"));
+    query.addBindValue(type);
+    query.addBindValue(data);
+    if (!query.exec())
+        stop("store: the register");
+}
+
+// Two portions of borscht at 20 % VAT and one tea without VAT, 850.00 in
+// all, signed by the cashier Иванов Пётр; `card` kopecks of it paid by
+// card, the rest in cash.
+
+inline QSharedPointer<Kkt::SellTask> borschtAndTeaSale(int card = 0)
+{
+    auto task = QSharedPointer<Kkt::SellTask>::create();
+    task->operatorName = QStringLiteral("Иванов Пётр");
+    task->operatorVatin = QStringLiteral("770000000001");
+    task->taxation = QStringLiteral("osn");
+    const struct
+    {
+        const char* name;
+        int price;
+        double quantity;
+        const char* vat;
+    } positions[] = {{"Борщ", 35000, 2, "vat20"}, {"Чай", 15000, 1, "none"}};
+    int total = 0;
+    for (const auto& position : positions) {
+        auto* item = new Kkt::SellTaskItem;
+        item->name = QString::fromUtf8(position.name);
+        item->price = position.price;
+        item->quantity = position.quantity;
+        item->amount = int(position.price * position.quantity);
+        item->vat = QString::fromUtf8(position.vat);
+        total += item->amount;
+        task->items.append(item);
+    }
+    task->payments = {{0, total - card}};
+    if (card > 0)
+        task->payments.append({1, card});
+    return task;
+}
+
+} // namespace bench

@@ -1,0 +1,200 @@
+// A kill -9 of the terminal while its sales wait in the fiscal queue of an
+// Orbek register (the fiscal area's helper program, its register the rvk10
+// register emulator on 127.0.0.1), then a restart on the same store: every
+// sale reaches the register once. A sale the register had already taken when
+// the kill came is not sent again (its journal row says it was cut off); the
+// emulator tells which it finished.
+
+#include <gtest/gtest.h>
+
+#include "eventloop.h"
+#include "rvk10emulator.h"
+#include "tempstore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Sale k of the helper: 850.00, k.00 of it by card.
+constexpr int OrbekKillSales = 5;
+
+class OrbekKillRestart : public testing::Test
+{
+protected:
+    QStringList helperArgs()
+    {
+        return {QStringLiteral("--store"), dir().filePath(QStringLiteral("point.db")), QStringLiteral("--memory"),
+                dir().filePath(QStringLiteral("unused.txt")), QStringLiteral("--orbek"),
+                QStringLiteral("127.0.0.1:%1").arg(emulator().port())};
+    }
+
+    void start(QProcess& process, const QStringList& words)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(VL_FISCAL_HELPER), helperArgs() + words);
+    }
+
+    // The sales the register closed in its fiscal storage (printed, or still
+    // printing), by sale number: how many times each.
+    QMap<int, int> finishedSales()
+    {
+        QMap<int, int> out;
+        for (const QJsonValue& value : QJsonDocument::fromJson(emulator().json(QStringLiteral("receipts"))).array()) {
+            const QJsonObject receipt = value.toObject();
+            const QString stage = receipt.value("stage").toString();
+            if ((stage != QLatin1String("done") && stage != QLatin1String("printing"))
+                || receipt.value("kind").toString() != QLatin1String("sell"))
+                continue;
+            double card = 1e9;
+            for (const QJsonValue& payment : receipt.value("payments").toArray())
+                card = std::min(card, payment.toObject().value("sum").toString().toDouble());
+            ++out[int(card)];
+        }
+        return out;
+    }
+
+    // One look into the store of a stopped helper.
+    QStringList column(const QString& sql, const QVariantList& values = {})
+    {
+        QStringList out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("orbek-kill"));
+            db.setDatabaseName(dir().filePath(QStringLiteral("point.db")));
+            if (db.open())
+                out = TempStore::column(db, sql, values);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("orbek-kill"));
+        return out;
+    }
+
+    // The helper's "recover" run on the same store and register, to its end.
+    void recover()
+    {
+        QProcess second;
+        start(second, {QStringLiteral("recover")});
+        QByteArray said;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                said += second.readAllStandardOutput();
+                return said.contains("DONE") || second.state() == QProcess::NotRunning;
+            },
+            90000)) << said.toStdString();
+        ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
+        EXPECT_TRUE(said.contains("DONE")) << said.toStdString();
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+    }
+
+    bool cutOff(int sale)
+    {
+        return !column(QStringLiteral("SELECT uuid FROM kkt_task WHERE error_code = -12 AND instr(error_message, ?) > 0"),
+                       {QStringLiteral("receipt-%1").arg(sale)})
+                    .isEmpty();
+    }
+
+    // A new store and register (each round of a test on its own).
+    void fresh()
+    {
+        emulatorRun.reset();
+        dirRun = std::make_unique<QTemporaryDir>();
+        emulatorRun = std::make_unique<Rvk10Emulator>(QStringLiteral(VL_RVK10_EMULATOR));
+    }
+    void SetUp() override
+    {
+        fresh();
+        ASSERT_NE(emulatorRun->port(), 0) << "the register emulator did not start";
+    }
+
+    std::unique_ptr<QTemporaryDir> dirRun;
+    std::unique_ptr<Rvk10Emulator> emulatorRun;
+    QTemporaryDir& dir() { return *dirRun; }
+    Rvk10Emulator& emulator() { return *emulatorRun; }
+};
+
+// The first sale the register takes is closed there, its answer held back;
+// the kill comes while the other sales wait in the queue. After the restart
+// that one is cut off and not sent again, the others go through: each sale
+// is on the register once, each of the others has its fiscal data once.
+TEST_F(OrbekKillRestart, ASaleKilledInTheQueueReachesTheRegisterExactlyOnce)
+{
+    ASSERT_EQ(emulator().control(QStringLiteral("delay-answer-to fiscal 6232 20000 1")), QStringLiteral("OK"));
+    QProcess first;
+    start(first, {QStringLiteral("sales"), QString::number(OrbekKillSales), QStringLiteral("0")});
+    ASSERT_TRUE(waitUntil([&] { return !finishedSales().isEmpty() || first.state() == QProcess::NotRunning; },
+                          60000));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardOutput().toStdString();
+    first.kill(); // SIGKILL, with the first answer still held back
+    ASSERT_TRUE(first.waitForFinished(10000));
+    const QMap<int, int> before = finishedSales();
+    ASSERT_EQ(before.size(), 1);
+    const int taken = before.firstKey();
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state = 0")),
+              QStringList{QString::number(OrbekKillSales - 1)});
+
+    recover();
+    QMap<int, int> once;
+    for (int k = 1; k <= OrbekKillSales; ++k)
+        once[k] = 1;
+    EXPECT_EQ(finishedSales(), once);
+    EXPECT_TRUE(cutOff(taken)) << "sale " << taken;
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
+    for (int k = 1; k <= OrbekKillSales; ++k)
+        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                         {QStringLiteral("receipt-%1").arg(k)}),
+                  QStringList{k == taken ? "0" : "1"})
+            << k;
+}
+
+// Killed once a random number of the sales is finished on the register
+// (whatever it was doing then), a few times: after the restart no sale is on
+// the register twice, and each is there once or was cut off on the register.
+TEST_F(OrbekKillRestart, KilledAtRandomPointsNoSaleIsRepeatedOrLost)
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    constexpr int Rounds = 3;
+    for (int round = 0; round < Rounds; ++round) {
+        if (round > 0)
+            fresh();
+        const int after = 1 + int(random.bounded(OrbekKillSales - 1));
+        SCOPED_TRACE(testing::Message() << "round " << round << ", killed after " << after << " sales");
+        QProcess burst;
+        start(burst, {QStringLiteral("sales"), QString::number(OrbekKillSales), QStringLiteral("0")});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QMap<int, int> done = finishedSales();
+                return done.size() >= after || burst.state() == QProcess::NotRunning;
+            },
+            60000));
+        burst.kill();
+        ASSERT_TRUE(burst.state() == QProcess::NotRunning || burst.waitForFinished(10000));
+
+        recover();
+        const QMap<int, int> done = finishedSales();
+        for (int k = 1; k <= OrbekKillSales; ++k) {
+            EXPECT_LE(done.value(k), 1) << "sale " << k;
+            EXPECT_TRUE(done.value(k) == 1 || cutOff(k)) << "sale " << k << " lost";
+            EXPECT_LE(column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                             {QStringLiteral("receipt-%1").arg(k)})
+                          .value(0)
+                          .toInt(),
+                      1)
+                << "sale " << k;
+        }
+        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
+    }
+}
+
+} // namespace
