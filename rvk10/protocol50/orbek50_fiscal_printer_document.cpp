@@ -215,7 +215,7 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
     if (settings().AutoTimeSync) {
         Logger::instance()->info(FiscalPrinter::TAG, L"Синхронизация времени ККТ и ПК...");
         try {
-            syncTime();
+            doSyncTime();
         } catch (const Utils::Exception &error) {
             if (error.code() == LIBRVK_ERROR_SYNC_TIME)
                 throw;
