@@ -8,6 +8,7 @@
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
 #include "protocol50/orbek50_refusal_reason.h"
+#include "services/driver_marking_impl.h"
 #include "services/orbek50_device_services.h"
 #include "transports/abstract_port.h"
 #include "transports/ethernet_over_driver.h"
@@ -343,6 +344,18 @@ void Orbek50FiscalPrinter::initSteps(int model)
                                  e.description().c_str());
     }
     mergePatternSettings();
+
+    try {
+        reinitMarkingProc();
+    } catch (const Utils::Exception &e) {
+        if (e.code() != LIBRVK_ERROR_OPERATION_DENIED_IN_CURRENT_FFD && e.code() != LIBRVK_ERROR_FN_NOT_FOUND)
+            throw;
+        if (settings().ValidateMarksWithFnmOnly)
+            setMarkingImpl(std::make_unique<DriverMarkingImpl>(&services().device(), std::wstring(), 0, std::wstring(),
+                                                               DriverMarkingImpl::ExchangeSettings()));
+        Logger::instance()->error(FiscalPrinter::TAG,
+                                  L"Не удалось инициализировать механизм проверки КМ в драйвере. Пропускаем инициализацию ...");
+    }
 }
 
 }

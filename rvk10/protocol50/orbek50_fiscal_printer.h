@@ -533,6 +533,9 @@ public:
     // Marking-code validation (orbek50_fiscal_printer_marking.cpp) by the device's marking
     // engine (owned); without one it answers "not supported".
     void setMarkingImpl(std::unique_ptr<IMarkingImpl> engine);
+    // The engine the settings choose (the register's own, or the driver's with the marking server
+    // of the register's settings when ValidateMarksWithFnmOnly is on), replacing the previous one.
+    void reinitMarkingProc();
     IMarkingImpl &marking();
     // Error 422 without a code under validation.
     void requireCurrentMarkingCode();

@@ -1,6 +1,7 @@
 /*
  * The protocol 5.0 register with the device services connected to it, through the C interface
- * as a C program sees it, against the emulator: the clock synchronised when a shift opens.
+ * as a C program sees it, against the emulator: the clock synchronised when a shift opens and the
+ * marking engine chosen when the register is opened.
  */
 #define _GNU_SOURCE
 #include <stdio.h>
@@ -88,12 +89,55 @@ static void clockSyncAtShiftOpening(void)
     closeHandle(handle);
 }
 
+/* One marking code checked by the register's own engine (chosen without ValidateMarksWithFnmOnly):
+ * the server's result the emulator is told comes back, and the code is accepted or declined. */
+static void checkMarkingCode(void *handle, const char *result, unsigned expected, int accept)
+{
+    control(result);
+    librvk_set_param_str(handle, LIBRVK_PARAM_MARKING_CODE, L"010460742875850021sbnR-ZdeKE=");
+    librvk_set_param_int(handle, LIBRVK_PARAM_MARKING_CODE_STATUS, LIBRVK_MES_PIECE_SOLD);
+    librvk_set_param_int(handle, LIBRVK_PARAM_MARKING_PROCESSING_MODE, 0);
+    librvk_set_param_bool(handle, LIBRVK_PARAM_MARKING_WAIT_FOR_VALIDATION_RESULT, 1);
+    CHECK_OK(handle, librvk_begin_marking_code_validation(handle));
+    {
+        /* The emulator answers "not yet" to the first status polls; at most 20 of them. */
+        int polls = 0;
+        do
+            CHECK_OK(handle, librvk_get_marking_code_validation_status(handle));
+        while (librvk_get_param_bool(handle, LIBRVK_PARAM_MARKING_CODE_VALIDATION_READY) != 1 && ++polls < 20);
+        CHECK(polls < 20);
+    }
+    if (librvk_get_param_int(handle, LIBRVK_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT) != expected) {
+        fprintf(stderr, "%s: online result %u\n", result,
+                librvk_get_param_int(handle, LIBRVK_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT));
+        ++failures;
+    }
+    if (accept) {
+        CHECK_OK(handle, librvk_accept_marking_code(handle));
+        CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT) == expected);
+    } else {
+        CHECK_OK(handle, librvk_decline_marking_code(handle));
+    }
+}
+
+static void markingThroughTheRegister(void *handle)
+{
+    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+    CHECK_OK(handle, librvk_open_shift(handle));
+    checkMarkingCode(handle, "marking result 15", 15, 1);
+    checkMarkingCode(handle, "marking result 5", 5, 0);
+    CHECK_OK(handle, librvk_clear_marking_code_validation_result(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_REPORT_TYPE, LIBRVK_RT_CLOSE_SHIFT);
+    CHECK_OK(handle, librvk_report(handle));
+}
+
 int main(void)
 {
+    void *handle;
     makeHome(home);
     clockSyncAtShiftOpening();
-    removeHome(home);
-    if (failures)
-        fprintf(stderr, "%d checks failed\n", failures);
-    return failures ? 1 : 0;
+    handle = openRegister(0);
+    if (librvk_is_opened(handle) == 1)
+        markingThroughTheRegister(handle);
+    return closeRegister(handle);
 }
