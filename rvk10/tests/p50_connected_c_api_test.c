@@ -1,9 +1,11 @@
 /*
  * The protocol 5.0 register with the device services connected to it, through the C interface
  * as a C program sees it, against the emulator: the clock synchronised when a shift opens and the
- * marking engine chosen when the register is opened.
+ * marking engine chosen when the register is opened, and the documents journal kept after every
+ * fiscal document across a close and reopen of the handle.
  */
 #define _GNU_SOURCE
+#include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -131,11 +133,106 @@ static void markingThroughTheRegister(void *handle)
     CHECK_OK(handle, librvk_report(handle));
 }
 
+/* The register's documents as the journal file holds them: how many, and the highest number of
+ * a document with data (-1: the file does not open). */
+static int journalDocuments(const char *path, int *highest)
+{
+    sqlite3 *db = NULL;
+    sqlite3_stmt *statement = NULL;
+    int count = -1;
+    *highest = -1;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, NULL) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT COUNT(*), MAX(NUMBER) FROM DOCUMENTS_DATA WHERE FN_SN = '9999078900012345' "
+                               "AND LENGTH(DATA) > 0;", -1, &statement, NULL) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        count = sqlite3_column_int(statement, 0);
+        *highest = sqlite3_column_type(statement, 1) == SQLITE_NULL ? -1 : sqlite3_column_int(statement, 1);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return count;
+}
+
+/* The number of the storage's last document, from the register. */
+static int lastDocumentNumber(void *handle)
+{
+    librvk_set_param_int(handle, LIBRVK_PARAM_FN_DATA_TYPE, LIBRVK_FNDT_LAST_DOCUMENT);
+    CHECK_OK(handle, librvk_fn_query_data(handle));
+    return (int)librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER);
+}
+
+static void saleOfBorscht(void *handle)
+{
+    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
+    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
+    CHECK_OK(handle, librvk_open_receipt(handle));
+    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Борщ");
+    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 250.00);
+    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 1);
+    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
+    CHECK_OK(handle, librvk_registration(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 250.00);
+    CHECK_OK(handle, librvk_payment(handle));
+    CHECK_OK(handle, librvk_close_receipt(handle));
+}
+
+static void checkJournal(const char *path, int count, int highest, const char *step)
+{
+    int last = -1;
+    const int stored = journalDocuments(path, &last);
+    if (stored != count || last != highest) {
+        fprintf(stderr, "%s: %d documents up to %d in the journal, not %d up to %d\n", step, stored, last, count,
+                highest);
+        ++failures;
+    }
+}
+
+/* With UseDocumentsJournal the shift opening, each receipt and each report are kept in the
+ * journal file; a handle opened again on the same file adds to what is there. */
+static void documentsJournal(void)
+{
+    char path[64];
+    wchar_t widePath[64];
+    const wchar_t *journal[] = {LIBRVK_SETTING_USE_DOCUMENTS_JOURNAL, L"1", LIBRVK_SETTING_DOCUMENTS_JOURNAL_PATH,
+                                widePath, NULL};
+    void *handle;
+    int first = 0;
+    snprintf(path, sizeof path, "%s/journal.db", home);
+    swprintf(widePath, 64, L"%s", path);
+
+    handle = openRegisterWith(journal);
+    if (librvk_is_opened(handle) == 1) {
+        first = lastDocumentNumber(handle) + 1;
+        librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+        CHECK_OK(handle, librvk_open_shift(handle));
+        checkJournal(path, 1, first, "shift opened");
+        saleOfBorscht(handle);
+        librvk_set_param_int(handle, LIBRVK_PARAM_REPORT_TYPE, LIBRVK_RT_X);
+        CHECK_OK(handle, librvk_report(handle));
+        CHECK(lastDocumentNumber(handle) == first + 1);
+        checkJournal(path, 2, first + 1, "after the sale");
+    }
+    closeHandle(handle);
+
+    handle = openRegisterWith(journal);
+    if (librvk_is_opened(handle) == 1) {
+        saleOfBorscht(handle);
+        librvk_set_param_int(handle, LIBRVK_PARAM_REPORT_TYPE, LIBRVK_RT_CLOSE_SHIFT);
+        CHECK_OK(handle, librvk_report(handle));
+        CHECK(lastDocumentNumber(handle) == first + 3);
+        checkJournal(path, 4, first + 3, "after the reopen");
+    }
+    closeHandle(handle);
+}
+
 int main(void)
 {
     void *handle;
     makeHome(home);
     clockSyncAtShiftOpening();
+    documentsJournal();
     handle = openRegister(0);
     if (librvk_is_opened(handle) == 1)
         markingThroughTheRegister(handle);
