@@ -65,6 +65,7 @@ Orbek50FiscalPrinter::Orbek50FiscalPrinter(void *handle, const Settings &setting
       m_services(std::make_unique<Orbek50DeviceServices>(*this)), m_requestedModel(settings.Model)
 {
     setMarkingTable(markingTable);
+    setKeyServerExchange(fnmKeysUpdaterExchange());
 }
 
 Orbek50FiscalPrinter::~Orbek50FiscalPrinter()

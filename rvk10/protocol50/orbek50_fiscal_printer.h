@@ -542,7 +542,8 @@ public:
     void changeMarkingTable(const std::function<void(MarkingTable &)> &change);
 
     // The key update run by the driver (orbek50_fiscal_printer_key_exchange.cpp): the key
-    // server is reached through the exchange set for the device (without one: error 11).
+    // server is reached through the exchange set for the device (the keys updater's unless another
+    // is set; without one: error 11).
     struct KeyServerReply {
         int error = 0;
         std::wstring text;
@@ -550,6 +551,8 @@ public:
     };
     using KeyServerExchange = std::function<KeyServerReply(const std::wstring &host, unsigned short port,
                                                            const std::wstring &storage, const Utils::CmdBuf &request)>;
+    // The exchange the device starts with: one FnmKeysUpdater run per request block.
+    static KeyServerExchange fnmKeysUpdaterExchange();
     void setKeyServerExchange(KeyServerExchange exchange);
     std::pair<std::wstring, unsigned short> keyServerAddress(bool useStorageAddress);
     void updateFnmKeysByDriver(bool useStorageAddress, std::wstring *errorText);

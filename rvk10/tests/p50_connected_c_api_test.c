@@ -2,12 +2,14 @@
  * The protocol 5.0 register with the device services connected to it, through the C interface
  * as a C program sees it, against the emulator: the clock synchronised when a shift opens and the
  * marking engine chosen when the register is opened, and the documents journal kept after every
- * fiscal document across a close and reopen of the handle.
+ * fiscal document across a close and reopen of the handle; with the argument "keys", the keys of
+ * the fiscal storage renewed by the driver at the keys update service's stand-in.
  */
 #define _GNU_SOURCE
 #include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/time.h>
 #include <time.h>
 #include <wchar.h>
 
@@ -227,10 +229,87 @@ static void documentsJournal(void)
     closeHandle(handle);
 }
 
-int main(void)
+/* One command to the control port named by the environment variable; the whole answer, up to its
+ * closing "OK" or "ERR" line, goes into answer (empty when the port does not answer). */
+static void ask(const char *portVariable, const char *command, char *answer, size_t size)
+{
+    const char *port = getenv(portVariable);
+    struct sockaddr_in address;
+    struct timeval wait = {10, 0};
+    size_t length = 0;
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    answer[0] = 0;
+    CHECK(port != NULL && fd >= 0);
+    if (port == NULL || fd < 0)
+        return;
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons((unsigned short)atoi(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (connect(fd, (struct sockaddr *)&address, sizeof address) == 0 &&
+        write(fd, command, strlen(command)) == (ssize_t)strlen(command) && write(fd, "\n", 1) == 1) {
+        while (length < size - 1) {
+            const char *line;
+            ssize_t got = read(fd, answer + length, size - 1 - length);
+            if (got <= 0)
+                break;
+            length += (size_t)got;
+            answer[length] = 0;
+            line = answer;
+            for (const char *next = strchr(line, '\n'); next && next[1]; next = strchr(line, '\n'))
+                line = next + 1;
+            if ((strncmp(line, "OK", 2) == 0 || strncmp(line, "ERR", 3) == 0) && strchr(line, '\n'))
+                break;
+        }
+    }
+    close(fd);
+}
+
+/* The register cannot renew the keys itself: the driver carries the storage's request to the
+ * keys update service named in the register's settings and the answer back; a service that
+ * closes without answering fails the update. */
+static void keysRenewedByTheDriver(void *handle)
+{
+    static char answer[65536];
+    char command[64];
+    const char *port = getenv("RVK10_EXCHANGE_PORT");
+    CHECK(port != NULL);
+    control("keys unsupported on");
+    control("setting 1002 127.0.0.1");
+    snprintf(command, sizeof command, "setting 1003 %s", port ? port : "0");
+    control(command);
+
+    CHECK_OK(handle, librvk_update_fnm_keys(handle));
+    ask("RVK10_EMULATOR_CONTROL", "keys", answer, sizeof answer);
+    CHECK(strstr(answer, "\"updates\":1") != NULL);
+    ask("RVK10_EXCHANGE_CONTROL", "requests", answer, sizeof answer);
+    if (strstr(answer, "\"service\": \"keys\"") == NULL || strstr(answer, "9999078900012345") == NULL ||
+        strstr(answer, "\"violations\": []") == NULL || strstr(answer, "\"result\": \"answered\"") == NULL) {
+        fprintf(stderr, "stand-in record: %s\n", answer);
+        ++failures;
+    }
+
+    ask("RVK10_EXCHANGE_CONTROL", "mode close", answer, sizeof answer);
+    CHECK(strncmp(answer, "OK", 2) == 0);
+    CHECK(librvk_update_fnm_keys(handle) == -1);
+    CHECK(librvk_error_code(handle) != 0);
+    ask("RVK10_EMULATOR_CONTROL", "keys", answer, sizeof answer);
+    CHECK(strstr(answer, "\"updates\":1") != NULL);
+    ask("RVK10_EXCHANGE_CONTROL", "mode normal", answer, sizeof answer);
+    control("keys unsupported off");
+}
+
+int main(int argc, char **argv)
 {
     void *handle;
     makeHome(home);
+    if (argc > 1 && strcmp(argv[1], "keys") == 0) {
+        handle = openRegister(0);
+        if (librvk_is_opened(handle) == 1)
+            keysRenewedByTheDriver(handle);
+        return closeRegister(handle);
+    }
     clockSyncAtShiftOpening();
     documentsJournal();
     handle = openRegister(0);
