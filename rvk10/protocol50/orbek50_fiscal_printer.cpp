@@ -10,6 +10,8 @@
 #include "protocol50/orbek50_refusal_reason.h"
 #include "services/driver_marking_impl.h"
 #include "services/orbek50_device_services.h"
+#include "services/updater_worker.h"
+#include "services/updater_worker_link.h"
 #include "transports/abstract_port.h"
 #include "transports/ethernet_over_driver.h"
 #include "transports/orbek50_boot_transport.h"
@@ -80,6 +82,8 @@ void Orbek50FiscalPrinter::close()
     m_low->interrupt();
     // The waiting thread may close the device too once it has stopped waiting.
     std::lock_guard<std::mutex> guard(m_closeMutex);
+    if (m_updater)
+        m_updater->stop();
     enableEthernetOverDriver(false);
     m_low->close();
     if (m_deviceLog)
@@ -345,6 +349,18 @@ void Orbek50FiscalPrinter::initSteps(int model)
                                  e.description().c_str());
     }
     mergePatternSettings();
+
+    // A new firmware updater on this device, not started; one set from outside after the
+    // previous initialisation stays the one the online update uses.
+    const bool ownUpdater = updaterWorker == nullptr || updaterWorker == m_updaterLink.get();
+    if (m_updater)
+        m_updater->stop();
+    auto updater = std::make_unique<Updater::UpdaterWorker>(this);
+    auto link = std::make_unique<Updater::UpdaterWorkerLink>(*updater);
+    if (ownUpdater)
+        updaterWorker = link.get();
+    m_updaterLink = std::move(link);
+    m_updater = std::move(updater);
 
     try {
         reinitMarkingProc();

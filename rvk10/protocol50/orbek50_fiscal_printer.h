@@ -35,6 +35,11 @@ namespace Rvk10::Utils::Graphic {
 class Image;
 }
 
+namespace Rvk10::FiscalPrinter::Updater {
+class UpdaterWorker;
+class UpdaterWorkerLink;
+}
+
 namespace Rvk10::FiscalPrinter::Orbek {
 
 class Orbek50AppTransport;
@@ -504,6 +509,10 @@ public:
     void printPreOnlineUpdateSlip();
     void printPostOnlineUpdateSlip(const std::wstring &version);
     void setUpdaterWorker(IUpdaterWorker *worker) { updaterWorker = worker; }
+    // The device's own firmware updater, made anew by every initialisation and not started by
+    // the device (null before the first); the device's online update uses it unless another
+    // updater was set after the initialisation.
+    Updater::UpdaterWorker *firmwareUpdater() { return m_updater.get(); }
     // Service operations (orbek50_fiscal_printer_service.cpp): the beeper, and the device clock
     // set to the host's within the AutoTimeSyncTime threshold (error 218 otherwise).
     void doBeep(int frequency, int duration);
@@ -588,6 +597,8 @@ private:
     // One attempt to read the firmware version after an update; true when the wait ends.
     bool readVersionAfterUpdate(std::wstring &version);
     IUpdaterWorker *updaterWorker = nullptr;
+    std::unique_ptr<Updater::UpdaterWorker> m_updater;
+    std::unique_ptr<Updater::UpdaterWorkerLink> m_updaterLink;
     std::unique_ptr<EthernetOverDriver> m_tunnel;
     std::unique_ptr<IMarkingImpl> markingImpl;
     KeyServerExchange keyServerExchange;
