@@ -3,7 +3,8 @@
  * as a C program sees it, against the emulator: the clock synchronised when a shift opens and the
  * marking engine chosen when the register is opened, and the documents journal kept after every
  * fiscal document across a close and reopen of the handle; with the argument "keys", the keys of
- * the fiscal storage renewed by the driver at the keys update service's stand-in.
+ * the fiscal storage renewed by the driver at the keys update service's stand-in; with "marking",
+ * marking codes checked by the driver's engine at the marking server's stand-in.
  */
 #define _GNU_SOURCE
 #include <sqlite3.h>
@@ -104,12 +105,16 @@ static void checkMarkingCode(void *handle, const char *result, unsigned expected
     librvk_set_param_bool(handle, LIBRVK_PARAM_MARKING_WAIT_FOR_VALIDATION_RESULT, 1);
     CHECK_OK(handle, librvk_begin_marking_code_validation(handle));
     {
-        /* The emulator answers "not yet" to the first status polls; at most 20 of them. */
+        /* Not ready while the server's answer is on its way (the register's engine: the first
+         * status polls); polled for at most 10 s. */
         int polls = 0;
-        do
+        do {
             CHECK_OK(handle, librvk_get_marking_code_validation_status(handle));
-        while (librvk_get_param_bool(handle, LIBRVK_PARAM_MARKING_CODE_VALIDATION_READY) != 1 && ++polls < 20);
-        CHECK(polls < 20);
+            if (librvk_get_param_bool(handle, LIBRVK_PARAM_MARKING_CODE_VALIDATION_READY) == 1)
+                break;
+            usleep(20000);
+        } while (++polls < 500);
+        CHECK(polls < 500);
     }
     if (librvk_get_param_int(handle, LIBRVK_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT) != expected) {
         fprintf(stderr, "%s: online result %u\n", result,
@@ -300,6 +305,37 @@ static void keysRenewedByTheDriver(void *handle)
     control("keys unsupported off");
 }
 
+/* ValidateMarksWithFnmOnly: the driver's engine carries the storage's request to the marking
+ * server of the register's settings and the answer back; the result is the storage's. */
+static void markingThroughTheDriver(void)
+{
+    static char answer[65536];
+    static const wchar_t *const fnmOnly[] = {LIBRVK_SETTING_VALIDATE_MARK_WITH_FNM_ONLY, L"1", NULL};
+    char command[64];
+    const char *port = getenv("RVK10_EXCHANGE_PORT");
+    void *handle;
+    CHECK(port != NULL);
+    control("setting 1000 127.0.0.1");
+    snprintf(command, sizeof command, "setting 1001 %s", port ? port : "0");
+    control(command);
+    handle = openRegisterWith(fnmOnly);
+    if (librvk_is_opened(handle) == 1) {
+        librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+        CHECK_OK(handle, librvk_open_shift(handle));
+        checkMarkingCode(handle, "marking result 15", 15, 1);
+        checkMarkingCode(handle, "marking result 5", 5, 0);
+        ask("RVK10_EXCHANGE_CONTROL", "requests", answer, sizeof answer);
+        if (strstr(answer, "\"service\": \"marking\"") == NULL || strstr(answer, "9999078900012345") == NULL ||
+            strstr(answer, "\"violations\": []") == NULL || strstr(answer, "\"result\": \"answered\"") == NULL) {
+            fprintf(stderr, "stand-in record: %s\n", answer);
+            ++failures;
+        }
+        librvk_set_param_int(handle, LIBRVK_PARAM_REPORT_TYPE, LIBRVK_RT_CLOSE_SHIFT);
+        CHECK_OK(handle, librvk_report(handle));
+    }
+    closeHandle(handle);
+}
+
 int main(int argc, char **argv)
 {
     void *handle;
@@ -309,6 +345,13 @@ int main(int argc, char **argv)
         if (librvk_is_opened(handle) == 1)
             keysRenewedByTheDriver(handle);
         return closeRegister(handle);
+    }
+    if (argc > 1 && strcmp(argv[1], "marking") == 0) {
+        markingThroughTheDriver();
+        removeHome(home);
+        if (failures)
+            fprintf(stderr, "%d checks failed\n", failures);
+        return failures ? 1 : 0;
     }
     clockSyncAtShiftOpening();
     documentsJournal();
