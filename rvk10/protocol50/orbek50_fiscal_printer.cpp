@@ -8,7 +8,10 @@
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
 #include "protocol50/orbek50_refusal_reason.h"
+#include "services/driver_marking_impl.h"
 #include "services/orbek50_device_services.h"
+#include "services/updater_worker.h"
+#include "services/updater_worker_link.h"
 #include "transports/abstract_port.h"
 #include "transports/ethernet_over_driver.h"
 #include "transports/orbek50_boot_transport.h"
@@ -64,6 +67,7 @@ Orbek50FiscalPrinter::Orbek50FiscalPrinter(void *handle, const Settings &setting
       m_services(std::make_unique<Orbek50DeviceServices>(*this)), m_requestedModel(settings.Model)
 {
     setMarkingTable(markingTable);
+    setKeyServerExchange(fnmKeysUpdaterExchange());
 }
 
 Orbek50FiscalPrinter::~Orbek50FiscalPrinter()
@@ -78,6 +82,8 @@ void Orbek50FiscalPrinter::close()
     m_low->interrupt();
     // The waiting thread may close the device too once it has stopped waiting.
     std::lock_guard<std::mutex> guard(m_closeMutex);
+    if (m_updater)
+        m_updater->stop();
     enableEthernetOverDriver(false);
     m_low->close();
     if (m_deviceLog)
@@ -343,6 +349,30 @@ void Orbek50FiscalPrinter::initSteps(int model)
                                  e.description().c_str());
     }
     mergePatternSettings();
+
+    // A new firmware updater on this device, not started; one set from outside after the
+    // previous initialisation stays the one the online update uses.
+    const bool ownUpdater = updaterWorker == nullptr || updaterWorker == m_updaterLink.get();
+    if (m_updater)
+        m_updater->stop();
+    auto updater = std::make_unique<Updater::UpdaterWorker>(this);
+    auto link = std::make_unique<Updater::UpdaterWorkerLink>(*updater);
+    if (ownUpdater)
+        updaterWorker = link.get();
+    m_updaterLink = std::move(link);
+    m_updater = std::move(updater);
+
+    try {
+        reinitMarkingProc();
+    } catch (const Utils::Exception &e) {
+        if (e.code() != LIBRVK_ERROR_OPERATION_DENIED_IN_CURRENT_FFD && e.code() != LIBRVK_ERROR_FN_NOT_FOUND)
+            throw;
+        if (settings().ValidateMarksWithFnmOnly)
+            setMarkingImpl(std::make_unique<DriverMarkingImpl>(&services().device(), std::wstring(), 0, std::wstring(),
+                                                               DriverMarkingImpl::ExchangeSettings()));
+        Logger::instance()->error(FiscalPrinter::TAG,
+                                  L"Не удалось инициализировать механизм проверки КМ в драйвере. Пропускаем инициализацию ...");
+    }
 }
 
 }

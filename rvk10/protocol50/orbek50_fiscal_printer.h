@@ -36,6 +36,11 @@ namespace Rvk10::Utils::Graphic {
 class Image;
 }
 
+namespace Rvk10::FiscalPrinter::Updater {
+class UpdaterWorker;
+class UpdaterWorkerLink;
+}
+
 namespace Rvk10::FiscalPrinter::Orbek {
 
 class Orbek50AppTransport;
@@ -505,6 +510,10 @@ public:
     void printPreOnlineUpdateSlip();
     void printPostOnlineUpdateSlip(const std::wstring &version);
     void setUpdaterWorker(IUpdaterWorker *worker) { updaterWorker = worker; }
+    // The device's own firmware updater, made anew by every initialisation and not started by
+    // the device (null before the first); the device's online update uses it unless another
+    // updater was set after the initialisation.
+    Updater::UpdaterWorker *firmwareUpdater() { return m_updater.get(); }
     // Service operations (orbek50_fiscal_printer_service.cpp): the beeper, and the device clock
     // set to the host's within the AutoTimeSyncTime threshold (error 218 otherwise).
     void doBeep(int frequency, int duration);
@@ -534,13 +543,17 @@ public:
     // Marking-code validation (orbek50_fiscal_printer_marking.cpp) by the device's marking
     // engine (owned); without one it answers "not supported".
     void setMarkingImpl(std::unique_ptr<IMarkingImpl> engine);
+    // The engine the settings choose (the register's own, or the driver's with the marking server
+    // of the register's settings when ValidateMarksWithFnmOnly is on), replacing the previous one.
+    void reinitMarkingProc();
     IMarkingImpl &marking();
     // Error 422 without a code under validation.
     void requireCurrentMarkingCode();
     void changeMarkingTable(const std::function<void(MarkingTable &)> &change);
 
     // The key update run by the driver (orbek50_fiscal_printer_key_exchange.cpp): the key
-    // server is reached through the exchange set for the device (without one: error 11).
+    // server is reached through the exchange set for the device (the keys updater's unless another
+    // is set; without one: error 11).
     struct KeyServerReply {
         int error = 0;
         std::wstring text;
@@ -548,6 +561,8 @@ public:
     };
     using KeyServerExchange = std::function<KeyServerReply(const std::wstring &host, unsigned short port,
                                                            const std::wstring &storage, const Utils::CmdBuf &request)>;
+    // The exchange the device starts with: one FnmKeysUpdater run per request block.
+    static KeyServerExchange fnmKeysUpdaterExchange();
     void setKeyServerExchange(KeyServerExchange exchange);
     std::pair<std::wstring, unsigned short> keyServerAddress(bool useStorageAddress);
     void updateFnmKeysByDriver(bool useStorageAddress, std::wstring *errorText);
@@ -583,6 +598,8 @@ private:
     // One attempt to read the firmware version after an update; true when the wait ends.
     bool readVersionAfterUpdate(std::wstring &version);
     IUpdaterWorker *updaterWorker = nullptr;
+    std::unique_ptr<Updater::UpdaterWorker> m_updater;
+    std::unique_ptr<Updater::UpdaterWorkerLink> m_updaterLink;
     std::unique_ptr<EthernetOverDriver> m_tunnel;
     std::unique_ptr<IMarkingImpl> markingImpl;
     KeyServerExchange keyServerExchange;

@@ -135,6 +135,8 @@ Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doContinuePrintIfNeeded(const
         }
         const Status after = doGetStatusBytes();
         currentReceiptType = receiptTypeOfDocument(after.documentCode());
+        if (!after.documentOpened() && type != 20)
+            saveLastDocumentInJournalIfNeeded(type == 6);
         if (finished)
             *finished = !after.documentOpened();
         return after;
@@ -215,7 +217,7 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
     if (settings().AutoTimeSync) {
         Logger::instance()->info(FiscalPrinter::TAG, L"Синхронизация времени ККТ и ПК...");
         try {
-            syncTime();
+            doSyncTime();
         } catch (const Utils::Exception &error) {
             if (error.code() == LIBRVK_ERROR_SYNC_TIME)
                 throw;
@@ -250,6 +252,7 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
         writeFNTags(*input, *output);
     try {
         queryFiscal('c', '2', {Orbek50Fields::decimal(endFlags)});
+        writeLastFiscalDocumentToJournalIgnoreError(false);
         if (!electronically)
             printPostItemsFull();
     } catch (const Utils::Exception &error) {
@@ -259,6 +262,7 @@ void Orbek50FiscalPrinter::doOpenShift(bool, bool postItems, bool electronically
             ignoringErrors([this] { doCancelDocument(true); });
             throw;
         }
+        saveLastDocumentInJournalIfNeeded(false);
     }
     mergePositions = false;
 }

@@ -5,11 +5,13 @@
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
+#include "services/fnm_keys_updater.h"
 #include "transports/orbek50_app_transport.h"
 #include "transports/orbek50_fiscal_transport.h"
 #include "utils/encodings.h"
@@ -58,6 +60,19 @@ void explainKeyServiceError(int extended, const Utils::CmdBuf &field, std::wstri
     }
 }
 
+}
+
+Orbek50FiscalPrinter::KeyServerExchange Orbek50FiscalPrinter::fnmKeysUpdaterExchange()
+{
+    return [](const std::wstring &host, unsigned short port, const std::wstring &storage, const Utils::CmdBuf &request) {
+        const std::unique_ptr<Ofd::FnmKeysUpdater> updater(Ofd::FnmKeysUpdater::start(host, port, storage, request));
+        const Ofd::FnmKeysUpdater::Result result = updater->join();
+        KeyServerReply reply;
+        reply.error = result.code;
+        reply.text = result.description;
+        reply.response = result.answer;
+        return reply;
+    };
 }
 
 void Orbek50FiscalPrinter::setKeyServerExchange(KeyServerExchange exchange)

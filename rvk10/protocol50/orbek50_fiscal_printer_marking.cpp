@@ -13,6 +13,9 @@
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
 #include "scripting/receipt_item.h"
+#include "services/device_marking_impl.h"
+#include "services/driver_marking_impl.h"
+#include "services/orbek50_device_services.h"
 #include "services/marking_code.h"
 #include "services/marking_impl.h"
 #include "transports/base64.h"
@@ -108,6 +111,44 @@ MarkingKind detectKind(const Utils::CmdBuf &code)
 void Orbek50FiscalPrinter::setMarkingImpl(std::unique_ptr<IMarkingImpl> engine)
 {
     markingImpl = std::move(engine);
+}
+
+void Orbek50FiscalPrinter::reinitMarkingProc()
+{
+    IOrbek50Device *device = &services().device();
+    if (!settings().ValidateMarksWithFnmOnly) {
+        setMarkingImpl(std::make_unique<DeviceMarkingImpl>(device));
+        return;
+    }
+    const Fields server = querySystem(')', 'C');
+    if (server.size() < 6)
+        throw Utils::Exception(LIBRVK_ERROR_OPERATION_DENIED_IN_CURRENT_FFD, std::wstring());
+    const std::wstring address = Utils::Encodings::to_wchar(Orbek50Fields::string(server[4]), Utils::Encodings::CP866);
+    long long port = 0;
+    try {
+        port = std::stoll(Orbek50Fields::string(server[5]));
+    } catch (const std::exception &) {
+        port = 0;
+    }
+    if (port < 0 || port > 65535)
+        port = 0;
+    const Utils::CmdBuf status = runFNCommand(0x30, Utils::CmdBuf(), -1);
+    const std::wstring storage =
+        status.size() >= 26
+            ? Utils::Encodings::to_wchar(std::string(reinterpret_cast<const char *>(status.constData()) + 10, 16),
+                                         Utils::Encodings::CP866)
+            : std::wstring();
+    // The exchange settings of the marking server; a register without them gets the defaults.
+    Fields exchange;
+    bool exchangeRead = false;
+    try {
+        exchange = querySystem(')', 'G');
+        exchangeRead = true;
+    } catch (const Utils::Exception &) {
+        exchangeRead = false;
+    }
+    setMarkingImpl(std::make_unique<DriverMarkingImpl>(device, address, static_cast<int>(port), storage,
+                                                       DriverMarkingImpl::exchangeSettingsOf(exchangeRead ? &exchange : nullptr)));
 }
 
 void Orbek50FiscalPrinter::changeMarkingTable(const std::function<void(MarkingTable &)> &change)

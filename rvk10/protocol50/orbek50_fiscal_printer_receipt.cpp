@@ -233,6 +233,7 @@ void Orbek50FiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::P
         const bool electronic =
             status.hasDocumentOptions ? (status.documentOptions & 0x01) != 0 : receiptElectronically;
         doEndDocument(electronic, false, 0, false);
+        writeLastFiscalDocumentToJournalIgnoreError(false);
         openDrawerIfWanted();
         currentReceiptType = receiptTypeOfDocument(doGetStatusBytes().documentCode());
         correctionItemRecorded = false;
@@ -248,6 +249,7 @@ void Orbek50FiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::P
         if (error.code() == LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT || error.code() == LIBRVK_ERROR_MINIPOS_MODE_FR_DISABLED)
             throw;
         doCheckDocumentPrintResult(error);
+        writeLastFiscalDocumentToJournalIgnoreError(false);
         try {
             openDrawerIfWanted();
         } catch (const Utils::Exception &) {

@@ -57,6 +57,7 @@ void Orbek50FiscalPrinter::reportFiscal(const Utils::Properties &input, bool clo
     const int endFlags = hasPostDocumentItems() ? 4 : 0;
     try {
         queryFiscal(group, closeShift ? 'B' : '2', {Orbek50Fields::decimal(endFlags)}, 0, closeShift ? 600000 : 60000);
+        writeLastFiscalDocumentToJournalIgnoreError(closeShift);
         if (!(electronicParameter && electronicParameter->asBool()))
             printPostItemsFull();
         if (closeShift) {
@@ -75,6 +76,7 @@ void Orbek50FiscalPrinter::reportFiscal(const Utils::Properties &input, bool clo
             }
             throw;
         }
+        writeLastFiscalDocumentToJournalIgnoreError(closeShift);
     }
     clearDocumentLists();
     if (closeShift && settings().SilentReboot == 1)

@@ -40,6 +40,8 @@ public:
     void lastDocumentJournal(const Utils::CmdBuf &journal, Utils::Properties &output);
 
     Orbek50FwVersionInfo &versions() { return m_versions; }
+    // The services' view of the device, for the engines the device makes on it.
+    IOrbek50Device &device() { return m_access; }
     Orbek50ReceiptCalculator &receiptCalculator() { return m_calculator; }
 
 private:

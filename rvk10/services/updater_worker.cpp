@@ -6,7 +6,6 @@
 #include <json/value.h>
 #include <json/writer.h>
 #include <openssl/evp.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -120,9 +119,10 @@ bool isCacheId(const std::wstring &id)
            && std::all_of(id.begin(), id.end(), [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); });
 }
 
+// The thread id as the device compares it while an update runs.
 std::uint64_t currentThreadId()
 {
-    return static_cast<std::uint64_t>(::syscall(SYS_gettid));
+    return static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID());
 }
 
 }

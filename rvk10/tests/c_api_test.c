@@ -141,14 +141,12 @@ static void lifeCycle(void)
     CHECK(librvk_beep(handle) == -1);
     expectError(handle, LIBRVK_ERROR_CONNECTION_DISABLED, L"Соединение не установлено");
 
-    /* Open: the emulator's register is detected and initialised; the marking server's ping is
-     * not built yet. */
+    /* Open: the emulator's register is detected and initialised with its marking engine. */
     useEmulator(handle);
     CHECK(librvk_open(handle) == 0);
     CHECK(librvk_is_opened(handle) == 1);
     CHECK(librvk_is_driver_locked(handle) == 0);
-    CHECK(librvk_ping_marking_server(handle) == -1);
-    expectError(handle, LIBRVK_ERROR_NOT_SUPPORTED, L"Не поддерживается в данной версии");
+    CHECK(librvk_ping_marking_server(handle) == 0);
     CHECK(librvk_error_recommendation(handle, text, 1024) == 1 && text[0] == 0);
     CHECK(librvk_continue_print(handle) == 0);
     CHECK(librvk_error_code(handle) == 0);

@@ -89,6 +89,7 @@ TEST(Orbek50KeyExchange, AnUpdateThatReadNothingIsNoSuccess)
         EXPECT_NE(keys.find("\"updates\":0"), std::string::npos) << c.name << ": " << keys;
     }
     EmulatorDevice link;
+    link.device().setKeyServerExchange(nullptr);
     EXPECT_EQ(errorOf([&] { link.device().updateFnmKeysByDriver(true, nullptr); }), LIBRVK_ERROR_NOT_SUPPORTED)
         << "no exchange with a key server";
 }

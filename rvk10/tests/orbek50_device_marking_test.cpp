@@ -173,6 +173,7 @@ TEST(Orbek50Marking, WrongInputsAreRefusedBeforeTheEngineIsAsked)
     EXPECT_TRUE(bench.engine->calls.empty());
     // without an engine the validation is not supported
     EmulatorDevice plain;
+    plain.device().setMarkingImpl(nullptr);
     Parameters none;
     Utils::Properties output;
     EXPECT_EQ(errorOf([&] { plain.device().pingMarkingServer(none.list, output, Utils::Properties()); }),

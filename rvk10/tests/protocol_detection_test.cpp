@@ -180,8 +180,7 @@ TEST_F(BuiltInDetector, AHandleOpensOnTheEmulatorOverTcpAndFindsTheModel)
     EXPECT_EQ(device->requestedModel(), 69) << "automatic detection sets the device up again for the model found";
     EXPECT_EQ(device->identifiedModel(), 69);
     EXPECT_EQ(librvk_is_opened(handle), 1);
-    EXPECT_EQ(librvk_ping_marking_server(handle), -1) << "the methods not built yet are still the stub's";
-    EXPECT_EQ(handle.code(), LIBRVK_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(librvk_ping_marking_server(handle), 0) << "the marking engine is chosen at initialisation";
     EXPECT_EQ(librvk_close(handle), 0);
     EXPECT_EQ(librvk_is_opened(handle), 0);
 }

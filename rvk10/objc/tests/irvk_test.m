@@ -43,9 +43,8 @@ static void lifeCycle(void)
     CHECK([driver applySingleSettings] == 0);
     CHECK([driver open] == 0);
     CHECK([driver isOpened] == YES);
-    CHECK([driver pingMarkingServer] == -1);
-    CHECK([driver errorCode] == LIBRVK_ERROR_NOT_SUPPORTED);
-    CHECK([[driver errorDescription] isEqualToString:@"Не поддерживается в данной версии"]);
+    CHECK([driver pingMarkingServer] == 0);
+    CHECK([driver errorCode] == 0);
     CHECK([[driver errorRecommendation] length] == 0);
 
     /* Parameters of every type in; their TLV forms and the typed reads out. */

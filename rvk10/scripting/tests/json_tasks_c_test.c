@@ -116,17 +116,14 @@ static void cashAndReports(void *handle)
     CHECK(wcsstr(answer, L"{\"fiscalParams\":{") == answer);
     expectError(handle, L"{\"type\": \"buyReturnCorrection\", \"payments\": []}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR,
                 L"Поле \"items\" отсутствует");
-    /* Marking codes checked online: every code answered in its own item; a receipt whose code was
-     * not accepted (a register without online checks refuses them) fails with the results beside
-     * its error and registers nothing. */
+    /* Marking codes checked online by the register's engine: every code answered in its own item;
+     * the marked sale of 10 in cash is registered with the results beside it. */
     CHECK(run(handle, L"{\"type\": \"validateMarks\", \"params\": [" MARKED_CODE L"]}") == 0);
     CHECK(wcsstr(answer, L"[{\"") == answer && wcsstr(answer, L"}]") != NULL);
-    if (run(handle, L"{\"type\": \"sell\", \"validateMarkingCodes\": true, \"items\": [{\"type\": \"position\", "
-                    L"\"name\": \"Сыр\", \"price\": 10, \"quantity\": 1, \"amount\": 10, \"imcParams\": " MARKED_CODE L"}], "
-                    L"\"payments\": [{\"type\": \"cash\", \"sum\": 10}]}") != 0)
-        CHECK(librvk_error_code(handle) != 0 && wcsstr(answer, L"{\"validateMarks\":[{\"driverError\"") == answer);
-    else
-        CHECK(wcsstr(answer, L"\"validateMarks\":[{") != NULL);
+    CHECK(run(handle, L"{\"type\": \"sell\", \"validateMarkingCodes\": true, \"items\": [{\"type\": \"position\", "
+                      L"\"name\": \"Сыр\", \"price\": 10, \"quantity\": 1, \"amount\": 10, \"imcParams\": " MARKED_CODE L"}], "
+                      L"\"payments\": [{\"type\": \"cash\", \"sum\": 10}]}") == 0);
+    CHECK(wcsstr(answer, L"\"validateMarks\":[{") != NULL);
     /* The size check registers nothing: the register answers the size, or refuses the virtual mode
      * it does not have. */
     if (run(handle, L"{\"type\": \"sell\", \"checkSize\": true, \"items\": [{\"type\": \"position\", \"name\": \"Сыр\", "
@@ -146,19 +143,19 @@ static void cashAndReports(void *handle)
     CHECK(run(handle, L"{\"type\": \"getParametersLayout\"}") == 0 && (answer[0] == L'{' || answer[0] == L'['));
     /* The register's counters, key by key after the documents above. */
     expectAnswer(handle, L"{\"type\": \"getShiftTotals\"}",
-                 L"{\"shiftTotals\":{\"cashDrawer\":{\"sum\":325.5},\"income\":{\"count\":3,\"sum\":261},"
+                 L"{\"shiftTotals\":{\"cashDrawer\":{\"sum\":335.5},\"income\":{\"count\":3,\"sum\":261},"
                  L"\"outcome\":{\"count\":2,\"sum\":50.5},\"receipts\":{"
                  L"\"buy\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0},"
                  L"\"buyReturn\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0},"
-                 L"\"sell\":{\"count\":2,\"payments\":{\"cash\":110,\"credit\":0,\"electronically\":120.5,"
-                 L"\"other\":0,\"prepaid\":0},\"sum\":230.5},"
+                 L"\"sell\":{\"count\":3,\"payments\":{\"cash\":120,\"credit\":0,\"electronically\":120.5,"
+                 L"\"other\":0,\"prepaid\":0},\"sum\":240.5},"
                  L"\"sellReturn\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0}},\"shiftNumber\":1}}");
     expectAnswer(handle, L"{\"type\": \"getOverallTotals\"}",
                  L"{\"overallTotals\":{\"receipts\":{\"buy\":{\"sum\":0},\"buyReturn\":{\"sum\":0},"
-                 L"\"sell\":{\"sum\":235.5},\"sellReturn\":{\"sum\":0}}}}");
+                 L"\"sell\":{\"sum\":245.5},\"sellReturn\":{\"sum\":0}}}}");
     CHECK(run(handle, L"{\"type\": \"getDepartmentSum\"}") == 0);
     /* The sale correction's position counts in its department too. */
-    CHECK(wcsstr(answer, L"{\"departmentSum\":{\"department1\":{\"buy\":0,\"buyReturn\":0,\"sell\":235.5,"
+    CHECK(wcsstr(answer, L"{\"departmentSum\":{\"department1\":{\"buy\":0,\"buyReturn\":0,\"sell\":245.5,"
                          L"\"sellReturn\":0},\"department2\":{\"buy\":0,") == answer);
     CHECK(wcsstr(answer, L"\"department5\":{\"buy\":0,\"buyReturn\":0,\"sell\":0,\"sellReturn\":0}}}") != NULL);
     /* The marking state read whatever the storage answers; the server's ping tells its failure
@@ -199,7 +196,7 @@ static void cashAndReports(void *handle)
     /* A method call with typed parameters; its answer lists the output parameters. */
     CHECK(run(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_query_data\", "
                       L"\"params\": [{\"id\": 65587, \"type\": 0, \"value\": 1}]}") == 0);
-    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":325.5}]}");
+    CHECK_TEXT(answer, L"{\"params\":[{\"id\":65613,\"type\":1,\"value\":335.5}]}");
     expectAnswer(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_line_feed\", \"params\": []}", L"");
     expectError(handle, L"{\"type\": \"methodCall\", \"methodName\": \"librvk_open\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR,
                 L"Ошибка парсинга запроса (некорректное значение поля \"methodName\" (librvk_open))");

@@ -68,9 +68,8 @@ public class RvkNativeTest {
         assertEquals(0, RvkNative.applySingleSettings(handle));
         assertEquals(0, RvkNative.open(handle));
         assertTrue(RvkNative.isOpened(handle));
-        assertEquals(-1, RvkNative.pingMarkingServer(handle));
-        assertEquals(ERROR_NOT_SUPPORTED, RvkNative.errorCode(handle));
-        assertEquals("Не поддерживается в данной версии", RvkNative.errorDescription(handle));
+        assertEquals(0, RvkNative.pingMarkingServer(handle));
+        assertEquals(0, RvkNative.errorCode(handle));
         assertEquals("", RvkNative.errorRecommendation(handle));
         RvkNative.resetError(handle);
         assertEquals(0, RvkNative.errorCode(handle));
