@@ -50,8 +50,11 @@ Rectangle {
 
     signal backClicked()
 
+    // A date-time text of the register (ISO 8601) as day, month and time in
+    // the screen's language; a text that is no date is shown as it came.
     function dateText(text) {
-        return Qt.locale().toString(new Date(text), "dd MMM hh:mm")
+        const date = new Date(text)
+        return isNaN(date.getTime()) ? String(text) : date.toLocaleString(Qt.locale(), "dd MMM hh:mm")
     }
 
     radius: DpiSettings.scaling(12)

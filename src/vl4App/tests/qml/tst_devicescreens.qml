@@ -732,7 +732,9 @@ TestCase {
         compare(view.model[2].value, data.network)
         compare(view.model[10].value, data.empty)
         if (data.rows >= 12)
-            compare(view.model[11].value, Qt.locale().toString(new Date("2026-12-17T08:15:00"), "dd MMM hh:mm"))
+            compare(view.model[11].value, new Date("2026-12-17T08:15:00").toLocaleString(Qt.locale(), "dd MMM hh:mm"))
+        if (data.rows >= 12)
+            verify(/^17 \S+ 08:15$/.test(view.model[11].value), view.model[11].value)
     }
 
     function test_diagnosticsLongTextStaysInItsRow_data() {
@@ -803,6 +805,10 @@ TestCase {
         compare(widget.stack.currentItem, widget.diagnosticsPage)
         compare(widget.diagnosticsPage.notSentCount, 4)
         compare(widget.diagnosticsPage.ofdDescription, "")
+        // Dates are shown as day, month and time, never as an object's text.
+        const shown = widget.diagnosticsPage.dateText("2024-01-31T12:00:00+03:00")
+        verify(/^\d\d \S+ \d\d:\d\d$/.test(shown), shown)
+        compare(widget.diagnosticsPage.dateText("не дата"), "не дата")
         widget.diagnosticsPage.backClicked()
         tryCompare(widget.stack, "busy", false, 5000)
 
