@@ -240,7 +240,16 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
     }
     const QJsonObject json = m_builder.build(task);
     qDebug() << "[KKT][ORBEK]" << " op=task json=" << logText(json);
-    runStep(json, task->journaled, task->name(), [this, task](const Answer& answer) { finish(task, answer); });
+    runStep(json, task->journaled, task->name(), [this, task](const Answer& answer) {
+        // A register not registered yet keeps no registration data: its
+        // storage has none to give (the library's error 123). That is the
+        // register's answer, not a failed connection.
+        if (task == m_registrationInfoTask && answer.errorCode == NoRegistrationDataCode) {
+            finish(task, {QStringLiteral("{}"), 0, QString()});
+            return;
+        }
+        finish(task, answer);
+    });
 }
 
 void KktDevice::afterPause(std::function<void()> next)

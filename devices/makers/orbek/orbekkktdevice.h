@@ -35,6 +35,8 @@ public:
     using Answer = AbstractOrbekKktDriver::OrbekAnswer;
     // What an acceptance without a code to accept answers.
     static constexpr int NoCodesCode = -12;
+    // The library's answer to a storage query the storage has no data for.
+    static constexpr int NoRegistrationDataCode = 123;
 
     explicit KktDevice(const QJsonObject& settings, QObject* parent = nullptr);
     // With a driver of the caller's (tests); the device becomes its parent.

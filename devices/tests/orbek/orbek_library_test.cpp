@@ -63,10 +63,12 @@ TEST_F(OrbekLibrary, ConnectsAndReadsTheRegistersInformation)
     ASSERT_TRUE(connected.result());
     EXPECT_TRUE(device->isConnected());
 
-    // The emulator's storage keeps no registration data (its answer is the
-    // storage's refusal); the other four answers fill the information.
+    // The emulator's storage keeps no registration data, as a register not
+    // registered yet: that is no failure of the reading.
     const QFuture<bool> update = device->runServiceTasks();
     ASSERT_TRUE(waitFor(update, 90000));
+    EXPECT_TRUE(update.result());
+    EXPECT_TRUE(device->row().registrationNumber.isEmpty());
     EXPECT_FALSE(device->row().serialNumber.isEmpty());
     EXPECT_NE(device->modelCode(), 0);
     EXPECT_EQ(device->receiptLineLengthPix(), 576);

@@ -598,24 +598,14 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
         60000))
         << "the register never connects; answer: " << statusText(QStringLiteral("statusBody")).toStdString();
     const QString registerUuid = card->property("uuid").toString();
-    // The register's first reading ends with one task the library fails at
-    // this emulator (its registration data: "В ФН нет запрошенных данных"),
-    // which the list reports as a failed reading: that message is taken
-    // away before the card is used.
-    // The same comes after each reading the card asks for (the diagnostics).
-    const auto takeAwayReadingFailure = [&](int waitMs) {
-        if (s.waitFor([&] { return statusCard() != nullptr; }, waitMs)) {
-            EXPECT_EQ(statusText(QStringLiteral("statusBody")), QStringLiteral("Проверьте соединение"));
-            expectAnswer(QStringLiteral("Не удалось установить соединение с ККТ \"Orbek 1\" и прочитать настройки"));
-        }
-    };
-    takeAwayReadingFailure(10000);
-    // The same, taken away while waiting for a page.
-    const auto dismissReadingFailure = [&] {
+    // Reading the register (its information, status and storage; it keeps no
+    // registration yet) is no failed connection: no such message comes.
+    const auto noReadingFailure = [&] {
         QQuickItem* shown = statusCard();
-        if (shown && statusText(QStringLiteral("statusTitle")).startsWith(QStringLiteral("Не удалось установить соединение")))
-            s.tap(s.findNamed(shown->parentItem() ? shown->parentItem() : root(), QStringLiteral("acceptButton")));
+        EXPECT_FALSE(shown && statusText(QStringLiteral("statusTitle")).startsWith(QStringLiteral("Не удалось установить соединение")))
+            << statusText(QStringLiteral("statusTitle")).toStdString();
     };
+    noReadingFailure();
     QString stored;
     {
         QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT type, data FROM kkt WHERE uuid = ?"), {registerUuid});
@@ -642,7 +632,7 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
         card = s.findNamed(section, QStringLiteral("kktCard_0"));
         return card && card->property("isShiftOpen").toBool();
     })) << "the card does not show the opened shift";
-    takeAwayReadingFailure(5000);
+    noReadingFailure();
     EXPECT_TRUE(QString::fromUtf8(emulator.json(QStringLiteral("state"))).contains(QLatin1String("\"shiftOpen\":true")))
         << emulator.control(QStringLiteral("state")).toStdString();
     card = openCard();
@@ -650,28 +640,27 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
     shoot(QStringLiteral("orbek-register"));
 
     // The operator diagnostics, from the register.
-    takeAwayReadingFailure(0);
+    noReadingFailure();
     card = openCard();
     ASSERT_NE(card, nullptr);
     tapNamed(card, QStringLiteral("ofdDiagnosticsButton"));
     QQuickItem* diagnostics = nullptr;
     ASSERT_TRUE(s.waitFor(
         [&] {
-            dismissReadingFailure();
             diagnostics = s.findNamed(section, QStringLiteral("kktwidget.diagnostics"));
             return diagnostics && diagnostics->x() == 0.0 && !stackBusy(section);
         },
         60000))
         << "the diagnostics page is not shown; answer: " << statusText(QStringLiteral("statusBody")).toStdString();
     EXPECT_GE(diagnostics->property("model").toList().size(), 11);
-    takeAwayReadingFailure(5000);
+    noReadingFailure();
     shoot(QStringLiteral("orbek-register-diagnostics"));
     tapNamed(diagnostics, QStringLiteral("diagnostics.back"));
     ASSERT_TRUE(s.waitFor([&] { return !diagnostics->isVisible() && !stackBusy(section); }));
 
     // The X report reaches the register: printed there.
     const qsizetype printedBefore = QJsonDocument::fromJson(emulator.json(QStringLiteral("printed"))).array().size();
-    takeAwayReadingFailure(0);
+    noReadingFailure();
     card = openCard();
     ASSERT_NE(card, nullptr);
     tapNamed(card, QStringLiteral("xReportButton"));
