@@ -6,6 +6,8 @@
 // destroyed while its register is still answering.
 
 #include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/tasks/markingaccepttask.h"
+#include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/kkt/tasks/openshifttask.h"
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/xreporttask.h"
@@ -156,6 +158,46 @@ TEST_F(OrbekLibrary, ARegisterThatIsNotThereGivesTheLibrarysReason)
     EXPECT_FALSE(connected.result());
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_FALSE(errors.first().isEmpty());
+}
+
+// A marking code checked by the register: validation, status polls until the
+// server's answer is there, and a decline; the answer carries the check's
+// result as the register reports it (accepted: the code checked and correct;
+// rejected: checked, not correct). A list of codes is accepted code by code.
+TEST_F(OrbekLibrary, MarkingCodesAreCheckedAcceptedAndRejectedByTheRegister)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    device->setStatusPollInterval(10);
+    QStringList steps;
+    QObject::connect(device.get(), &Kkt::IDevice::taskStartExecute,
+                     [&](const QString&, const QString& name, const QJsonDocument&) { steps << name; });
+    const QByteArray code("MDEwNDYwMDQzOTkzMTI1NjIxNUpnWEo1LlQ=");
+    struct Case
+    {
+        const char* control;
+        bool correct;
+    };
+    for (const Case& c : {Case{"marking result 15", true}, Case{"marking result 5", false}}) {
+        SCOPED_TRACE(c.control);
+        ASSERT_TRUE(emulator.control(QLatin1String(c.control)).startsWith(QLatin1String("OK")));
+        steps.clear();
+        const Answer checked = run(new Kkt::MarkingCheckTask(code, 0));
+        ASSERT_EQ(checked.errorCode, 0) << checked.error.toStdString();
+        const QJsonObject result =
+            checked.answer.object().value("onlineValidation").toObject().value("itemInfoCheckResult").toObject();
+        EXPECT_TRUE(checked.answer.object().value("ready").toBool());
+        EXPECT_TRUE(result.value("imcCheckFlag").toBool());
+        EXPECT_EQ(result.value("imcCheckResult").toBool(), c.correct) << QJsonDocument(checked.answer).toJson().constData();
+        ASSERT_GE(steps.size(), 3);
+        EXPECT_EQ(steps.first(), QStringLiteral("BeginMarkingCodeValidation"));
+        EXPECT_EQ(steps.last(), QStringLiteral("DeclineMarkingCode"));
+    }
+
+    ASSERT_TRUE(emulator.control(QStringLiteral("marking result 15")).startsWith(QLatin1String("OK")));
+    steps.clear();
+    const Answer accepted = run(new Kkt::MarkingAcceptTask({code}, 0));
+    EXPECT_EQ(accepted.errorCode, 0) << accepted.error.toStdString();
+    EXPECT_EQ(steps.last(), QStringLiteral("AcceptMarkingCode"));
 }
 
 // The device goes while the register still works on its task: the caller is

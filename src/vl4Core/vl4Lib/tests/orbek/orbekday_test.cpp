@@ -8,6 +8,7 @@
 
 #include "registerdayfixture.h"
 
+#include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/makers/orbek/orbekkktdevice.h"
 #include "rvk10emulator.h"
 
@@ -23,7 +24,12 @@ protected:
         RegisterDayFixture::SetUp();
         ASSERT_NE(emulator.port(), 0) << "the register emulator did not start";
         startRegister(QStringLiteral("orbek"),
-                      [](const QJsonObject& settings) -> Kkt::IDevice* { return new Orbek::KktDevice(settings); },
+                      [](const QJsonObject& settings) -> Kkt::IDevice* {
+                          auto* device = new Orbek::KktDevice(settings);
+                          // Marking-code checks ask the status again soon.
+                          device->setStatusPollInterval(20);
+                          return device;
+                      },
                       emulator.settings());
     }
 
@@ -90,6 +96,28 @@ TEST_F(OrbekDay, ARefusedSaleIsAClearErrorAndTheNextSaleWorks)
     const Receipt next = addOrder(QStringLiteral("8"), {{2, 15000, 1}}, {{2, 15000}});
     EXPECT_EQ(sell(next), QString());
     EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
+}
+
+// A marking code checked through the fiscal service on the register: the
+// answer the service hands back is the register's check, accepted (the code
+// correct) or rejected (not correct).
+TEST_F(OrbekDay, AMarkingCodeIsCheckedByTheRegister)
+{
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const QByteArray code("MDEwNDYwMDQzOTkzMTI1NjIxNUpnWEo1LlQ=");
+    for (const auto& [control, correct] : {std::pair{"marking result 15", true}, std::pair{"marking result 5", false}}) {
+        SCOPED_TRACE(control);
+        ASSERT_TRUE(emulator.control(QLatin1String(control)).startsWith(QLatin1String("OK")));
+        QFuture<QJsonObject> checked = kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::MarkingCheckTask>::create(code, 0));
+        ASSERT_EQ(failureOf(checked), QString());
+        const QJsonObject result =
+            checked.result().value("onlineValidation").toObject().value("itemInfoCheckResult").toObject();
+        EXPECT_TRUE(result.value("imcCheckFlag").toBool()) << QJsonDocument(checked.result()).toJson().constData();
+        EXPECT_EQ(result.value("imcCheckResult").toBool(), correct) << QJsonDocument(checked.result()).toJson().constData();
+    }
+    const QJsonObject kept = QJsonDocument::fromJson(emulator.json(QStringLiteral("marking"))).object();
+    EXPECT_TRUE(kept.value("current").isNull()) << "no check is left open";
+    EXPECT_TRUE(kept.value("accepted").toArray().isEmpty()) << "each checked code was declined, none kept";
 }
 
 } // namespace
