@@ -138,7 +138,8 @@ public:
     // The online update from the updater's cache, refused with 82 in an open document and 83 in
     // an open shift; the updater's thread is not restarted.
     void forceUpdate() override;
-    // The firmware updater this device made (not started), none once closed.
+    // The firmware updater this device made at construction (never started by the device;
+    // stopped when it is closed).
     Updater::UpdaterWorker *firmwareUpdater() { return m_updater.get(); }
     // The updater the online update calls (the device's own unless one is set here).
     void setUpdaterWorker(IUpdaterWorker *worker) { m_updaterWorker = worker; }
