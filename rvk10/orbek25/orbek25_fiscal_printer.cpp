@@ -77,6 +77,10 @@ OrbekFiscalPrinter::OrbekFiscalPrinter(void *handle, const Settings &settings, P
             throw Exception(LIBRVK_ERROR_INVALID_SETTINGS, L"Некорректный пароль пользователя");
         m_userPassword = static_cast<int>(user);
     }
+    // The device's firmware updater, not started: its owner starts it when it is wanted.
+    m_updater = std::make_unique<Updater::UpdaterWorker>(this);
+    m_updaterLink = std::make_unique<Updater::UpdaterWorkerLink>(*m_updater);
+    m_updaterWorker = m_updaterLink.get();
 }
 
 void OrbekFiscalPrinter::open()
@@ -86,6 +90,8 @@ void OrbekFiscalPrinter::open()
 
 void OrbekFiscalPrinter::close()
 {
+    if (m_updater)
+        m_updater->stop();
     m_transport->close();
 }
 

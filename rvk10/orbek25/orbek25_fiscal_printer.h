@@ -16,6 +16,10 @@
 #include "fiscal_printer/stub_fiscal_printer.h"
 #include "orbek25/orbek25_setting_descriptor.h"
 #include "orbek25/orbek25_timings.h"
+#include "protocol50/orbek50_updater_link.h"
+#include "services/updater_backend.h"
+#include "services/updater_worker.h"
+#include "services/updater_worker_link.h"
 #include "transports/ethernet_over_driver.h"
 #include "utils/cmdbuf.h"
 #include "utils/number.h"
@@ -61,7 +65,7 @@ class OrbekTransport30;
 // error codes are converted, and the register's own requests are served (its extended error
 // information, an interrupted print continued, an interrupted report or document finished,
 // a busy register asked again).
-class OrbekFiscalPrinter : public StubFiscalPrinter {
+class OrbekFiscalPrinter : public StubFiscalPrinter, public Updater::IUpdaterBackend {
 public:
     // Query flags of the device on top of the transport's (0x01, 0x02, 0x04, 0x80).
     enum : int { FirstRepeat = 0x8000, SecondRepeat = 0x4000 };
@@ -127,7 +131,18 @@ public:
     OrbekTransport30 *transport() const { return m_transport.get(); }
     const Orbek25Timings &timings() const { return m_timings; }
     // Only this thread may exchange commands while it is not 0 (a firmware update runs).
-    void setUpdateTID(std::uint64_t tid) { m_updateTid = tid; }
+    void setUpdateTID(std::uint64_t tid) override { m_updateTid = tid; }
+    // The register's identity for the update server; false (the fields read so far kept) when
+    // a step fails. Nothing is thrown.
+    bool fillDeviceInfo(Updater::IUpdaterBackend::DeviceInfo &info) override;
+    // The online update from the updater's cache, refused with 82 in an open document and 83 in
+    // an open shift; the updater's thread is not restarted.
+    void forceUpdate() override;
+    // The firmware updater this device made at construction (never started by the device;
+    // stopped when it is closed).
+    Updater::UpdaterWorker *firmwareUpdater() { return m_updater.get(); }
+    // The updater the online update calls (the device's own unless one is set here).
+    void setUpdaterWorker(IUpdaterWorker *worker) { m_updaterWorker = worker; }
 
     Utils::CmdBuf query(const Utils::CmdBuf &command, int timeout = -1, int flags = 0);
 
@@ -286,6 +301,9 @@ public:
     // The online update with an image the updater fetched: the register's pictures, counters,
     // settings and templates saved, the image sent, all written back, a slip before and after.
     void onlineUpdate(const Utils::CmdBuf &image, const std::wstring &serial);
+    // The same with the image the updater keeps for this register; nothing when the updater has
+    // none or it does not read. The updater's thread is stopped around it when asked to.
+    void onlineUpdate(bool restartWorker);
     void doFullFlashFirmware(const Utils::CmdBuf &image);
     void printPreOnlineUpdateSlip();
     void printPostOnlineUpdateSlip(const std::wstring &version);
@@ -371,6 +389,8 @@ protected:
     virtual void writeLastFiscalDocumentToJournalIgnoreError(int kind);
     // A stage of a firmware update (the updater's status; logged here).
     virtual void reportUpdateStatus(const std::wstring &updateId, double fraction, const std::wstring &text);
+    // The end of a successful online update (to the updater).
+    virtual void reportUpdateFinished(const std::wstring &updateId, const std::wstring &text);
 
 private:
     Utils::CmdBuf exchange(const Utils::CmdBuf &command, int timeout, int flags);
@@ -451,6 +471,9 @@ private:
     std::map<std::wstring, std::unique_ptr<AbstractReport>> m_recordSets;
     std::wstring m_lastRecordsId;
     std::atomic<std::uint64_t> m_updateTid{0};
+    std::unique_ptr<Updater::UpdaterWorker> m_updater;
+    std::unique_ptr<Updater::UpdaterWorkerLink> m_updaterLink;
+    IUpdaterWorker *m_updaterWorker = nullptr;
     bool m_narrowLine = false;
     std::wstring m_serialNumber;
     int m_deviceModel = 0;

@@ -21,6 +21,9 @@ constexpr std::uint32_t PLATFORM_VERSION = 25;
 
 OrbekFiscalPrinter::~OrbekFiscalPrinter()
 {
+    // The updater's thread calls into this device.
+    if (m_updater)
+        m_updater->stop();
     // The transport's reader must not call into a tunnel that is gone.
     enableEthernetOverDriver(false);
 }

@@ -120,9 +120,18 @@ CmdBuf OrbekFiscalPrinter::queryUpdate(unsigned char subcommand, const CmdBuf &d
     return query(firmwareCommand({0xEC, subcommand}) + data, -1, 0);
 }
 
-void OrbekFiscalPrinter::reportUpdateStatus(const std::wstring &, double fraction, const std::wstring &text)
+void OrbekFiscalPrinter::reportUpdateStatus(const std::wstring &updateId, double fraction, const std::wstring &text)
 {
     Logger::instance()->info(FiscalPrinter::TAG, L"Обновление ПО ККТ: %.2f %ls", fraction, text.c_str());
+    if (m_updaterWorker)
+        m_updaterWorker->sendUpdateStatus(updateId, fraction, text);
+}
+
+void OrbekFiscalPrinter::reportUpdateFinished(const std::wstring &updateId, const std::wstring &text)
+{
+    Logger::instance()->info(FiscalPrinter::TAG, L"Обновление ПО ККТ: %ls", text.c_str());
+    if (m_updaterWorker)
+        m_updaterWorker->finishUpdate(false, updateId, text);
 }
 
 void OrbekFiscalPrinter::waitForRegister(const std::function<void()> &probe)
@@ -432,7 +441,7 @@ void OrbekFiscalPrinter::onlineUpdate(const CmdBuf &image, const std::wstring &s
         const std::wstring version = Utils::StringUtils::format(L"%ls-%ls", getUnitVersionSimple(17).c_str(),
                                                                 getUnitVersionSimple(145).c_str());
         printPostOnlineUpdateSlip(version);
-        reportUpdateStatus(serial, 1.0, L"Обновление завершено");
+        reportUpdateFinished(serial, L"Обновление завершено");
     } catch (...) {
         m_transport->activate();
         throw;

@@ -236,6 +236,7 @@ public:
 
 protected:
     void reportUpdateStatus(const std::wstring &, double fraction, const std::wstring &) override { fractions.push_back(fraction); }
+    void reportUpdateFinished(const std::wstring &, const std::wstring &) override { fractions.push_back(1.0); }
 };
 
 }

@@ -35,6 +35,7 @@ protected:
     {
         reports.emplace_back(fraction, text);
     }
+    void reportUpdateFinished(const std::wstring &, const std::wstring &text) override { reports.emplace_back(1.0, text); }
 };
 
 using FirmwareBench = P2x::Bench<UpdatingDevice>;
@@ -353,4 +354,76 @@ TEST(Orbek25OnlineUpdate, AFailedTransferFailsTheUpdateAndLeavesTheLinkActive)
     for (const auto &report : bench.device->reports)
         EXPECT_NE(1.0, report.first) << "no end reported";
     EXPECT_EQ(0, errorOf([&] { bench.device->doStatusQuery(); }));
+}
+
+namespace {
+
+// The updater's side of an online update, recorded; it holds `image` for the register.
+struct RecordingUpdater : Rvk10::FiscalPrinter::Orbek::IUpdaterWorker {
+    Bytes image;
+    std::vector<std::wstring> calls;
+    bool isNeedUpdateFW(const std::wstring &id) override
+    {
+        calls.push_back(L"need " + id);
+        return !image.empty();
+    }
+    bool getFW(const std::wstring &id, Rvk10::Utils::CmdBuf &out) override
+    {
+        calls.push_back(L"image " + id);
+        out = Rvk10::Utils::CmdBuf(image);
+        return true;
+    }
+    void startUpdate(const std::wstring &id) override { calls.push_back(L"start update " + id); }
+    void sendUpdateStatus(const std::wstring &, double, const std::wstring &text) override { calls.push_back(L"status " + text); }
+    void finishUpdate(bool error, const std::wstring &id, const std::wstring &message) override
+    {
+        calls.push_back(std::wstring(error ? L"failed " : L"finished ") + id + L" " + message);
+    }
+    void start() override { calls.push_back(L"start"); }
+    void stop() override { calls.push_back(L"stop"); }
+};
+
+// The update register with no receipt and the shift closed.
+Bytes idleUpdateRegister(const Bytes &command)
+{
+    if (command == hex("91 13 00 00"))
+        return hex("55 00 00 00 00 01 00 00 00 00 12");
+    if (command == hex("91 12 00 01"))
+        return hex("55 00 00");
+    return updateRegister(command, false);
+}
+
+}
+
+TEST(Orbek25OnlineUpdate, AForcedUpdateFlashesTheUpdatersImageAndReportsToIt)
+{
+    P2x::Bench<P2x::Device> bench;
+    bench.link->answerCommands(idleUpdateRegister);
+    RecordingUpdater updater;
+    updater.image = ordinary(10);
+    bench.device->setUpdaterWorker(&updater);
+    bench.device->forceUpdate();
+
+    const std::wstring serial = bench.device->getSerialNumber();
+    ASSERT_FALSE(serial.empty());
+    ASSERT_GE(updater.calls.size(), 4u);
+    EXPECT_EQ(L"need " + serial, updater.calls[0]);
+    EXPECT_EQ(L"image " + serial, updater.calls[1]);
+    EXPECT_EQ(L"status Сохранение картинок", updater.calls[2]);
+    EXPECT_EQ(L"finished " + serial + L" Обновление завершено", updater.calls.back());
+    EXPECT_EQ(updater.calls.end(), std::find(updater.calls.begin(), updater.calls.end(), L"stop")) << "the updater's thread is left alone";
+    EXPECT_EQ(updater.calls.end(), std::find(updater.calls.begin(), updater.calls.end(), L"start"));
+    EXPECT_EQ(1u, countOf(bench.commands(), "EC 03")) << "the image sent once";
+}
+
+TEST(Orbek25OnlineUpdate, AForcedUpdateWithoutACachedImageSendsNothingOfAnUpdate)
+{
+    P2x::Bench<P2x::Device> bench;
+    bench.link->answerCommands(idleUpdateRegister);
+    RecordingUpdater updater;
+    bench.device->setUpdaterWorker(&updater);
+    bench.device->forceUpdate();
+    EXPECT_EQ(1u, updater.calls.size());
+    EXPECT_EQ(0u, countOf(bench.commands(), "EC"));
+    EXPECT_EQ(0u, countOf(bench.commands(), "88")) << "no warning slip";
 }
