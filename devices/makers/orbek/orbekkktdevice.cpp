@@ -1,5 +1,6 @@
 #include "devices/makers/orbek/orbekkktdevice.h"
 
+#include "devices/kkt/jsonserviceanswers.h"
 #include "devices/kkt/kktexception.h"
 #include "devices/kkt/ofddiagnostics.h"
 #include "devices/kkt/tasks/customtask.h"
@@ -31,14 +32,6 @@ QJsonDocument documentOf(const AbstractOrbekKktDriver::OrbekAnswer& answer)
 QString compact(const QJsonObject& task)
 {
     return QString::fromUtf8(QJsonDocument(task).toJson(QJsonDocument::Compact));
-}
-
-// A date-time text of the library (ISO 8601, milliseconds optional) in Unix
-// seconds; 0 when missing or unreadable.
-qint64 secondsOf(const QJsonValue& value)
-{
-    const QDateTime at = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    return at.isValid() ? at.toSecsSinceEpoch() : 0;
 }
 
 const char* const notReadyText = "ККТ не готов, возможно не заданы настройки";
@@ -356,51 +349,19 @@ void KktDevice::onDeviceStatus(const QJsonDocument& answer)
 
 void KktDevice::onFnInfo(const QJsonDocument& answer)
 {
-    const QJsonObject fn = answer.object().value(QStringLiteral("fnInfo")).toObject();
-    const QJsonObject warnings = fn.value(QStringLiteral("warnings")).toObject();
-    Kkt::DeviceInfo& info = mutableInfo();
-    row().fnNumber = fn.value(QStringLiteral("serial")).toString();
-    info.fnModel = fn.value(QStringLiteral("execution")).toString();
-    info.fnContainsKeysUpdaterServerUri = fn.value(QStringLiteral("containsKeysUpdaterServerUri")).toBool();
-    info.fnLivePhase = fn.value(QStringLiteral("livePhase")).toString();
-    info.fnNumberOfRegistrations = fn.value(QStringLiteral("numberOfRegistrations")).toInt();
-    info.fnRegistrationsRemaining = fn.value(QStringLiteral("registrationsRemaining")).toInt();
-    row().fnValidityDate = secondsOf(fn.value(QStringLiteral("validityDate")));
-    row().fnVersion = fn.value(QStringLiteral("version")).toString();
-    info.fnCriticalError = warnings.value(QStringLiteral("criticalError")).toBool();
-    info.fnMemoryOverflow = warnings.value(QStringLiteral("memoryOverflow")).toBool();
-    info.fnNeedReplacement = warnings.value(QStringLiteral("needReplacement")).toBool();
-    info.fnOfdTimeout = warnings.value(QStringLiteral("ofdTimeout")).toBool();
-    info.fnResourceExhausted = warnings.value(QStringLiteral("resourceExhausted")).toBool();
+    Kkt::readFnInfo(answer.object().value(QStringLiteral("fnInfo")).toObject(), mutableInfo(), row());
     emit changed(false);
 }
 
 void KktDevice::onOfdExchangeStatus(const QJsonDocument& answer)
 {
-    const QJsonObject status = answer.object().value(QStringLiteral("status")).toObject();
-    const QJsonObject errors = answer.object().value(QStringLiteral("errors")).toObject();
-    const auto description = [&errors](const char* group) {
-        return errors.value(QLatin1String(group)).toObject().value(QStringLiteral("description")).toString();
-    };
-    row().lastSuccessConnectionAt = secondsOf(errors.value(QStringLiteral("lastSuccessConnectionDateTime")));
-    row().notSentFirstDocNumber = status.value(QStringLiteral("notSentFirstDocNumber")).toInteger();
-    row().notSentCount = status.value(QStringLiteral("notSentCount")).toInteger();
-    row().networkError = description("network");
-    row().ofdError = description("ofd");
-    row().fnError = description("fn");
+    Kkt::readExchangeStatus(answer.object(), row());
     emit changed(false);
 }
 
 void KktDevice::onRegistrationInfo(const QJsonDocument& answer)
 {
-    const QJsonObject root = answer.object();
-    const QJsonObject organization = root.value(QStringLiteral("organization")).toObject();
-    row().registrationNumber = root.value(QStringLiteral("device")).toObject().value(QStringLiteral("registrationNumber")).toString();
-    row().ofdName = root.value(QStringLiteral("ofd")).toObject().value(QStringLiteral("name")).toString();
-    row().organizationName = organization.value(QStringLiteral("name")).toString();
-    row().organizationInn = organization.value(QStringLiteral("vatin")).toString();
-    row().organizationAddress = organization.value(QStringLiteral("address")).toString();
-    row().taxationTypes = organization.value(QStringLiteral("taxationTypes")).toArray();
+    Kkt::readRegistrationInfo(answer.object(), row(), QStringLiteral("address"));
     emit changed(false);
 }
 

@@ -1,5 +1,6 @@
 #include "devices/makers/rrelectro/rrelectrokktdevice.h"
 
+#include "devices/kkt/jsonserviceanswers.h"
 #include "devices/kkt/ofddiagnostics.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
@@ -152,51 +153,19 @@ void KktDevice::onDeviceInfo(const QJsonDocument& answer)
 
 void KktDevice::onFnInfo(const QJsonDocument& answer)
 {
-    const QJsonObject fn = answer.object();
-    const QJsonObject warnings = fn.value(QStringLiteral("warnings")).toObject();
-    Kkt::DeviceInfo& info = mutableInfo();
-    row().fnNumber = fn.value(QStringLiteral("serial")).toString();
-    info.fnModel = fn.value(QStringLiteral("execution")).toString();
-    info.fnContainsKeysUpdaterServerUri = false;
-    info.fnLivePhase = fn.value(QStringLiteral("livePhase")).toString();
-    info.fnNumberOfRegistrations = fn.value(QStringLiteral("numberOfRegistrations")).toInt();
-    info.fnRegistrationsRemaining = fn.value(QStringLiteral("registrationsRemaining")).toInt();
-    const QDateTime validity = QDateTime::fromString(fn.value(QStringLiteral("validityDate")).toString(), Qt::ISODateWithMs);
-    row().fnValidityDate = validity.isValid() ? validity.toSecsSinceEpoch() : 0;
-    row().fnVersion = fn.value(QStringLiteral("version")).toString();
-    info.fnCriticalError = warnings.value(QStringLiteral("criticalError")).toBool();
-    info.fnMemoryOverflow = warnings.value(QStringLiteral("memoryOverflow")).toBool();
-    info.fnNeedReplacement = warnings.value(QStringLiteral("needReplacement")).toBool();
-    info.fnOfdTimeout = warnings.value(QStringLiteral("ofdTimeout")).toBool();
-    info.fnResourceExhausted = warnings.value(QStringLiteral("resourceExhausted")).toBool();
+    Kkt::readFnInfo(answer.object(), mutableInfo(), row());
     emit changed(false);
 }
 
 void KktDevice::onExchangeStatus(const QJsonDocument& answer)
 {
-    const QJsonObject status = answer.object().value(QStringLiteral("status")).toObject();
-    const QJsonObject errors = answer.object().value(QStringLiteral("errors")).toObject();
-    const auto description = [&errors](const char* group) {
-        return errors.value(QLatin1String(group)).toObject().value(QStringLiteral("description")).toString();
-    };
-    row().notSentFirstDocNumber = status.value(QStringLiteral("notSentFirstDocNumber")).toInteger();
-    row().notSentCount = status.value(QStringLiteral("notSentCount")).toInteger();
-    row().networkError = description("network");
-    row().ofdError = description("ofd");
-    row().fnError = description("fn");
+    Kkt::readExchangeStatus(answer.object(), row());
     emit changed(false);
 }
 
 void KktDevice::onRegistrationInfo(const QJsonDocument& answer)
 {
-    const QJsonObject root = answer.object();
-    const QJsonObject organization = root.value(QStringLiteral("organization")).toObject();
-    row().registrationNumber = root.value(QStringLiteral("device")).toObject().value(QStringLiteral("registrationNumber")).toString();
-    row().ofdName = root.value(QStringLiteral("ofd")).toObject().value(QStringLiteral("name")).toString();
-    row().organizationName = organization.value(QStringLiteral("name")).toString();
-    row().organizationInn = organization.value(QStringLiteral("vatin")).toString();
-    row().organizationAddress = organization.value(QStringLiteral("paymentsAddress")).toString();
-    row().taxationTypes = organization.value(QStringLiteral("taxationTypes")).toArray();
+    Kkt::readRegistrationInfo(answer.object(), row(), QStringLiteral("paymentsAddress"));
     emit changed(false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "announcedports.h"
+
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -18,15 +20,7 @@ public:
         m_process.setProgram(program);
         m_process.setArguments(QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} + extra);
         m_process.start();
-        while (m_control == 0 && m_process.waitForReadyRead(10000)) {
-            while (m_process.canReadLine()) {
-                const QList<QByteArray> words = m_process.readLine().trimmed().split(' ');
-                if (words.size() == 2 && words[0] == "CONTROL")
-                    m_control = words[1].toUShort();
-                else if (words.size() == 2 && words[0] == "LISTENING")
-                    m_port = words[1].toUShort();
-            }
-        }
+        readAnnouncedPorts(m_process, m_port, m_control, "CONTROL");
     }
     ~Rvk10Emulator()
     {
