@@ -52,24 +52,8 @@ constexpr int Tasks = 1000;
 constexpr int Runs = 5;
 
 using bench::fail;
-
-void waitFor(const std::function<bool()>& condition, const char* what)
-{
-    QDeadlineTimer deadline(60000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            fail(std::string("timed out waiting for ") + what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-}
-
-qint64 scalar(const QString& sql)
-{
-    QSqlQuery query(QSqlDatabase::database());
-    if (!query.exec(sql) || !query.next())
-        fail("store: " + sql.toStdString());
-    return query.value(0).toLongLong();
-}
+using bench::scalar;
+using bench::waitFor;
 
 // A sale of two portions of borscht and one tea, paid in cash.
 QSharedPointer<Kkt::ITask> sale()

@@ -3,11 +3,14 @@
 // What the benchmarks of the fiscal register service share: their store
 // with one legal entity, its cashier and one register, and the sale they send.
 
+#include "benchfixture.h"
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 #include "services/kkt/selltask.h"
 #include "utils/dbconnectionmanager.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSharedPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,9 +18,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace bench {
+
+// Runs the event loop until the condition holds; a minute or two without it
+// ends the benchmark with what it waited for.
+inline void waitFor(const std::function<bool()>& condition, const char* what, int safetyMs = 120000)
+{
+    QDeadlineTimer deadline(safetyMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            fail(std::string("timed out waiting for ") + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+// The one number a query of the store answers.
+inline qint64 scalar(const QString& sql)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(sql) || !query.next())
+        fail("store: " + sql.toStdString());
+    return query.value(0).toLongLong();
+}
 
 // The default connection on a new store at `path`: the legal entity "le-1",
 // the cashier 7 (Иванов Пётр, PIN 1111) and the register "reg-1" of type

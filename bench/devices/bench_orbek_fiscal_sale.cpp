@@ -52,24 +52,8 @@ constexpr int Runs = 3;
 constexpr double Goal = 1.5;
 
 using bench::fail;
-
-void waitUntil(const std::function<bool()>& condition, const char* what)
-{
-    QDeadlineTimer deadline(120000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            fail(std::string("timed out waiting for ") + what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-}
-
-qint64 scalar(const QString& sql)
-{
-    QSqlQuery query(QSqlDatabase::database());
-    if (!query.exec(sql) || !query.next())
-        fail("store: " + sql.toStdString());
-    return query.value(0).toLongLong();
-}
+using bench::scalar;
+using bench::waitFor;
 
 // Sale k: two portions of borscht and a tea, 1 to 50 roubles of it by card.
 QSharedPointer<Kkt::SellTask> sale(int k)
@@ -182,22 +166,22 @@ int main(int argc, char** argv)
         AppEnv env;
         const QFuture<void> entities = env.legalEntityModel.update(QString());
         const QFuture<void> users = env.userModel.update(QString());
-        waitUntil([&] { return entities.isFinished() && users.isFinished(); }, "the models");
-        waitUntil([&] { return env.legalEntityModel.rowCount() == 1 && env.userModel.rowCount() == 1; }, "the models");
+        waitFor([&] { return entities.isFinished() && users.isFinished(); }, "the models");
+        waitFor([&] { return env.legalEntityModel.rowCount() == 1 && env.userModel.rowCount() == 1; }, "the models");
         env.currentUser.setValue(env.userModel.getById(7));
 
         Kkt::Service service(&env);
         service.run();
-        waitUntil([&] { return service.deviceCount() == 1; }, "the register list");
+        waitFor([&] { return service.deviceCount() == 1; }, "the register list");
         Kkt::IDevice* listed = service.registers()->devices().value(0);
-        waitUntil([&] { return listed->isConnected() && !listed->isInfoUpdateRunning() && listed->isIdle(); },
+        waitFor([&] { return listed->isConnected() && !listed->isInfoUpdateRunning() && listed->isIdle(); },
                   "the register's information");
         bool opened = false;
         service.exec(QStringLiteral("le-1"),
                      QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов Пётр"), QStringLiteral("770000000001")))
             .then(&app, [&opened](const QJsonObject&) { opened = true; })
             .onFailed(&app, [](const QException& error) { fail("the shift did not open: " + std::string(error.what())); });
-        waitUntil([&] { return opened; }, "the shift");
+        waitFor([&] { return opened; }, "the shift");
         StraightHandle straight(port);
 
         // All `count` sales queued at once, as a busy evening's orders are;
@@ -212,9 +196,9 @@ int main(int argc, char** argv)
                     .onFailed(&app, [](const QException& error) {
                         fail("a sale failed: " + std::string(error.what()));
                     });
-            waitUntil([&] { return answered == count; }, "the answers");
+            waitFor([&] { return answered == count; }, "the answers");
             service.journalWriter()->flush();
-            waitUntil([] { return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")) == 0; },
+            waitFor([] { return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")) == 0; },
                       "the queue of fiscal tasks");
             return timer.nsecsElapsed() / 1e6;
         };
@@ -242,7 +226,7 @@ int main(int argc, char** argv)
         std::printf("orbek-fiscal-sale: %d sales per run\n", Sales);
         bench::pairedReport("orbek-fiscal-sale", serviceRuns, floorRuns, "ms", Goal);
         service.stop();
-        waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, "the pool");
+        waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, "the pool");
     }
     logMessageHook.store(nullptr);
     emulator.terminate();
