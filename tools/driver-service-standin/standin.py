@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
 from jsoncheck import loads_noting  # noqa: E402
 from linecontrol import ControlError  # noqa: E402
+from rvk10host import CannedAnswers, add_register_arguments, prepare_register, register_of  # noqa: E402
 from tcpstandin import TcpStandin, drip  # noqa: E402
 from wire import add_common_arguments, run  # noqa: E402
 
@@ -98,12 +99,9 @@ class Standin(TcpStandin):
     FAULT_DEFAULTS = {"truncate": 10, "endless": 1 << 20, "drip": 20, "delay": 200}
 
     def __init__(self, args):
-        self.canned = {}
+        self.canned = CannedAnswers()
         self.last_answer = None
-        self.register = None
-        if args.library:
-            from rvk10host import Rvk10Register
-            self.register = Rvk10Register(args.library, args.device_settings or "{}")
+        self.register = register_of(args)
         super().__init__(args)
 
     def serve(self):
@@ -206,8 +204,7 @@ class Standin(TcpStandin):
         entry["params"] = shown
         if file_in is not None:
             entry["file_length"] = len(file_in)
-        with self.lock:
-            canned = self.canned.get(method)
+        canned = self.canned.get(method)
         if canned is not None:
             answer = json.dumps(canned, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
         elif not self.register:
@@ -266,13 +263,9 @@ class Standin(TcpStandin):
             return False
 
     def command(self, command, args, line):
-        if command == "answer" and len(args) >= 2:
-            with self.lock:
-                if args[1] == "clear":
-                    self.canned.pop(args[0], None)
-                else:
-                    self.canned[args[0]] = json.loads(line.split(None, 2)[2])
-            return []
+        reply = self.canned.command(command, args, line)
+        if reply is not None:
+            return reply
         if command == "last-result":
             with self.lock:
                 return [self.last_answer.decode("utf-8") if self.last_answer else "null"]
@@ -286,17 +279,14 @@ class Standin(TcpStandin):
 def main():
     p = argparse.ArgumentParser(description="Register driver service stand-in (JSON over TCP on 127.0.0.1)")
     add_common_arguments(p)
-    p.add_argument("--library", help="librvk10 shared library that serves the register")
-    p.add_argument("--device-settings", help="driver settings (JSON) of the served register")
+    add_register_arguments(p)
     p.add_argument("--max-message", type=int, default=16 * 1024 * 1024, help="longest message accepted")
     p.add_argument("--read-timeout-ms", type=int, default=5000, help="how long a begun message may take")
     p.add_argument("--idle-timeout-ms", type=int, default=900000, help="a silent connection is closed after this")
     p.add_argument("--max-connections", type=int, default=8)
     p.add_argument("--max-records", type=int, default=10000)
     args = p.parse_args()
-    if args.library:
-        from rvk10host import reexec_for_sanitizer
-        reexec_for_sanitizer(args.library)
+    prepare_register(args)
     run(Standin, args)
 
 

@@ -29,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
 from linecontrol import ControlError  # noqa: E402
+from rvk10host import CannedAnswers, add_register_arguments, prepare_register, register_of  # noqa: E402
 from tcpstandin import TcpStandin, drip  # noqa: E402
 from wire import add_common_arguments, run  # noqa: E402
 
@@ -353,16 +354,11 @@ class Standin(TcpStandin):
         self.pong = True
         self.mappings = {}
         self.info = {"o": platform.system(), "v": "1.0"}
-        self.canned = {}
+        self.canned = CannedAnswers()
         self.holder = None
         self.device_id = None
-        self.register = None
-        if args.library:
-            from rvk10host import Rvk10Register
-            self.register = Rvk10Register(args.library, args.device_settings or "{}")
-            self.info["d"] = self.register.version()
-        else:
-            self.info["d"] = ""
+        self.register = register_of(args)
+        self.info["d"] = self.register.version() if self.register else ""
         super().__init__(args)
 
     # -- serving
@@ -426,8 +422,7 @@ class Standin(TcpStandin):
     def run_method(self, document):
         """The RESPONSE document for one REQUEST document."""
         method = document.get("m")
-        with self.lock:
-            canned = self.canned.get(method)
+        canned = self.canned.get(method)
         if canned is not None:
             return json.loads(json.dumps(canned))
         if not self.register:
@@ -446,6 +441,9 @@ class Standin(TcpStandin):
     # -- control
 
     def command(self, command, args, line):
+        reply = self.canned.command(command, args, line)
+        if reply is not None:
+            return reply
         if command == "fault":
             if not args or args[0] not in FAULTS:
                 raise ControlError("fault " + "|".join(FAULTS) + " [N] [" + "|".join(FAULT_TARGETS) + "|any]")
@@ -492,13 +490,6 @@ class Standin(TcpStandin):
             with self.lock:
                 self.info = {k: v for k, v in info.items()}
             return []
-        if command == "answer" and len(args) >= 2:
-            with self.lock:
-                if args[1] == "clear":
-                    self.canned.pop(args[0], None)
-                else:
-                    self.canned[args[0]] = json.loads(line.split(None, 2)[2])
-            return []
         if command == "state":
             with self.lock:
                 held = self.holder is not None
@@ -513,8 +504,7 @@ class Standin(TcpStandin):
 def main():
     p = argparse.ArgumentParser(description="Remote driver server stand-in (RPC over TCP on 127.0.0.1)")
     add_common_arguments(p)
-    p.add_argument("--library", help="librvk10 shared library that serves the register")
-    p.add_argument("--device-settings", help="driver settings (JSON) of the served register")
+    add_register_arguments(p)
     p.add_argument("--access-password", help="CONNECT must carry this AccessPassword")
     p.add_argument("--user-password", help="CONNECT must carry this UserPassword")
     p.add_argument("--max-length", type=int, default=16 * 1024 * 1024, help="largest payload accepted")
@@ -523,9 +513,7 @@ def main():
     p.add_argument("--max-connections", type=int, default=8)
     p.add_argument("--max-records", type=int, default=10000)
     args = p.parse_args()
-    if args.library:
-        from rvk10host import reexec_for_sanitizer
-        reexec_for_sanitizer(args.library)
+    prepare_register(args)
     run(Standin, args)
 
 

@@ -6,9 +6,12 @@ library's reflection entry, whose request and answer documents are BSON
 (method "m", parameter entries "p", file "f"). One method runs at a time.
 
 A library built with AddressSanitizer only loads after its runtime:
-reexec_for_sanitizer() restarts the interpreter with the runtime preloaded."""
+reexec_for_sanitizer() restarts the interpreter with the runtime preloaded.
+Also the switches that name the library and the register, and the canned
+answers that stand in for the register's where a test sets them."""
 
 import ctypes
+import json
 import os
 import subprocess
 import sys
@@ -128,3 +131,47 @@ class Rvk10Register:
             if self.handle:
                 self.lib.librvk_close(self.handle)
                 self.lib.librvk_destroy(ctypes.byref(self.handle))
+
+
+def add_register_arguments(parser):
+    """The switches of a stand-in that serves a register through the library."""
+    parser.add_argument("--library", help="librvk10 shared library that serves the register")
+    parser.add_argument("--device-settings", help="driver settings (JSON) of the served register")
+
+
+def prepare_register(args):
+    """Called after parsing the switches, before anything else starts: see reexec_for_sanitizer()."""
+    if args.library:
+        reexec_for_sanitizer(args.library)
+
+
+def register_of(args):
+    """The register the switches name, or None when no library is given."""
+    if not args.library:
+        return None
+    return Rvk10Register(args.library, args.device_settings or "{}")
+
+
+class CannedAnswers:
+    """Answers by method name that a test sets through the control interface
+    ("answer METHOD JSON" and "answer METHOD clear") and that are given instead
+    of the register's."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.answers = {}
+
+    def get(self, method):
+        with self.lock:
+            return self.answers.get(method)
+
+    def command(self, command, args, line):
+        """The reply to an "answer" control line, or None for any other line."""
+        if command != "answer" or len(args) < 2:
+            return None
+        with self.lock:
+            if args[1] == "clear":
+                self.answers.pop(args[0], None)
+            else:
+                self.answers[args[0]] = json.loads(line.split(None, 2)[2])
+        return []
