@@ -27,9 +27,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
 from jsoncheck import loads_noting  # noqa: E402
 from linecontrol import ControlError  # noqa: E402
-from rvk10host import CannedAnswers, add_register_arguments, prepare_register, register_of  # noqa: E402
-from tcpstandin import TcpStandin, drip  # noqa: E402
-from wire import add_common_arguments, run  # noqa: E402
+from rvk10host import CannedAnswers, add_register_arguments, register_of, run_with_register  # noqa: E402
+from tcpstandin import TcpStandin, add_limit_arguments, drip  # noqa: E402
+from wire import add_common_arguments  # noqa: E402
 
 PARAM_FILENAME = 65585
 RECOVERY = b"getLastResult"
@@ -281,13 +281,8 @@ def main():
     add_common_arguments(p)
     add_register_arguments(p)
     p.add_argument("--max-message", type=int, default=16 * 1024 * 1024, help="longest message accepted")
-    p.add_argument("--read-timeout-ms", type=int, default=5000, help="how long a begun message may take")
-    p.add_argument("--idle-timeout-ms", type=int, default=900000, help="a silent connection is closed after this")
-    p.add_argument("--max-connections", type=int, default=8)
-    p.add_argument("--max-records", type=int, default=10000)
-    args = p.parse_args()
-    prepare_register(args)
-    run(Standin, args)
+    add_limit_arguments(p, "how long a begun message may take", 900000)
+    run_with_register(Standin, p)
 
 
 if __name__ == "__main__":

@@ -25,7 +25,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 from linecontrol import ControlError  # noqa: E402
-from tcpstandin import TcpStandin, drip  # noqa: E402
+from tcpstandin import TcpStandin, add_limit_arguments, drip  # noqa: E402
 from wire import add_common_arguments, run  # noqa: E402
 
 HEADER = 30
@@ -195,10 +195,7 @@ def main():
     add_common_arguments(p)
     p.add_argument("--service", choices=sorted(VERSIONS), default="marking", help="which server it is")
     p.add_argument("--refuse-first", type=int, default=0, help="reset the first N connections")
-    p.add_argument("--read-timeout-ms", type=int, default=5000, help="how long a begun message may take")
-    p.add_argument("--idle-timeout-ms", type=int, default=60000, help="a silent connection is closed after this")
-    p.add_argument("--max-connections", type=int, default=8)
-    p.add_argument("--max-records", type=int, default=10000)
+    add_limit_arguments(p, "how long a begun message may take", 60000)
     run(Standin, p.parse_args())
 
 

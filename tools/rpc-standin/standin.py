@@ -29,9 +29,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
 from linecontrol import ControlError  # noqa: E402
-from rvk10host import CannedAnswers, add_register_arguments, prepare_register, register_of  # noqa: E402
-from tcpstandin import TcpStandin, drip  # noqa: E402
-from wire import add_common_arguments, run  # noqa: E402
+from rvk10host import CannedAnswers, add_register_arguments, register_of, run_with_register  # noqa: E402
+from tcpstandin import TcpStandin, add_limit_arguments, drip  # noqa: E402
+from wire import add_common_arguments  # noqa: E402
 
 HEADER = 31
 SIGN = 0xB65D9C62
@@ -508,13 +508,8 @@ def main():
     p.add_argument("--access-password", help="CONNECT must carry this AccessPassword")
     p.add_argument("--user-password", help="CONNECT must carry this UserPassword")
     p.add_argument("--max-length", type=int, default=16 * 1024 * 1024, help="largest payload accepted")
-    p.add_argument("--read-timeout-ms", type=int, default=5000, help="how long a packet may take to arrive")
-    p.add_argument("--idle-timeout-ms", type=int, default=300000, help="a silent connection is closed after this")
-    p.add_argument("--max-connections", type=int, default=8)
-    p.add_argument("--max-records", type=int, default=10000)
-    args = p.parse_args()
-    prepare_register(args)
-    run(Standin, args)
+    add_limit_arguments(p, "how long a packet may take to arrive", 300000)
+    run_with_register(Standin, p)
 
 
 if __name__ == "__main__":

@@ -139,10 +139,15 @@ def add_register_arguments(parser):
     parser.add_argument("--device-settings", help="driver settings (JSON) of the served register")
 
 
-def prepare_register(args):
-    """Called after parsing the switches, before anything else starts: see reexec_for_sanitizer()."""
+def run_with_register(make, parser):
+    """Parses the switches and serves the stand-in make(args) builds (see
+    wire.run), restarted first when the library wants the AddressSanitizer
+    runtime (see reexec_for_sanitizer())."""
+    from wire import run
+    args = parser.parse_args()
     if args.library:
         reexec_for_sanitizer(args.library)
+    run(make, args)
 
 
 def register_of(args):

@@ -4,7 +4,8 @@ connection limit (and the refusals a test orders), the numbered record of what
 came in, the queue of fault switches, the control commands every such stand-in
 answers alike, and the stop. A stand-in derives from TcpStandin, serves one
 connection in serve_connection(sock, number) and adds its own control commands
-in command(). Standard library only."""
+in command(); add_limit_arguments() gives it the switches of the listener's
+limits. Standard library only."""
 
 import json
 import socket
@@ -26,6 +27,15 @@ def drip(send, data, ms):
             return False
         time.sleep(ms / 1000.0)
     return True
+
+
+def add_limit_arguments(parser, read_help, idle_ms):
+    """The time-outs and limits of the listener: --read-timeout-ms (read_help),
+    --idle-timeout-ms (default idle_ms), --max-connections, --max-records."""
+    parser.add_argument("--read-timeout-ms", type=int, default=5000, help=read_help)
+    parser.add_argument("--idle-timeout-ms", type=int, default=idle_ms, help="a silent connection is closed after this")
+    parser.add_argument("--max-connections", type=int, default=8)
+    parser.add_argument("--max-records", type=int, default=10000)
 
 
 class TcpStandin:
