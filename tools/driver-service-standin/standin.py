@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
 from jsoncheck import loads_noting  # noqa: E402
 from linecontrol import ControlError  # noqa: E402
-from rvk10host import CannedAnswers, add_register_arguments, register_of, run_with_register  # noqa: E402
+from rvk10host import RegisterServing, add_register_arguments, run_with_register  # noqa: E402
 from tcpstandin import TcpStandin, add_limit_arguments, drip  # noqa: E402
 from wire import add_common_arguments  # noqa: E402
 
@@ -92,22 +92,15 @@ def from_entry(entry):
     return out
 
 
-class Standin(TcpStandin):
+class Standin(RegisterServing, TcpStandin):
     REFUSED_KEY = "kind"
     CONTROL = ("refuse", "drop-connections", "fault")
     FAULTS = FAULTS
     FAULT_DEFAULTS = {"truncate": 10, "endless": 1 << 20, "drip": 20, "delay": 200}
 
     def __init__(self, args):
-        self.canned = CannedAnswers()
         self.last_answer = None
-        self.register = register_of(args)
         super().__init__(args)
-
-    def serve(self):
-        super().serve()
-        if self.register:
-            self.register.destroy()
 
     def _read_message(self, sock, pending):
         """One message up to its 0 byte: (bytes, rest, why) with why None when complete."""

@@ -29,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
 from linecontrol import ControlError  # noqa: E402
-from rvk10host import CannedAnswers, add_register_arguments, register_of, run_with_register  # noqa: E402
+from rvk10host import RegisterServing, add_register_arguments, run_with_register  # noqa: E402
 from tcpstandin import TcpStandin, add_limit_arguments, drip  # noqa: E402
 from wire import add_common_arguments  # noqa: E402
 
@@ -341,7 +341,7 @@ class Connection:
         self.send(RESPONSE, packet_id, payload, self.device_id, fault, entry)
 
 
-class Standin(TcpStandin):
+class Standin(RegisterServing, TcpStandin):
     RECORDS_COMMAND = "packets"
     COUNT_REFUSED = False
     CONTROL = ("drop-connections",)
@@ -354,19 +354,12 @@ class Standin(TcpStandin):
         self.pong = True
         self.mappings = {}
         self.info = {"o": platform.system(), "v": "1.0"}
-        self.canned = CannedAnswers()
         self.holder = None
         self.device_id = None
-        self.register = register_of(args)
-        self.info["d"] = self.register.version() if self.register else ""
         super().__init__(args)
+        self.info["d"] = self.register.version() if self.register else ""
 
     # -- serving
-
-    def serve(self):
-        super().serve()
-        if self.register:
-            self.register.destroy()
 
     def open_connection(self, sock, number):
         return Connection(self, sock, number)

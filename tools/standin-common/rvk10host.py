@@ -157,6 +157,22 @@ def register_of(args):
     return Rvk10Register(args.library, args.device_settings or "{}")
 
 
+class RegisterServing:
+    """Mixin of a stand-in (before its listener base) that serves a register
+    through the library: self.register (None without a library) and
+    self.canned, its canned answers; the register is closed when serving ends."""
+
+    def __init__(self, args, **kwargs):
+        self.canned = CannedAnswers()
+        self.register = register_of(args)
+        super().__init__(args, **kwargs)
+
+    def serve(self, *lines):
+        super().serve(*lines)
+        if self.register:
+            self.register.destroy()
+
+
 class CannedAnswers:
     """Answers by method name that a test sets through the control interface
     ("answer METHOD JSON" and "answer METHOD clear") and that are given instead
