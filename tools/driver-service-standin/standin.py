@@ -256,9 +256,6 @@ class Standin(RegisterServing, TcpStandin):
             return False
 
     def command(self, command, args, line):
-        reply = self.canned.command(command, args, line)
-        if reply is not None:
-            return reply
         if command == "last-result":
             with self.lock:
                 return [self.last_answer.decode("utf-8") if self.last_answer else "null"]

@@ -434,9 +434,6 @@ class Standin(RegisterServing, TcpStandin):
     # -- control
 
     def command(self, command, args, line):
-        reply = self.canned.command(command, args, line)
-        if reply is not None:
-            return reply
         if command == "fault":
             if not args or args[0] not in FAULTS:
                 raise ControlError("fault " + "|".join(FAULTS) + " [N] [" + "|".join(FAULT_TARGETS) + "|any]")

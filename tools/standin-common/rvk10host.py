@@ -160,7 +160,8 @@ def register_of(args):
 class RegisterServing:
     """Mixin of a stand-in (before its listener base) that serves a register
     through the library: self.register (None without a library) and
-    self.canned, its canned answers; the register is closed when serving ends."""
+    self.canned, its canned answers, set by the "answer" control command; the
+    register is closed when serving ends."""
 
     def __init__(self, args, **kwargs):
         self.canned = CannedAnswers()
@@ -171,6 +172,10 @@ class RegisterServing:
         super().serve(*lines)
         if self.register:
             self.register.destroy()
+
+    def dispatch(self, command, args, line):
+        reply = self.canned.command(command, args, line)
+        return reply if reply is not None else super().dispatch(command, args, line)
 
 
 class CannedAnswers:
