@@ -10,7 +10,6 @@ methods on an emulated register. Standard library only; no wait longer than
 import base64
 import json
 import os
-import select
 import socket
 import sys
 import time
@@ -18,10 +17,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
-from linecontrol import ControlClient, stop_counterpart  # noqa: E402
-from procs import start_counterpart  # noqa: E402
+from standintest import SocketClient, StandinCase, start_emulator, start_standin  # noqa: E402
 
-SAFETY = 10.0
 LIBRARY = EMULATOR = None
 FILENAME = 65585
 
@@ -30,9 +27,9 @@ def call(method, params=()):
     return json.dumps({"type": "methodCall", "methodName": method, "params": list(params)}).encode() + b"\0"
 
 
-class Client:
+class Client(SocketClient):
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+        super().__init__(port)
         self.buf = b""
 
     def ask(self, data):
@@ -57,33 +54,12 @@ class Client:
                 return data
             data += chunk
 
-    def silent(self):
-        return not select.select([self.sock], [], [], 0.1)[0]
 
-    def close(self):
-        self.sock.close()
+class DriverServiceStandinTest(StandinCase, unittest.TestCase):
+    CLIENT = Client
 
-
-class DriverServiceStandinTest(unittest.TestCase):
     def setUp(self):
-        cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--max-message", "4096", "--read-timeout-ms", "2000"]
-        self.proc, ports = start_counterpart(cmd)
-        self.port = ports["LISTENING"]
-        self.ctl = ControlClient(ports["CONTROL"])
-        self.clients = []
-
-    def tearDown(self):
-        for c in self.clients:
-            c.close()
-        stop_counterpart(self.proc, self.ctl)
-
-    def client(self):
-        c = Client(self.port)
-        self.clients.append(c)
-        return c
-
-    def records(self):
-        return [json.loads(l) for l in self.ctl("requests")]
+        self.start([sys.executable, os.path.join(HERE, "standin.py"), "--max-message", "4096", "--read-timeout-ms", "2000"])
 
     def test_calls_canned_answers_and_recovery(self):
         c = self.client()
@@ -175,20 +151,12 @@ class DriverServiceStandinTest(unittest.TestCase):
 @unittest.skipUnless(len(sys.argv) > 2, "needs the driver library and the register emulator")
 class DriverServiceRegisterTest(unittest.TestCase):
     def setUp(self):
-        self.emulator, eports = start_counterpart([EMULATOR], last="CONTROL")
+        eports = start_emulator(self, EMULATOR)
         settings = json.dumps({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": eports["LISTENING"]})
         cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--library", LIBRARY, "--device-settings", settings]
-        self.proc, ports = start_counterpart(cmd)
-        self.ctl = ControlClient(ports["CONTROL"])
+        ports, self.ctl = start_standin(self, cmd)
         self.client = Client(ports["LISTENING"])
-
-    def tearDown(self):
-        self.client.close()
-        stop_counterpart(self.proc, self.ctl)
-        self.emulator.terminate()
-        self.emulator.wait(SAFETY)
-        for pipe in (self.emulator.stdout, self.emulator.stderr):
-            pipe.close()
+        self.addCleanup(self.client.close)
 
     def test_methods_run_on_the_register(self):
         serial = self.client.ask(call("librvk_query_data", [{"type": 0, "id": 65587, "value": 16}]))

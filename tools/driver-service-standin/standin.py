@@ -19,19 +19,18 @@ import base64
 import json
 import os
 import socket
-import struct
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
 from jsoncheck import loads_noting  # noqa: E402
-from linecontrol import ControlError, LineControlServer  # noqa: E402
-from wire import add_common_arguments, announce, run  # noqa: E402
+from linecontrol import ControlError  # noqa: E402
+from rvk10host import RegisterServing, add_register_arguments, run_with_register  # noqa: E402
+from tcpstandin import TcpStandin, add_limit_arguments, drip  # noqa: E402
+from wire import add_common_arguments  # noqa: E402
 
-LISTEN_HOST = "127.0.0.1"
 PARAM_FILENAME = 65585
 RECOVERY = b"getLastResult"
 SUBTYPES = {1: "fnArray", 2: "fnOrbek2Array", 3: "vln", 4: "macArray", 5: "scriptResult", 6: "commandResult"}
@@ -93,66 +92,15 @@ def from_entry(entry):
     return out
 
 
-class Standin:
+class Standin(RegisterServing, TcpStandin):
+    REFUSED_KEY = "kind"
+    CONTROL = ("refuse", "drop-connections", "fault")
+    FAULTS = FAULTS
+    FAULT_DEFAULTS = {"truncate": 10, "endless": 1 << 20, "drip": 20, "delay": 200}
+
     def __init__(self, args):
-        self.args = args
-        self.lock = threading.Lock()
-        self.messages = []
-        self.seq = 0
-        self.faults = []
-        self.canned = {}
         self.last_answer = None
-        self.refuse_left = 0
-        self.connections = []
-        self.count = 0
-        self.done = threading.Event()
-        self.register = None
-        if args.library:
-            from rvk10host import Rvk10Register
-            self.register = Rvk10Register(args.library, args.device_settings or "{}")
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind((LISTEN_HOST, args.port))
-        self.listener.listen(16)
-        self.port = self.listener.getsockname()[1]
-        self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
-
-    def serve(self):
-        threading.Thread(target=self._accept_loop, daemon=True).start()
-        self.control.start()
-        announce(["CONTROL %d" % self.control.port], self.port, self.args.port_file)
-        self.done.wait()
-        if self.register:
-            self.register.destroy()
-
-    def _accept_loop(self):
-        self.listener.settimeout(0.05)
-        while not self.done.is_set():
-            try:
-                sock, _ = self.listener.accept()
-            except (socket.timeout, OSError):
-                continue
-            with self.lock:
-                self.count += 1
-                number = self.count
-                refuse = self.refuse_left > 0 or len(self.connections) >= self.args.max_connections
-                if self.refuse_left > 0:
-                    self.refuse_left -= 1
-                if not refuse:
-                    self.connections.append(sock)
-            if refuse:
-                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                sock.close()
-                self.record({"conn": number, "kind": "refused"})
-                continue
-            threading.Thread(target=self._serve_one, args=(sock, number), daemon=True).start()
-
-    def record(self, entry):
-        with self.lock:
-            self.seq += 1
-            entry["seq"] = self.seq
-            self.messages.append(entry)
-            del self.messages[:-self.args.max_records]
+        super().__init__(args)
 
     def _read_message(self, sock, pending):
         """One message up to its 0 byte: (bytes, rest, why) with why None when complete."""
@@ -174,41 +122,32 @@ class Standin:
         message, rest = data.split(b"\0", 1)
         return message, rest, None
 
-    def _serve_one(self, sock, number):
+    def serve_connection(self, sock, number):
         pending = b""
-        try:
-            while not self.done.is_set():
-                message, pending, why = self._read_message(sock, pending)
-                if why is not None:
-                    if message:
-                        self.record({"conn": number, "kind": "incomplete", "length": len(message),
-                                     "violations": ["message not ended by a 0 byte (%s)" % why]})
-                        if why.startswith("longer"):
-                            self._send(sock, self._error_answer(ERROR_INCORRECT_DATA, "Сообщение слишком длинное"), None)
-                    return
-                entry = {"conn": number, "length": len(message), "violations": [], "answer": None}
-                if message == RECOVERY:
-                    entry["kind"] = "getLastResult"
-                    with self.lock:
-                        answer = self.last_answer
-                    if answer is None:
-                        entry["violations"].append("getLastResult before any method call")
-                        answer = self._error_answer(ERROR_NO_CONNECTION, "Нет результата")
-                else:
-                    answer = self._method(message, entry)
-                fault = self._take_fault()
-                self.record(entry)
-                entry["answer"] = {"length": len(answer), "fault": fault[0] if fault else None}
-                if not self._send(sock, answer, fault):
-                    return
-        finally:
-            with self.lock:
-                if sock in self.connections:
-                    self.connections.remove(sock)
-            try:
-                sock.close()
-            except OSError:
-                pass
+        while not self.done.is_set():
+            message, pending, why = self._read_message(sock, pending)
+            if why is not None:
+                if message:
+                    self.record({"conn": number, "kind": "incomplete", "length": len(message),
+                                 "violations": ["message not ended by a 0 byte (%s)" % why]})
+                    if why.startswith("longer"):
+                        self._send(sock, self._error_answer(ERROR_INCORRECT_DATA, "Сообщение слишком длинное"), None)
+                return
+            entry = {"conn": number, "length": len(message), "violations": [], "answer": None}
+            if message == RECOVERY:
+                entry["kind"] = "getLastResult"
+                with self.lock:
+                    answer = self.last_answer
+                if answer is None:
+                    entry["violations"].append("getLastResult before any method call")
+                    answer = self._error_answer(ERROR_NO_CONNECTION, "Нет результата")
+            else:
+                answer = self._method(message, entry)
+            fault = self.take_fault()
+            self.record(entry)
+            entry["answer"] = {"length": len(answer), "fault": fault[0] if fault else None}
+            if not self._send(sock, answer, fault):
+                return
 
     @staticmethod
     def _error_answer(code, text):
@@ -258,8 +197,7 @@ class Standin:
         entry["params"] = shown
         if file_in is not None:
             entry["file_length"] = len(file_in)
-        with self.lock:
-            canned = self.canned.get(method)
+        canned = self.canned.get(method)
         if canned is not None:
             answer = json.dumps(canned, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
         elif not self.register:
@@ -279,10 +217,6 @@ class Standin:
         with self.lock:
             self.last_answer = answer
         return answer
-
-    def _take_fault(self):
-        with self.lock:
-            return self.faults.pop(0) if self.faults else None
 
     def _send(self, sock, answer, fault):
         """Writes one answer (with its 0 byte), spoiled by fault; False when the
@@ -314,96 +248,31 @@ class Standin:
             if name == "delay":
                 time.sleep(value / 1000.0)
             if name == "drip":
-                for i in range(len(data)):
-                    sock.sendall(data[i:i + 1])
-                    time.sleep(value / 1000.0)
+                drip(sock.sendall, data, value)
                 return True
             sock.sendall(data)
             return True
         except OSError:
             return False
 
-    def stop(self):
-        self.done.set()
-        self.control.shutdown()
-        with self.lock:
-            socks = list(self.connections)
-        for s in socks:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-
-    def dispatch(self, command, args, line):
-        if command == "ping":
-            return []
-        if command == "requests":
-            since = int(args[0]) if args else 0
-            with self.lock:
-                return [json.dumps(m, ensure_ascii=False) for m in self.messages if m["seq"] > since]
-        if command == "clear":
-            with self.lock:
-                self.messages.clear()
-            return []
-        if command == "fault":
-            if not args or args[0] not in FAULTS:
-                raise ControlError("fault " + "|".join(FAULTS) + " [N]")
-            value = int(args[1]) if len(args) > 1 else {"truncate": 10, "endless": 1 << 20, "drip": 20,
-                                                         "delay": 200}.get(args[0], 0)
-            with self.lock:
-                self.faults.append((args[0], value))
-            return []
-        if command == "faults" and args == ["clear"]:
-            with self.lock:
-                self.faults.clear()
-            return []
-        if command == "refuse" and len(args) == 1:
-            with self.lock:
-                self.refuse_left = int(args[0])
-            return []
-        if command == "answer" and len(args) >= 2:
-            with self.lock:
-                if args[1] == "clear":
-                    self.canned.pop(args[0], None)
-                else:
-                    self.canned[args[0]] = json.loads(line.split(None, 2)[2])
-            return []
+    def command(self, command, args, line):
         if command == "last-result":
             with self.lock:
                 return [self.last_answer.decode("utf-8") if self.last_answer else "null"]
-        if command == "drop-connections":
-            with self.lock:
-                socks = list(self.connections)
-            for s in socks:
-                try:
-                    s.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-            return ["%d" % len(socks)]
         if command == "state":
             with self.lock:
                 conns = len(self.connections)
             return ["connections=%d" % conns, "register_open=%d" % (self.register.is_open() if self.register else 0)]
-        if command == "quit":
-            return []
         raise ControlError("unknown command " + command)
 
 
 def main():
     p = argparse.ArgumentParser(description="Register driver service stand-in (JSON over TCP on 127.0.0.1)")
     add_common_arguments(p)
-    p.add_argument("--library", help="librvk10 shared library that serves the register")
-    p.add_argument("--device-settings", help="driver settings (JSON) of the served register")
+    add_register_arguments(p)
     p.add_argument("--max-message", type=int, default=16 * 1024 * 1024, help="longest message accepted")
-    p.add_argument("--read-timeout-ms", type=int, default=5000, help="how long a begun message may take")
-    p.add_argument("--idle-timeout-ms", type=int, default=900000, help="a silent connection is closed after this")
-    p.add_argument("--max-connections", type=int, default=8)
-    p.add_argument("--max-records", type=int, default=10000)
-    args = p.parse_args()
-    if args.library:
-        from rvk10host import reexec_for_sanitizer
-        reexec_for_sanitizer(args.library)
-    run(Standin, args)
+    add_limit_arguments(p, "how long a begun message may take", 900000)
+    run_with_register(Standin, p)
 
 
 if __name__ == "__main__":

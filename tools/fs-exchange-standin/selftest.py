@@ -8,7 +8,6 @@ only; no wait longer than 100 ms; time-outs are safety nets only."""
 import hashlib
 import json
 import os
-import select
 import socket
 import struct
 import sys
@@ -16,10 +15,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
-from linecontrol import ControlClient, stop_counterpart  # noqa: E402
-from procs import start_counterpart  # noqa: E402
+from standintest import SocketClient, start_standin  # noqa: E402
 
-SAFETY = 10.0
 VERSIONS = {"marking": "82A20001", "keys": "82A10001"}
 
 
@@ -28,40 +25,17 @@ def message(service, body, fs="9999078900012345"):
             + struct.pack("<H", len(body)) + bytes.fromhex("14000000") + body)
 
 
-class Client:
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
-
-    def read_exact(self, n):
-        data = b""
-        while len(data) < n:
-            chunk = self.sock.recv(n - len(data))
-            if not chunk:
-                break
-            data += chunk
-        return data
-
+class Client(SocketClient):
     def exchange(self, data):
         self.sock.sendall(data)
         head = self.read_exact(30)
         return head + self.read_exact(struct.unpack_from("<H", head, 24)[0]) if len(head) == 30 else head
 
-    def at_end(self):
-        try:
-            return self.sock.recv(1) == b""
-        except OSError:
-            return True
-
-    def close(self):
-        self.sock.close()
-
 
 class ExchangeStandinTest(unittest.TestCase):
     def start(self, service):
         cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--service", service, "--read-timeout-ms", "2000"]
-        proc, ports = start_counterpart(cmd)
-        ctl = ControlClient(ports["CONTROL"])
-        self.addCleanup(stop_counterpart, proc, ctl)
+        ports, ctl = start_standin(self, cmd)
         return ports["LISTENING"], ctl
 
     def client(self, port):
@@ -131,7 +105,7 @@ class ExchangeStandinTest(unittest.TestCase):
                 c = self.client(port)
                 c.sock.sendall(request)
                 if command == "drop":
-                    self.assertFalse(select.select([c.sock], [], [], 0.1)[0])
+                    self.assertTrue(c.silent())
                     ctl("release")
                 head = c.read_exact(30)
                 if len(head) == 30:

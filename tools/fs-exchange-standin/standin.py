@@ -16,20 +16,18 @@ connection, refused connections. Standard library only. See README.md.
 
 import argparse
 import hashlib
-import json
 import os
 import socket
 import struct
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
-from linecontrol import ControlError, LineControlServer  # noqa: E402
-from wire import add_common_arguments, announce, run  # noqa: E402
+from linecontrol import ControlError  # noqa: E402
+from tcpstandin import TcpStandin, add_limit_arguments, drip  # noqa: E402
+from wire import add_common_arguments, run  # noqa: E402
 
-LISTEN_HOST = "127.0.0.1"
 HEADER = 30
 SIGNATURE = bytes.fromhex("DD80CAA1")
 # The versions each service expects at offsets 4-7.
@@ -52,61 +50,19 @@ def default_body(service, request):
     return mark + hashlib.sha256(request).digest()[:16]
 
 
-class Standin:
+class Standin(TcpStandin):
+    REFUSED_KEY = "result"
+    RECORDS_ASCII = True
+    CONTROL = ("refuse", "drop-connections", "release")
+
     def __init__(self, args):
-        self.args = args
         self.service = args.service
-        self.lock = threading.Lock()
-        self.messages = []
-        self.seq = 0
         self.mode = ("normal", 0)
         self.answer_body = None
-        self.refuse_left = args.refuse_first
-        self.connections = []
-        self.count = 0
-        self.released = threading.Event()
-        self.done = threading.Event()
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind((LISTEN_HOST, args.port))
-        self.listener.listen(16)
-        self.port = self.listener.getsockname()[1]
-        self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
+        super().__init__(args, refuse_first=args.refuse_first)
 
     def serve(self):
-        threading.Thread(target=self._accept_loop, daemon=True).start()
-        self.control.start()
-        announce(["CONTROL %d" % self.control.port, "SERVICE %s" % self.service], self.port, self.args.port_file)
-        self.done.wait()
-
-    def _accept_loop(self):
-        self.listener.settimeout(0.05)
-        while not self.done.is_set():
-            try:
-                sock, peer = self.listener.accept()
-            except (socket.timeout, OSError):
-                continue
-            with self.lock:
-                self.count += 1
-                number = self.count
-                refuse = self.refuse_left > 0 or len(self.connections) >= self.args.max_connections
-                if self.refuse_left > 0:
-                    self.refuse_left -= 1
-                if not refuse:
-                    self.connections.append(sock)
-            if refuse:
-                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                sock.close()
-                self.record({"conn": number, "result": "refused"})
-                continue
-            threading.Thread(target=self._serve_one, args=(sock, number), daemon=True).start()
-
-    def record(self, entry):
-        with self.lock:
-            self.seq += 1
-            entry["seq"] = self.seq
-            self.messages.append(entry)
-            del self.messages[:-self.args.max_records]
+        super().serve(["SERVICE %s" % self.service])
 
     def _read(self, sock, n, timeout):
         data = b""
@@ -121,51 +77,42 @@ class Standin:
             data += chunk
         return data
 
-    def _serve_one(self, sock, number):
+    def serve_connection(self, sock, number):
         index = 0
-        try:
-            while not self.done.is_set():
-                head = self._read(sock, 1, self.args.idle_timeout_ms / 1000.0)
-                if not head:
-                    return
-                head += self._read(sock, HEADER - 1, self.args.read_timeout_ms / 1000.0)
-                index += 1
-                entry = {"conn": number, "message": index, "service": self.service, "violations": []}
-                if len(head) < HEADER:
-                    entry.update({"result": "incomplete", "request": head.hex().upper()})
-                    entry["violations"].append("header cut after %d bytes" % len(head))
-                    self.record(entry)
-                    return
-                length = struct.unpack_from("<H", head, 24)[0]
-                body = self._read(sock, length, self.args.read_timeout_ms / 1000.0)
-                request = head + body
-                self._check(head, entry)
-                entry.update({"request": request.hex().upper(), "length": length, "body": body.hex().upper(),
-                              "fs_number": head[8:24].decode("latin-1")})
-                if len(body) < length:
-                    entry["result"] = "incomplete"
-                    entry["violations"].append("body cut after %d of %d bytes" % (len(body), length))
-                    self.record(entry)
-                    return
-                with self.lock:
-                    mode, custom = self.mode, self.answer_body
-                answer = answer_message(request, default_body(self.service, request) if custom is None else custom)
-                entry["answer"] = answer.hex().upper()
-                entry["mode"] = mode[0]
-                # Recorded before the answer goes out, so that a client that has it finds it.
-                entry["result"] = "answering"
+        while not self.done.is_set():
+            head = self._read(sock, 1, self.args.idle_timeout_ms / 1000.0)
+            if not head:
+                return
+            head += self._read(sock, HEADER - 1, self.args.read_timeout_ms / 1000.0)
+            index += 1
+            entry = {"conn": number, "message": index, "service": self.service, "violations": []}
+            if len(head) < HEADER:
+                entry.update({"result": "incomplete", "request": head.hex().upper()})
+                entry["violations"].append("header cut after %d bytes" % len(head))
                 self.record(entry)
-                keep = self._answer(sock, answer, mode, entry)
-                if not keep:
-                    return
-        finally:
+                return
+            length = struct.unpack_from("<H", head, 24)[0]
+            body = self._read(sock, length, self.args.read_timeout_ms / 1000.0)
+            request = head + body
+            self._check(head, entry)
+            entry.update({"request": request.hex().upper(), "length": length, "body": body.hex().upper(),
+                          "fs_number": head[8:24].decode("latin-1")})
+            if len(body) < length:
+                entry["result"] = "incomplete"
+                entry["violations"].append("body cut after %d of %d bytes" % (len(body), length))
+                self.record(entry)
+                return
             with self.lock:
-                if sock in self.connections:
-                    self.connections.remove(sock)
-            try:
-                sock.close()
-            except OSError:
-                pass
+                mode, custom = self.mode, self.answer_body
+            answer = answer_message(request, default_body(self.service, request) if custom is None else custom)
+            entry["answer"] = answer.hex().upper()
+            entry["mode"] = mode[0]
+            # Recorded before the answer goes out, so that a client that has it finds it.
+            entry["result"] = "answering"
+            self.record(entry)
+            keep = self._answer(sock, answer, mode, entry)
+            if not keep:
+                return
 
     def _check(self, head, entry):
         v = entry["violations"]
@@ -207,9 +154,7 @@ class Standin:
             if name == "delay":
                 time.sleep(value / 1000.0)
             if name == "drip":
-                for i in range(len(answer)):
-                    sock.sendall(answer[i:i + 1])
-                    time.sleep(value / 1000.0)
+                drip(sock.sendall, answer, value)
                 entry["result"] = "answered byte by byte"
                 return True
             if name == "split":
@@ -225,29 +170,7 @@ class Standin:
             entry["result"] = "error: %s" % e
             return False
 
-    def stop(self):
-        self.released.set()
-        self.done.set()
-        self.control.shutdown()
-        with self.lock:
-            socks = list(self.connections)
-        for s in socks:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-
-    def dispatch(self, command, args, line):
-        if command == "ping":
-            return []
-        if command == "requests":
-            since = int(args[0]) if args else 0
-            with self.lock:
-                return [json.dumps(m) for m in self.messages if m["seq"] > since]
-        if command == "clear":
-            with self.lock:
-                self.messages.clear()
-            return []
+    def command(self, command, args, line):
         if command == "mode":
             if not args or args[0] not in MODES:
                 raise ControlError("mode " + "|".join(MODES) + " [N]")
@@ -260,29 +183,10 @@ class Standin:
             with self.lock:
                 self.answer_body = None if args[0] == "default" else bytes.fromhex(args[0])
             return []
-        if command == "refuse" and len(args) == 1:
-            with self.lock:
-                self.refuse_left = int(args[0])
-            return []
-        if command == "release":
-            self.released.set()
-            self.released = threading.Event()
-            return []
         if command == "stats":
             with self.lock:
                 return ["connections=%d" % self.count, "open=%d" % len(self.connections),
                         "refuse_left=%d" % self.refuse_left, "service=%s" % self.service]
-        if command == "drop-connections":
-            with self.lock:
-                socks = list(self.connections)
-            for s in socks:
-                try:
-                    s.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-            return ["%d" % len(socks)]
-        if command == "quit":
-            return []
         raise ControlError("unknown command " + command)
 
 
@@ -291,10 +195,7 @@ def main():
     add_common_arguments(p)
     p.add_argument("--service", choices=sorted(VERSIONS), default="marking", help="which server it is")
     p.add_argument("--refuse-first", type=int, default=0, help="reset the first N connections")
-    p.add_argument("--read-timeout-ms", type=int, default=5000, help="how long a begun message may take")
-    p.add_argument("--idle-timeout-ms", type=int, default=60000, help="a silent connection is closed after this")
-    p.add_argument("--max-connections", type=int, default=8)
-    p.add_argument("--max-records", type=int, default=10000)
+    add_limit_arguments(p, "how long a begun message may take", 60000)
     run(Standin, p.parse_args())
 
 

@@ -9,7 +9,6 @@ Standard library only; no wait longer than 100 ms; time-outs are safety nets."""
 
 import json
 import os
-import select
 import socket
 import struct
 import subprocess
@@ -20,10 +19,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
-from linecontrol import ControlClient, stop_counterpart  # noqa: E402
-from procs import start_counterpart  # noqa: E402
+from standintest import SAFETY, SocketClient, StandinCase, start_emulator, start_standin  # noqa: E402
 
-SAFETY = 10.0
 LIBRARY = EMULATOR = None
 SIGN = bytes.fromhex("629C5DB6")
 
@@ -33,21 +30,9 @@ def packet(kind, packet_id, document=None, device_id=b"", raw=None):
     return SIGN + device_id.ljust(20, b"\0") + struct.pack("<HBI", packet_id, kind, len(payload)) + payload
 
 
-class Client:
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
-
+class Client(SocketClient):
     def send(self, data):
         self.sock.sendall(data)
-
-    def read_exact(self, n):
-        data = b""
-        while len(data) < n:
-            chunk = self.sock.recv(n - len(data))
-            if not chunk:
-                return data
-            data += chunk
-        return data
 
     def recv(self):
         head = self.read_exact(31)
@@ -58,22 +43,9 @@ class Client:
         return {"sign": head[:4], "device_id": head[4:24], "id": kind_id[0], "type": kind_id[1],
                 "len": kind_id[2], "payload": payload}
 
-    def silent(self):
-        """True when nothing arrives within 100 ms (used only where a switch drops the answer)."""
-        return not select.select([self.sock], [], [], 0.1)[0]
-
-    def at_end(self):
-        try:
-            return self.sock.recv(1) == b""
-        except OSError:
-            return True
-
     def connect(self, settings=None, packet_id=256, version="1"):
         self.send(packet(2, packet_id, {"v": version, "s": settings or {"Model": 500}}))
         return self.recv()
-
-    def close(self):
-        self.sock.close()
 
 
 def request(method, params=(), w=False):
@@ -127,26 +99,12 @@ class BsonCodecTest(unittest.TestCase):
                     bsoncodec.decode(data)
 
 
-class RpcStandinTest(unittest.TestCase):
+class RpcStandinTest(StandinCase, unittest.TestCase):
+    CLIENT = Client
+    RECORDS = "packets"
+
     def setUp(self):
-        cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--port", "0", "--read-timeout-ms", "2000"]
-        self.proc, ports = start_counterpart(cmd)
-        self.port = ports["LISTENING"]
-        self.ctl = ControlClient(ports["CONTROL"])
-        self.clients = []
-
-    def tearDown(self):
-        for c in self.clients:
-            c.close()
-        stop_counterpart(self.proc, self.ctl)
-
-    def client(self):
-        c = Client(self.port)
-        self.clients.append(c)
-        return c
-
-    def records(self):
-        return [json.loads(l) for l in self.ctl("packets")]
+        self.start([sys.executable, os.path.join(HERE, "standin.py"), "--port", "0", "--read-timeout-ms", "2000"])
 
     def test_first_packets_byte_for_byte(self):
         c = self.client()
@@ -329,21 +287,13 @@ class RpcStandinTest(unittest.TestCase):
 @unittest.skipUnless(len(sys.argv) > 2, "needs the driver library and the register emulator")
 class RpcStandinRegisterTest(unittest.TestCase):
     def setUp(self):
-        self.emulator, eports = start_counterpart([EMULATOR], last="CONTROL")
+        eports = start_emulator(self, EMULATOR)
         self.emulator_control = eports["CONTROL"]
         settings = json.dumps({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": eports["LISTENING"]})
         cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--library", LIBRARY, "--device-settings", settings]
-        self.proc, ports = start_counterpart(cmd)
-        self.ctl = ControlClient(ports["CONTROL"])
+        ports, self.ctl = start_standin(self, cmd)
         self.client = Client(ports["LISTENING"])
-
-    def tearDown(self):
-        self.client.close()
-        stop_counterpart(self.proc, self.ctl)
-        self.emulator.terminate()
-        self.emulator.wait(SAFETY)
-        for pipe in (self.emulator.stdout, self.emulator.stderr):
-            pipe.close()
+        self.addCleanup(self.client.close)
 
     def call(self, packet_id, method, params=()):
         self.client.send(packet(3, packet_id, request(method, params), self.device_id))

@@ -28,10 +28,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
-from linecontrol import ControlError, LineControlServer  # noqa: E402
-from wire import add_common_arguments, announce, run  # noqa: E402
+from linecontrol import ControlError  # noqa: E402
+from rvk10host import RegisterServing, add_register_arguments, run_with_register  # noqa: E402
+from tcpstandin import TcpStandin, add_limit_arguments, drip  # noqa: E402
+from wire import add_common_arguments  # noqa: E402
 
-LISTEN_HOST = "127.0.0.1"
 HEADER = 31
 SIGN = 0xB65D9C62
 PING, CONNECT, REQUEST, GET_RESULT, GET_MAPPING, GET_INFO = 1, 2, 3, 4, 5, 6
@@ -143,10 +144,7 @@ class Connection:
                 return
             if name == "drip":
                 answer["fault"] = "dripped, %d ms a byte" % value
-                for i in range(len(data)):
-                    if not self._sendall(data[i:i + 1]):
-                        return
-                    time.sleep(value / 1000.0)
+                drip(self._sendall, data, value)
                 return
             if name:
                 answer["fault"] = name
@@ -343,78 +341,40 @@ class Connection:
         self.send(RESPONSE, packet_id, payload, self.device_id, fault, entry)
 
 
-class Standin:
+class Standin(RegisterServing, TcpStandin):
+    RECORDS_COMMAND = "packets"
+    COUNT_REFUSED = False
+    CONTROL = ("drop-connections",)
+
     def __init__(self, args):
-        self.args = args
-        self.lock = threading.Lock()
-        self.packets = []
-        self.seq = 0
-        self.faults = []          # (target type, name, value), first match is used once
+        self.targeted = []        # (target type, name, value), first match is used once
         self.counters = {"busy": 0, "invalid_version": 0}
         self.connect_error = None
         self.passwords = {"AccessPassword": args.access_password, "UserPassword": args.user_password}
         self.pong = True
         self.mappings = {}
         self.info = {"o": platform.system(), "v": "1.0"}
-        self.canned = {}
         self.holder = None
         self.device_id = None
-        self.connections = []
-        self.count = 0
-        self.done = threading.Event()
-        self.register = None
-        if args.library:
-            from rvk10host import Rvk10Register
-            self.register = Rvk10Register(args.library, args.device_settings or "{}")
-            self.info["d"] = self.register.version()
-        else:
-            self.info["d"] = ""
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind((LISTEN_HOST, args.port))
-        self.listener.listen(16)
-        self.port = self.listener.getsockname()[1]
-        self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
+        super().__init__(args)
+        self.info["d"] = self.register.version() if self.register else ""
 
     # -- serving
 
-    def serve(self):
-        threading.Thread(target=self._accept_loop, daemon=True).start()
-        self.control.start()
-        announce(["CONTROL %d" % self.control.port], self.port, self.args.port_file)
-        self.done.wait()
-        if self.register:
-            self.register.destroy()
+    def open_connection(self, sock, number):
+        return Connection(self, sock, number)
 
-    def _accept_loop(self):
-        self.listener.settimeout(0.05)
-        while not self.done.is_set():
-            try:
-                sock, _ = self.listener.accept()
-            except (socket.timeout, OSError):
-                continue
-            with self.lock:
-                if len(self.connections) >= self.args.max_connections:
-                    sock.close()
-                    continue
-                self.count += 1
-                conn = Connection(self, sock, self.count)
-                self.connections.append(conn)
-            threading.Thread(target=conn.serve, daemon=True).start()
+    def run_connection(self, conn, number):
+        conn.serve()
 
-    def record(self, entry):
-        with self.lock:
-            if "seq" not in entry:
-                self.seq += 1
-                entry["seq"] = self.seq
-                self.packets.append(entry)
-                del self.packets[:-self.args.max_records]
+    def shut(self, conn):
+        conn.shutdown()
 
     def take_fault(self, kind):
         with self.lock:
-            for i, (target, name, value) in enumerate(self.faults):
+            for i, (target, name, value) in enumerate(self.targeted):
                 if target in (kind, None):
-                    del self.faults[i]
+                    del self.targeted[i]
                     return name, value
         return None
 
@@ -455,8 +415,7 @@ class Standin:
     def run_method(self, document):
         """The RESPONSE document for one REQUEST document."""
         method = document.get("m")
-        with self.lock:
-            canned = self.canned.get(method)
+        canned = self.canned.get(method)
         if canned is not None:
             return json.loads(json.dumps(canned))
         if not self.register:
@@ -472,27 +431,9 @@ class Standin:
         out["e"] = {"c": code, "d": text}
         return out
 
-    def stop(self):
-        self.done.set()
-        self.control.shutdown()
-        with self.lock:
-            conns = list(self.connections)
-        for c in conns:
-            c.shutdown()
-
     # -- control
 
-    def dispatch(self, command, args, line):
-        if command == "ping":
-            return []
-        if command == "packets":
-            since = int(args[0]) if args else 0
-            with self.lock:
-                return [json.dumps(p, ensure_ascii=False) for p in self.packets if p["seq"] > since]
-        if command == "clear":
-            with self.lock:
-                self.packets.clear()
-            return []
+    def command(self, command, args, line):
         if command == "fault":
             if not args or args[0] not in FAULTS:
                 raise ControlError("fault " + "|".join(FAULTS) + " [N] [" + "|".join(FAULT_TARGETS) + "|any]")
@@ -502,11 +443,11 @@ class Standin:
             if target_word != "any" and target_word not in FAULT_TARGETS:
                 raise ControlError("fault target " + "|".join(FAULT_TARGETS) + "|any")
             with self.lock:
-                self.faults.append((FAULT_TARGETS.get(target_word), args[0], value))
+                self.targeted.append((FAULT_TARGETS.get(target_word), args[0], value))
             return []
         if command == "faults" and args == ["clear"]:
             with self.lock:
-                self.faults.clear()
+                self.targeted.clear()
             return []
         if command in ("busy", "invalid-version") and len(args) == 1:
             with self.lock:
@@ -539,13 +480,6 @@ class Standin:
             with self.lock:
                 self.info = {k: v for k, v in info.items()}
             return []
-        if command == "answer" and len(args) >= 2:
-            with self.lock:
-                if args[1] == "clear":
-                    self.canned.pop(args[0], None)
-                else:
-                    self.canned[args[0]] = json.loads(line.split(None, 2)[2])
-            return []
         if command == "state":
             with self.lock:
                 held = self.holder is not None
@@ -554,34 +488,18 @@ class Standin:
             opened = self.register.is_open() if self.register else False
             return ["connections=%d" % conns, "held=%d" % held, "device_id=%s" % device,
                     "register_open=%d" % opened]
-        if command == "drop-connections":
-            with self.lock:
-                conns = list(self.connections)
-            for c in conns:
-                c.shutdown()
-            return ["%d" % len(conns)]
-        if command == "quit":
-            return []
         raise ControlError("unknown command " + command)
 
 
 def main():
     p = argparse.ArgumentParser(description="Remote driver server stand-in (RPC over TCP on 127.0.0.1)")
     add_common_arguments(p)
-    p.add_argument("--library", help="librvk10 shared library that serves the register")
-    p.add_argument("--device-settings", help="driver settings (JSON) of the served register")
+    add_register_arguments(p)
     p.add_argument("--access-password", help="CONNECT must carry this AccessPassword")
     p.add_argument("--user-password", help="CONNECT must carry this UserPassword")
     p.add_argument("--max-length", type=int, default=16 * 1024 * 1024, help="largest payload accepted")
-    p.add_argument("--read-timeout-ms", type=int, default=5000, help="how long a packet may take to arrive")
-    p.add_argument("--idle-timeout-ms", type=int, default=300000, help="a silent connection is closed after this")
-    p.add_argument("--max-connections", type=int, default=8)
-    p.add_argument("--max-records", type=int, default=10000)
-    args = p.parse_args()
-    if args.library:
-        from rvk10host import reexec_for_sanitizer
-        reexec_for_sanitizer(args.library)
-    run(Standin, args)
+    add_limit_arguments(p, "how long a packet may take to arrive", 300000)
+    run_with_register(Standin, p)
 
 
 if __name__ == "__main__":

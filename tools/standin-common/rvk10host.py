@@ -6,9 +6,12 @@ library's reflection entry, whose request and answer documents are BSON
 (method "m", parameter entries "p", file "f"). One method runs at a time.
 
 A library built with AddressSanitizer only loads after its runtime:
-reexec_for_sanitizer() restarts the interpreter with the runtime preloaded."""
+reexec_for_sanitizer() restarts the interpreter with the runtime preloaded.
+Also the switches that name the library and the register, and the canned
+answers that stand in for the register's where a test sets them."""
 
 import ctypes
+import json
 import os
 import subprocess
 import sys
@@ -128,3 +131,73 @@ class Rvk10Register:
             if self.handle:
                 self.lib.librvk_close(self.handle)
                 self.lib.librvk_destroy(ctypes.byref(self.handle))
+
+
+def add_register_arguments(parser):
+    """The switches of a stand-in that serves a register through the library."""
+    parser.add_argument("--library", help="librvk10 shared library that serves the register")
+    parser.add_argument("--device-settings", help="driver settings (JSON) of the served register")
+
+
+def run_with_register(make, parser):
+    """Parses the switches and serves the stand-in make(args) builds (see
+    wire.run), restarted first when the library wants the AddressSanitizer
+    runtime (see reexec_for_sanitizer())."""
+    from wire import run
+    args = parser.parse_args()
+    if args.library:
+        reexec_for_sanitizer(args.library)
+    run(make, args)
+
+
+def register_of(args):
+    """The register the switches name, or None when no library is given."""
+    if not args.library:
+        return None
+    return Rvk10Register(args.library, args.device_settings or "{}")
+
+
+class RegisterServing:
+    """Mixin of a stand-in (before its listener base) that serves a register
+    through the library: self.register (None without a library) and
+    self.canned, its canned answers, set by the "answer" control command; the
+    register is closed when serving ends."""
+
+    def __init__(self, args, **kwargs):
+        self.canned = CannedAnswers()
+        self.register = register_of(args)
+        super().__init__(args, **kwargs)
+
+    def serve(self, *lines):
+        super().serve(*lines)
+        if self.register:
+            self.register.destroy()
+
+    def dispatch(self, command, args, line):
+        reply = self.canned.command(command, args, line)
+        return reply if reply is not None else super().dispatch(command, args, line)
+
+
+class CannedAnswers:
+    """Answers by method name that a test sets through the control interface
+    ("answer METHOD JSON" and "answer METHOD clear") and that are given instead
+    of the register's."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.answers = {}
+
+    def get(self, method):
+        with self.lock:
+            return self.answers.get(method)
+
+    def command(self, command, args, line):
+        """The reply to an "answer" control line, or None for any other line."""
+        if command != "answer" or len(args) < 2:
+            return None
+        with self.lock:
+            if args[1] == "clear":
+                self.answers.pop(args[0], None)
+            else:
+                self.answers[args[0]] = json.loads(line.split(None, 2)[2])
+        return []

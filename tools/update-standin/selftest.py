@@ -9,7 +9,6 @@ time-outs are safety nets only."""
 import base64
 import json
 import os
-import select
 import socket
 import subprocess
 import sys
@@ -20,10 +19,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import standin  # noqa: E402
-from linecontrol import ControlClient, stop_counterpart  # noqa: E402
-from procs import start_counterpart  # noqa: E402
+from standintest import SAFETY, SocketClient, StandinCase  # noqa: E402
 
-SAFETY = 10.0
 
 
 def registration(ident="00106101234567", cached=""):
@@ -42,9 +39,9 @@ def post_bytes(port, path, body, headers=None):
     return head.encode() + b"\r\n" + body
 
 
-class Http:
+class Http(SocketClient):
     def __init__(self, port, data):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+        super().__init__(port)
         self.sock.sendall(data)
 
     def whole(self):
@@ -55,9 +52,6 @@ class Http:
                 return data
             data += chunk
 
-    def close(self):
-        self.sock.close()
-
 
 def parse(raw):
     head, _, body = raw.partition(b"\r\n\r\n")
@@ -66,15 +60,9 @@ def parse(raw):
     return int(lines[0].split()[1]), headers, body
 
 
-class UpdateStandinTest(unittest.TestCase):
+class UpdateStandinTest(StandinCase, unittest.TestCase):
     def setUp(self):
-        cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--read-timeout-ms", "2000"]
-        self.proc, ports = start_counterpart(cmd)
-        self.port = ports["LISTENING"]
-        self.ctl = ControlClient(ports["CONTROL"])
-
-    def tearDown(self):
-        stop_counterpart(self.proc, self.ctl)
+        self.start([sys.executable, os.path.join(HERE, "standin.py"), "--read-timeout-ms", "2000"])
 
     def exchange(self, path, document=None, raw_body=None, headers=None):
         body = raw_body if raw_body is not None else json.dumps(document).encode() + (b"\n" if path == "/updateStatus" else b"")
@@ -83,9 +71,6 @@ class UpdateStandinTest(unittest.TestCase):
             return c.whole()
         finally:
             c.close()
-
-    def records(self):
-        return [json.loads(l) for l in self.ctl("requests")]
 
     def decrypt(self, data):
         out = subprocess.run(["openssl", "enc", "-d", "-aes-256-cbc", "-K", standin.DEFAULT_KEY, "-iv", standin.DEFAULT_IV,
@@ -175,7 +160,7 @@ class UpdateStandinTest(unittest.TestCase):
                 self.assertTrue(check(self.exchange("/registerInstance", registration())))
         self.ctl("fault drop")
         c = Http(self.port, post_bytes(self.port, "/registerInstance", json.dumps(registration()).encode()))
-        self.assertFalse(select.select([c.sock], [], [], 0.1)[0])
+        self.assertTrue(c.silent())
         self.ctl("release")
         self.assertEqual(c.whole(), b"")
         c.close()

@@ -22,17 +22,16 @@ import os
 import socket
 import subprocess
 import sys
-import threading
 import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 from jsoncheck import loads_noting  # noqa: E402
-from linecontrol import ControlError, LineControlServer  # noqa: E402
-from wire import add_common_arguments, announce, run  # noqa: E402
+from linecontrol import ControlError  # noqa: E402
+from tcpstandin import TcpStandin, drip  # noqa: E402
+from wire import add_common_arguments, run  # noqa: E402
 
-LISTEN_HOST = "127.0.0.1"
 # The key and vector the driver's updater has by default (its settings can change them).
 DEFAULT_KEY = b"VelmoraKitchenUpdaterKey-2026-01".hex()
 DEFAULT_IV = b"Vk-Fw-IV-000001!".hex()
@@ -57,59 +56,21 @@ def encrypt(data, key_hex, iv_hex):
     return out.stdout
 
 
-class Standin:
+class Standin(TcpStandin):
+    CONTROL = ("release", "fault")
+    FAULTS = FAULTS
+    FAULT_DEFAULTS = {"truncate": 5, "oversize": 1 << 30, "drip": 20, "delay": 200}
+    STOP_CLOSES_CONNECTIONS = False
+
     def __init__(self, args):
-        self.args = args
         for name, value, size in (("key", args.key, 32), ("iv", args.iv, 16)):
             if len(bytes.fromhex(value)) != size:
                 raise ValueError("--%s must be %d bytes in hex" % (name, size))
-        self.lock = threading.Lock()
-        self.requests = []
-        self.seq = 0
         self.offers = {}          # id -> answer dict of the registration
         self.images = {}          # id -> plain image
-        self.faults = []
         self.status = {"/registerInstance": 200, "/updateStatus": 200}
         self.tamper = False
-        self.connections = []
-        self.count = 0
-        self.released = threading.Event()
-        self.done = threading.Event()
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind((LISTEN_HOST, args.port))
-        self.listener.listen(16)
-        self.port = self.listener.getsockname()[1]
-        self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
-
-    def serve(self):
-        threading.Thread(target=self._accept_loop, daemon=True).start()
-        self.control.start()
-        announce(["CONTROL %d" % self.control.port], self.port, self.args.port_file)
-        self.done.wait()
-
-    def _accept_loop(self):
-        self.listener.settimeout(0.05)
-        while not self.done.is_set():
-            try:
-                sock, _ = self.listener.accept()
-            except (socket.timeout, OSError):
-                continue
-            with self.lock:
-                self.count += 1
-                number = self.count
-                if len(self.connections) >= self.args.max_connections:
-                    sock.close()
-                    continue
-                self.connections.append(sock)
-            threading.Thread(target=self._serve_one, args=(sock, number), daemon=True).start()
-
-    def record(self, entry):
-        with self.lock:
-            self.seq += 1
-            entry["seq"] = self.seq
-            self.requests.append(entry)
-            del self.requests[:-self.args.max_records]
+        super().__init__(args)
 
     # -- one request per connection (the updater sends "Connection: close")
 
@@ -215,43 +176,34 @@ class Standin:
                 v.append("error is not a bool")
         return document
 
-    def _serve_one(self, sock, number):
+    def serve_connection(self, sock, number):
         entry = {"conn": number, "violations": []}
-        try:
-            body = self._read_request(sock, entry)
-            if body is None:
-                entry["result"] = "not answered"
-                self.record(entry)
-                return
-            document = self._check(entry, body)
-            path = entry["path"]
-            with self.lock:
-                status = self.status.get(path, 404)
-                fault = self.faults.pop(0) if self.faults else None
-            if path == "/registerInstance" and document is not None:
-                with self.lock:
-                    answer = self.offers.get(document["id"], {"action": 0})
-            elif path == "/updateStatus" and document is not None:
-                answer = {}
-            elif path in self.status:
-                status, answer = 400, {"error": "bad request"}
-            else:
-                status, answer = 404, {"error": "not found"}
-            payload = json.dumps(answer).encode("utf-8")
-            entry["status"] = status
-            entry["answer"] = {k: (("<%d bytes>" % len(v)) if k == "firmwareData" and isinstance(v, str) else v)
-                               for k, v in answer.items()}
-            entry["fault"] = fault[0] if fault else None
+        body = self._read_request(sock, entry)
+        if body is None:
+            entry["result"] = "not answered"
             self.record(entry)
-            self._send(sock, status, payload, fault, entry)
-        finally:
+            return
+        document = self._check(entry, body)
+        path = entry["path"]
+        with self.lock:
+            status = self.status.get(path, 404)
+        fault = self.take_fault()
+        if path == "/registerInstance" and document is not None:
             with self.lock:
-                if sock in self.connections:
-                    self.connections.remove(sock)
-            try:
-                sock.close()
-            except OSError:
-                pass
+                answer = self.offers.get(document["id"], {"action": 0})
+        elif path == "/updateStatus" and document is not None:
+            answer = {}
+        elif path in self.status:
+            status, answer = 400, {"error": "bad request"}
+        else:
+            status, answer = 404, {"error": "not found"}
+        payload = json.dumps(answer).encode("utf-8")
+        entry["status"] = status
+        entry["answer"] = {k: (("<%d bytes>" % len(v)) if k == "firmwareData" and isinstance(v, str) else v)
+                           for k, v in answer.items()}
+        entry["fault"] = fault[0] if fault else None
+        self.record(entry)
+        self._send(sock, status, payload, fault, entry)
 
     def _send(self, sock, status, payload, fault, entry):
         name, value = fault if fault else (None, 0)
@@ -273,19 +225,12 @@ class Standin:
             if name == "delay":
                 time.sleep(value / 1000.0)
             if name == "drip":
-                for i in range(len(data)):
-                    sock.sendall(data[i:i + 1])
-                    time.sleep(value / 1000.0)
+                drip(sock.sendall, data, value)
                 return
             sock.sendall(data)
             sock.shutdown(socket.SHUT_WR)
         except OSError:
             pass
-
-    def stop(self):
-        self.released.set()
-        self.done.set()
-        self.control.shutdown()
 
     # -- control
 
@@ -305,17 +250,7 @@ class Standin:
         return ["image %d bytes, compressed %d, encrypted %d, sha256 %s%s" % (
             len(image), len(compressed), len(cipher), answer["firmwareSha256"], " (tampered)" if tamper else "")]
 
-    def dispatch(self, command, args, line):
-        if command == "ping":
-            return []
-        if command == "requests":
-            since = int(args[0]) if args else 0
-            with self.lock:
-                return [json.dumps(r, ensure_ascii=False) for r in self.requests if r["seq"] > since]
-        if command == "clear":
-            with self.lock:
-                self.requests.clear()
-            return []
+    def command(self, command, args, line):
         if command == "offer" and len(args) >= 2:
             if args[1] == "clear":
                 with self.lock:
@@ -351,26 +286,8 @@ class Standin:
             with self.lock:
                 self.status[path] = int(args[1])
             return []
-        if command == "fault":
-            if not args or args[0] not in FAULTS:
-                raise ControlError("fault " + "|".join(FAULTS) + " [N]")
-            value = int(args[1]) if len(args) > 1 else {"truncate": 5, "oversize": 1 << 30, "drip": 20,
-                                                         "delay": 200}.get(args[0], 0)
-            with self.lock:
-                self.faults.append((args[0], value))
-            return []
-        if command == "faults" and args == ["clear"]:
-            with self.lock:
-                self.faults.clear()
-            return []
-        if command == "release":
-            self.released.set()
-            self.released = threading.Event()
-            return []
         if command == "keys":
             return ["key %s" % self.args.key, "iv %s" % self.args.iv]
-        if command == "quit":
-            return []
         raise ControlError("unknown command " + command)
 
 
