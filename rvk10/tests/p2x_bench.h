@@ -1,20 +1,53 @@
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fiscal_printer/settings.h"
 #include "orbek25/orbek25_fiscal_printer.h"
 #include "p2x_register.h"
+#include "services/journal.h"
 #include "utils/exception.h"
 #include "utils/integer_property.h"
 #include "utils/properties.h"
 #include "utils/string_property.h"
 
 namespace P2x {
+
+// A test with a documents journal of its own: `settings` keep it in a temporary folder that is
+// removed after the test.
+class JournalTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/p2x-journal-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        m_folder = pattern;
+        settings.UseDocumentsJournal = true;
+        settings.DocumentsJournalPath = (std::filesystem::path(m_folder) / "journal.db").wstring();
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    // The journal of `settings`, opened anew.
+    std::unique_ptr<Rvk10::FiscalPrinter::Journal::IJournal> journal() const
+    {
+        return std::unique_ptr<Rvk10::FiscalPrinter::Journal::IJournal>(
+            Rvk10::FiscalPrinter::Journal::IJournal::get(settings));
+    }
+
+    Rvk10::FiscalPrinter::Settings settings;
+
+private:
+    std::string m_folder;
+};
 
 // A device of type D (constructed from settings and the port) on a scripted register that
 // answers commands from a table: command text → its answers in turn, the last one repeated;
