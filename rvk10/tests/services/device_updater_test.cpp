@@ -20,17 +20,6 @@ using namespace ServicesTest;
 
 namespace {
 
-Orbek50Timings deviceUpdaterTimings()
-{
-    Orbek50Timings timings = testTimings();
-    timings.updateRestartMs = 10;
-    timings.updateRetryMs = 20;
-    timings.updateReconnectMs = 1000;
-    timings.firmwareRestartMs = 10;
-    timings.firmwareRetryMs = 20;
-    return timings;
-}
-
 // 600 bytes as the register checks an image: F82C91F2h and the size (little-endian), then code.
 std::string deviceUpdaterImageHex()
 {
@@ -59,7 +48,7 @@ TEST(DeviceUpdater, TheServersImageIsFlashedAndATamperedOneRefused)
     std::ofstream(settings) << "{\"updater\": {\"host\": \"127.0.0.1\", \"port\": " << server.port() << "}}";
     setenv("RVK10_GLOBAL_SETTINGS", settings.c_str(), 1);
 
-    EmulatorDevice link(EmulatorDevice::Tcp, {}, deviceUpdaterTimings());
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTestTimings());
     Orbek50FiscalPrinter &device = link.device();
     FiscalPrinter::Updater::UpdaterWorker *updater = device.firmwareUpdater();
     ASSERT_NE(updater, nullptr) << "the initialisation makes the device's updater";
