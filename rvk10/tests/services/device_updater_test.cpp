@@ -44,9 +44,7 @@ TEST(DeviceUpdater, TheServersImageIsFlashedAndATamperedOneRefused)
     StandInProcess server(UPDATE_STANDIN, {});
     if (!server.started())
         GTEST_SKIP() << "the update server stand-in did not start";
-    const std::string settings = privateFolder() + "device_updater_settings.json";
-    std::ofstream(settings) << "{\"updater\": {\"host\": \"127.0.0.1\", \"port\": " << server.port() << "}}";
-    setenv("RVK10_GLOBAL_SETTINGS", settings.c_str(), 1);
+    const UpdaterSettings updaterSettings("device_updater_settings.json", server.port());
 
     EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTestTimings());
     Orbek50FiscalPrinter &device = link.device();
@@ -75,5 +73,4 @@ TEST(DeviceUpdater, TheServersImageIsFlashedAndATamperedOneRefused)
     EXPECT_NE(link.emulator().control("firmware").find("\"blocks\":0"), std::string::npos)
         << "a tampered image is not flashed";
     EXPECT_FALSE(updater->isNeedUpdateFW(info.id));
-    unsetenv("RVK10_GLOBAL_SETTINGS");
 }
