@@ -58,11 +58,7 @@ std::wstring recordsIdOf(const Rvk10::Utils::Properties &output)
 // The commands but the mode reads and changes.
 std::vector<Bytes> recordCommands(DeviceBench &bench)
 {
-    std::vector<Bytes> commands;
-    for (const Bytes &command : bench.commands())
-        if (command != hex("45") && command != hex("48") && !(command.size() == 6 && command[0] == 0x56))
-            commands.push_back(command);
-    return commands;
+    return bench.commandsBut(P2x::isModeCommand);
 }
 
 }

@@ -80,6 +80,15 @@ struct Bench {
             answers[hex(command)].push_back(hex(reply));
     }
     std::vector<Bytes> commands() { return link->commands(); }
+    // The commands, in order, but those `skip` passes over.
+    std::vector<Bytes> commandsBut(const std::function<bool(const Bytes &)> &skip)
+    {
+        std::vector<Bytes> kept;
+        for (const Bytes &command : commands())
+            if (!skip(command))
+                kept.push_back(command);
+        return kept;
+    }
 
     std::mutex mutex;
     std::map<Bytes, std::vector<Bytes>> answers;
@@ -87,6 +96,12 @@ struct Bench {
     std::unique_ptr<D> device;
     std::unique_ptr<Register> link;
 };
+
+// A mode read (45h), the exit from a mode (48h) or the entry into one (56h, mode and password).
+inline bool isModeCommand(const Bytes &command)
+{
+    return command == hex("45") || command == hex("48") || (command.size() == 6 && command[0] == 0x56);
+}
 
 // The driver error code a call ends with; 0 when it returns.
 inline int errorOf(const std::function<void()> &call)
