@@ -8,7 +8,8 @@ is stopped when the program ends; the exit code is the program's.
 """
 import sys
 
-import launcher
+sys.dont_write_bytecode = True  # no cache files in the source folder
+import launcher  # noqa: E402
 
 
 def main():

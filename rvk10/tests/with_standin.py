@@ -12,7 +12,8 @@ import json
 import os
 import sys
 
-import launcher
+sys.dont_write_bytecode = True  # no cache files in the source folder
+import launcher  # noqa: E402
 
 
 def main():
