@@ -1,6 +1,7 @@
 /*
- * What the C test programs share: a failed check is reported and counted, and the driver's home
- * folder is a temporary folder of the program's own (RVK10_HOME), removed at the end.
+ * What the C test programs share: a failed check is reported and counted (a failed driver call
+ * with the handle's error), and the driver's home folder is a temporary folder of the program's
+ * own (RVK10_HOME), removed at the end.
  */
 #ifndef RVK10_C_TEST_SUPPORT_H
 #define RVK10_C_TEST_SUPPORT_H
@@ -24,6 +25,19 @@ static int failures = 0;
     do {                                                                                                               \
         if (wcscmp((actual), (expected)) != 0) {                                                                       \
             fprintf(stderr, "%s:%d: text \"%ls\" is not \"%ls\"\n", __FILE__, __LINE__, (actual), (expected));        \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+/* A call that must succeed; on failure the handle's error is shown (the program includes
+ * librvk10.h). */
+#define CHECK_OK(handle, call)                                                                                         \
+    do {                                                                                                               \
+        if ((call) != 0) {                                                                                             \
+            wchar_t text_[256];                                                                                        \
+            librvk_error_description((handle), text_, 256);                                                            \
+            fprintf(stderr, "%s:%d: %s failed: %d %ls\n", __FILE__, __LINE__, #call, librvk_error_code(handle),        \
+                    text_);                                                                                            \
             ++failures;                                                                                                \
         }                                                                                                              \
     } while (0)

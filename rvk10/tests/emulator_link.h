@@ -33,6 +33,19 @@ inline Rvk10::FiscalPrinter::Orbek::Orbek50Timings testTimings()
     return timings;
 }
 
+// testTimings with the firmware update's restarts, retries and reconnection short: for the
+// tests that flash the emulator.
+inline Rvk10::FiscalPrinter::Orbek::Orbek50Timings updateTestTimings()
+{
+    Rvk10::FiscalPrinter::Orbek::Orbek50Timings timings = testTimings();
+    timings.updateRestartMs = 10;
+    timings.updateRetryMs = 20;
+    timings.updateReconnectMs = 1000;
+    timings.firmwareRestartMs = 10;
+    timings.firmwareRetryMs = 20;
+    return timings;
+}
+
 // The protocol 5.0 device implementation initialised on a register emulator, over TCP or over
 // the emulator's pseudo terminal.
 class EmulatorDevice {

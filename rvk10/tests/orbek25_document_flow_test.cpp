@@ -272,30 +272,14 @@ TEST(Orbek25DocumentFlow, ACorrectionReceiptTakesItsTaxesAndEmptyTotalAsTags)
 
 namespace {
 
-class Orbek25Reprint : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/p2x-reprint-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        m_folder = pattern;
-        settings.UseDocumentsJournal = true;
-        settings.DocumentsJournalPath = (std::filesystem::path(m_folder) / "journal.db").wstring();
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
-    Rvk10::FiscalPrinter::Settings settings;
-
-private:
-    std::string m_folder;
-};
+class Orbek25Reprint : public P2x::JournalTest {};
 
 }
 
 TEST_F(Orbek25Reprint, DocumentsOfTheJournalArePrintedAgainWithTheClicheAfterThem)
 {
     {
-        std::unique_ptr<Rvk10::FiscalPrinter::Journal::IJournal> journal(Rvk10::FiscalPrinter::Journal::IJournal::get(settings));
+        const auto journal = this->journal();
         Rvk10::FiscalPrinter::Journal::IJournal::DocumentLine head;
         head.text = L"HEAD";
         Rvk10::FiscalPrinter::Journal::IJournal::DocumentLine big = head;

@@ -33,12 +33,7 @@ void receipt384(DeviceBench &bench)
 // The commands but the reads of the line length and the mode changes.
 std::vector<Bytes> pictureCommands(DeviceBench &bench)
 {
-    std::vector<Bytes> commands;
-    for (const Bytes &command : bench.commands())
-        if (command != hex("91 18 00 00") && command != hex("45") && command != hex("48") &&
-            !(command.size() == 6 && command[0] == 0x56))
-            commands.push_back(command);
-    return commands;
+    return bench.commandsBut([](const Bytes &command) { return command == hex("91 18 00 00") || P2x::isModeCommand(command); });
 }
 
 // The add packets' flags byte, in order, for the commands that start with `first`.

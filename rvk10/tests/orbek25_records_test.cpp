@@ -58,11 +58,7 @@ std::wstring recordsIdOf(const Rvk10::Utils::Properties &output)
 // The commands but the mode reads and changes.
 std::vector<Bytes> recordCommands(DeviceBench &bench)
 {
-    std::vector<Bytes> commands;
-    for (const Bytes &command : bench.commands())
-        if (command != hex("45") && command != hex("48") && !(command.size() == 6 && command[0] == 0x56))
-            commands.push_back(command);
-    return commands;
+    return bench.commandsBut(P2x::isModeCommand);
 }
 
 }
@@ -275,18 +271,8 @@ TEST(Orbek25Records, TheRegisterTurnsAMarkingCodeIntoTag1162)
 namespace {
 
 // A documents journal of the test's own.
-class Orbek25JournalEntry : public testing::Test {
+class Orbek25JournalEntry : public P2x::JournalTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/p2x-journal-entry-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        m_folder = pattern;
-        settings.UseDocumentsJournal = true;
-        settings.DocumentsJournalPath = (std::filesystem::path(m_folder) / "journal.db").wstring();
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
     // Document 7 of storage 9999078900001234, made 19.12.2026 10:30; shift 5 open or closed.
     static void storage(DeviceBench &bench, bool shiftOpen, const char *printState = "55 00 00")
     {
@@ -297,7 +283,7 @@ protected:
     // The lines the journal holds for document 7, each as "text/height".
     std::vector<std::string> journaled()
     {
-        std::unique_ptr<Rvk10::FiscalPrinter::Journal::IJournal> journal(Rvk10::FiscalPrinter::Journal::IJournal::get(settings));
+        const auto journal = this->journal();
         std::vector<std::string> lines;
         for (const auto &document : journal->getDocumentsLinesByNumbers(L"9999078900001234", 7, 7))
             for (const auto &line : document)
@@ -306,18 +292,13 @@ protected:
     }
     std::vector<int> journaledShifts()
     {
-        std::unique_ptr<Rvk10::FiscalPrinter::Journal::IJournal> journal(Rvk10::FiscalPrinter::Journal::IJournal::get(settings));
+        const auto journal = this->journal();
         std::vector<int> shifts;
         for (unsigned shift : {0u, 5u})
             if (!journal->getDocumentsLinesByShifts(L"9999078900001234", shift, shift).empty())
                 shifts.push_back(static_cast<int>(shift));
         return shifts;
     }
-
-    Rvk10::FiscalPrinter::Settings settings;
-
-private:
-    std::string m_folder;
 };
 
 }

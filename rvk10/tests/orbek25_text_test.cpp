@@ -27,11 +27,7 @@ void narrowReceipt(DeviceBench &bench)
 // The commands but the reads of the line length and the mode.
 std::vector<Bytes> printed(DeviceBench &bench)
 {
-    std::vector<Bytes> commands;
-    for (const Bytes &command : bench.commands())
-        if (command != hex("91 18 00 00") && command != hex("45"))
-            commands.push_back(command);
-    return commands;
+    return bench.commandsBut([](const Bytes &command) { return command == hex("91 18 00 00") || command == hex("45"); });
 }
 
 struct TextCase {

@@ -25,9 +25,7 @@ TEST(Orbek25UpdaterOnServer, AnOrderedImageIsFlashedAndTheServerToldTheOutcome)
     P2x::OnEmulator<> on;
     if (on.control("beep-2x").rfind("!", 0) == 0)
         GTEST_SKIP() << "the emulator's 2.x mode lacks the beep 88h of the warning slip";
-    const std::string settings = ServicesTest::privateFolder() + "p2x_updater_settings.json";
-    std::ofstream(settings) << "{\"updater\": {\"host\": \"127.0.0.1\", \"port\": " << server.port() << "}}";
-    setenv("RVK10_GLOBAL_SETTINGS", settings.c_str(), 1);
+    const ServicesTest::UpdaterSettings updaterSettings("p2x_updater_settings.json", server.port());
 
     Rvk10::FiscalPrinter::Updater::UpdaterWorker *updater = on.device->firmwareUpdater();
     ASSERT_NE(nullptr, updater) << "the device makes its updater";
@@ -59,5 +57,4 @@ TEST(Orbek25UpdaterOnServer, AnOrderedImageIsFlashedAndTheServerToldTheOutcome)
     EXPECT_FALSE(updater->isNeedUpdateFW(info.id)) << "the cache emptied";
     // The update's mark is gone: this thread talks to the register again.
     EXPECT_EQ(0, P2x::errorOf([&] { on.device->doModeQuery(-1); }));
-    unsetenv("RVK10_GLOBAL_SETTINGS");
 }

@@ -17,17 +17,6 @@ using namespace Rvk10::FiscalPrinter::Orbek;
 
 namespace {
 
-Orbek50Timings updateTimings()
-{
-    Orbek50Timings timings = testTimings();
-    timings.updateRestartMs = 10;
-    timings.updateRetryMs = 20;
-    timings.updateReconnectMs = 1000;
-    timings.firmwareRestartMs = 10;
-    timings.firmwareRetryMs = 20;
-    return timings;
-}
-
 // An image as the register checks it: F82C91F2h and its size (little-endian), then its code.
 std::vector<std::uint8_t> checkedImage(std::uint32_t size)
 {
@@ -68,7 +57,7 @@ struct RecordingUpdater : IUpdaterWorker {
 
 TEST(Orbek50Update, AFlashedRegisterThatAnswersAgainFinishesTheUpdate)
 {
-    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTestTimings());
     Orbek50FiscalPrinter &device = link.device();
     RecordingUpdater updater;
     device.setUpdaterWorker(&updater);
@@ -90,7 +79,7 @@ TEST(Orbek50Update, AFlashedRegisterThatAnswersAgainFinishesTheUpdate)
 
 TEST(Orbek50Update, ARegisterSilentAfterTheRestartFailsTheUpdate)
 {
-    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTestTimings());
     Orbek50FiscalPrinter &device = link.device();
     // The register restarts and stays silent far longer than the update waits.
     ASSERT_EQ(link.emulator().control("firmware silent 600"), "OK");
@@ -115,14 +104,14 @@ TEST(Orbek50Update, NothingIsFlashedInAnOpenDocumentOrShiftOrWithoutAnImage)
         {"shift over 24 hours", "fiscal 3031 - 3030 0;11;0;0;", LIBRVK_ERROR_DENIED_IN_OPENED_SHIFT},
     };
     for (const Case &c : cases) {
-        EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
+        EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTestTimings());
         RecordingUpdater updater;
         link.device().setUpdaterWorker(&updater);
         putRows(link, {c.status});
         EXPECT_EQ(errorOf([&] { link.device().forceUpdate(); }), c.error) << c.name;
         EXPECT_TRUE(updater.calls.empty()) << c.name;
     }
-    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTestTimings());
     RecordingUpdater updater;
     updater.image.clear();
     link.device().setUpdaterWorker(&updater);
@@ -132,7 +121,7 @@ TEST(Orbek50Update, NothingIsFlashedInAnOpenDocumentOrShiftOrWithoutAnImage)
 
 TEST(Orbek50Update, CallsOfOtherThreadsAreRefusedDuringTheUpdate)
 {
-    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTestTimings());
     Orbek50FiscalPrinter &device = link.device();
     device.setUpdateTID(static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID()) + 1);
     EXPECT_EQ(errorOf([&] { device.doGetStatusBytes(); }), LIBRVK_ERROR_DENIED_DURING_UPDATE);
@@ -142,7 +131,7 @@ TEST(Orbek50Update, CallsOfOtherThreadsAreRefusedDuringTheUpdate)
 
 TEST(Orbek50Update, TheRegisterIsDescribedForTheUpdateServer)
 {
-    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTimings());
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTestTimings());
     putRows(link, {"system 2231 1; 3030 CU-2.5;"});
     FiscalPrinter::Updater::IUpdaterBackend::DeviceInfo info;
     EXPECT_TRUE(link.device().fillDeviceInfo(info));

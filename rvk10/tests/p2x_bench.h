@@ -1,20 +1,53 @@
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fiscal_printer/settings.h"
 #include "orbek25/orbek25_fiscal_printer.h"
 #include "p2x_register.h"
+#include "services/journal.h"
 #include "utils/exception.h"
 #include "utils/integer_property.h"
 #include "utils/properties.h"
 #include "utils/string_property.h"
 
 namespace P2x {
+
+// A test with a documents journal of its own: `settings` keep it in a temporary folder that is
+// removed after the test.
+class JournalTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/p2x-journal-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        m_folder = pattern;
+        settings.UseDocumentsJournal = true;
+        settings.DocumentsJournalPath = (std::filesystem::path(m_folder) / "journal.db").wstring();
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    // The journal of `settings`, opened anew.
+    std::unique_ptr<Rvk10::FiscalPrinter::Journal::IJournal> journal() const
+    {
+        return std::unique_ptr<Rvk10::FiscalPrinter::Journal::IJournal>(
+            Rvk10::FiscalPrinter::Journal::IJournal::get(settings));
+    }
+
+    Rvk10::FiscalPrinter::Settings settings;
+
+private:
+    std::string m_folder;
+};
 
 // A device of type D (constructed from settings and the port) on a scripted register that
 // answers commands from a table: command text → its answers in turn, the last one repeated;
@@ -47,6 +80,15 @@ struct Bench {
             answers[hex(command)].push_back(hex(reply));
     }
     std::vector<Bytes> commands() { return link->commands(); }
+    // The commands, in order, but those `skip` passes over.
+    std::vector<Bytes> commandsBut(const std::function<bool(const Bytes &)> &skip)
+    {
+        std::vector<Bytes> kept;
+        for (const Bytes &command : commands())
+            if (!skip(command))
+                kept.push_back(command);
+        return kept;
+    }
 
     std::mutex mutex;
     std::map<Bytes, std::vector<Bytes>> answers;
@@ -54,6 +96,12 @@ struct Bench {
     std::unique_ptr<D> device;
     std::unique_ptr<Register> link;
 };
+
+// A mode read (45h), the exit from a mode (48h) or the entry into one (56h, mode and password).
+inline bool isModeCommand(const Bytes &command)
+{
+    return command == hex("45") || command == hex("48") || (command.size() == 6 && command[0] == 0x56);
+}
 
 // The driver error code a call ends with; 0 when it returns.
 inline int errorOf(const std::function<void()> &call)

@@ -1,8 +1,8 @@
 /*
- * What the C programs that drive a protocol 5.0 register emulator share: a call that must
- * succeed, a line to the emulator's control port (RVK10_EMULATOR_CONTROL), the expected error of
- * a call, and the register opened with automatic model detection over TCP (RVK10_EMULATOR_PORT)
- * or the emulator's terminal (RVK10_EMULATOR_PTY).
+ * What the C programs that drive a protocol 5.0 register emulator share: a line to the
+ * emulator's control port (RVK10_EMULATOR_CONTROL), the expected error of a call, and the
+ * register opened with automatic model detection over TCP (RVK10_EMULATOR_PORT) or the
+ * emulator's terminal (RVK10_EMULATOR_PTY).
  */
 #ifndef RVK10_P50_C_TEST_SUPPORT_H
 #define RVK10_P50_C_TEST_SUPPORT_H
@@ -13,49 +13,62 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <wchar.h>
 
 #include "c_test_support.h"
 #include "librvk10.h"
 
-/* A call that must succeed; on failure the handle's error is shown. */
-#define CHECK_OK(handle, call)                                                                                         \
-    do {                                                                                                               \
-        if ((call) != 0) {                                                                                             \
-            wchar_t text_[256];                                                                                        \
-            librvk_error_description((handle), text_, 256);                                                            \
-            fprintf(stderr, "%s:%d: %s failed: %d %ls\n", __FILE__, __LINE__, #call, librvk_error_code(handle),        \
-                    text_);                                                                                            \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
-
-/* One line to the emulator's control port; its answer must start with "OK". */
-static void control(const char *command)
+/* A connection to the loopback port named by the environment variable, `command` and its newline
+ * sent on it, reads timed out after 10 s; -1 when the variable is not set or the port does not
+ * take the line. */
+static int sendControlLine(const char *portVariable, const char *command)
 {
-    const char *port = getenv("RVK10_EMULATOR_CONTROL");
+    const char *port = getenv(portVariable);
     struct sockaddr_in address;
-    char answer[256] = {0};
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    CHECK(port != NULL && fd >= 0);
-    if (port == NULL || fd < 0)
-        return;
+    struct timeval wait = {10, 0};
+    int fd = port ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+    if (fd < 0)
+        return -1;
     memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
     address.sin_port = htons((unsigned short)atoi(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, (struct sockaddr *)&address, sizeof address) == 0) {
-        size_t length = 0;
-        CHECK(write(fd, command, strlen(command)) == (ssize_t)strlen(command) && write(fd, "\n", 1) == 1);
-        while (length < sizeof answer - 1 && strchr(answer, '\n') == NULL) {
-            ssize_t got = read(fd, answer + length, sizeof answer - 1 - length);
-            if (got <= 0)
-                break;
-            length += (size_t)got;
-        }
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (connect(fd, (struct sockaddr *)&address, sizeof address) != 0
+        || write(fd, command, strlen(command)) != (ssize_t)strlen(command) || write(fd, "\n", 1) != 1) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/* One line to the emulator's control port; its first answer line goes into answer (empty when
+ * the port does not answer). */
+static void controlAnswer(const char *command, char *answer, size_t size)
+{
+    size_t length = 0;
+    int fd = sendControlLine("RVK10_EMULATOR_CONTROL", command);
+    answer[0] = 0;
+    if (fd < 0)
+        return;
+    while (length < size - 1 && memchr(answer, '\n', length) == NULL) {
+        ssize_t got = read(fd, answer + length, size - 1 - length);
+        if (got <= 0)
+            break;
+        length += (size_t)got;
+        answer[length] = 0;
     }
     close(fd);
+}
+
+/* One line to the emulator's control port; its answer must start with "OK". */
+static void control(const char *command)
+{
+    char answer[256];
+    CHECK(getenv("RVK10_EMULATOR_CONTROL") != NULL);
+    controlAnswer(command, answer, sizeof answer);
     if (strncmp(answer, "OK", 2) != 0) {
         fprintf(stderr, "control \"%s\": %s\n", command, answer);
         ++failures;
@@ -75,7 +88,9 @@ static void expectError(void *handle, int code, const wchar_t *description)
 
 static char home[] = "/tmp/rvk10-p50-c-XXXXXX";
 
-static void *openRegister(int serial)
+/* The register over the emulator's terminal (serial) or over TCP, with the given extra settings
+ * (pairs of key and value ended by NULL; NULL for none). */
+static void *openRegisterWith(int serial, const wchar_t *const *extra)
 {
     void *handle = NULL;
     wchar_t text[256];
@@ -96,17 +111,48 @@ static void *openRegister(int serial)
         librvk_set_single_setting(handle, LIBRVK_SETTING_IPADDRESS, L"127.0.0.1");
         librvk_set_single_setting(handle, LIBRVK_SETTING_IPPORT, text);
     }
+    for (; extra && extra[0]; extra += 2)
+        librvk_set_single_setting(handle, extra[0], extra[1]);
     CHECK(librvk_apply_single_settings(handle) == 0);
     CHECK_OK(handle, librvk_open(handle));
     return handle;
 }
 
-/* Closes and destroys the register's handle, removes the home folder and gives the exit code. */
-static int closeRegister(void *handle)
+static void *openRegister(int serial)
+{
+    return openRegisterWith(serial, NULL);
+}
+
+/* Closes and destroys the register's handle. */
+static void closeHandle(void *handle)
 {
     if (librvk_is_opened(handle) == 1)
         CHECK(librvk_close(handle) == 0);
     librvk_destroy(&handle);
+}
+
+/* A cash sale of borscht at 250.00 by the cashier Иванова, paid exactly. */
+static inline void sellBorscht(void *handle, double quantity)
+{
+    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
+    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
+    CHECK_OK(handle, librvk_open_receipt(handle));
+    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Борщ");
+    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 250.00);
+    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, quantity);
+    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
+    CHECK_OK(handle, librvk_registration(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 250.00 * quantity);
+    CHECK_OK(handle, librvk_payment(handle));
+    CHECK_OK(handle, librvk_close_receipt(handle));
+}
+
+/* Closes and destroys the register's handle, removes the home folder and gives the exit code. */
+static int closeRegister(void *handle)
+{
+    closeHandle(handle);
     removeHome(home);
     if (failures)
         fprintf(stderr, "%d checks failed\n", failures);

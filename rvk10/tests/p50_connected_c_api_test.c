@@ -17,33 +17,6 @@
 #include "librvk10.h"
 #include "p50_c_test_support.h"
 
-/* The register over TCP with the given extra settings (pairs of key and value, ended by NULL). */
-static void *openRegisterWith(const wchar_t *const *extra)
-{
-    void *handle = NULL;
-    wchar_t text[256];
-    const char *port = getenv("RVK10_EMULATOR_PORT");
-    CHECK(port != NULL);
-    CHECK(librvk_create(&handle) == 0);
-    swprintf(text, 256, L"%s", port ? port : "0");
-    librvk_set_single_setting(handle, LIBRVK_SETTING_MODEL, L"500");
-    librvk_set_single_setting(handle, LIBRVK_SETTING_PORT, L"2");
-    librvk_set_single_setting(handle, LIBRVK_SETTING_IPADDRESS, L"127.0.0.1");
-    librvk_set_single_setting(handle, LIBRVK_SETTING_IPPORT, text);
-    for (; extra && extra[0]; extra += 2)
-        librvk_set_single_setting(handle, extra[0], extra[1]);
-    CHECK(librvk_apply_single_settings(handle) == 0);
-    CHECK_OK(handle, librvk_open(handle));
-    return handle;
-}
-
-static void closeHandle(void *handle)
-{
-    if (librvk_is_opened(handle) == 1)
-        CHECK(librvk_close(handle) == 0);
-    librvk_destroy(&handle);
-}
-
 /* The register clock less the host's, in seconds. */
 static long clockDifference(void *handle)
 {
@@ -69,7 +42,7 @@ static void clockSyncAtShiftOpening(void)
 {
     static const wchar_t *const sync[] = {LIBRVK_SETTING_AUTO_TIME_SYNC, L"1", LIBRVK_SETTING_AUTO_TIME_SYNC_TIME,
                                           L"15", NULL};
-    void *handle = openRegisterWith(sync);
+    void *handle = openRegisterWith(0, sync);
     if (librvk_is_opened(handle) == 1) {
         control("clock -3600");
         librvk_set_param_str(handle, 1021, L"Кассир Иванова");
@@ -168,23 +141,6 @@ static int lastDocumentNumber(void *handle)
     return (int)librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER);
 }
 
-static void saleOfBorscht(void *handle)
-{
-    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
-    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
-    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
-    CHECK_OK(handle, librvk_open_receipt(handle));
-    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Борщ");
-    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 250.00);
-    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 1);
-    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
-    CHECK_OK(handle, librvk_registration(handle));
-    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
-    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 250.00);
-    CHECK_OK(handle, librvk_payment(handle));
-    CHECK_OK(handle, librvk_close_receipt(handle));
-}
-
 static void checkJournal(const char *path, int count, int highest, const char *step)
 {
     int last = -1;
@@ -209,13 +165,13 @@ static void documentsJournal(void)
     snprintf(path, sizeof path, "%s/journal.db", home);
     swprintf(widePath, 64, L"%s", path);
 
-    handle = openRegisterWith(journal);
+    handle = openRegisterWith(0, journal);
     if (librvk_is_opened(handle) == 1) {
         first = lastDocumentNumber(handle) + 1;
         librvk_set_param_str(handle, 1021, L"Кассир Иванова");
         CHECK_OK(handle, librvk_open_shift(handle));
         checkJournal(path, 1, first, "shift opened");
-        saleOfBorscht(handle);
+        sellBorscht(handle, 1);
         librvk_set_param_int(handle, LIBRVK_PARAM_REPORT_TYPE, LIBRVK_RT_X);
         CHECK_OK(handle, librvk_report(handle));
         CHECK(lastDocumentNumber(handle) == first + 1);
@@ -223,9 +179,9 @@ static void documentsJournal(void)
     }
     closeHandle(handle);
 
-    handle = openRegisterWith(journal);
+    handle = openRegisterWith(0, journal);
     if (librvk_is_opened(handle) == 1) {
-        saleOfBorscht(handle);
+        sellBorscht(handle, 1);
         librvk_set_param_int(handle, LIBRVK_PARAM_REPORT_TYPE, LIBRVK_RT_CLOSE_SHIFT);
         CHECK_OK(handle, librvk_report(handle));
         CHECK(lastDocumentNumber(handle) == first + 3);
@@ -238,35 +194,25 @@ static void documentsJournal(void)
  * closing "OK" or "ERR" line, goes into answer (empty when the port does not answer). */
 static void ask(const char *portVariable, const char *command, char *answer, size_t size)
 {
-    const char *port = getenv(portVariable);
-    struct sockaddr_in address;
-    struct timeval wait = {10, 0};
     size_t length = 0;
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int fd;
+    CHECK(getenv(portVariable) != NULL);
+    fd = sendControlLine(portVariable, command);
     answer[0] = 0;
-    CHECK(port != NULL && fd >= 0);
-    if (port == NULL || fd < 0)
+    if (fd < 0)
         return;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons((unsigned short)atoi(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    if (connect(fd, (struct sockaddr *)&address, sizeof address) == 0 &&
-        write(fd, command, strlen(command)) == (ssize_t)strlen(command) && write(fd, "\n", 1) == 1) {
-        while (length < size - 1) {
-            const char *line;
-            ssize_t got = read(fd, answer + length, size - 1 - length);
-            if (got <= 0)
-                break;
-            length += (size_t)got;
-            answer[length] = 0;
-            line = answer;
-            for (const char *next = strchr(line, '\n'); next && next[1]; next = strchr(line, '\n'))
-                line = next + 1;
-            if ((strncmp(line, "OK", 2) == 0 || strncmp(line, "ERR", 3) == 0) && strchr(line, '\n'))
-                break;
-        }
+    while (length < size - 1) {
+        const char *line;
+        ssize_t got = read(fd, answer + length, size - 1 - length);
+        if (got <= 0)
+            break;
+        length += (size_t)got;
+        answer[length] = 0;
+        line = answer;
+        for (const char *next = strchr(line, '\n'); next && next[1]; next = strchr(line, '\n'))
+            line = next + 1;
+        if ((strncmp(line, "OK", 2) == 0 || strncmp(line, "ERR", 3) == 0) && strchr(line, '\n'))
+            break;
     }
     close(fd);
 }
@@ -318,7 +264,7 @@ static void markingThroughTheDriver(void)
     control("setting 1000 127.0.0.1");
     snprintf(command, sizeof command, "setting 1001 %s", port ? port : "0");
     control(command);
-    handle = openRegisterWith(fnmOnly);
+    handle = openRegisterWith(0, fnmOnly);
     if (librvk_is_opened(handle) == 1) {
         librvk_set_param_str(handle, 1021, L"Кассир Иванова");
         CHECK_OK(handle, librvk_open_shift(handle));

@@ -17,33 +17,6 @@
 #include "librvk10.h"
 #include "p50_c_test_support.h"
 
-/* The control port's whole answer line. */
-static void controlAnswer(const char *command, char *answer, size_t size)
-{
-    const char *port = getenv("RVK10_EMULATOR_CONTROL");
-    struct sockaddr_in address;
-    size_t length = 0;
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    answer[0] = 0;
-    if (port == NULL || fd < 0)
-        return;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons((unsigned short)atoi(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, (struct sockaddr *)&address, sizeof address) == 0) {
-        CHECK(write(fd, command, strlen(command)) == (ssize_t)strlen(command) && write(fd, "\n", 1) == 1);
-        while (length < size - 1 && memchr(answer, '\n', length) == NULL) {
-            ssize_t got = read(fd, answer + length, size - 1 - length);
-            if (got <= 0)
-                break;
-            length += (size_t)got;
-            answer[length] = 0;
-        }
-    }
-    close(fd);
-}
-
 /* The emulator's count of commands it ran so far. */
 static long queriesSoFar(void)
 {

@@ -110,19 +110,7 @@ static void documentsAfterASale(void *handle)
     wchar_t text[64];
     librvk_set_param_str(handle, 1021, L"Кассир Иванова");
     CHECK_OK(handle, librvk_open_shift(handle));
-    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
-    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
-    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
-    CHECK_OK(handle, librvk_open_receipt(handle));
-    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Борщ");
-    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 250.00);
-    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 2);
-    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
-    CHECK_OK(handle, librvk_registration(handle));
-    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
-    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 500.00);
-    CHECK_OK(handle, librvk_payment(handle));
-    CHECK_OK(handle, librvk_close_receipt(handle));
+    sellBorscht(handle, 2);
 
     query(handle, LIBRVK_FNDT_LAST_DOCUMENT);
     number = librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER);

@@ -13,17 +13,6 @@
 #include "c_test_support.h"
 #include "librvk10.h"
 
-#define CHECK_OK(handle, call)                                                                                         \
-    do {                                                                                                               \
-        if ((call) != 0) {                                                                                             \
-            wchar_t text_[256];                                                                                        \
-            librvk_error_description((handle), text_, 256);                                                            \
-            fprintf(stderr, "%s:%d: %s failed: %d %ls\n", __FILE__, __LINE__, #call, librvk_error_code(handle),        \
-                    text_);                                                                                            \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
-
 static void position(void *handle, const wchar_t *name, double price, double quantity, int tax)
 {
     librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, name);

@@ -10,9 +10,10 @@ in RVK10_EMULATOR_PTY (and the --env variables, which neither this script nor th
 get: a sanitizer runtime to preload, for example), and stops the emulator when the program
 ends; the exit code is the program's.
 """
-import os
-import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # no cache files in the source folder
+import launcher  # noqa: E402
 
 
 def main():
@@ -26,27 +27,14 @@ def main():
         else:
             arguments.append(command[1])
         command = command[2:]
-    register = subprocess.Popen([emulator, '--tcp', '0'] + arguments, stdout=subprocess.PIPE, text=True)
-    port = None
-    control = None
-    for line in register.stdout:
-        if line.startswith('LISTENING '):
-            port = line.split()[1]
-        if line.startswith('PTY '):
-            extra['RVK10_EMULATOR_PTY'] = line.split()[1]
-        if line.startswith('CONTROL '):
-            control = line.split()[1]
-            break
-    if port is None:
-        register.kill()
-        sys.exit('with_emulator.py: the emulator did not start')
-    try:
-        if control:
-            extra['RVK10_EMULATOR_CONTROL'] = control
-        return subprocess.call(command, env=dict(os.environ, RVK10_EMULATOR_PORT=port, **extra))
-    finally:
-        register.terminate()
-        register.wait()
+    register, announced = launcher.start([emulator, '--tcp', '0'] + arguments, 'CONTROL', ['LISTENING'],
+                                         'with_emulator.py: the emulator did not start')
+    extra['RVK10_EMULATOR_PORT'] = announced['LISTENING']
+    if 'PTY' in announced:
+        extra['RVK10_EMULATOR_PTY'] = announced['PTY']
+    if 'CONTROL' in announced:
+        extra['RVK10_EMULATOR_CONTROL'] = announced['CONTROL']
+    return launcher.run_beside(register, command, extra)
 
 
 if __name__ == '__main__':

@@ -10,35 +10,21 @@ program's.
 """
 import json
 import os
-import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # no cache files in the source folder
+import launcher  # noqa: E402
 
 
 def main():
     script, library, command = sys.argv[1], sys.argv[2], sys.argv[3:]
     device = {"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": int(os.environ["RVK10_EMULATOR_PORT"]),
               "AutoReconnect": False}
-    standin = subprocess.Popen([sys.executable, script, "--port", "0", "--library", library,
-                                "--device-settings", json.dumps(device)], stdout=subprocess.PIPE, text=True)
-    port = control = None
-    for line in standin.stdout:
-        if line.startswith("CONTROL "):
-            control = line.split()[1]
-        if line.startswith("LISTENING "):
-            port = line.split()[1]
-            break
-    if port is None:
-        standin.kill()
-        sys.exit("with_standin.py: the stand-in did not start")
-    try:
-        return subprocess.call(command, env=dict(os.environ, RVK10_STANDIN_PORT=port, RVK10_STANDIN_CONTROL=control or ""))
-    finally:
-        standin.terminate()
-        try:
-            standin.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            standin.kill()
-            standin.wait()
+    standin, announced = launcher.start([sys.executable, script, "--port", "0", "--library", library,
+                                         "--device-settings", json.dumps(device)],
+                                        "LISTENING", ["LISTENING"], "with_standin.py: the stand-in did not start")
+    return launcher.run_beside(standin, command, {"RVK10_STANDIN_PORT": announced["LISTENING"],
+                                                  "RVK10_STANDIN_CONTROL": announced.get("CONTROL", "")})
 
 
 if __name__ == '__main__':

@@ -20,17 +20,6 @@ using namespace ServicesTest;
 
 namespace {
 
-Orbek50Timings deviceUpdaterTimings()
-{
-    Orbek50Timings timings = testTimings();
-    timings.updateRestartMs = 10;
-    timings.updateRetryMs = 20;
-    timings.updateReconnectMs = 1000;
-    timings.firmwareRestartMs = 10;
-    timings.firmwareRetryMs = 20;
-    return timings;
-}
-
 // 600 bytes as the register checks an image: F82C91F2h and the size (little-endian), then code.
 std::string deviceUpdaterImageHex()
 {
@@ -55,11 +44,9 @@ TEST(DeviceUpdater, TheServersImageIsFlashedAndATamperedOneRefused)
     StandInProcess server(UPDATE_STANDIN, {});
     if (!server.started())
         GTEST_SKIP() << "the update server stand-in did not start";
-    const std::string settings = privateFolder() + "device_updater_settings.json";
-    std::ofstream(settings) << "{\"updater\": {\"host\": \"127.0.0.1\", \"port\": " << server.port() << "}}";
-    setenv("RVK10_GLOBAL_SETTINGS", settings.c_str(), 1);
+    const UpdaterSettings updaterSettings("device_updater_settings.json", server.port());
 
-    EmulatorDevice link(EmulatorDevice::Tcp, {}, deviceUpdaterTimings());
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, updateTestTimings());
     Orbek50FiscalPrinter &device = link.device();
     FiscalPrinter::Updater::UpdaterWorker *updater = device.firmwareUpdater();
     ASSERT_NE(updater, nullptr) << "the initialisation makes the device's updater";
@@ -86,5 +73,4 @@ TEST(DeviceUpdater, TheServersImageIsFlashedAndATamperedOneRefused)
     EXPECT_NE(link.emulator().control("firmware").find("\"blocks\":0"), std::string::npos)
         << "a tampered image is not flashed";
     EXPECT_FALSE(updater->isNeedUpdateFW(info.id));
-    unsetenv("RVK10_GLOBAL_SETTINGS");
 }

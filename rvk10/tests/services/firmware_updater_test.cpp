@@ -89,14 +89,10 @@ struct Backend : IUpdaterBackend {
 struct UpdaterBench {
     explicit UpdaterBench(HttpStandIn::Handler handler) : server(std::move(handler))
     {
-        settingsFile = privateFolder() + "updater_global_settings.json";
-        std::ofstream(settingsFile) << "{\"updater\": {\"host\": \"127.0.0.1\", \"port\": " << server.port() << "}}";
-        setenv("RVK10_GLOBAL_SETTINGS", settingsFile.c_str(), 1);
         backend.worker = &worker;
         std::remove(getUpdateJson(L"00106700000123").str().c_str());
         std::remove(getUpdateCon(L"00106700000123").str().c_str());
     }
-    ~UpdaterBench() { unsetenv("RVK10_GLOBAL_SETTINGS"); }
     std::vector<Json::Value> statuses() const
     {
         std::vector<Json::Value> list;
@@ -109,9 +105,10 @@ struct UpdaterBench {
         return list;
     }
     HttpStandIn server;
-    std::string settingsFile;
     Backend backend;
     UpdaterWorker worker{&backend};
+    // Last: the settings are written once the worker is made.
+    UpdaterSettings settings{"updater_global_settings.json", server.port()};
 };
 
 std::string offer(int action, const std::string &version, const std::string &data, const std::string &sha = "")

@@ -2,18 +2,15 @@
 // the client's packets and answers each as the test's handler says.
 #pragma once
 
-#include <arpa/inet.h>
-#include <atomic>
+#include "standin_process.h"
+
 #include <bson/bson.h>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace ServicesTest {
@@ -106,131 +103,64 @@ public:
     using Handler = std::function<std::vector<RpcReply>(const RpcSeen &)>;
 
     // Port 0 takes a free port of the system; false from listening() when the address is taken.
-    RpcStandIn(const char *address, int port, Handler handler) : m_handler(std::move(handler))
+    RpcStandIn(const char *address, int port, Handler handler)
+        : m_handler(std::move(handler)), m_server([this](int client, int) { serve(client); }, 4, address, port)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in bound{};
-        bound.sin_family = AF_INET;
-        bound.sin_port = htons(static_cast<std::uint16_t>(port));
-        ::inet_pton(AF_INET, address, &bound.sin_addr);
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&bound), sizeof bound) != 0 || ::listen(m_listener, 4) != 0) {
-            ::close(m_listener);
-            m_listener = -1;
-            return;
-        }
-        socklen_t length = sizeof bound;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&bound), &length);
-        m_port = ntohs(bound.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~RpcStandIn()
-    {
-        m_stop = true;
-        if (m_listener >= 0)
-            ::shutdown(m_listener, SHUT_RDWR);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_client >= 0)
-                ::shutdown(m_client, SHUT_RDWR);
-        }
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_listener >= 0)
-            ::close(m_listener);
     }
     RpcStandIn(const RpcStandIn &) = delete;
     RpcStandIn &operator=(const RpcStandIn &) = delete;
 
-    bool listening() const { return m_listener >= 0; }
-    int port() const { return m_port; }
+    bool listening() const { return m_server.listening(); }
+    int port() const { return m_server.port(); }
     std::vector<RpcSeen> seen() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_seen;
     }
-    int connections() const { return m_connections; }
+    int connections() const { return m_server.connections(); }
     // Closes the connection being served (the client sees its peer gone).
-    void dropClient()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_client >= 0)
-            ::shutdown(m_client, SHUT_RDWR);
-    }
+    void dropClient() { m_server.dropClient(); }
 
 private:
-    static bool readAll(int fd, std::uint8_t *buffer, std::size_t size)
+    void serve(int client)
     {
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n = ::recv(fd, buffer + got, size - got, 0);
-            if (n <= 0)
-                return false;
-            got += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    void serve()
-    {
-        while (!m_stop) {
-            const int client = ::accept(m_listener, nullptr, nullptr);
-            if (client < 0)
+        for (;;) {
+            std::uint8_t header[31];
+            if (!LoopbackServer::readAll(client, header, sizeof header))
                 return;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_client = client;
-            }
-            ++m_connections;
-            for (;;) {
-                std::uint8_t header[31];
-                if (!readAll(client, header, sizeof header))
-                    break;
-                RpcSeen packet;
-                packet.id = static_cast<std::uint16_t>(header[24] | (header[25] << 8));
-                packet.type = header[26];
-                packet.deviceId.assign(header + 4, header + 24);
-                const std::uint32_t len = header[27] | (header[28] << 8) | (header[29] << 16)
-                                          | (static_cast<std::uint32_t>(header[30]) << 24);
-                if (len > (1u << 20))
-                    break;
-                packet.payload.resize(len);
-                if (len && !readAll(client, packet.payload.data(), len))
-                    break;
-                bson_t document;
-                if (len && bson_init_static(&document, packet.payload.data(), len)) {
-                    char *json = bson_as_relaxed_extended_json(&document, nullptr);
-                    if (json)
-                        packet.json = json;
-                    bson_free(json);
-                }
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_seen.push_back(packet);
-                }
-                for (const RpcReply &reply : m_handler(packet)) {
-                    const WireBytes bytes = rpcPacketBytes(reply);
-                    ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-                }
+            RpcSeen packet;
+            packet.id = static_cast<std::uint16_t>(header[24] | (header[25] << 8));
+            packet.type = header[26];
+            packet.deviceId.assign(header + 4, header + 24);
+            const std::uint32_t len = header[27] | (header[28] << 8) | (header[29] << 16)
+                                      | (static_cast<std::uint32_t>(header[30]) << 24);
+            if (len > (1u << 20))
+                return;
+            packet.payload.resize(len);
+            if (len && !LoopbackServer::readAll(client, packet.payload.data(), len))
+                return;
+            bson_t document;
+            if (len && bson_init_static(&document, packet.payload.data(), len)) {
+                char *json = bson_as_relaxed_extended_json(&document, nullptr);
+                if (json)
+                    packet.json = json;
+                bson_free(json);
             }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_client = -1;
+                m_seen.push_back(packet);
             }
-            ::close(client);
+            for (const RpcReply &reply : m_handler(packet)) {
+                const WireBytes bytes = rpcPacketBytes(reply);
+                ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            }
         }
     }
 
     Handler m_handler;
-    int m_listener = -1;
-    int m_port = 0;
-    int m_client = -1;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;
     std::vector<RpcSeen> m_seen;
-    std::thread m_thread;
+    LoopbackServer m_server;
 };
 
 }

@@ -161,9 +161,7 @@ TEST(StandInExchange, FirmwareUpdateServer)
     StandInProcess server(UPDATE_STANDIN, {});
     if (!server.started())
         GTEST_SKIP() << "the update server stand-in did not start";
-    const std::string settings = privateFolder() + "standin_global_settings.json";
-    std::ofstream(settings) << "{\"updater\": {\"host\": \"127.0.0.1\", \"port\": " << server.port() << "}}";
-    setenv("RVK10_GLOBAL_SETTINGS", settings.c_str(), 1);
+    const UpdaterSettings updaterSettings("standin_global_settings.json", server.port());
     StandInBackend backend;
     Updater::UpdaterWorker worker(&backend);
     backend.worker = &worker;
@@ -181,5 +179,4 @@ TEST(StandInExchange, FirmwareUpdateServer)
     worker.thread_routine();
     EXPECT_EQ(backend.updates, 1) << "a tampered image is refused";
     EXPECT_FALSE(worker.isNeedUpdateFW(L"00106700000777"));
-    unsetenv("RVK10_GLOBAL_SETTINGS");
 }

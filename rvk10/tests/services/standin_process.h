@@ -1,18 +1,122 @@
-// A stand-in of tools/ (a Python program) run by a test: started on a free loopback port, its
-// control port asked line by line, stopped with the object.
+// The counterparts the service tests talk to: a stand-in of tools/ (a Python program) run by a
+// test, and the loopback server the in-process stand-ins are built on.
 #pragma once
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace ServicesTest {
+
+// A TCP server of a test on a loopback address: one thread accepts the connections one after
+// another and hands each to `serve`, then closes it. The object's end wakes the thread (the
+// listener and the connection being served are shut down) and joins it, so a stand-in declares
+// its server last, after everything `serve` uses.
+class LoopbackServer {
+public:
+    // Serves one accepted connection; `connection` counts them from 1.
+    using Serve = std::function<void(int client, int connection)>;
+
+    // Port 0 takes a free port of the system; false from listening() when the address is taken.
+    explicit LoopbackServer(Serve serve, int backlog = 4, const char *address = "127.0.0.1", int port = 0)
+        : m_serve(std::move(serve))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, address, &bound.sin_addr);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&bound), sizeof bound) != 0
+            || ::listen(m_listener, backlog) != 0) {
+            ::close(m_listener);
+            m_listener = -1;
+            return;
+        }
+        socklen_t length = sizeof bound;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&bound), &length);
+        m_port = ntohs(bound.sin_port);
+        m_thread = std::thread([this] { acceptLoop(); });
+    }
+    ~LoopbackServer()
+    {
+        m_stop = true;
+        if (m_listener >= 0)
+            ::shutdown(m_listener, SHUT_RDWR);
+        dropClient();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    LoopbackServer(const LoopbackServer &) = delete;
+    LoopbackServer &operator=(const LoopbackServer &) = delete;
+
+    bool listening() const { return m_listener >= 0; }
+    int port() const { return m_port; }
+    int connections() const { return m_connections; }
+    // Shuts the connection being served down (the client sees its peer gone).
+    void dropClient()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_client >= 0)
+            ::shutdown(m_client, SHUT_RDWR);
+    }
+
+    // Reads exactly `size` bytes; false when the peer closes or fails first.
+    static bool readAll(int fd, std::uint8_t *buffer, std::size_t size)
+    {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::recv(fd, buffer + got, size - got, 0);
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    void acceptLoop()
+    {
+        while (!m_stop) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_client = client;
+            }
+            m_serve(client, ++m_connections);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_client = -1;
+            }
+            ::close(client);
+        }
+    }
+
+    Serve m_serve;
+    int m_listener = -1;
+    int m_port = 0;
+    int m_client = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::mutex m_mutex;
+    std::thread m_thread;
+};
 
 class StandInProcess {
 public:
