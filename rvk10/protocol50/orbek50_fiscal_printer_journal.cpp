@@ -5,7 +5,9 @@
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
@@ -58,6 +60,24 @@ LastStorageDocument lastStorageDocument(const Utils::CmdBuf &status)
     return last;
 }
 
+// The storage's last document when the documents journal is on and the
+// storage names one; nothing when the journal is off, the status cannot be
+// read or the storage holds no document yet.
+std::optional<LastStorageDocument> journalCandidate(bool journalOn, const std::function<Utils::CmdBuf()> &status)
+{
+    if (!journalOn)
+        return std::nullopt;
+    LastStorageDocument last;
+    try {
+        last = lastStorageDocument(status());
+    } catch (const Utils::Exception &) {
+        return std::nullopt;
+    }
+    if (last.number == 0)
+        return std::nullopt;
+    return last;
+}
+
 }
 
 Utils::CmdBuf Orbek50FiscalPrinter::readLastJournalDocument()
@@ -87,16 +107,11 @@ Utils::CmdBuf Orbek50FiscalPrinter::readLastJournalDocument()
 
 void Orbek50FiscalPrinter::writeLastFiscalDocumentToJournal(bool shiftClosed)
 {
-    if (!settings().UseDocumentsJournal)
+    const std::optional<LastStorageDocument> found =
+        journalCandidate(settings().UseDocumentsJournal, [this] { return doGetFNStatus(); });
+    if (!found)
         return;
-    LastStorageDocument last;
-    try {
-        last = lastStorageDocument(doGetFNStatus());
-    } catch (const Utils::Exception &) {
-        return;
-    }
-    if (last.number == 0)
-        return;
+    const LastStorageDocument &last = *found;
     const Utils::CmdBuf shiftState = runFNCommand(0x10, Utils::CmdBuf(), -1);
     int shift = 0;
     if (shiftState.size() >= 3 && (shiftState.constData()[0] != 0 || shiftClosed))
@@ -127,16 +142,11 @@ void Orbek50FiscalPrinter::writeLastFiscalDocumentToJournalIgnoreError(bool shif
 
 void Orbek50FiscalPrinter::saveLastDocumentInJournalIfNeeded(bool shiftClosed)
 {
-    if (!settings().UseDocumentsJournal)
+    const std::optional<LastStorageDocument> found =
+        journalCandidate(settings().UseDocumentsJournal, [this] { return doGetFNStatus(); });
+    if (!found)
         return;
-    LastStorageDocument last;
-    try {
-        last = lastStorageDocument(doGetFNStatus());
-    } catch (const Utils::Exception &) {
-        return;
-    }
-    if (last.number == 0)
-        return;
+    const LastStorageDocument &last = *found;
     try {
         std::unique_ptr<Journal::IJournal> journal(Journal::IJournal::get(settings()));
         if (journal->getDocumentsByNumbers(last.serial, last.number, last.number).empty())
