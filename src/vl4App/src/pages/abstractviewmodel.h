@@ -80,11 +80,17 @@ void AbstractViewModel<Row>::runQuery(const QString& sql, const QVariantList& va
         })
         .then([self](QFuture<Rows> done) {
             // The model may be gone by the time the query ends; the GUI
-            // thread checks before it touches it.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, done] {
-                if (self)
-                    self->finishQuery(done);
-            });
+            // thread checks before it touches it. Always through the event
+            // loop: a query that ended before this step was attached would
+            // otherwise finish inside runQuery, and changes that arrive while
+            // the reload is under way would each start one of their own.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, done] {
+                    if (self)
+                        self->finishQuery(done);
+                },
+                Qt::QueuedConnection);
         });
 }
 
