@@ -605,6 +605,15 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
         EXPECT_FALSE(shown && statusText(QStringLiteral("statusTitle")).startsWith(QStringLiteral("Не удалось установить соединение")))
             << statusText(QStringLiteral("statusTitle")).toStdString();
     };
+    // Checked once the whole reading has ended and the screen has taken its outcome.
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            const auto devices = s.core()->kkt()->registers()->devices();
+            return !devices.isEmpty() && !devices.first()->isInfoUpdateRunning();
+        },
+        60000))
+        << "the register's reading does not end";
+    s.waitIdle();
     noReadingFailure();
     QString stored;
     {
