@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "fiscal_printer/fiscal_printer_error.h"
 #include "fiscal_printer/transport_exceptions.h"
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
@@ -335,6 +336,23 @@ void Orbek50FiscalPrinter::initSteps(int model)
     m_serialNumber = info.empty() ? std::wstring() : wide(info[0]);
     loadAdditionalLines();
 
+    // The data operator's channel through the host: the tunnel runs when the register's own
+    // channel setting says so.
+    if (settings().OfdChannel == LIBRVK_OFD_CHANNEL_PROTO) {
+        try {
+            Utils::Properties channel;
+            doReadSettingHigh(276, channel);
+            const Utils::Property *value = channel.get(LIBRVK_PARAM_SETTING_VALUE);
+            const bool overHost = value && value->asInteger() == 5;
+            channel.reset();
+            if (overHost)
+                enableEthernetOverDriver(true);
+        } catch (const Utils::Exception &e) {
+            const std::wstring text = e.description().empty() ? FiscalPrinterError::tableText(e.code()) : e.description();
+            Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка определения канала ОФД - %ls", text.c_str());
+        }
+    }
+
     m_low->setSystemCallback(Orbek50Logger::CHANNEL, nullptr);
     m_deviceLog = std::make_unique<Orbek50Logger>(m_low.get(), m_serialNumber);
     m_low->setSystemCallback(Orbek50Logger::CHANNEL, m_deviceLog.get());
@@ -362,17 +380,7 @@ void Orbek50FiscalPrinter::initSteps(int model)
     m_updaterLink = std::move(link);
     m_updater = std::move(updater);
 
-    try {
-        reinitMarkingProc();
-    } catch (const Utils::Exception &e) {
-        if (e.code() != LIBRVK_ERROR_OPERATION_DENIED_IN_CURRENT_FFD && e.code() != LIBRVK_ERROR_FN_NOT_FOUND)
-            throw;
-        if (settings().ValidateMarksWithFnmOnly)
-            setMarkingImpl(std::make_unique<DriverMarkingImpl>(&services().device(), std::wstring(), 0, std::wstring(),
-                                                               DriverMarkingImpl::ExchangeSettings()));
-        Logger::instance()->error(FiscalPrinter::TAG,
-                                  L"Не удалось инициализировать механизм проверки КМ в драйвере. Пропускаем инициализацию ...");
-    }
+    chooseMarkingEngine();
 }
 
 }

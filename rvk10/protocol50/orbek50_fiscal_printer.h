@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -546,6 +547,13 @@ public:
     // The engine the settings choose (the register's own, or the driver's with the marking server
     // of the register's settings when ValidateMarksWithFnmOnly is on), replacing the previous one.
     void reinitMarkingProc();
+    // reinitMarkingProc for initialisation and for the settings that concern marking: a register
+    // whose storage or format has no marking server leaves the driver's engine without one (with
+    // ValidateMarksWithFnmOnly) and logs it; other errors propagate.
+    void chooseMarkingEngine();
+    // What the register's change of a setting asks of the driver (writeDeviceSetting): a new
+    // marking engine, a new port speed, the data operator's tunnel started or stopped.
+    void settingWritten(unsigned number, const Utils::Property &value);
     IMarkingImpl &marking();
     // Error 422 without a code under validation.
     void requireCurrentMarkingCode();
@@ -635,7 +643,8 @@ private:
     // Device object state (names as every part of the class uses them).
     std::map<int, std::unique_ptr<Orbek50SimpleTransport>> &rawChannels() { return m_simple; }
     std::recursive_mutex queryMutex;
-    std::uint64_t updateThreadId = 0;
+    // Set by the firmware updater's thread, read by every caller's.
+    std::atomic<std::uint64_t> updateThreadId{0};
     std::unique_ptr<Json::Value> jsonSettings;  // null until loaded
     std::map<int, Utils::CmdBuf> registrationParams;
     std::map<unsigned, Orbek50SettingDescriptor> settingDescriptions;

@@ -141,7 +141,8 @@ Utils::CmdBuf Orbek50FiscalPrinter::query(Orbek50AppTransport *channel, const Ut
                                           int flags)
 {
     std::lock_guard<std::recursive_mutex> guard(queryMutex);
-    if (updateThreadId != 0 && updateThreadId != static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID()))
+    const std::uint64_t updater = updateThreadId;
+    if (updater != 0 && updater != static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID()))
         throw Utils::Exception(LIBRVK_ERROR_DENIED_DURING_UPDATE, std::wstring());
     try {
         return Utils::CmdBuf(channel->query(command.buffer(), timeout, flags));

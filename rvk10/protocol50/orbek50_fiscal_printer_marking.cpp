@@ -151,6 +151,21 @@ void Orbek50FiscalPrinter::reinitMarkingProc()
                                                        DriverMarkingImpl::exchangeSettingsOf(exchangeRead ? &exchange : nullptr)));
 }
 
+void Orbek50FiscalPrinter::chooseMarkingEngine()
+{
+    try {
+        reinitMarkingProc();
+    } catch (const Utils::Exception &e) {
+        if (e.code() != LIBRVK_ERROR_OPERATION_DENIED_IN_CURRENT_FFD && e.code() != LIBRVK_ERROR_FN_NOT_FOUND)
+            throw;
+        if (settings().ValidateMarksWithFnmOnly)
+            setMarkingImpl(std::make_unique<DriverMarkingImpl>(&services().device(), std::wstring(), 0, std::wstring(),
+                                                               DriverMarkingImpl::ExchangeSettings()));
+        Logger::instance()->error(FiscalPrinter::TAG,
+                                  L"Не удалось инициализировать механизм проверки КМ в драйвере. Пропускаем инициализацию ...");
+    }
+}
+
 void Orbek50FiscalPrinter::changeMarkingTable(const std::function<void(MarkingTable &)> &change)
 {
     MarkingTable table = markingTable();

@@ -15,11 +15,23 @@
 #include "utils/logger.h"
 #include "utils/os_utils.h"
 #include "utils/property.h"
+#include "transports/abstract_port.h"
+#include "transports/orbek50_low_transport.h"
+#include "transports/serial_port.h"
+#include "utils/time_utils.h"
 #include "utils/tlv.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 
 namespace SettingsWrite {
+
+// Settings whose writing the driver follows up.
+constexpr unsigned PORT_SPEED = 236;
+constexpr unsigned OFD_CHANNEL_MODE = 276;
+// The OfdChannel setting's "through the host" and the register's "network over the driver".
+constexpr int OFD_CHANNEL_OVER_DRIVER = LIBRVK_OFD_CHANNEL_PROTO;
+constexpr long long ETHERNET_OVER_DRIVER = 5;
+
 namespace {
 
 Utils::Exception notSupported()
@@ -154,6 +166,8 @@ void Orbek50FiscalPrinter::doWriteSettingValue(unsigned number, const Utils::Pro
             if (number == 349 && fields.size() > 1)
                 fields.erase(fields.begin() + 1);
             channelQuery(static_cast<char>(std::atoi(parts[3].c_str())), fields);
+            if (source == "0")
+                settingWritten(number, value);
         } else if (source == "user") {
             doWriteUserDataWithScript(static_cast<unsigned short>(std::atoi(parts[1].c_str())), encoded);
         } else if (source == "file") {
@@ -173,6 +187,42 @@ void Orbek50FiscalPrinter::doWriteSettingValue(unsigned number, const Utils::Pro
     } catch (const Utils::Exception &) {
         if (!ignoreErrors)
             throw;
+    }
+}
+
+void Orbek50FiscalPrinter::settingWritten(unsigned number, const Utils::Property &value)
+{
+    switch (number) {
+    case 355:
+    case 356:
+    case 1000:
+    case 1001:
+        // The marking server's address, port and the validation mode.
+        chooseMarkingEngine();
+        break;
+    case SettingsWrite::PORT_SPEED: {
+        Ports::AbstractPort *port = m_low->port();
+        const int rate = static_cast<int>(value.asInteger());
+        if (port && port->type() == LIBRVK_PORT_COM) {
+            m_low->close();
+            if (auto *serial = dynamic_cast<Ports::SerialPort *>(port))
+                serial->setBaudRate(rate);
+            m_low->open();
+            mutableSettings().BaudRate = rate;
+        }
+        Utils::TimeUtils::msleep(m_timings.baudChangePauseMs);
+        try {
+            doGetStatusBytes();
+        } catch (const Utils::Exception &) {
+        }
+        break;
+    }
+    case SettingsWrite::OFD_CHANNEL_MODE:
+        if (settings().OfdChannel == SettingsWrite::OFD_CHANNEL_OVER_DRIVER)
+            enableEthernetOverDriver(value.asInteger() == SettingsWrite::ETHERNET_OVER_DRIVER);
+        break;
+    default:
+        break;
     }
 }
 

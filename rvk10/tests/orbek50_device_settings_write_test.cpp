@@ -227,3 +227,29 @@ TEST(Orbek50SettingsWrite, TechnologicalInitialisation)
     EXPECT_EQ(errorOf([&] { device.initDevice(noSerial.list, output, Utils::Properties()); }),
               LIBRVK_ERROR_NO_REQUIRED_PARAM);
 }
+
+// The register's data operator channel (setting 276) decides whether the driver carries the
+// exchange through its tunnel, when the driver's OfdChannel says the host carries it: read at
+// initialisation, and followed when the setting is written.
+TEST(Orbek50SettingsWrite, TheExchangeChannelStartsAndStopsTheTunnel)
+{
+    const auto overHost = [](FiscalPrinter::Settings &settings) { settings.OfdChannel = LIBRVK_OFD_CHANNEL_PROTO; };
+    {
+        // The register's own value 0 is the driver's 5, "EthernetOverTransport".
+        EmulatorDevice link(EmulatorDevice::Tcp, {"--fault", "setting 276 0"}, testTimings(), overHost);
+        EXPECT_TRUE(link.device().hasTunnel()) << "set at initialisation";
+        EXPECT_EQ(writeSetting(link.device(), 276, integer(2)), 0);
+        EXPECT_FALSE(link.device().hasTunnel()) << "another channel stops it";
+        EXPECT_EQ(link.emulator().control("setting 276"), "OK 2");
+        EXPECT_EQ(writeSetting(link.device(), 276, integer(5)), 0);
+        EXPECT_TRUE(link.device().hasTunnel()) << "written back";
+        EXPECT_EQ(link.emulator().control("setting 276"), "OK 0");
+    }
+    {
+        const auto noChannel = [](FiscalPrinter::Settings &settings) { settings.OfdChannel = LIBRVK_OFD_CHANNEL_NONE; };
+        EmulatorDevice link(EmulatorDevice::Tcp, {"--fault", "setting 276 0"}, testTimings(), noChannel);
+        EXPECT_FALSE(link.device().hasTunnel()) << "the driver does not carry the exchange";
+        EXPECT_EQ(writeSetting(link.device(), 276, integer(5)), 0);
+        EXPECT_FALSE(link.device().hasTunnel());
+    }
+}

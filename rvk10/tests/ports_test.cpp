@@ -7,6 +7,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -226,11 +227,25 @@ TEST(Ports, TheSerialLineOverAPseudoTerminalPair)
     const unsigned char hello[] = {'h', 'i', 0x24, 0x26};
     EXPECT_EQ(port.write(hello, sizeof hello), 4);
     unsigned char buffer[16] = {};
-    EXPECT_EQ(::read(master, buffer, sizeof buffer), 4);
+    // The terminal pair hands bytes over through the kernel's work queue, which a loaded
+    // machine may run late: the reads that expect bytes wait long, as a safety net only.
+    std::size_t got = 0;
+    for (int round = 0; round < 100 && got < 4; ++round) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            const ssize_t n = ::read(master, buffer + got, sizeof buffer - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    EXPECT_EQ(got, 4u);
     EXPECT_EQ(std::memcmp(buffer, hello, 4), 0);
     EXPECT_EQ(port.read(buffer, 1), 0) << "nothing came within the time-out";
     EXPECT_EQ(::write(master, "abc", 3), 3);
+    port.setWaitTimeouts(10000, 150, 0);
     EXPECT_EQ(port.read(buffer, 2), 2);
+    port.setWaitTimeouts(200, 150, 0);
     EXPECT_EQ(port.read(buffer, 5), 1) << "what is left, when the time-out ends";
     EXPECT_EQ(buffer[0], 'c');
     ::close(master);

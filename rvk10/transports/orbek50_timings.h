@@ -52,6 +52,8 @@ struct Orbek50Timings {
     int updateRestartMs = 3000;
     int updateReconnectMs = 300000;
     int updateRetryMs = 1000;
+    // The register's pause after a new port speed was written, before its status is read.
+    int baudChangePauseMs = 1000;
     // The driver's own key update with the key server: its whole time.
     int keyServerUpdateMs = 120000;
 };

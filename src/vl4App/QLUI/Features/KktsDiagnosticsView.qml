@@ -36,12 +36,12 @@ Rectangle {
             { "key": "Команда ФН, на которой произошла ошибка", "value": String(fnCommandCode) },
             { "key": "Контейнер для отправки пуст", "value": dataForSendIsEmpty ? "Да" : "Нет" }
         ]
-        if (notSentFirstDocDateTime !== "")
+        if (isDate(notSentFirstDocDateTime))
             rows.push({ "key": "Дата и время первого неотправленного ФД", "value": dateText(notSentFirstDocDateTime) })
-        if (lastSuccessConnectionDateTime !== "")
+        if (isDate(lastSuccessConnectionDateTime))
             rows.push({ "key": "Дата и время последнего успешного соединения с ОФД",
                         "value": dateText(lastSuccessConnectionDateTime) })
-        if (lastSuccessKeysUpdate !== "")
+        if (isDate(lastSuccessKeysUpdate))
             rows.push({ "key": "Дата и время последнего успешного обновления ключей",
                         "value": dateText(lastSuccessKeysUpdate) })
         return rows
@@ -49,6 +49,16 @@ Rectangle {
     readonly property alias listView: _list
 
     signal backClicked()
+
+    // Whether a date-time text of the register names a date: the registers
+    // answer "no such date" (no unsent document, never connected) with their
+    // zero date, the start of 1970, which has no row.
+    function isDate(text) {
+        if (text === "")
+            return false
+        const date = new Date(text)
+        return isNaN(date.getTime()) || date.getFullYear() > 1970
+    }
 
     // A date-time text of the register (ISO 8601) as day, month and time in
     // the screen's language; a text that is no date is shown as it came.

@@ -717,6 +717,10 @@ TestCase {
         return [
             { tag: "no errors", props: {}, rows: 11, network: "-", empty: "Нет" },
             { tag: "container empty", props: { dataForSendIsEmpty: true }, rows: 11, network: "-", empty: "Да" },
+            { tag: "register's zero dates", props: { notSentFirstDocDateTime: "1970-01-01T00:00:00+03:00",
+                                                     lastSuccessConnectionDateTime: "1970-01-01T00:00:00",
+                                                     lastSuccessKeysUpdate: "1970-01-01T00:00:00Z" },
+              rows: 11, network: "-", empty: "Нет" },
             { tag: "first unsent date", props: { notSentFirstDocDateTime: "2026-12-17T08:15:00" }, rows: 12,
               network: "-", empty: "Нет" },
             { tag: "all dates", props: { notSentFirstDocDateTime: "2026-12-17T08:15:00",
