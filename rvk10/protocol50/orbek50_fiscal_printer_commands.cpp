@@ -70,6 +70,9 @@ Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::parseBuff(const Utils::CmdBuf
 void Orbek50FiscalPrinter::printCommand(bool isAnswer, char group, char command, const Fields &fields,
                                         bool showFields)
 {
+    // The line is built only when it is written.
+    if (!Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::TAG))
+        return;
     std::wstring line = isAnswer ? L"input  < " : L"output > ";
     if (!isAnswer) {
         const unsigned char code[2] = {static_cast<unsigned char>(group), static_cast<unsigned char>(command)};
