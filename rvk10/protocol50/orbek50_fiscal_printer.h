@@ -259,6 +259,18 @@ public:
                         bool noAnswer, bool noThrow);
     Status doGetStatusBytes();
     void resetCachedAttrubutes();
+    // Forgets what holds from one registration to the next (the registration parameters, the
+    // format versions, the storage's own version and execution, whether its queries are
+    // emulated): at open and close, on a lost connection, and before any command that may
+    // register, replace the storage, change settings or run the register's own code.
+    void forgetRegistrationData();
+    // The storage's format versions answer (34h) and its highest format (3Ah), read once per
+    // registration.
+    const Fields &storageFormatVersions();
+    std::uint32_t storageHighestFormat(std::uint32_t storageFormat);
+    // A storage answer that stays the same until the storage is replaced (43h version, 23h;5
+    // execution), read once per registration; key the answer by its command.
+    const Fields &storageConstant(const std::string &key, const std::function<Fields()> &read);
     void setUpdateTID(std::uint64_t threadId) override { updateThreadId = threadId; }
 
     // Device errors (orbek50_fiscal_printer_errors.cpp).
@@ -645,6 +657,13 @@ private:
     // Cliche lines written through the settings and not yet sent, by 0-based line index.
     std::map<int, std::wstring> clicheLines;
     unsigned ffdVersionCache = 0;
+    // Kept from one receipt to the next, forgotten by forgetRegistrationData.
+    struct RegistrationData {
+        std::unique_ptr<Fields> formatVersions;
+        std::int64_t highestFormat = -1;
+        std::map<std::string, Fields> storageConstants;
+        int nonFiscalMode = -1;  // -1 not known, else whether the last status read tells non-fiscal mode
+    } m_registrationData;
     int defaultFontCache = -1;
     // The document read of the fiscal storage: -1 not known yet, 0 the classic command 40h only, 1 the
     // extended command 50h works.

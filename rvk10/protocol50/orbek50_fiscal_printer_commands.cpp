@@ -6,6 +6,8 @@
 #include "fiscal_printer/transport_exceptions.h"
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
+#include "protocol50/orbek50_fn_answer.h"
+#include "services/orbek50_nonfiscal_emulator.h"
 #include "transports/orbek50_boot_transport.h"
 #include "transports/orbek50_command_transport.h"
 #include "transports/orbek50_fiscal_transport.h"
@@ -172,11 +174,63 @@ Utils::CmdBuf Orbek50FiscalPrinter::query(Orbek50AppTransport *channel, const Ut
 
 void Orbek50FiscalPrinter::resetCachedAttrubutes()
 {
-    registrationParams.clear();
+    forgetRegistrationData();
     paperInfo.clear();
-    ffdVersionCache = 0;
     defaultFontCache = -1;
     extendedDocumentReadState = -1;
+}
+
+void Orbek50FiscalPrinter::forgetRegistrationData()
+{
+    registrationParams.clear();
+    ffdVersionCache = 0;
+    m_registrationData = RegistrationData();
+}
+
+const Orbek50FiscalPrinter::Fields &Orbek50FiscalPrinter::storageFormatVersions()
+{
+    if (!m_registrationData.formatVersions)
+        m_registrationData.formatVersions = std::make_unique<Fields>(queryFiscal('3', '4'));
+    return *m_registrationData.formatVersions;
+}
+
+std::uint32_t Orbek50FiscalPrinter::storageHighestFormat(std::uint32_t storageFormat)
+{
+    if (m_registrationData.highestFormat >= 0)
+        return static_cast<std::uint32_t>(m_registrationData.highestFormat);
+    std::uint32_t highest = LIBRVK_FFD_1_0_5;
+    if (storageFormat >= LIBRVK_FFD_1_1) {
+        try {
+            switch (Orbek50FnAnswer(runFNCommand(0x3A, Utils::CmdBuf(), -1)).byte(1)) {
+            case 1:
+                highest = LIBRVK_FFD_1_0;
+                break;
+            case 2:
+                highest = LIBRVK_FFD_1_0_5;
+                break;
+            case 4:
+                highest = LIBRVK_FFD_1_2;
+                break;
+            default:
+                highest = LIBRVK_FFD_1_1;
+                break;
+            }
+        } catch (const Utils::Exception &) {
+            // A storage that cannot tell is asked again next time.
+            return storageFormat;
+        }
+    }
+    m_registrationData.highestFormat = highest;
+    return highest;
+}
+
+const Orbek50FiscalPrinter::Fields &Orbek50FiscalPrinter::storageConstant(const std::string &key,
+                                                                           const std::function<Fields()> &read)
+{
+    const auto found = m_registrationData.storageConstants.find(key);
+    if (found != m_registrationData.storageConstants.end())
+        return found->second;
+    return m_registrationData.storageConstants.emplace(key, read()).first->second;
 }
 
 Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doRunCommand(int channelId, char group, char command,
@@ -201,6 +255,7 @@ Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doRunCommand(int channelId, c
 void Orbek50FiscalPrinter::runCommand(const Utils::Properties &input, Utils::Properties &output,
                                       const Utils::Properties &)
 {
+    forgetRegistrationData();
     const Utils::Property &commandParameter = requiredInput(input, LIBRVK_PARAM_COMMAND_BUFFER);
     const Utils::Property *timeoutParameter = optionalInput(input, LIBRVK_PARAM_TIMEOUT_ENQ);
     const Utils::Property *noAnswerParameter = optionalInput(input, LIBRVK_PARAM_NO_NEED_ANSWER);
@@ -247,6 +302,8 @@ Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doGetStatusBytes()
     status.documentFlags = Orbek50Fields::unsignedAt(answer, 3);
     status.hasDocumentOptions = answer.size() >= 5;
     status.documentOptions = Orbek50Fields::unsignedAt(answer, 4);
+    // Every status read tells anew whether the storage's queries are emulated.
+    m_registrationData.nonFiscalMode = Orbek50NonFiscalEmulator::emulates(status.stateFlags) ? 1 : 0;
 
     AssistantCache::State state = assistantCache()->state();
     state.receiptOpened = status.receiptOpened();
