@@ -45,12 +45,15 @@ function validateAddInfo(info) {
 }
 
 // The taxes, the pre- and post-items and the custom parameters of a receipt or a correction.
+function validateReceiptTax(tax) {
+    v.mustDictValue(tax.type, 'type', utils.TAX_TYPES);
+    v.mustNumber(tax.sum, 'sum');
+}
+
 function validateClosingParts(task) {
     v.mustArrayOrMissing(task.taxes, 'taxes');
-    v.eachElement(task.taxes || [], 'taxes', function (tax) {
-        v.mustDictValue(tax.type, 'type', utils.TAX_TYPES);
-        v.mustNumber(tax.sum, 'sum');
-    });
+    if (task.taxes !== undefined && task.taxes !== null)
+        v.eachElement(task.taxes, 'taxes', validateReceiptTax);
     if (!v.isMissing(task.preItems))
         v.validatePreItems(task.preItems);
     if (!v.isMissing(task.postItems))
@@ -58,39 +61,48 @@ function validateClosingParts(task) {
     v.validateCustomParameters(task.customParameters);
 }
 
+function validateClient(client) {
+    v.mustStringsOrMissing(client, CLIENT_KEYS);
+}
+
+function validateOperation(operation) {
+    v.mustNumberOrMissing(operation.id, 'id');
+    v.mustStringOrMissing(operation.data, 'data');
+    v.mustStringOrMissing(operation.dateTime, 'dateTime');
+    if (typeof operation.dateTime === 'string' && !DATE_TIME.test(operation.dateTime))
+        throw v.InvalidJsonValueError('dateTime', operation.dateTime);
+}
+
+function validateCompany(company) {
+    v.mustStringOrMissing(company.email, 'email');
+}
+
+var RECEIPT_FLAGS = ['ignoreNonFiscalPrintErrors', 'electronically', 'mergePositions', 'useVAT18'];
+var PLACE_KEYS = ['paymentsPlace', 'paymentsAddress', 'machineNumber'];
+var TAXATION_WORDS = Object.keys(utils.TAXATION_TYPES);
+
 // The checks of a receipt, or with form.correction of a correction, whose own keys
 // form.validateCorrection checks in place of checkSize.
 function validateFields(task, form) {
     var correction = !!(form && form.correction);
+    var i;
     v.validateOperator(task.operator);
     if (!correction)
         v.mustBooleanOrMissing(task.checkSize, 'checkSize');
-    ['ignoreNonFiscalPrintErrors', 'electronically', 'mergePositions', 'useVAT18'].forEach(function (key) {
-        v.mustBooleanOrMissing(task[key], key);
-    });
+    for (i = 0; i < RECEIPT_FLAGS.length; ++i)
+        v.mustBooleanOrMissing(task[RECEIPT_FLAGS[i]], RECEIPT_FLAGS[i]);
     if (correction)
         form.validateCorrection(task);
-    v.mustStringOrMissingValues(task.taxationType, 'taxationType', Object.keys(utils.TAXATION_TYPES));
-    ['paymentsPlace', 'paymentsAddress', 'machineNumber'].forEach(function (key) {
-        v.mustStringOrMissing(task[key], key);
-    });
+    v.mustStringOrMissingValues(task.taxationType, 'taxationType', TAXATION_WORDS);
+    for (i = 0; i < PLACE_KEYS.length; ++i)
+        v.mustStringOrMissing(task[PLACE_KEYS[i]], PLACE_KEYS[i]);
     v.mustNumberOrMissing(task.total, 'total');
     v.mustBooleanOrMissing(task.validateMarkingCodes, 'validateMarkingCodes');
     v.mustBooleanOrMissing(task.internet, 'internet');
-    v.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', function (client) {
-        v.mustStringsOrMissing(client, CLIENT_KEYS);
-    });
-    v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', function (operation) {
-        v.mustNumberOrMissing(operation.id, 'id');
-        v.mustStringOrMissing(operation.data, 'data');
-        v.mustStringOrMissing(operation.dateTime, 'dateTime');
-        if (typeof operation.dateTime === 'string' && !DATE_TIME.test(operation.dateTime))
-            throw v.InvalidJsonValueError('dateTime', operation.dateTime);
-    });
+    v.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', validateClient);
+    v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', validateOperation);
     v.validateIndustryInfo(task.industryInfo);
-    v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', function (company) {
-        v.mustStringOrMissing(company.email, 'email');
-    });
+    v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', validateCompany);
     v.mustObjectOrMissingValidator(task.agentInfo, 'agentInfo', v.validateAgentInfo);
     v.mustObjectOrMissingValidator(task.supplierInfo, 'supplierInfo', v.validateSupplierInfo);
     if (!correction)
