@@ -268,9 +268,10 @@ public:
     // registration.
     const Fields &storageFormatVersions();
     std::uint32_t storageHighestFormat(std::uint32_t storageFormat);
-    // A storage answer that stays the same until the storage is replaced (43h version, 23h;5
-    // execution), read once per registration; key the answer by its command.
-    const Fields &storageConstant(const std::string &key, const std::function<Fields()> &read);
+    // An answer that stays the same until the storage is replaced or the register flashed or
+    // initialised again (the storage's version 43h and execution 23h;5, the firmware versions
+    // 22h, the serial number and model name 21h), read once; keyed by its command.
+    const Fields &keptAnswer(const std::string &key, const std::function<Fields()> &read);
     void setUpdateTID(std::uint64_t threadId) override { updateThreadId = threadId; }
 
     // Device errors (orbek50_fiscal_printer_errors.cpp).
@@ -303,10 +304,13 @@ public:
     bool isDrawerOpened();
     std::uint64_t doGetPrinterStatus();
     std::vector<std::wstring> doGetFirmwareVersionList();
+    static std::vector<std::wstring> firmwareVersionsOf(const Fields &answer);
     std::int64_t doGetDateTime(bool clockFaultIsZero);
     void doGetCounters(int *shiftNumber, int *documentNumber, int *receiptNumber);
     Fields getShiftCounters(int receiptType);
     std::pair<std::wstring, std::wstring> doGetDeviceInfo();
+    // The serial number and model name of the 21h answer (the serial number also kept).
+    std::pair<std::wstring, std::wstring> deviceInfoOf(const Fields &answer);
     std::wstring doGetSerial();
     Utils::Number doReadUserNumberWithScript(unsigned short code);
     std::wstring doReadUserStringWithScript(unsigned short code);
@@ -661,7 +665,7 @@ private:
     struct RegistrationData {
         std::unique_ptr<Fields> formatVersions;
         std::int64_t highestFormat = -1;
-        std::map<std::string, Fields> storageConstants;
+        std::map<std::string, Fields> keptAnswers;
         int nonFiscalMode = -1;  // -1 not known, else whether the last status read tells non-fiscal mode
     } m_registrationData;
     int defaultFontCache = -1;

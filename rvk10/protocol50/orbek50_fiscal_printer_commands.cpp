@@ -224,13 +224,13 @@ std::uint32_t Orbek50FiscalPrinter::storageHighestFormat(std::uint32_t storageFo
     return highest;
 }
 
-const Orbek50FiscalPrinter::Fields &Orbek50FiscalPrinter::storageConstant(const std::string &key,
+const Orbek50FiscalPrinter::Fields &Orbek50FiscalPrinter::keptAnswer(const std::string &key,
                                                                            const std::function<Fields()> &read)
 {
-    const auto found = m_registrationData.storageConstants.find(key);
-    if (found != m_registrationData.storageConstants.end())
+    const auto found = m_registrationData.keptAnswers.find(key);
+    if (found != m_registrationData.keptAnswers.end())
         return found->second;
-    return m_registrationData.storageConstants.emplace(key, read()).first->second;
+    return m_registrationData.keptAnswers.emplace(key, read()).first->second;
 }
 
 Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doRunCommand(int channelId, char group, char command,

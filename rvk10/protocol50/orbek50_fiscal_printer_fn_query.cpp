@@ -46,7 +46,7 @@ void fnInfo(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
     out.text(LIBRVK_PARAM_SERIAL_NUMBER, state.text(10, 16));
 
     // The storage's version and execution stay until the storage is replaced.
-    const Orbek50FnAnswer version(device.storageConstant("33", [&] {
+    const Orbek50FnAnswer version(device.keptAnswer("33", [&] {
         return Fields{device.runFNCommand(0x33, Utils::CmdBuf(), -1)};
     }).front());
     out.text(LIBRVK_PARAM_FN_VERSION, version.text(0, 16));
@@ -55,7 +55,7 @@ void fnInfo(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
     std::wstring execution;
     try {
         const Fields &answer =
-            device.storageConstant("23;5", [&] { return device.queryFiscal('2', '3', {Orbek50Fields::text("5")}); });
+            device.keptAnswer("23;5", [&] { return device.queryFiscal('2', '3', {Orbek50Fields::text("5")}); });
         execution = Orbek50FnAnswer::field(answer, 0).asString(Utils::Encodings::CP866);
     } catch (const Utils::Exception &) {
     }

@@ -121,8 +121,51 @@ function validateFields(task, form) {
         throw v.JsonSizeTooBig(estimate);
 }
 
+// The text of the last task whose checks passed, marked with its form. The engine validates a
+// task, then executes a fresh copy of the same text: that copy passes the same checks, so its
+// execution does not run them again. It only gets the one change the checks make in the task,
+// the industry dates turned round.
+var validatedText = null;
+
+function taskText(task, form) {
+    return (form && form.correction ? 'c' : 'r') + JSON.stringify(task);
+}
+
 function validate(task, form) {
-    return v.check(task, function (t) { validateFields(t, form); }) || Rvk.ok();
+    var text = taskText(task, form);
+    var invalid = v.check(task, function (t) { validateFields(t, form); });
+    validatedText = invalid ? null : text;
+    return invalid || Rvk.ok();
+}
+
+// The industry dates of the task and its positions turned round as the checks turn them.
+function turnIndustryDates(task) {
+    var turn = function (list) {
+        if (!Array.isArray(list))
+            return;
+        for (var i = 0; i < list.length; ++i) {
+            var info = list[i];
+            if (typeof info.date === 'string' && info.date.split('.').length === 3)
+                info.date = info.date.split('.').reverse().join('.');
+        }
+    };
+    turn(task.industryInfo);
+    for (var i = 0; i < task.items.length; ++i) {
+        if (task.items[i].type === 'position')
+            turn(task.items[i].industryInfo);
+    }
+}
+
+// The checks of a task before its execution: null when they pass (or passed for the same text
+// just before), else the answer.
+function checkBeforeExecution(task, form) {
+    var validated = validatedText !== null && validatedText === taskText(task, form);
+    validatedText = null;
+    if (validated) {
+        turnIndustryDates(task);
+        return null;
+    }
+    return v.check(task, function (t) { validateFields(t, form); });
 }
 
 function exitWithCancelation(e) {
@@ -339,7 +382,7 @@ var RECEIPT_FORM = {
 // A receipt, or a correction of the new form: form.correction, form.validateCorrection and
 // form.setParams(task, version, composites) make the difference.
 function runReceipt(task, form) {
-    var invalid = v.check(task, function (t) { validateFields(t, form); });
+    var invalid = checkBeforeExecution(task, form);
     if (invalid)
         return invalid;
     if (!form.correction && task.checkSize === true)
