@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -266,12 +267,14 @@ public:
     void forgetRegistrationData();
     // The storage's format versions answer (34h) and its highest format (3Ah), read once per
     // registration.
-    const Fields &storageFormatVersions();
+    // The kept data are shared with the updater's thread: they are read and kept under their own
+    // lock, never held while the register is asked, and handed out as copies.
+    Fields storageFormatVersions();
     std::uint32_t storageHighestFormat(std::uint32_t storageFormat);
     // An answer that stays the same until the storage is replaced or the register flashed or
     // initialised again (the storage's version 43h and execution 23h;5, the firmware versions
     // 22h, the serial number and model name 21h), read once; keyed by its command.
-    const Fields &keptAnswer(const std::string &key, const std::function<Fields()> &read);
+    Fields keptAnswer(const std::string &key, const std::function<Fields()> &read);
     void setUpdateTID(std::uint64_t threadId) override { updateThreadId = threadId; }
 
     // Device errors (orbek50_fiscal_printer_errors.cpp).
@@ -666,8 +669,11 @@ private:
         std::unique_ptr<Fields> formatVersions;
         std::int64_t highestFormat = -1;
         std::map<std::string, Fields> keptAnswers;
-        int nonFiscalMode = -1;  // -1 not known, else whether the last status read tells non-fiscal mode
     } m_registrationData;
+    // Guards m_registrationData and registrationParams.
+    std::mutex m_registrationDataMutex;
+    // -1 not known, else whether the last status read tells non-fiscal mode.
+    std::atomic<int> m_nonFiscalMode{-1};
     int defaultFontCache = -1;
     // The document read of the fiscal storage: -1 not known yet, 0 the classic command 40h only, 1 the
     // extended command 50h works.

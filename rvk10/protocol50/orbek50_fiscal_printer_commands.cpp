@@ -182,22 +182,33 @@ void Orbek50FiscalPrinter::resetCachedAttrubutes()
 
 void Orbek50FiscalPrinter::forgetRegistrationData()
 {
+    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
     registrationParams.clear();
     ffdVersionCache = 0;
     m_registrationData = RegistrationData();
+    m_nonFiscalMode = -1;
 }
 
-const Orbek50FiscalPrinter::Fields &Orbek50FiscalPrinter::storageFormatVersions()
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::storageFormatVersions()
 {
-    if (!m_registrationData.formatVersions)
-        m_registrationData.formatVersions = std::make_unique<Fields>(queryFiscal('3', '4'));
-    return *m_registrationData.formatVersions;
+    {
+        std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+        if (m_registrationData.formatVersions)
+            return *m_registrationData.formatVersions;
+    }
+    Fields answer = queryFiscal('3', '4');
+    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+    m_registrationData.formatVersions = std::make_unique<Fields>(answer);
+    return answer;
 }
 
 std::uint32_t Orbek50FiscalPrinter::storageHighestFormat(std::uint32_t storageFormat)
 {
-    if (m_registrationData.highestFormat >= 0)
-        return static_cast<std::uint32_t>(m_registrationData.highestFormat);
+    {
+        std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+        if (m_registrationData.highestFormat >= 0)
+            return static_cast<std::uint32_t>(m_registrationData.highestFormat);
+    }
     std::uint32_t highest = LIBRVK_FFD_1_0_5;
     if (storageFormat >= LIBRVK_FFD_1_1) {
         try {
@@ -220,17 +231,24 @@ std::uint32_t Orbek50FiscalPrinter::storageHighestFormat(std::uint32_t storageFo
             return storageFormat;
         }
     }
+    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
     m_registrationData.highestFormat = highest;
     return highest;
 }
 
-const Orbek50FiscalPrinter::Fields &Orbek50FiscalPrinter::keptAnswer(const std::string &key,
-                                                                           const std::function<Fields()> &read)
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::keptAnswer(const std::string &key,
+                                                               const std::function<Fields()> &read)
 {
-    const auto found = m_registrationData.keptAnswers.find(key);
-    if (found != m_registrationData.keptAnswers.end())
-        return found->second;
-    return m_registrationData.keptAnswers.emplace(key, read()).first->second;
+    {
+        std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+        const auto found = m_registrationData.keptAnswers.find(key);
+        if (found != m_registrationData.keptAnswers.end())
+            return found->second;
+    }
+    Fields answer = read();
+    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+    m_registrationData.keptAnswers[key] = answer;
+    return answer;
 }
 
 Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doRunCommand(int channelId, char group, char command,
@@ -303,7 +321,7 @@ Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doGetStatusBytes()
     status.hasDocumentOptions = answer.size() >= 5;
     status.documentOptions = Orbek50Fields::unsignedAt(answer, 4);
     // Every status read tells anew whether the storage's queries are emulated.
-    m_registrationData.nonFiscalMode = Orbek50NonFiscalEmulator::emulates(status.stateFlags) ? 1 : 0;
+    m_nonFiscalMode = Orbek50NonFiscalEmulator::emulates(status.stateFlags) ? 1 : 0;
 
     AssistantCache::State state = assistantCache()->state();
     state.receiptOpened = status.receiptOpened();

@@ -54,7 +54,7 @@ void fnInfo(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
 
     std::wstring execution;
     try {
-        const Fields &answer =
+        const Fields answer =
             device.keptAnswer("23;5", [&] { return device.queryFiscal('2', '3', {Orbek50Fields::text("5")}); });
         execution = Orbek50FnAnswer::field(answer, 0).asString(Utils::Encodings::CP866);
     } catch (const Utils::Exception &) {
@@ -82,7 +82,7 @@ void fnInfo(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
 
 void ffdVersions(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
 {
-    const Fields &answer = device.storageFormatVersions();
+    const Fields answer = device.storageFormatVersions();
     const std::uint32_t highest = ffdOf(answer, 0);
     const std::uint32_t storage = ffdOf(answer, 1);
     const std::uint32_t current = ffdOf(answer, 2);
@@ -174,9 +174,9 @@ void Orbek50FiscalPrinter::queryFNData(const Utils::Properties &input, Utils::Pr
     // Whether the register works in non-fiscal mode is known from the last status read, which
     // the receipts and documents make anyway; it is read here only when none was made since
     // the registration data were forgotten.
-    if (m_registrationData.nonFiscalMode < 0)
+    if (m_nonFiscalMode < 0)
         doGetStatusBytes();
-    if (m_registrationData.nonFiscalMode == 1 && services().queryFNData(input, output, user))
+    if (m_nonFiscalMode == 1 && services().queryFNData(input, output, user))
         return;
     const std::uint32_t type = requiredInput(input, LIBRVK_PARAM_FN_DATA_TYPE).asInteger();
     Orbek50FnOutput out(output);
