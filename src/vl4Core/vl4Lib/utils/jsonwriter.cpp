@@ -12,26 +12,58 @@ namespace {
 // The short escape of a control character (\b, \t, \n, \f, \r), else 0.
 constexpr char shortEscapes[0x20] = {0, 0, 0, 0, 0, 0, 0, 0, 'b', 't', 'n', 0, 'f', 'r'};
 
-void appendString(QByteArray& out, QByteArrayView utf8)
+// Writes one character below 0x80 as the document writes it: quote,
+// backslash and control characters escaped. Room for six bytes at `at`.
+char* putAscii(char* at, unsigned char byte)
 {
     static const char hex[] = "0123456789abcdef";
-    out.append('"');
+    if (byte == '"' || byte == '\\') {
+        *at++ = '\\';
+        *at++ = char(byte);
+    } else if (byte >= 0x20) {
+        *at++ = char(byte);
+    } else if (const char letter = shortEscapes[byte]) {
+        *at++ = '\\';
+        *at++ = letter;
+    } else {
+        *at++ = '\\';
+        *at++ = 'u';
+        *at++ = '0';
+        *at++ = '0';
+        *at++ = hex[byte >> 4];
+        *at++ = hex[byte & 0xF];
+    }
+    return at;
+}
+
+// Room for `most` more bytes at the end of `out`; where to write them.
+char* roomFor(QByteArray& out, qsizetype most)
+{
+    const qsizetype used = out.size();
+    out.resize(used + most);
+    return out.data() + used;
+}
+
+// Ends what roomFor began: `out` ends where the writing did.
+void endAt(QByteArray& out, const char* at)
+{
+    out.resize(at - out.constData());
+}
+
+void appendString(QByteArray& out, QByteArrayView utf8)
+{
+    // At most six bytes for each one (a control character's \u escape).
+    char* at = roomFor(out, utf8.size() * 6 + 2);
+    *at++ = '"';
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            const char escaped[] = {'\\', c};
-            out.append(escaped, sizeof escaped);
-        } else if (byte >= 0x20) {
-            out.append(c);
-        } else if (const char letter = shortEscapes[byte]) {
-            const char escaped[] = {'\\', letter};
-            out.append(escaped, sizeof escaped);
-        } else {
-            const char escaped[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xF]};
-            out.append(escaped, sizeof escaped);
-        }
+        if (byte >= 0x80)
+            *at++ = c;
+        else
+            at = putAscii(at, byte);
     }
-    out.append('"');
+    *at++ = '"';
+    endAt(out, at);
 }
 
 // A text as QJsonDocument writes it: quoted, the same escapes, UTF-8, and a
@@ -39,43 +71,39 @@ void appendString(QByteArray& out, QByteArrayView utf8)
 void appendText(QByteArray& out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
-    out.append('"');
-    const char16_t* at = text.utf16();
-    const char16_t* const end = at + text.size();
-    while (at != end) {
-        const char16_t unit = *at++;
-        if (unit < 0x80) {
-            if (unit == '"' || unit == '\\') {
-                const char escaped[] = {'\\', char(unit)};
-                out.append(escaped, sizeof escaped);
-            } else if (unit >= 0x20) {
-                out.append(char(unit));
-            } else if (const char letter = shortEscapes[unit]) {
-                const char escaped[] = {'\\', letter};
-                out.append(escaped, sizeof escaped);
-            } else {
-                const char escaped[] = {'\\', 'u', '0', '0', hex[unit >> 4], hex[unit & 0xF]};
-                out.append(escaped, sizeof escaped);
-            }
-        } else if (unit < 0x800) {
-            const char bytes[] = {char(0xC0 | (unit >> 6)), char(0x80 | (unit & 0x3F))};
-            out.append(bytes, sizeof bytes);
-        } else if (!QChar::isSurrogate(unit)) {
-            const char bytes[] = {char(0xE0 | (unit >> 12)), char(0x80 | ((unit >> 6) & 0x3F)),
-                                  char(0x80 | (unit & 0x3F))};
-            out.append(bytes, sizeof bytes);
-        } else if (QChar::isHighSurrogate(unit) && at != end && QChar::isLowSurrogate(*at)) {
-            const char32_t code = QChar::surrogateToUcs4(unit, *at++);
-            const char bytes[] = {char(0xF0 | (code >> 18)), char(0x80 | ((code >> 12) & 0x3F)),
-                                  char(0x80 | ((code >> 6) & 0x3F)), char(0x80 | (code & 0x3F))};
-            out.append(bytes, sizeof bytes);
+    // At most six bytes for each UTF-16 unit (an escape; a pair makes four).
+    char* at = roomFor(out, text.size() * 6 + 2);
+    *at++ = '"';
+    const char16_t* unit = text.utf16();
+    const char16_t* const end = unit + text.size();
+    while (unit != end) {
+        const char16_t u = *unit++;
+        if (u < 0x80) {
+            at = putAscii(at, static_cast<unsigned char>(u));
+        } else if (u < 0x800) {
+            *at++ = char(0xC0 | (u >> 6));
+            *at++ = char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *at++ = char(0xE0 | (u >> 12));
+            *at++ = char(0x80 | ((u >> 6) & 0x3F));
+            *at++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
+            const char32_t code = QChar::surrogateToUcs4(u, *unit++);
+            *at++ = char(0xF0 | (code >> 18));
+            *at++ = char(0x80 | ((code >> 12) & 0x3F));
+            *at++ = char(0x80 | ((code >> 6) & 0x3F));
+            *at++ = char(0x80 | (code & 0x3F));
         } else {
-            const char escaped[] = {'\\', 'u', hex[unit >> 12], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF],
-                                    hex[unit & 0xF]};
-            out.append(escaped, sizeof escaped);
+            *at++ = '\\';
+            *at++ = 'u';
+            *at++ = hex[u >> 12];
+            *at++ = hex[(u >> 8) & 0xF];
+            *at++ = hex[(u >> 4) & 0xF];
+            *at++ = hex[u & 0xF];
         }
     }
-    out.append('"');
+    *at++ = '"';
+    endAt(out, at);
 }
 
 } // namespace
