@@ -267,13 +267,18 @@ void IDevice::dispatch(const QueueItem& item, bool afterReport)
     // its future has finished, in an event of its own when the gate was asked
     // while the driver was still reporting the task before.
     const QFuture<void> gate = m_dispatchGate(item.task);
-    if (gate.isFinished() && !afterReport) {
-        passSettledGate(item.task, gate);
+    if (gate.isFinished()) {
+        if (!afterReport)
+            passSettledGate(item.task, gate);
+        else
+            // In an event of its own, after this report's answer; gone with the device.
+            QMetaObject::invokeMethod(
+                this, [this, task = item.task, gate] { passSettledGate(task, gate); }, Qt::QueuedConnection);
         return;
     }
-    // Queued even when the future has finished already (a continuation with a
-    // context runs at once then), so that the task never runs inside the
-    // report of the task before, ahead of that report's answer.
+    // A gate still at work: the driver gets the task in an event of its own
+    // once it has finished, so that the task never runs inside the report of
+    // the task before, ahead of that report's answer.
     QFuture<void> passing = gate;
     passing.then(QtFuture::Launch::Sync,
                  [self = QPointer<IDevice>(this), task = item.task](const QFuture<void>& settled) {

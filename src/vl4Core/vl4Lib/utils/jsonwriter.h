@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 // Writes compact JSON text straight from values, without building a
@@ -18,9 +21,17 @@
 //
 // The caller writes a well-formed sequence (a key before each value of an
 // object, every begin ended); the writer only places the commas.
+//
+// compact() writes a whole document: the very text of
+// QJsonDocument::toJson(QJsonDocument::Compact), in a fraction of its time
+// (no text of its own per string, no growing in the middle).
 class JsonWriter
 {
 public:
+    // QJsonDocument::toJson(QJsonDocument::Compact) of the document or object.
+    static QByteArray compact(const QJsonDocument& document);
+    static QByteArray compact(const QJsonObject& object);
+
     JsonWriter& beginObject() { return open('{'); }
     JsonWriter& endObject() { return close('}'); }
     JsonWriter& beginArray() { return open('['); }
@@ -32,14 +43,18 @@ public:
     JsonWriter& value(int number) { return value(qint64(number)); }
     JsonWriter& value(qint64 number);
     JsonWriter& value(double number);
-    // An object written whole in its compact form.
+    // An object, array or value written whole in its compact form.
     JsonWriter& value(const QJsonObject& object);
+    JsonWriter& value(const QJsonArray& array);
+    JsonWriter& value(const QJsonValue& value);
 
     const QByteArray& text() const { return m_text; }
 
 private:
     // The comma before a value or key that is not the first of its container.
     void separate();
+    // A key of the object open now, from a document.
+    JsonWriter& key(const QString& name);
     JsonWriter& open(char bracket);
     JsonWriter& close(char bracket);
 

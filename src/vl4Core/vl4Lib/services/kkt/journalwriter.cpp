@@ -133,7 +133,17 @@ QFuture<void> JournalWriter::submit(Step step, Prepare prepare)
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
-    Pending pending{std::move(step), promise, std::move(prepare)};
+    queue(Pending{std::move(step), std::move(promise), std::move(prepare)});
+    return future;
+}
+
+void JournalWriter::post(Step step, Prepare prepare, Done done)
+{
+    queue(Pending{std::move(step), nullptr, std::move(prepare), std::move(done)});
+}
+
+void JournalWriter::queue(Pending pending)
+{
     if (QThread::currentThread() == thread()) {
         // The rest of this event's writes join it; the queued call hands
         // them on.
@@ -142,14 +152,43 @@ QFuture<void> JournalWriter::submit(Step step, Prepare prepare)
             m_releasePosted = true;
             QMetaObject::invokeMethod(this, &JournalWriter::release, Qt::QueuedConnection);
         }
-        return future;
+        return;
     }
     if (prepared(pending)) {
         QMutexLocker lock(&m_mutex);
         m_pending.append(std::move(pending));
         m_wake.wakeOne();
     }
-    return future;
+}
+
+void JournalWriter::settle(Pending& pending, std::exception_ptr failure)
+{
+    if (pending.promise) {
+        if (failure)
+            pending.promise->setException(failure);
+        pending.promise->finish();
+    }
+    if (pending.done) {
+        try {
+            std::exchange(pending.done, {})(failure);
+        } catch (...) {
+            // What it tells is its own: the writes after it are told too.
+        }
+    }
+}
+
+JournalWriter::Done JournalWriter::onAppFailure(std::function<void(const AppException& failure)> log)
+{
+    return [log = std::move(log)](std::exception_ptr failure) {
+        if (!failure)
+            return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AppException& error) {
+            log(error);
+        } catch (...) {
+        }
+    };
 }
 
 void JournalWriter::release()
@@ -225,8 +264,7 @@ bool JournalWriter::prepared(Pending& pending)
         return true;
     } catch (...) {
         // Nothing to write: the step fails alone.
-        pending.promise->setException(std::current_exception());
-        pending.promise->finish();
+        settle(pending, std::current_exception());
         return false;
     }
 }
@@ -325,7 +363,7 @@ void JournalWriter::write(QList<Pending> group)
         for (const auto& action : std::as_const(steps.m_afterCommit))
             action();
         for (Pending& pending : group)
-            pending.promise->finish();
+            settle(pending);
     }
     // What the written steps hold (their rows, texts and records) is freed
     // on the preparing thread, not here.
@@ -341,22 +379,21 @@ void JournalWriter::writeEach(QList<Pending>& steps)
     const QSqlDatabase db = connection();
     for (Pending& pending : steps) {
         Batch step(db, m_kept.get(), m_outbox);
-        bool committed = false;
+        std::exception_ptr failure;
         try {
             WriteTransaction transaction(db);
             pending.step(step);
             transaction.commit();
-            committed = true;
         } catch (...) {
-            pending.promise->setException(std::current_exception());
+            failure = std::current_exception();
         }
-        if (committed && m_outbox && !step.m_outbox.isEmpty())
+        if (!failure && m_outbox && !step.m_outbox.isEmpty())
             m_outbox->announce(step.m_outbox);
-        if (committed) {
+        if (!failure) {
             for (const auto& action : std::as_const(step.m_afterCommit))
                 action();
         }
-        pending.promise->finish();
+        settle(pending, failure);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entities/sync.h"
+#include "exceptions/appexception.h"
 #include "models/syncmodel.h"
 
 #include <QFuture>
@@ -15,6 +16,8 @@
 #include <QThread>
 #include <QVariantList>
 #include <QWaitCondition>
+
+#include <exception>
 
 #include <functional>
 #include <memory>
@@ -113,6 +116,9 @@ public:
     // Makes what a step writes; an exception fails the step's future and
     // nothing is written for it.
     using Prepare = std::function<void()>;
+    // Told on the writer's thread how a posted step ended: no exception once
+    // it is committed, else the one that failed it.
+    using Done = std::function<void(std::exception_ptr failure)>;
 
     explicit JournalWriter(SyncModel* outbox, QObject* parent = nullptr);
     // Writes what is still waiting, then stops the thread.
@@ -122,6 +128,14 @@ public:
     // or carries the exception that failed it. Never wait for it on the GUI
     // thread: a write asked for there starts only once the caller's event is over.
     QFuture<void> submit(Step step, Prepare prepare = {});
+    // The same write without a future: in the same order as the submitted
+    // ones, committed and retried alike; `done` (when given) is told on the
+    // writer's thread how it ended. For the many writes nobody waits for,
+    // which then cost no promise and no continuation each.
+    void post(Step step, Prepare prepare = {}, Done done = {});
+    // A Done that hands a failure that is an AppException to `log` (others
+    // go untold, as with a future's onFailed for that type).
+    static Done onAppFailure(std::function<void(const AppException& failure)> log);
     // The outbox the steps' insertWithOutbox writes to (none: no outbox rows).
     const SyncModel* outbox() const { return m_outbox; }
     // Blocks until every step submitted so far is written. Never call it on
@@ -132,9 +146,15 @@ private:
     struct Pending
     {
         Step step;
+        // Either or none: the future of a submitted write, what a posted one tells.
         std::shared_ptr<QPromise<void>> promise;
         Prepare prepare = {};
+        Done done = {};
     };
+    // Ends the write's future or tells its end: committed, or failed by `failure`.
+    static void settle(Pending& pending, std::exception_ptr failure = {});
+    // Queues a write (submit and post).
+    void queue(Pending pending);
 
     // The queued call that ends the deferral of the GUI thread's writes.
     void release();

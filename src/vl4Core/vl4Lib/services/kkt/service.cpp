@@ -31,6 +31,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtConcurrent>
 
 namespace Kkt {
@@ -161,6 +162,8 @@ QFuture<QJsonObject> Service::exec(QString legalEntityUuid, QSharedPointer<ITask
 QFuture<QJsonObject> Service::exec(const QString& legalEntityUuid, const QSharedPointer<ITask>& task,
                                    const QJsonObject& context)
 {
+    if (QThread::currentThread() == thread())
+        return execHere(legalEntityUuid, task, context);
     return vl::onObjectThread<QJsonObject>(
         this, [this, legalEntityUuid, task, context] { return execHere(legalEntityUuid, task, context); },
         TextException(tr(KktTexts::ServiceStopped), {}));

@@ -13,13 +13,17 @@
 #include "services/kkt/repeater.h"
 #include "services/kkt/taskcodec.h"
 #include "utils/dbconnectionmanager.h"
+#include "utils/jsonwriter.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QtConcurrent>
@@ -44,7 +48,7 @@ qint64 nowSeconds()
 
 QString compact(const QJsonObject& object)
 {
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(JsonWriter::compact(object));
 }
 
 QJsonObject parsed(const QString& text)
@@ -79,14 +83,20 @@ IDevice::PromiseAnswer stoppedAnswer()
     return IDevice::PromiseAnswer{{}, {}, TaskDispatcher::NotDeliveredCode, KktTexts::tr(KktTexts::ServiceStopped)};
 }
 
-QString inFlightKey(const QString& deviceUuid, const ITask* task)
+TaskDispatcher::InFlightKey inFlightKey(const QString& deviceUuid, const ITask* task)
 {
-    return deviceUuid + QLatin1Char('/') + QString::number(quintptr(task), 16);
+    return {deviceUuid, task};
 }
 
 void deleteRow(JournalWriter::Batch& batch, const QString& uuid)
 {
     batch.write(QStringLiteral("DELETE FROM kkt_task_queue WHERE uuid = ?"), {uuid});
+}
+
+// The queue row's removal, which nobody waits for.
+void postRemoval(JournalWriter* writer, const QString& uuid)
+{
+    writer->post([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
 }
 
 } // namespace
@@ -100,6 +110,22 @@ struct TaskDispatcher::QueueRow
     int state = Queued;
     QString journalUuid;
     QJsonObject answer;
+};
+
+// The entries whose queue rows the writer has committed (or failed to),
+// taken up on the GUI thread together: one event for all the rows of a
+// commit, not one per row.
+struct TaskDispatcher::Committed
+{
+    static void add(const std::shared_ptr<Committed>& inbox, const EntryPtr& entry, std::exception_ptr failure);
+    // On the GUI thread: each entry in the order committed, to its register.
+    void handOn();
+
+    QMutex mutex;
+    QList<std::pair<EntryPtr, std::exception_ptr>> rows;
+    bool posted = false;
+    // Read on the GUI thread only.
+    QPointer<TaskDispatcher> dispatcher;
 };
 
 struct TaskDispatcher::Entry
@@ -127,10 +153,12 @@ TaskDispatcher::TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QO
     : QObject(parent),
       m_registers(registers),
       m_writer(writer),
+      m_committed(std::make_shared<Committed>()),
       m_marks(DispatchMarks::pathFor(DbConnectionManager::instance()
                                          ? DbConnectionManager::instance()->database().databaseName()
                                          : QString()))
 {
+    m_committed->dispatcher = this;
 }
 
 TaskDispatcher::~TaskDispatcher()
@@ -158,6 +186,8 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid
     entry->task = task;
     entry->context = context;
     entry->kept = task && TaskCodec::isKept(*task);
+    if (QThread::currentThread() == thread())
+        return submitHere(entry);
     return vl::onObjectThread<IDevice::PromiseAnswer>(
         this, [this, entry] { return submitHere(entry); }, TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
 }
@@ -173,7 +203,7 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry
     // The row's texts are made by the preparation; the register gets the
     // task only after the row is committed, so nothing changes it meanwhile.
     auto values = std::make_shared<QVariantList>();
-    QFuture<void> stored = m_writer->submit(
+    m_writer->post(
         [values](JournalWriter::Batch& batch) {
             batch.write(QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, created_at, "
                                        "updated_at) VALUES (?, ?, ?, ?, 0, ?, ?)"),
@@ -182,17 +212,39 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry
         [values, entry, now] {
             *values = {entry->uuid, entry->deviceUuid, QString::fromUtf8(TaskCodec::formText(*entry->task)),
                        compact(entry->context), now, now};
-        });
-    const QPointer<TaskDispatcher> self(this);
-    stored.then(vl::guiContext(), [self, entry](QFuture<void> done) {
-        const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
-        if (!settled.done)
-            settled.error ? entry->result->fail(settled.error) : entry->result->cancel();
-        else if (self)
-            self->deliver(entry);
-        // else the service stopped: the caller gets its answer for that.
-    });
+        },
+        [committed = m_committed, entry](std::exception_ptr failure) { Committed::add(committed, entry, failure); });
     return entry->result->future();
+}
+
+void TaskDispatcher::Committed::add(const std::shared_ptr<Committed>& inbox, const EntryPtr& entry,
+                                    std::exception_ptr failure)
+{
+    {
+        QMutexLocker lock(&inbox->mutex);
+        inbox->rows.append({entry, failure});
+        if (std::exchange(inbox->posted, true))
+            return;
+    }
+    QMetaObject::invokeMethod(
+        vl::guiContext(), [inbox] { inbox->handOn(); }, Qt::QueuedConnection);
+}
+
+void TaskDispatcher::Committed::handOn()
+{
+    QList<std::pair<EntryPtr, std::exception_ptr>> taken;
+    {
+        QMutexLocker lock(&mutex);
+        taken.swap(rows);
+        posted = false;
+    }
+    for (const auto& [entry, failure] : std::as_const(taken)) {
+        if (failure)
+            entry->result->fail(failure);
+        else if (dispatcher)
+            dispatcher->deliver(entry);
+        // else the service stopped: the caller gets its answer for that.
+    }
 }
 
 QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
@@ -200,11 +252,19 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
     if (!entry->result)
         entry->result = std::make_shared<AnswerPromise>(stoppedAnswer());
     const QPointer<TaskDispatcher> self(this);
-    handOver(entry).then(vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
+    const auto take = [self, entry](const QFuture<IDevice::PromiseAnswer>& done) {
         if (self)
             self->answered(entry, done);
         else
             entry->result->settleFrom(KktPrintingShared::settle(done));
+    };
+    // A register answers on its own thread, the GUI thread: the answer is
+    // taken there at once; one that comes on another thread is carried over.
+    handOver(entry).then(QtFuture::Launch::Sync, [take](const QFuture<IDevice::PromiseAnswer>& done) {
+        if (QThread::currentThread() == vl::guiContext()->thread())
+            take(done);
+        else
+            QMetaObject::invokeMethod(vl::guiContext(), [take, done] { take(done); }, Qt::QueuedConnection);
     });
     return entry->result->future();
 }
@@ -214,12 +274,17 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::handOver(const EntryPtr& entry)
     IDevice* device = m_registers ? m_registers->deviceByUuid(entry->deviceUuid) : nullptr;
     if (!device)
         return QtFuture::makeReadyFuture(noDeviceAnswer(entry));
-    const QString deviceUuid = entry->deviceUuid;
-    const QPointer<TaskDispatcher> self(this);
-    device->setDispatchGate([self, deviceUuid](const QSharedPointer<ITask>& task) {
-        return self ? self->gate(deviceUuid, task) : QtFuture::makeReadyFuture();
-    });
-    m_inFlight.insert(inFlightKey(deviceUuid, entry->task.data()), entry);
+    // The gate goes on once per device object (a reload makes a new one).
+    QPointer<IDevice>& gated = m_gated[entry->deviceUuid];
+    if (gated != device) {
+        gated = device;
+        const QString deviceUuid = entry->deviceUuid;
+        const QPointer<TaskDispatcher> self(this);
+        device->setDispatchGate([self, deviceUuid](const QSharedPointer<ITask>& task) {
+            return self ? self->gate(deviceUuid, task) : QtFuture::makeReadyFuture();
+        });
+    }
+    m_inFlight.insert(inFlightKey(entry->deviceUuid, entry->task.data()), entry);
     return device->addTask(entry->task, false);
 }
 
@@ -315,7 +380,7 @@ void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& er
     if (entry->kept) {
         entry->retiring = true;
         const QString uuid = entry->uuid;
-        m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+        postRemoval(m_writer, uuid);
     }
     error ? entry->result->fail(error) : entry->result->cancel();
 }
@@ -332,7 +397,7 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
     const QString uuid = entry->uuid;
     const AnswerHandler handler = m_handlers.value(entry->context.value(QStringLiteral("handler")).toString());
     if (!handler) {
-        m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+        postRemoval(m_writer, uuid);
         entry->result->finish(answer);
         return;
     }
@@ -350,7 +415,7 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
         // and the next start stores it.
         const QString form = compact(answerForm(answer));
         const qint64 now = nowSeconds();
-        writer->submit([uuid, form, now](JournalWriter::Batch& batch) {
+        writer->post([uuid, form, now](JournalWriter::Batch& batch) {
             batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
                         {form, now, uuid});
         });
@@ -392,16 +457,17 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
     // its own: until that end is committed, the row stays queued in the
     // store, and the file keeps the marks of queued rows.
     const qint64 now = nowSeconds();
-    m_writer
-        ->submit([entry, now](JournalWriter::Batch& batch) {
+    m_writer->post(
+        [entry, now](JournalWriter::Batch& batch) {
             if (!entry->retiring.load())
                 batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"),
                             {now, entry->uuid});
-        })
-        .onFailed([uuid](const AppException& failure) {
+        },
+        {},
+        JournalWriter::onAppFailure([uuid](const AppException& failure) {
             VL_LOG_WARNING("[KKT] op=mark status=error entry=", uuid, " msg=", failure.message(), " desc=",
                            failure.description());
-        });
+        }));
     if (m_marks.wantsCompaction() && !m_compaction.isRunning())
         compactMarks();
     return QtFuture::makeReadyFuture();
@@ -430,16 +496,16 @@ void TaskDispatcher::linkJournal(const QString& deviceUuid, const QString& journ
         return;
     executing->linked = true;
     const QString uuid = executing->entryUuid;
-    m_writer->submit([uuid, journalUuid](JournalWriter::Batch& batch) {
+    m_writer->post([uuid, journalUuid](JournalWriter::Batch& batch) {
         batch.write(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"), {journalUuid, uuid});
     });
 }
 
 void TaskDispatcher::forget(const EntryPtr& entry)
 {
-    const QString key = inFlightKey(entry->deviceUuid, entry->task.data());
-    if (m_inFlight.value(key) == entry)
-        m_inFlight.remove(key);
+    const auto key = m_inFlight.constFind(inFlightKey(entry->deviceUuid, entry->task.data()));
+    if (key != m_inFlight.constEnd() && *key == entry)
+        m_inFlight.erase(key);
     const auto executing = m_executing.constFind(entry->deviceUuid);
     if (executing != m_executing.constEnd() && executing->entryUuid == entry->uuid)
         m_executing.erase(executing);
@@ -498,7 +564,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
             if (row.state == Queued && !sent) {
                 if (!task) {
                     VL_LOG_WARNING("[KKT] op=recover status=error entry=", uuid, " msg=", error);
-                    m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+                    postRemoval(m_writer, uuid);
                     continue;
                 }
                 auto entry = EntryPtr::create();
@@ -519,7 +585,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
                 if (handler)
                     storeOutcome(handler, uuid, row.context, answerOfForm(row.answer));
                 else
-                    m_writer->submit([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+                    postRemoval(m_writer, uuid);
             }
         }
     }

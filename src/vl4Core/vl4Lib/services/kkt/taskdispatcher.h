@@ -9,12 +9,15 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <utility>
+#include <memory>
 
 namespace Kkt {
 
@@ -64,6 +67,8 @@ public:
         std::function<void(JournalWriter::Batch& batch, const QJsonObject& context, const IDevice::PromiseAnswer& answer)>;
 
     static constexpr int NotDeliveredCode = -3;
+    // A task handed to a register: the register's uuid and the task object.
+    using InFlightKey = std::pair<QString, const ITask*>;
 
     // The file of dispatch marks lies beside the store the calling thread's
     // connection opens.
@@ -120,6 +125,7 @@ private:
     struct Entry;
     using EntryPtr = QSharedPointer<Entry>;
     struct QueueRow;
+    struct Committed;
 
     // Takes up the rows an earlier run left (recover()).
     void resume(const QList<QueueRow>& rows);
@@ -171,12 +177,16 @@ private:
 
     BaseFactory* m_registers;
     JournalWriter* m_writer;
+    // The entries whose queue row is committed, on their way to the GUI thread.
+    std::shared_ptr<Committed> m_committed;
     QHash<QString, AnswerHandler> m_handlers;
     int m_attempts = 3;
     int m_delayMs = 1000;
     int m_longestPauseMs = 60000;
     // Tasks handed to a register and not yet answered, by task object.
-    QHash<QString, EntryPtr> m_inFlight;
+    QHash<InFlightKey, EntryPtr> m_inFlight;
+    // Per register: the device object its dispatch gate was set on.
+    QHash<QString, QPointer<IDevice>> m_gated;
     // The kept entries not yet ended, by queue row.
     QHash<QString, EntryPtr> m_entries;
     // Per register: the service's task its driver has now.

@@ -5,6 +5,7 @@
 #include "devices/kkt/idevice.h"
 #include "services/kkt/journalwriter.h"
 #include "services/kkt/taskdispatcher.h"
+#include "utils/jsonwriter.h"
 #include "utils/logmessage.h"
 
 #include <QDateTime>
@@ -33,7 +34,7 @@ struct TaskJournal::Running
     KktTask startRow() const
     {
         KktTask record = started;
-        record.body = QString::fromUtf8(task.toJson(QJsonDocument::Compact));
+        record.body = QString::fromUtf8(JsonWriter::compact(task));
         for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "created_by"})
             record.markChanged(field);
         return record;
@@ -83,21 +84,20 @@ void TaskJournal::onDeviceStartExecute(QString deviceUuid, QString taskUuid, QSt
 
     if (m_dispatcher && !executing.entryUuid.isEmpty())
         m_dispatcher->linkJournal(deviceUuid, taskUuid);
-    m_writer
-        ->submit(
-            [running](JournalWriter::Batch& batch) {
-                if (!running->superseded.load())
-                    batch.insert(running->row);
-            },
-            [running, deviceUuid, taskName] {
-                running->row = running->startRow();
-                VL_LOG_DEBUG("[KKT] op=start device=", deviceUuid, " task=", taskName, " body=",
-                             vl::Verbatim{running->row.body.left(StartLogBytes)});
-            })
-        .onFailed([](const AppException& error) {
+    m_writer->post(
+        [running](JournalWriter::Batch& batch) {
+            if (!running->superseded.load())
+                batch.insert(running->row);
+        },
+        [running, deviceUuid, taskName] {
+            running->row = running->startRow();
+            VL_LOG_DEBUG("[KKT] op=start device=", deviceUuid, " task=", taskName, " body=",
+                         vl::Verbatim{running->row.body.left(StartLogBytes)});
+        },
+        JournalWriter::onAppFailure([](const AppException& error) {
             VL_LOG_WARNING("[KKT] op=onDeviceStartExecute status=error msg=", error.message(), " desc=",
                            error.description());
-        });
+        }));
 }
 
 void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJsonDocument answer, int errorCode,
@@ -120,12 +120,11 @@ void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJson
     };
     auto end = std::make_shared<End>();
     const SyncModel* outbox = m_writer->outbox();
-    m_writer
-        ->submit([end](JournalWriter::Batch& batch) { batch.insertWithOutbox(end->record, end->outbox); },
+    m_writer->post([end](JournalWriter::Batch& batch) { batch.insertWithOutbox(end->record, end->outbox); },
                  [end, outbox, running, taskUuid, answer, errorCode, error, now] {
                      KktTask record = running->row;
                      record.uuid = taskUuid;
-                     record.answer = QString::fromUtf8(answer.toJson(QJsonDocument::Compact));
+                     record.answer = QString::fromUtf8(JsonWriter::compact(answer));
                      record.error_code = errorCode;
                      record.error_message = error;
                      record.is_completed = errorCode == 0;
@@ -141,11 +140,11 @@ void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJson
                      if (outbox)
                          end->outbox = outbox->prepare(QList<KktTask>{record});
                      end->record = std::move(record);
-                 })
-        .onFailed([](const AppException& failure) {
-            VL_LOG_WARNING("[KKT] op=onDeviceEndExecute status=error msg=", failure.message(), " desc=",
-                           failure.description());
-        });
+                 },
+                 JournalWriter::onAppFailure([](const AppException& failure) {
+                     VL_LOG_WARNING("[KKT] op=onDeviceEndExecute status=error msg=", failure.message(), " desc=",
+                                    failure.description());
+                 }));
 }
 
 } // namespace Kkt

@@ -1,6 +1,6 @@
 // The journal writer's order: the writes one event of the GUI thread asks for
-// run in the order asked for, each future finishes only after its write is
-// committed, and a failing write fails only its own future. Preparations run
+// run in the order asked for, each future (or a posted write's end) is told
+// only after its write is committed, and a failing write fails only its own. Preparations run
 // in order on a thread of their own before their writes; a long burst is
 // committed a few writes at a time.
 
@@ -104,6 +104,45 @@ TEST_F(JournalWriterOrder, AFailingWriteFailsOnlyItsOwnFuture)
     EXPECT_NO_THROW(after.waitForFinished());
     EXPECT_TRUE(committed(QStringLiteral("before")));
     EXPECT_TRUE(committed(QStringLiteral("after")));
+}
+
+// A posted write (no future) keeps its place among the submitted ones, is
+// told its end only once it is committed, and a failing one (its write or
+// its preparation) is told its own failure while the others are committed.
+TEST_F(JournalWriterOrder, PostedWritesKeepTheirPlaceAndAreToldTheirEndAfterTheCommit)
+{
+    Kkt::JournalWriter writer(nullptr);
+    QMutex toldLock;
+    QStringList told;
+    std::atomic<int> ends{0};
+    const auto tell = [&](const QString& name) {
+        return [&, name](std::exception_ptr failure) {
+            const bool seen = committed(name);
+            {
+                QMutexLocker lock(&toldLock);
+                told << QStringLiteral("%1:%2").arg(name, failure ? QStringLiteral("failed")
+                                                              : seen ? QStringLiteral("committed")
+                                                                     : QStringLiteral("not in the store"));
+            }
+            ++ends;
+        };
+    };
+    // One event of the GUI thread: posted and submitted writes mixed.
+    writer.post(step(QStringLiteral("queued")), {}, tell(QStringLiteral("queued")));
+    QFuture<void> sent = writer.submit(step(QStringLiteral("sent")));
+    writer.post([](Kkt::JournalWriter::Batch& batch) { batch.exec(QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)")); },
+                {}, tell(QStringLiteral("broken")));
+    writer.post(step(QStringLiteral("unprepared")), [] { throw AppException(); }, tell(QStringLiteral("unprepared")));
+    writer.post(step(QStringLiteral("deleted")), {}, tell(QStringLiteral("deleted")));
+    writer.post(step(QStringLiteral("untold")));
+    ASSERT_TRUE(waitUntil([&] { return ends.load() == 4 && sent.isFinished(); }, 30000));
+    writer.flush();
+    // The rows in the order written (a failed group is written again step by step).
+    EXPECT_EQ(TempStore::column(store.db(), QStringLiteral("SELECT name FROM steps ORDER BY rowid")),
+              QStringList({"queued", "sent", "deleted", "untold"}));
+    told.sort();
+    EXPECT_EQ(told, QStringList({"broken:failed", "deleted:committed", "queued:committed", "unprepared:failed"}));
+    EXPECT_TRUE(committed(QStringLiteral("untold")));
 }
 
 TEST_F(JournalWriterOrder, PreparationsRunInOrderOffBothThreadsAndAFailingOneFailsOnlyItsWrite)

@@ -85,3 +85,44 @@ TEST(JsonWriterTest, WritesWhatQJsonDocumentWritesForTheSameValues)
     }
 }
 
+
+// A whole document written by compact() is byte for byte the compact text of
+// QJsonDocument: keys in the object's order, texts outside the basic plane
+// and surrogates without their pair, integers kept as integers and whole
+// doubles as doubles, nulls, nesting, and the empty and null documents.
+TEST(JsonWriterTest, CompactWritesWhatQJsonDocumentWritesForADocument)
+{
+    const QString paired = QStringLiteral("суп 🍲 ✓");
+    const QString lone = QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b") + QChar(0xDF72) + QChar(0xD800);
+    const QJsonObject sale{
+        {"zeta", "last"},
+        {"alpha", paired},
+        {"lone", lone},
+        {"escapes", QStringLiteral("\"\\ \n\r\t\b\f\x01\x1f\x7f")},
+        {"integer", qint64(1) << 60},
+        {"negative", -35000},
+        {"wholeDouble", 1e15},
+        {"bigDouble", 1e20},
+        {"fraction", 850.5},
+        {"tiny", 1e-7},
+        {"minusZero", -0.0},
+        {"inf", std::numeric_limits<double>::infinity()},
+        {"null", QJsonValue()},
+        {"flags", QJsonArray{true, false, QJsonValue()}},
+        {"items", QJsonArray{QJsonObject{{"name", "Борщ"}, {"price", 350.0}, {"quantity", 2}},
+                             QJsonArray{}, QJsonObject{}, QJsonArray{QJsonArray{1, 2.5}}}},
+        {"nested", QJsonObject{{"fiscalParams", QJsonObject{{"total", 850}, {"sign", "0123456789"}}}}},
+    };
+    const QJsonDocument documents[] = {
+        QJsonDocument(sale),
+        QJsonDocument(QJsonObject()),
+        QJsonDocument(QJsonArray()),
+        QJsonDocument(QJsonArray{sale, 1, QStringLiteral("x"), QJsonValue()}),
+        QJsonDocument(),
+    };
+    for (const QJsonDocument& document : documents) {
+        SCOPED_TRACE(document.toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_EQ(JsonWriter::compact(document), document.toJson(QJsonDocument::Compact));
+    }
+    EXPECT_EQ(JsonWriter::compact(sale), qtText(sale));
+}
