@@ -4,9 +4,9 @@
 #include "entities/sync.h"
 #include "exceptions/dbexception.h"
 #include "utils/dbconnectionmanager.h"
+#include "utils/jsonwriter.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QPromise>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -64,7 +64,7 @@ QList<SyncRepo::Statement> SyncRepo::insertStatements(const QString& table, cons
         for (qsizetype i = first; i < first + count; ++i) {
             const Sync& row = rows.at(i);
             statement.values << row.uuid << row.entity_uuid << row.name
-                             << QString::fromUtf8(QJsonDocument(row.body).toJson(QJsonDocument::Compact))
+                             << QString::fromUtf8(JsonWriter::compact(row.body))
                              << (row.is_sync ? 1 : 0) << row.updated_by << qlonglong(row.updated_at);
         }
         statements << statement;

@@ -1,7 +1,9 @@
 #include "utils/jsonwriter.h"
 
 #include <QByteArrayView>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QVariant>
 #include <QLocale>
 
 #include <cmath>
@@ -71,6 +73,22 @@ JsonWriter& JsonWriter::key(const char* name)
     return *this;
 }
 
+JsonWriter& JsonWriter::key(const QString& name)
+{
+    separate();
+    appendString(m_text, name.toUtf8());
+    m_text.append(':');
+    m_afterKey = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::null()
+{
+    separate();
+    m_text.append("null");
+    return *this;
+}
+
 JsonWriter& JsonWriter::value(const QString& text)
 {
     separate();
@@ -107,4 +125,43 @@ JsonWriter& JsonWriter::value(const QJsonObject& object)
     separate();
     m_text.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
     return *this;
+}
+
+JsonWriter& JsonWriter::value(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return this->value(value.toBool());
+    case QJsonValue::Double: {
+        // QJsonValue keeps a whole number given as one apart from a double
+        // (QJsonDocument writes 2^60 given as a double in its exponent form);
+        // its variant tells them apart.
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return this->value(qint64(number.toLongLong()));
+        return this->value(value.toDouble());
+    }
+    case QJsonValue::String:
+        return this->value(value.toString());
+    case QJsonValue::Object:
+        return this->value(value.toObject());
+    case QJsonValue::Array:
+        separate();
+        m_text.append(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        return *this;
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return null();
+}
+
+QByteArray JsonWriter::compact(const QJsonObject& object)
+{
+    JsonWriter json;
+    json.beginObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        json.key(it.key()).value(it.value());
+    json.endObject();
+    return json.m_text;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 // Writes compact JSON text straight from values, without building a
@@ -27,6 +28,8 @@ public:
     JsonWriter& endArray() { return close(']'); }
     // A key of the object open now: a literal (UTF-8) of the caller's code.
     JsonWriter& key(const char* name);
+    JsonWriter& key(const QString& name);
+    JsonWriter& null();
     JsonWriter& value(const QString& text);
     JsonWriter& value(bool flag);
     JsonWriter& value(int number) { return value(qint64(number)); }
@@ -34,6 +37,14 @@ public:
     JsonWriter& value(double number);
     // An object written whole in its compact form.
     JsonWriter& value(const QJsonObject& object);
+    // Any value of an object or array: a number stored as a whole number
+    // written as one, any other as value(double) writes it.
+    JsonWriter& value(const QJsonValue& value);
+
+    // The compact text of an object, key by key in the order QJsonObject
+    // keeps them: the text of QJsonDocument(object).toJson(Compact), without
+    // the document it would build first (the outbox writes one per change).
+    static QByteArray compact(const QJsonObject& object);
 
     const QByteArray& text() const { return m_text; }
 
