@@ -16,15 +16,24 @@ constexpr char shortEscapes[0x20] = {0, 0, 0, 0, 0, 0, 0, 0, 'b', 't', 'n', 0, '
 void appendString(QByteArray& out, QByteArrayView utf8)
 {
     static const char hex[] = "0123456789abcdef";
-    out.reserve(out.size() + utf8.size() + 2);
+    // No reserve here: an exact reserve for each text would move the whole
+    // text written so far at every one; appending grows it geometrically.
     out.append('"');
-    for (const char c : utf8) {
+    // Runs of bytes that need no escape go in whole.
+    const char* run = utf8.data();
+    const auto flush = [&](const char* end) {
+        if (end > run)
+            out.append(run, end - run);
+    };
+    for (const char& c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        flush(&c);
+        run = &c + 1;
         if (byte == '"' || byte == '\\') {
             const char escaped[] = {'\\', c};
             out.append(escaped, sizeof escaped);
-        } else if (byte >= 0x20) {
-            out.append(c);
         } else if (const char letter = shortEscapes[byte]) {
             const char escaped[] = {'\\', letter};
             out.append(escaped, sizeof escaped);
@@ -33,6 +42,7 @@ void appendString(QByteArray& out, QByteArrayView utf8)
             out.append(escaped, sizeof escaped);
         }
     }
+    flush(utf8.data() + utf8.size());
     out.append('"');
 }
 
