@@ -30,12 +30,20 @@ struct CachedStatement
     qsizetype valueCount = 0;
 };
 
-// A standard map: it never copies its values (Qt's hash would copy the
-// queries when it detached).
+// Standard maps: they never copy their values (Qt's hash would copy the
+// queries when it detached). By connection name, then by text: a lookup
+// hashes the text as it is, without a key made of both first.
 struct StatementCache
 {
     static constexpr std::size_t MaxStatements = 128;
-    std::unordered_map<QString, CachedStatement> statements;
+    std::unordered_map<QString, std::unordered_map<QString, CachedStatement>> byConnection;
+    std::size_t count = 0;
+
+    void clear()
+    {
+        byConnection.clear();
+        count = 0;
+    }
 };
 
 thread_local StatementCache statementCache;
@@ -59,24 +67,29 @@ bool stillPrepared(const QSqlQuery& query, const QSqlDatabase& db)
 // another number of values than `valueCount`.
 QSqlQuery* cachedStatement(const QSqlDatabase& db, const QString& sql, qsizetype valueCount)
 {
-    const QString key = db.connectionName() + QLatin1Char('\n') + sql;
     StatementCache& cache = statementCache;
-    auto found = cache.statements.find(key);
-    if (found != cache.statements.end() && !stillPrepared(found->second.query, db)) {
-        cache.statements.erase(found);
-        found = cache.statements.end();
+    {
+        auto& statements = cache.byConnection[db.connectionName()];
+        auto found = statements.find(sql);
+        if (found != statements.end() && !stillPrepared(found->second.query, db)) {
+            statements.erase(found);
+            --cache.count;
+            found = statements.end();
+        }
+        if (found != statements.end())
+            return found->second.valueCount == valueCount ? &found->second.query : nullptr;
     }
-    if (found != cache.statements.end())
-        return found->second.valueCount == valueCount ? &found->second.query : nullptr;
     QSqlQuery query(db);
     // Its readers go through the rows once, forward: a scrollable query would
     // make Qt's driver set up a cache of 128 rows at every run.
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DBException(query.lastError());
-    if (cache.statements.size() >= StatementCache::MaxStatements)
-        cache.statements.clear();
-    return &cache.statements.emplace(key, CachedStatement{std::move(query), valueCount}).first->second.query;
+    if (cache.count >= StatementCache::MaxStatements)
+        cache.clear();
+    auto& statements = cache.byConnection[db.connectionName()];
+    ++cache.count;
+    return &statements.emplace(sql, CachedStatement{std::move(query), valueCount}).first->second.query;
 }
 
 // A second handle of a kept statement, for the caller that reads its rows:

@@ -11,6 +11,9 @@
 #include <QSqlRecord>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
 #include <limits>
 #include <utility>
 
@@ -216,11 +219,16 @@ GadgetCodec::GadgetCodec(const QMetaObject& meta, bool withBase)
         field.nullable = field.property.isStored();
         field.role = withBase ? roleOf(field.name) : BaseRole::None;
         hasRole[int(field.role)] = true;
-        m_fieldByName.insert(field.name.toLower(), int(m_fields.size()));
+        // Of two properties whose names differ only in case, the later one reads the column.
+        m_columnByName[field.name.toLower().toUtf8()].field = int(m_fields.size());
         m_columns.append({int(m_fields.size()), field.role});
         m_columnNames.append(field.name);
         m_fields.append(field);
     }
+    // A column of a base name stands for its base field whether or not a
+    // property bears the name too.
+    for (BaseRole role : {BaseRole::Uuid, BaseRole::CreatedAt, BaseRole::UpdatedAt})
+        m_columnByName[roleName(role).toUtf8()].role = role;
     if (withBase) {
         for (BaseRole role : {BaseRole::Uuid, BaseRole::CreatedAt, BaseRole::UpdatedAt}) {
             if (hasRole[int(role)])
@@ -525,32 +533,46 @@ void GadgetCodec::logUnconverted(const QString& table, const QString& uuid, cons
                    " type=", jsonTypeName(value), " msg=value not convertible, default used");
 }
 
+void GadgetCodec::placeColumn(QByteArrayView lowered, int column, RowLayout& layout) const
+{
+    const auto found = m_columnByName.constFind(QByteArray::fromRawData(lowered.data(), lowered.size()));
+    if (found == m_columnByName.constEnd())
+        return;
+    const ColumnMatch& match = found.value();
+    if (match.field >= 0 && layout.fields.at(match.field) < 0)
+        layout.fields[match.field] = column;
+    switch (match.role) {
+    case BaseRole::Uuid:
+        if (layout.uuid < 0)
+            layout.uuid = column;
+        break;
+    case BaseRole::CreatedAt:
+        if (layout.createdAt < 0)
+            layout.createdAt = column;
+        break;
+    case BaseRole::UpdatedAt:
+        if (layout.updatedAt < 0)
+            layout.updatedAt = column;
+        break;
+    case BaseRole::None:
+        break;
+    }
+}
+
+void GadgetCodec::placeNamedColumn(const QString& name, int column, RowLayout& layout) const
+{
+    if (name.contains(QLatin1Char('.')))
+        return; // never the name of a field or a base column
+    placeColumn(name.toLower().toUtf8(), column, layout);
+}
+
 template <class NameOf>
 GadgetCodec::RowLayout GadgetCodec::layoutOf(int count, const NameOf& nameOf) const
 {
     RowLayout layout;
     layout.fields.fill(-1, m_fields.size());
-    for (int i = 0; i < count; ++i) {
-        QString name = nameOf(i);
-        if (name.contains(QLatin1Char('.')))
-            continue; // never the name of a field or a base column
-        if (!name.isLower())
-            name = name.toLower();
-        const auto found = m_fieldByName.constFind(name);
-        if (found != m_fieldByName.constEnd() && layout.fields.at(found.value()) < 0)
-            layout.fields[found.value()] = i;
-        // Texts of their own: a comparison of two QStrings turns most names
-        // away on their length alone (each row read works out its layout).
-        static const QString uuidName = QStringLiteral("uuid");
-        static const QString createdName = QStringLiteral("created_at");
-        static const QString updatedName = QStringLiteral("updated_at");
-        if (layout.uuid < 0 && name == uuidName)
-            layout.uuid = i;
-        else if (layout.createdAt < 0 && name == createdName)
-            layout.createdAt = i;
-        else if (layout.updatedAt < 0 && name == updatedName)
-            layout.updatedAt = i;
-    }
+    for (int i = 0; i < count; ++i)
+        placeNamedColumn(nameOf(i), i, layout);
     return layout;
 }
 
@@ -560,9 +582,189 @@ GadgetCodec::RowLayout GadgetCodec::rowLayout(const QSqlQuery& query) const
     return layoutOf(record.count(), [&](int i) { return record.fieldName(i); });
 }
 
+namespace {
+
+// The layouts worked out on this thread, by statement and codec, each with
+// the column names it was worked out for: a layout depends on the names
+// alone, so a statement whose names are those names again (the same kept
+// statement run once more, by far the most common) has that layout.
+struct KeptLayout
+{
+    QByteArray names;
+    GadgetCodec::RowLayout layout;
+};
+
+struct KeptLayoutKey
+{
+    const void* statement;
+    const void* codec;
+    bool operator==(const KeptLayoutKey&) const = default;
+};
+
+struct KeptLayoutHash
+{
+    std::size_t operator()(const KeptLayoutKey& key) const noexcept
+    {
+        return std::hash<const void*>()(key.statement) ^ (std::hash<const void*>()(key.codec) << 1);
+    }
+};
+
+constexpr std::size_t MaxKeptLayouts = 256;
+thread_local std::unordered_map<KeptLayoutKey, KeptLayout, KeptLayoutHash> keptLayouts;
+
+// The names of the row's columns as SQLite keeps them, each ended by a zero
+// byte (a name SQLite has none for as a 0xff byte and a zero, which no UTF-8
+// name is).
+QByteArray columnNamesOf(const SqliteStatement& row)
+{
+    QByteArray names;
+    const int count = row.columnCount();
+    for (int i = 0; i < count; ++i) {
+        if (const char* raw = row.rawColumnName(i))
+            names.append(raw, qsizetype(std::strlen(raw)) + 1);
+        else
+            names.append("\xff", 2);
+    }
+    return names;
+}
+
+// Whether the row's column names are `names` (as columnNamesOf gives them).
+bool hasColumnNames(const SqliteStatement& row, const QByteArray& names)
+{
+    const char* at = names.constData();
+    const char* const end = at + names.size();
+    const int count = row.columnCount();
+    for (int i = 0; i < count; ++i) {
+        const char* raw = row.rawColumnName(i);
+        const char* name = raw ? raw : "\xff";
+        const std::size_t size = std::strlen(name) + 1;
+        if (std::size_t(end - at) < size || std::memcmp(at, name, size) != 0)
+            return false;
+        at += size;
+    }
+    return at == end;
+}
+
+} // namespace
+
 GadgetCodec::RowLayout GadgetCodec::rowLayout(const SqliteStatement& row) const
 {
-    return layoutOf(row.columnCount(), [&](int i) { return row.columnName(i); });
+    const KeptLayoutKey key{row.handle(), this};
+    const auto kept = keptLayouts.find(key);
+    if (kept != keptLayouts.end() && hasColumnNames(row, kept->second.names))
+        return kept->second.layout;
+    RowLayout layout = layoutOfNames(row);
+    if (kept != keptLayouts.end()) {
+        kept->second = {columnNamesOf(row), layout};
+    } else {
+        if (keptLayouts.size() >= MaxKeptLayouts)
+            keptLayouts.clear();
+        keptLayouts.emplace(key, KeptLayout{columnNamesOf(row), layout});
+    }
+    return layout;
+}
+
+GadgetCodec::RowLayout GadgetCodec::layoutOfNames(const SqliteStatement& row) const
+{
+    // The names are taken as SQLite keeps them, and only a name of other
+    // than plain ASCII letters, digits and signs (a quote, a letter beyond
+    // ASCII, a long one) goes the way of the driver's name (columnName()).
+    RowLayout layout;
+    layout.fields.fill(-1, m_fields.size());
+    const int count = row.columnCount();
+    for (int i = 0; i < count; ++i) {
+        const char* raw = row.rawColumnName(i);
+        if (!raw)
+            continue;
+        char lowered[64];
+        qsizetype size = 0;
+        bool plain = true;
+        bool dotted = false;
+        for (const char* c = raw; *c; ++c) {
+            const unsigned char byte = static_cast<unsigned char>(*c);
+            if (byte == '.')
+                dotted = true;
+            if (byte >= 0x80 || byte == '"' || size == qsizetype(sizeof lowered)) {
+                plain = false;
+                break;
+            }
+            lowered[size++] = char(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+        }
+        if (!plain)
+            placeNamedColumn(row.columnName(i), i, layout);
+        else if (!dotted)
+            placeColumn(QByteArrayView(lowered, size), i, layout);
+    }
+    return layout;
+}
+
+QVariant GadgetCodec::cellValue(const QSqlQuery& row, int index, Kind kind)
+{
+    return fromSql(row.value(index), kind, row.isNull(index));
+}
+
+QVariant GadgetCodec::cellValue(const SqliteStatement& row, int index, Kind kind)
+{
+    // Each pair gives what fromSql gives for the QVariant value() reads.
+    switch (row.columnType(index)) {
+    case SqliteStatement::Type::Null:
+        return emptyValue(kind);
+    case SqliteStatement::Type::Integer: {
+        const qint64 number = row.int64At(index);
+        switch (kind) {
+        case Kind::Int:
+            return QVariant::fromValue(int(number));
+        case Kind::LongLong:
+            return QVariant::fromValue(qlonglong(number));
+        case Kind::UInt64:
+            return QVariant::fromValue(qulonglong(number));
+        case Kind::Double:
+            return QVariant::fromValue(double(number));
+        case Kind::Bool:
+            return QVariant::fromValue(number != 0);
+        default:
+            break;
+        }
+        break;
+    }
+    case SqliteStatement::Type::Float:
+        if (kind == Kind::Double)
+            return QVariant::fromValue(row.doubleAt(index));
+        break;
+    case SqliteStatement::Type::Text:
+        if (kind == Kind::String)
+            return QVariant::fromValue(row.textAt(index));
+        break;
+    case SqliteStatement::Type::Blob:
+        break;
+    }
+    return fromSql(row.value(index), kind, false);
+}
+
+QString GadgetCodec::cellText(const QSqlQuery& row, int index)
+{
+    return row.value(index).toString();
+}
+
+QString GadgetCodec::cellText(const SqliteStatement& row, int index)
+{
+    if (row.columnType(index) == SqliteStatement::Type::Text)
+        return row.textAt(index);
+    return row.value(index).toString();
+}
+
+qint64 GadgetCodec::cellWhole(const QSqlQuery& row, int index, bool* ok)
+{
+    return row.value(index).toLongLong(ok);
+}
+
+qint64 GadgetCodec::cellWhole(const SqliteStatement& row, int index, bool* ok)
+{
+    if (row.columnType(index) == SqliteStatement::Type::Integer) {
+        *ok = true;
+        return row.int64At(index);
+    }
+    return row.value(index).toLongLong(ok);
 }
 
 template <class Row>
@@ -574,20 +776,20 @@ void GadgetCodec::readPresent(void* gadget, const GadgetBaseFields& base, const 
         if (index < 0)
             continue;
         const Field& field = m_fields.at(f);
-        field.property.writeOnGadget(gadget, fromSql(row.value(index), field.kind, row.isNull(index)));
+        field.property.writeOnGadget(gadget, cellValue(row, index, field.kind));
     }
     if (!m_withBase)
         return;
     if (layout.uuid >= 0)
-        *base.uuid = row.value(layout.uuid).toString();
+        *base.uuid = cellText(row, layout.uuid);
     const auto readTime = [&](int index, qint64* seconds, QString* text) {
         if (index < 0)
             return;
         if (text) {
-            *text = row.value(index).toString();
+            *text = cellText(row, index);
         } else {
             bool ok = false;
-            const qint64 value = row.value(index).toLongLong(&ok);
+            const qint64 value = cellWhole(row, index, &ok);
             *seconds = ok ? value : 0;
         }
     };
@@ -601,8 +803,7 @@ void GadgetCodec::readEvery(void* gadget, const Row& row, const RowLayout& layou
     for (qsizetype f = 0; f < m_fields.size(); ++f) {
         const int index = layout.fields.at(f);
         const Field& field = m_fields.at(f);
-        const QVariant value = index < 0 ? emptyValue(field.kind)
-                                         : fromSql(row.value(index), field.kind, row.isNull(index));
+        const QVariant value = index < 0 ? emptyValue(field.kind) : cellValue(row, index, field.kind);
         field.property.writeOnGadget(gadget, value);
     }
 }

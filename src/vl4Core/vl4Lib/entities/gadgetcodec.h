@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -132,10 +134,23 @@ private:
         int field = -1;
         BaseRole role = BaseRole::None;
     };
+    // What a column of a read row stands for, by its lower-case name: a
+    // field (or none) and a base role (or none).
+    struct ColumnMatch
+    {
+        int field = -1;
+        BaseRole role = BaseRole::None;
+    };
 
     // The layout of a row of `count` columns named by nameOf(column).
     template <class NameOf>
     RowLayout layoutOf(int count, const NameOf& nameOf) const;
+    // The layout of the row worked out from its column names.
+    RowLayout layoutOfNames(const SqliteStatement& row) const;
+    // Places column `column` of lower-case UTF-8 name `lowered` in the layout.
+    void placeColumn(QByteArrayView lowered, int column, RowLayout& layout) const;
+    // The same for a name as the driver gives it (any case, quotes removed).
+    void placeNamedColumn(const QString& name, int column, RowLayout& layout) const;
     // The bodies of fromQuery and readAll for either kind of row.
     template <class Row>
     void readPresent(void* gadget, const GadgetBaseFields& base, const Row& row, const RowLayout& layout) const;
@@ -146,12 +161,22 @@ private:
     static QVariant sqlValue(const Field& field, const QVariant& value);
     static QJsonValue jsonValue(const Field& field, const QVariant& value);
     static QVariant fromSql(const QVariant& value, Kind kind, bool isNull);
+    // fromSql of a column of either kind of row; a row read straight from
+    // SQLite converts the common pairs of storage class and kind without the
+    // QVariant that value() would make.
+    static QVariant cellValue(const QSqlQuery& row, int index, Kind kind);
+    static QVariant cellValue(const SqliteStatement& row, int index, Kind kind);
+    // A column as a text, and as a whole number (0 and *ok false when it is none).
+    static QString cellText(const QSqlQuery& row, int index);
+    static QString cellText(const SqliteStatement& row, int index);
+    static qint64 cellWhole(const QSqlQuery& row, int index, bool* ok);
+    static qint64 cellWhole(const SqliteStatement& row, int index, bool* ok);
 
     const QMetaObject* m_meta = nullptr;
     bool m_withBase = false;
     QList<Field> m_fields;
     QList<Column> m_columns;
     QStringList m_columnNames;
-    // Lower-case field name -> index in m_fields.
-    QHash<QString, int> m_fieldByName;
+    // Lower-case UTF-8 column name -> the field and base role it stands for.
+    QHash<QByteArray, ColumnMatch> m_columnByName;
 };

@@ -7,7 +7,6 @@
 #include "utils/jsonwriter.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QPromise>
 #include <QSqlError>
 #include <QSqlQuery>

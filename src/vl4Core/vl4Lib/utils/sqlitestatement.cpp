@@ -41,6 +41,21 @@ bool isNullValue(const QVariant& value)
 
 int bindText(sqlite3_stmt* statement, int position, const QString& text)
 {
+    // A text of ASCII alone (most of what is bound: keys, statuses, numbers
+    // as texts) goes as the UTF-8 the store keeps, so that SQLite need not
+    // convert it; any other text as UTF-16, as Qt's driver binds it.
+    if (QtPrivate::isAscii(QStringView(text))) {
+        constexpr qsizetype ShortText = 256;
+        if (text.size() > ShortText) {
+            const QByteArray bytes = text.toLatin1();
+            return sqlite3_bind_text(statement, position, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        char bytes[ShortText];
+        const ushort* units = text.utf16();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            bytes[i] = char(units[i]);
+        return sqlite3_bind_text(statement, position, bytes, int(text.size()), SQLITE_TRANSIENT);
+    }
     return sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(QChar)),
                                SQLITE_TRANSIENT);
 }
@@ -233,18 +248,62 @@ QVariant SqliteStatement::value(int column) const
         return QVariant();
     switch (sqlite3_column_type(m_statement, column)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_statement, column)));
+        return QVariant(qlonglong(int64At(column)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_statement, column));
+        return QVariant(doubleAt(column));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_statement, column)),
                                    sqlite3_column_bytes(m_statement, column)));
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default:
-        return QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(m_statement, column)),
-                                sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar))));
+        return QVariant(textAt(column));
     }
+}
+
+const char* SqliteStatement::rawColumnName(int column) const
+{
+    return sqlite3_column_name(m_statement, column);
+}
+
+SqliteStatement::Type SqliteStatement::columnType(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return Type::Null;
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Float;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    case SQLITE_NULL:
+        return Type::Null;
+    default:
+        return Type::Text;
+    }
+}
+
+qint64 SqliteStatement::int64At(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double SqliteStatement::doubleAt(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QString SqliteStatement::textAt(int column) const
+{
+    // A text of ASCII alone is read as the store keeps it; any other as the
+    // UTF-16 that SQLite converts it to, as Qt's driver reads it.
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    const qsizetype size = sqlite3_column_bytes(m_statement, column);
+    if (bytes && QtPrivate::isAscii(QLatin1StringView(bytes, size)))
+        return QString::fromLatin1(bytes, size);
+    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(m_statement, column)),
+                   sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar)));
 }
 
 bool SqliteStatement::isNull(int column) const

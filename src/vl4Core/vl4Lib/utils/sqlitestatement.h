@@ -82,6 +82,20 @@ public:
     QVariant value(int column) const;
     bool isNull(int column) const;
 
+    // The same row without a QVariant between, for readers that convert each
+    // column to a type of their own: the name as SQLite keeps it (UTF-8,
+    // quotes not removed; null when SQLite has none), the storage class of
+    // the value (Null out of range), and the value read as one class
+    // (value() gives the same for a column of that class).
+    enum class Type { Integer, Float, Text, Blob, Null };
+    const char* rawColumnName(int column) const;
+    // The SQLite statement itself (the same for every run of a kept statement).
+    const sqlite3_stmt* handle() const { return m_statement; }
+    Type columnType(int column) const;
+    qint64 int64At(int column) const;
+    double doubleAt(int column) const;
+    QString textAt(int column) const;
+
 private:
     void fail(const QString& driverText, int code, QSqlError::ErrorType type);
 

@@ -9,9 +9,11 @@
 #include "entities/order.h"
 #include "entities/paymenttype.h"
 #include "entities/promoimage.h"
+#include "entities/receiptitem.h"
 #include "entities/sync.h"
 #include "entities/table.h"
 #include "entities/user.h"
+#include "utils/sqlitestatement.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +191,83 @@ TEST(ReadRecords, ColumnsMatchByNameWithoutCaseTheFirstOneCounting)
     EXPECT_EQ(order.status, QStringLiteral("kept"));
     EXPECT_EQ(order.created_at, 5);
     EXPECT_EQ(order.updated_at, 44);
+}
+
+// A row read straight from SQLite (as the readers off the GUI thread read it)
+// gives every record the values a row through Qt's driver gives: values of
+// each storage class in fields of each type (texts holding numbers, numbers
+// in text fields, reals in whole-number fields, whole numbers beyond 32 bits,
+// blobs, NULL), and columns named in any case, quoted, dotted or beyond ASCII.
+TEST(ReadRecords, RowsReadStraightFromSqliteAsThroughQtsDriver)
+{
+    TempStore store;
+    const QStringList rows = {
+        "SELECT 'u-1' AS uuid, 7 AS menu_id, 2.5 AS quantity, 'x' AS comment, 1 AS in_work, 5 AS created_at,"
+        " 9 AS updated_at, 'r-1' AS receipt_uuid",
+        "SELECT '12' AS menu_id, 3 AS quantity, 44 AS comment, 2.7 AS price, 'true' AS in_work, '5' AS created_at,"
+        " 1.5 AS updated_at, 5000000000 AS total, -1 AS created_by, 2 AS is_recipe_change",
+        "SELECT NULL AS uuid, NULL AS menu_id, NULL AS quantity, NULL AS comment, NULL AS in_work,"
+        " NULL AS created_at",
+        "SELECT CAST('ab' AS BLOB) AS comment, CAST('' AS BLOB) AS uuid, x'00' AS menu_id, '' AS status,"
+        " ' 7 ' AS price, 'abc' AS total, 1e300 AS quantity",
+        "SELECT 3 AS MENU_ID, 4 AS menu_id, 'q' AS \"Com\"\"ment\", 'w' AS comment, 'd' AS \"r.status\","
+        " 'e' AS Status, 'ü' AS \"ÜUID\", 'k' AS \"statüs\", 6 AS \"Created_At\"",
+    };
+    for (const QString& sql : rows) {
+        SCOPED_TRACE(sql.toStdString());
+        ReceiptItem viaQt;
+        viaQt.status = QStringLiteral("kept");
+        ReceiptItem direct = viaQt;
+        viaQt.fromQuery(firstRow(store, sql));
+        SqliteStatement row(store.db(), sql);
+        ASSERT_TRUE(row.next());
+        direct.fromQuery(row, direct.rowLayout(row));
+        EXPECT_EQ(direct.toJson(), viaQt.toJson());
+        EXPECT_EQ(direct.sqlValues(), viaQt.sqlValues());
+    }
+    // A read-only record (every field assigned) and a JSON text field.
+    for (const QString& sql : {QStringLiteral("SELECT 3 AS id, '{\"a\":[1,2]}' AS body, 'b' AS NAME, 1 AS is_sync"),
+                               QStringLiteral("SELECT 'x' AS body, 2.5 AS id, NULL AS name")}) {
+        SCOPED_TRACE(sql.toStdString());
+        Sync viaQt;
+        viaQt.fromQuery(firstRow(store, sql));
+        SqliteStatement row(store.db(), sql);
+        ASSERT_TRUE(row.next());
+        Sync direct;
+        direct.fromQuery(row, direct.rowLayout(row));
+        EXPECT_EQ(direct.id, viaQt.id);
+        EXPECT_EQ(direct.body, viaQt.body);
+        EXPECT_EQ(direct.name, viaQt.name);
+        EXPECT_EQ(direct.is_sync, viaQt.is_sync);
+    }
+}
+
+// The layout of a statement kept prepared is worked out again once its
+// columns are others: a renamed column of the same statement reads into
+// the field of its new name.
+TEST(ReadRecords, KeptStatementWhoseColumnsChangeGetsItsNewLayout)
+{
+    TempStore store;
+    store.exec("CREATE TABLE layout_t (uuid TEXT, a INTEGER)");
+    store.exec("INSERT INTO layout_t VALUES ('i-1', 5)");
+    QSqlQuery kept(store.db());
+    ASSERT_TRUE(kept.prepare(QStringLiteral("SELECT * FROM layout_t")));
+    const auto read = [&] {
+        SqliteStatement row(kept);
+        EXPECT_TRUE(row.next());
+        ReceiptItem item;
+        item.fromQuery(row, item.rowLayout(row));
+        return item;
+    };
+    const ReceiptItem before = read();
+    EXPECT_EQ(before.uuid, QStringLiteral("i-1"));
+    EXPECT_EQ(before.menu_id, 0);
+    store.exec("ALTER TABLE layout_t RENAME COLUMN a TO menu_id");
+    const ReceiptItem after = read();
+    EXPECT_EQ(after.uuid, QStringLiteral("i-1"));
+    EXPECT_EQ(after.menu_id, 5);
+    store.exec("ALTER TABLE layout_t RENAME COLUMN uuid TO receipt_uuid");
+    const ReceiptItem renamed = read();
+    EXPECT_EQ(renamed.uuid, QString());
+    EXPECT_EQ(renamed.receipt_uuid, QStringLiteral("i-1"));
 }

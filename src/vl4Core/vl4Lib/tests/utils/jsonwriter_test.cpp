@@ -126,3 +126,28 @@ TEST(JsonWriterTest, CompactWritesWhatQJsonDocumentWritesForADocument)
     }
     EXPECT_EQ(JsonWriter::compact(sale), qtText(sale));
 }
+
+// An object written whole is the text QJsonDocument writes for it: whole
+// numbers kept as such apart from doubles of whole values (2^60 as a double
+// is written in its exponent form), every kind of value and nesting.
+TEST(JsonWriterTest, CompactObjectIsQJsonDocumentsText)
+{
+    const QString tricky = QStringLiteral("\"Борщ\"\\ \n\r\t\b\f\x01\x1f\x7f end ✓ \U0001F600");
+    const QList<QJsonObject> objects = {
+        QJsonObject(),
+        QJsonObject{{"uuid", "i-1"}, {"menu_id", 1}, {"quantity", 1.0}, {"price", 250}, {"comment", QJsonValue()},
+                    {"created_at", qint64(1766131200)}, {"is_recipe_change", false}, {"status", "pending"}},
+        QJsonObject{{"whole", qint64(1) << 60}, {"double", double(qint64(1) << 60)}, {"big", 1e20},
+                    {"fraction", 0.1}, {"negative zero", -0.0}, {"small", -5e-324},
+                    {"not finite", std::numeric_limits<double>::infinity()},
+                    {"most", std::numeric_limits<qint64>::max()}, {"least", std::numeric_limits<qint64>::min()}},
+        QJsonObject{{"text", tricky}, {tricky, true}, {"", ""}, {"B", 1}, {"a", 2}},
+        QJsonObject{{"object", QJsonObject{{"n", 1}, {"list", QJsonArray{1, "x", QJsonValue()}}}},
+                    {"array", QJsonArray{QJsonObject(), QJsonArray(), 2.5}}},
+    };
+    for (const QJsonObject& object : objects) {
+        const QByteArray expected = qtText(object);
+        SCOPED_TRACE(expected.toStdString());
+        EXPECT_EQ(JsonWriter::compact(object), expected);
+    }
+}

@@ -41,6 +41,10 @@ TEST_F(SqliteStatementTest, BindsValuesAsTheQtDriverDoes)
         {"null text", QVariant(QString()), "null", QVariant()},
         {"empty text", QVariant(QStringLiteral("")), "text", QStringLiteral("")},
         {"text", QVariant(QStringLiteral("Щи, O'Brien")), "text", QStringLiteral("Щи, O'Brien")},
+        {"ascii text", QVariant(QStringLiteral("pending\t\x7f")), "text", QStringLiteral("pending\t\x7f")},
+        {"long ascii text", QVariant(QString(300, QLatin1Char('a'))), "text", QString(300, QLatin1Char('a'))},
+        {"long text", QVariant(QString(300, QChar(0x0429))), "text", QString(300, QChar(0x0429))},
+        {"ascii text with a zero", QVariant(QString::fromUtf16(u"a\0b", 3)), "text", QString::fromUtf16(u"a\0b", 3)},
         {"null bytes", QVariant(QByteArray()), "null", QVariant()},
         {"bytes", QVariant(QByteArray("\x01\x00\x02", 3)), "blob", QByteArray("\x01\x00\x02", 3)},
         {"bool", QVariant(true), "integer", 1},
@@ -60,8 +64,12 @@ TEST_F(SqliteStatementTest, BindsValuesAsTheQtDriverDoes)
         const Case& c = cases.at(i);
         EXPECT_EQ(store.scalar("SELECT typeof(v) FROM t WHERE k = ?", {i}).toString(), QLatin1String(c.type)) << c.name;
         const QVariant stored = store.scalar("SELECT v FROM t WHERE k = ?", {i});
-        if (c.stored.isValid())
+        if (c.stored.isValid()) {
             EXPECT_EQ(stored.toString(), c.stored.toString()) << c.name;
+            if (c.stored.typeId() == QMetaType::QString)
+                EXPECT_EQ(store.scalar("SELECT hex(v) FROM t WHERE k = ?", {i}).toString(),
+                          QString::fromLatin1(c.stored.toString().toUtf8().toHex().toUpper())) << c.name;
+        }
         else
             EXPECT_TRUE(stored.isNull()) << c.name;
     }
@@ -115,6 +123,8 @@ TEST_F(SqliteStatementTest, RowsReadAsTheQtDriverGivesThem)
         {"real", QVariant(2.5)},
         {"whole real", QVariant(12.0)},
         {"text", QVariant(QStringLiteral("Борщ «Украинский» ✓"))},
+        {"ascii text", QVariant(QStringLiteral("no onions\x7f\x01"))},
+        {"long ascii text", QVariant(QString(300, QLatin1Char('z')))},
         {"empty text", QVariant(QStringLiteral(""))},
         {"text with a zero", QVariant(QString::fromUtf16(u"a\0b", 3))},
         {"blob", QVariant(QByteArray("\x00\xff\x01", 3))},
@@ -158,6 +168,25 @@ TEST_F(SqliteStatementTest, RowsReadAsTheQtDriverGivesThem)
             EXPECT_EQ(actual, expected);
             if (expected.typeId() == QMetaType::QString)
                 EXPECT_EQ(actual.toString().isNull(), expected.toString().isNull());
+            // The typed reads give what value() gives for the storage class.
+            switch (direct.columnType(c)) {
+            case SqliteStatement::Type::Null:
+                EXPECT_TRUE(expected.isNull());
+                break;
+            case SqliteStatement::Type::Integer:
+                EXPECT_EQ(QVariant(qlonglong(direct.int64At(c))), expected);
+                break;
+            case SqliteStatement::Type::Float:
+                EXPECT_EQ(QVariant(direct.doubleAt(c)), expected);
+                break;
+            case SqliteStatement::Type::Text:
+                EXPECT_EQ(QVariant(direct.textAt(c)), expected);
+                EXPECT_FALSE(direct.textAt(c).isNull());
+                break;
+            case SqliteStatement::Type::Blob:
+                EXPECT_EQ(expected.typeId(), QMetaType::QByteArray);
+                break;
+            }
             if (expected.typeId() == QMetaType::QByteArray)
                 EXPECT_EQ(actual.toByteArray().isNull(), expected.toByteArray().isNull());
         }
@@ -170,6 +199,7 @@ TEST_F(SqliteStatementTest, RowsReadAsTheQtDriverGivesThem)
     ASSERT_TRUE(direct.next());
     EXPECT_FALSE(direct.value(99).isValid());
     EXPECT_TRUE(direct.isNull(99));
+    EXPECT_EQ(direct.columnType(99), SqliteStatement::Type::Null);
 }
 
 // A statement that fails while it runs, straight or through Qt's driver,
