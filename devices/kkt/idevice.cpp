@@ -53,7 +53,14 @@ IDevice::~IDevice()
     // The callers of the tasks still waiting get the removed-device answer
     // (their promises' fallback); a running information update is cancelled,
     // so that nobody reports a failed refresh of a device that is gone.
-    m_pendingAnswers.clear();
+    // Handlers hear it here.
+    const auto pending = std::exchange(m_pendingAnswers, {});
+    for (const QList<PendingAnswer>& waiting : pending) {
+        for (const PendingAnswer& one : waiting) {
+            if (one.handler)
+                one.handler({PromiseAnswer{m_row.name, QJsonDocument(), -3, removedText(m_row.name)}, {}});
+        }
+    }
     if (m_pendingInfoUpdate)
         m_pendingInfoUpdate->cancel();
 }
@@ -119,11 +126,31 @@ QFuture<IDevice::PromiseAnswer> IDevice::addTask(const QSharedPointer<ITask>& ta
     return connectThenQueue(task, isService);
 }
 
+void IDevice::addTask(const QSharedPointer<ITask>& task, bool isService, AnswerHandler handler)
+{
+    if (QThread::currentThread() == thread() && (!m_constConnection || m_connected)) {
+        enqueue(task, isService, PendingAnswer{{}, std::move(handler)});
+        return;
+    }
+    // The rarer ways (another thread, a connection to make first) through
+    // the future.
+    addTask(task, isService).then(QtFuture::Launch::Sync, [handler](const QFuture<PromiseAnswer>& done) {
+        handler(KktPrintingShared::settle(done));
+    });
+}
+
 QFuture<IDevice::PromiseAnswer> IDevice::queueTask(const QSharedPointer<ITask>& task, bool isService)
 {
-    m_taskQueue.append({task, isService});
     auto promise = newAnswerPromise();
-    m_pendingAnswers[task.data()].append(promise);
+    QFuture<PromiseAnswer> answer = promise->future();
+    enqueue(task, isService, PendingAnswer{std::move(promise), {}});
+    return answer;
+}
+
+void IDevice::enqueue(const QSharedPointer<ITask>& task, bool isService, PendingAnswer pending)
+{
+    m_taskQueue.append({task, isService});
+    m_pendingAnswers[task.data()].append(std::move(pending));
     if (!m_working)
         emit beginWork();
     m_taskQueueCount = int(m_taskQueue.size());
@@ -133,7 +160,6 @@ QFuture<IDevice::PromiseAnswer> IDevice::queueTask(const QSharedPointer<ITask>& 
             m_taskQueue.append({status, true});
         m_lastStatusPoll = now;
     }
-    return promise->future();
 }
 
 QFuture<IDevice::PromiseAnswer> IDevice::connectThenQueue(const QSharedPointer<ITask>& task, bool isService)
@@ -341,10 +367,13 @@ void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerVa
 
     const auto pending = m_pendingAnswers.find(key);
     if (pending != m_pendingAnswers.end()) {
-        const std::shared_ptr<AnswerPromise> promise = pending->takeFirst();
+        const PendingAnswer waiting = pending->takeFirst();
         if (pending->isEmpty())
             m_pendingAnswers.erase(pending);
-        promise->finish(answerOf(answerValue, errorCode, error));
+        if (waiting.handler)
+            waiting.handler({answerOf(answerValue, errorCode, error), {}});
+        else
+            waiting.promise->finish(answerOf(answerValue, errorCode, error));
     }
 
     if (isService) {

@@ -79,6 +79,13 @@ public:
     // Queues the task; isService is true only for status polls (their answers
     // go to the service handlers). Callable from any thread.
     QFuture<PromiseAnswer> addTask(const QSharedPointer<ITask>& task, bool isService);
+    // How a task ended, told to the one who queued it.
+    using AnswerHandler = std::function<void(const KktPrintingShared::Settled<PromiseAnswer>&)>;
+    // Queues the task like addTask, its end told to the handler instead of
+    // through a future: once, on this device's thread (or on the caller's,
+    // right away, when it cannot be queued); a device that goes away first
+    // tells the removed-device answer. Call it on this device's thread.
+    void addTask(const QSharedPointer<ITask>& task, bool isService, AnswerHandler handler);
     // Connects through kktConnect(), at most `retries` times, delayMs apart.
     QFuture<bool> tryConnectWithRetry(int retries, int delayMs);
     // The drivers call it whenever their connection opens or closes.
@@ -202,7 +209,15 @@ private:
     using AnswerPromise = KktPrintingShared::SurePromise<PromiseAnswer>;
     using BoolPromise = KktPrintingShared::SurePromise<bool>;
 
+    // Whoever waits for a queued task's answer: its promise, or its handler.
+    struct PendingAnswer
+    {
+        std::shared_ptr<AnswerPromise> promise;
+        AnswerHandler handler;
+    };
+
     QFuture<PromiseAnswer> queueTask(const QSharedPointer<ITask>& task, bool isService);
+    void enqueue(const QSharedPointer<ITask>& task, bool isService, PendingAnswer pending);
     // The queue is worked from now on: its first task is taken at once.
     void startWorking();
     // After a task was taken or not: the work ends with an empty queue, the
@@ -242,8 +257,8 @@ private:
     QList<QueueItem> m_taskQueue;
     // Handed to the driver, its report not yet arrived.
     QList<QueueItem> m_inFlight;
-    // Promises of the queued tasks: per task object, oldest first.
-    QHash<const ITask*, QList<std::shared_ptr<AnswerPromise>>> m_pendingAnswers;
+    // Who waits for the answers of the queued tasks: per task object, oldest first.
+    QHash<const ITask*, QList<PendingAnswer>> m_pendingAnswers;
     QHash<const ITask*, ServiceHandler> m_serviceHandlers;
     std::map<const ITask*, bool> m_serviceTaskDone;
     std::shared_ptr<BoolPromise> m_pendingInfoUpdate;

@@ -86,8 +86,9 @@ Service::Service(AppEnv* env, QObject* parent)
     connect(&m_factory, &BaseFactory::serialNumberChanged, this, &Service::serialNumberChanged);
     connect(&m_factory, &BaseFactory::dateTimeIsError, this, &Service::dateTimeIsError);
     connect(&m_factory, &BaseFactory::error, this, &Service::error);
-    connect(&m_factory, &IFactory::deviceStartExecute, this, &Service::onDeviceStartExecute);
-    connect(&m_factory, &IFactory::deviceEndExecute, this, &Service::onDeviceEndExecute);
+    // The journal hears the registers itself, without a relay per task.
+    connect(&m_factory, &IFactory::deviceStartExecute, &m_journal, &TaskJournal::onDeviceStartExecute);
+    connect(&m_factory, &IFactory::deviceEndExecute, &m_journal, &TaskJournal::onDeviceEndExecute);
     connect(&m_dispatcher, &TaskDispatcher::interrupted, this, [this](QString taskName, QString deviceName) {
         emit push(PushType::Error, tr(KktTexts::Interrupted).arg(taskName, deviceName), true);
     });
@@ -192,12 +193,7 @@ QFuture<QJsonObject> Service::execHere(const QString& legalEntityUuid, const QSh
         context.insert(QStringLiteral("family"), device->family());
         context.insert(QStringLiteral("kkt_uuid"), device->uuid());
     }
-    return m_dispatcher.submit(device->uuid(), task, context)
-        .then(QtFuture::Launch::Sync, [](const IDevice::PromiseAnswer& answer) {
-            if (answer.errorCode != 0)
-                throw TextException(answer.error, QString());
-            return answer.answer.object();
-        });
+    return m_dispatcher.submitForObject(device->uuid(), task, context);
 }
 
 QFuture<QList<IDevice::PromiseAnswer>> Service::execByAllKkts(QSharedPointer<ITask> task)

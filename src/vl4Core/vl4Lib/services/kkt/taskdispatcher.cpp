@@ -22,6 +22,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QPromise>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
@@ -101,6 +102,84 @@ void postRemoval(JournalWriter* writer, const QString& uuid)
 
 } // namespace
 
+// The caller's outcome of an entry: finished once; one left unfinished when
+// the dispatcher goes away tells that the service stopped.
+class TaskDispatcher::Outcome
+{
+public:
+    virtual ~Outcome() = default;
+    virtual void finish(const IDevice::PromiseAnswer& answer) = 0;
+    virtual void fail(std::exception_ptr error) = 0;
+    virtual void cancel() = 0;
+
+    void settleFrom(const KktPrintingShared::Settled<IDevice::PromiseAnswer>& settled)
+    {
+        if (settled.value)
+            finish(*settled.value);
+        else if (settled.error)
+            fail(settled.error);
+        else
+            cancel();
+    }
+};
+
+// The register's answer as it came.
+class TaskDispatcher::AnswerOutcome : public Outcome
+{
+public:
+    AnswerOutcome() : m_promise(stoppedAnswer()) {}
+    QFuture<IDevice::PromiseAnswer> future() { return m_promise.future(); }
+    void finish(const IDevice::PromiseAnswer& answer) override { m_promise.finish(answer); }
+    void fail(std::exception_ptr error) override { m_promise.fail(error); }
+    void cancel() override { m_promise.cancel(); }
+
+private:
+    AnswerPromise m_promise;
+};
+
+// The answer's object, settled here rather than in a continuation of the
+// answer's future; an answer with an error code is the answer's text.
+class TaskDispatcher::ObjectOutcome : public Outcome
+{
+public:
+    ObjectOutcome() { m_promise.start(); }
+    ~ObjectOutcome() override
+    {
+        if (!m_finished)
+            fail(std::make_exception_ptr(TextException(KktTexts::tr(KktTexts::ServiceStopped), QString())));
+    }
+    QFuture<QJsonObject> future() { return m_promise.future(); }
+    void finish(const IDevice::PromiseAnswer& answer) override
+    {
+        if (answer.errorCode != 0) {
+            fail(std::make_exception_ptr(TextException(answer.error, QString())));
+            return;
+        }
+        if (std::exchange(m_finished, true))
+            return;
+        m_promise.addResult(answer.answer.object());
+        m_promise.finish();
+    }
+    void fail(std::exception_ptr error) override
+    {
+        if (std::exchange(m_finished, true))
+            return;
+        m_promise.setException(error);
+        m_promise.finish();
+    }
+    void cancel() override
+    {
+        if (std::exchange(m_finished, true))
+            return;
+        m_promise.future().cancel();
+        m_promise.finish();
+    }
+
+private:
+    QPromise<QJsonObject> m_promise;
+    bool m_finished = false;
+};
+
 struct TaskDispatcher::QueueRow
 {
     QString uuid;
@@ -146,7 +225,7 @@ struct TaskDispatcher::Entry
     std::atomic<bool> retiring{false};
     // The caller's outcome: finished once; a dispatcher that goes away first
     // leaves the answer that the service stopped.
-    std::shared_ptr<AnswerPromise> result;
+    std::shared_ptr<Outcome> result;
 };
 
 TaskDispatcher::TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent)
@@ -177,8 +256,8 @@ void TaskDispatcher::setDeliveryRetry(int attempts, int delayMs)
     m_delayMs = delayMs;
 }
 
-QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
-                                                       const QJsonObject& context)
+TaskDispatcher::EntryPtr TaskDispatcher::newEntry(const QString& deviceUuid, const QSharedPointer<ITask>& task,
+                                                   const QJsonObject& context) const
 {
     auto entry = EntryPtr::create();
     entry->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -186,19 +265,55 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid
     entry->task = task;
     entry->context = context;
     entry->kept = task && TaskCodec::isKept(*task);
-    if (QThread::currentThread() == thread())
-        return submitHere(entry);
-    return vl::onObjectThread<IDevice::PromiseAnswer>(
-        this, [this, entry] { return submitHere(entry); }, TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
+    return entry;
 }
 
-QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry)
+QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
+                                                       const QJsonObject& context)
+{
+    const EntryPtr entry = newEntry(deviceUuid, task, context);
+    auto outcome = std::make_shared<AnswerOutcome>();
+    entry->result = outcome;
+    if (QThread::currentThread() == thread()) {
+        submitHere(entry);
+        return outcome->future();
+    }
+    return vl::onObjectThread<IDevice::PromiseAnswer>(
+        this,
+        [this, entry, outcome] {
+            submitHere(entry);
+            return outcome->future();
+        },
+        TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
+}
+
+QFuture<QJsonObject> TaskDispatcher::submitForObject(const QString& deviceUuid, const QSharedPointer<ITask>& task,
+                                                     const QJsonObject& context)
+{
+    const EntryPtr entry = newEntry(deviceUuid, task, context);
+    auto outcome = std::make_shared<ObjectOutcome>();
+    entry->result = outcome;
+    if (QThread::currentThread() == thread()) {
+        submitHere(entry);
+        return outcome->future();
+    }
+    return vl::onObjectThread<QJsonObject>(
+        this,
+        [this, entry, outcome] {
+            submitHere(entry);
+            return outcome->future();
+        },
+        TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
+}
+
+void TaskDispatcher::submitHere(const EntryPtr& entry)
 {
     m_known.insert(entry->uuid);
-    if (!entry->kept)
-        return deliver(entry);
+    if (!entry->kept) {
+        deliver(entry);
+        return;
+    }
     m_entries.insert(entry->uuid, entry);
-    entry->result = std::make_shared<AnswerPromise>(stoppedAnswer());
     const qint64 now = nowSeconds();
     // The row's texts are made by the preparation; the register gets the
     // task only after the row is committed, so nothing changes it meanwhile.
@@ -214,7 +329,6 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submitHere(const EntryPtr& entry
                        compact(entry->context), now, now};
         },
         [committed = m_committed, entry](std::exception_ptr failure) { Committed::add(committed, entry, failure); });
-    return entry->result->future();
 }
 
 void TaskDispatcher::Committed::add(const std::shared_ptr<Committed>& inbox, const EntryPtr& entry,
@@ -247,33 +361,45 @@ void TaskDispatcher::Committed::handOn()
     }
 }
 
-QFuture<IDevice::PromiseAnswer> TaskDispatcher::deliver(const EntryPtr& entry)
+void TaskDispatcher::deliver(const EntryPtr& entry)
 {
     if (!entry->result)
-        entry->result = std::make_shared<AnswerPromise>(stoppedAnswer());
+        entry->result = std::make_shared<AnswerOutcome>();
     const QPointer<TaskDispatcher> self(this);
-    const auto take = [self, entry](const QFuture<IDevice::PromiseAnswer>& done) {
+    const auto take = [self, entry](const KktPrintingShared::Settled<IDevice::PromiseAnswer>& done) {
         if (self)
             self->answered(entry, done);
         else
-            entry->result->settleFrom(KktPrintingShared::settle(done));
+            entry->result->settleFrom(done);
     };
+    IDevice* device = gatedDevice(entry);
+    if (!device) {
+        take({noDeviceAnswer(entry), {}});
+        return;
+    }
     // A register answers on its own thread, the GUI thread: the answer is
     // taken there at once; one that comes on another thread is carried over.
-    handOver(entry).then(QtFuture::Launch::Sync, [take](const QFuture<IDevice::PromiseAnswer>& done) {
+    device->addTask(entry->task, false, [take](const KktPrintingShared::Settled<IDevice::PromiseAnswer>& done) {
         if (QThread::currentThread() == vl::guiContext()->thread())
             take(done);
         else
             QMetaObject::invokeMethod(vl::guiContext(), [take, done] { take(done); }, Qt::QueuedConnection);
     });
-    return entry->result->future();
 }
 
 QFuture<IDevice::PromiseAnswer> TaskDispatcher::handOver(const EntryPtr& entry)
 {
-    IDevice* device = m_registers ? m_registers->deviceByUuid(entry->deviceUuid) : nullptr;
+    IDevice* device = gatedDevice(entry);
     if (!device)
         return QtFuture::makeReadyFuture(noDeviceAnswer(entry));
+    return device->addTask(entry->task, false);
+}
+
+IDevice* TaskDispatcher::gatedDevice(const EntryPtr& entry)
+{
+    IDevice* device = m_registers ? m_registers->deviceByUuid(entry->deviceUuid) : nullptr;
+    if (!device)
+        return nullptr;
     // The gate goes on once per device object (a reload makes a new one).
     QPointer<IDevice>& gated = m_gated[entry->deviceUuid];
     if (gated != device) {
@@ -285,12 +411,11 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::handOver(const EntryPtr& entry)
         });
     }
     m_inFlight.insert(inFlightKey(entry->deviceUuid, entry->task.data()), entry);
-    return device->addTask(entry->task, false);
+    return device;
 }
 
-void TaskDispatcher::answered(const EntryPtr& entry, const QFuture<IDevice::PromiseAnswer>& done)
+void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Settled<IDevice::PromiseAnswer>& settled)
 {
-    const KktPrintingShared::Settled<IDevice::PromiseAnswer> settled = KktPrintingShared::settle(done);
     if (!settled.value) {
         abandon(entry, settled.error);
         return;
@@ -325,10 +450,11 @@ void TaskDispatcher::offerAgain(const EntryPtr& entry, int pauseMs)
         if (!self || entry->cancelled)
             return;
         self->handOver(entry).then(vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
+            const KktPrintingShared::Settled<IDevice::PromiseAnswer> settled = KktPrintingShared::settle(done);
             if (self)
-                self->answered(entry, done);
+                self->answered(entry, settled);
             else
-                entry->result->settleFrom(KktPrintingShared::settle(done));
+                entry->result->settleFrom(settled);
         });
     });
 }

@@ -86,6 +86,10 @@ public:
     // exception of a failed store write (the task was then not sent).
     QFuture<IDevice::PromiseAnswer> submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
                                            const QJsonObject& context = {});
+    // As submit, the future giving the answer's object; an answer with an
+    // error code fails it with the answer's text (TextException).
+    QFuture<QJsonObject> submitForObject(const QString& deviceUuid, const QSharedPointer<ITask>& task,
+                                         const QJsonObject& context = {});
 
     // Cancels a queued task that has not reached its register (a person's
     // decision in the task manager): its journal row tells the reason, its
@@ -124,20 +128,27 @@ signals:
 private:
     struct Entry;
     using EntryPtr = QSharedPointer<Entry>;
+    class Outcome;
+    class AnswerOutcome;
+    class ObjectOutcome;
+    EntryPtr newEntry(const QString& deviceUuid, const QSharedPointer<ITask>& task, const QJsonObject& context) const;
     struct QueueRow;
     struct Committed;
 
     // Takes up the rows an earlier run left (recover()).
     void resume(const QList<QueueRow>& rows);
 
-    QFuture<IDevice::PromiseAnswer> submitHere(const EntryPtr& entry);
-    // Hands the entry's task to its register; the future finishes with the
-    // entry's outcome (the answer once stored, or the failure).
-    QFuture<IDevice::PromiseAnswer> deliver(const EntryPtr& entry);
+    void submitHere(const EntryPtr& entry);
+    // Hands the entry's task to its register; the entry's outcome finishes
+    // with the answer once stored, or the failure.
+    void deliver(const EntryPtr& entry);
     // One delivery: the register's future (a ready answer when the register is gone).
     QFuture<IDevice::PromiseAnswer> handOver(const EntryPtr& entry);
+    // The entry's register with the dispatch gate on and the entry in flight
+    // there; null when the register is gone.
+    IDevice* gatedDevice(const EntryPtr& entry);
     // The register's answer to the first delivery.
-    void answered(const EntryPtr& entry, const QFuture<IDevice::PromiseAnswer>& done);
+    void answered(const EntryPtr& entry, const KktPrintingShared::Settled<IDevice::PromiseAnswer>& settled);
     // The deliveries after a first one that did not reach the register.
     void retry(const EntryPtr& entry);
     // A task taken up after a restart that did not reach the register: offered
