@@ -10,6 +10,19 @@
 
 namespace KktPrintingShared {
 
+// Finishes `target` (anything with finish(value), fail(error) and cancel())
+// as the settled future did.
+template <typename Target, typename T>
+void settleInto(Target& target, const Settled<T>& settled)
+{
+    if (settled.value)
+        target.finish(*settled.value);
+    else if (settled.error)
+        target.fail(settled.error);
+    else
+        target.cancel();
+}
+
 // A promise that always finishes: with the value, the exception or the
 // cancellation it is given, or, when it is destroyed unfinished (its owner
 // went away with work pending), with the fallback value fixed at creation.
@@ -59,15 +72,7 @@ public:
     }
 
     // Finishes as the settled future did.
-    void settleFrom(const Settled<T>& settled)
-    {
-        if (settled.value)
-            finish(*settled.value);
-        else if (settled.error)
-            fail(settled.error);
-        else
-            cancel();
-    }
+    void settleFrom(const Settled<T>& settled) { settleInto(*this, settled); }
 
 private:
     QPromise<T> m_promise;

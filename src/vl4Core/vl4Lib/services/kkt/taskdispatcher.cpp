@@ -114,12 +114,7 @@ public:
 
     void settleFrom(const KktPrintingShared::Settled<IDevice::PromiseAnswer>& settled)
     {
-        if (settled.value)
-            finish(*settled.value);
-        else if (settled.error)
-            fail(settled.error);
-        else
-            cancel();
+        KktPrintingShared::settleInto(*this, settled);
     }
 };
 
@@ -268,17 +263,18 @@ TaskDispatcher::EntryPtr TaskDispatcher::newEntry(const QString& deviceUuid, con
     return entry;
 }
 
-QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
-                                                       const QJsonObject& context)
+template <typename OutcomeType, typename Result>
+QFuture<Result> TaskDispatcher::submitWith(const QString& deviceUuid, const QSharedPointer<ITask>& task,
+                                           const QJsonObject& context)
 {
     const EntryPtr entry = newEntry(deviceUuid, task, context);
-    auto outcome = std::make_shared<AnswerOutcome>();
+    auto outcome = std::make_shared<OutcomeType>();
     entry->result = outcome;
     if (QThread::currentThread() == thread()) {
         submitHere(entry);
         return outcome->future();
     }
-    return vl::onObjectThread<IDevice::PromiseAnswer>(
+    return vl::onObjectThread<Result>(
         this,
         [this, entry, outcome] {
             submitHere(entry);
@@ -287,23 +283,16 @@ QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid
         TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
 }
 
+QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
+                                                       const QJsonObject& context)
+{
+    return submitWith<AnswerOutcome, IDevice::PromiseAnswer>(deviceUuid, task, context);
+}
+
 QFuture<QJsonObject> TaskDispatcher::submitForObject(const QString& deviceUuid, const QSharedPointer<ITask>& task,
                                                      const QJsonObject& context)
 {
-    const EntryPtr entry = newEntry(deviceUuid, task, context);
-    auto outcome = std::make_shared<ObjectOutcome>();
-    entry->result = outcome;
-    if (QThread::currentThread() == thread()) {
-        submitHere(entry);
-        return outcome->future();
-    }
-    return vl::onObjectThread<QJsonObject>(
-        this,
-        [this, entry, outcome] {
-            submitHere(entry);
-            return outcome->future();
-        },
-        TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
+    return submitWith<ObjectOutcome, QJsonObject>(deviceUuid, task, context);
 }
 
 void TaskDispatcher::submitHere(const EntryPtr& entry)

@@ -131,6 +131,11 @@ private:
     class Outcome;
     class AnswerOutcome;
     class ObjectOutcome;
+    // submit and submitForObject: the entry with its outcome, submitted on
+    // this object's thread.
+    template <typename OutcomeType, typename Result>
+    QFuture<Result> submitWith(const QString& deviceUuid, const QSharedPointer<ITask>& task,
+                               const QJsonObject& context);
     EntryPtr newEntry(const QString& deviceUuid, const QSharedPointer<ITask>& task, const QJsonObject& context) const;
     struct QueueRow;
     struct Committed;
