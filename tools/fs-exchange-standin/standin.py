@@ -129,7 +129,10 @@ class Standin(TcpStandin):
             v.append("check code %s" % head[28:30].hex().upper())
 
     def _answer(self, sock, answer, mode, entry):
-        """Writes the answer as the mode says; False when the connection is to end."""
+        """Writes the answer as the mode says; False when the connection is to end.
+
+        The record tells what is sent before it goes out: a client that has the
+        answer already finds it so (a failed send overwrites it)."""
         name, value = mode
         try:
             if name == "drop":
@@ -140,31 +143,31 @@ class Standin(TcpStandin):
                 entry["result"] = "closed without an answer"
                 return False
             if name == "truncate":
-                sock.sendall(answer[:HEADER + value])
                 entry["result"] = "answered with %d body bytes of %d" % (value, len(answer) - HEADER)
+                sock.sendall(answer[:HEADER + value])
                 return False
             if name == "oversize":
-                sock.sendall(answer[:24] + struct.pack("<H", value) + answer[26:])
                 entry["result"] = "answered with a length of %d" % value
+                sock.sendall(answer[:24] + struct.pack("<H", value) + answer[26:])
                 return True
             if name == "long":
-                sock.sendall(answer + b"\0" * value)
                 entry["result"] = "answered with %d bytes more" % value
+                sock.sendall(answer + b"\0" * value)
                 return True
             if name == "delay":
                 time.sleep(value / 1000.0)
             if name == "drip":
-                drip(sock.sendall, answer, value)
                 entry["result"] = "answered byte by byte"
+                drip(sock.sendall, answer, value)
                 return True
             if name == "split":
+                entry["result"] = "answered in two parts"
                 sock.sendall(answer[:value])
                 time.sleep(0.02)
                 sock.sendall(answer[value:])
-                entry["result"] = "answered in two parts"
                 return True
-            sock.sendall(answer)
             entry["result"] = "answered"
+            sock.sendall(answer)
             return True
         except OSError as e:
             entry["result"] = "error: %s" % e
