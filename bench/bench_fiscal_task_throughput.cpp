@@ -103,16 +103,10 @@ int main(int argc, char** argv)
     {
         AppEnv env;
         env.useMockMode.setValue(true);
-        const QFuture<void> entities = env.legalEntityModel.update(QString());
-        const QFuture<void> users = env.userModel.update(QString());
-        waitFor([&] { return entities.isFinished() && users.isFinished(); }, "the models");
-        waitFor([&] { return env.legalEntityModel.rowCount() == 1 && env.userModel.rowCount() == 1; }, "the models");
-        env.currentUser.setValue(env.userModel.getById(7));
+        bench::signInCashier(env);
 
         Kkt::Service service(&env);
-        service.run();
-        waitFor([&] { return service.deviceCount() == 1; }, "the register list");
-        Kkt::IDevice* listed = service.registers()->devices().value(0);
+        Kkt::IDevice* listed = bench::startWithOneRegister(service);
         listed->setWorkInterval(0);
         waitFor([&] { return !listed->isInfoUpdateRunning() && listed->isIdle(); }, "the register's information");
 

@@ -3,10 +3,13 @@
 // What the benchmarks of the fiscal register service share: their store
 // with one legal entity, its cashier and one register, and the sale they send.
 
+#include "appcore/appenv.h"
 #include "benchfixture.h"
+#include "devices/kkt/idevice.h"
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 #include "services/kkt/selltask.h"
+#include "services/kkt/service.h"
 #include "utils/dbconnectionmanager.h"
 
 #include <QCoreApplication>
@@ -42,6 +45,25 @@ inline qint64 scalar(const QString& sql)
     if (!query.exec(sql) || !query.next())
         fail("store: " + sql.toStdString());
     return query.value(0).toLongLong();
+}
+
+// The store's legal entity and cashier read into the models, and the
+// cashier 7 signed in.
+inline void signInCashier(AppEnv& env)
+{
+    const QFuture<void> entities = env.legalEntityModel.update(QString());
+    const QFuture<void> users = env.userModel.update(QString());
+    waitFor([&] { return entities.isFinished() && users.isFinished(); }, "the models");
+    waitFor([&] { return env.legalEntityModel.rowCount() == 1 && env.userModel.rowCount() == 1; }, "the models");
+    env.currentUser.setValue(env.userModel.getById(7));
+}
+
+// Starts the service and waits for its one register.
+inline Kkt::IDevice* startWithOneRegister(Kkt::Service& service)
+{
+    service.run();
+    waitFor([&] { return service.deviceCount() == 1; }, "the register list");
+    return service.registers()->devices().value(0);
 }
 
 // The default connection on a new store at `path`: the legal entity "le-1",

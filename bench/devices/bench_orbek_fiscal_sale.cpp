@@ -15,6 +15,8 @@
 
 #include "benchfixture.h"
 #include "benchfiscal.h"
+#include "devices/shared/appexception.h"
+#include "exceptions/appexception.h"
 
 #include "appcore/appenv.h"
 #include "devices/kkt/tasks/openshifttask.h"
@@ -164,16 +166,10 @@ int main(int argc, char** argv)
             wideText(QString::fromUtf8(QJsonDocument(builder.build(sale(k))).toJson(QJsonDocument::Compact))));
     {
         AppEnv env;
-        const QFuture<void> entities = env.legalEntityModel.update(QString());
-        const QFuture<void> users = env.userModel.update(QString());
-        waitFor([&] { return entities.isFinished() && users.isFinished(); }, "the models");
-        waitFor([&] { return env.legalEntityModel.rowCount() == 1 && env.userModel.rowCount() == 1; }, "the models");
-        env.currentUser.setValue(env.userModel.getById(7));
+        bench::signInCashier(env);
 
         Kkt::Service service(&env);
-        service.run();
-        waitFor([&] { return service.deviceCount() == 1; }, "the register list");
-        Kkt::IDevice* listed = service.registers()->devices().value(0);
+        Kkt::IDevice* listed = bench::startWithOneRegister(service);
         waitFor([&] { return listed->isConnected() && !listed->isInfoUpdateRunning() && listed->isIdle(); },
                   "the register's information");
         bool opened = false;
@@ -193,6 +189,12 @@ int main(int argc, char** argv)
             for (int k = 0; k < count; ++k)
                 service.exec(QStringLiteral("le-1"), sale(k))
                     .then(&app, [&answered](const QJsonObject&) { ++answered; })
+                    .onFailed(&app, [](const AppException& error) {
+                        fail("a sale failed: " + error.message().toStdString() + " " + error.description().toStdString());
+                    })
+                    .onFailed(&app, [](const KktPrintingShared::AppException& error) {
+                        fail("a sale failed: " + error.message().toStdString() + " " + error.description().toStdString());
+                    })
                     .onFailed(&app, [](const QException& error) {
                         fail("a sale failed: " + std::string(error.what()));
                     });
