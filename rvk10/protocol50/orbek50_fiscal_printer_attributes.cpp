@@ -115,7 +115,6 @@ void Orbek50FiscalPrinter::writeFNTags(const Utils::Properties &input, Utils::Pr
 void Orbek50FiscalPrinter::writeFNAttributes(const Utils::Properties &input, Utils::Properties &output,
                                              const Utils::Properties &)
 {
-    forgetRegistrationData();
     writeFNTags(input, output);
 }
 

@@ -298,20 +298,15 @@ void Orbek50FiscalPrinter::readDeviceSetting(const Utils::Properties &input, Uti
 
 Utils::CmdBuf Orbek50FiscalPrinter::getRegistrationParam(int tag)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_registrationDataMutex);
-        const auto cached = registrationParams.find(tag);
-        if (cached != registrationParams.end())
-            return cached->second;
-    }
-    // Read without the lock (the register is asked), kept under it.
-    std::map<int, Utils::CmdBuf> read;
+    const auto cached = registrationParams.find(tag);
+    if (cached != registrationParams.end())
+        return cached->second;
     if (tag == 1037 || tag == 1018) {
         const Fields answer = queryFiscal('3', '1');
         if (!answer.empty())
-            read[1037] = answer[0];
+            registrationParams[1037] = answer[0];
         if (answer.size() > 1)
-            read[1018] = answer[1];
+            registrationParams[1018] = answer[1];
     } else {
         const unsigned registration = Orbek50Fields::unsignedAt(queryFiscal('3', '2'), 0);
         Utils::CmdBuf request;
@@ -325,9 +320,9 @@ Utils::CmdBuf Orbek50FiscalPrinter::getRegistrationParam(int tag)
                 if (tag == 1209) {
                     const std::wstring text = value.empty() ? std::wstring() : std::to_wstring(value[0]);
                     const unsigned char code = static_cast<unsigned char>(ecrFfdVersionToDriver(text));
-                    read[tag] = Utils::CmdBuf(&code, 1);
+                    registrationParams[tag] = Utils::CmdBuf(&code, 1);
                 } else {
-                    read[tag] = value;
+                    registrationParams[tag] = value;
                 }
             }
         } catch (const Utils::Exception &error) {
@@ -340,21 +335,18 @@ Utils::CmdBuf Orbek50FiscalPrinter::getRegistrationParam(int tag)
                              20000);
             if (tag == 1062) {
                 if (totals.size() > 37)
-                    read[tag] = Utils::CmdBuf(totals.constData() + 37, 1);
+                    registrationParams[tag] = Utils::CmdBuf(totals.constData() + 37, 1);
             } else if (totals.size() > 38) {
                 const int bit = tag == 1001 ? 0 : tag == 1002 ? 1 : tag == 1056 ? 2 : tag == 1109 ? 3 : 4;
                 const unsigned char flag = (totals[38] >> bit) & 1;
-                read[tag] = Utils::CmdBuf(&flag, 1);
+                registrationParams[tag] = Utils::CmdBuf(&flag, 1);
             }
         }
     }
-    const auto found = read.find(tag);
-    if (found == read.end())
+    const auto read = registrationParams.find(tag);
+    if (read == registrationParams.end())
         throw Utils::Exception(LIBRVK_PARAM_ERROR_TAG_NUMBER, std::wstring());
-    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
-    for (const auto &entry : read)
-        registrationParams[entry.first] = entry.second;
-    return found->second;
+    return read->second;
 }
 
 unsigned Orbek50FiscalPrinter::ffdVersion()

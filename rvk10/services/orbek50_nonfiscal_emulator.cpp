@@ -110,7 +110,8 @@ Orbek50NonFiscalEmulator::Orbek50NonFiscalEmulator(IOrbek50Device *device, const
 
 bool Orbek50NonFiscalEmulator::isAvailable()
 {
-    return emulates(m_device->stateFlags());
+    const unsigned flags = m_device->stateFlags();
+    return (flags & 0x40) != 0 && (flags & 0x02) == 0;
 }
 
 unsigned char Orbek50NonFiscalEmulator::firstByte(int tag) const

@@ -25,53 +25,28 @@ function isPathError(e) {
     return e !== null && typeof e === 'object' && PATH_ERRORS.indexOf(e.name) >= 0;
 }
 
-// A field error thrown again with the enclosing level's path in front of its own; any other
-// thrown value as it is.
-function prefixed(prefix, e) {
-    if (!isPathError(e))
-        return e;
-    var copy = {};
-    for (var key in e)
-        copy[key] = e[key];
-    copy.path = e.path === undefined || e.path === '' ? prefix : utils.makeDotPath(prefix, e.path);
-    if (e.path && e.path.charAt(0) === '[')
-        copy.path = prefix + e.path;
-    return copy;
-}
-
 // Runs check() and prefixes the path of a field error with the enclosing level's path.
 function within(prefix, check) {
     try {
         return check();
     } catch (e) {
-        throw prefixed(prefix, e);
+        if (!isPathError(e))
+            throw e;
+        var copy = {};
+        for (var key in e)
+            copy[key] = e[key];
+        copy.path = e.path === undefined || e.path === '' ? prefix : utils.makeDotPath(prefix, e.path);
+        if (e.path && e.path.charAt(0) === '[')
+            copy.path = prefix + e.path;
+        throw copy;
     }
-}
-
-// check(argument) under the prefix, without a closure per call.
-function withinCall(prefix, check, argument) {
-    try {
-        return check(argument);
-    } catch (e) {
-        throw prefixed(prefix, e);
-    }
-}
-
-var hasOwn = Object.prototype.hasOwnProperty;
-
-// Whether the object has an own enumerable key (Object.keys(object).length > 0, without the list).
-function hasOwnKey(object) {
-    for (var key in object) {
-        if (hasOwn.call(object, key))
-            return true;
-    }
-    return false;
 }
 
 function isMissing(field) {
     if (field === undefined || field === null)
         return true;
-    if (typeof field === 'object' && !Array.isArray(field) && !(field instanceof Uint8Array) && !hasOwnKey(field))
+    if (typeof field === 'object' && !Array.isArray(field) && !(field instanceof Uint8Array) &&
+            Object.keys(field).length === 0)
         return true;
     return false;
 }
@@ -97,23 +72,14 @@ function mustTypesOrMissing(field, name, types) {
     return field;
 }
 
-// The type lists of the checks, made once (every check of every task uses them).
-var NUMBER = ['number'];
-var BOOLEAN = ['boolean'];
-var STRING = ['string'];
-var OBJECT = ['object'];
-var STRING_OR_NUMBER = ['string', 'number'];
-var NUMBER_OR_STRING = ['number', 'string'];
-var OBJECT_OR_STRING = ['object', 'string'];
-
-function mustNumber(field, name) { return mustTypes(field, name, NUMBER); }
-function mustBoolean(field, name) { return mustTypes(field, name, BOOLEAN); }
-function mustString(field, name) { return mustTypes(field, name, STRING); }
-function mustObject(field, name) { return mustTypes(field, name, OBJECT); }
-function mustNumberOrMissing(field, name) { return mustTypesOrMissing(field, name, NUMBER); }
-function mustBooleanOrMissing(field, name) { return mustTypesOrMissing(field, name, BOOLEAN); }
-function mustStringOrMissing(field, name) { return mustTypesOrMissing(field, name, STRING); }
-function mustObjectOrMissing(field, name) { return mustTypesOrMissing(field, name, OBJECT); }
+function mustNumber(field, name) { return mustTypes(field, name, ['number']); }
+function mustBoolean(field, name) { return mustTypes(field, name, ['boolean']); }
+function mustString(field, name) { return mustTypes(field, name, ['string']); }
+function mustObject(field, name) { return mustTypes(field, name, ['object']); }
+function mustNumberOrMissing(field, name) { return mustTypesOrMissing(field, name, ['number']); }
+function mustBooleanOrMissing(field, name) { return mustTypesOrMissing(field, name, ['boolean']); }
+function mustStringOrMissing(field, name) { return mustTypesOrMissing(field, name, ['string']); }
+function mustObjectOrMissing(field, name) { return mustTypesOrMissing(field, name, ['object']); }
 
 function mustArray(field, name) {
     if (field === undefined || field === null)
@@ -155,7 +121,7 @@ function mustStringOrMissingValues(field, name, values) {
 
 function mustObjectValidator(field, name, validator) {
     mustObject(field, name);
-    withinCall(name, validator, field);
+    within(name, function () { validator(field); });
     return field;
 }
 
@@ -163,12 +129,12 @@ function mustObjectOrMissingValidator(field, name, validator) {
     if (isMissing(field))
         return field;
     mustObjectOrMissing(field, name);
-    withinCall(name, validator, field);
+    within(name, function () { validator(field); });
     return field;
 }
 
 function mustDictValue(field, name, dict) {
-    mustTypes(field, name, STRING_OR_NUMBER);
+    mustTypes(field, name, ['string', 'number']);
     if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(dict, field))
         throw InvalidJsonValueError(name, field);
     return field;
@@ -177,7 +143,7 @@ function mustDictValue(field, name, dict) {
 function mustDictValueOrMissing(field, name, dict) {
     if (field === undefined || field === null)
         return field;
-    mustTypesOrMissing(field, name, STRING_OR_NUMBER);
+    mustTypesOrMissing(field, name, ['string', 'number']);
     if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(dict, field))
         throw InvalidJsonValueError(name, field);
     return field;
@@ -193,11 +159,9 @@ function mustWordOrNumberText(field, name, dict) {
 
 function eachElement(list, name, check) {
     for (var i = 0; i < list.length; ++i) {
-        try {
-            check(list[i]);
-        } catch (e) {
-            throw prefixed(name + '[' + i + ']', e);
-        }
+        (function (index) {
+            within(name + '[' + index + ']', function () { check(list[index]); });
+        })(i);
     }
 }
 
@@ -327,13 +291,11 @@ function validatePrePostItems(list, name) { validatePrintItems(list, name); }
 function validatePreItems(list) { validatePrintItems(list, 'preItems'); }
 function validatePostItems(list) { validatePrintItems(list, 'postItems'); }
 
-function validateOperatorFields(o) {
-    mustString(o.name, 'name');
-    mustStringOrMissing(o.vatin, 'vatin');
-}
-
 function validateOperator(operator) {
-    return mustObjectOrMissingValidator(operator, 'operator', validateOperatorFields);
+    return mustObjectOrMissingValidator(operator, 'operator', function (o) {
+        mustString(o.name, 'name');
+        mustStringOrMissing(o.vatin, 'vatin');
+    });
 }
 
 var NOMENCLATURE_TYPES = ['furs', 'medicines', 'tobacco', 'shoes'];
@@ -359,8 +321,7 @@ var DATE = /^\d{4}.\d{2}.\d{2}$/;
 
 // Each of the keys of the object a text, or missing.
 function mustStringsOrMissing(object, keys) {
-    for (var i = 0; i < keys.length; ++i)
-        mustStringOrMissing(object[keys[i]], keys[i]);
+    keys.forEach(function (key) { mustStringOrMissing(object[key], key); });
 }
 
 // A list of phone texts.
@@ -404,9 +365,7 @@ function validateSalesNotice(notice) {
 // into day.month.year in the task, the form the register takes.
 function validateIndustryInfo(list) {
     mustArrayOrMissing(list, 'industryInfo');
-    if (list === undefined || list === null)
-        return;
-    list.forEach(function (info) {
+    (list || []).forEach(function (info) {
         within('industryInfo', function () {
             mustStringsOrMissing(info, ['fois', 'number', 'industryAttribute']);
             mustStringOrMissing(info.date, 'date');
@@ -420,9 +379,7 @@ function validateIndustryInfo(list) {
 
 function validateCustomParameters(list) {
     mustArrayOrMissing(list, 'customParameters');
-    if (list === undefined || list === null)
-        return;
-    list.forEach(function (p) {
+    (list || []).forEach(function (p) {
         within('customParameters', function () {
             mustNumber(p.id, 'id');
             mustString(p.value, 'value');
@@ -447,18 +404,6 @@ function validateImcParams(imc) {
     });
 }
 
-function validateMarkingCode(code) {
-    mustString(code.mark, 'mark');
-    mustDictValueOrMissing(code.type, 'type', utils.MARKING_CODE_TYPES);
-}
-
-function validatePositionTax(tax) {
-    mustDictValue(tax.type, 'type', utils.TAX_TYPES);
-    mustNumberOrMissing(tax.sum, 'sum');
-}
-
-var UC_USER_PARAMS = ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'];
-
 function validatePositionItem(item) {
     mustStringOrMissing(item.name, 'name');
     mustNumber(item.price, 'price');
@@ -466,11 +411,11 @@ function validatePositionItem(item) {
     mustNumber(item.amount, 'amount');
     mustNumberOrMissing(item.infoDiscountAmount, 'infoDiscountAmount');
     mustNumberOrMissing(item.department, 'department');
-    mustTypesOrMissing(item.measurementUnit, 'measurementUnit', NUMBER_OR_STRING);
+    mustTypesOrMissing(item.measurementUnit, 'measurementUnit', ['number', 'string']);
     mustBooleanOrMissing(item.piece, 'piece');
     mustWordOrNumberText(item.paymentMethod, 'paymentMethod', utils.PAYMENT_METHODS);
     mustWordOrNumberText(item.paymentObject, 'paymentObject', utils.PAYMENT_OBJECTS);
-    mustTypesOrMissing(item.nomenclatureCode, 'nomenclatureCode', OBJECT_OR_STRING);
+    mustTypesOrMissing(item.nomenclatureCode, 'nomenclatureCode', ['object', 'string']);
     if (typeof item.nomenclatureCode === 'object' && !isMissing(item.nomenclatureCode)) {
         within('nomenclatureCode', function () {
             mustStringValues(item.nomenclatureCode.type, 'type', NOMENCLATURE_TYPES);
@@ -478,9 +423,15 @@ function validatePositionItem(item) {
             mustString(item.nomenclatureCode.serial, 'serial');
         });
     }
-    mustObjectOrMissingValidator(item.markingCode, 'markingCode', validateMarkingCode);
+    mustObjectOrMissingValidator(item.markingCode, 'markingCode', function (code) {
+        mustString(code.mark, 'mark');
+        mustDictValueOrMissing(code.type, 'type', utils.MARKING_CODE_TYPES);
+    });
     mustObjectOrMissingValidator(item.imcParams, 'imcParams', validateImcParams);
-    mustObjectOrMissingValidator(item.tax, 'tax', validatePositionTax);
+    mustObjectOrMissingValidator(item.tax, 'tax', function (tax) {
+        mustDictValue(tax.type, 'type', utils.TAX_TYPES);
+        mustNumberOrMissing(tax.sum, 'sum');
+    });
     mustObjectOrMissingValidator(item.agentInfo, 'agentInfo', validateAgentInfo);
     mustObjectOrMissingValidator(item.supplierInfo, 'supplierInfo', validateSupplierInfo);
     mustStringOrMissing(item.additionalAttribute, 'additionalAttribute');
@@ -492,8 +443,9 @@ function validatePositionItem(item) {
     mustStringOrMissing(item.customsDeclaration, 'customsDeclaration');
     validateIndustryInfo(item.industryInfo);
     mustObjectOrMissingValidator(item.productCodes, 'productCodes', validateProductCodes);
-    for (var i = 0; i < UC_USER_PARAMS.length; ++i)
-        mustNumberOrMissing(item[UC_USER_PARAMS[i]], UC_USER_PARAMS[i]);
+    ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'].forEach(function (key) {
+        mustNumberOrMissing(item[key], key);
+    });
     validateCustomParameters(item.customParameters);
     mustDictValueOrMissing(item.positionForm, 'positionForm', utils.REGISTRATION_POSITION_FORM);
 }
@@ -596,5 +548,3 @@ exports.validateAdditionalAttributeItem = validateAdditionalAttributeItem;
 exports.validateAdditionalAttributeReport = validateAdditionalAttributeReport;
 exports.parseErrorResult = parseErrorResult;
 exports.check = check;
-exports.prefixed = prefixed;
-exports.withinCall = withinCall;
