@@ -369,10 +369,13 @@ void TaskDispatcher::deliver(const EntryPtr& entry)
     // A register answers on its own thread, the GUI thread: the answer is
     // taken there at once; one that comes on another thread is carried over.
     device->addTask(entry->task, false, [take](const KktPrintingShared::Settled<IDevice::PromiseAnswer>& done) {
-        if (QThread::currentThread() == vl::guiContext()->thread())
+        // With no application object left (a register going at exit) there
+        // is no GUI thread to carry it to: it is taken where it came.
+        QObject* gui = vl::guiContext();
+        if (!gui || QThread::currentThread() == gui->thread())
             take(done);
         else
-            QMetaObject::invokeMethod(vl::guiContext(), [take, done] { take(done); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(gui, [take, done] { take(done); }, Qt::QueuedConnection);
     });
 }
 
