@@ -6,6 +6,7 @@
 #include "exceptions/appexception.h"
 #include "models/syncmodel.h"
 #include "utils/logmessage.h"
+#include "utils/onobjectthread.h"
 
 #include <QJSValueList>
 #include <QPromise>
@@ -207,10 +208,16 @@ void VLApiService::checkOnline()
     m_checkInFlight = true;
     // A domain kept in its support form ("domain/uuid") is sent without the uuid part.
     const QString domain = domainPart(m_env->domain.value());
+    // The answer may come after this service is gone (the client cancels
+    // its requests as it goes): the steps are bound to the application
+    // object and do nothing without the service.
+    const QPointer<VLApiService> self(this);
     m_api->requestToken(domain, terminalUuid())
-        .then(this,
-              [this](QFuture<QJsonObject> done) {
-                  checkFinished();
+        .then(vl::guiContext(),
+              [self](QFuture<QJsonObject> done) {
+                  if (!self)
+                      return;
+                  self->checkFinished();
                   try {
                       done.waitForFinished();
                   } catch (const AppException&) {
@@ -218,11 +225,14 @@ void VLApiService::checkOnline()
                   } catch (...) {
                       return;
                   }
-                  m_apiErrorCount = 0;
-                  m_onlineCheck.stop();
-                  setOnline(true);
+                  self->m_apiErrorCount = 0;
+                  self->m_onlineCheck.stop();
+                  self->setOnline(true);
               })
-        .onCanceled(this, [this] { checkFinished(); });
+        .onCanceled(vl::guiContext(), [self] {
+            if (self)
+                self->checkFinished();
+        });
 }
 
 void VLApiService::run() {}
@@ -234,21 +244,31 @@ void VLApiService::stop()
 
 void VLApiService::sendDb(QJSValue callback)
 {
-    uploadDb()
-        .then(this, [callback](const QJsonObject&) mutable { callback.call(); })
-        .onFailed(this, [callback](const AppException& e) mutable {
-            callback.call(QJSValueList{e.message(), e.description()});
-        });
+    answerScript(uploadDb(), callback, [](const QJsonObject&) { return QJSValueList{}; });
 }
 
 void VLApiService::pingCluster(QJSValue callback)
 {
-    requestPing()
-        .then(this,
-              [callback](const QJsonObject& reply) mutable {
-                  callback.call(QJSValueList{false, reply.value(QStringLiteral("ping")).toInt(0)});
+    answerScript(requestPing(), callback, [](const QJsonObject& reply) {
+        return QJSValueList{false, reply.value(QStringLiteral("ping")).toInt(0)};
+    });
+}
+
+void VLApiService::answerScript(QFuture<QJsonObject> request, QJSValue callback,
+                                std::function<QJSValueList(const QJsonObject&)> success)
+{
+    // The answer may come when the program is quitting and this service is
+    // gone: the steps are bound to the application object and answer the
+    // screen only while the service is there.
+    const QPointer<VLApiService> self(this);
+    request
+        .then(vl::guiContext(),
+              [self, callback, success](const QJsonObject& reply) mutable {
+                  if (self)
+                      callback.call(success(reply));
               })
-        .onFailed(this, [callback](const AppException& e) mutable {
-            callback.call(QJSValueList{e.message(), e.description()});
+        .onFailed(vl::guiContext(), [self, callback](const AppException& e) mutable {
+            if (self)
+                callback.call(QJSValueList{e.message(), e.description()});
         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "api/ipointservice.h"
 
@@ -79,6 +80,11 @@ private:
     QString terminalUuid() const;
     void setOnline(bool online);
     void checkFinished();
+    // Answers a script's callback with a cloud request's outcome on the GUI
+    // thread: callback(success(reply)) on success, callback(message,
+    // description) on failure; nothing once this service is gone.
+    void answerScript(QFuture<QJsonObject> request, QJSValue callback,
+                      std::function<QJSValueList(const QJsonObject&)> success);
 
     AppEnv* m_env;
     QPointer<VLAPI> m_api;

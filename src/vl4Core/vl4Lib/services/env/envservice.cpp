@@ -19,6 +19,7 @@
 #include "services/syncdb/syncconfig.h"
 #include "services/syncdb/waiterconfig.h"
 #include "utils/logmessage.h"
+#include "utils/onobjectthread.h"
 #include "utils/vendordeviceid.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSqlQuery>
 
 #include <exception>
@@ -296,17 +298,20 @@ void ENVService::reloadRecord(Variable& variable, const QString& table)
             query.finish();
             return found;
         })
-        .then(this,
-              [&variable](const std::optional<Record>& found) {
-                  if (found)
+        // The query may end after this service (and the environment) is
+        // gone: the steps are bound to the application object, and the
+        // record is taken only while the service is there.
+        .then(vl::guiContext(),
+              [self = QPointer<ENVService>(this), &variable](const std::optional<Record>& found) {
+                  if (self && found)
                       variable.setValue(*found);
               })
-        .onFailed(this,
+        .onFailed(vl::guiContext(),
                   [](const AppException& e) {
                       VL_LOG_CRITICAL("[ENV] op=updateEnvEntities status=error msg=", e.message(),
                                       " desc=", e.description());
                   })
-        .onFailed(this, [] {
+        .onFailed(vl::guiContext(), [] {
             VL_LOG_CRITICAL("[ENV] op=updateEnvEntities status=error msg=", "unexpected failure");
         });
 }

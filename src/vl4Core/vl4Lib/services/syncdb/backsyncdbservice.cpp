@@ -12,6 +12,7 @@
 #include "services/syncdb/syncreplywriter.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
+#include "utils/onobjectthread.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
@@ -205,9 +207,13 @@ void BackSyncDBService::waitForTasks()
 
 void BackSyncDBService::update()
 {
-    terminalSync(sendOutbox).then(this, [this] {
-        if (env->isOnline.value() && !stopping)
-            syncTimer.start(env->syncConfig.value().http_sync_ms);
+    // The pull's future is marked finished before its continuation is
+    // handed on: the destructor may have waited it out and this object be
+    // gone by then. So the continuation is bound to the application object
+    // and does nothing once the service is gone.
+    terminalSync(sendOutbox).then(vl::guiContext(), [self = QPointer<BackSyncDBService>(this)] {
+        if (self && self->env->isOnline.value() && !self->stopping)
+            self->syncTimer.start(self->env->syncConfig.value().http_sync_ms);
     });
     httpSync(sendOutbox);
 }
@@ -231,9 +237,11 @@ QFuture<void> BackSyncDBService::flush()
         QMutexLocker lock(&futuresMutex);
         flushFuture = work;
     }
-    return work.then(this, [this] {
-        if (!stopping)
-            syncTimer.start(env->syncConfig.value().http_sync_ms);
+    // As in update(): the work has ended (and the destructor stops waiting
+    // for it) before its continuation is handed on.
+    return work.then(vl::guiContext(), [self = QPointer<BackSyncDBService>(this)] {
+        if (self && !self->stopping)
+            self->syncTimer.start(self->env->syncConfig.value().http_sync_ms);
     });
 }
 

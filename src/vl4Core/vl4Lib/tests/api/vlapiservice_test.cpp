@@ -14,6 +14,8 @@
 #include <QJSEngine>
 #include <QJsonDocument>
 
+#include <memory>
+
 using namespace apitest;
 
 namespace {
@@ -253,6 +255,24 @@ TEST_F(VLApiServiceTest, OnlineCheckNeverOverlapsItself)
     service.increaseApiError();
     ASSERT_TRUE(waitUntil([&] { return env.isOnline.value(); }));
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(VLApiServiceTest, AnOnlineCheckAnsweredAfterTheServiceIsGoneChangesNothing)
+{
+    env.domain.setValue(QStringLiteral("acme"));
+    env.isOnline.setValue(false);
+    ASSERT_FALSE(api.hasAccessToken());
+    auto quitting = std::make_unique<VLApiService>(&env, &api);
+    quitting->checkOnline();
+    quitting.reset(); // gone before the cloud answers
+
+    // The client takes the answer (its token) and then hands it on: to no
+    // service any more, which neither aborts nor changes the environment.
+    ASSERT_TRUE(waitUntil([&] { return api.hasAccessToken(); }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(env.isOnline.value());
 }
 
 TEST_F(VLApiServiceTest, SettingsOfTheEnvironmentReachTheClient)

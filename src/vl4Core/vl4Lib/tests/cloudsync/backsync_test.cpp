@@ -15,6 +15,8 @@
 #include <QMutexLocker>
 #include <QTcpSocket>
 
+#include <memory>
+
 using namespace cloudsynctest;
 
 namespace {
@@ -547,6 +549,24 @@ TEST_F(BackSyncTest, FlushRunsOnThePoolWhileTheEventLoopKeepsTurning)
 
     env.isOnline.setValue(false);
     EXPECT_TRUE(service.flush().isFinished());
+}
+
+TEST_F(BackSyncTest, AFlushRightBeforeTheServiceGoesSendsItsRowsAndEndsWell)
+{
+    queue("sync", "s-1", "order", {{"uuid", "0d000000-0000-4000-8000-0000000000bc"}, {"updated_at", 5}});
+    queue("http_sync", "h-1", "warehouse_writeoff", {{"type_operation", "post"}});
+
+    // The quit: the last flush, and the service goes at once.
+    auto quitting = std::make_unique<BackSyncDBService>(&api, &env);
+    const QFuture<void> flushed = quitting->flush();
+    quitting.reset();
+    EXPECT_TRUE(isSent("sync", "s-1")) << "the service waits for its flush before it goes";
+    EXPECT_TRUE(isSent("http_sync", "h-1"));
+
+    // The flush's continuation comes when the service is gone: it re-arms
+    // nothing, and the flush ends as done, not as cancelled.
+    ASSERT_TRUE(waitForFuture(flushed, 20000));
+    EXPECT_FALSE(flushed.isCanceled());
 }
 
 TEST_F(BackSyncTest, PeerRowsAreQueuedForTheCloudOnlyForKnownTables)

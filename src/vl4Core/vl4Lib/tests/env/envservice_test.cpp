@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <functional>
@@ -45,6 +46,42 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
     }
     return true;
 }
+
+// Keeps every thread of the global pool busy until released, so that work
+// handed to the pool meanwhile waits in its queue.
+class PoolHold
+{
+public:
+    PoolHold()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([this] {
+                m_started.release();
+                m_release.acquire();
+            });
+        }
+        m_held = m_started.tryAcquire(threads, 30000) ? threads : 0;
+        if (!m_held)
+            m_release.release(threads);
+    }
+    ~PoolHold() { release(); }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+    bool holding() const { return m_held > 0; }
+    void release()
+    {
+        m_release.release(m_held);
+        m_held = 0;
+    }
+
+private:
+    QSemaphore m_started;
+    QSemaphore m_release;
+    int m_held = 0;
+};
 
 class EnvServiceTest : public ::testing::Test
 {
@@ -366,6 +403,31 @@ TEST_F(EnvServiceTest, UpdateEnvEntitiesReloadsTheGeneralShiftAndTheOrder)
     QCoreApplication::processEvents();
     EXPECT_EQ(shiftChanges.count(), 1);
     EXPECT_EQ(env->generalShift.value().updated_at, 200);
+}
+
+TEST_F(EnvServiceTest, AReloadEndingAfterTheServiceIsGoneIsDropped)
+{
+    Shift shift;
+    shift.uuid = QStringLiteral("s-1");
+    shift.updated_at = 100;
+    shift.type = Shift::GENERAL_TYPE;
+    env->generalShift.setValue(shift);
+    store->exec(QStringLiteral("INSERT INTO shift (uuid, type, updated_at, created_at) VALUES ('s-1', 'general', 200, 50)"));
+    ChangeCounter shiftChanges(env->generalShift);
+
+    PoolHold hold; // the reload's query waits in the pool's queue
+    ASSERT_TRUE(hold.holding());
+    service->updateEnvEntities(QStringLiteral("shift"));
+    service.reset(); // the program quits: the service goes first
+    hold.release();
+
+    // The query ends and its steps run, with no service to take the record.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shiftChanges.count(), 0);
+    EXPECT_EQ(env->generalShift.value().updated_at, 100);
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT updated_at FROM shift WHERE uuid = 's-1'")).toInt(), 200);
 }
 
 TEST_F(EnvServiceTest, UpdateEnvEntitiesLogsAFailedReload)

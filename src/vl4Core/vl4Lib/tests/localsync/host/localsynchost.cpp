@@ -55,6 +55,7 @@
 #include "services/logs/systemlog.h"
 #include "services/syncdb/mqtt/mqttsyncdbservice.h"
 #include "services/syncdb/websocket/websocketpeer.h"
+#include "utils/onobjectthread.h"
 #include "utils/pendingworkdrain.h"
 
 
@@ -493,10 +494,12 @@ int main(int argc, char** argv)
                 QCoreApplication::quit();
             } else if (words.value(0) == "status" && words.size() >= 2) {
                 const QString item = QString::fromUtf8(words.at(1));
+                // A flow may end after the core is gone (a quit right after
+                // the command): its report is bound to the application object.
                 core.dispatch(QStringLiteral("receipt_item_status"), QJsonObject{{"uuid", item}})
-                    .then(&core,
+                    .then(vl::guiContext(),
                           [](const FlowResult&) { emitEvent({{"event", "flow"}, {"ok", true}}); })
-                    .onFailed(&core, [](const AppException& error) {
+                    .onFailed(vl::guiContext(), [](const AppException& error) {
                         emitEvent({{"event", "flow"}, {"ok", false}, {"message", error.message()}});
                     });
             }
