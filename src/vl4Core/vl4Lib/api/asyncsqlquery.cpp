@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <QThread>
+#include <QThreadStorage>
 #include <QtConcurrent>
 
 #include <optional>
@@ -46,7 +47,18 @@ struct StatementCache
     }
 };
 
-thread_local StatementCache statementCache;
+// Kept in Qt's thread storage rather than as a C++ thread_local: the storage
+// goes while the thread's QThread finishes, before QThread::wait() returns.
+// A thread_local went only as the thread itself ended, after the wait: at
+// exit the pool's threads are waited out and the application object then
+// closes every connection, and both finalized the same statements at once
+// (a corrupted heap as the program ended). Made at its first use: a
+// program may run queries before main() (a test's child process).
+StatementCache& statementCache()
+{
+    static QThreadStorage<StatementCache> caches;
+    return caches.localData();
+}
 
 bool onGuiThread()
 {
@@ -67,7 +79,7 @@ bool stillPrepared(const QSqlQuery& query, const QSqlDatabase& db)
 // another number of values than `valueCount`.
 QSqlQuery* cachedStatement(const QSqlDatabase& db, const QString& sql, qsizetype valueCount)
 {
-    StatementCache& cache = statementCache;
+    StatementCache& cache = statementCache();
     {
         auto& statements = cache.byConnection[db.connectionName()];
         auto found = statements.find(sql);

@@ -12,12 +12,19 @@
 #include "repos/readmemo.h"
 #include "repos/writetransaction.h"
 #include "utils/dbconnectionmanager.h"
+#include "utils/sqlitestatement.h"
 
+#include <QDeadlineTimer>
 #include <QMetaProperty>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
+#include <sqlite3.h>
+
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -646,6 +653,42 @@ TEST_F(ReadersTest, WorkerAndGuiThreadReadTheSameValues)
         const QVariantList actual = onWorker(test.read);
         expectSameFields(actual, expected);
     }
+}
+
+// Holds a thread in its very end (as its C++ thread_local objects go) until
+// released: whatever the thread still keeps then outlives QThread::wait().
+struct ThreadEndHold
+{
+    QSemaphore* release = nullptr;
+    ~ThreadEndHold()
+    {
+        if (release)
+            release->acquire();
+    }
+};
+thread_local ThreadEndHold threadEndHold;
+
+// At exit the pool's threads are waited out, and then the application object
+// closes every connection on the GUI thread: by the time a thread has been
+// waited out, the statements it kept prepared are finalized, so nothing
+// finalizes them beside the closing connection.
+TEST_F(ReadersTest, KeptStatementsAreFinalizedBeforeTheirThreadIsWaitedOut)
+{
+    exec(QStringLiteral("INSERT INTO `order` (uuid, number) VALUES ('o-1', '1')"));
+    QSemaphore release;
+    const std::shared_ptr<void> releaseAtEnd(nullptr, [&release](void*) { release.release(); });
+    sqlite3* connection = nullptr;
+    QString number;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        number = logic.order(QStringLiteral("o-1")).order().result().number; // on a kept statement
+        connection = SqliteStatement::handleOf(DbConnectionManager::instance()->database());
+        threadEndHold.release = &release; // made after the kept statements: goes before them
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(30000)));
+    EXPECT_EQ(number, QStringLiteral("1"));
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(connection, nullptr), nullptr) << "a statement of the thread is still prepared";
 }
 
 // The statements a worker keeps prepared (its reads, its writes, a
