@@ -240,6 +240,7 @@ void DuktapeContext::resetGlobals()
     if (duk_pcall(m_ctx, 0) != DUK_EXEC_SUCCESS || !duk_to_boolean(m_ctx, -1))
         m_reusable = false;
     duk_set_top(m_ctx, 0);
+    m_globalsFresh = m_reusable;
 }
 
 bool DuktapeContext::recycle()
@@ -256,6 +257,7 @@ bool DuktapeContext::recycle()
 
 void DuktapeContext::evaluate(const std::string &text)
 {
+    m_globalsFresh = false;
     // Global eval code, so that the functions and variables a script declares can be removed
     // again before the next task.
     if (pushCompiled(m_ctx, text, DUK_COMPILE_EVAL) != 0 || duk_pcall(m_ctx, 0) != 0)
@@ -301,6 +303,7 @@ std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlw
 
 void DuktapeContext::callWithTask(const char *function, const std::string &task)
 {
+    m_globalsFresh = false;
     duk_get_global_string(m_ctx, function);
     duk_push_lstring(m_ctx, task.data(), task.size());
     if (duk_safe_call(m_ctx, decodeAndCall, nullptr, 2, 1) != DUK_EXEC_SUCCESS)
@@ -321,9 +324,11 @@ Json::Value DuktapeContext::takeResult(const char *function)
 void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std::string &task, bool validateOnly)
 {
     guarded([&] {
-        // Each task starts from the globals the engine was set up with; its execution then
-        // keeps what its validation defined.
-        resetGlobals();
+        // Each task starts from the globals the engine was set up with (put back already when
+        // nothing ran since the engine was readied); its execution then keeps what its
+        // validation defined.
+        if (!m_globalsFresh)
+            resetGlobals();
         m_taskPending = true;
         bool userScript = false;
         evaluate(findJsonScript(type, false, validateOnly, userScript));

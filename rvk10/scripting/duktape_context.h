@@ -78,6 +78,9 @@ private:
     // The globals were reset for the task whose validation ran last, so its execution keeps
     // what the validation defined.
     bool m_taskPending = false;
+    // Whether no code ran since the globals were last put back (a task after recycle() needs no
+    // second reset).
+    bool m_globalsFresh = false;
     bool m_answeredError = false;
 
     duk_context *m_ctx = nullptr;

@@ -44,16 +44,28 @@ function getArrOfStrSize(list) {
     if (!Array.isArray(list))
         return 0;
     var size = 0;
-    list.forEach(function (entry) { size += getStrSize(entry); });
+    for (var i = 0; i < list.length; ++i)
+        size += getStrSize(list[i]);
     return size > 0 ? size + 4 : 0;
 }
 
 function sumOf(object, keys, rule) {
     var size = 0;
-    if (object !== null && typeof object === 'object')
-        keys.forEach(function (key) { size += rule(object[key]); });
+    if (object !== null && typeof object === 'object') {
+        for (var i = 0; i < keys.length; ++i)
+            size += rule(object[keys[i]]);
+    }
     return size;
 }
+
+// The key lists of the estimate, made once.
+var POSITION_NUMBERS = ['price', 'amount', 'infoDiscountAmount', 'department'];
+var TRANSFER_TEXTS = ['name', 'address', 'vatin'];
+var SUPPLIER_TEXTS = ['name', 'vatin'];
+var CLIENT_TEXTS = ['emailOrPhone', 'vatin', 'name', 'birthDate', 'citizenship', 'identityDocumentCode',
+                    'identityDocumentData', 'address'];
+var OPERATOR_TEXTS = ['name', 'vatin'];
+var COMPANY_TEXTS = ['email'];
 
 function agentSize(info) {
     if (info === null || typeof info !== 'object')
@@ -64,14 +76,14 @@ function agentSize(info) {
     var transfer = info.moneyTransferOperator || {};
     size += getArrOfStrSize(receive.phones);
     size += getArrOfStrSize(paying.phones) + getStrSize(paying.operation);
-    size += getArrOfStrSize(transfer.phones) + sumOf(transfer, ['name', 'address', 'vatin'], getStrSize);
+    size += getArrOfStrSize(transfer.phones) + sumOf(transfer, TRANSFER_TEXTS, getStrSize);
     return size;
 }
 
 function supplierSize(info) {
     if (info === null || typeof info !== 'object')
         return 0;
-    return sumOf(info, ['name', 'vatin'], getStrSize) + getArrOfStrSize(info.phones);
+    return sumOf(info, SUPPLIER_TEXTS, getStrSize) + getArrOfStrSize(info.phones);
 }
 
 // The tax part of a correction position: its vat object, checked on the way.
@@ -84,7 +96,7 @@ function correctionTaxSize(item) {
 }
 
 function positionSize(item, forCorrection) {
-    var size = 4 + getStrSize(item.name) + sumOf(item, ['price', 'amount', 'infoDiscountAmount', 'department'], getNumSize) +
+    var size = 4 + getStrSize(item.name) + sumOf(item, POSITION_NUMBERS, getNumSize) +
         getFloatNumSize(item.quantity) + getByteSize(item.paymentMethod) + getByteSize(item.paymentObject);
     if (forCorrection)
         size += correctionTaxSize(item);
@@ -108,24 +120,28 @@ function getTaskSize(task, forCorrection) {
     if (task.electronically !== true)
         size += 5;
     size += getByteSize(task.taxationType);
-    size += sumOf(task.clientInfo, ['emailOrPhone', 'vatin', 'name', 'birthDate', 'citizenship',
-                                    'identityDocumentCode', 'identityDocumentData', 'address'], getStrSize);
+    size += sumOf(task.clientInfo, CLIENT_TEXTS, getStrSize);
     var list = Array.isArray(task.items) ? task.items : [];
     if (list.length > 0)
         size += 4;
-    list.forEach(function (item, index) {
-        v.within('items[' + index + ']', function () {
-            if (item.type === 'userAttribute')
-                size += 4 + getStrSize(item.name) + getStrSize(item.value);
-            else if (item.type === 'position')
+    for (var index = 0; index < list.length; ++index) {
+        var item = list[index];
+        if (item.type === 'userAttribute')
+            size += 4 + getStrSize(item.name) + getStrSize(item.value);
+        else if (item.type === 'position') {
+            try {
                 size += positionSize(item, forCorrection);
-        });
-    });
-    size += sumOf(task.operator, ['name', 'vatin'], getStrSize);
-    size += sumOf(task.companyInfo, ['email'], getStrSize);
+            } catch (e) {
+                throw v.prefixed('items[' + index + ']', e);
+            }
+        }
+    }
+    size += sumOf(task.operator, OPERATOR_TEXTS, getStrSize);
+    size += sumOf(task.companyInfo, COMPANY_TEXTS, getStrSize);
     if (Array.isArray(task.payments)) {
         size += 20;
-        task.payments.forEach(function (payment) { size += getNumSize(payment.sum) - 4; });
+        for (var k = 0; k < task.payments.length; ++k)
+            size += getNumSize(task.payments[k].sum) - 4;
     }
     size += registerTagSize(1009) + registerTagSize(1187);
     return size;

@@ -384,12 +384,12 @@ function setPositionParams(item, ffdVersion) {
     }
     industry.forEach(function (bytes) { Rvk.setParam(1260, bytes); });
     setIf(1229, item.exciseSum);
-    Rvk.setParam(1230, item.countryCode, IGNORE);
-    Rvk.setParam(1231, item.customsDeclaration, IGNORE);
-    [3, 4, 5, 6].forEach(function (n) {
+    setIf(1230, item.countryCode);
+    setIf(1231, item.customsDeclaration);
+    for (var n = 3; n <= 6; ++n) {
         if (present(item['ucUserParam' + n]))
             Rvk.setUserParam(n, item['ucUserParam' + n]);
-    });
+    }
     if (present(item.additionalAttribute))
         setPrintable(1191, item.additionalAttribute, item.additionalAttributePrint);
     Rvk.setParam(Rvk.LIBRVK_PARAM_COMMODITY_NAME, item.name, IGNORE);
@@ -406,7 +406,8 @@ function setPositionParams(item, ffdVersion) {
     setIf(Rvk.LIBRVK_PARAM_COMMODITY_PIECE, item.piece);
     setIf(1214, utils.parsePaymentMethod(item.paymentMethod));
     setIf(1212, utils.parsePaymentObject(item.paymentObject));
-    (item.customParameters || []).forEach(function (p) { Rvk.setUserParam(p.id, p.value); });
+    if (present(item.customParameters))
+        item.customParameters.forEach(function (p) { Rvk.setUserParam(p.id, p.value); });
     if (present(item.positionForm))
         Rvk.setParam(Rvk.LIBRVK_PARAM_REGISTRATION_POSITION_FORM, utils.REGISTRATION_POSITION_FORM[item.positionForm]);
     return null;
