@@ -682,6 +682,10 @@ private:
     std::mutex m_registrationDataMutex;
     // -1 not known, else whether the last status read tells non-fiscal mode.
     std::atomic<int> m_nonFiscalMode{-1};
+    // Set by forgetRegistrationData (from whichever thread): the print geometry (paperInfo,
+    // defaultFontCache) is read again by the next command that needs it.
+    std::atomic<bool> m_printGeometryStale{false};
+    void dropStalePrintGeometry();
     int defaultFontCache = -1;
     // The document read of the fiscal storage: -1 not known yet, 0 the classic command 40h only, 1 the
     // extended command 50h works.

@@ -188,6 +188,15 @@ void Orbek50FiscalPrinter::forgetRegistrationData()
     ffdVersionCache = 0;
     m_registrationData = RegistrationData();
     m_nonFiscalMode = -1;
+    m_printGeometryStale = true;
+}
+
+void Orbek50FiscalPrinter::dropStalePrintGeometry()
+{
+    if (m_printGeometryStale.exchange(false)) {
+        paperInfo.clear();
+        defaultFontCache = -1;
+    }
 }
 
 Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::storageFormatVersions()

@@ -394,9 +394,8 @@ void Orbek50FiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Pr
     markingCodesRegistered = false;
     salesNoticeMarkPending = false;
     electronicPaymentInfo.clear();
-    // What holds until the next registration is kept from one receipt to the next.
-    paperInfo.clear();
-    defaultFontCache = -1;
+    // What holds until the next registration (and the print geometry, until a settings change)
+    // is kept from one receipt to the next.
     extendedDocumentReadState = -1;
     services().receiptOpened(input, output);
 }

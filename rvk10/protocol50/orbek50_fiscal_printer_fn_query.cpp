@@ -61,11 +61,16 @@ void fnInfo(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
     }
     out.text(LIBRVK_PARAM_FN_EXECUTION, execution);
 
+    // Whether the storage names a keys server, and its address (the register's settings), stay
+    // until a settings change or a keys update.
     try {
-        const Fields answer = device.queryFiscal('2', '3', {Orbek50Fields::text("6")});
+        const Fields answer =
+            device.keptAnswer("23;6", [&] { return device.queryFiscal('2', '3', {Orbek50Fields::text("6")}); });
         const Utils::CmdBuf &keys = Orbek50FnAnswer::field(answer, 0);
         if (!keys.empty() && keys.constData()[0] != '0') {
-            const Utils::CmdBuf uri = device.runFNCommand(0xD7, Utils::CmdBuf(std::vector<unsigned char>{0x01}), -1);
+            const Utils::CmdBuf uri = device.keptAnswer("D7;01", [&] {
+                return Fields{device.runFNCommand(0xD7, Utils::CmdBuf(std::vector<unsigned char>{0x01}), -1)};
+            }).front();
             // The storage ends the address with a zero byte.
             const Orbek50FnAnswer address(uri);
             std::size_t length = 0;

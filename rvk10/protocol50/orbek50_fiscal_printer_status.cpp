@@ -205,6 +205,7 @@ std::wstring Orbek50FiscalPrinter::doReadUserStringWithScript(unsigned short cod
 
 int Orbek50FiscalPrinter::getDefaultFont()
 {
+    dropStalePrintGeometry();
     if (defaultFontCache < 0) {
         try {
             defaultFontCache = Orbek50Fields::unsignedAt(queryFiscal('P', '3'), 0);
@@ -221,6 +222,7 @@ std::pair<std::uint64_t, int> Orbek50FiscalPrinter::getPaperInfo(int font)
 {
     if (font < 0)
         font = getDefaultFont();
+    dropStalePrintGeometry();
     const auto cached = paperInfo.find(font);
     if (cached != paperInfo.end())
         return cached->second;

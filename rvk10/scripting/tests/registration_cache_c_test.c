@@ -46,6 +46,14 @@ static void saleAnswers(void *handle, const wchar_t *registrationNumber, const w
     }
 }
 
+/* The receipt line width in pixels of the register's status. */
+static int lineWidth(void *handle)
+{
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_STATUS);
+    CHECK_OK(handle, librvk_query_data(handle));
+    return (int)librvk_get_param_int(handle, LIBRVK_PARAM_RECEIPT_LINE_LENGTH_PIX);
+}
+
 static void reopen(void *handle)
 {
     CHECK(librvk_close(handle) == 0);
@@ -83,6 +91,15 @@ int main(void)
         expectError(handle, 0, NULL);
         runTask(handle, L"{\"type\": \"openShift\"}");
         saleAnswers(handle, L"0000000003099999", L"www.nalog.gov.ru", "after the registration");
+
+        /* The paper's width changed behind the driver's back: kept over a sale, read again
+         * after the settings are committed through the driver. */
+        CHECK(lineWidth(handle) == 576);
+        control("answer fiscal 5031 * 3030 384;");
+        runTask(handle, SALE);
+        CHECK(lineWidth(handle) == 576);
+        CHECK_OK(handle, librvk_commit_settings(handle));
+        CHECK(lineWidth(handle) == 384);
     }
     return closeRegister(handle);
 }
