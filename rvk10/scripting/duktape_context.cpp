@@ -123,7 +123,10 @@ std::string methodError(const char *function, const char *what)
 
 // Kept in the heap stash, out of the scripts' reach: a function that puts the global object
 // back as it was when it was made (the built-in globals, Result, Rvk, the utilities, File,
-// require), answering false when a script left a global that cannot be removed.
+// require), answering false when a script left a global that cannot be removed. Called with
+// false when only the library's own scripts ran since the last reset: they add globals and
+// may assign to them, but never redefine one's attributes, so a kept global that still holds
+// its value is taken as it was without reading its whole descriptor.
 const char *const GLOBALS_RESET_KEY = DUK_HIDDEN_SYMBOL("resetGlobals");
 const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
     var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor;
@@ -136,14 +139,17 @@ const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
             now.writable === then.writable && now.enumerable === then.enumerable &&
             now.configurable === then.configurable;
     }
-    return function () {
-        var clean = true, present = names(global), j;
+    return function (thorough) {
+        var clean = true, present = names(global), j, then;
         for (j = 0; j < present.length; ++j) {
             if (!has.call(saved, present[j]) && !delete global[present[j]])
                 clean = false;
         }
         for (j = 0; j < kept.length; ++j) {
-            if (same(describe(global, kept[j]), saved[kept[j]]))
+            then = saved[kept[j]];
+            if (!thorough && !then.get && !then.set && has.call(global, kept[j]) && global[kept[j]] === then.value)
+                continue;
+            if (same(describe(global, kept[j]), then))
                 continue;
             try {
                 define(global, kept[j], saved[kept[j]]);
@@ -237,7 +243,8 @@ void DuktapeContext::resetGlobals()
     duk_set_top(m_ctx, 0);
     duk_push_heap_stash(m_ctx);
     duk_get_prop_string(m_ctx, -1, GLOBALS_RESET_KEY);
-    if (duk_pcall(m_ctx, 0) != DUK_EXEC_SUCCESS || !duk_to_boolean(m_ctx, -1))
+    duk_push_boolean(m_ctx, hasForeignCode(m_ctx));
+    if (duk_pcall(m_ctx, 1) != DUK_EXEC_SUCCESS || !duk_to_boolean(m_ctx, -1))
         m_reusable = false;
     duk_set_top(m_ctx, 0);
     m_globalsFresh = m_reusable;

@@ -237,4 +237,14 @@ TEST_F(ScriptEngineFixture, EngineKeptBetweenRequestsWithoutTheLastTasksGlobals)
 
     // Within one request each task starts from clean globals too.
     EXPECT_EQ(run(L"[{\"type\": \"leaky\"}, {\"type\": \"strict\"}]"), 0) << utf8(handle.description());
+
+    // A user script that keeps a global's value but changes what may be done with it: the next
+    // task of the request gets the global as it was.
+    writeScript("json_redefine.js", "Object.defineProperty(this, 'Rvk', {value: Rvk, writable: false, enumerable: false});\n"
+                                    "function execute() { return Rvk.ok(); }\n");
+    writeScript("json_attributes.js", "var global = this;\n"
+                                      "function execute() { var d = Object.getOwnPropertyDescriptor(global, 'Rvk');\n"
+                                      "  return d.writable && d.enumerable ? Rvk.ok() : Rvk.result(1002, 'изменён'); }\n");
+    ASSERT_EQ(run(L"{\"type\": \"attributes\"}"), 0) << utf8(handle.description());
+    EXPECT_EQ(run(L"[{\"type\": \"redefine\"}, {\"type\": \"attributes\"}]"), 0) << utf8(handle.description());
 }
