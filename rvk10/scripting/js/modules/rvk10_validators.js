@@ -459,7 +459,85 @@ function validatePositionTax(tax) {
 
 var UC_USER_PARAMS = ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'];
 
+// Whether a position passes every check below, told from its common fields alone: true only
+// when none of the fields with checks of their own (marking, agent, supplier, industry, codes,
+// custom parameters) is there and the others have their types; false sends the position
+// through the checks, which name the failure. It reads the same fields, calls nothing per
+// field and builds no path.
+function isPlainPosition(item) {
+    var f = item.name;
+    if (f != null && typeof f !== 'string')
+        return false;
+    if (typeof item.price !== 'number' || typeof item.quantity !== 'number' || typeof item.amount !== 'number')
+        return false;
+    f = item.infoDiscountAmount;
+    if (f != null && typeof f !== 'number')
+        return false;
+    f = item.department;
+    if (f != null && typeof f !== 'number')
+        return false;
+    f = item.measurementUnit;
+    if (f != null && typeof f !== 'number' && typeof f !== 'string')
+        return false;
+    f = item.piece;
+    if (f != null && typeof f !== 'boolean')
+        return false;
+    f = item.paymentMethod;
+    if (f != null && (typeof f !== 'string' || !hasOwn.call(utils.PAYMENT_METHODS, f)))
+        return false;
+    f = item.paymentObject;
+    if (f != null && (typeof f !== 'string' || !hasOwn.call(utils.PAYMENT_OBJECTS, f)))
+        return false;
+    if (item.nomenclatureCode != null || item.markingCode != null || item.imcParams != null ||
+            item.agentInfo != null || item.supplierInfo != null || item.industryInfo != null ||
+            item.productCodes != null || item.customParameters != null)
+        return false;
+    f = item.tax;
+    if (f != null) {
+        if (typeof f !== 'object')
+            return false;
+        var type = f.type;
+        if (typeof type === 'string') {
+            if (type !== '' && !hasOwn.call(utils.TAX_TYPES, type))
+                return false;
+        } else if (typeof type !== 'number') {
+            return false;
+        }
+        if (f.sum != null && typeof f.sum !== 'number')
+            return false;
+    }
+    f = item.additionalAttribute;
+    if (f != null && typeof f !== 'string')
+        return false;
+    f = item.additionalAttributePrint;
+    if (f != null && typeof f !== 'boolean')
+        return false;
+    f = item.exciseSum;
+    if (f != null && (typeof f !== 'number' || f < 0))
+        return false;
+    f = item.countryCode;
+    if (f != null && typeof f !== 'string')
+        return false;
+    f = item.customsDeclaration;
+    if (f != null && typeof f !== 'string')
+        return false;
+    if ((item.ucUserParam3 != null && typeof item.ucUserParam3 !== 'number') ||
+            (item.ucUserParam4 != null && typeof item.ucUserParam4 !== 'number') ||
+            (item.ucUserParam5 != null && typeof item.ucUserParam5 !== 'number') ||
+            (item.ucUserParam6 != null && typeof item.ucUserParam6 !== 'number'))
+        return false;
+    f = item.positionForm;
+    if (f != null) {
+        if (typeof f === 'string')
+            return f === '' || hasOwn.call(utils.REGISTRATION_POSITION_FORM, f);
+        return typeof f === 'number';
+    }
+    return true;
+}
+
 function validatePositionItem(item) {
+    if (isPlainPosition(item))
+        return;
     mustStringOrMissing(item.name, 'name');
     mustNumber(item.price, 'price');
     mustNumber(item.quantity, 'quantity');
