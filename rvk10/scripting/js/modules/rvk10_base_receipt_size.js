@@ -21,13 +21,26 @@ function getByteSize(value) {
     return typeof value === 'string' ? 5 : 0;
 }
 
+// The bounds of steppedSize for a scale: 256, 4^8, ... 12^8 divided by it, worked out once
+// for the scales of the estimate.
+function stepBounds(scale) {
+    var bounds = [];
+    for (var step = 1; step <= 6; ++step)
+        bounds.push(Math.pow(2 * step, 8) / scale);
+    return bounds;
+}
+
+var BOUNDS_BY_100 = stepBounds(100);
+var BOUNDS_BY_1 = stepBounds(1);
+
 // 4 header bytes and one value byte for each step the number stays below.
 function steppedSize(x, header, scale) {
     if (typeof x !== 'number')
         return 0;
-    for (var step = 1; step <= 6; ++step) {
-        if (x < Math.pow(2 * step, 8) / scale)
-            return header + step;
+    var bounds = scale === 100 ? BOUNDS_BY_100 : scale === 1 ? BOUNDS_BY_1 : stepBounds(scale);
+    for (var i = 0; i < 6; ++i) {
+        if (x < bounds[i])
+            return header + i + 1;
     }
     return header;
 }
@@ -59,7 +72,6 @@ function sumOf(object, keys, rule) {
 }
 
 // The key lists of the estimate, made once.
-var POSITION_NUMBERS = ['price', 'amount', 'infoDiscountAmount', 'department'];
 var TRANSFER_TEXTS = ['name', 'address', 'vatin'];
 var SUPPLIER_TEXTS = ['name', 'vatin'];
 var CLIENT_TEXTS = ['emailOrPhone', 'vatin', 'name', 'birthDate', 'citizenship', 'identityDocumentCode',
@@ -96,13 +108,32 @@ function correctionTaxSize(item) {
 }
 
 function positionSize(item, forCorrection) {
-    var size = 4 + getStrSize(item.name) + sumOf(item, POSITION_NUMBERS, getNumSize) +
-        getFloatNumSize(item.quantity) + getByteSize(item.paymentMethod) + getByteSize(item.paymentObject);
+    // Run for every position of every receipt: the absent fields cost no call.
+    var value = item.name;
+    var size = 4 + (typeof value === 'string' ? value.length + 4 : 0);
+    if (typeof (value = item.price) === 'number')
+        size += getNumSize(value);
+    if (typeof (value = item.amount) === 'number')
+        size += getNumSize(value);
+    if (typeof (value = item.infoDiscountAmount) === 'number')
+        size += getNumSize(value);
+    if (typeof (value = item.department) === 'number')
+        size += getNumSize(value);
+    if (typeof (value = item.quantity) === 'number')
+        size += getFloatNumSize(value);
+    if (typeof item.paymentMethod === 'string')
+        size += 5;
+    if (typeof item.paymentObject === 'string')
+        size += 5;
+    var tax = item.tax;
     if (forCorrection)
         size += correctionTaxSize(item);
-    else if (item.tax !== null && typeof item.tax === 'object')
-        size += getByteSize(item.tax.type) + getNumSize(item.tax.sum);
-    size += agentSize(item.agentInfo) + supplierSize(item.supplierInfo);
+    else if (tax !== null && typeof tax === 'object')
+        size += (typeof tax.type === 'string' ? 5 : 0) + (typeof tax.sum === 'number' ? getNumSize(tax.sum) : 0);
+    if (item.agentInfo != null)
+        size += agentSize(item.agentInfo);
+    if (item.supplierInfo != null)
+        size += supplierSize(item.supplierInfo);
     if (item.imcParams !== null && typeof item.imcParams === 'object')
         size += forCorrection ? 4 + 32 + 5 + getFloatNumSize(item.imcParams.imcModeProcessing) + 5 : 4 + 32 + 24;
     return size;
