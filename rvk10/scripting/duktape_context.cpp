@@ -131,28 +131,36 @@ const char *const GLOBALS_RESET_KEY = DUK_HIDDEN_SYMBOL("resetGlobals");
 const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
     var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor;
     var define = Object.defineProperty, has = Object.prototype.hasOwnProperty;
-    var kept = names(global), saved = {}, i;
-    for (i = 0; i < kept.length; ++i)
+    var kept = names(global), saved = Object.create(null), i, proto = Object.getPrototypeOf(global);
+    // Per kept global: whether it is a data property with a defined value whose name nothing on
+    // the global's prototype chain has, so that reading that value back tells it is still there.
+    var direct = [];
+    for (i = 0; i < kept.length; ++i) {
         saved[kept[i]] = describe(global, kept[i]);
+        direct.push(!saved[kept[i]].get && !saved[kept[i]].set && saved[kept[i]].value !== undefined &&
+                    !(proto !== null && kept[i] in proto));
+    }
     function same(now, then) {
         return now && now.value === then.value && now.get === then.get && now.set === then.set &&
             now.writable === then.writable && now.enumerable === then.enumerable &&
             now.configurable === then.configurable;
     }
     return function (thorough) {
-        var clean = true, present = names(global), j, then;
+        var clean = true, present = names(global), j, name, then;
         for (j = 0; j < present.length; ++j) {
-            if (!has.call(saved, present[j]) && !delete global[present[j]])
+            if (!(present[j] in saved) && !delete global[present[j]])
                 clean = false;
         }
         for (j = 0; j < kept.length; ++j) {
-            then = saved[kept[j]];
-            if (!thorough && !then.get && !then.set && has.call(global, kept[j]) && global[kept[j]] === then.value)
+            name = kept[j];
+            then = saved[name];
+            if (!thorough && (direct[j] ? global[name] === then.value
+                                        : !then.get && !then.set && has.call(global, name) && global[name] === then.value))
                 continue;
-            if (same(describe(global, kept[j]), then))
+            if (same(describe(global, name), then))
                 continue;
             try {
-                define(global, kept[j], saved[kept[j]]);
+                define(global, name, then);
             } catch (e) {
                 clean = false;
             }
