@@ -53,11 +53,19 @@ std::wstring prettyStackTrace(duk_context *ctx)
     return Utils::StringUtils::join(kept, L"\n");
 }
 
-// Safe-call bodies: [function, text] decoded and called; [value] encoded as JSON.
+// Safe-call bodies: [function, text] or [function, text, number] with the text decoded and
+// called; [value] encoded as JSON.
 duk_ret_t decodeAndCall(duk_context *ctx, void *)
 {
     duk_json_decode(ctx, -1);
     duk_call(ctx, 1);
+    return 1;
+}
+
+duk_ret_t decodeAndCallFlagged(duk_context *ctx, void *)
+{
+    duk_json_decode(ctx, -2);
+    duk_call(ctx, 2);
     return 1;
 }
 
@@ -267,6 +275,7 @@ bool DuktapeContext::recycle()
     m_executableScripts.clear();
     m_settingsScript.clear();
     m_taskPending = false;
+    m_executionAnnounced = false;
     return m_reusable;
 }
 
@@ -280,8 +289,10 @@ void DuktapeContext::evaluate(const std::string &text)
     duk_pop(m_ctx);
 }
 
-std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlways, bool validateOnly, bool &userScript)
+std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlways, bool validateOnly, bool &userScript,
+                                           bool &builtIn)
 {
+    builtIn = false;
     Logger *log = Logger::instance();
     const bool logging = logAlways || validateOnly;
     const std::string name = to_char(type, UTF8);
@@ -313,15 +324,19 @@ std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlw
         log->info(TAG, L"Скрипт с id \"%ls\" не найден", type.c_str());
         throw Utils::InvalidJsonValueException(L"type", type);
     }
+    builtIn = true;
     return builtin;
 }
 
-void DuktapeContext::callWithTask(const char *function, const std::string &task)
+void DuktapeContext::callWithTask(const char *function, const std::string &task, const double *announcement)
 {
     m_globalsFresh = false;
     duk_get_global_string(m_ctx, function);
     duk_push_lstring(m_ctx, task.data(), task.size());
-    if (duk_safe_call(m_ctx, decodeAndCall, nullptr, 2, 1) != DUK_EXEC_SUCCESS)
+    if (announcement)
+        duk_push_number(m_ctx, *announcement);
+    if (duk_safe_call(m_ctx, announcement ? decodeAndCallFlagged : decodeAndCall, nullptr, announcement ? 3 : 2, 1)
+        != DUK_EXEC_SUCCESS)
         throwEngineError(wide(methodError(function, "")) + prettyStackTrace(m_ctx), 1);
 }
 
@@ -345,8 +360,10 @@ void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std:
         if (!m_globalsFresh)
             resetGlobals();
         m_taskPending = true;
+        m_executionAnnounced = false;
         bool userScript = false;
-        evaluate(findJsonScript(type, false, validateOnly, userScript));
+        bool builtIn = false;
+        evaluate(findJsonScript(type, false, validateOnly, userScript, builtIn));
         if (!duk_get_global_string(m_ctx, "validateTask")) {
             duk_pop(m_ctx);
             if (validateOnly)
@@ -354,10 +371,18 @@ void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std:
             return;
         }
         duk_pop(m_ctx);
-        callWithTask("validateTask", task);
+        const bool announce = builtIn && !validateOnly;
+        if (announce)
+            m_announcement += 1;
+        callWithTask("validateTask", task, announce ? &m_announcement : nullptr);
         const Json::Value parsed = takeResult("validateTask");
         if (parsed["error"].asInt() != 0)
             failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
+        if (announce) {
+            m_executionAnnounced = true;
+            m_announcedType = type;
+            m_announcedTask = task;
+        }
         // A driver call the script made and whose failure it handled leaves no error behind.
         m_driver->resetError();
     });
@@ -374,14 +399,18 @@ void DuktapeContext::runJsonScript(const std::wstring &type, const std::string &
 {
     userScript = false;
     shiftOpened = false;
+    const bool announced = m_taskPending && m_executionAnnounced && type == m_announcedType && task == m_announcedTask;
+    m_executionAnnounced = false;
+    m_announcedTask.clear();
     if (!m_taskPending)
         resetGlobals();
     m_taskPending = false;
-    evaluate(findJsonScript(type, true, false, userScript));
+    bool builtIn = false;
+    evaluate(findJsonScript(type, true, false, userScript, builtIn));
     if (!duk_get_global_string(m_ctx, "execute"))
         throwEngineError(L"Функция \"execute()\" не найдена", 1);
     duk_pop(m_ctx);
-    callWithTask("execute", task);
+    callWithTask("execute", task, announced && builtIn ? &m_announcement : nullptr);
     const Json::Value parsed = takeResult("execute");
     result.clear();
     if (parsed.isMember("events") && parsed["events"].isObject())
@@ -405,6 +434,7 @@ void DuktapeContext::runExecutable(const std::wstring &code, const std::wstring 
 {
     resetGlobals();
     m_taskPending = false;
+    m_executionAnnounced = false;
     std::string parameters = to_char(params, UTF8);
     if (!parameters.empty()) {
         Json::Value root;

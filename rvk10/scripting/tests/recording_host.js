@@ -72,9 +72,11 @@ Rvk = fake;
 sleep = function (ms) { calls.push({call: 'sleep', params: [ms]}); };
 
 // validated (with module): a task the module's validate entry checks first, as the engine's
-// validateTask does before the execution.
+// validateTask does before the execution; announced: the engine's number given to that
+// validation, announcement: the one given to the entry after the task.
 if (__scriptParams.validated !== undefined)
-    require(__scriptParams.module).validate(__scriptParams.validated);
-var answer = __scriptParams.module ? require(__scriptParams.module)[__scriptParams.entry](__scriptParams.task)
-                                   : execute(__scriptParams.task);
+    require(__scriptParams.module).validate(__scriptParams.validated, undefined, __scriptParams.announced);
+var answer = __scriptParams.module
+    ? require(__scriptParams.module)[__scriptParams.entry](__scriptParams.task, __scriptParams.announcement)
+    : execute(__scriptParams.task);
 return {calls: calls, answer: JSON.parse(JSON.stringify(answer))};

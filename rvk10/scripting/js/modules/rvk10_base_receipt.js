@@ -124,17 +124,26 @@ function validateFields(task, form) {
 // The text of the last task whose checks passed, marked with its form. The engine validates a
 // task, then executes a fresh copy of the same text: that copy passes the same checks, so its
 // execution does not run them again. It only gets the one change the checks make in the task,
-// the industry dates turned round.
+// the industry dates turned round. The engine also numbers a validation whose text it will
+// execute next (announcement, a number after the task) and hands that execution the same
+// number: then the number and the form's mark are kept instead of the text.
 var validatedText = null;
+var validatedAnnouncement = null;
 
-function taskText(task, form) {
-    return (form && form.correction ? 'c' : 'r') + JSON.stringify(task);
+function formMark(form) {
+    return form && form.correction ? 'c' : 'r';
 }
 
-function validate(task, form) {
-    var text = taskText(task, form);
+function taskText(task, form) {
+    return formMark(form) + JSON.stringify(task);
+}
+
+function validate(task, form, announcement) {
+    var announced = typeof announcement === 'number';
+    var text = announced ? null : taskText(task, form);
     var invalid = v.check(task, function (t) { validateFields(t, form); });
     validatedText = invalid ? null : text;
+    validatedAnnouncement = invalid || !announced ? null : formMark(form) + announcement;
     return invalid || Rvk.ok();
 }
 
@@ -158,9 +167,12 @@ function turnIndustryDates(task) {
 
 // The checks of a task before its execution: null when they pass (or passed for the same text
 // just before), else the answer.
-function checkBeforeExecution(task, form) {
-    var validated = validatedText !== null && validatedText === taskText(task, form);
+function checkBeforeExecution(task, form, announcement) {
+    var validated = typeof announcement === 'number'
+        ? validatedAnnouncement !== null && validatedAnnouncement === formMark(form) + announcement
+        : validatedText !== null && validatedText === taskText(task, form);
     validatedText = null;
+    validatedAnnouncement = null;
     if (validated) {
         turnIndustryDates(task);
         return null;
@@ -381,8 +393,8 @@ var RECEIPT_FORM = {
 
 // A receipt, or a correction of the new form: form.correction, form.validateCorrection and
 // form.setParams(task, version, composites) make the difference.
-function runReceipt(task, form) {
-    var invalid = checkBeforeExecution(task, form);
+function runReceipt(task, form, announcement) {
+    var invalid = checkBeforeExecution(task, form, announcement);
     if (invalid)
         return invalid;
     if (!form.correction && task.checkSize === true)
@@ -419,8 +431,8 @@ function runReceipt(task, form) {
     return closeStep(task, state);
 }
 
-function executeReceipt(task) {
-    return runReceipt(task, RECEIPT_FORM);
+function executeReceipt(task, announcement) {
+    return runReceipt(task, RECEIPT_FORM, announcement);
 }
 
 exports.validate = validate;
