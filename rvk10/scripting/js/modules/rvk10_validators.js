@@ -483,10 +483,10 @@ function isPlainPosition(item) {
     if (f != null && typeof f !== 'boolean')
         return false;
     f = item.paymentMethod;
-    if (f != null && (typeof f !== 'string' || !hasOwn.call(utils.PAYMENT_METHODS, f)))
+    if (f != null && (typeof f !== 'string' || (!hasOwn.call(utils.PAYMENT_METHODS, f) && isNaN(parseInt(f, 10)))))
         return false;
     f = item.paymentObject;
-    if (f != null && (typeof f !== 'string' || !hasOwn.call(utils.PAYMENT_OBJECTS, f)))
+    if (f != null && (typeof f !== 'string' || (!hasOwn.call(utils.PAYMENT_OBJECTS, f) && isNaN(parseInt(f, 10)))))
         return false;
     if (item.nomenclatureCode != null || item.markingCode != null || item.imcParams != null ||
             item.agentInfo != null || item.supplierInfo != null || item.industryInfo != null ||
