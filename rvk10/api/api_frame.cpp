@@ -58,6 +58,8 @@ void ApiFrame::handleOtherError(const wchar_t *message)
 
 void ApiFrame::logCall(void *handle, const char *entry, const wchar_t *format, ...)
 {
+    if (!Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::FiscalPrinter::TAG))
+        return;
     va_list args;
     va_start(args, format);
     const std::wstring arguments = Utils::StringUtils::_format(format, args);

@@ -125,6 +125,9 @@ std::wstring FiscalPrinterHandle::propertyLogValue(Utils::Property *property, co
 void FiscalPrinterHandle::logInputProperties(const char *method)
 {
     Logger *log = Logger::instance();
+    // The values (names, masked JSON) are formatted only when the lines are written.
+    if (!log->isEnabled(Logger::Info, FiscalPrinter::TAG))
+        return;
     for (Utils::Property *property : m_inputParams) {
         const std::wstring name = propertyNameAsString(property->id());
         const std::wstring value = loggedValue(property, method);
@@ -138,6 +141,8 @@ void FiscalPrinterHandle::logInputProperties(const char *method)
 void FiscalPrinterHandle::logOutputProperties(const char *method)
 {
     Logger *log = Logger::instance();
+    if (!log->isEnabled(Logger::Info, FiscalPrinter::TAG))
+        return;
     for (Utils::Property *property : m_outputParams)
         log->info(FiscalPrinter::TAG, L"< %ls (%d) = %ls", propertyNameAsString(property->id()).c_str(), property->id(),
                   loggedValue(property, method).c_str());

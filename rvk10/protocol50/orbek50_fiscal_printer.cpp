@@ -252,6 +252,8 @@ int Orbek50FiscalPrinter::getSubSystemMaxPacketSize(int channel, int defaultSize
 void Orbek50FiscalPrinter::init(int model, Ports::AbstractPort *port, const KKTParameter *parameters,
                                 const unsigned char *settingsTemplate)
 {
+    // Nothing read through an earlier link holds for this one.
+    forgetRegistrationData();
     Ports::AbstractPort *previous = m_low->releasePort();
     if (previous != port)
         delete previous;

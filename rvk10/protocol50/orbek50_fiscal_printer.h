@@ -260,6 +260,21 @@ public:
                         bool noAnswer, bool noThrow);
     Status doGetStatusBytes();
     void resetCachedAttrubutes();
+    // Forgets what holds from one registration to the next (the registration parameters, the
+    // format versions, the storage's own version and execution, whether its queries are
+    // emulated): at open and close, on a lost connection, and before any command that may
+    // register, replace the storage, change settings or run the register's own code.
+    void forgetRegistrationData();
+    // The storage's format versions answer (34h) and its highest format (3Ah), read once per
+    // registration.
+    // The kept data are shared with the updater's thread: they are read and kept under their own
+    // lock, never held while the register is asked, and handed out as copies.
+    Fields storageFormatVersions();
+    std::uint32_t storageHighestFormat(std::uint32_t storageFormat);
+    // An answer that stays the same until the storage is replaced or the register flashed or
+    // initialised again (the storage's version 43h and execution 23h;5, the firmware versions
+    // 22h, the serial number and model name 21h), read once; keyed by its command.
+    Fields keptAnswer(const std::string &key, const std::function<Fields()> &read);
     void setUpdateTID(std::uint64_t threadId) override { updateThreadId = threadId; }
 
     // Device errors (orbek50_fiscal_printer_errors.cpp).
@@ -292,10 +307,13 @@ public:
     bool isDrawerOpened();
     std::uint64_t doGetPrinterStatus();
     std::vector<std::wstring> doGetFirmwareVersionList();
+    static std::vector<std::wstring> firmwareVersionsOf(const Fields &answer);
     std::int64_t doGetDateTime(bool clockFaultIsZero);
     void doGetCounters(int *shiftNumber, int *documentNumber, int *receiptNumber);
     Fields getShiftCounters(int receiptType);
     std::pair<std::wstring, std::wstring> doGetDeviceInfo();
+    // The serial number and model name of the 21h answer (the serial number also kept).
+    std::pair<std::wstring, std::wstring> deviceInfoOf(const Fields &answer);
     std::wstring doGetSerial();
     Utils::Number doReadUserNumberWithScript(unsigned short code);
     std::wstring doReadUserStringWithScript(unsigned short code);
@@ -654,6 +672,20 @@ private:
     // Cliche lines written through the settings and not yet sent, by 0-based line index.
     std::map<int, std::wstring> clicheLines;
     unsigned ffdVersionCache = 0;
+    // Kept from one receipt to the next, forgotten by forgetRegistrationData.
+    struct RegistrationData {
+        std::unique_ptr<Fields> formatVersions;
+        std::int64_t highestFormat = -1;
+        std::map<std::string, Fields> keptAnswers;
+    } m_registrationData;
+    // Guards m_registrationData and registrationParams.
+    std::mutex m_registrationDataMutex;
+    // -1 not known, else whether the last status read tells non-fiscal mode.
+    std::atomic<int> m_nonFiscalMode{-1};
+    // Set by forgetRegistrationData (from whichever thread): the print geometry (paperInfo,
+    // defaultFontCache) is read again by the next command that needs it.
+    std::atomic<bool> m_printGeometryStale{false};
+    void dropStalePrintGeometry();
     int defaultFontCache = -1;
     // The document read of the fiscal storage: -1 not known yet, 0 the classic command 40h only, 1 the
     // extended command 50h works.

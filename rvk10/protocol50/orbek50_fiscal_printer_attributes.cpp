@@ -115,6 +115,7 @@ void Orbek50FiscalPrinter::writeFNTags(const Utils::Properties &input, Utils::Pr
 void Orbek50FiscalPrinter::writeFNAttributes(const Utils::Properties &input, Utils::Properties &output,
                                              const Utils::Properties &)
 {
+    forgetRegistrationData();
     writeFNTags(input, output);
 }
 

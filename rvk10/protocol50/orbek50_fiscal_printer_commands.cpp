@@ -6,6 +6,8 @@
 #include "fiscal_printer/transport_exceptions.h"
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
+#include "protocol50/orbek50_fn_answer.h"
+#include "services/orbek50_nonfiscal_emulator.h"
 #include "transports/orbek50_boot_transport.h"
 #include "transports/orbek50_command_transport.h"
 #include "transports/orbek50_fiscal_transport.h"
@@ -70,6 +72,9 @@ Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::parseBuff(const Utils::CmdBuf
 void Orbek50FiscalPrinter::printCommand(bool isAnswer, char group, char command, const Fields &fields,
                                         bool showFields)
 {
+    // The line is built only when it is written.
+    if (!Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::TAG))
+        return;
     std::wstring line = isAnswer ? L"input  < " : L"output > ";
     if (!isAnswer) {
         const unsigned char code[2] = {static_cast<unsigned char>(group), static_cast<unsigned char>(command)};
@@ -170,11 +175,90 @@ Utils::CmdBuf Orbek50FiscalPrinter::query(Orbek50AppTransport *channel, const Ut
 
 void Orbek50FiscalPrinter::resetCachedAttrubutes()
 {
-    registrationParams.clear();
+    forgetRegistrationData();
     paperInfo.clear();
-    ffdVersionCache = 0;
     defaultFontCache = -1;
     extendedDocumentReadState = -1;
+}
+
+void Orbek50FiscalPrinter::forgetRegistrationData()
+{
+    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+    registrationParams.clear();
+    ffdVersionCache = 0;
+    m_registrationData = RegistrationData();
+    m_nonFiscalMode = -1;
+    m_printGeometryStale = true;
+}
+
+void Orbek50FiscalPrinter::dropStalePrintGeometry()
+{
+    if (m_printGeometryStale.exchange(false)) {
+        paperInfo.clear();
+        defaultFontCache = -1;
+    }
+}
+
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::storageFormatVersions()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+        if (m_registrationData.formatVersions)
+            return *m_registrationData.formatVersions;
+    }
+    Fields answer = queryFiscal('3', '4');
+    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+    m_registrationData.formatVersions = std::make_unique<Fields>(answer);
+    return answer;
+}
+
+std::uint32_t Orbek50FiscalPrinter::storageHighestFormat(std::uint32_t storageFormat)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+        if (m_registrationData.highestFormat >= 0)
+            return static_cast<std::uint32_t>(m_registrationData.highestFormat);
+    }
+    std::uint32_t highest = LIBRVK_FFD_1_0_5;
+    if (storageFormat >= LIBRVK_FFD_1_1) {
+        try {
+            switch (Orbek50FnAnswer(runFNCommand(0x3A, Utils::CmdBuf(), -1)).byte(1)) {
+            case 1:
+                highest = LIBRVK_FFD_1_0;
+                break;
+            case 2:
+                highest = LIBRVK_FFD_1_0_5;
+                break;
+            case 4:
+                highest = LIBRVK_FFD_1_2;
+                break;
+            default:
+                highest = LIBRVK_FFD_1_1;
+                break;
+            }
+        } catch (const Utils::Exception &) {
+            // A storage that cannot tell is asked again next time.
+            return storageFormat;
+        }
+    }
+    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+    m_registrationData.highestFormat = highest;
+    return highest;
+}
+
+Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::keptAnswer(const std::string &key,
+                                                               const std::function<Fields()> &read)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+        const auto found = m_registrationData.keptAnswers.find(key);
+        if (found != m_registrationData.keptAnswers.end())
+            return found->second;
+    }
+    Fields answer = read();
+    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+    m_registrationData.keptAnswers[key] = answer;
+    return answer;
 }
 
 Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doRunCommand(int channelId, char group, char command,
@@ -199,6 +283,7 @@ Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doRunCommand(int channelId, c
 void Orbek50FiscalPrinter::runCommand(const Utils::Properties &input, Utils::Properties &output,
                                       const Utils::Properties &)
 {
+    forgetRegistrationData();
     const Utils::Property &commandParameter = requiredInput(input, LIBRVK_PARAM_COMMAND_BUFFER);
     const Utils::Property *timeoutParameter = optionalInput(input, LIBRVK_PARAM_TIMEOUT_ENQ);
     const Utils::Property *noAnswerParameter = optionalInput(input, LIBRVK_PARAM_NO_NEED_ANSWER);
@@ -245,6 +330,8 @@ Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doGetStatusBytes()
     status.documentFlags = Orbek50Fields::unsignedAt(answer, 3);
     status.hasDocumentOptions = answer.size() >= 5;
     status.documentOptions = Orbek50Fields::unsignedAt(answer, 4);
+    // Every status read tells anew whether the storage's queries are emulated.
+    m_nonFiscalMode = Orbek50NonFiscalEmulator::emulates(status.stateFlags) ? 1 : 0;
 
     AssistantCache::State state = assistantCache()->state();
     state.receiptOpened = status.receiptOpened();

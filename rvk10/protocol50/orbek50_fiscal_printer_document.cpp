@@ -394,7 +394,9 @@ void Orbek50FiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Pr
     markingCodesRegistered = false;
     salesNoticeMarkPending = false;
     electronicPaymentInfo.clear();
-    resetCachedAttrubutes();
+    // What holds until the next registration (and the print geometry, until a settings change)
+    // is kept from one receipt to the next.
+    extendedDocumentReadState = -1;
     services().receiptOpened(input, output);
 }
 
@@ -440,6 +442,7 @@ void Orbek50FiscalPrinter::checkDocumentClosed(const Utils::Properties &, Utils:
 
 void Orbek50FiscalPrinter::initMGM(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
+    forgetRegistrationData();
     queryFiscal('r', static_cast<char>(0x88));
 }
 

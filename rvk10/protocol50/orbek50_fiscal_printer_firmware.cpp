@@ -131,6 +131,7 @@ bool readArchiveEntry(const ZipFile &zip, const ZipFile::ZipFileInfo &entry, Uti
 void Orbek50FiscalPrinter::flashFirmware(const Utils::Properties &input, Utils::Properties &,
                                          const Utils::Properties &)
 {
+    forgetRegistrationData();
     const std::wstring file = requiredInput(input, LIBRVK_PARAM_FILENAME).asString();
     const Utils::Property *typeInput = optionalInput(input, LIBRVK_PARAM_DATA_TYPE);
     const Utils::Property *waitInput = optionalInput(input, LIBRVK_PARAM_WAIT_FOR_REBOOT);

@@ -87,6 +87,8 @@ void Orbek50FiscalPrinter::writeAdditionalTags(const Utils::Properties &input, i
 void Orbek50FiscalPrinter::fnOperation(const Utils::Properties &input, Utils::Properties &output,
                                        const Utils::Properties &)
 {
+    // A registration or a storage operation changes what the registration data tell.
+    forgetRegistrationData();
     const Utils::Property *typeInput = input.getLast(LIBRVK_PARAM_FN_OPERATION_TYPE);
     const int type =
         static_cast<int>((typeInput ? *typeInput : requiredInput(input, LIBRVK_PARAM_FN_OPERATION_TYPE)).asInteger());
@@ -195,6 +197,7 @@ void Orbek50FiscalPrinter::fnOperation(const Utils::Properties &input, Utils::Pr
 void Orbek50FiscalPrinter::runFnCommand(const Utils::Properties &input, Utils::Properties &output,
                                         const Utils::Properties &)
 {
+    forgetRegistrationData();
     const Utils::CmdBuf buffer = requiredInput(input, LIBRVK_PARAM_COMMAND_BUFFER).asArray();
     const Utils::Property *timeoutInput = optionalInput(input, LIBRVK_PARAM_TIMEOUT_ENQ);
     const Utils::Property *noAnswerInput = optionalInput(input, LIBRVK_PARAM_NO_NEED_ANSWER);

@@ -45,23 +45,32 @@ void fnInfo(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
     out.flag(LIBRVK_PARAM_FN_CRITICAL_ERROR, flags & 0x80);
     out.text(LIBRVK_PARAM_SERIAL_NUMBER, state.text(10, 16));
 
-    const Orbek50FnAnswer version(device.runFNCommand(0x33, Utils::CmdBuf(), -1));
+    // The storage's version and execution stay until the storage is replaced.
+    const Orbek50FnAnswer version(device.keptAnswer("33", [&] {
+        return Fields{device.runFNCommand(0x33, Utils::CmdBuf(), -1)};
+    }).front());
     out.text(LIBRVK_PARAM_FN_VERSION, version.text(0, 16));
     out.integer(LIBRVK_PARAM_FN_TYPE, version.byte(16) != 0 ? LIBRVK_FNT_RELEASE : LIBRVK_FNT_DEBUG);
 
     std::wstring execution;
     try {
-        const Fields answer = device.queryFiscal('2', '3', {Orbek50Fields::text("5")});
+        const Fields answer =
+            device.keptAnswer("23;5", [&] { return device.queryFiscal('2', '3', {Orbek50Fields::text("5")}); });
         execution = Orbek50FnAnswer::field(answer, 0).asString(Utils::Encodings::CP866);
     } catch (const Utils::Exception &) {
     }
     out.text(LIBRVK_PARAM_FN_EXECUTION, execution);
 
+    // Whether the storage names a keys server, and its address (the register's settings), stay
+    // until a settings change or a keys update.
     try {
-        const Fields answer = device.queryFiscal('2', '3', {Orbek50Fields::text("6")});
+        const Fields answer =
+            device.keptAnswer("23;6", [&] { return device.queryFiscal('2', '3', {Orbek50Fields::text("6")}); });
         const Utils::CmdBuf &keys = Orbek50FnAnswer::field(answer, 0);
         if (!keys.empty() && keys.constData()[0] != '0') {
-            const Utils::CmdBuf uri = device.runFNCommand(0xD7, Utils::CmdBuf(std::vector<unsigned char>{0x01}), -1);
+            const Utils::CmdBuf uri = device.keptAnswer("D7;01", [&] {
+                return Fields{device.runFNCommand(0xD7, Utils::CmdBuf(std::vector<unsigned char>{0x01}), -1)};
+            }).front();
             // The storage ends the address with a zero byte.
             const Orbek50FnAnswer address(uri);
             std::size_t length = 0;
@@ -78,7 +87,7 @@ void fnInfo(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
 
 void ffdVersions(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
 {
-    const Fields answer = device.queryFiscal('3', '4');
+    const Fields answer = device.storageFormatVersions();
     const std::uint32_t highest = ffdOf(answer, 0);
     const std::uint32_t storage = ffdOf(answer, 1);
     const std::uint32_t current = ffdOf(answer, 2);
@@ -91,29 +100,7 @@ void ffdVersions(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
     out.integer(LIBRVK_PARAM_DEVICE_MAX_FFD_VERSION, highest);
     if (answer.size() > 3)
         out.integer(LIBRVK_PARAM_VERSION, static_cast<std::uint32_t>(Orbek50FnAnswer::textSigned(answer, 3)));
-
-    std::uint32_t storageMax = LIBRVK_FFD_1_0_5;
-    if (storage >= LIBRVK_FFD_1_1) {
-        try {
-            switch (Orbek50FnAnswer(device.runFNCommand(0x3A, Utils::CmdBuf(), -1)).byte(1)) {
-            case 1:
-                storageMax = LIBRVK_FFD_1_0;
-                break;
-            case 2:
-                storageMax = LIBRVK_FFD_1_0_5;
-                break;
-            case 4:
-                storageMax = LIBRVK_FFD_1_2;
-                break;
-            default:
-                storageMax = LIBRVK_FFD_1_1;
-                break;
-            }
-        } catch (const Utils::Exception &) {
-            storageMax = storage;
-        }
-    }
-    out.integer(LIBRVK_PARAM_FN_MAX_FFD_VERSION, storageMax);
+    out.integer(LIBRVK_PARAM_FN_MAX_FFD_VERSION, device.storageHighestFormat(storage));
 }
 
 void validity(Orbek50FiscalPrinter &device, Orbek50FnOutput &out)
@@ -189,7 +176,12 @@ void Orbek50FiscalPrinter::queryFNData(const Utils::Properties &input, Utils::Pr
     using namespace FnState;
     // A register in non-fiscal mode answers from its placeholder registration first; a query
     // without such an answer goes on to the fiscal storage.
-    if (services().queryFNData(input, output, user))
+    // Whether the register works in non-fiscal mode is known from the last status read, which
+    // the receipts and documents make anyway; it is read here only when none was made since
+    // the registration data were forgotten.
+    if (m_nonFiscalMode < 0)
+        doGetStatusBytes();
+    if (m_nonFiscalMode == 1 && services().queryFNData(input, output, user))
         return;
     const std::uint32_t type = requiredInput(input, LIBRVK_PARAM_FN_DATA_TYPE).asInteger();
     Orbek50FnOutput out(output);

@@ -63,6 +63,7 @@ bool Orbek50FiscalPrinter::isCertification()
 
 void Orbek50FiscalPrinter::initDevice(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
 {
+    forgetRegistrationData();
     using namespace Identity;
     const Utils::CmdBuf serial = Orbek50Fields::text(
         Utils::Encodings::to_char(requiredInput(input, LIBRVK_PARAM_SERIAL_NUMBER).asString(), Utils::Encodings::CP866));

@@ -51,6 +51,7 @@ int Orbek50FiscalPrinter::runDeviceKeyUpdate(bool print, int timeoutMs)
 void Orbek50FiscalPrinter::updateFnmKeys(const Utils::Properties &input, Utils::Properties &output,
                                          const Utils::Properties &)
 {
+    forgetRegistrationData();
     const Utils::Property *print = optionalInput(input, LIBRVK_PARAM_PRINT_UPDATE_FNM_KEYS_REPORT);
     const Utils::Property *timeout = optionalInput(input, LIBRVK_PARAM_TIMEOUT);
     int code = 0;

@@ -211,6 +211,7 @@ Utils::CmdBuf Orbek50FiscalPrinter::runFNCommand(unsigned char command, const Ut
 
 void Orbek50FiscalPrinter::reboot(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
 {
+    forgetRegistrationData();
     const Utils::Property *printReport = optionalInput(input, LIBRVK_PARAM_PRINT_REPORT);
     querySystem('+', '!', {Orbek50Fields::text(printReport && !printReport->asBool() ? "1" : "0")}, 0, -1,
                 QUERY_RESTARTS_DEVICE);

@@ -298,15 +298,20 @@ void Orbek50FiscalPrinter::readDeviceSetting(const Utils::Properties &input, Uti
 
 Utils::CmdBuf Orbek50FiscalPrinter::getRegistrationParam(int tag)
 {
-    const auto cached = registrationParams.find(tag);
-    if (cached != registrationParams.end())
-        return cached->second;
+    {
+        std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+        const auto cached = registrationParams.find(tag);
+        if (cached != registrationParams.end())
+            return cached->second;
+    }
+    // Read without the lock (the register is asked), kept under it.
+    std::map<int, Utils::CmdBuf> read;
     if (tag == 1037 || tag == 1018) {
         const Fields answer = queryFiscal('3', '1');
         if (!answer.empty())
-            registrationParams[1037] = answer[0];
+            read[1037] = answer[0];
         if (answer.size() > 1)
-            registrationParams[1018] = answer[1];
+            read[1018] = answer[1];
     } else {
         const unsigned registration = Orbek50Fields::unsignedAt(queryFiscal('3', '2'), 0);
         Utils::CmdBuf request;
@@ -320,9 +325,9 @@ Utils::CmdBuf Orbek50FiscalPrinter::getRegistrationParam(int tag)
                 if (tag == 1209) {
                     const std::wstring text = value.empty() ? std::wstring() : std::to_wstring(value[0]);
                     const unsigned char code = static_cast<unsigned char>(ecrFfdVersionToDriver(text));
-                    registrationParams[tag] = Utils::CmdBuf(&code, 1);
+                    read[tag] = Utils::CmdBuf(&code, 1);
                 } else {
-                    registrationParams[tag] = value;
+                    read[tag] = value;
                 }
             }
         } catch (const Utils::Exception &error) {
@@ -335,18 +340,21 @@ Utils::CmdBuf Orbek50FiscalPrinter::getRegistrationParam(int tag)
                              20000);
             if (tag == 1062) {
                 if (totals.size() > 37)
-                    registrationParams[tag] = Utils::CmdBuf(totals.constData() + 37, 1);
+                    read[tag] = Utils::CmdBuf(totals.constData() + 37, 1);
             } else if (totals.size() > 38) {
                 const int bit = tag == 1001 ? 0 : tag == 1002 ? 1 : tag == 1056 ? 2 : tag == 1109 ? 3 : 4;
                 const unsigned char flag = (totals[38] >> bit) & 1;
-                registrationParams[tag] = Utils::CmdBuf(&flag, 1);
+                read[tag] = Utils::CmdBuf(&flag, 1);
             }
         }
     }
-    const auto read = registrationParams.find(tag);
-    if (read == registrationParams.end())
+    const auto found = read.find(tag);
+    if (found == read.end())
         throw Utils::Exception(LIBRVK_PARAM_ERROR_TAG_NUMBER, std::wstring());
-    return read->second;
+    std::lock_guard<std::mutex> guard(m_registrationDataMutex);
+    for (const auto &entry : read)
+        registrationParams[entry.first] = entry.second;
+    return found->second;
 }
 
 unsigned Orbek50FiscalPrinter::ffdVersion()

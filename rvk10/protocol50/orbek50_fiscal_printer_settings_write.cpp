@@ -229,12 +229,14 @@ void Orbek50FiscalPrinter::settingWritten(unsigned number, const Utils::Property
 void Orbek50FiscalPrinter::writeDeviceSetting(const Utils::Properties &input, Utils::Properties &,
                                               const Utils::Properties &)
 {
+    forgetRegistrationData();
     const unsigned number = requiredInput(input, LIBRVK_PARAM_SETTING_ID).asInteger();
     doWriteSettingValue(number, requiredInput(input, LIBRVK_PARAM_SETTING_VALUE), false);
 }
 
 void Orbek50FiscalPrinter::commitSettings(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
+    forgetRegistrationData();
     saveJsonSettings();
     saveCliche();
     querySystem('(', static_cast<char>(0x80));
@@ -252,6 +254,7 @@ void Orbek50FiscalPrinter::commitSettings(const Utils::Properties &, Utils::Prop
 
 void Orbek50FiscalPrinter::resetSettings(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
+    forgetRegistrationData();
     queryFiscal('r', static_cast<char>(0x80), {}, 0, 60000);
     resetJsonSettings();
     // The pictures the driver keeps for the device are dropped with its settings.

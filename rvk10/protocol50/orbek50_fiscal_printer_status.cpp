@@ -90,8 +90,13 @@ std::uint64_t Orbek50FiscalPrinter::doGetPrinterStatus()
 
 std::vector<std::wstring> Orbek50FiscalPrinter::doGetFirmwareVersionList()
 {
+    return firmwareVersionsOf(queryFiscal('2', '2'));
+}
+
+std::vector<std::wstring> Orbek50FiscalPrinter::firmwareVersionsOf(const Fields &answer)
+{
     std::vector<std::wstring> versions;
-    for (const Utils::CmdBuf &field : queryFiscal('2', '2'))
+    for (const Utils::CmdBuf &field : answer)
         versions.push_back(Utils::Encodings::to_wchar(Orbek50Fields::string(field), Utils::Encodings::CP866));
     return versions;
 }
@@ -158,7 +163,11 @@ Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::getShiftCounters(int receiptT
 
 std::pair<std::wstring, std::wstring> Orbek50FiscalPrinter::doGetDeviceInfo()
 {
-    const Fields answer = queryFiscal('2', '1');
+    return deviceInfoOf(queryFiscal('2', '1'));
+}
+
+std::pair<std::wstring, std::wstring> Orbek50FiscalPrinter::deviceInfoOf(const Fields &answer)
+{
     std::pair<std::wstring, std::wstring> info;
     if (!answer.empty())
         info.first = Utils::Encodings::to_wchar(Orbek50Fields::string(answer[0]), Utils::Encodings::UTF8);
@@ -196,6 +205,7 @@ std::wstring Orbek50FiscalPrinter::doReadUserStringWithScript(unsigned short cod
 
 int Orbek50FiscalPrinter::getDefaultFont()
 {
+    dropStalePrintGeometry();
     if (defaultFontCache < 0) {
         try {
             defaultFontCache = Orbek50Fields::unsignedAt(queryFiscal('P', '3'), 0);
@@ -212,6 +222,7 @@ std::pair<std::uint64_t, int> Orbek50FiscalPrinter::getPaperInfo(int font)
 {
     if (font < 0)
         font = getDefaultFont();
+    dropStalePrintGeometry();
     const auto cached = paperInfo.find(font);
     if (cached != paperInfo.end())
         return cached->second;
@@ -251,7 +262,10 @@ void Orbek50FiscalPrinter::doGetStatus(Utils::Properties &output)
     output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_COVER_OPENED, (printer & (1ull << 1)) != 0));
     output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_PAPER_NEAR_END, (printer & (1ull << 32)) != 0));
 
-    const std::vector<std::wstring> versions = doGetFirmwareVersionList();
+    // The firmware versions, serial number and model name stay until the register is flashed
+    // or initialised again.
+    const std::vector<std::wstring> versions =
+        firmwareVersionsOf(keptAnswer("22", [&] { return queryFiscal('2', '2'); }));
     const int model = versions.empty() ? 0 : static_cast<int>(std::wcstol(versions[0].c_str(), nullptr, 10));
     output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_MODEL, model));
     output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_MODE, 0));
@@ -278,7 +292,8 @@ void Orbek50FiscalPrinter::doGetStatus(Utils::Properties &output)
     output.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_RECEIPT_LINE_LENGTH_PIX,
                                                 static_cast<std::uint32_t>(paper.first & 0xFFFFFFFFu)));
 
-    const std::pair<std::wstring, std::wstring> info = doGetDeviceInfo();
+    const std::pair<std::wstring, std::wstring> info =
+        deviceInfoOf(keptAnswer("21", [&] { return queryFiscal('2', '1'); }));
     const std::wstring unitVersion = versions.size() > 2 ? versions[2] : std::wstring();
     output.push_back(new Utils::StringProperty(LIBRVK_PARAM_MODEL_NAME, info.second));
     output.push_back(new Utils::StringProperty(LIBRVK_PARAM_SERIAL_NUMBER, info.first));

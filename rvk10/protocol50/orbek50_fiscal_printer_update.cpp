@@ -134,6 +134,7 @@ bool Orbek50FiscalPrinter::readVersionAfterUpdate(std::wstring &version)
 
 void Orbek50FiscalPrinter::onlineUpdate(bool restartWorker)
 {
+    forgetRegistrationData();
     const std::wstring serial = m_serialNumber;
     if (!updaterWorker || !updaterWorker->isNeedUpdateFW(serial)) {
         Logger::instance()->error(UPDATE_TAG, L"Обновление ПО для %ls не требуется", serial.c_str());

@@ -52,6 +52,7 @@ void Orbek50FiscalPrinter::doWriteUserMemoryString(unsigned address, const std::
 void Orbek50FiscalPrinter::userMemoryOperation(const Utils::Properties &input, Utils::Properties &output,
                                                const Utils::Properties &)
 {
+    forgetRegistrationData();
     const int operation = static_cast<int>(requiredInput(input, LIBRVK_PARAM_USER_MEMORY_OPERATION).asInteger());
     const auto address = [&] {
         return static_cast<unsigned>(requiredInput(input, LIBRVK_PARAM_USER_MEMORY_ADDRESS).asInteger());
@@ -96,6 +97,7 @@ void Orbek50FiscalPrinter::userMemoryOperation(const Utils::Properties &input, U
 void Orbek50FiscalPrinter::callScript(const Utils::Properties &input, Utils::Properties &output,
                                       const Utils::Properties &)
 {
+    forgetRegistrationData();
     const std::string id =
         Utils::Encodings::to_char(requiredInput(input, LIBRVK_PARAM_USER_SCRIPT_ID).asString(), Utils::Encodings::UTF8);
     const Utils::Property *parameterInput = optionalInput(input, LIBRVK_PARAM_USER_SCRIPT_PARAMETER);

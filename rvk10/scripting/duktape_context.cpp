@@ -53,11 +53,19 @@ std::wstring prettyStackTrace(duk_context *ctx)
     return Utils::StringUtils::join(kept, L"\n");
 }
 
-// Safe-call bodies: [function, text] decoded and called; [value] encoded as JSON.
+// Safe-call bodies: [function, text] or [function, text, number] with the text decoded and
+// called; [value] encoded as JSON.
 duk_ret_t decodeAndCall(duk_context *ctx, void *)
 {
     duk_json_decode(ctx, -1);
     duk_call(ctx, 1);
+    return 1;
+}
+
+duk_ret_t decodeAndCallFlagged(duk_context *ctx, void *)
+{
+    duk_json_decode(ctx, -2);
+    duk_call(ctx, 2);
     return 1;
 }
 
@@ -123,30 +131,44 @@ std::string methodError(const char *function, const char *what)
 
 // Kept in the heap stash, out of the scripts' reach: a function that puts the global object
 // back as it was when it was made (the built-in globals, Result, Rvk, the utilities, File,
-// require), answering false when a script left a global that cannot be removed.
+// require), answering false when a script left a global that cannot be removed. Called with
+// false when only the library's own scripts ran since the last reset: they add globals and
+// may assign to them, but never redefine one's attributes, so a kept global that still holds
+// its value is taken as it was without reading its whole descriptor.
 const char *const GLOBALS_RESET_KEY = DUK_HIDDEN_SYMBOL("resetGlobals");
 const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
     var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor;
     var define = Object.defineProperty, has = Object.prototype.hasOwnProperty;
-    var kept = names(global), saved = {}, i;
-    for (i = 0; i < kept.length; ++i)
+    var kept = names(global), saved = Object.create(null), i, proto = Object.getPrototypeOf(global);
+    // Per kept global: whether it is a data property with a defined value whose name nothing on
+    // the global's prototype chain has, so that reading that value back tells it is still there.
+    var direct = [];
+    for (i = 0; i < kept.length; ++i) {
         saved[kept[i]] = describe(global, kept[i]);
+        direct.push(!saved[kept[i]].get && !saved[kept[i]].set && saved[kept[i]].value !== undefined &&
+                    !(proto !== null && kept[i] in proto));
+    }
     function same(now, then) {
         return now && now.value === then.value && now.get === then.get && now.set === then.set &&
             now.writable === then.writable && now.enumerable === then.enumerable &&
             now.configurable === then.configurable;
     }
-    return function () {
-        var clean = true, present = names(global), j;
+    return function (thorough) {
+        var clean = true, present = names(global), j, name, then;
         for (j = 0; j < present.length; ++j) {
-            if (!has.call(saved, present[j]) && !delete global[present[j]])
+            if (!(present[j] in saved) && !delete global[present[j]])
                 clean = false;
         }
         for (j = 0; j < kept.length; ++j) {
-            if (same(describe(global, kept[j]), saved[kept[j]]))
+            name = kept[j];
+            then = saved[name];
+            if (!thorough && (direct[j] ? global[name] === then.value
+                                        : !then.get && !then.set && has.call(global, name) && global[name] === then.value))
+                continue;
+            if (same(describe(global, name), then))
                 continue;
             try {
-                define(global, kept[j], saved[kept[j]]);
+                define(global, name, then);
             } catch (e) {
                 clean = false;
             }
@@ -237,9 +259,11 @@ void DuktapeContext::resetGlobals()
     duk_set_top(m_ctx, 0);
     duk_push_heap_stash(m_ctx);
     duk_get_prop_string(m_ctx, -1, GLOBALS_RESET_KEY);
-    if (duk_pcall(m_ctx, 0) != DUK_EXEC_SUCCESS || !duk_to_boolean(m_ctx, -1))
+    duk_push_boolean(m_ctx, hasForeignCode(m_ctx));
+    if (duk_pcall(m_ctx, 1) != DUK_EXEC_SUCCESS || !duk_to_boolean(m_ctx, -1))
         m_reusable = false;
     duk_set_top(m_ctx, 0);
+    m_globalsFresh = m_reusable;
 }
 
 bool DuktapeContext::recycle()
@@ -251,11 +275,13 @@ bool DuktapeContext::recycle()
     m_executableScripts.clear();
     m_settingsScript.clear();
     m_taskPending = false;
+    m_executionAnnounced = false;
     return m_reusable;
 }
 
 void DuktapeContext::evaluate(const std::string &text)
 {
+    m_globalsFresh = false;
     // Global eval code, so that the functions and variables a script declares can be removed
     // again before the next task.
     if (pushCompiled(m_ctx, text, DUK_COMPILE_EVAL) != 0 || duk_pcall(m_ctx, 0) != 0)
@@ -263,8 +289,10 @@ void DuktapeContext::evaluate(const std::string &text)
     duk_pop(m_ctx);
 }
 
-std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlways, bool validateOnly, bool &userScript)
+std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlways, bool validateOnly, bool &userScript,
+                                           bool &builtIn)
 {
+    builtIn = false;
     Logger *log = Logger::instance();
     const bool logging = logAlways || validateOnly;
     const std::string name = to_char(type, UTF8);
@@ -296,14 +324,19 @@ std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlw
         log->info(TAG, L"Скрипт с id \"%ls\" не найден", type.c_str());
         throw Utils::InvalidJsonValueException(L"type", type);
     }
+    builtIn = true;
     return builtin;
 }
 
-void DuktapeContext::callWithTask(const char *function, const std::string &task)
+void DuktapeContext::callWithTask(const char *function, const std::string &task, const double *announcement)
 {
+    m_globalsFresh = false;
     duk_get_global_string(m_ctx, function);
     duk_push_lstring(m_ctx, task.data(), task.size());
-    if (duk_safe_call(m_ctx, decodeAndCall, nullptr, 2, 1) != DUK_EXEC_SUCCESS)
+    if (announcement)
+        duk_push_number(m_ctx, *announcement);
+    if (duk_safe_call(m_ctx, announcement ? decodeAndCallFlagged : decodeAndCall, nullptr, announcement ? 3 : 2, 1)
+        != DUK_EXEC_SUCCESS)
         throwEngineError(wide(methodError(function, "")) + prettyStackTrace(m_ctx), 1);
 }
 
@@ -321,12 +354,16 @@ Json::Value DuktapeContext::takeResult(const char *function)
 void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std::string &task, bool validateOnly)
 {
     guarded([&] {
-        // Each task starts from the globals the engine was set up with; its execution then
-        // keeps what its validation defined.
-        resetGlobals();
+        // Each task starts from the globals the engine was set up with (put back already when
+        // nothing ran since the engine was readied); its execution then keeps what its
+        // validation defined.
+        if (!m_globalsFresh)
+            resetGlobals();
         m_taskPending = true;
+        m_executionAnnounced = false;
         bool userScript = false;
-        evaluate(findJsonScript(type, false, validateOnly, userScript));
+        bool builtIn = false;
+        evaluate(findJsonScript(type, false, validateOnly, userScript, builtIn));
         if (!duk_get_global_string(m_ctx, "validateTask")) {
             duk_pop(m_ctx);
             if (validateOnly)
@@ -334,10 +371,18 @@ void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std:
             return;
         }
         duk_pop(m_ctx);
-        callWithTask("validateTask", task);
+        const bool announce = builtIn && !validateOnly;
+        if (announce)
+            m_announcement += 1;
+        callWithTask("validateTask", task, announce ? &m_announcement : nullptr);
         const Json::Value parsed = takeResult("validateTask");
         if (parsed["error"].asInt() != 0)
             failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
+        if (announce) {
+            m_executionAnnounced = true;
+            m_announcedType = type;
+            m_announcedTask = task;
+        }
         // A driver call the script made and whose failure it handled leaves no error behind.
         m_driver->resetError();
     });
@@ -354,14 +399,18 @@ void DuktapeContext::runJsonScript(const std::wstring &type, const std::string &
 {
     userScript = false;
     shiftOpened = false;
+    const bool announced = m_taskPending && m_executionAnnounced && type == m_announcedType && task == m_announcedTask;
+    m_executionAnnounced = false;
+    m_announcedTask.clear();
     if (!m_taskPending)
         resetGlobals();
     m_taskPending = false;
-    evaluate(findJsonScript(type, true, false, userScript));
+    bool builtIn = false;
+    evaluate(findJsonScript(type, true, false, userScript, builtIn));
     if (!duk_get_global_string(m_ctx, "execute"))
         throwEngineError(L"Функция \"execute()\" не найдена", 1);
     duk_pop(m_ctx);
-    callWithTask("execute", task);
+    callWithTask("execute", task, announced && builtIn ? &m_announcement : nullptr);
     const Json::Value parsed = takeResult("execute");
     result.clear();
     if (parsed.isMember("events") && parsed["events"].isObject())
@@ -385,6 +434,7 @@ void DuktapeContext::runExecutable(const std::wstring &code, const std::wstring 
 {
     resetGlobals();
     m_taskPending = false;
+    m_executionAnnounced = false;
     std::string parameters = to_char(params, UTF8);
     if (!parameters.empty()) {
         Json::Value root;

@@ -45,7 +45,9 @@ public:
 
 private:
     // The script of a task type: uploaded, a user file or built in.
-    std::string findJsonScript(const std::wstring &type, bool logAlways, bool validateOnly, bool &userScript);
+    // builtIn tells whether it is the library's own.
+    std::string findJsonScript(const std::wstring &type, bool logAlways, bool validateOnly, bool &userScript,
+                               bool &builtIn);
     void evaluate(const std::string &text);
     void runJsonScript(const std::wstring &type, const std::string &task, std::wstring &result, bool &userScript,
                        bool &shiftOpened);
@@ -57,9 +59,10 @@ private:
     // The answer of writeSetting on top of the stack, popped: a Result's error is thrown.
     void finishWrite();
     void runExecutableByID(const std::wstring &name, const std::wstring &params, std::wstring &result);
-    // Calls the global function with the task text decoded as JSON; leaves its answer on the
-    // stack, or throws the engine error with the method's name.
-    void callWithTask(const char *function, const std::string &task);
+    // Calls the global function with the task text decoded as JSON (and with the announcement
+    // number after it when one is given); leaves its answer on the stack, or throws the engine
+    // error with the method's name.
+    void callWithTask(const char *function, const std::string &task, const double *announcement = nullptr);
     // The JSON of the Result on top of the stack, popped; throws when it is none.
     Json::Value takeResult(const char *function);
     // Removes the globals that scripts defined since the engine was set up and restores the
@@ -78,7 +81,19 @@ private:
     // The globals were reset for the task whose validation ran last, so its execution keeps
     // what the validation defined.
     bool m_taskPending = false;
+    // Whether no code ran since the globals were last put back (a task after recycle() needs no
+    // second reset).
+    bool m_globalsFresh = false;
     bool m_answeredError = false;
+    // The library's own task scripts are told what the engine knows of a task: validateTask
+    // gets a number after the task when the execution of the same text follows if it passes,
+    // and execute gets the same number when its task is that text, validated just before.
+    // Foreign scripts get the task alone. The number (a new one for each validation), type and
+    // text of the validation so announced, until the execution takes them.
+    bool m_executionAnnounced = false;
+    double m_announcement = 0;
+    std::wstring m_announcedType;
+    std::string m_announcedTask;
 
     duk_context *m_ctx = nullptr;
     std::unique_ptr<JSDriver> m_driver;

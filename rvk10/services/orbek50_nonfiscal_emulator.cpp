@@ -110,8 +110,7 @@ Orbek50NonFiscalEmulator::Orbek50NonFiscalEmulator(IOrbek50Device *device, const
 
 bool Orbek50NonFiscalEmulator::isAvailable()
 {
-    const unsigned flags = m_device->stateFlags();
-    return (flags & 0x40) != 0 && (flags & 0x02) == 0;
+    return emulates(m_device->stateFlags());
 }
 
 unsigned char Orbek50NonFiscalEmulator::firstByte(int tag) const

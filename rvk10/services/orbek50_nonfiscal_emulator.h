@@ -29,6 +29,8 @@ public:
     virtual ~Orbek50NonFiscalEmulator() = default;
 
     bool isAvailable();
+    // Whether a register of these state flags works in non-fiscal mode.
+    static bool emulates(unsigned stateFlags) { return (stateFlags & 0x40) != 0 && (stateFlags & 0x02) == 0; }
     virtual void fnQueryData(const Utils::Properties &input, Utils::Properties &output, const Utils::Properties &user);
 
     const std::map<int, Utils::CmdBuf> &tagValues() const { return m_tagValues; }

@@ -111,6 +111,9 @@ inline void runQueryCases(P50QueryMethod method, const std::vector<P50QueryCase>
     EmulatorDevice link(EmulatorDevice::Tcp, emulatorArguments);
     auto &device = link.device();
     for (const P50QueryCase &c : cases) {
+        // Each case's rows change the register behind the driver's back, as only a registration
+        // or another storage would: nothing the driver kept from an earlier case holds.
+        device.forgetRegistrationData();
         for (const std::string &row : c.rows) {
             const bool control = row.rfind("control ", 0) == 0;
             ASSERT_EQ(link.emulator().control(control ? row.substr(8) : "answer " + row).substr(0, 2), "OK")

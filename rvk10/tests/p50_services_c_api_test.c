@@ -261,6 +261,9 @@ static void nonFiscalAnswers(void *handle)
     CHECK(librvk_get_param_int(handle, 1209) == LIBRVK_FFD_1_2);
 
     control("answer fiscal 3031 - 3030 0;64;0;0;");
+    /* the driver learns the mode from its next status read */
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_STATUS);
+    CHECK(librvk_query_data(handle) == 0);
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const struct NonFiscalCase *c = &cases[i];
         int result;

@@ -40,12 +40,17 @@ static void stateAndIdentity(void *handle)
     CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_FFD_VERSION) == LIBRVK_FFD_1_2);
     CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_FN_MAX_FFD_VERSION) == LIBRVK_FFD_1_2);
     CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_DEVICE_MIN_FFD_VERSION) == LIBRVK_FFD_1_0_5);
-    /* the register switched to format 1.1 reports it as its current version */
+    /* the register switched to format 1.1 reports it as its current version; the driver keeps
+     * the versions of an open handle until a registration, so it reads them again once reopened */
     control("ffd 3");
+    librvk_close(handle);
+    CHECK(librvk_open(handle) == 0);
     query(handle, LIBRVK_FNDT_FFD_VERSIONS);
     CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_FFD_VERSION) == LIBRVK_FFD_1_1);
     CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_DEVICE_MAX_FFD_VERSION) == LIBRVK_FFD_1_2);
     control("ffd 4");
+    librvk_close(handle);
+    CHECK(librvk_open(handle) == 0);
 }
 
 static void validityAndMemory(void *handle)

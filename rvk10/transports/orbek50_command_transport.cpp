@@ -162,6 +162,12 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
     int statusRequestId = 0;
     int retries = 0;
     int frameId = -1;
+    // Frames that carried the command and were not refused for their id, and whether the
+    // register showed it had the command (an acknowledgement, a repeat asked for, a thread
+    // status): a command whose every frame the register refused for its id was never run, and
+    // sending it again cannot run it twice.
+    int commandFrames = 0;
+    bool commandHeardOf = false;
     State state = SEND;
     int wait = 0;
     // When the wait of the current receiving state began: a repeated acknowledgement does not
@@ -210,11 +216,13 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                         break;
                     }
                     ++sends;
+                    ++commandFrames;
                     dumpPacket(m_sendTitle.c_str(), answerId, packet, flags, 4);
                     frameId = m_low->send(m_channel, packet, -1, (flags & QUERY_SECRET) != 0);
                     state = afterSend();
                     break;
                 case RESEND:
+                    ++commandFrames;
                     dumpPacket(m_sendTitle.c_str(), answerId, packet, flags, 4);
                     m_low->send(m_channel, packet, frameId, (flags & QUERY_SECRET) != 0);
                     state = afterSend();
@@ -232,6 +240,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                     if (state != WAIT_REPEAT_ANSWER)
                         statusAttempts = 0;
                     if (isAck) {
+                        commandHeardOf = true;
                         // The acknowledgement of a frame already acknowledged keeps the wait
                         // that runs.
                         if (state != WAIT_REPEAT_ANSWER && state != WAIT_ANSWER) {
@@ -251,6 +260,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                         break;
                     }
                     ++repeats;
+                    commandHeardOf = true;
                     packAndSend(std::vector<unsigned char>(), QUERY_REPEAT_REQUEST, frameId);
                     m_repeatPendingId = answerId;
                     Logger::instance()->info(Transport::TAG, L"Запрошен повтор пакета id = %02X", answerId);
@@ -258,6 +268,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                     break;
                 }
                 case REQUEST_STATUS:
+                    commandHeardOf = true;
                     statusRequestId = m_trApp->sendThreadStatusRequest(static_cast<std::uint8_t>(m_channel));
                     state = WAIT_STATUS;
                     waitFor(timings.statusMs);
@@ -384,7 +395,10 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                         } else {
                             warn(L"Ожидаемый ID не совпадает с текущим. Повторяем отправку...");
                             m_low->needReinit();
-                            if (isNoRepeat(command)) {
+                            // The register numbers the frames of all its hosts in one sequence:
+                            // after another host's exchange it refuses the next frame, unrun.
+                            const bool refusedUnrun = --commandFrames == 0 && !commandHeardOf;
+                            if (isNoRepeat(command) && !refusedUnrun) {
                                 warn(NO_REPEAT);
                                 state = FAIL;
                             } else {

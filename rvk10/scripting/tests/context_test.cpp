@@ -143,6 +143,18 @@ TEST_F(ScriptEngineFixture, TaskScriptsFoundByType)
     EXPECT_EQ(librvk_is_param_available(handle, LIBRVK_PARAM_IS_USER_SCRIPT), 0);
     EXPECT_EQ(librvk_get_param_bool(handle, LIBRVK_PARAM_SHIFT_AUTO_OPENED), 1);
 
+    // The engine's announcement number goes to the library's own scripts only: a user file and
+    // an uploaded script get the task alone.
+    const char *const counting = "function validateTask() { return arguments.length === 1 ? Rvk.ok() : "
+                                 "Rvk.result(1002, 'лишнее'); }\n"
+                                 "function execute() { return Rvk.ok({arguments: arguments.length}); }\n";
+    writeScript("json_sell.js", counting);
+    ASSERT_EQ(run(L"{\"type\": \"sell\", \"items\": []}"), 0) << utf8(handle.description());
+    EXPECT_EQ(answer(), L"{\"arguments\":1}");
+    ASSERT_EQ(upload(LIBRVK_SCRIPT_JSON, L"sell", wide(counting)), 0);
+    ASSERT_EQ(run(L"{\"type\": \"sell\", \"items\": []}"), 0) << utf8(handle.description());
+    EXPECT_EQ(answer(), L"{\"arguments\":1}");
+
     const struct {
         const char *file;
         const char *script;
@@ -237,4 +249,14 @@ TEST_F(ScriptEngineFixture, EngineKeptBetweenRequestsWithoutTheLastTasksGlobals)
 
     // Within one request each task starts from clean globals too.
     EXPECT_EQ(run(L"[{\"type\": \"leaky\"}, {\"type\": \"strict\"}]"), 0) << utf8(handle.description());
+
+    // A user script that keeps a global's value but changes what may be done with it: the next
+    // task of the request gets the global as it was.
+    writeScript("json_redefine.js", "Object.defineProperty(this, 'Rvk', {value: Rvk, writable: false, enumerable: false});\n"
+                                    "function execute() { return Rvk.ok(); }\n");
+    writeScript("json_attributes.js", "var global = this;\n"
+                                      "function execute() { var d = Object.getOwnPropertyDescriptor(global, 'Rvk');\n"
+                                      "  return d.writable && d.enumerable ? Rvk.ok() : Rvk.result(1002, 'изменён'); }\n");
+    ASSERT_EQ(run(L"{\"type\": \"attributes\"}"), 0) << utf8(handle.description());
+    EXPECT_EQ(run(L"[{\"type\": \"redefine\"}, {\"type\": \"attributes\"}]"), 0) << utf8(handle.description());
 }

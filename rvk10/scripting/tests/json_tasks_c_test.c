@@ -272,6 +272,20 @@ static void validatorMessages(void *handle)
          L"Некорректное значение поля \"items[0].industryInfo.date\" (15/03)"},
         {POSITION L"\"customParameters\": [{\"id\": \"1\", \"value\": \"a\"}]}], \"payments\": []}",
          L"Поле \"items[0].customParameters.id\" имеет неверный тип (ожидается \"number\")"},
+        /* Plain positions are told valid without the field checks: each field they read still fails. */
+        {POSITION L"\"exciseSum\": -1}], \"payments\": []}", L"Некорректное значение поля \"items[0].exciseSum\" (-1)"},
+        {POSITION L"\"ucUserParam5\": \"1\"}], \"payments\": []}",
+         L"Поле \"items[0].ucUserParam5\" имеет неверный тип (ожидается \"number|undefined\")"},
+        {POSITION L"\"tax\": {\"type\": \"vat20\", \"sum\": \"1\"}}], \"payments\": []}",
+         L"Поле \"items[0].tax.sum\" имеет неверный тип (ожидается \"number|undefined\")"},
+        {POSITION L"\"tax\": []}], \"payments\": []}", L"Поле \"items[0].tax.type\" отсутствует"},
+        {POSITION L"\"measurementUnit\": true}], \"payments\": []}",
+         L"Поле \"items[0].measurementUnit\" имеет неверный тип (ожидается \"number|string|undefined\")"},
+        {POSITION L"\"positionForm\": \"x\"}], \"payments\": []}", L"Некорректное значение поля \"items[0].positionForm\" (x)"},
+        {POSITION L"\"paymentMethod\": \"4\", \"positionForm\": true}], \"payments\": []}",
+         L"Поле \"items[0].positionForm\" имеет неверный тип (ожидается \"string|number|undefined\")"},
+        {POSITION L"\"name\": \"a\"}, {\"type\": \"position\", \"price\": 1, \"amount\": 1}], \"payments\": []}",
+         L"Поле \"items[1].quantity\" отсутствует"},
     };
     size_t i;
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i)

@@ -108,6 +108,74 @@ TEST_F(TaskScripts, AReceiptOnFormat12SendsItsCompositeValues)
     EXPECT_EQ(countOf(noticeParams, 1261), 1);
 }
 
+// The engine validates a task, then executes a fresh copy of the same text: the copy is not
+// checked again (the estimate's two tag reads happen once), yet its industry dates are turned
+// round as the checks turn them; a task of another text is checked in full.
+TEST_F(TaskScripts, AReceiptValidatedJustBeforeIsNotCheckedTwice)
+{
+    const auto tagReads = [](const Json::Value &root) {
+        int reads = 0;
+        for (const Json::Value &call : root["calls"])
+            if (call["call"].asString() == "fnQueryData" && hasParam(call["params"], LIBRVK_PARAM_TAG_NUMBER, 1009))
+                ++reads;
+        return reads;
+    };
+    const std::string outputs = outputsWith(output(LIBRVK_PARAM_TAG_VALUE, "[9, 9]"));
+    const Json::Value again = record("rvk10_base_receipt", "executeReceipt", COMPOSITE_SALE, "{}", outputs,
+                                     COMPOSITE_SALE);
+    ASSERT_EQ(again["answer"]["error"].asInt(), 0) << again["answer"]["errorDescription"].asString();
+    EXPECT_EQ(tagReads(again), 1);
+    EXPECT_TRUE(hasParam(paramsOf(again, "utilFormTlv", 2), 1263, "15.03.2024")) << "a dotted date is turned round";
+
+    // Validated, then a different task: its own checks run and refuse it.
+    std::string other = COMPOSITE_SALE;
+    const std::string price = "\"price\": 20";
+    other.replace(other.find(price), price.size(), "\"price\": \"20\"");
+    const Json::Value refused = record("rvk10_base_receipt", "executeReceipt", other, "{}", outputs, COMPOSITE_SALE);
+    EXPECT_EQ(refused["answer"]["error"].asInt(), LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
+    EXPECT_EQ(tagReads(refused), 1);
+    const std::vector<std::string> names = callNames(refused);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "openReceipt"), 0);
+}
+
+// The engine numbers a validation whose text it executes next and hands the execution the same
+// number: the execution trusts it without the text (one check, the dates turned once); another
+// number, or a validation the engine did not number, has the execution check the task itself.
+TEST_F(TaskScripts, AReceiptTheEngineSaysWasValidatedIsNotCheckedTwice)
+{
+    const auto tagReads = [](const Json::Value &root) {
+        int reads = 0;
+        for (const Json::Value &call : root["calls"])
+            if (call["call"].asString() == "fnQueryData" && hasParam(call["params"], LIBRVK_PARAM_TAG_NUMBER, 1009))
+                ++reads;
+        return reads;
+    };
+    const std::string outputs = outputsWith(output(LIBRVK_PARAM_TAG_VALUE, "[9, 9]"));
+    const struct {
+        const char *numbers;
+        int reads;
+    } cases[] = {
+        {"\"announced\": 7, \"announcement\": 7", 1},
+        {"\"announced\": 7, \"announcement\": 8", 2},
+        {"\"announcement\": 7", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.numbers);
+        const Json::Value root = record("rvk10_base_receipt", "executeReceipt", COMPOSITE_SALE, "{}", outputs,
+                                        COMPOSITE_SALE, c.numbers);
+        ASSERT_EQ(root["answer"]["error"].asInt(), 0) << root["answer"]["errorDescription"].asString();
+        EXPECT_EQ(tagReads(root), c.reads);
+        EXPECT_TRUE(hasParam(paramsOf(root, "utilFormTlv", 2), 1263, "15.03.2024")) << "turned round once";
+    }
+    // A refused task leaves no number behind to be trusted.
+    std::string refused = COMPOSITE_SALE;
+    const std::string price = "\"price\": 20";
+    refused.replace(refused.find(price), price.size(), "\"price\": \"20\"");
+    const Json::Value root = record("rvk10_base_receipt", "executeReceipt", refused, "{}", outputs, refused,
+                                    "\"announced\": 7, \"announcement\": 7");
+    EXPECT_EQ(root["answer"]["error"].asInt(), LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
+}
+
 TEST_F(TaskScripts, AReceiptBeforeFormat12SendsSeparateBuyerTagsAndTheAgentSign)
 {
     const Json::Value root = record("rvk10_base_receipt", "executeReceipt", COMPOSITE_SALE, "{}",

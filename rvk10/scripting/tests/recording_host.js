@@ -1,6 +1,7 @@
 // A stand-in for the driver under the task scripts: the host object Rvk with its driver
 // operations recorded (each with the parameters set before it) instead of run. Parameters:
 // failing (operation name to error code, see failureOf), outputs (parameter id to value), task (the task),
+// validated (a task validated first),
 // module and entry (what to run; without them the execute entry of the task script placed
 // before this text). Answers the calls and the task's result object.
 var calls = [];
@@ -70,6 +71,12 @@ Rvk = fake;
 // Pauses are recorded, not waited.
 sleep = function (ms) { calls.push({call: 'sleep', params: [ms]}); };
 
-var answer = __scriptParams.module ? require(__scriptParams.module)[__scriptParams.entry](__scriptParams.task)
-                                   : execute(__scriptParams.task);
+// validated (with module): a task the module's validate entry checks first, as the engine's
+// validateTask does before the execution; announced: the engine's number given to that
+// validation, announcement: the one given to the entry after the task.
+if (__scriptParams.validated !== undefined)
+    require(__scriptParams.module).validate(__scriptParams.validated, undefined, __scriptParams.announced);
+var answer = __scriptParams.module
+    ? require(__scriptParams.module)[__scriptParams.entry](__scriptParams.task, __scriptParams.announcement)
+    : execute(__scriptParams.task);
 return {calls: calls, answer: JSON.parse(JSON.stringify(answer))};

@@ -26,11 +26,17 @@ class TaskScripts : public ScriptEngineFixture {
 protected:
     // Runs an entry of a module (or the execute entry of a task script) on the recording host;
     // answers {calls, answer}.
+    // With validated, the module's validate entry checks that task first.
     Json::Value record(const std::string &module, const std::string &entry, const std::string &task,
-                       const std::string &failing = "{}", const std::string &outputs = "{}")
+                       const std::string &failing = "{}", const std::string &outputs = "{}",
+                       const std::string &validated = std::string(), const std::string &more = std::string())
     {
         const std::string script = module.empty() ? Rvk10::Scripts::getInternalJsonScript(entry) : std::string();
-        const std::string target = module.empty() ? std::string() : "\"module\": \"" + module + "\", \"entry\": \"" + entry + "\", ";
+        std::string target = module.empty() ? std::string() : "\"module\": \"" + module + "\", \"entry\": \"" + entry + "\", ";
+        if (!validated.empty())
+            target += "\"validated\": " + validated + ", ";
+        if (!more.empty())
+            target += more + ", ";
         const std::string params = "{" + target + "\"task\": " + task + ", \"failing\": " + failing +
                                    ", \"outputs\": " + outputs + "}";
         EXPECT_EQ(exec(wide(script) + L"\n" + recordingHost(), wide(params)), 0) << utf8(handle.description());

@@ -56,12 +56,12 @@ var NEW_FORM = {
     }
 };
 
-function validateNewCorrection(task) {
-    return receipt.validate(task, NEW_FORM);
+function validateNewCorrection(task, announcement) {
+    return receipt.validate(task, NEW_FORM, announcement);
 }
 
-function executeNewCorrection(task) {
-    return receipt.runReceipt(task, NEW_FORM);
+function executeNewCorrection(task, announcement) {
+    return receipt.runReceipt(task, NEW_FORM, announcement);
 }
 
 function validateOldFields(task) {
@@ -111,7 +111,8 @@ function executeOldCorrection(task) {
 // The entry of a correction task script: sale and purchase corrections below format 1.1
 // without items take the old form, return corrections there are refused.
 function correctionEntry(oldForm, newForm, returnCorrection) {
-    return function (task) {
+    // announcement: the engine's number of the task (see the receipt's validate).
+    return function (task, announcement) {
         var version = items.ffdVersion();
         if (version === undefined)
             return Rvk.error();
@@ -121,7 +122,7 @@ function correctionEntry(oldForm, newForm, returnCorrection) {
             if (task === null || typeof task !== 'object' || v.isMissing(task.items))
                 return oldForm(task);
         }
-        return newForm(task);
+        return newForm(task, announcement);
     };
 }
 

@@ -45,12 +45,15 @@ function validateAddInfo(info) {
 }
 
 // The taxes, the pre- and post-items and the custom parameters of a receipt or a correction.
+function validateReceiptTax(tax) {
+    v.mustDictValue(tax.type, 'type', utils.TAX_TYPES);
+    v.mustNumber(tax.sum, 'sum');
+}
+
 function validateClosingParts(task) {
     v.mustArrayOrMissing(task.taxes, 'taxes');
-    v.eachElement(task.taxes || [], 'taxes', function (tax) {
-        v.mustDictValue(tax.type, 'type', utils.TAX_TYPES);
-        v.mustNumber(tax.sum, 'sum');
-    });
+    if (task.taxes !== undefined && task.taxes !== null)
+        v.eachElement(task.taxes, 'taxes', validateReceiptTax);
     if (!v.isMissing(task.preItems))
         v.validatePreItems(task.preItems);
     if (!v.isMissing(task.postItems))
@@ -58,39 +61,48 @@ function validateClosingParts(task) {
     v.validateCustomParameters(task.customParameters);
 }
 
+function validateClient(client) {
+    v.mustStringsOrMissing(client, CLIENT_KEYS);
+}
+
+function validateOperation(operation) {
+    v.mustNumberOrMissing(operation.id, 'id');
+    v.mustStringOrMissing(operation.data, 'data');
+    v.mustStringOrMissing(operation.dateTime, 'dateTime');
+    if (typeof operation.dateTime === 'string' && !DATE_TIME.test(operation.dateTime))
+        throw v.InvalidJsonValueError('dateTime', operation.dateTime);
+}
+
+function validateCompany(company) {
+    v.mustStringOrMissing(company.email, 'email');
+}
+
+var RECEIPT_FLAGS = ['ignoreNonFiscalPrintErrors', 'electronically', 'mergePositions', 'useVAT18'];
+var PLACE_KEYS = ['paymentsPlace', 'paymentsAddress', 'machineNumber'];
+var TAXATION_WORDS = Object.keys(utils.TAXATION_TYPES);
+
 // The checks of a receipt, or with form.correction of a correction, whose own keys
 // form.validateCorrection checks in place of checkSize.
 function validateFields(task, form) {
     var correction = !!(form && form.correction);
+    var i;
     v.validateOperator(task.operator);
     if (!correction)
         v.mustBooleanOrMissing(task.checkSize, 'checkSize');
-    ['ignoreNonFiscalPrintErrors', 'electronically', 'mergePositions', 'useVAT18'].forEach(function (key) {
-        v.mustBooleanOrMissing(task[key], key);
-    });
+    for (i = 0; i < RECEIPT_FLAGS.length; ++i)
+        v.mustBooleanOrMissing(task[RECEIPT_FLAGS[i]], RECEIPT_FLAGS[i]);
     if (correction)
         form.validateCorrection(task);
-    v.mustStringOrMissingValues(task.taxationType, 'taxationType', Object.keys(utils.TAXATION_TYPES));
-    ['paymentsPlace', 'paymentsAddress', 'machineNumber'].forEach(function (key) {
-        v.mustStringOrMissing(task[key], key);
-    });
+    v.mustStringOrMissingValues(task.taxationType, 'taxationType', TAXATION_WORDS);
+    for (i = 0; i < PLACE_KEYS.length; ++i)
+        v.mustStringOrMissing(task[PLACE_KEYS[i]], PLACE_KEYS[i]);
     v.mustNumberOrMissing(task.total, 'total');
     v.mustBooleanOrMissing(task.validateMarkingCodes, 'validateMarkingCodes');
     v.mustBooleanOrMissing(task.internet, 'internet');
-    v.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', function (client) {
-        v.mustStringsOrMissing(client, CLIENT_KEYS);
-    });
-    v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', function (operation) {
-        v.mustNumberOrMissing(operation.id, 'id');
-        v.mustStringOrMissing(operation.data, 'data');
-        v.mustStringOrMissing(operation.dateTime, 'dateTime');
-        if (typeof operation.dateTime === 'string' && !DATE_TIME.test(operation.dateTime))
-            throw v.InvalidJsonValueError('dateTime', operation.dateTime);
-    });
+    v.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', validateClient);
+    v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', validateOperation);
     v.validateIndustryInfo(task.industryInfo);
-    v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', function (company) {
-        v.mustStringOrMissing(company.email, 'email');
-    });
+    v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', validateCompany);
     v.mustObjectOrMissingValidator(task.agentInfo, 'agentInfo', v.validateAgentInfo);
     v.mustObjectOrMissingValidator(task.supplierInfo, 'supplierInfo', v.validateSupplierInfo);
     if (!correction)
@@ -109,8 +121,63 @@ function validateFields(task, form) {
         throw v.JsonSizeTooBig(estimate);
 }
 
-function validate(task, form) {
-    return v.check(task, function (t) { validateFields(t, form); }) || Rvk.ok();
+// The text of the last task whose checks passed, marked with its form. The engine validates a
+// task, then executes a fresh copy of the same text: that copy passes the same checks, so its
+// execution does not run them again. It only gets the one change the checks make in the task,
+// the industry dates turned round. The engine also numbers a validation whose text it will
+// execute next (announcement, a number after the task) and hands that execution the same
+// number: then the number and the form's mark are kept instead of the text.
+var validatedText = null;
+var validatedAnnouncement = null;
+
+function formMark(form) {
+    return form && form.correction ? 'c' : 'r';
+}
+
+function taskText(task, form) {
+    return formMark(form) + JSON.stringify(task);
+}
+
+function validate(task, form, announcement) {
+    var announced = typeof announcement === 'number';
+    var text = announced ? null : taskText(task, form);
+    var invalid = v.check(task, function (t) { validateFields(t, form); });
+    validatedText = invalid ? null : text;
+    validatedAnnouncement = invalid || !announced ? null : formMark(form) + announcement;
+    return invalid || Rvk.ok();
+}
+
+// The industry dates of the task and its positions turned round as the checks turn them.
+function turnIndustryDates(task) {
+    var turn = function (list) {
+        if (!Array.isArray(list))
+            return;
+        for (var i = 0; i < list.length; ++i) {
+            var info = list[i];
+            if (typeof info.date === 'string' && info.date.split('.').length === 3)
+                info.date = info.date.split('.').reverse().join('.');
+        }
+    };
+    turn(task.industryInfo);
+    for (var i = 0; i < task.items.length; ++i) {
+        if (task.items[i].type === 'position')
+            turn(task.items[i].industryInfo);
+    }
+}
+
+// The checks of a task before its execution: null when they pass (or passed for the same text
+// just before), else the answer.
+function checkBeforeExecution(task, form, announcement) {
+    var validated = typeof announcement === 'number'
+        ? validatedAnnouncement !== null && validatedAnnouncement === formMark(form) + announcement
+        : validatedText !== null && validatedText === taskText(task, form);
+    validatedText = null;
+    validatedAnnouncement = null;
+    if (validated) {
+        turnIndustryDates(task);
+        return null;
+    }
+    return v.check(task, function (t) { validateFields(t, form); });
 }
 
 function exitWithCancelation(e) {
@@ -326,8 +393,8 @@ var RECEIPT_FORM = {
 
 // A receipt, or a correction of the new form: form.correction, form.validateCorrection and
 // form.setParams(task, version, composites) make the difference.
-function runReceipt(task, form) {
-    var invalid = v.check(task, function (t) { validateFields(t, form); });
+function runReceipt(task, form, announcement) {
+    var invalid = checkBeforeExecution(task, form, announcement);
     if (invalid)
         return invalid;
     if (!form.correction && task.checkSize === true)
@@ -364,8 +431,8 @@ function runReceipt(task, form) {
     return closeStep(task, state);
 }
 
-function executeReceipt(task) {
-    return runReceipt(task, RECEIPT_FORM);
+function executeReceipt(task, announcement) {
+    return runReceipt(task, RECEIPT_FORM, announcement);
 }
 
 exports.validate = validate;

@@ -21,13 +21,26 @@ function getByteSize(value) {
     return typeof value === 'string' ? 5 : 0;
 }
 
+// The bounds of steppedSize for a scale: 256, 4^8, ... 12^8 divided by it, worked out once
+// for the scales of the estimate.
+function stepBounds(scale) {
+    var bounds = [];
+    for (var step = 1; step <= 6; ++step)
+        bounds.push(Math.pow(2 * step, 8) / scale);
+    return bounds;
+}
+
+var BOUNDS_BY_100 = stepBounds(100);
+var BOUNDS_BY_1 = stepBounds(1);
+
 // 4 header bytes and one value byte for each step the number stays below.
 function steppedSize(x, header, scale) {
     if (typeof x !== 'number')
         return 0;
-    for (var step = 1; step <= 6; ++step) {
-        if (x < Math.pow(2 * step, 8) / scale)
-            return header + step;
+    var bounds = scale === 100 ? BOUNDS_BY_100 : scale === 1 ? BOUNDS_BY_1 : stepBounds(scale);
+    for (var i = 0; i < 6; ++i) {
+        if (x < bounds[i])
+            return header + i + 1;
     }
     return header;
 }
@@ -44,16 +57,27 @@ function getArrOfStrSize(list) {
     if (!Array.isArray(list))
         return 0;
     var size = 0;
-    list.forEach(function (entry) { size += getStrSize(entry); });
+    for (var i = 0; i < list.length; ++i)
+        size += getStrSize(list[i]);
     return size > 0 ? size + 4 : 0;
 }
 
 function sumOf(object, keys, rule) {
     var size = 0;
-    if (object !== null && typeof object === 'object')
-        keys.forEach(function (key) { size += rule(object[key]); });
+    if (object !== null && typeof object === 'object') {
+        for (var i = 0; i < keys.length; ++i)
+            size += rule(object[keys[i]]);
+    }
     return size;
 }
+
+// The key lists of the estimate, made once.
+var TRANSFER_TEXTS = ['name', 'address', 'vatin'];
+var SUPPLIER_TEXTS = ['name', 'vatin'];
+var CLIENT_TEXTS = ['emailOrPhone', 'vatin', 'name', 'birthDate', 'citizenship', 'identityDocumentCode',
+                    'identityDocumentData', 'address'];
+var OPERATOR_TEXTS = ['name', 'vatin'];
+var COMPANY_TEXTS = ['email'];
 
 function agentSize(info) {
     if (info === null || typeof info !== 'object')
@@ -64,14 +88,14 @@ function agentSize(info) {
     var transfer = info.moneyTransferOperator || {};
     size += getArrOfStrSize(receive.phones);
     size += getArrOfStrSize(paying.phones) + getStrSize(paying.operation);
-    size += getArrOfStrSize(transfer.phones) + sumOf(transfer, ['name', 'address', 'vatin'], getStrSize);
+    size += getArrOfStrSize(transfer.phones) + sumOf(transfer, TRANSFER_TEXTS, getStrSize);
     return size;
 }
 
 function supplierSize(info) {
     if (info === null || typeof info !== 'object')
         return 0;
-    return sumOf(info, ['name', 'vatin'], getStrSize) + getArrOfStrSize(info.phones);
+    return sumOf(info, SUPPLIER_TEXTS, getStrSize) + getArrOfStrSize(info.phones);
 }
 
 // The tax part of a correction position: its vat object, checked on the way.
@@ -84,13 +108,32 @@ function correctionTaxSize(item) {
 }
 
 function positionSize(item, forCorrection) {
-    var size = 4 + getStrSize(item.name) + sumOf(item, ['price', 'amount', 'infoDiscountAmount', 'department'], getNumSize) +
-        getFloatNumSize(item.quantity) + getByteSize(item.paymentMethod) + getByteSize(item.paymentObject);
+    // Run for every position of every receipt: the absent fields cost no call.
+    var value = item.name;
+    var size = 4 + (typeof value === 'string' ? value.length + 4 : 0);
+    if (typeof (value = item.price) === 'number')
+        size += getNumSize(value);
+    if (typeof (value = item.amount) === 'number')
+        size += getNumSize(value);
+    if (typeof (value = item.infoDiscountAmount) === 'number')
+        size += getNumSize(value);
+    if (typeof (value = item.department) === 'number')
+        size += getNumSize(value);
+    if (typeof (value = item.quantity) === 'number')
+        size += getFloatNumSize(value);
+    if (typeof item.paymentMethod === 'string')
+        size += 5;
+    if (typeof item.paymentObject === 'string')
+        size += 5;
+    var tax = item.tax;
     if (forCorrection)
         size += correctionTaxSize(item);
-    else if (item.tax !== null && typeof item.tax === 'object')
-        size += getByteSize(item.tax.type) + getNumSize(item.tax.sum);
-    size += agentSize(item.agentInfo) + supplierSize(item.supplierInfo);
+    else if (tax !== null && typeof tax === 'object')
+        size += (typeof tax.type === 'string' ? 5 : 0) + (typeof tax.sum === 'number' ? getNumSize(tax.sum) : 0);
+    if (item.agentInfo != null)
+        size += agentSize(item.agentInfo);
+    if (item.supplierInfo != null)
+        size += supplierSize(item.supplierInfo);
     if (item.imcParams !== null && typeof item.imcParams === 'object')
         size += forCorrection ? 4 + 32 + 5 + getFloatNumSize(item.imcParams.imcModeProcessing) + 5 : 4 + 32 + 24;
     return size;
@@ -108,24 +151,28 @@ function getTaskSize(task, forCorrection) {
     if (task.electronically !== true)
         size += 5;
     size += getByteSize(task.taxationType);
-    size += sumOf(task.clientInfo, ['emailOrPhone', 'vatin', 'name', 'birthDate', 'citizenship',
-                                    'identityDocumentCode', 'identityDocumentData', 'address'], getStrSize);
+    size += sumOf(task.clientInfo, CLIENT_TEXTS, getStrSize);
     var list = Array.isArray(task.items) ? task.items : [];
     if (list.length > 0)
         size += 4;
-    list.forEach(function (item, index) {
-        v.within('items[' + index + ']', function () {
-            if (item.type === 'userAttribute')
-                size += 4 + getStrSize(item.name) + getStrSize(item.value);
-            else if (item.type === 'position')
+    for (var index = 0; index < list.length; ++index) {
+        var item = list[index];
+        if (item.type === 'userAttribute')
+            size += 4 + getStrSize(item.name) + getStrSize(item.value);
+        else if (item.type === 'position') {
+            try {
                 size += positionSize(item, forCorrection);
-        });
-    });
-    size += sumOf(task.operator, ['name', 'vatin'], getStrSize);
-    size += sumOf(task.companyInfo, ['email'], getStrSize);
+            } catch (e) {
+                throw v.prefixed('items[' + index + ']', e);
+            }
+        }
+    }
+    size += sumOf(task.operator, OPERATOR_TEXTS, getStrSize);
+    size += sumOf(task.companyInfo, COMPANY_TEXTS, getStrSize);
     if (Array.isArray(task.payments)) {
         size += 20;
-        task.payments.forEach(function (payment) { size += getNumSize(payment.sum) - 4; });
+        for (var k = 0; k < task.payments.length; ++k)
+            size += getNumSize(task.payments[k].sum) - 4;
     }
     size += registerTagSize(1009) + registerTagSize(1187);
     return size;

@@ -345,70 +345,93 @@ function setProductCodes(codes) {
 // The parameters of a position's registration for the register's format version; null when
 // they are set, else the failure of a composite value.
 function setPositionParams(item, ffdVersion) {
-    var ffd12 = ffdVersion >= Rvk.LIBRVK_FFD_1_2;
-    var agentBytes, supplierBytes, industry = [];
-    if (present(item.agentInfo)) {
-        setAgentOperators(item.agentInfo);
+    // Each run of a receipt sets these for every position: the fields are tested in place
+    // (`!= null` is present()) rather than through a call per absent field.
+    var R = Rvk;
+    var ffd12 = ffdVersion >= R.LIBRVK_FFD_1_2;
+    var agentInfo = item.agentInfo, supplierInfo = item.supplierInfo;
+    var agentBytes, supplierBytes, industry;
+    if (agentInfo != null) {
+        setAgentOperators(agentInfo);
         if ((agentBytes = formTlv([])) === null)
-            return Rvk.error();
+            return R.error();
     }
-    if (present(item.supplierInfo)) {
-        Rvk.setParam(1225, item.supplierInfo.name, IGNORE);
-        setPhones(1171, item.supplierInfo.phones);
+    if (supplierInfo != null) {
+        R.setParam(1225, supplierInfo.name, IGNORE);
+        setPhones(1171, supplierInfo.phones);
         if ((supplierBytes = formTlv([])) === null)
-            return Rvk.error();
+            return R.error();
     }
-    if (ffd12 && (industry = industryBytes(item.industryInfo)) === null)
-        return Rvk.error();
+    if (ffd12 && item.industryInfo != null && (industry = industryBytes(item.industryInfo)) === null)
+        return R.error();
     // The nomenclature call consumes the parameters set before it: the product codes follow it.
-    if (!setMarking(item))
-        return Rvk.error();
-    if (ffd12)
+    if ((item.markingCode != null || item.imcParams != null || item.nomenclatureCode != null) && !setMarking(item))
+        return R.error();
+    if (ffd12 && item.productCodes != null)
         setProductCodes(item.productCodes);
-    if (present(item.agentInfo)) {
-        var sign = agentSign(item.agentInfo.agents);
+    if (agentInfo != null) {
+        var sign = agentSign(agentInfo.agents);
         if (sign > 0)
-            setPrintable(1222, sign, item.agentInfo.agentsPrint);
+            setPrintable(1222, sign, agentInfo.agentsPrint);
     }
-    if (present(item.supplierInfo))
-        setPrintable(1226, item.supplierInfo.vatin, item.supplierInfo.supplierVatinPrint);
+    if (supplierInfo != null)
+        setPrintable(1226, supplierInfo.vatin, supplierInfo.supplierVatinPrint);
     if (agentBytes !== undefined)
-        setPrintable(1223, agentBytes, item.agentInfo.agentDataPrint);
+        setPrintable(1223, agentBytes, agentInfo.agentDataPrint);
     if (supplierBytes !== undefined)
-        setPrintable(1224, supplierBytes, item.supplierInfo.supplierPrint);
-    if (present(item.measurementUnit)) {
+        setPrintable(1224, supplierBytes, supplierInfo.supplierPrint);
+    var value = item.measurementUnit;
+    if (value != null) {
         if (ffd12)
-            setIf(2108, utils.parseItemUnits(item.measurementUnit));
+            setIf(2108, utils.parseItemUnits(value));
         else
-            Rvk.setParam(1197, String(item.measurementUnit), IGNORE);
+            R.setParam(1197, String(value), IGNORE);
     }
-    industry.forEach(function (bytes) { Rvk.setParam(1260, bytes); });
-    setIf(1229, item.exciseSum);
-    Rvk.setParam(1230, item.countryCode, IGNORE);
-    Rvk.setParam(1231, item.customsDeclaration, IGNORE);
-    [3, 4, 5, 6].forEach(function (n) {
-        if (present(item['ucUserParam' + n]))
-            Rvk.setUserParam(n, item['ucUserParam' + n]);
-    });
-    if (present(item.additionalAttribute))
+    if (industry !== undefined) {
+        for (var i = 0; i < industry.length; ++i)
+            R.setParam(1260, industry[i]);
+    }
+    if ((value = item.exciseSum) != null)
+        R.setParam(1229, value, IGNORE);
+    if ((value = item.countryCode) != null)
+        R.setParam(1230, value, IGNORE);
+    if ((value = item.customsDeclaration) != null)
+        R.setParam(1231, value, IGNORE);
+    if ((value = item.ucUserParam3) != null)
+        R.setUserParam(3, value);
+    if ((value = item.ucUserParam4) != null)
+        R.setUserParam(4, value);
+    if ((value = item.ucUserParam5) != null)
+        R.setUserParam(5, value);
+    if ((value = item.ucUserParam6) != null)
+        R.setUserParam(6, value);
+    if (item.additionalAttribute != null)
         setPrintable(1191, item.additionalAttribute, item.additionalAttributePrint);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_COMMODITY_NAME, item.name, IGNORE);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_PRICE, item.price);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_QUANTITY, item.quantity);
-    Rvk.setParam(Rvk.LIBRVK_PARAM_POSITION_SUM, item.amount);
-    setIf(Rvk.LIBRVK_PARAM_INFO_DISCOUNT_SUM, item.infoDiscountAmount);
-    setIf(Rvk.LIBRVK_PARAM_DEPARTMENT, item.department);
-    if (present(item.tax) && present(item.tax.type)) {
-        Rvk.setParam(Rvk.LIBRVK_PARAM_TAX_TYPE, utils.parseTaxType(item.tax.type));
-        Rvk.setParam(Rvk.LIBRVK_PARAM_USE_ONLY_TAX_TYPE, !present(item.tax.sum));
-        setIf(Rvk.LIBRVK_PARAM_TAX_SUM, item.tax.sum);
+    R.setParam(R.LIBRVK_PARAM_COMMODITY_NAME, item.name, IGNORE);
+    R.setParam(R.LIBRVK_PARAM_PRICE, item.price);
+    R.setParam(R.LIBRVK_PARAM_QUANTITY, item.quantity);
+    R.setParam(R.LIBRVK_PARAM_POSITION_SUM, item.amount);
+    if ((value = item.infoDiscountAmount) != null)
+        R.setParam(R.LIBRVK_PARAM_INFO_DISCOUNT_SUM, value, IGNORE);
+    if ((value = item.department) != null)
+        R.setParam(R.LIBRVK_PARAM_DEPARTMENT, value, IGNORE);
+    var tax = item.tax;
+    if (tax != null && tax.type != null) {
+        R.setParam(R.LIBRVK_PARAM_TAX_TYPE, utils.parseTaxType(tax.type));
+        R.setParam(R.LIBRVK_PARAM_USE_ONLY_TAX_TYPE, tax.sum == null);
+        if (tax.sum != null)
+            R.setParam(R.LIBRVK_PARAM_TAX_SUM, tax.sum, IGNORE);
     }
-    setIf(Rvk.LIBRVK_PARAM_COMMODITY_PIECE, item.piece);
-    setIf(1214, utils.parsePaymentMethod(item.paymentMethod));
-    setIf(1212, utils.parsePaymentObject(item.paymentObject));
-    (item.customParameters || []).forEach(function (p) { Rvk.setUserParam(p.id, p.value); });
-    if (present(item.positionForm))
-        Rvk.setParam(Rvk.LIBRVK_PARAM_REGISTRATION_POSITION_FORM, utils.REGISTRATION_POSITION_FORM[item.positionForm]);
+    if ((value = item.piece) != null)
+        R.setParam(R.LIBRVK_PARAM_COMMODITY_PIECE, value, IGNORE);
+    if (item.paymentMethod != null)
+        setIf(1214, utils.parsePaymentMethod(item.paymentMethod));
+    if (item.paymentObject != null)
+        setIf(1212, utils.parsePaymentObject(item.paymentObject));
+    if (item.customParameters != null)
+        item.customParameters.forEach(function (p) { R.setUserParam(p.id, p.value); });
+    if (item.positionForm != null)
+        R.setParam(R.LIBRVK_PARAM_REGISTRATION_POSITION_FORM, utils.REGISTRATION_POSITION_FORM[item.positionForm]);
     return null;
 }
 

@@ -25,28 +25,53 @@ function isPathError(e) {
     return e !== null && typeof e === 'object' && PATH_ERRORS.indexOf(e.name) >= 0;
 }
 
+// A field error thrown again with the enclosing level's path in front of its own; any other
+// thrown value as it is.
+function prefixed(prefix, e) {
+    if (!isPathError(e))
+        return e;
+    var copy = {};
+    for (var key in e)
+        copy[key] = e[key];
+    copy.path = e.path === undefined || e.path === '' ? prefix : utils.makeDotPath(prefix, e.path);
+    if (e.path && e.path.charAt(0) === '[')
+        copy.path = prefix + e.path;
+    return copy;
+}
+
 // Runs check() and prefixes the path of a field error with the enclosing level's path.
 function within(prefix, check) {
     try {
         return check();
     } catch (e) {
-        if (!isPathError(e))
-            throw e;
-        var copy = {};
-        for (var key in e)
-            copy[key] = e[key];
-        copy.path = e.path === undefined || e.path === '' ? prefix : utils.makeDotPath(prefix, e.path);
-        if (e.path && e.path.charAt(0) === '[')
-            copy.path = prefix + e.path;
-        throw copy;
+        throw prefixed(prefix, e);
     }
+}
+
+// check(argument) under the prefix, without a closure per call.
+function withinCall(prefix, check, argument) {
+    try {
+        return check(argument);
+    } catch (e) {
+        throw prefixed(prefix, e);
+    }
+}
+
+var hasOwn = Object.prototype.hasOwnProperty;
+
+// Whether the object has an own enumerable key (Object.keys(object).length > 0, without the list).
+function hasOwnKey(object) {
+    for (var key in object) {
+        if (hasOwn.call(object, key))
+            return true;
+    }
+    return false;
 }
 
 function isMissing(field) {
     if (field === undefined || field === null)
         return true;
-    if (typeof field === 'object' && !Array.isArray(field) && !(field instanceof Uint8Array) &&
-            Object.keys(field).length === 0)
+    if (typeof field === 'object' && !Array.isArray(field) && !(field instanceof Uint8Array) && !hasOwnKey(field))
         return true;
     return false;
 }
@@ -72,14 +97,23 @@ function mustTypesOrMissing(field, name, types) {
     return field;
 }
 
-function mustNumber(field, name) { return mustTypes(field, name, ['number']); }
-function mustBoolean(field, name) { return mustTypes(field, name, ['boolean']); }
-function mustString(field, name) { return mustTypes(field, name, ['string']); }
-function mustObject(field, name) { return mustTypes(field, name, ['object']); }
-function mustNumberOrMissing(field, name) { return mustTypesOrMissing(field, name, ['number']); }
-function mustBooleanOrMissing(field, name) { return mustTypesOrMissing(field, name, ['boolean']); }
-function mustStringOrMissing(field, name) { return mustTypesOrMissing(field, name, ['string']); }
-function mustObjectOrMissing(field, name) { return mustTypesOrMissing(field, name, ['object']); }
+// The type lists of the checks, made once (every check of every task uses them).
+var NUMBER = ['number'];
+var BOOLEAN = ['boolean'];
+var STRING = ['string'];
+var OBJECT = ['object'];
+var STRING_OR_NUMBER = ['string', 'number'];
+var NUMBER_OR_STRING = ['number', 'string'];
+var OBJECT_OR_STRING = ['object', 'string'];
+
+function mustNumber(field, name) { return mustTypes(field, name, NUMBER); }
+function mustBoolean(field, name) { return mustTypes(field, name, BOOLEAN); }
+function mustString(field, name) { return mustTypes(field, name, STRING); }
+function mustObject(field, name) { return mustTypes(field, name, OBJECT); }
+function mustNumberOrMissing(field, name) { return mustTypesOrMissing(field, name, NUMBER); }
+function mustBooleanOrMissing(field, name) { return mustTypesOrMissing(field, name, BOOLEAN); }
+function mustStringOrMissing(field, name) { return mustTypesOrMissing(field, name, STRING); }
+function mustObjectOrMissing(field, name) { return mustTypesOrMissing(field, name, OBJECT); }
 
 function mustArray(field, name) {
     if (field === undefined || field === null)
@@ -121,7 +155,7 @@ function mustStringOrMissingValues(field, name, values) {
 
 function mustObjectValidator(field, name, validator) {
     mustObject(field, name);
-    within(name, function () { validator(field); });
+    withinCall(name, validator, field);
     return field;
 }
 
@@ -129,12 +163,12 @@ function mustObjectOrMissingValidator(field, name, validator) {
     if (isMissing(field))
         return field;
     mustObjectOrMissing(field, name);
-    within(name, function () { validator(field); });
+    withinCall(name, validator, field);
     return field;
 }
 
 function mustDictValue(field, name, dict) {
-    mustTypes(field, name, ['string', 'number']);
+    mustTypes(field, name, STRING_OR_NUMBER);
     if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(dict, field))
         throw InvalidJsonValueError(name, field);
     return field;
@@ -143,7 +177,7 @@ function mustDictValue(field, name, dict) {
 function mustDictValueOrMissing(field, name, dict) {
     if (field === undefined || field === null)
         return field;
-    mustTypesOrMissing(field, name, ['string', 'number']);
+    mustTypesOrMissing(field, name, STRING_OR_NUMBER);
     if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(dict, field))
         throw InvalidJsonValueError(name, field);
     return field;
@@ -159,9 +193,11 @@ function mustWordOrNumberText(field, name, dict) {
 
 function eachElement(list, name, check) {
     for (var i = 0; i < list.length; ++i) {
-        (function (index) {
-            within(name + '[' + index + ']', function () { check(list[index]); });
-        })(i);
+        try {
+            check(list[i]);
+        } catch (e) {
+            throw prefixed(name + '[' + i + ']', e);
+        }
     }
 }
 
@@ -291,11 +327,13 @@ function validatePrePostItems(list, name) { validatePrintItems(list, name); }
 function validatePreItems(list) { validatePrintItems(list, 'preItems'); }
 function validatePostItems(list) { validatePrintItems(list, 'postItems'); }
 
+function validateOperatorFields(o) {
+    mustString(o.name, 'name');
+    mustStringOrMissing(o.vatin, 'vatin');
+}
+
 function validateOperator(operator) {
-    return mustObjectOrMissingValidator(operator, 'operator', function (o) {
-        mustString(o.name, 'name');
-        mustStringOrMissing(o.vatin, 'vatin');
-    });
+    return mustObjectOrMissingValidator(operator, 'operator', validateOperatorFields);
 }
 
 var NOMENCLATURE_TYPES = ['furs', 'medicines', 'tobacco', 'shoes'];
@@ -321,7 +359,8 @@ var DATE = /^\d{4}.\d{2}.\d{2}$/;
 
 // Each of the keys of the object a text, or missing.
 function mustStringsOrMissing(object, keys) {
-    keys.forEach(function (key) { mustStringOrMissing(object[key], key); });
+    for (var i = 0; i < keys.length; ++i)
+        mustStringOrMissing(object[keys[i]], keys[i]);
 }
 
 // A list of phone texts.
@@ -365,7 +404,9 @@ function validateSalesNotice(notice) {
 // into day.month.year in the task, the form the register takes.
 function validateIndustryInfo(list) {
     mustArrayOrMissing(list, 'industryInfo');
-    (list || []).forEach(function (info) {
+    if (list === undefined || list === null)
+        return;
+    list.forEach(function (info) {
         within('industryInfo', function () {
             mustStringsOrMissing(info, ['fois', 'number', 'industryAttribute']);
             mustStringOrMissing(info.date, 'date');
@@ -379,7 +420,9 @@ function validateIndustryInfo(list) {
 
 function validateCustomParameters(list) {
     mustArrayOrMissing(list, 'customParameters');
-    (list || []).forEach(function (p) {
+    if (list === undefined || list === null)
+        return;
+    list.forEach(function (p) {
         within('customParameters', function () {
             mustNumber(p.id, 'id');
             mustString(p.value, 'value');
@@ -404,18 +447,108 @@ function validateImcParams(imc) {
     });
 }
 
+function validateMarkingCode(code) {
+    mustString(code.mark, 'mark');
+    mustDictValueOrMissing(code.type, 'type', utils.MARKING_CODE_TYPES);
+}
+
+function validatePositionTax(tax) {
+    mustDictValue(tax.type, 'type', utils.TAX_TYPES);
+    mustNumberOrMissing(tax.sum, 'sum');
+}
+
+var UC_USER_PARAMS = ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'];
+
+// Whether a position passes every check below, told from its common fields alone: true only
+// when none of the fields with checks of their own (marking, agent, supplier, industry, codes,
+// custom parameters) is there and the others have their types; false sends the position
+// through the checks, which name the failure. It reads the same fields, calls nothing per
+// field and builds no path.
+function isPlainPosition(item) {
+    var f = item.name;
+    if (f != null && typeof f !== 'string')
+        return false;
+    if (typeof item.price !== 'number' || typeof item.quantity !== 'number' || typeof item.amount !== 'number')
+        return false;
+    f = item.infoDiscountAmount;
+    if (f != null && typeof f !== 'number')
+        return false;
+    f = item.department;
+    if (f != null && typeof f !== 'number')
+        return false;
+    f = item.measurementUnit;
+    if (f != null && typeof f !== 'number' && typeof f !== 'string')
+        return false;
+    f = item.piece;
+    if (f != null && typeof f !== 'boolean')
+        return false;
+    f = item.paymentMethod;
+    if (f != null && (typeof f !== 'string' || (!hasOwn.call(utils.PAYMENT_METHODS, f) && isNaN(parseInt(f, 10)))))
+        return false;
+    f = item.paymentObject;
+    if (f != null && (typeof f !== 'string' || (!hasOwn.call(utils.PAYMENT_OBJECTS, f) && isNaN(parseInt(f, 10)))))
+        return false;
+    if (item.nomenclatureCode != null || item.markingCode != null || item.imcParams != null ||
+            item.agentInfo != null || item.supplierInfo != null || item.industryInfo != null ||
+            item.productCodes != null || item.customParameters != null)
+        return false;
+    f = item.tax;
+    if (f != null) {
+        if (typeof f !== 'object')
+            return false;
+        var type = f.type;
+        if (typeof type === 'string') {
+            if (type !== '' && !hasOwn.call(utils.TAX_TYPES, type))
+                return false;
+        } else if (typeof type !== 'number') {
+            return false;
+        }
+        if (f.sum != null && typeof f.sum !== 'number')
+            return false;
+    }
+    f = item.additionalAttribute;
+    if (f != null && typeof f !== 'string')
+        return false;
+    f = item.additionalAttributePrint;
+    if (f != null && typeof f !== 'boolean')
+        return false;
+    f = item.exciseSum;
+    if (f != null && (typeof f !== 'number' || f < 0))
+        return false;
+    f = item.countryCode;
+    if (f != null && typeof f !== 'string')
+        return false;
+    f = item.customsDeclaration;
+    if (f != null && typeof f !== 'string')
+        return false;
+    if ((item.ucUserParam3 != null && typeof item.ucUserParam3 !== 'number') ||
+            (item.ucUserParam4 != null && typeof item.ucUserParam4 !== 'number') ||
+            (item.ucUserParam5 != null && typeof item.ucUserParam5 !== 'number') ||
+            (item.ucUserParam6 != null && typeof item.ucUserParam6 !== 'number'))
+        return false;
+    f = item.positionForm;
+    if (f != null) {
+        if (typeof f === 'string')
+            return f === '' || hasOwn.call(utils.REGISTRATION_POSITION_FORM, f);
+        return typeof f === 'number';
+    }
+    return true;
+}
+
 function validatePositionItem(item) {
+    if (isPlainPosition(item))
+        return;
     mustStringOrMissing(item.name, 'name');
     mustNumber(item.price, 'price');
     mustNumber(item.quantity, 'quantity');
     mustNumber(item.amount, 'amount');
     mustNumberOrMissing(item.infoDiscountAmount, 'infoDiscountAmount');
     mustNumberOrMissing(item.department, 'department');
-    mustTypesOrMissing(item.measurementUnit, 'measurementUnit', ['number', 'string']);
+    mustTypesOrMissing(item.measurementUnit, 'measurementUnit', NUMBER_OR_STRING);
     mustBooleanOrMissing(item.piece, 'piece');
     mustWordOrNumberText(item.paymentMethod, 'paymentMethod', utils.PAYMENT_METHODS);
     mustWordOrNumberText(item.paymentObject, 'paymentObject', utils.PAYMENT_OBJECTS);
-    mustTypesOrMissing(item.nomenclatureCode, 'nomenclatureCode', ['object', 'string']);
+    mustTypesOrMissing(item.nomenclatureCode, 'nomenclatureCode', OBJECT_OR_STRING);
     if (typeof item.nomenclatureCode === 'object' && !isMissing(item.nomenclatureCode)) {
         within('nomenclatureCode', function () {
             mustStringValues(item.nomenclatureCode.type, 'type', NOMENCLATURE_TYPES);
@@ -423,15 +556,9 @@ function validatePositionItem(item) {
             mustString(item.nomenclatureCode.serial, 'serial');
         });
     }
-    mustObjectOrMissingValidator(item.markingCode, 'markingCode', function (code) {
-        mustString(code.mark, 'mark');
-        mustDictValueOrMissing(code.type, 'type', utils.MARKING_CODE_TYPES);
-    });
+    mustObjectOrMissingValidator(item.markingCode, 'markingCode', validateMarkingCode);
     mustObjectOrMissingValidator(item.imcParams, 'imcParams', validateImcParams);
-    mustObjectOrMissingValidator(item.tax, 'tax', function (tax) {
-        mustDictValue(tax.type, 'type', utils.TAX_TYPES);
-        mustNumberOrMissing(tax.sum, 'sum');
-    });
+    mustObjectOrMissingValidator(item.tax, 'tax', validatePositionTax);
     mustObjectOrMissingValidator(item.agentInfo, 'agentInfo', validateAgentInfo);
     mustObjectOrMissingValidator(item.supplierInfo, 'supplierInfo', validateSupplierInfo);
     mustStringOrMissing(item.additionalAttribute, 'additionalAttribute');
@@ -443,9 +570,8 @@ function validatePositionItem(item) {
     mustStringOrMissing(item.customsDeclaration, 'customsDeclaration');
     validateIndustryInfo(item.industryInfo);
     mustObjectOrMissingValidator(item.productCodes, 'productCodes', validateProductCodes);
-    ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'].forEach(function (key) {
-        mustNumberOrMissing(item[key], key);
-    });
+    for (var i = 0; i < UC_USER_PARAMS.length; ++i)
+        mustNumberOrMissing(item[UC_USER_PARAMS[i]], UC_USER_PARAMS[i]);
     validateCustomParameters(item.customParameters);
     mustDictValueOrMissing(item.positionForm, 'positionForm', utils.REGISTRATION_POSITION_FORM);
 }
@@ -548,3 +674,5 @@ exports.validateAdditionalAttributeItem = validateAdditionalAttributeItem;
 exports.validateAdditionalAttributeReport = validateAdditionalAttributeReport;
 exports.parseErrorResult = parseErrorResult;
 exports.check = check;
+exports.prefixed = prefixed;
+exports.withinCall = withinCall;

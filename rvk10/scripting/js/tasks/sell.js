@@ -1,10 +1,12 @@
 // A receipt of the task's type: sale, purchase or a return of either.
 var receipt = require('rvk10_base_receipt');
 
-function validateTask(task) {
-    return receipt.validate(task);
+// The engine hands the library's own scripts a number after the task: to the validation when
+// the execution of the same text follows if it passes, and the same number to that execution.
+function validateTask(task, announcement) {
+    return receipt.validate(task, undefined, announcement);
 }
 
-function execute(task) {
-    return receipt.executeReceipt(task);
+function execute(task, announcement) {
+    return receipt.executeReceipt(task, announcement);
 }
