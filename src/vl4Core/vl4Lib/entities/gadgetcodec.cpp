@@ -47,6 +47,23 @@ GadgetCodec::Kind kindOf(const QMetaProperty& property)
     }
 }
 
+// The metatype a property of the kind has when kindOf gave the kind for its own type.
+int ownTypeOf(GadgetCodec::Kind kind)
+{
+    switch (kind) {
+    case GadgetCodec::Kind::Int: return QMetaType::Int;
+    case GadgetCodec::Kind::LongLong: return QMetaType::LongLong;
+    case GadgetCodec::Kind::UInt64: return QMetaType::ULongLong;
+    case GadgetCodec::Kind::Double: return QMetaType::Double;
+    case GadgetCodec::Kind::Bool: return QMetaType::Bool;
+    case GadgetCodec::Kind::Bytes: return QMetaType::QByteArray;
+    case GadgetCodec::Kind::DateTime: return QMetaType::QDateTime;
+    case GadgetCodec::Kind::JsonObject: return QMetaType::QJsonObject;
+    case GadgetCodec::Kind::String: return QMetaType::QString;
+    }
+    return QMetaType::UnknownType;
+}
+
 GadgetCodec::BaseRole roleOf(const QString& name)
 {
     if (name == QLatin1String("uuid"))
@@ -216,6 +233,8 @@ GadgetCodec::GadgetCodec(const QMetaObject& meta, bool withBase)
         if (field.name.endsWith(QLatin1Char('_')))
             field.name.chop(1);
         field.kind = kindOf(field.property);
+        field.direct = meta.d.static_metacall && ownTypeOf(field.kind) == field.property.metaType().id();
+        field.relativeIndex = i - meta.propertyOffset();
         field.nullable = field.property.isStored();
         field.role = withBase ? roleOf(field.name) : BaseRole::None;
         hasRole[int(field.role)] = true;
@@ -365,6 +384,126 @@ QJsonValue GadgetCodec::jsonValue(const Field& field, const QVariant& value)
     return {};
 }
 
+template <class V>
+V GadgetCodec::readField(const Field& field, const void* gadget) const
+{
+    // What QMetaProperty::readOnGadget does, into a V instead of a QVariant.
+    V value{};
+    int status = -1;
+    void* argv[] = {&value, nullptr, &status};
+    m_meta->d.static_metacall(reinterpret_cast<QObject*>(const_cast<void*>(gadget)), QMetaObject::ReadProperty,
+                              field.relativeIndex, argv);
+    return value;
+}
+
+template <class V>
+void GadgetCodec::writeField(const Field& field, void* gadget, const V& value) const
+{
+    // What QMetaProperty::writeOnGadget does with a value of the property's own type.
+    int status = -1;
+    int flags = 0;
+    void* argv[] = {const_cast<V*>(&value), nullptr, &status, &flags};
+    m_meta->d.static_metacall(reinterpret_cast<QObject*>(gadget), QMetaObject::WriteProperty, field.relativeIndex,
+                              argv);
+}
+
+QVariant GadgetCodec::fieldSqlValue(const Field& field, const void* gadget) const
+{
+    if (!field.direct)
+        return sqlValue(field, field.property.readOnGadget(gadget));
+    // The same values sqlValue gives for the QVariant of each type.
+    const auto whole = [&](qlonglong number) {
+        if (number == 0 && field.nullable)
+            return QVariant();
+        return field.kind == Kind::Int ? QVariant(int(number)) : QVariant(number);
+    };
+    switch (field.kind) {
+    case Kind::Int:
+        return whole(readField<int>(field, gadget));
+    case Kind::LongLong:
+        return whole(readField<qlonglong>(field, gadget));
+    case Kind::UInt64:
+        return whole(qlonglong(readField<qulonglong>(field, gadget)));
+    case Kind::Double:
+        return readField<double>(field, gadget);
+    case Kind::Bool:
+        return readField<bool>(field, gadget) ? 1 : 0;
+    case Kind::String: {
+        QString text = readField<QString>(field, gadget);
+        if (text.isEmpty())
+            return field.nullable ? QVariant() : QVariant(QStringLiteral(""));
+        return text;
+    }
+    default:
+        return sqlValue(field, field.property.readOnGadget(gadget));
+    }
+}
+
+QJsonValue GadgetCodec::fieldJsonValue(const Field& field, const void* gadget) const
+{
+    if (!field.direct)
+        return jsonValue(field, field.property.readOnGadget(gadget));
+    // The same values jsonValue gives for the QVariant of each type.
+    const auto whole = [&](qint64 number) {
+        if (number == 0 && field.nullable)
+            return QJsonValue(QJsonValue::Null);
+        return QJsonValue(number);
+    };
+    switch (field.kind) {
+    case Kind::Int:
+        return whole(readField<int>(field, gadget));
+    case Kind::LongLong:
+        return whole(readField<qlonglong>(field, gadget));
+    case Kind::UInt64:
+        return whole(qint64(readField<qulonglong>(field, gadget)));
+    case Kind::Double:
+        return readField<double>(field, gadget);
+    case Kind::Bool:
+        return readField<bool>(field, gadget);
+    case Kind::String: {
+        QString text = readField<QString>(field, gadget);
+        if (text.isEmpty())
+            return field.nullable ? QJsonValue(QJsonValue::Null) : QJsonValue(QStringLiteral(""));
+        return text;
+    }
+    default:
+        return jsonValue(field, field.property.readOnGadget(gadget));
+    }
+}
+
+bool GadgetCodec::fieldsEqual(const Field& field, const void* a, const void* b) const
+{
+    if (!field.direct) {
+        const QVariant left = field.property.readOnGadget(a);
+        const QVariant right = field.property.readOnGadget(b);
+        if (field.kind == Kind::Double)
+            return left.toDouble() == right.toDouble();
+        return left == right;
+    }
+    // Two values of one type compare as their QVariants do.
+    switch (field.kind) {
+    case Kind::Int:
+        return readField<int>(field, a) == readField<int>(field, b);
+    case Kind::LongLong:
+        return readField<qlonglong>(field, a) == readField<qlonglong>(field, b);
+    case Kind::UInt64:
+        return readField<qulonglong>(field, a) == readField<qulonglong>(field, b);
+    case Kind::Double:
+        return readField<double>(field, a) == readField<double>(field, b);
+    case Kind::Bool:
+        return readField<bool>(field, a) == readField<bool>(field, b);
+    case Kind::String:
+        return readField<QString>(field, a) == readField<QString>(field, b);
+    case Kind::Bytes:
+        return readField<QByteArray>(field, a) == readField<QByteArray>(field, b);
+    case Kind::DateTime:
+        return readField<QDateTime>(field, a) == readField<QDateTime>(field, b);
+    case Kind::JsonObject:
+        return readField<QJsonObject>(field, a) == readField<QJsonObject>(field, b);
+    }
+    return false;
+}
+
 QVariantList GadgetCodec::sqlValues(const void* gadget, const GadgetBaseFields& base) const
 {
     QVariantList values;
@@ -373,8 +512,7 @@ QVariantList GadgetCodec::sqlValues(const void* gadget, const GadgetBaseFields& 
         if (column.role != BaseRole::None)
             values.append(baseSqlValue(column.role, base));
         else {
-            const Field& field = m_fields.at(column.field);
-            values.append(sqlValue(field, field.property.readOnGadget(gadget)));
+            values.append(fieldSqlValue(m_fields.at(column.field), gadget));
         }
     }
     return values;
@@ -387,7 +525,7 @@ QJsonObject GadgetCodec::toJson(const void* gadget, const GadgetBaseFields& base
         const Field& field = m_fields.at(i);
         if (mask && !(*mask & (quint64(1) << (i % 64))))
             continue;
-        json.insert(field.name, jsonValue(field, field.property.readOnGadget(gadget)));
+        json.insert(field.name, fieldJsonValue(field, gadget));
     }
     if (m_withBase) {
         json.insert(QStringLiteral("uuid"), nonNull(*base.uuid));
@@ -741,6 +879,51 @@ QVariant GadgetCodec::cellValue(const SqliteStatement& row, int index, Kind kind
     return fromSql(row.value(index), kind, false);
 }
 
+void GadgetCodec::writeCell(const Field& field, void* gadget, const QSqlQuery& row, int index) const
+{
+    field.property.writeOnGadget(gadget, cellValue(row, index, field.kind));
+}
+
+void GadgetCodec::writeCell(const Field& field, void* gadget, const SqliteStatement& row, int index) const
+{
+    if (field.direct) {
+        // The pairs cellValue converts without a QVariant, written as the field's type.
+        const SqliteStatement::Type type = row.columnType(index);
+        switch (field.kind) {
+        case Kind::Int:
+            if (type == SqliteStatement::Type::Integer || type == SqliteStatement::Type::Null)
+                return writeField(field, gadget, type == SqliteStatement::Type::Null ? 0 : int(row.int64At(index)));
+            break;
+        case Kind::LongLong:
+            if (type == SqliteStatement::Type::Integer || type == SqliteStatement::Type::Null)
+                return writeField(field, gadget,
+                                  type == SqliteStatement::Type::Null ? qlonglong(0) : qlonglong(row.int64At(index)));
+            break;
+        case Kind::Double:
+            if (type == SqliteStatement::Type::Null)
+                return writeField(field, gadget, 0.0);
+            if (type == SqliteStatement::Type::Integer)
+                return writeField(field, gadget, double(row.int64At(index)));
+            if (type == SqliteStatement::Type::Float)
+                return writeField(field, gadget, row.doubleAt(index));
+            break;
+        case Kind::Bool:
+            if (type == SqliteStatement::Type::Integer || type == SqliteStatement::Type::Null)
+                return writeField(field, gadget, type == SqliteStatement::Type::Integer && row.int64At(index) != 0);
+            break;
+        case Kind::String:
+            if (type == SqliteStatement::Type::Null)
+                return writeField(field, gadget, QString());
+            if (type == SqliteStatement::Type::Text)
+                return writeField(field, gadget, row.textAt(index));
+            break;
+        default:
+            break;
+        }
+    }
+    field.property.writeOnGadget(gadget, cellValue(row, index, field.kind));
+}
+
 QString GadgetCodec::cellText(const QSqlQuery& row, int index)
 {
     return row.value(index).toString();
@@ -775,8 +958,7 @@ void GadgetCodec::readPresent(void* gadget, const GadgetBaseFields& base, const 
         const int index = layout.fields.at(f);
         if (index < 0)
             continue;
-        const Field& field = m_fields.at(f);
-        field.property.writeOnGadget(gadget, cellValue(row, index, field.kind));
+        writeCell(m_fields.at(f), gadget, row, index);
     }
     if (!m_withBase)
         return;
@@ -896,14 +1078,8 @@ bool GadgetCodec::equalExceptUpdated(const void* a, const GadgetBaseFields& base
     for (const Field& field : m_fields) {
         if (field.role == BaseRole::UpdatedAt)
             continue;
-        const QVariant left = field.property.readOnGadget(a);
-        const QVariant right = field.property.readOnGadget(b);
-        if (field.kind == Kind::Double) {
-            if (left.toDouble() != right.toDouble())
-                return false;
-        } else if (left != right) {
+        if (!fieldsEqual(field, a, b))
             return false;
-        }
     }
     if (!m_withBase)
         return true;

@@ -46,6 +46,12 @@ public:
         Kind kind = Kind::String;
         bool nullable = true;
         BaseRole role = BaseRole::None;
+        // The property's own C++ type is the one of its kind, so it is read
+        // and written as that type through the record's meta-call, without a
+        // QVariant between (see readField / writeField).
+        bool direct = false;
+        // The property's index among the record's own properties.
+        int relativeIndex = -1;
     };
 
     // withBase: the record has the base fields uuid, created_at, updated_at.
@@ -156,6 +162,22 @@ private:
     void readPresent(void* gadget, const GadgetBaseFields& base, const Row& row, const RowLayout& layout) const;
     template <class Row>
     void readEvery(void* gadget, const Row& row, const RowLayout& layout) const;
+
+    // A direct field read or written as its own type V.
+    template <class V>
+    V readField(const Field& field, const void* gadget) const;
+    template <class V>
+    void writeField(const Field& field, void* gadget, const V& value) const;
+    // sqlValue, jsonValue and the comparison of equalExceptUpdated for a field
+    // of the record (its own type read when it is direct).
+    QVariant fieldSqlValue(const Field& field, const void* gadget) const;
+    QJsonValue fieldJsonValue(const Field& field, const void* gadget) const;
+    bool fieldsEqual(const Field& field, const void* a, const void* b) const;
+    // Writes the column of a row read straight from SQLite into the field;
+    // the common pairs of storage class and type go straight into a direct
+    // field, the rest as cellValue gives them.
+    void writeCell(const Field& field, void* gadget, const SqliteStatement& row, int index) const;
+    void writeCell(const Field& field, void* gadget, const QSqlQuery& row, int index) const;
 
     QVariant baseSqlValue(BaseRole role, const GadgetBaseFields& base) const;
     static QVariant sqlValue(const Field& field, const QVariant& value);
