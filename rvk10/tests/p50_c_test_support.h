@@ -64,7 +64,7 @@ static void controlAnswer(const char *command, char *answer, size_t size)
 }
 
 /* One line to the emulator's control port; its answer must start with "OK". */
-static void control(const char *command)
+static inline void control(const char *command)
 {
     char answer[256];
     CHECK(getenv("RVK10_EMULATOR_CONTROL") != NULL);
@@ -130,6 +130,12 @@ static void closeHandle(void *handle)
         CHECK(librvk_close(handle) == 0);
     librvk_destroy(&handle);
 }
+
+/* A JSON sale of two teas at 50.00, 60.00 of it by card and 40.00 in cash. */
+#define P50_JSON_TEA_SALE                                                                                  \
+    L"{\"type\": \"sell\", \"taxationType\": \"osn\", \"items\": [{\"type\": \"position\", \"name\": \"Чай\", " \
+    L"\"price\": 50, \"quantity\": 2, \"amount\": 100, \"tax\": {\"type\": \"vat20\"}}], "                    \
+    L"\"payments\": [{\"type\": \"electronically\", \"sum\": 60}, {\"type\": \"cash\", \"sum\": 40}]}"
 
 /* A cash sale of borscht at 250.00 by the cashier Иванова, paid exactly. */
 static inline void sellBorscht(void *handle, double quantity)

@@ -13,17 +13,12 @@
 
 static wchar_t answer[65536];
 
-static const wchar_t *const SALE =
-    L"{\"type\": \"sell\", \"taxationType\": \"osn\", \"items\": [{\"type\": \"position\", \"name\": \"Чай\", "
-    L"\"price\": 50, \"quantity\": 2, \"amount\": 100, \"tax\": {\"type\": \"vat20\"}}], "
-    L"\"payments\": [{\"type\": \"electronically\", \"sum\": 60}, {\"type\": \"cash\", \"sum\": 40}]}";
-
 /* A JSON sale on the handle: the fiscal document number of its answer, -1 when it failed. */
 static long jsonSale(void *handle, const char *who)
 {
     wchar_t text[256];
     const wchar_t *number;
-    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, SALE);
+    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, P50_JSON_TEA_SALE);
     answer[0] = 0;
     if (librvk_process_json(handle) != 0) {
         librvk_error_description(handle, text, 256);

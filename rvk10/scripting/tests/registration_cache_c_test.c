@@ -13,11 +13,6 @@
 
 static wchar_t answer[65536];
 
-static const wchar_t *const SALE =
-    L"{\"type\": \"sell\", \"taxationType\": \"osn\", \"items\": [{\"type\": \"position\", \"name\": \"Чай\", "
-    L"\"price\": 50, \"quantity\": 2, \"amount\": 100, \"tax\": {\"type\": \"vat20\"}}], "
-    L"\"payments\": [{\"type\": \"electronically\", \"sum\": 60}, {\"type\": \"cash\", \"sum\": 40}]}";
-
 /* One task that must succeed; its answer stays in `answer`. */
 static void runTask(void *handle, const wchar_t *task)
 {
@@ -37,7 +32,7 @@ static void runTask(void *handle, const wchar_t *task)
 static void saleAnswers(void *handle, const wchar_t *registrationNumber, const wchar_t *site, const char *when)
 {
     wchar_t expected[256];
-    runTask(handle, SALE);
+    runTask(handle, P50_JSON_TEA_SALE);
     swprintf(expected, 256, L"\"fnNumber\":\"9999078900012345\",\"fnsUrl\":\"%ls\",\"registrationNumber\":\"%ls\",",
              site, registrationNumber);
     if (wcsstr(answer, expected) == NULL) {
@@ -96,7 +91,7 @@ int main(void)
          * after the settings are committed through the driver. */
         CHECK(lineWidth(handle) == 576);
         control("answer fiscal 5031 * 3030 384;");
-        runTask(handle, SALE);
+        runTask(handle, P50_JSON_TEA_SALE);
         CHECK(lineWidth(handle) == 576);
         CHECK_OK(handle, librvk_commit_settings(handle));
         CHECK(lineWidth(handle) == 384);

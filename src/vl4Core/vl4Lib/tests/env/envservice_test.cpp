@@ -122,6 +122,18 @@ protected:
         store->exec(QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(table, quoted.join(QLatin1Char(','))));
     }
 
+    // The environment holds general shift s-1 as of time 100; the store has it as of 200.
+    void holdGeneralShiftBehindTheStore()
+    {
+        Shift shift;
+        shift.uuid = QStringLiteral("s-1");
+        shift.updated_at = 100;
+        shift.type = Shift::GENERAL_TYPE;
+        env->generalShift.setValue(shift);
+        store->exec(
+            QStringLiteral("INSERT INTO shift (uuid, type, updated_at, created_at) VALUES ('s-1', 'general', 200, 50)"));
+    }
+
     void setRow(const QString& key, const QVariant& value)
     {
         store->exec(QStringLiteral("INSERT OR REPLACE INTO config (key, value, updated_at) VALUES (?, ?, 0)"),
@@ -371,12 +383,7 @@ TEST_F(EnvServiceTest, FailingConfigQueryShowsTheBoxAndKeepsTheFirstRun)
 
 TEST_F(EnvServiceTest, UpdateEnvEntitiesReloadsTheGeneralShiftAndTheOrder)
 {
-    Shift shift;
-    shift.uuid = QStringLiteral("s-1");
-    shift.updated_at = 100;
-    shift.type = Shift::GENERAL_TYPE;
-    env->generalShift.setValue(shift);
-    store->exec(QStringLiteral("INSERT INTO shift (uuid, type, updated_at, created_at) VALUES ('s-1', 'general', 200, 50)"));
+    holdGeneralShiftBehindTheStore();
 
     Order order;
     order.uuid = QStringLiteral("o'1");
@@ -407,12 +414,7 @@ TEST_F(EnvServiceTest, UpdateEnvEntitiesReloadsTheGeneralShiftAndTheOrder)
 
 TEST_F(EnvServiceTest, AReloadEndingAfterTheServiceIsGoneIsDropped)
 {
-    Shift shift;
-    shift.uuid = QStringLiteral("s-1");
-    shift.updated_at = 100;
-    shift.type = Shift::GENERAL_TYPE;
-    env->generalShift.setValue(shift);
-    store->exec(QStringLiteral("INSERT INTO shift (uuid, type, updated_at, created_at) VALUES ('s-1', 'general', 200, 50)"));
+    holdGeneralShiftBehindTheStore();
     ChangeCounter shiftChanges(env->generalShift);
 
     PoolHold hold; // the reload's query waits in the pool's queue
