@@ -43,6 +43,27 @@ endforeach()
     endif()
 endfunction()
 
+# vl_gtest_run_serial(<target> <test>...)
+# Runs the named discovered tests of <target> while no other test runs (CTest's
+# RUN_SERIAL), for a test that shares something every process can reach, such
+# as a terminal pair any process may open by its name.
+function(vl_gtest_run_serial target)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_serial.cmake")
+    set(body "set(lines)
+if(EXISTS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\")
+    file(STRINGS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\" lines REGEX \"^add_test\")
+endif()
+")
+    foreach(test IN LISTS ARGN)
+        string(APPEND body "if(lines MATCHES \"add_test\\\\(\\\\[=\\\\[${test}\\\\]=\\\\]\")
+    set_tests_properties(\"${test}\" PROPERTIES RUN_SERIAL TRUE)
+endif()
+")
+    endforeach()
+    file(WRITE "${script}" "${body}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # vl_driver_target(<target>)
 # Compile settings of every target of the driver libraries (the libraries, their
 # tests and test programs): warnings, and with VL_SANITIZE the address and
