@@ -2,11 +2,13 @@
 // terminal: a query on every channel, acknowledgements, the conversion of device result
 // codes, and the recovery from dropped, damaged, split and late frames, device reports, a
 // rebooted register and a register that is switched off.
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "emulator_link.h"
 #include "fiscal_printer/transport_exceptions.h"
@@ -21,6 +23,7 @@
 #include "transports/orbek50_tr_app_transport.h"
 #include "transports/tcp_port.h"
 #include "transports/transport_exception.h"
+#include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/need_recreate_driver.h"
 #include "utils/os_utils.h"
@@ -287,14 +290,28 @@ TEST(Orbek50Channels, APacketLargerThanTheChannelTakesIsNotSent)
 
 TEST(Orbek50Channels, ARegisterSwitchedOffMidExchangeGivesACleanErrorAndOpensAgain)
 {
+    // Over the serial line the driver reaches the emulator's terminal pair through a link of the
+    // test's own, taken away before the register goes: the driver's attempts to open the line
+    // again then find nothing, never a terminal pair the kernel gives out again under the same
+    // name to an emulator of a parallel test (whose bytes they would take).
+    const std::filesystem::path line =
+        std::filesystem::temp_directory_path() / ("rvk10-switched-off-" + std::to_string(::getpid()));
+    const auto throughOwnLink = [&](FiscalPrinter::Settings &settings) {
+        std::filesystem::remove(line);
+        std::filesystem::create_symlink(Utils::Encodings::to_char(settings.ComFile, Utils::Encodings::UTF8), line);
+        settings.ComFile = Utils::Encodings::to_wchar(line.string(), Utils::Encodings::UTF8);
+    };
     for (EmulatorDevice::Link kind : {EmulatorDevice::Tcp, EmulatorDevice::Serial}) {
-        EmulatorDevice link(kind);
+        EmulatorDevice link(kind, {}, testTimings(),
+                            kind == EmulatorDevice::Serial ? std::function<void(FiscalPrinter::Settings &)>(throughOwnLink)
+                                                           : nullptr);
         auto &device = link.device();
         ASSERT_EQ(link.emulator().control("delay 5000 1"), "OK");
         const long before = statistic(link.emulator(), "queries");
         auto answer = std::async(std::launch::async, [&] { return device.runCommand(device.fiscal(), FIRMWARE, 3000); });
         for (int i = 0; i < 500 && statistic(link.emulator(), "queries") == before; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::filesystem::remove(line);
         link.emulator().kill();
         try {
             answer.get();
@@ -305,6 +322,7 @@ TEST(Orbek50Channels, ARegisterSwitchedOffMidExchangeGivesACleanErrorAndOpensAga
         link.restart();
         EXPECT_EQ(link.device().runCommand(link.device().fiscal(), FIRMWARE)[0], "69");
     }
+    std::filesystem::remove(line);
 }
 
 TEST(Orbek50Channels, PasswordBytesOfACommandAreMaskedInTheLog)
