@@ -73,6 +73,25 @@ int main(int argc, char* argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(-1); },
         Qt::QueuedConnection);
+    // A window whose scene graph cannot get its graphics context reports it
+    // here instead of Qt aborting the program: while the terminal runs, it is
+    // logged and the program ends with an error status; once the event loop
+    // has ended (a frame still asked for as the program quits), it is only
+    // noted.
+    static bool eventLoopEnded = false;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
+        if (auto* window = qobject_cast<QQuickWindow*>(object)) {
+            QObject::connect(window, &QQuickWindow::sceneGraphError, window,
+                             [](QQuickWindow::SceneGraphError, const QString& message) {
+                                 if (eventLoopEnded) {
+                                     VL_LOG_INFO("[MAIN] op=scene-graph status=skipped msg=", message);
+                                     return;
+                                 }
+                                 VL_LOG_CRITICAL("[MAIN] op=scene-graph status=error msg=", message);
+                                 QCoreApplication::exit(1);
+                             });
+        }
+    });
     // Remote support shows and drives the main window (a session starts only
     // from the support panel, by the user's action).
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, core, [core](QObject* object, const QUrl&) {
@@ -111,6 +130,7 @@ int main(int argc, char* argv[])
     preload.waitForGraphics();
     engine.load(mainUrl);
     const int status = app.exec();
+    eventLoopEnded = true;
     // Work still under way ends while the core and the application object
     // are there to take its results.
     vl::PendingWorkDrain::drain();
