@@ -113,18 +113,11 @@ TEST_F(TaskScripts, AReceiptOnFormat12SendsItsCompositeValues)
 // round as the checks turn them; a task of another text is checked in full.
 TEST_F(TaskScripts, AReceiptValidatedJustBeforeIsNotCheckedTwice)
 {
-    const auto tagReads = [](const Json::Value &root) {
-        int reads = 0;
-        for (const Json::Value &call : root["calls"])
-            if (call["call"].asString() == "fnQueryData" && hasParam(call["params"], LIBRVK_PARAM_TAG_NUMBER, 1009))
-                ++reads;
-        return reads;
-    };
     const std::string outputs = outputsWith(output(LIBRVK_PARAM_TAG_VALUE, "[9, 9]"));
     const Json::Value again = record("rvk10_base_receipt", "executeReceipt", COMPOSITE_SALE, "{}", outputs,
                                      COMPOSITE_SALE);
     ASSERT_EQ(again["answer"]["error"].asInt(), 0) << again["answer"]["errorDescription"].asString();
-    EXPECT_EQ(tagReads(again), 1);
+    EXPECT_EQ(storageReadsOfTag(again, 1009), 1);
     EXPECT_TRUE(hasParam(paramsOf(again, "utilFormTlv", 2), 1263, "15.03.2024")) << "a dotted date is turned round";
 
     // Validated, then a different task: its own checks run and refuse it.
@@ -133,7 +126,7 @@ TEST_F(TaskScripts, AReceiptValidatedJustBeforeIsNotCheckedTwice)
     other.replace(other.find(price), price.size(), "\"price\": \"20\"");
     const Json::Value refused = record("rvk10_base_receipt", "executeReceipt", other, "{}", outputs, COMPOSITE_SALE);
     EXPECT_EQ(refused["answer"]["error"].asInt(), LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
-    EXPECT_EQ(tagReads(refused), 1);
+    EXPECT_EQ(storageReadsOfTag(refused, 1009), 1);
     const std::vector<std::string> names = callNames(refused);
     EXPECT_EQ(std::count(names.begin(), names.end(), "openReceipt"), 0);
 }
@@ -143,13 +136,6 @@ TEST_F(TaskScripts, AReceiptValidatedJustBeforeIsNotCheckedTwice)
 // number, or a validation the engine did not number, has the execution check the task itself.
 TEST_F(TaskScripts, AReceiptTheEngineSaysWasValidatedIsNotCheckedTwice)
 {
-    const auto tagReads = [](const Json::Value &root) {
-        int reads = 0;
-        for (const Json::Value &call : root["calls"])
-            if (call["call"].asString() == "fnQueryData" && hasParam(call["params"], LIBRVK_PARAM_TAG_NUMBER, 1009))
-                ++reads;
-        return reads;
-    };
     const std::string outputs = outputsWith(output(LIBRVK_PARAM_TAG_VALUE, "[9, 9]"));
     const struct {
         const char *numbers;
@@ -164,7 +150,7 @@ TEST_F(TaskScripts, AReceiptTheEngineSaysWasValidatedIsNotCheckedTwice)
         const Json::Value root = record("rvk10_base_receipt", "executeReceipt", COMPOSITE_SALE, "{}", outputs,
                                         COMPOSITE_SALE, c.numbers);
         ASSERT_EQ(root["answer"]["error"].asInt(), 0) << root["answer"]["errorDescription"].asString();
-        EXPECT_EQ(tagReads(root), c.reads);
+        EXPECT_EQ(storageReadsOfTag(root, 1009), c.reads);
         EXPECT_TRUE(hasParam(paramsOf(root, "utilFormTlv", 2), 1263, "15.03.2024")) << "turned round once";
     }
     // A refused task leaves no number behind to be trusted.

@@ -88,6 +88,16 @@ protected:
         return false;
     }
 
+    // How many times a recorded run read the tag from the fiscal storage.
+    static int storageReadsOfTag(const Json::Value &root, int tag)
+    {
+        int reads = 0;
+        for (const Json::Value &call : root["calls"])
+            if (call["call"].asString() == "fnQueryData" && hasParam(call["params"], LIBRVK_PARAM_TAG_NUMBER, tag))
+                ++reads;
+        return reads;
+    }
+
     static bool hasParam(const Json::Value &params, int id, const Json::Value &value)
     {
         for (const Json::Value &p : params)
