@@ -107,7 +107,7 @@ bool wholeNumber(double number, qint64* out)
 // A JSON value as a whole number: an integral number exactly (also beyond
 // the 53 bits a double holds), a fraction rounded half up, a text holding a
 // number, a flag as 1 or 0.
-bool jsonWhole(const QJsonValue& value, qint64* out)
+bool outboxWhole(const QJsonValue& value, qint64* out)
 {
     if (value.isDouble()) {
         const qint64 a = value.toInteger(0);
@@ -157,7 +157,7 @@ bool jsonReal(const QJsonValue& value, double* out)
 
 // A JSON value as a text: a text as it is, a number in its shortest form
 // (whole numbers without a fraction), a flag as "true" or "false".
-bool jsonText(const QJsonValue& value, QString* out)
+bool outboxText(const QJsonValue& value, QString* out)
 {
     if (value.isString()) {
         *out = value.toString();
@@ -318,27 +318,54 @@ QVariant GadgetCodec::baseSqlValue(BaseRole role, const GadgetBaseFields& base) 
     return {};
 }
 
+namespace {
+
+// The stored form of a whole number and of a text: a nullable field keeps
+// zero and the empty text as NULL. One rule for values read through a
+// QVariant and for values read as the field's own type.
+QVariant storedWhole(const GadgetCodec::Field& field, qlonglong number)
+{
+    if (number == 0 && field.nullable)
+        return {};
+    return field.kind == GadgetCodec::Kind::Int ? QVariant(int(number)) : QVariant(number);
+}
+
+QVariant storedText(const GadgetCodec::Field& field, const QString& text)
+{
+    if (text.isEmpty())
+        return field.nullable ? QVariant() : QVariant(QStringLiteral(""));
+    return text;
+}
+
+QJsonValue outboxWhole(const GadgetCodec::Field& field, qint64 number)
+{
+    if (number == 0 && field.nullable)
+        return QJsonValue(QJsonValue::Null);
+    return QJsonValue(number);
+}
+
+QJsonValue outboxText(const GadgetCodec::Field& field, const QString& text)
+{
+    if (text.isEmpty())
+        return field.nullable ? QJsonValue(QJsonValue::Null) : QJsonValue(QStringLiteral(""));
+    return text;
+}
+
+} // namespace
+
 QVariant GadgetCodec::sqlValue(const Field& field, const QVariant& value)
 {
     switch (field.kind) {
     case Kind::Int:
     case Kind::LongLong:
-    case Kind::UInt64: {
-        const qlonglong number = value.toLongLong();
-        if (number == 0 && field.nullable)
-            return {};
-        return field.kind == Kind::Int ? QVariant(int(number)) : QVariant(number);
-    }
+    case Kind::UInt64:
+        return storedWhole(field, value.toLongLong());
     case Kind::Double:
         return value.toDouble();
     case Kind::Bool:
         return value.toBool() ? 1 : 0;
-    case Kind::String: {
-        const QString text = value.toString();
-        if (text.isEmpty())
-            return field.nullable ? QVariant() : QVariant(QStringLiteral(""));
-        return text;
-    }
+    case Kind::String:
+        return storedText(field, value.toString());
     case Kind::Bytes:
         return value.toByteArray().isEmpty() ? QVariant() : QVariant(QString::fromUtf8(value.toByteArray()));
     case Kind::DateTime: {
@@ -356,22 +383,14 @@ QJsonValue GadgetCodec::jsonValue(const Field& field, const QVariant& value)
     switch (field.kind) {
     case Kind::Int:
     case Kind::LongLong:
-    case Kind::UInt64: {
-        const qint64 number = value.toLongLong();
-        if (number == 0 && field.nullable)
-            return QJsonValue(QJsonValue::Null);
-        return QJsonValue(number);
-    }
+    case Kind::UInt64:
+        return outboxWhole(field, value.toLongLong());
     case Kind::Double:
         return value.toDouble();
     case Kind::Bool:
         return value.toBool();
-    case Kind::String: {
-        const QString text = value.toString();
-        if (text.isEmpty())
-            return field.nullable ? QJsonValue(QJsonValue::Null) : QJsonValue(QStringLiteral(""));
-        return text;
-    }
+    case Kind::String:
+        return outboxText(field, value.toString());
     case Kind::Bytes:
         return QString::fromUtf8(value.toByteArray());
     case Kind::DateTime: {
@@ -411,29 +430,19 @@ QVariant GadgetCodec::fieldSqlValue(const Field& field, const void* gadget) cons
 {
     if (!field.direct)
         return sqlValue(field, field.property.readOnGadget(gadget));
-    // The same values sqlValue gives for the QVariant of each type.
-    const auto whole = [&](qlonglong number) {
-        if (number == 0 && field.nullable)
-            return QVariant();
-        return field.kind == Kind::Int ? QVariant(int(number)) : QVariant(number);
-    };
     switch (field.kind) {
     case Kind::Int:
-        return whole(readField<int>(field, gadget));
+        return storedWhole(field, readField<int>(field, gadget));
     case Kind::LongLong:
-        return whole(readField<qlonglong>(field, gadget));
+        return storedWhole(field, readField<qlonglong>(field, gadget));
     case Kind::UInt64:
-        return whole(qlonglong(readField<qulonglong>(field, gadget)));
+        return storedWhole(field, qlonglong(readField<qulonglong>(field, gadget)));
     case Kind::Double:
         return readField<double>(field, gadget);
     case Kind::Bool:
         return readField<bool>(field, gadget) ? 1 : 0;
-    case Kind::String: {
-        QString text = readField<QString>(field, gadget);
-        if (text.isEmpty())
-            return field.nullable ? QVariant() : QVariant(QStringLiteral(""));
-        return text;
-    }
+    case Kind::String:
+        return storedText(field, readField<QString>(field, gadget));
     default:
         return sqlValue(field, field.property.readOnGadget(gadget));
     }
@@ -443,29 +452,19 @@ QJsonValue GadgetCodec::fieldJsonValue(const Field& field, const void* gadget) c
 {
     if (!field.direct)
         return jsonValue(field, field.property.readOnGadget(gadget));
-    // The same values jsonValue gives for the QVariant of each type.
-    const auto whole = [&](qint64 number) {
-        if (number == 0 && field.nullable)
-            return QJsonValue(QJsonValue::Null);
-        return QJsonValue(number);
-    };
     switch (field.kind) {
     case Kind::Int:
-        return whole(readField<int>(field, gadget));
+        return outboxWhole(field, readField<int>(field, gadget));
     case Kind::LongLong:
-        return whole(readField<qlonglong>(field, gadget));
+        return outboxWhole(field, readField<qlonglong>(field, gadget));
     case Kind::UInt64:
-        return whole(qint64(readField<qulonglong>(field, gadget)));
+        return outboxWhole(field, qint64(readField<qulonglong>(field, gadget)));
     case Kind::Double:
         return readField<double>(field, gadget);
     case Kind::Bool:
         return readField<bool>(field, gadget);
-    case Kind::String: {
-        QString text = readField<QString>(field, gadget);
-        if (text.isEmpty())
-            return field.nullable ? QJsonValue(QJsonValue::Null) : QJsonValue(QStringLiteral(""));
-        return text;
-    }
+    case Kind::String:
+        return outboxText(field, readField<QString>(field, gadget));
     default:
         return jsonValue(field, field.property.readOnGadget(gadget));
     }
@@ -590,18 +589,18 @@ bool GadgetCodec::convertJson(const QJsonValue& value, Kind kind, QVariant* out)
     QString text;
     switch (kind) {
     case Kind::Int:
-        if (!jsonWhole(value, &number) || number < std::numeric_limits<int>::min()
+        if (!outboxWhole(value, &number) || number < std::numeric_limits<int>::min()
             || number > std::numeric_limits<int>::max())
             return false;
         *out = QVariant::fromValue(int(number));
         return true;
     case Kind::LongLong:
-        if (!jsonWhole(value, &number))
+        if (!outboxWhole(value, &number))
             return false;
         *out = QVariant::fromValue(qlonglong(number));
         return true;
     case Kind::UInt64:
-        if (!jsonWhole(value, &number) || number < 0)
+        if (!outboxWhole(value, &number) || number < 0)
             return false;
         *out = QVariant::fromValue(qulonglong(number));
         return true;
@@ -628,12 +627,12 @@ bool GadgetCodec::convertJson(const QJsonValue& value, Kind kind, QVariant* out)
         *out = QVariant::fromValue(real != 0.0);
         return true;
     case Kind::String:
-        if (!jsonText(value, &text))
+        if (!outboxText(value, &text))
             return false;
         *out = QVariant::fromValue(text);
         return true;
     case Kind::Bytes:
-        if (!jsonText(value, &text))
+        if (!outboxText(value, &text))
             return false;
         *out = QVariant::fromValue(text.toUtf8());
         return true;
