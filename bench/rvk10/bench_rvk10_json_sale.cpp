@@ -8,6 +8,9 @@
 // the whole task, cancelling a receipt left open, the fiscal-storage format query of each
 // position and the status queries of the answer.
 //
+// The two kinds of sale take turns, one of each at a time, so that a change in the load of the
+// machine weighs on both alike.
+//
 // Both run with the driver's log configured as the other rvk10 benchmarks measure: nothing per
 // command or packet (the "FiscalPrinter" and "Transport" categories at WARN).
 //
@@ -95,17 +98,21 @@ int main()
         librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, task.c_str());
         check(handle, librvk_process_json(handle), "process_json");
     };
-    auto timed = [&](auto sale) {
+    auto timed = [](auto sale) {
         const auto start = bench::Clock::now();
-        for (int i = 0; i < Sales; ++i)
-            sale();
+        sale();
         return bench::millisecondsSince(start);
     };
     // One of each to settle the driver's caches.
     jsonSale();
     directSale(handle);
-    const double floor = timed([&] { directSale(handle); });
-    const double value = timed(jsonSale);
+    // The two kinds of sale take turns, so that both meet the same load of the machine.
+    double floor = 0;
+    double value = 0;
+    for (int i = 0; i < Sales; ++i) {
+        floor += timed([&] { directSale(handle); });
+        value += timed(jsonSale);
+    }
     librvk_close(handle);
     librvk_destroy(&handle);
     ::kill(emulator, SIGTERM);
