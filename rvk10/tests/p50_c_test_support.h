@@ -75,7 +75,7 @@ static inline void control(const char *command)
     }
 }
 
-static void expectError(void *handle, int code, const wchar_t *description)
+static inline void expectError(void *handle, int code, const wchar_t *description)
 {
     wchar_t text[256];
     CHECK(librvk_error_code(handle) == code);
@@ -118,7 +118,7 @@ static void *openRegisterWith(int serial, const wchar_t *const *extra)
     return handle;
 }
 
-static void *openRegister(int serial)
+static inline void *openRegister(int serial)
 {
     return openRegisterWith(serial, NULL);
 }
