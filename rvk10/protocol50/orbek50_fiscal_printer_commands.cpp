@@ -178,8 +178,12 @@ Utils::CmdBuf Orbek50FiscalPrinter::query(Orbek50AppTransport *channel, const Ut
     const Orbek50QueryMemo::Epoch before = queryMemoEpoch();
     const std::uint64_t framesBefore = m_low->framesSent();
     if (kind == Orbek50QueryMemo::Kind::Kept) {
-        if (std::optional<Utils::CmdBuf> kept = m_queryMemo.find(thread, command, before))
+        if (std::optional<Utils::CmdBuf> kept = m_queryMemo.find(thread, command, before)) {
+            if (Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::TAG))
+                Logger::instance()->info(FiscalPrinter::TAG, L"%ls",
+                                         L"(ответ ККТ на тот же запрос в этом вызове, запрос не отправлен)");
             return *kept;
+        }
     }
     int refusal = 0;
     try {

@@ -86,6 +86,22 @@ static inline void expectError(void *handle, int code, const wchar_t *descriptio
     }
 }
 
+/* One JSON task that must succeed; its answer goes into answer (size characters, empty when the
+ * task fails). */
+static inline void runJsonTask(void *handle, const wchar_t *task, wchar_t *answer, size_t size)
+{
+    wchar_t text[512];
+    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, task);
+    answer[0] = 0;
+    if (librvk_process_json(handle) != 0) {
+        librvk_error_description(handle, text, 512);
+        fprintf(stderr, "task %.60ls failed: %d %ls\n", task, librvk_error_code(handle), text);
+        ++failures;
+        return;
+    }
+    librvk_get_param_str(handle, LIBRVK_PARAM_JSON_DATA, answer, (int)size);
+}
+
 static char home[] = "/tmp/rvk10-p50-c-XXXXXX";
 
 /* The register over the emulator's terminal (serial) or over TCP, with the given extra settings

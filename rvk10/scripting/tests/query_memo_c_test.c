@@ -27,16 +27,7 @@ static long commandsReceived(void)
 /* One task that must succeed; its answer stays in `answer`. */
 static void runTask(void *handle, const wchar_t *task)
 {
-    wchar_t text[512];
-    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, task);
-    answer[0] = 0;
-    if (librvk_process_json(handle) != 0) {
-        librvk_error_description(handle, text, 512);
-        fprintf(stderr, "task %.60ls failed: %d %ls\n", task, librvk_error_code(handle), text);
-        ++failures;
-        return;
-    }
-    librvk_get_param_str(handle, LIBRVK_PARAM_JSON_DATA, answer, 65536);
+    runJsonTask(handle, task, answer, sizeof answer / sizeof answer[0]);
 }
 
 /* The commands one task sends. */
@@ -135,20 +126,6 @@ static void saleCommands(void *handle)
         }
     }
     expectInAnswer(L"\"fiscalReceiptNumber\":", "the JSON sale");
-}
-
-/* Writes a script file into the folder. */
-static void writeScript(const char *folder, const char *name, const char *text)
-{
-    char path[512];
-    FILE *file;
-    snprintf(path, sizeof path, "%s/%s", folder, name);
-    file = fopen(path, "w");
-    CHECK(file != NULL);
-    if (!file)
-        return;
-    fputs(text, file);
-    fclose(file);
 }
 
 /* A task reading the status (its shift state) once, or twice with nothing, a pause or the
