@@ -17,6 +17,10 @@ void FiscalPrinter::checkMergePositionsSupport() {}
 
 void FiscalPrinter::getStateForAssistant(bool &, bool &) {}
 
+void FiscalPrinter::methodCallBegins() {}
+
+void FiscalPrinter::methodCallEnds() {}
+
 Orbek::MarkingTable FiscalPrinter::markingTable()
 {
     return m_markingTable;

@@ -58,6 +58,10 @@ public:
     virtual void setErrorRecommendation(const std::wstring &text);
     virtual Monitoring::DeviceSettings getMonitoringDeviceSettings();
     virtual void readOutputPropertyEvent(int id);
+    // A method call of the C interface on the calling thread begins or ends (calls nested in
+    // it, such as a task script's, too).
+    virtual void methodCallBegins();
+    virtual void methodCallEnds();
     virtual bool isCertification() = 0;
 
     Settings settings() const { return m_settings; }

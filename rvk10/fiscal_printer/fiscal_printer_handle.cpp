@@ -172,10 +172,14 @@ void FiscalPrinterHandle::beforeMethodExecute()
         ++m_runningMethods;
     }
     resetOutputProperties();
+    if (m_detector && m_detector->fiscalPrinter())
+        m_detector->fiscalPrinter()->methodCallBegins();
 }
 
 void FiscalPrinterHandle::afterMethodExecute()
 {
+    if (m_detector && m_detector->fiscalPrinter())
+        m_detector->fiscalPrinter()->methodCallEnds();
     resetInputProperties();
     {
         std::lock_guard<std::mutex> lock(m_driverLockMutex);

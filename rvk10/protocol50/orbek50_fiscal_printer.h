@@ -16,6 +16,7 @@
 #include "fiscal_printer/receipt/item_barcode.h"
 #include "fiscal_printer/receipt/item_text.h"
 #include "fiscal_printer/stub_fiscal_printer.h"
+#include "protocol50/orbek50_query_memo.h"
 #include "protocol50/orbek50_updater_link.h"
 #include "protocol50/orbek50_setting_table.h"
 #include "protocol50/orbek50_universal_counters.h"
@@ -276,6 +277,9 @@ public:
     // 22h, the serial number and model name 21h), read once; keyed by its command.
     Fields keptAnswer(const std::string &key, const std::function<Fields()> &read);
     void setUpdateTID(std::uint64_t threadId) override { updateThreadId = threadId; }
+    // The memo of pure query answers lives from the outermost call's beginning to its end.
+    void methodCallBegins() override;
+    void methodCallEnds() override;
 
     // Device errors (orbek50_fiscal_printer_errors.cpp).
     Utils::CmdBuf processError(int code, Orbek50AppTransport *channel, const Utils::CmdBuf &command, int timeout,
@@ -661,6 +665,9 @@ private:
     // Device object state (names as every part of the class uses them).
     std::map<int, std::unique_ptr<Orbek50SimpleTransport>> &rawChannels() { return m_simple; }
     std::recursive_mutex queryMutex;
+    // Answers to pure queries within one method call (see query()).
+    Orbek50QueryMemo m_queryMemo;
+    Orbek50QueryMemo::Epoch queryMemoEpoch() const;
     // Set by the firmware updater's thread, read by every caller's.
     std::atomic<std::uint64_t> updateThreadId{0};
     std::unique_ptr<Json::Value> jsonSettings;  // null until loaded

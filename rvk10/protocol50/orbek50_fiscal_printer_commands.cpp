@@ -24,6 +24,7 @@
 #include "utils/property.h"
 #include "utils/string_property.h"
 #include "utils/string_utils.h"
+#include "utils/time_utils.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 
@@ -142,35 +143,89 @@ Utils::CmdBuf Orbek50FiscalPrinter::queryBoot(char group, char command, const Ut
     return query(boot(), buffer, timeout, flags);
 }
 
+void Orbek50FiscalPrinter::methodCallBegins()
+{
+    m_queryMemo.callBegins(static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID()));
+}
+
+void Orbek50FiscalPrinter::methodCallEnds()
+{
+    m_queryMemo.callEnds(static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID()));
+}
+
+Orbek50QueryMemo::Epoch Orbek50FiscalPrinter::queryMemoEpoch() const
+{
+    return {m_low->linkEvents(), Utils::TimeUtils::pausesTaken()};
+}
+
 Utils::CmdBuf Orbek50FiscalPrinter::query(Orbek50AppTransport *channel, const Utils::CmdBuf &command, int timeout,
                                           int flags)
 {
     std::lock_guard<std::recursive_mutex> guard(queryMutex);
     const std::uint64_t updater = updateThreadId;
-    if (updater != 0 && updater != static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID()))
+    const std::uint64_t thread = static_cast<std::uint64_t>(Utils::OSUtils::getCurrentTID());
+    if (updater != 0 && updater != thread)
         throw Utils::Exception(LIBRVK_ERROR_DENIED_DURING_UPDATE, std::wstring());
-    try {
-        return Utils::CmdBuf(channel->query(command.buffer(), timeout, flags));
-    } catch (const ProtocolException &e) {
-        return processError(e.errorCode(), channel, command, timeout, flags);
-    } catch (const NoAnswerException &) {
-        resetCachedAttrubutes();
-        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
-    } catch (const ReopenPortException &) {
-        resetCachedAttrubutes();
-        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
-    } catch (const ConnectionLostException &) {
-        resetCachedAttrubutes();
-        throw Utils::Exception(LIBRVK_ERROR_CONNECTION_LOST, std::wstring());
-    } catch (const InvalidReceiverException &) {
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
-    } catch (const InvalidVersionException &) {
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
-    } catch (const PacketOverflowException &e) {
-        Logger::instance()->error(FiscalPrinter::TAG, L"%ls",
-                                  Utils::Encodings::to_wchar(e.what(), Utils::Encodings::UTF8).c_str());
-        throw Utils::Exception(LIBRVK_ERROR_INVALID_COMMAND_LENGTH, std::wstring());
+    // A pure query of the fiscal channel, asked again within the same method call with nothing
+    // between that could change its answer, is answered as the register answered it before.
+    // Any other command forgets the kept answers before it goes out.
+    Orbek50QueryMemo::Kind kind =
+        channel == m_fiscal.get() ? Orbek50QueryMemo::kindOf(command) : Orbek50QueryMemo::Kind::Other;
+    if (kind == Orbek50QueryMemo::Kind::Other)
+        m_queryMemo.forget();
+    else if (flags != 0)
+        kind = Orbek50QueryMemo::Kind::Neutral;
+    const Orbek50QueryMemo::Epoch before = queryMemoEpoch();
+    const std::uint64_t framesBefore = m_low->framesSent();
+    if (kind == Orbek50QueryMemo::Kind::Kept) {
+        if (std::optional<Utils::CmdBuf> kept = m_queryMemo.find(thread, command, before)) {
+            if (Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::TAG))
+                Logger::instance()->info(FiscalPrinter::TAG, L"%ls",
+                                         L"(ответ ККТ на тот же запрос в этом вызове, запрос не отправлен)");
+            return *kept;
+        }
     }
+    int refusal = 0;
+    try {
+        try {
+            Utils::CmdBuf answer(channel->query(command.buffer(), timeout, flags));
+            if (kind == Orbek50QueryMemo::Kind::Kept) {
+                // Only an exchange the link did not have to mend.
+                if (m_low->framesSent() == framesBefore + 1 && queryMemoEpoch() == before)
+                    m_queryMemo.keep(thread, command, answer, before);
+                else
+                    m_queryMemo.forget();
+            }
+            return answer;
+        } catch (const ProtocolException &e) {
+            refusal = e.errorCode();
+        } catch (const NoAnswerException &) {
+            resetCachedAttrubutes();
+            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+        } catch (const ReopenPortException &) {
+            resetCachedAttrubutes();
+            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+        } catch (const ConnectionLostException &) {
+            resetCachedAttrubutes();
+            throw Utils::Exception(LIBRVK_ERROR_CONNECTION_LOST, std::wstring());
+        } catch (const InvalidReceiverException &) {
+            throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+        } catch (const InvalidVersionException &) {
+            throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+        } catch (const PacketOverflowException &e) {
+            Logger::instance()->error(FiscalPrinter::TAG, L"%ls",
+                                      Utils::Encodings::to_wchar(e.what(), Utils::Encodings::UTF8).c_str());
+            throw Utils::Exception(LIBRVK_ERROR_INVALID_COMMAND_LENGTH, std::wstring());
+        }
+    } catch (...) {
+        // A failed exchange, whatever it did, leaves nothing kept.
+        m_queryMemo.forget();
+        throw;
+    }
+    // A refused command changed nothing, but nothing kept before it counts any more: what
+    // explains the refusal is read afresh.
+    m_queryMemo.forget();
+    return processError(refusal, channel, command, timeout, flags);
 }
 
 void Orbek50FiscalPrinter::resetCachedAttrubutes()
@@ -183,6 +238,7 @@ void Orbek50FiscalPrinter::resetCachedAttrubutes()
 
 void Orbek50FiscalPrinter::forgetRegistrationData()
 {
+    m_queryMemo.forget();
     std::lock_guard<std::mutex> guard(m_registrationDataMutex);
     registrationParams.clear();
     ffdVersionCache = 0;

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "utils/time_utils.h"
+
 namespace Rvk10::Scripts {
 
 namespace {
@@ -57,6 +59,7 @@ duk_ret_t toUInt16(duk_context *ctx)
 duk_ret_t sleepNative(duk_context *ctx)
 {
     const double ms = duk_require_number(ctx, 0);
+    Utils::TimeUtils::notePause();
     if (!(ms > 0))
         return 0;
     const double capped = std::fmin(ms, 86400000.0);

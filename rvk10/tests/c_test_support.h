@@ -64,4 +64,18 @@ static void removeHome(const char *home)
     nftw(home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+/* Writes a file of the given text into the folder (a task script of the test's own). */
+static inline void writeScript(const char *folder, const char *name, const char *text)
+{
+    char path[512];
+    FILE *file;
+    snprintf(path, sizeof path, "%s/%s", folder, name);
+    file = fopen(path, "w");
+    CHECK(file != NULL);
+    if (!file)
+        return;
+    fputs(text, file);
+    fclose(file);
+}
+
 #endif

@@ -75,7 +75,7 @@ static inline void control(const char *command)
     }
 }
 
-static void expectError(void *handle, int code, const wchar_t *description)
+static inline void expectError(void *handle, int code, const wchar_t *description)
 {
     wchar_t text[256];
     CHECK(librvk_error_code(handle) == code);
@@ -84,6 +84,22 @@ static void expectError(void *handle, int code, const wchar_t *description)
         fprintf(stderr, "error %d: \"%ls\" is not \"%ls\"\n", librvk_error_code(handle), text, description);
         ++failures;
     }
+}
+
+/* One JSON task that must succeed; its answer goes into answer (size characters, empty when the
+ * task fails). */
+static inline void runJsonTask(void *handle, const wchar_t *task, wchar_t *answer, size_t size)
+{
+    wchar_t text[512];
+    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, task);
+    answer[0] = 0;
+    if (librvk_process_json(handle) != 0) {
+        librvk_error_description(handle, text, 512);
+        fprintf(stderr, "task %.60ls failed: %d %ls\n", task, librvk_error_code(handle), text);
+        ++failures;
+        return;
+    }
+    librvk_get_param_str(handle, LIBRVK_PARAM_JSON_DATA, answer, (int)size);
 }
 
 static char home[] = "/tmp/rvk10-p50-c-XXXXXX";
@@ -118,7 +134,7 @@ static void *openRegisterWith(int serial, const wchar_t *const *extra)
     return handle;
 }
 
-static void *openRegister(int serial)
+static inline void *openRegister(int serial)
 {
     return openRegisterWith(serial, NULL);
 }

@@ -16,17 +16,12 @@ static wchar_t answer[65536];
 /* A JSON sale on the handle: the fiscal document number of its answer, -1 when it failed. */
 static long jsonSale(void *handle, const char *who)
 {
-    wchar_t text[256];
     const wchar_t *number;
-    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, P50_JSON_TEA_SALE);
-    answer[0] = 0;
-    if (librvk_process_json(handle) != 0) {
-        librvk_error_description(handle, text, 256);
-        fprintf(stderr, "%s: the sale failed: %d %ls\n", who, librvk_error_code(handle), text);
-        ++failures;
+    runJsonTask(handle, P50_JSON_TEA_SALE, answer, sizeof answer / sizeof answer[0]);
+    if (answer[0] == 0) {
+        fprintf(stderr, "%s: the sale failed\n", who);
         return -1;
     }
-    librvk_get_param_str(handle, LIBRVK_PARAM_JSON_DATA, answer, 65536);
     number = wcsstr(answer, L"\"fiscalDocumentNumber\":");
     if (number == NULL) {
         fprintf(stderr, "%s: the answer %ls has no document number\n", who, answer);

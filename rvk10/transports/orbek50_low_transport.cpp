@@ -80,6 +80,7 @@ std::vector<std::uint8_t> Orbek50LowTransport::pack(int id, int channel, std::ui
 
 void Orbek50LowTransport::setPort(Ports::AbstractPort *port)
 {
+    ++m_linkEvents;
     m_interrupted = false;
     if (port == m_port.get())
         return;
@@ -95,6 +96,7 @@ void Orbek50LowTransport::setPort(Ports::AbstractPort *port)
 
 Ports::AbstractPort *Orbek50LowTransport::releasePort()
 {
+    ++m_linkEvents;
     m_pollThread->stop();
     m_portTimeout = -1;
     return m_port.release();
@@ -102,6 +104,7 @@ Ports::AbstractPort *Orbek50LowTransport::releasePort()
 
 void Orbek50LowTransport::open()
 {
+    ++m_linkEvents;
     m_interrupted = false;
     m_port->open();
     m_portTimeout = -1;
@@ -139,6 +142,7 @@ void Orbek50LowTransport::deactivate(bool allowPolling)
 
 void Orbek50LowTransport::close()
 {
+    ++m_linkEvents;
     m_active = false;
     // An exchange under way on another thread ends first (interrupt() makes that quick), so
     // that the port is never closed under a reader.
@@ -151,6 +155,7 @@ void Orbek50LowTransport::close()
 
 void Orbek50LowTransport::interrupt()
 {
+    ++m_linkEvents;
     {
         std::lock_guard<std::mutex> guard(m_pauseMutex);
         m_interrupted = true;
@@ -166,6 +171,7 @@ void Orbek50LowTransport::throwIfInterrupted() const
 
 void Orbek50LowTransport::pause(int ms)
 {
+    ++m_linkEvents;
     std::uint64_t until = bounded(Utils::TimeUtils::tickCount() + static_cast<std::uint64_t>(std::max(ms, 0)));
     std::unique_lock<std::mutex> lock(m_pauseMutex);
     for (;;) {
@@ -207,6 +213,7 @@ int Orbek50LowTransport::nextID()
 
 void Orbek50LowTransport::resetID(bool arm)
 {
+    ++m_linkEvents;
     Utils::Threading::ScopedMutex guard(m_sendMutex);
     m_sendId = 31;
     if (arm)
@@ -239,11 +246,13 @@ int Orbek50LowTransport::send(int channel, const std::vector<std::uint8_t> &payl
     m_port->setQuiet(false);
     if (written < 0)
         throw TransportException(9, -1);
+    ++m_framesSent;
     return frameId;
 }
 
 void Orbek50LowTransport::write(const std::vector<std::uint8_t> &bytes)
 {
+    ++m_linkEvents;
     Utils::Threading::ScopedMutex guard(m_sendMutex);
     if (!m_port || m_port->write(bytes.data(), bytes.size()) < 0)
         throw TransportException(9);
@@ -383,6 +392,7 @@ bool Orbek50LowTransport::recv(const std::vector<int> &channels, std::vector<std
     if (flags == 0) {
         if (byQuery && m_reinitPending) {
             m_reinitPending = false;
+            ++m_linkEvents;
             if (!m_active && m_pollingAllowed)
                 activate();
             reinitCallbacks();
@@ -485,6 +495,7 @@ void Orbek50LowTransport::onTransportDataReady(int channel, const std::vector<st
 
 bool Orbek50LowTransport::reconnect(int pauseMs, int attempts)
 {
+    ++m_linkEvents;
     throwIfInterrupted();
     if (!m_port)
         return true;
@@ -508,6 +519,7 @@ bool Orbek50LowTransport::reconnect(int pauseMs, int attempts)
 
 void Orbek50LowTransport::onReboot()
 {
+    ++m_linkEvents;
     if (!m_owner)
         return;
     MarkingTable table = m_owner->markingTable();
@@ -543,6 +555,7 @@ void Orbek50LowTransport::thread_routine()
             Logger::instance()->error(Transport::TAG, L"Соединение потеряно...");
             m_pollThread->requestStop();
             m_disconnected = true;
+            ++m_linkEvents;
         }
     } catch (const std::exception &e) {
         Logger::instance()->error(Transport::TAG, L"Ошибка в потоке опроса ККТ (%ls)",

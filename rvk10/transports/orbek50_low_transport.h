@@ -115,7 +115,11 @@ public:
     int maxFrameSize() const { return m_maxFrameSize; }
     bool isRequestAckMode() const { return !m_integrityControl; }
     void resetID(bool arm);
-    void needReinit() { m_reinitPending = true; }
+    void needReinit()
+    {
+        m_reinitPending = true;
+        ++m_linkEvents;
+    }
     bool isDisconnected() const { return m_disconnected; }
     bool isActive() const { return m_active; }
     int sendId() const { return m_sendId; }
@@ -123,6 +127,11 @@ public:
     bool reconnect(int pauseMs, int attempts);
     // The device was found rebooted: the owner's table of marking codes is emptied.
     void onReboot();
+    // What tells a plain exchange (one frame sent, its answer read) from one the link had to
+    // mend: the frames sent so far, and the link's events so far (opened, closed, set, found
+    // broken, renumbered, reconnected, the device restarted, a pause, raw bytes written).
+    std::uint64_t framesSent() const { return m_framesSent; }
+    std::uint64_t linkEvents() const { return m_linkEvents; }
     // Writes raw bytes to the port (code 9 when that fails).
     void write(const std::vector<std::uint8_t> &bytes);
 
@@ -183,6 +192,8 @@ private:
     // Written and read by the holder of the exchange lock only.
     std::uint64_t m_deadline = 0;
     std::atomic<bool> m_interrupted{false};
+    std::atomic<std::uint64_t> m_framesSent{0};
+    std::atomic<std::uint64_t> m_linkEvents{0};
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseWake;
 };

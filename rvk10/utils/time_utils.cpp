@@ -13,8 +13,25 @@ std::uint64_t tickCount()
     return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_usec) / 1000;
 }
 
+namespace {
+
+thread_local std::uint64_t threadPauses = 0;
+
+}
+
+std::uint64_t pausesTaken()
+{
+    return threadPauses;
+}
+
+void notePause()
+{
+    ++threadPauses;
+}
+
 void msleep(int milliseconds)
 {
+    notePause();
     if (milliseconds <= 0)
         return;
     timespec request{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};

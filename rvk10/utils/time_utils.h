@@ -10,6 +10,10 @@ namespace Rvk10::Utils::TimeUtils {
 // wall clock.
 std::uint64_t tickCount();
 void msleep(int milliseconds);
+// The pauses the calling thread has taken (msleep, and the waits that call notePause): a
+// caller that pauses waits for something to change.
+std::uint64_t pausesTaken();
+void notePause();
 bool wait(std::uint64_t start, std::uint64_t timeout);
 std::int64_t tmToTime(std::tm *time);
 std::tm timeToTm(std::int64_t time, bool *ok = nullptr);

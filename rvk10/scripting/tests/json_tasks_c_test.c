@@ -347,20 +347,6 @@ static void malformedTasks(void *handle)
     free(huge);
 }
 
-/* Writes a script file into the folder. */
-static void writeScript(const char *folder, const char *name, const char *text)
-{
-    char path[512];
-    FILE *file;
-    snprintf(path, sizeof path, "%s/%s", folder, name);
-    file = fopen(path, "w");
-    CHECK(file != NULL);
-    if (!file)
-        return;
-    fputs(text, file);
-    fclose(file);
-}
-
 static void userScripts(void *handle, const char *folder)
 {
     writeScript(folder, "json_sell.js", "function execute(task) { return Rvk.ok({sold: task.items.length, by: 'user'}); }\n");

@@ -16,16 +16,7 @@ static wchar_t answer[65536];
 /* One task that must succeed; its answer stays in `answer`. */
 static void runTask(void *handle, const wchar_t *task)
 {
-    wchar_t text[512];
-    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, task);
-    answer[0] = 0;
-    if (librvk_process_json(handle) != 0) {
-        librvk_error_description(handle, text, 512);
-        fprintf(stderr, "task %.60ls failed: %d %ls\n", task, librvk_error_code(handle), text);
-        ++failures;
-        return;
-    }
-    librvk_get_param_str(handle, LIBRVK_PARAM_JSON_DATA, answer, 65536);
+    runJsonTask(handle, task, answer, sizeof answer / sizeof answer[0]);
 }
 
 /* A sale whose answer carries exactly this registration number and tax service site. */

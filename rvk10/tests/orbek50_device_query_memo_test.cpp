@@ -1,0 +1,117 @@
+// The protocol 5.0 device's memo of pure query answers within one method call: two status reads
+// of one call reach the register once, unless something between could change the answer (a
+// command from any thread, a link that had to mend the exchange, a pause), and never across
+// calls or for a thread other than the call's. Counted by the register emulator ("stats").
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "emulator_link.h"
+#include "utils/time_utils.h"
+
+using namespace Rvk10;
+using namespace Rvk10::FiscalPrinter::Orbek;
+
+namespace {
+
+// Short waits for an answer the emulator drops, so that the repeat request comes soon.
+Orbek50Timings memoTestTimings()
+{
+    Orbek50Timings timings = testTimings();
+    timings.defaultAnswerMs = 300;
+    timings.repeatAnswerMs = 300;
+    return timings;
+}
+
+long commandsReceived(EmulatorDevice &link)
+{
+    const std::string stats = link.emulator().control("stats");
+    const std::size_t at = stats.find("queries=");
+    EXPECT_NE(at, std::string::npos) << stats;
+    return at == std::string::npos ? 0 : std::strtol(stats.c_str() + at + 8, nullptr, 10);
+}
+
+}
+
+TEST(Orbek50QueryMemo, TwoStatusReadsOfOneCallReachTheRegisterOnceUnlessSomethingBetweenCouldChangeTheAnswer)
+{
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, memoTestTimings());
+    Orbek50FiscalPrinter &device = link.device();
+    const auto read = [&] { device.doGetStatusBytes(); };
+    struct Case {
+        const char *name;
+        const char *fault;                 // a control line before the first read, or none
+        std::function<void()> between;     // what the call does between the two reads
+        bool inCall;                       // the reads within a method call
+        long commands;                     // what the register receives
+    };
+    const Case cases[] = {
+        {"nothing between", nullptr, [] {}, true, 1},
+        {"outside a method call", nullptr, [] {}, false, 2},
+        {"the call ends and the next begins", nullptr, [&] {
+             device.methodCallEnds();
+             device.methodCallBegins();
+         }, true, 2},
+        {"a command between", nullptr, [&] { device.doOpenDrawer(0); }, true, 3},
+        {"another thread's command between", nullptr, [&] { std::thread([&] { device.doOpenDrawer(0); }).join(); },
+         true, 3},
+        {"another thread's read between", nullptr, [&] { std::thread(read).join(); }, true, 2},
+        {"a pause between", nullptr, [] { Utils::TimeUtils::msleep(1); }, true, 2},
+        // The link asks the register's thread status before it sends the frame again or asks
+        // for the answer again: a command of its own.
+        {"the first frame refused for its id and sent again", "transport-error 4138 1", [] {}, true, 3},
+        {"the first answer lost and asked for again", "drop-answer 1", [] {}, true, 3},
+        {"the first read refused", "error fiscal 3031 3432 1", [] {}, true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault) {
+            ASSERT_EQ(link.emulator().control(c.fault), "OK");
+        }
+        if (c.inCall)
+            device.methodCallBegins();
+        const long before = commandsReceived(link);
+        try {
+            read();
+        } catch (const Utils::Exception &) {
+            EXPECT_STREQ(c.name, "the first read refused");
+        }
+        c.between();
+        read();
+        EXPECT_EQ(commandsReceived(link) - before, c.commands);
+        if (c.inCall)
+            device.methodCallEnds();
+    }
+}
+
+TEST(Orbek50QueryMemo, AnotherThreadNeverTakesTheCallsAnswersAndNestedCallsShareThem)
+{
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, memoTestTimings());
+    Orbek50FiscalPrinter &device = link.device();
+    device.methodCallBegins();
+    device.doGetStatusBytes();
+    // A script's call inside the call: its read is answered from the call's memo, and its end
+    // leaves the memo to the outer call.
+    device.methodCallBegins();
+    long before = commandsReceived(link);
+    device.doGetStatusBytes();
+    device.methodCallEnds();
+    device.doGetStatusBytes();
+    EXPECT_EQ(commandsReceived(link) - before, 0);
+    // A call of another thread meanwhile asks the register itself, and ending it leaves the
+    // first call's memo as it was.
+    before = commandsReceived(link);
+    std::thread([&] {
+        device.methodCallBegins();
+        device.doGetStatusBytes();
+        device.doGetStatusBytes();
+        device.methodCallEnds();
+    }).join();
+    EXPECT_EQ(commandsReceived(link) - before, 2);
+    before = commandsReceived(link);
+    device.doGetStatusBytes();
+    EXPECT_EQ(commandsReceived(link) - before, 0);
+    device.methodCallEnds();
+}
