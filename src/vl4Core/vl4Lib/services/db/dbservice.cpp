@@ -100,6 +100,7 @@ const QList<DBService::LookupIndex>& DBService::lookupIndexes()
     static const QList<LookupIndex> indexes{
         {"idx_receipt_order_uuid", "receipt", "order_uuid"},
         {"idx_receipt_item_receipt_uuid", "receipt_item", "receipt_uuid"},
+        {"idx_nomenclature_id", "nomenclature", "id"},
     };
     return indexes;
 }

@@ -83,8 +83,10 @@ public:
     static void setFailureNotice(FailureNotice notice);
 
     // Indexes the terminal keeps beside the schema so that the items of one
-    // order are found without reading every item: name, table, column. They
-    // are made at every start when missing and are no part of a migration.
+    // order, and the nomenclature of a menu position (every item added to an
+    // order looks it up by id), are found without reading every row: name,
+    // table, column. They are made at every start when missing and are no
+    // part of a migration.
     struct LookupIndex {
         const char* name;
         const char* table;

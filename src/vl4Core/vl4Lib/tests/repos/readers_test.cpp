@@ -11,6 +11,7 @@
 #include "repos/readerquery.h"
 #include "repos/readmemo.h"
 #include "repos/writetransaction.h"
+#include "services/db/dbservice.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/sqlitestatement.h"
 
@@ -381,6 +382,56 @@ TEST_F(ReadersTest, ReadersByNumberFindTheirRow)
         EXPECT_EQ(logic.discount(51).discountAnyState().result().name, QStringLiteral("Inactive"));
         EXPECT_EQ(logic.discount(52).discountAnyState().result().name, QStringLiteral("Deleted"));
     });
+}
+
+// Adding an item to an order looks up the nomenclature of its menu position
+// by id. With the store's lookup indexes that reads a few pages, not the
+// whole nomenclature table: counted as the pages SQLite reads into an emptied
+// cache (another connection's commit empties it before every flow).
+TEST_F(ReadersTest, NomenclatureByIdReadsAFewPagesOfALargeTable)
+{
+    ASSERT_TRUE(DBService::ensureLookupIndexes(store.db()));
+    constexpr int Rows = 3000;
+    constexpr int Wanted = Rows; // the last row: a whole scan reads every page before it
+    store.exec(QStringLiteral("BEGIN"));
+    for (int id = 1; id <= Rows; ++id) {
+        store.exec(QStringLiteral("INSERT INTO nomenclature (id, uuid, type, name, measurement, created_at, updated_at)"
+                                  " VALUES (?, ?, 'product', ?, 'pcs', 1, 1)"),
+                   {id, QStringLiteral("n-%1").arg(id), QStringLiteral("Product number %1").arg(id)});
+    }
+    store.exec(QStringLiteral("INSERT INTO menu (id, uuid, name, price, is_bulk, is_active, is_free_price,"
+                              " sort_position, nomenclature_id, created_at, updated_at)"
+                              " VALUES (5, 'm-5', 'Dish', 100, 0, 1, 0, 1, ?, 1, 1)"),
+               {Wanted});
+    store.exec(QStringLiteral("COMMIT"));
+
+    const struct {
+        const char* reader;
+        std::function<QString(LogicService&)> uuid;
+    } lookups[] = {
+        {"menu nomenclature", [](LogicService& l) { return l.menu(5).nomenclature().result().uuid; }},
+        {"nomenclature", [](LogicService& l) { return l.nomenclature(Wanted).nomenclature().result().uuid; }},
+    };
+    for (const auto& lookup : lookups) {
+        SCOPED_TRACE(lookup.reader);
+        const QStringList read = onOne([&] {
+            sqlite3* db = SqliteStatement::handleOf(DbConnectionManager::instance()->database());
+            if (!db)
+                return QStringList{QStringLiteral("no connection")};
+            sqlite3_db_release_memory(db);
+            int before = 0;
+            int after = 0;
+            int highest = 0;
+            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &before, &highest, 0);
+            const QString uuid = lookup.uuid(logic);
+            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &after, &highest, 0);
+            return QStringList{uuid, QString::number(after - before)};
+        });
+        ASSERT_EQ(read.size(), 2) << read.join(' ').toStdString();
+        EXPECT_EQ(read.at(0), QStringLiteral("n-%1").arg(Wanted));
+        // Each tree is two or three levels deep; a scan reads some 60 pages.
+        EXPECT_LE(read.at(1).toInt(), 10);
+    }
 }
 
 // While another connection holds a write transaction, readers on other
