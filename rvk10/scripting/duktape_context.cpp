@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 #include "fiscal_printer/fiscal_printer.h"
 #include "scripting/builtin_scripts.h"
@@ -53,8 +54,7 @@ std::wstring prettyStackTrace(duk_context *ctx)
     return Utils::StringUtils::join(kept, L"\n");
 }
 
-// Safe-call bodies: [function, text] or [function, text, number] with the text decoded and
-// called; [value] encoded as JSON.
+// Safe-call bodies: [function, text] with the text decoded and called; [value] encoded as JSON.
 duk_ret_t decodeAndCall(duk_context *ctx, void *)
 {
     duk_json_decode(ctx, -1);
@@ -62,10 +62,76 @@ duk_ret_t decodeAndCall(duk_context *ctx, void *)
     return 1;
 }
 
-duk_ret_t decodeAndCallFlagged(duk_context *ctx, void *)
+// A whole number as the engine reads its decimal digits: exactly up to 2^53, beyond that
+// rounded by the engine's own number reading (which rounds some halfway cases up).
+template <typename Whole> void pushWholeNumber(duk_context *ctx, Whole number)
 {
-    duk_json_decode(ctx, -2);
-    duk_call(ctx, 2);
+    constexpr Whole exact = Whole(1) << 53;
+    if (number <= exact && (std::is_unsigned_v<Whole> || number >= -exact)) {
+        duk_push_number(ctx, static_cast<double>(number));
+        return;
+    }
+    const std::string digits = std::to_string(number);
+    duk_push_lstring(ctx, digits.data(), digits.size());
+    duk_to_number(ctx, -1);
+}
+
+// Pushes a parsed JSON value as the script value that decoding its compact text gives: the
+// members in the parsed value's (sorted) order, strings as their bytes, a real as its double
+// (the text's 17 digits read back to it), a whole number as above. The reader that parsed the
+// value bounds its depth.
+void pushJsonValue(duk_context *ctx, const Json::Value &value)
+{
+    duk_require_stack(ctx, 2);
+    switch (value.type()) {
+    case Json::nullValue: duk_push_null(ctx); return;
+    case Json::intValue: pushWholeNumber(ctx, value.asLargestInt()); return;
+    case Json::uintValue: pushWholeNumber(ctx, value.asLargestUInt()); return;
+    case Json::realValue: duk_push_number(ctx, value.asDouble()); return;
+    case Json::booleanValue: duk_push_boolean(ctx, value.asBool()); return;
+    case Json::stringValue: {
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        value.getString(&begin, &end);
+        duk_push_lstring(ctx, begin, static_cast<duk_size_t>(end - begin));
+        return;
+    }
+    case Json::arrayValue: {
+        duk_push_array(ctx);
+        const Json::ArrayIndex size = value.size();
+        for (Json::ArrayIndex i = 0; i < size; ++i) {
+            pushJsonValue(ctx, value[i]);
+            duk_put_prop_index(ctx, -2, i);
+        }
+        return;
+    }
+    case Json::objectValue:
+        duk_push_object(ctx);
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            const char *end = nullptr;
+            const char *name = member.memberName(&end);
+            pushJsonValue(ctx, *member);
+            duk_put_prop_lstring(ctx, -2, name, static_cast<duk_size_t>(end - name));
+        }
+        return;
+    }
+    duk_push_undefined(ctx);
+}
+
+// Safe-call body: [function] or [function, number] called with the task pushed as its first
+// argument.
+struct TaskCall {
+    const Json::Value *task;
+    bool flagged;
+};
+
+duk_ret_t pushTaskAndCall(duk_context *ctx, void *data)
+{
+    const auto *call = static_cast<const TaskCall *>(data);
+    pushJsonValue(ctx, *call->task);
+    if (call->flagged)
+        duk_swap(ctx, -1, -2);
+    duk_call(ctx, call->flagged ? 2 : 1);
     return 1;
 }
 
@@ -140,11 +206,13 @@ const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
     var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor;
     var define = Object.defineProperty, has = Object.prototype.hasOwnProperty;
     var kept = names(global), saved = Object.create(null), i, proto = Object.getPrototypeOf(global);
-    // Per kept global: whether it is a data property with a defined value whose name nothing on
-    // the global's prototype chain has, so that reading that value back tells it is still there.
-    var direct = [];
+    // Per kept global: its value, and whether it is a data property with a defined value whose
+    // name nothing on the global's prototype chain has, so that reading that value back tells it
+    // is still there.
+    var values = [], direct = [];
     for (i = 0; i < kept.length; ++i) {
         saved[kept[i]] = describe(global, kept[i]);
+        values.push(saved[kept[i]].value);
         direct.push(!saved[kept[i]].get && !saved[kept[i]].set && saved[kept[i]].value !== undefined &&
                     !(proto !== null && kept[i] in proto));
     }
@@ -153,22 +221,26 @@ const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
             now.writable === then.writable && now.enumerable === then.enumerable &&
             now.configurable === then.configurable;
     }
+    // The engine reaches a variable of an enclosing function by name on every use: the reset
+    // works on local copies of them.
     return function (thorough) {
-        var clean = true, present = names(global), j, name, then;
-        for (j = 0; j < present.length; ++j) {
-            if (!(present[j] in saved) && !delete global[present[j]])
+        var g = global, k = kept, s = saved, d = direct, vs = values, count = k.length;
+        var clean = true, present = names(g), length = present.length, j, name, then;
+        for (j = 0; j < length; ++j) {
+            if (!(present[j] in s) && !delete g[present[j]])
                 clean = false;
         }
-        for (j = 0; j < kept.length; ++j) {
-            name = kept[j];
-            then = saved[name];
-            if (!thorough && (direct[j] ? global[name] === then.value
-                                        : !then.get && !then.set && has.call(global, name) && global[name] === then.value))
+        for (j = 0; j < count; ++j) {
+            name = k[j];
+            if (!thorough && d[j] && g[name] === vs[j])
                 continue;
-            if (same(describe(global, name), then))
+            then = s[name];
+            if (!thorough && !d[j] && !then.get && !then.set && has.call(g, name) && g[name] === then.value)
+                continue;
+            if (same(describe(g, name), then))
                 continue;
             try {
-                define(global, name, then);
+                define(g, name, then);
             } catch (e) {
                 clean = false;
             }
@@ -328,15 +400,14 @@ std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlw
     return builtin;
 }
 
-void DuktapeContext::callWithTask(const char *function, const std::string &task, const double *announcement)
+void DuktapeContext::callWithTask(const char *function, const Json::Value &task, const double *announcement)
 {
     m_globalsFresh = false;
     duk_get_global_string(m_ctx, function);
-    duk_push_lstring(m_ctx, task.data(), task.size());
     if (announcement)
         duk_push_number(m_ctx, *announcement);
-    if (duk_safe_call(m_ctx, announcement ? decodeAndCallFlagged : decodeAndCall, nullptr, announcement ? 3 : 2, 1)
-        != DUK_EXEC_SUCCESS)
+    TaskCall call{&task, announcement != nullptr};
+    if (duk_safe_call(m_ctx, pushTaskAndCall, &call, announcement ? 2 : 1, 1) != DUK_EXEC_SUCCESS)
         throwEngineError(wide(methodError(function, "")) + prettyStackTrace(m_ctx), 1);
 }
 
@@ -351,7 +422,7 @@ Json::Value DuktapeContext::takeResult(const char *function)
     return parsed;
 }
 
-void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std::string &task, bool validateOnly)
+void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const Json::Value &task, bool validateOnly)
 {
     guarded([&] {
         // Each task starts from the globals the engine was set up with (put back already when
@@ -381,27 +452,27 @@ void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std:
         if (announce) {
             m_executionAnnounced = true;
             m_announcedType = type;
-            m_announcedTask = task;
+            m_announcedTask = &task;
         }
         // A driver call the script made and whose failure it handled leaves no error behind.
         m_driver->resetError();
     });
 }
 
-void DuktapeContext::callJsonScript(const std::wstring &type, const std::string &task, std::wstring &result,
+void DuktapeContext::callJsonScript(const std::wstring &type, const Json::Value &task, std::wstring &result,
                                     bool &userScript, bool &shiftOpened)
 {
     guarded([&] { runJsonScript(type, task, result, userScript, shiftOpened); });
 }
 
-void DuktapeContext::runJsonScript(const std::wstring &type, const std::string &task, std::wstring &result,
+void DuktapeContext::runJsonScript(const std::wstring &type, const Json::Value &task, std::wstring &result,
                                    bool &userScript, bool &shiftOpened)
 {
     userScript = false;
     shiftOpened = false;
-    const bool announced = m_taskPending && m_executionAnnounced && type == m_announcedType && task == m_announcedTask;
+    const bool announced = m_taskPending && m_executionAnnounced && type == m_announcedType && &task == m_announcedTask;
     m_executionAnnounced = false;
-    m_announcedTask.clear();
+    m_announcedTask = nullptr;
     if (!m_taskPending)
         resetGlobals();
     m_taskPending = false;
