@@ -155,6 +155,18 @@ bool encodeTop(duk_context *ctx, std::string &text)
     return true;
 }
 
+// Whether the value on top of the stack is a Result of error 0: a check of the library's own
+// scripts that passed, taken without writing the Result out as JSON.
+bool isPassedCheck(duk_context *ctx)
+{
+    if (!isResult(ctx, -1))
+        return false;
+    duk_get_prop_string(ctx, -1, "error");
+    const bool passed = duk_is_number(ctx, -1) && duk_get_number(ctx, -1) == 0;
+    duk_pop(ctx);
+    return passed;
+}
+
 const wchar_t *const UNKNOWN_SETTING_TYPE = L"Неизвестный тип настройки";
 
 // The text of a settings script file of the scripts folder; user scripts come only from the
@@ -446,9 +458,13 @@ void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const Json
         if (announce)
             m_announcement += 1;
         callWithTask("validateTask", task, announce ? &m_announcement : nullptr);
-        const Json::Value parsed = takeResult("validateTask");
-        if (parsed["error"].asInt() != 0)
-            failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
+        if (builtIn && isPassedCheck(m_ctx)) {
+            duk_pop(m_ctx);
+        } else {
+            const Json::Value parsed = takeResult("validateTask");
+            if (parsed["error"].asInt() != 0)
+                failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
+        }
         if (announce) {
             m_executionAnnounced = true;
             m_announcedType = type;
