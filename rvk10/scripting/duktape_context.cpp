@@ -118,17 +118,34 @@ void pushJsonValue(duk_context *ctx, const Json::Value &value)
     duk_push_undefined(ctx);
 }
 
-// Safe-call body: [function] or [function, number] called with the task pushed as its first
-// argument.
+// Kept in the heap stash from a validation to its execution: the task object that the
+// validation of a script taking the validated task checked.
+const char *const VALIDATED_TASK_KEY = DUK_HIDDEN_SYMBOL("validatedTask");
+
+// Safe-call body: [function] or [function, number] called with the task as its first argument:
+// pushed from the parsed task (and kept in the stash, with keep), or the kept one (with kept).
 struct TaskCall {
     const Json::Value *task;
     bool flagged;
+    bool keep;
+    bool kept;
 };
 
 duk_ret_t pushTaskAndCall(duk_context *ctx, void *data)
 {
     const auto *call = static_cast<const TaskCall *>(data);
-    pushJsonValue(ctx, *call->task);
+    duk_push_heap_stash(ctx);
+    if (call->kept) {
+        duk_get_prop_string(ctx, -1, VALIDATED_TASK_KEY);
+        duk_del_prop_string(ctx, -2, VALIDATED_TASK_KEY);
+    } else {
+        pushJsonValue(ctx, *call->task);
+        if (call->keep) {
+            duk_dup_top(ctx);
+            duk_put_prop_string(ctx, -3, VALIDATED_TASK_KEY);
+        }
+    }
+    duk_remove(ctx, -2);
     if (call->flagged)
         duk_swap(ctx, -1, -2);
     duk_call(ctx, call->flagged ? 2 : 1);
@@ -354,6 +371,7 @@ bool DuktapeContext::recycle()
 {
     if (!m_reusable || hasForeignCode(m_ctx) || m_modulesGeneration != libraryModulesGeneration())
         return false;
+    dropValidatedTask();
     resetGlobals();
     m_jsonScripts.clear();
     m_executableScripts.clear();
@@ -412,13 +430,26 @@ std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlw
     return builtin;
 }
 
-void DuktapeContext::callWithTask(const char *function, const Json::Value &task, const double *announcement)
+void DuktapeContext::dropValidatedTask()
+{
+    if (!m_taskKept)
+        return;
+    m_taskKept = false;
+    duk_push_heap_stash(m_ctx);
+    duk_del_prop_string(m_ctx, -1, VALIDATED_TASK_KEY);
+    duk_pop(m_ctx);
+}
+
+void DuktapeContext::callWithTask(const char *function, const Json::Value &task, const double *announcement,
+                                  TaskHandOver handOver)
 {
     m_globalsFresh = false;
     duk_get_global_string(m_ctx, function);
     if (announcement)
         duk_push_number(m_ctx, *announcement);
-    TaskCall call{&task, announcement != nullptr};
+    TaskCall call{&task, announcement != nullptr, handOver == TaskHandOver::Keep, handOver == TaskHandOver::Kept};
+    if (handOver != TaskHandOver::None)
+        m_taskKept = handOver == TaskHandOver::Keep;
     if (duk_safe_call(m_ctx, pushTaskAndCall, &call, announcement ? 2 : 1, 1) != DUK_EXEC_SUCCESS)
         throwEngineError(wide(methodError(function, "")) + prettyStackTrace(m_ctx), 1);
 }
@@ -434,9 +465,18 @@ Json::Value DuktapeContext::takeResult(const char *function)
     return parsed;
 }
 
+bool DuktapeContext::takesValidatedTask()
+{
+    duk_get_global_string(m_ctx, "executeTakesValidatedTask");
+    const bool takes = duk_is_boolean(m_ctx, -1) && duk_get_boolean(m_ctx, -1);
+    duk_pop(m_ctx);
+    return takes;
+}
+
 void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const Json::Value &task, bool validateOnly)
 {
     guarded([&] {
+        dropValidatedTask();
         // Each task starts from the globals the engine was set up with (put back already when
         // nothing ran since the engine was readied); its execution then keeps what its
         // validation defined.
@@ -457,7 +497,8 @@ void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const Json
         const bool announce = builtIn && !validateOnly;
         if (announce)
             m_announcement += 1;
-        callWithTask("validateTask", task, announce ? &m_announcement : nullptr);
+        callWithTask("validateTask", task, announce ? &m_announcement : nullptr,
+                     announce && takesValidatedTask() ? TaskHandOver::Keep : TaskHandOver::None);
         if (builtIn && isPassedCheck(m_ctx)) {
             duk_pop(m_ctx);
         } else {
@@ -487,8 +528,11 @@ void DuktapeContext::runJsonScript(const std::wstring &type, const Json::Value &
     userScript = false;
     shiftOpened = false;
     const bool announced = m_taskPending && m_executionAnnounced && type == m_announcedType && &task == m_announcedTask;
+    const bool taskKept = announced && m_taskKept;
     m_executionAnnounced = false;
     m_announcedTask = nullptr;
+    if (!taskKept)
+        dropValidatedTask();
     if (!m_taskPending)
         resetGlobals();
     m_taskPending = false;
@@ -497,7 +541,11 @@ void DuktapeContext::runJsonScript(const std::wstring &type, const Json::Value &
     if (!duk_get_global_string(m_ctx, "execute"))
         throwEngineError(L"Функция \"execute()\" не найдена", 1);
     duk_pop(m_ctx);
-    callWithTask("execute", task, announced && builtIn ? &m_announcement : nullptr);
+    if (!builtIn)
+        dropValidatedTask();
+    callWithTask("execute", task, announced && builtIn ? &m_announcement : nullptr,
+                 taskKept && builtIn ? TaskHandOver::Kept : TaskHandOver::None);
+    m_taskKept = false;
     const Json::Value parsed = takeResult("execute");
     result.clear();
     if (parsed.isMember("events") && parsed["events"].isObject())

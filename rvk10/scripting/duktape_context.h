@@ -59,10 +59,19 @@ private:
     // The answer of writeSetting on top of the stack, popped: a Result's error is thrown.
     void finishWrite();
     void runExecutableByID(const std::wstring &name, const std::wstring &params, std::wstring &result);
+    // What a call does with the task object: nothing more, keep it for the execution that
+    // follows, or take the one kept by the validation before.
+    enum class TaskHandOver { None, Keep, Kept };
     // Calls the global function with the task as a script value (and with the announcement
     // number after it when one is given); leaves its answer on the stack, or throws the engine
     // error with the method's name.
-    void callWithTask(const char *function, const Json::Value &task, const double *announcement = nullptr);
+    void callWithTask(const char *function, const Json::Value &task, const double *announcement = nullptr,
+                      TaskHandOver handOver = TaskHandOver::None);
+    // Whether the task script evaluated last declares that its execution takes the task object
+    // its validation checked (the global executeTakesValidatedTask is true).
+    bool takesValidatedTask();
+    // Forgets the task object kept for an execution.
+    void dropValidatedTask();
     // The JSON of the Result on top of the stack, popped; throws when it is none.
     Json::Value takeResult(const char *function);
     // Removes the globals that scripts defined since the engine was set up and restores the
@@ -95,6 +104,9 @@ private:
     double m_announcement = 0;
     std::wstring m_announcedType;
     const Json::Value *m_announcedTask = nullptr;
+    // An announced execution of a library script that declares so gets the very object its
+    // validation checked (kept in the heap stash meanwhile) instead of a fresh copy.
+    bool m_taskKept = false;
 
     duk_context *m_ctx = nullptr;
     std::unique_ptr<JSDriver> m_driver;

@@ -7,6 +7,7 @@
 
 #include "script_engine_fixture.h"
 #include "scripting/duktape_context.h"
+#include "scripting/module_search.h"
 #include "utils/json_utils.h"
 
 TEST_F(ScriptEngineFixture, ExecutableScriptsAnswerTheirValuesAsText)
@@ -310,5 +311,27 @@ TEST_F(ScriptEngineFixture, TaskScriptsGetEveryValueOfTheTaskAsItWasParsed)
         ASSERT_TRUE(Rvk10::Utils::JsonUtils::parse(utf8(answer()), answered)) << utf8(answer());
         EXPECT_EQ(answered["executed"].asString(), c.values);
         EXPECT_EQ(answered["validated"].asString(), c.values);
+    }
+}
+
+TEST_F(ScriptEngineFixture, ASaleExecutesTheTaskObjectItsValidationChecked)
+{
+    // A stand-in for the receipt module: what the sale's script hands its validation and then
+    // its execution.
+    const std::string receipt =
+        "var checked = null;\n"
+        "exports.validate = function (task, form, announcement) {\n"
+        "  checked = task; task.seen = 'validated'; return Rvk.ok(); };\n"
+        "exports.executeReceipt = function (task, announcement) {\n"
+        "  return Rvk.ok({same: task === checked, seen: task.seen || null, n: task.n,\n"
+        "                 announced: typeof announcement === 'number'}); };\n";
+    Rvk10::Scripts::uploadLibraryModule(L"rvk10_base_receipt", receipt);
+    struct Restore {
+        ~Restore() { Rvk10::Scripts::uploadLibraryModule(L"rvk10_base_receipt", std::string()); }
+    } restore;
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(run(L"{\"type\": \"sell\", \"n\": " + std::to_wstring(n) + L"}"), 0) << utf8(handle.description());
+        EXPECT_EQ(answer(), L"{\"announced\":true,\"n\":" + std::to_wstring(n) + L",\"same\":true,\"seen\":\"validated\"}");
     }
 }

@@ -130,9 +130,12 @@ function validateFields(task, form) {
 // execution does not run them again. It only gets the one change the checks make in the task,
 // the industry dates turned round. The engine also numbers a validation whose text it will
 // execute next (announcement, a number after the task) and hands that execution the same
-// number: then the number and the form's mark are kept instead of the text.
+// number: then the number and the form's mark are kept instead of the text. A task script that
+// declares executeTakesValidatedTask has the engine hand its execution the very object that
+// passed the checks (validatedTask), whose dates are turned round already.
 var validatedText = null;
 var validatedAnnouncement = null;
+var validatedTask = null;
 
 function formMark(form) {
     return form && form.correction ? 'c' : 'r';
@@ -148,6 +151,7 @@ function validate(task, form, announcement) {
     var invalid = v.check(task, function (t) { validateFields(t, form); });
     validatedText = invalid ? null : text;
     validatedAnnouncement = invalid || !announced ? null : formMark(form) + announcement;
+    validatedTask = invalid || !announced ? null : task;
     return invalid || Rvk.ok();
 }
 
@@ -175,10 +179,13 @@ function checkBeforeExecution(task, form, announcement) {
     var validated = typeof announcement === 'number'
         ? validatedAnnouncement !== null && validatedAnnouncement === formMark(form) + announcement
         : validatedText !== null && validatedText === taskText(task, form);
+    var checkedItself = validated && task === validatedTask;
     validatedText = null;
     validatedAnnouncement = null;
+    validatedTask = null;
     if (validated) {
-        turnIndustryDates(task);
+        if (!checkedItself)
+            turnIndustryDates(task);
         return null;
     }
     return v.check(task, function (t) { validateFields(t, form); });
