@@ -109,6 +109,12 @@ std::wstring utf8_to_wstr(const std::string &bytes)
         i = 3;
     result.reserve(n - i);
     while (i < n) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            result.push_back(static_cast<wchar_t>(byte));
+            ++i;
+            continue;
+        }
         unsigned long c = 0;
         const std::size_t length = decodeUtf8Sequence(bytes, i, c);
         if (length == 0 || !isScalarValue(c))
