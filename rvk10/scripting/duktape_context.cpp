@@ -232,7 +232,7 @@ std::string methodError(const char *function, const char *what)
 // its value is taken as it was without reading its whole descriptor.
 const char *const GLOBALS_RESET_KEY = DUK_HIDDEN_SYMBOL("resetGlobals");
 const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
-    var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor;
+    var names = Object.getOwnPropertyNames, keys = Object.keys, describe = Object.getOwnPropertyDescriptor;
     var define = Object.defineProperty, has = Object.prototype.hasOwnProperty;
     var kept = names(global), saved = Object.create(null), i, proto = Object.getPrototypeOf(global);
     // Per kept global: its value, and whether it is a data property with a defined value whose
@@ -254,7 +254,9 @@ const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
     // works on local copies of them.
     return function (thorough) {
         var g = global, k = kept, s = saved, d = direct, vs = values, count = k.length;
-        var clean = true, present = names(g), length = present.length, j, name, then;
+        // The library's own scripts make globals only by declaring or assigning them, which
+        // makes them enumerable: after them the enumerable names are enough.
+        var clean = true, present = thorough ? names(g) : keys(g), length = present.length, j, name, then;
         for (j = 0; j < length; ++j) {
             if (!(present[j] in s) && !delete g[present[j]])
                 clean = false;
