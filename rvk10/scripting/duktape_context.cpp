@@ -231,6 +231,7 @@ std::string methodError(const char *function, const char *what)
 // may assign to them, but never redefine one's attributes, so a kept global that still holds
 // its value is taken as it was without reading its whole descriptor.
 const char *const GLOBALS_RESET_KEY = DUK_HIDDEN_SYMBOL("resetGlobals");
+const char *const EVALUATED_SCRIPTS_KEY = DUK_HIDDEN_SYMBOL("evaluatedScripts");
 const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
     var names = Object.getOwnPropertyNames, keys = Object.keys, describe = Object.getOwnPropertyDescriptor;
     var define = Object.defineProperty, has = Object.prototype.hasOwnProperty;
@@ -387,8 +388,29 @@ void DuktapeContext::evaluate(const std::string &text)
 {
     m_globalsFresh = false;
     // Global eval code, so that the functions and variables a script declares can be removed
-    // again before the next task.
-    if (pushCompiled(m_ctx, text, DUK_COMPILE_EVAL) != 0 || duk_pcall(m_ctx, 0) != 0)
+    // again before the next task. The engine keeps each text's compiled function in its stash
+    // (by the text), so that the validation and the execution of each task load none.
+    duk_push_heap_stash(m_ctx);
+    if (!duk_get_prop_string(m_ctx, -1, EVALUATED_SCRIPTS_KEY)) {
+        duk_pop(m_ctx);
+        duk_push_bare_object(m_ctx);
+        duk_dup_top(m_ctx);
+        duk_put_prop_string(m_ctx, -3, EVALUATED_SCRIPTS_KEY);
+    }
+    duk_remove(m_ctx, -2);
+    duk_push_lstring(m_ctx, text.data(), text.size());
+    if (!duk_get_prop(m_ctx, -2)) {
+        duk_pop(m_ctx);
+        if (pushCompiled(m_ctx, text, DUK_COMPILE_EVAL) != 0) {
+            duk_remove(m_ctx, -2);
+            throwEngineError(L"Ошибка разбора/выполнения скрипта: " + prettyStackTrace(m_ctx), 1);
+        }
+        duk_push_lstring(m_ctx, text.data(), text.size());
+        duk_dup(m_ctx, -2);
+        duk_put_prop(m_ctx, -4);
+    }
+    duk_remove(m_ctx, -2);
+    if (duk_pcall(m_ctx, 0) != 0)
         throwEngineError(L"Ошибка разбора/выполнения скрипта: " + prettyStackTrace(m_ctx), 1);
     duk_pop(m_ctx);
 }
