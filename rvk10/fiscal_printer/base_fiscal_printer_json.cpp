@@ -1,6 +1,7 @@
 // JSON tasks: processJson runs one task or an array of tasks, validateJson checks them.
 #include <json/value.h>
 #include <memory>
+#include <utility>
 
 #include "fiscal_printer/base_fiscal_printer.h"
 #include "fiscal_printer/fiscal_printer_handle.h"
@@ -77,7 +78,7 @@ Json::Value taskArray(const Utils::Property &data)
         failParse(L"JSON-задание должно иметь вид JSON-объекта");
     if (root.isObject()) {
         Json::Value array(Json::arrayValue);
-        array.append(root);
+        array.append(std::move(root));
         return array;
     }
     return root;

@@ -25,9 +25,11 @@ public:
     static Context *create(void *handle, const std::wstring &scriptsPath, int flags);
     static void setFactory(Factory factory);
 
-    virtual void callJsonScript(const std::wstring &type, const std::string &task, std::wstring &result, bool &userScript,
-                                bool &shiftOpened) = 0;
-    virtual void callJsonScriptValidate(const std::wstring &type, const std::string &task, bool validateOnly) = 0;
+    // A task is validated, then executed: the same value (the caller's, alive until its
+    // execution returns) goes to both calls.
+    virtual void callJsonScript(const std::wstring &type, const Json::Value &task, std::wstring &result,
+                                bool &userScript, bool &shiftOpened) = 0;
+    virtual void callJsonScriptValidate(const std::wstring &type, const Json::Value &task, bool validateOnly) = 0;
     virtual void execScript(const std::wstring &code, const std::wstring &params, std::wstring &result) = 0;
     virtual void execScriptByID(const std::wstring &name, const std::wstring &params, std::wstring &result) = 0;
     virtual void setSettingsScript(const std::string &utf8) = 0;

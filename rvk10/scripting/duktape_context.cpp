@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 #include "fiscal_printer/fiscal_printer.h"
 #include "scripting/builtin_scripts.h"
@@ -53,8 +54,7 @@ std::wstring prettyStackTrace(duk_context *ctx)
     return Utils::StringUtils::join(kept, L"\n");
 }
 
-// Safe-call bodies: [function, text] or [function, text, number] with the text decoded and
-// called; [value] encoded as JSON.
+// Safe-call bodies: [function, text] with the text decoded and called; [value] encoded as JSON.
 duk_ret_t decodeAndCall(duk_context *ctx, void *)
 {
     duk_json_decode(ctx, -1);
@@ -62,10 +62,93 @@ duk_ret_t decodeAndCall(duk_context *ctx, void *)
     return 1;
 }
 
-duk_ret_t decodeAndCallFlagged(duk_context *ctx, void *)
+// A whole number as the engine reads its decimal digits: exactly up to 2^53, beyond that
+// rounded by the engine's own number reading (which rounds some halfway cases up).
+template <typename Whole> void pushWholeNumber(duk_context *ctx, Whole number)
 {
-    duk_json_decode(ctx, -2);
-    duk_call(ctx, 2);
+    constexpr Whole exact = Whole(1) << 53;
+    if (number <= exact && (std::is_unsigned_v<Whole> || number >= -exact)) {
+        duk_push_number(ctx, static_cast<double>(number));
+        return;
+    }
+    const std::string digits = std::to_string(number);
+    duk_push_lstring(ctx, digits.data(), digits.size());
+    duk_to_number(ctx, -1);
+}
+
+// Pushes a parsed JSON value as the script value that decoding its compact text gives: the
+// members in the parsed value's (sorted) order, strings as their bytes, a real as its double
+// (the text's 17 digits read back to it), a whole number as above. The reader that parsed the
+// value bounds its depth.
+void pushJsonValue(duk_context *ctx, const Json::Value &value)
+{
+    duk_require_stack(ctx, 2);
+    switch (value.type()) {
+    case Json::nullValue: duk_push_null(ctx); return;
+    case Json::intValue: pushWholeNumber(ctx, value.asLargestInt()); return;
+    case Json::uintValue: pushWholeNumber(ctx, value.asLargestUInt()); return;
+    case Json::realValue: duk_push_number(ctx, value.asDouble()); return;
+    case Json::booleanValue: duk_push_boolean(ctx, value.asBool()); return;
+    case Json::stringValue: {
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        value.getString(&begin, &end);
+        duk_push_lstring(ctx, begin, static_cast<duk_size_t>(end - begin));
+        return;
+    }
+    case Json::arrayValue: {
+        duk_push_array(ctx);
+        const Json::ArrayIndex size = value.size();
+        for (Json::ArrayIndex i = 0; i < size; ++i) {
+            pushJsonValue(ctx, value[i]);
+            duk_put_prop_index(ctx, -2, i);
+        }
+        return;
+    }
+    case Json::objectValue:
+        duk_push_object(ctx);
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            const char *end = nullptr;
+            const char *name = member.memberName(&end);
+            pushJsonValue(ctx, *member);
+            duk_put_prop_lstring(ctx, -2, name, static_cast<duk_size_t>(end - name));
+        }
+        return;
+    }
+    duk_push_undefined(ctx);
+}
+
+// Kept in the heap stash from a validation to its execution: the task object that the
+// validation of a script taking the validated task checked.
+const char *const VALIDATED_TASK_KEY = DUK_HIDDEN_SYMBOL("validatedTask");
+
+// Safe-call body: [function] or [function, number] called with the task as its first argument:
+// pushed from the parsed task (and kept in the stash, with keep), or the kept one (with kept).
+struct TaskCall {
+    const Json::Value *task;
+    bool flagged;
+    bool keep;
+    bool kept;
+};
+
+duk_ret_t pushTaskAndCall(duk_context *ctx, void *data)
+{
+    const auto *call = static_cast<const TaskCall *>(data);
+    duk_push_heap_stash(ctx);
+    if (call->kept) {
+        duk_get_prop_string(ctx, -1, VALIDATED_TASK_KEY);
+        duk_del_prop_string(ctx, -2, VALIDATED_TASK_KEY);
+    } else {
+        pushJsonValue(ctx, *call->task);
+        if (call->keep) {
+            duk_dup_top(ctx);
+            duk_put_prop_string(ctx, -3, VALIDATED_TASK_KEY);
+        }
+    }
+    duk_remove(ctx, -2);
+    if (call->flagged)
+        duk_swap(ctx, -1, -2);
+    duk_call(ctx, call->flagged ? 2 : 1);
     return 1;
 }
 
@@ -87,6 +170,18 @@ bool encodeTop(duk_context *ctx, std::string &text)
     text = repairUtf8(std::string(data, size));
     duk_pop(ctx);
     return true;
+}
+
+// Whether the value on top of the stack is a Result of error 0: a check of the library's own
+// scripts that passed, taken without writing the Result out as JSON.
+bool isPassedCheck(duk_context *ctx)
+{
+    if (!isResult(ctx, -1))
+        return false;
+    duk_get_prop_string(ctx, -1, "error");
+    const bool passed = duk_is_number(ctx, -1) && duk_get_number(ctx, -1) == 0;
+    duk_pop(ctx);
+    return passed;
 }
 
 const wchar_t *const UNKNOWN_SETTING_TYPE = L"Неизвестный тип настройки";
@@ -136,15 +231,18 @@ std::string methodError(const char *function, const char *what)
 // may assign to them, but never redefine one's attributes, so a kept global that still holds
 // its value is taken as it was without reading its whole descriptor.
 const char *const GLOBALS_RESET_KEY = DUK_HIDDEN_SYMBOL("resetGlobals");
+const char *const EVALUATED_SCRIPTS_KEY = DUK_HIDDEN_SYMBOL("evaluatedScripts");
 const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
-    var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor;
+    var names = Object.getOwnPropertyNames, keys = Object.keys, describe = Object.getOwnPropertyDescriptor;
     var define = Object.defineProperty, has = Object.prototype.hasOwnProperty;
     var kept = names(global), saved = Object.create(null), i, proto = Object.getPrototypeOf(global);
-    // Per kept global: whether it is a data property with a defined value whose name nothing on
-    // the global's prototype chain has, so that reading that value back tells it is still there.
-    var direct = [];
+    // Per kept global: its value, and whether it is a data property with a defined value whose
+    // name nothing on the global's prototype chain has, so that reading that value back tells it
+    // is still there.
+    var values = [], direct = [];
     for (i = 0; i < kept.length; ++i) {
         saved[kept[i]] = describe(global, kept[i]);
+        values.push(saved[kept[i]].value);
         direct.push(!saved[kept[i]].get && !saved[kept[i]].set && saved[kept[i]].value !== undefined &&
                     !(proto !== null && kept[i] in proto));
     }
@@ -153,22 +251,28 @@ const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
             now.writable === then.writable && now.enumerable === then.enumerable &&
             now.configurable === then.configurable;
     }
+    // The engine reaches a variable of an enclosing function by name on every use: the reset
+    // works on local copies of them.
     return function (thorough) {
-        var clean = true, present = names(global), j, name, then;
-        for (j = 0; j < present.length; ++j) {
-            if (!(present[j] in saved) && !delete global[present[j]])
+        var g = global, k = kept, s = saved, d = direct, vs = values, count = k.length;
+        // The library's own scripts make globals only by declaring or assigning them, which
+        // makes them enumerable: after them the enumerable names are enough.
+        var clean = true, present = thorough ? names(g) : keys(g), length = present.length, j, name, then;
+        for (j = 0; j < length; ++j) {
+            if (!(present[j] in s) && !delete g[present[j]])
                 clean = false;
         }
-        for (j = 0; j < kept.length; ++j) {
-            name = kept[j];
-            then = saved[name];
-            if (!thorough && (direct[j] ? global[name] === then.value
-                                        : !then.get && !then.set && has.call(global, name) && global[name] === then.value))
+        for (j = 0; j < count; ++j) {
+            name = k[j];
+            if (!thorough && d[j] && g[name] === vs[j])
                 continue;
-            if (same(describe(global, name), then))
+            then = s[name];
+            if (!thorough && !d[j] && !then.get && !then.set && has.call(g, name) && g[name] === then.value)
+                continue;
+            if (same(describe(g, name), then))
                 continue;
             try {
-                define(global, name, then);
+                define(g, name, then);
             } catch (e) {
                 clean = false;
             }
@@ -270,6 +374,7 @@ bool DuktapeContext::recycle()
 {
     if (!m_reusable || hasForeignCode(m_ctx) || m_modulesGeneration != libraryModulesGeneration())
         return false;
+    dropValidatedTask();
     resetGlobals();
     m_jsonScripts.clear();
     m_executableScripts.clear();
@@ -283,8 +388,29 @@ void DuktapeContext::evaluate(const std::string &text)
 {
     m_globalsFresh = false;
     // Global eval code, so that the functions and variables a script declares can be removed
-    // again before the next task.
-    if (pushCompiled(m_ctx, text, DUK_COMPILE_EVAL) != 0 || duk_pcall(m_ctx, 0) != 0)
+    // again before the next task. The engine keeps each text's compiled function in its stash
+    // (by the text), so that the validation and the execution of each task load none.
+    duk_push_heap_stash(m_ctx);
+    if (!duk_get_prop_string(m_ctx, -1, EVALUATED_SCRIPTS_KEY)) {
+        duk_pop(m_ctx);
+        duk_push_bare_object(m_ctx);
+        duk_dup_top(m_ctx);
+        duk_put_prop_string(m_ctx, -3, EVALUATED_SCRIPTS_KEY);
+    }
+    duk_remove(m_ctx, -2);
+    duk_push_lstring(m_ctx, text.data(), text.size());
+    if (!duk_get_prop(m_ctx, -2)) {
+        duk_pop(m_ctx);
+        if (pushCompiled(m_ctx, text, DUK_COMPILE_EVAL) != 0) {
+            duk_remove(m_ctx, -2);
+            throwEngineError(L"Ошибка разбора/выполнения скрипта: " + prettyStackTrace(m_ctx), 1);
+        }
+        duk_push_lstring(m_ctx, text.data(), text.size());
+        duk_dup(m_ctx, -2);
+        duk_put_prop(m_ctx, -4);
+    }
+    duk_remove(m_ctx, -2);
+    if (duk_pcall(m_ctx, 0) != 0)
         throwEngineError(L"Ошибка разбора/выполнения скрипта: " + prettyStackTrace(m_ctx), 1);
     duk_pop(m_ctx);
 }
@@ -328,15 +454,27 @@ std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlw
     return builtin;
 }
 
-void DuktapeContext::callWithTask(const char *function, const std::string &task, const double *announcement)
+void DuktapeContext::dropValidatedTask()
+{
+    if (!m_taskKept)
+        return;
+    m_taskKept = false;
+    duk_push_heap_stash(m_ctx);
+    duk_del_prop_string(m_ctx, -1, VALIDATED_TASK_KEY);
+    duk_pop(m_ctx);
+}
+
+void DuktapeContext::callWithTask(const char *function, const Json::Value &task, const double *announcement,
+                                  TaskHandOver handOver)
 {
     m_globalsFresh = false;
     duk_get_global_string(m_ctx, function);
-    duk_push_lstring(m_ctx, task.data(), task.size());
     if (announcement)
         duk_push_number(m_ctx, *announcement);
-    if (duk_safe_call(m_ctx, announcement ? decodeAndCallFlagged : decodeAndCall, nullptr, announcement ? 3 : 2, 1)
-        != DUK_EXEC_SUCCESS)
+    TaskCall call{&task, announcement != nullptr, handOver == TaskHandOver::Keep, handOver == TaskHandOver::Kept};
+    if (handOver != TaskHandOver::None)
+        m_taskKept = handOver == TaskHandOver::Keep;
+    if (duk_safe_call(m_ctx, pushTaskAndCall, &call, announcement ? 2 : 1, 1) != DUK_EXEC_SUCCESS)
         throwEngineError(wide(methodError(function, "")) + prettyStackTrace(m_ctx), 1);
 }
 
@@ -351,9 +489,18 @@ Json::Value DuktapeContext::takeResult(const char *function)
     return parsed;
 }
 
-void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std::string &task, bool validateOnly)
+bool DuktapeContext::takesValidatedTask()
+{
+    duk_get_global_string(m_ctx, "executeTakesValidatedTask");
+    const bool takes = duk_is_boolean(m_ctx, -1) && duk_get_boolean(m_ctx, -1);
+    duk_pop(m_ctx);
+    return takes;
+}
+
+void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const Json::Value &task, bool validateOnly)
 {
     guarded([&] {
+        dropValidatedTask();
         // Each task starts from the globals the engine was set up with (put back already when
         // nothing ran since the engine was readied); its execution then keeps what its
         // validation defined.
@@ -374,34 +521,42 @@ void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const std:
         const bool announce = builtIn && !validateOnly;
         if (announce)
             m_announcement += 1;
-        callWithTask("validateTask", task, announce ? &m_announcement : nullptr);
-        const Json::Value parsed = takeResult("validateTask");
-        if (parsed["error"].asInt() != 0)
-            failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
+        callWithTask("validateTask", task, announce ? &m_announcement : nullptr,
+                     announce && takesValidatedTask() ? TaskHandOver::Keep : TaskHandOver::None);
+        if (builtIn && isPassedCheck(m_ctx)) {
+            duk_pop(m_ctx);
+        } else {
+            const Json::Value parsed = takeResult("validateTask");
+            if (parsed["error"].asInt() != 0)
+                failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
+        }
         if (announce) {
             m_executionAnnounced = true;
             m_announcedType = type;
-            m_announcedTask = task;
+            m_announcedTask = &task;
         }
         // A driver call the script made and whose failure it handled leaves no error behind.
         m_driver->resetError();
     });
 }
 
-void DuktapeContext::callJsonScript(const std::wstring &type, const std::string &task, std::wstring &result,
+void DuktapeContext::callJsonScript(const std::wstring &type, const Json::Value &task, std::wstring &result,
                                     bool &userScript, bool &shiftOpened)
 {
     guarded([&] { runJsonScript(type, task, result, userScript, shiftOpened); });
 }
 
-void DuktapeContext::runJsonScript(const std::wstring &type, const std::string &task, std::wstring &result,
+void DuktapeContext::runJsonScript(const std::wstring &type, const Json::Value &task, std::wstring &result,
                                    bool &userScript, bool &shiftOpened)
 {
     userScript = false;
     shiftOpened = false;
-    const bool announced = m_taskPending && m_executionAnnounced && type == m_announcedType && task == m_announcedTask;
+    const bool announced = m_taskPending && m_executionAnnounced && type == m_announcedType && &task == m_announcedTask;
+    const bool taskKept = announced && m_taskKept;
     m_executionAnnounced = false;
-    m_announcedTask.clear();
+    m_announcedTask = nullptr;
+    if (!taskKept)
+        dropValidatedTask();
     if (!m_taskPending)
         resetGlobals();
     m_taskPending = false;
@@ -410,7 +565,11 @@ void DuktapeContext::runJsonScript(const std::wstring &type, const std::string &
     if (!duk_get_global_string(m_ctx, "execute"))
         throwEngineError(L"Функция \"execute()\" не найдена", 1);
     duk_pop(m_ctx);
-    callWithTask("execute", task, announced && builtIn ? &m_announcement : nullptr);
+    if (!builtIn)
+        dropValidatedTask();
+    callWithTask("execute", task, announced && builtIn ? &m_announcement : nullptr,
+                 taskKept && builtIn ? TaskHandOver::Kept : TaskHandOver::None);
+    m_taskKept = false;
     const Json::Value parsed = takeResult("execute");
     result.clear();
     if (parsed.isMember("events") && parsed["events"].isObject())

@@ -21,9 +21,9 @@ public:
     DuktapeContext(const DuktapeContext &) = delete;
     DuktapeContext &operator=(const DuktapeContext &) = delete;
 
-    void callJsonScript(const std::wstring &type, const std::string &task, std::wstring &result, bool &userScript,
+    void callJsonScript(const std::wstring &type, const Json::Value &task, std::wstring &result, bool &userScript,
                         bool &shiftOpened) override;
-    void callJsonScriptValidate(const std::wstring &type, const std::string &task, bool validateOnly) override;
+    void callJsonScriptValidate(const std::wstring &type, const Json::Value &task, bool validateOnly) override;
     void execScript(const std::wstring &code, const std::wstring &params, std::wstring &result) override;
     void execScriptByID(const std::wstring &name, const std::wstring &params, std::wstring &result) override;
     void setSettingsScript(const std::string &utf8) override;
@@ -49,7 +49,7 @@ private:
     std::string findJsonScript(const std::wstring &type, bool logAlways, bool validateOnly, bool &userScript,
                                bool &builtIn);
     void evaluate(const std::string &text);
-    void runJsonScript(const std::wstring &type, const std::string &task, std::wstring &result, bool &userScript,
+    void runJsonScript(const std::wstring &type, const Json::Value &task, std::wstring &result, bool &userScript,
                        bool &shiftOpened);
     void runExecutable(const std::wstring &code, const std::wstring &params, std::wstring &result);
     // Evaluates the settings script and pushes its function of the name.
@@ -59,10 +59,19 @@ private:
     // The answer of writeSetting on top of the stack, popped: a Result's error is thrown.
     void finishWrite();
     void runExecutableByID(const std::wstring &name, const std::wstring &params, std::wstring &result);
-    // Calls the global function with the task text decoded as JSON (and with the announcement
+    // What a call does with the task object: nothing more, keep it for the execution that
+    // follows, or take the one kept by the validation before.
+    enum class TaskHandOver { None, Keep, Kept };
+    // Calls the global function with the task as a script value (and with the announcement
     // number after it when one is given); leaves its answer on the stack, or throws the engine
     // error with the method's name.
-    void callWithTask(const char *function, const std::string &task, const double *announcement = nullptr);
+    void callWithTask(const char *function, const Json::Value &task, const double *announcement = nullptr,
+                      TaskHandOver handOver = TaskHandOver::None);
+    // Whether the task script evaluated last declares that its execution takes the task object
+    // its validation checked (the global executeTakesValidatedTask is true).
+    bool takesValidatedTask();
+    // Forgets the task object kept for an execution.
+    void dropValidatedTask();
     // The JSON of the Result on top of the stack, popped; throws when it is none.
     Json::Value takeResult(const char *function);
     // Removes the globals that scripts defined since the engine was set up and restores the
@@ -89,11 +98,15 @@ private:
     // gets a number after the task when the execution of the same text follows if it passes,
     // and execute gets the same number when its task is that text, validated just before.
     // Foreign scripts get the task alone. The number (a new one for each validation), type and
-    // text of the validation so announced, until the execution takes them.
+    // task value of the validation so announced, until the execution takes them (the value is
+    // only compared by its address, never read).
     bool m_executionAnnounced = false;
     double m_announcement = 0;
     std::wstring m_announcedType;
-    std::string m_announcedTask;
+    const Json::Value *m_announcedTask = nullptr;
+    // An announced execution of a library script that declares so gets the very object its
+    // validation checked (kept in the heap stash meanwhile) instead of a fresh copy.
+    bool m_taskKept = false;
 
     duk_context *m_ctx = nullptr;
     std::unique_ptr<JSDriver> m_driver;

@@ -17,7 +17,10 @@ namespace Rvk10::Scripts {
 
 namespace {
 
-const char *const NATIVE_KEY = DUK_HIDDEN_SYMBOL("native");
+// The key as a literal too: the natives read it on every call, and a literal key is looked up
+// without being hashed again.
+#define RVK10_DRIVER_KEY_LITERAL DUK_HIDDEN_SYMBOL("native")
+const char *const NATIVE_KEY = RVK10_DRIVER_KEY_LITERAL;
 const char *const SCRIPTS_PATH_KEY = DUK_HIDDEN_SYMBOL("scriptsPath");
 const unsigned IGNORE_IF_EMPTY = 1;
 
@@ -37,7 +40,7 @@ void pushText(duk_context *ctx, const std::string &value) { duk_push_lstring(ctx
 // description are on the stack below the two arguments 0 and 1 of the native.
 duk_ret_t newResult(duk_context *ctx)
 {
-    duk_get_global_string(ctx, "Result");
+    duk_get_global_literal(ctx, "Result");
     duk_insert(ctx, -3);
     duk_dup(ctx, 0);
     duk_dup(ctx, 1);
@@ -55,7 +58,7 @@ duk_ret_t resultNative(duk_context *ctx)
     } else {
         duk_dup(ctx, 1);
     }
-    duk_get_global_string(ctx, "Result");
+    duk_get_global_literal(ctx, "Result");
     duk_insert(ctx, -3);
     duk_dup(ctx, 2);
     duk_dup(ctx, 3);
@@ -66,7 +69,7 @@ duk_ret_t resultNative(duk_context *ctx)
 duk_ret_t okNative(duk_context *ctx)
 {
     duk_push_int(ctx, 0);
-    duk_push_string(ctx, "Ошибок нет");
+    duk_push_literal(ctx, "Ошибок нет");
     return newResult(ctx);
 }
 
@@ -405,7 +408,7 @@ JSDriver *native(duk_context *ctx)
     duk_push_this(ctx);
     JSDriver *driver = nullptr;
     if (duk_is_object(ctx, -1)) {
-        duk_get_prop_string(ctx, -1, NATIVE_KEY);
+        duk_get_prop_literal(ctx, -1, RVK10_DRIVER_KEY_LITERAL);
         driver = static_cast<JSDriver *>(duk_get_pointer(ctx, -1));
         duk_pop(ctx);
     }
@@ -454,3 +457,5 @@ void createRvkObject(duk_context *ctx, JSDriver *driver, const char *scriptsPath
 }
 
 }
+
+#undef RVK10_DRIVER_KEY_LITERAL

@@ -8,8 +8,8 @@ namespace Rvk10::FiscalPrinter::Tasks {
 void ScriptTask::parse(const Json::Value &task, bool validateOnly)
 {
     m_type = Utils::JsonUtils::parseString(task, L"type");
-    m_task = Utils::JsonUtils::jsonToCStringFast(task);
-    m_context->callJsonScriptValidate(m_type, m_task, validateOnly);
+    m_task = &task;
+    m_context->callJsonScriptValidate(m_type, task, validateOnly);
 }
 
 void ScriptTask::execute(void *)
@@ -17,7 +17,7 @@ void ScriptTask::execute(void *)
     bool userScript = false;
     bool shiftOpened = false;
     try {
-        m_context->callJsonScript(m_type, m_task, m_result, userScript, shiftOpened);
+        m_context->callJsonScript(m_type, *m_task, m_result, userScript, shiftOpened);
     } catch (...) {
         setUserScript(userScript);
         throw;

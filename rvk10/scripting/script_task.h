@@ -18,7 +18,8 @@ public:
 private:
     Scripts::Context *m_context;
     std::wstring m_type;
-    std::string m_task;
+    // The task given to parse, which the caller keeps until execute has returned.
+    const Json::Value *m_task = nullptr;
     std::wstring m_result;
 };
 

@@ -30,17 +30,19 @@ duk_ret_t resultConstructor(duk_context *ctx)
     duk_require_number(ctx, 0);
     duk_require_string(ctx, 1);
     const bool isError = duk_get_int(ctx, 0) != 0;
+    // Made for nearly every driver call of a script: the keys are literals, which the engine
+    // looks up without hashing them again.
     duk_push_this(ctx);
     duk_dup(ctx, 0);
-    duk_put_prop_string(ctx, -2, "error");
+    duk_put_prop_literal(ctx, -2, "error");
     duk_push_boolean(ctx, isError);
-    duk_put_prop_string(ctx, -2, "isError");
+    duk_put_prop_literal(ctx, -2, "isError");
     duk_dup(ctx, 1);
-    duk_put_prop_string(ctx, -2, "errorDescription");
+    duk_put_prop_literal(ctx, -2, "errorDescription");
     duk_dup(ctx, 2);
-    duk_put_prop_string(ctx, -2, "result");
+    duk_put_prop_literal(ctx, -2, "result");
     duk_dup(ctx, 3);
-    duk_put_prop_string(ctx, -2, "events");
+    duk_put_prop_literal(ctx, -2, "events");
     return 0;
 }
 
@@ -229,7 +231,7 @@ bool isResult(duk_context *ctx, duk_idx_t idx)
     idx = duk_normalize_index(ctx, idx);
     if (!duk_is_object(ctx, idx))
         return false;
-    duk_get_global_string(ctx, "Result");
+    duk_get_global_literal(ctx, "Result");
     const bool result = duk_is_function(ctx, -1) && duk_instanceof(ctx, idx, -1);
     duk_pop(ctx);
     return result;

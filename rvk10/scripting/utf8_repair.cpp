@@ -4,8 +4,32 @@
 
 namespace Rvk10::Scripts {
 
+namespace {
+
+// Whether every sequence of the text is valid UTF-8 of a scalar value (then it needs no repair).
+bool isSoundUtf8(const std::string &text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        unsigned long c = 0;
+        const std::size_t length = Utils::Encodings::decodeUtf8Sequence(text, i, c);
+        if (length == 0 || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+}
+
 std::string repairUtf8(const std::string &text)
 {
+    if (isSoundUtf8(text))
+        return text;
     std::wstring out;
     out.reserve(text.size());
     std::size_t i = 0;

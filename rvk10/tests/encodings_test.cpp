@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "utils/encodings.h"
 
@@ -52,4 +54,30 @@ TEST(Encodings, Utf8StopsAtTheFirstBadSequenceAndKeepsSupplementaryCharacters)
     const std::wstring emoji = L"\x1F600 кот \x10FFFF";
     EXPECT_EQ(to_wchar(to_char(emoji, UTF8), UTF8), emoji);
     EXPECT_EQ(to_char(L"\x1F600", UTF8), bytes({0xF0, 0x9F, 0x98, 0x80}));
+
+    // Each length of a sequence at both of its ends, alone and between other characters.
+    const struct {
+        unsigned int c;
+        std::vector<int> utf8;
+    } bounds[] = {
+        {0x01, {0x01}},
+        {0x7F, {0x7F}},
+        {0x80, {0xC2, 0x80}},
+        {0x7FF, {0xDF, 0xBF}},
+        {0x800, {0xE0, 0xA0, 0x80}},
+        {0xD7FF, {0xED, 0x9F, 0xBF}},
+        {0xE000, {0xEE, 0x80, 0x80}},
+        {0xFFFF, {0xEF, 0xBF, 0xBF}},
+        {0x10000, {0xF0, 0x90, 0x80, 0x80}},
+        {0x10FFFF, {0xF4, 0x8F, 0xBF, 0xBF}},
+    };
+    for (const auto &b : bounds) {
+        SCOPED_TRACE(b.c);
+        const std::wstring alone(1, static_cast<wchar_t>(b.c));
+        std::string expected;
+        for (int byte : b.utf8)
+            expected.push_back(static_cast<char>(byte));
+        EXPECT_EQ(to_char(alone, UTF8), expected);
+        EXPECT_EQ(to_char(L"a" + alone + L"ж" + alone, UTF8), "a" + expected + "\xD0\xB6" + expected);
+    }
 }

@@ -29,8 +29,8 @@ EngineRecord engine;
 
 class StandInContext : public Scripts::Context {
 public:
-    void callJsonScript(const std::wstring &, const std::string &, std::wstring &, bool &, bool &) override {}
-    void callJsonScriptValidate(const std::wstring &, const std::string &, bool) override {}
+    void callJsonScript(const std::wstring &, const Json::Value &, std::wstring &, bool &, bool &) override {}
+    void callJsonScriptValidate(const std::wstring &, const Json::Value &, bool) override {}
     void execScript(const std::wstring &code, const std::wstring &params, std::wstring &result) override
     {
         result = L"ran " + code + L" with " + (params.empty() ? L"{}" : params);

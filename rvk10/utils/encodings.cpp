@@ -29,28 +29,37 @@ std::string p2TextToBytes(const std::wstring &text)
 
 }
 
+// The text up to its first character that is no Unicode scalar value. The length is counted
+// first, so that the bytes are written into place (task texts of some kilobytes pass here).
 std::string wstr_to_utf8(const std::wstring &text)
 {
-    std::string result;
-    result.reserve(text.size());
+    std::size_t length = 0;
+    std::size_t count = 0;
     for (wchar_t wc : text) {
         const unsigned long c = static_cast<unsigned long>(static_cast<unsigned int>(wc));
         if (!isScalarValue(c))
             break;
+        length += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        ++count;
+    }
+    std::string result(length, '\0');
+    char *out = result.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned long c = static_cast<unsigned long>(static_cast<unsigned int>(text[i]));
         if (c < 0x80) {
-            result.push_back(static_cast<char>(c));
+            *out++ = static_cast<char>(c);
         } else if (c < 0x800) {
-            result.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            result.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            result.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            result.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *out++ = static_cast<char>(0xF0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
     return result;
@@ -100,6 +109,12 @@ std::wstring utf8_to_wstr(const std::string &bytes)
         i = 3;
     result.reserve(n - i);
     while (i < n) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            result.push_back(static_cast<wchar_t>(byte));
+            ++i;
+            continue;
+        }
         unsigned long c = 0;
         const std::size_t length = decodeUtf8Sequence(bytes, i, c);
         if (length == 0 || !isScalarValue(c))

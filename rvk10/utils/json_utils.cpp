@@ -48,13 +48,32 @@ std::wstring asWide(const Json::Value &value)
     return to_wchar(value.asString(), UTF8);
 }
 
-std::string compactText(const Json::Value &value)
+// The reader's and the writer's settings are made once: each builder makes a settings object
+// of its own, and only its const factory is used afterwards (safe from several threads).
+const Json::StreamWriterBuilder &compactWriter()
 {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
+    static const Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder made;
+        made["indentation"] = "";
+        made["emitUTF8"] = true;
+        return made;
+    }();
+    return builder;
 }
+
+const Json::CharReaderBuilder &readerBuilder(bool collectComments)
+{
+    static const auto made = [](bool comments) {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = comments;
+        return builder;
+    };
+    static const Json::CharReaderBuilder withComments = made(true);
+    static const Json::CharReaderBuilder withoutComments = made(false);
+    return collectComments ? withComments : withoutComments;
+}
+
+std::string compactText(const Json::Value &value) { return Json::writeString(compactWriter(), value); }
 
 }
 
@@ -141,9 +160,7 @@ std::string jsonToCStringFast(const Json::Value &value)
 
 bool parse(const std::string &text, Json::Value &root, std::string *errors, bool collectComments)
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = collectComments;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::unique_ptr<Json::CharReader> reader(readerBuilder(collectComments).newCharReader());
     std::string messages;
     bool ok = false;
     try {

@@ -2,10 +2,13 @@
 // and what they answer, the host object Rvk, the globals, the module loader, and the JSON-task
 // scripts found by type (uploaded, user file, built in).
 #include <gtest/gtest.h>
+#include <json/value.h>
 #include <string>
 
 #include "script_engine_fixture.h"
 #include "scripting/duktape_context.h"
+#include "scripting/module_search.h"
+#include "utils/json_utils.h"
 
 TEST_F(ScriptEngineFixture, ExecutableScriptsAnswerTheirValuesAsText)
 {
@@ -259,4 +262,76 @@ TEST_F(ScriptEngineFixture, EngineKeptBetweenRequestsWithoutTheLastTasksGlobals)
                                       "  return d.writable && d.enumerable ? Rvk.ok() : Rvk.result(1002, 'изменён'); }\n");
     ASSERT_EQ(run(L"{\"type\": \"attributes\"}"), 0) << utf8(handle.description());
     EXPECT_EQ(run(L"[{\"type\": \"redefine\"}, {\"type\": \"attributes\"}]"), 0) << utf8(handle.description());
+}
+
+TEST_F(ScriptEngineFixture, TaskScriptsGetEveryValueOfTheTaskAsItWasParsed)
+{
+    using namespace std::string_literals;
+    // Each value written out by kind: numbers (negative zero marked), texts as their character
+    // codes, members in the order the script sees them.
+    writeScript("json_echo.js",
+                "function describe(x) {\n"
+                "  if (x === null) return 'null';\n"
+                "  if (Array.isArray(x)) return '[' + x.map(describe).join(',') + ']';\n"
+                "  if (typeof x === 'boolean') return String(x);\n"
+                "  if (typeof x === 'number') return x === 0 && 1 / x < 0 ? '-0' : String(x);\n"
+                "  if (typeof x === 'string') {\n"
+                "    var codes = [];\n"
+                "    for (var i = 0; i < x.length; ++i) codes.push(x.charCodeAt(i));\n"
+                "    return '\"' + codes.join(' ') + '\"';\n"
+                "  }\n"
+                "  if (typeof x === 'object')\n"
+                "    return '{' + Object.keys(x).map(function (k) { return k + ':' + describe(x[k]); }).join(',') + '}';\n"
+                "  return typeof x + ' ' + String(x);\n"
+                "}\n"
+                "var validated;\n"
+                "function validateTask(task) { validated = describe(task); return Rvk.ok(); }\n"
+                "function execute(task) { return Rvk.ok({validated: validated, executed: describe(task)}); }\n");
+    const struct {
+        const wchar_t *task;
+        std::string values;
+    } cases[] = {
+        {L"{\"type\": \"echo\", \"b\": 1, \"a\": [true, false, null], \"c\": {\"z\": {}, \"y\": []}}",
+         "{a:[true,false,null],b:1,c:{y:[],z:{}},type:\"101 99 104 111\"}"},
+        {L"{\"type\": \"echo\", \"n\": [0, -0, -0.0, 0.1, 1.5e300, 9007199254740993, 18446744073709551615, "
+         L"-9223372036854775808, 123456789012345678901234567890, 4.9e-324, 9007199254740995]}",
+         // Whole numbers beyond 2^53 round as the engine's own reading of their digits rounds them.
+         "{n:[0,0,-0,0.1,1.5e+300,9007199254740994,18446744073709552000,-9223372036854776000,"
+         "1.2345678901234568e+29,5e-324,9007199254740996],type:\"101 99 104 111\"}"},
+        {L"{\"type\": \"echo\", \"s\": [\"\", \"\\u0000a\", \"Чай\", \"\\ud83d\\ude00\", \"\\\"\\\\\\/\\b\\f\\n\\r\\t\"]}",
+         "{s:[\"\",\"0 97\",\"1063 1072 1081\",\"128512\",\"34 92 47 8 12 10 13 9\"],type:\"101 99 104 111\"}"},
+        {L"{\"type\": \"echo\", \"\\u0000\": 1, \"ключ\": 2, \"\": 3}",
+         "{:3,\0:1,type:\"101 99 104 111\",ключ:2}"s},
+        {L"{\"type\": \"echo\" /* a comment */, \"x\": 1} // and a comment after it", "{type:\"101 99 104 111\",x:1}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(utf8(c.task));
+        ASSERT_EQ(run(c.task), 0) << utf8(handle.description());
+        Json::Value answered;
+        ASSERT_TRUE(Rvk10::Utils::JsonUtils::parse(utf8(answer()), answered)) << utf8(answer());
+        EXPECT_EQ(answered["executed"].asString(), c.values);
+        EXPECT_EQ(answered["validated"].asString(), c.values);
+    }
+}
+
+TEST_F(ScriptEngineFixture, ASaleExecutesTheTaskObjectItsValidationChecked)
+{
+    // A stand-in for the receipt module: what the sale's script hands its validation and then
+    // its execution.
+    const std::string receipt =
+        "var checked = null;\n"
+        "exports.validate = function (task, form, announcement) {\n"
+        "  checked = task; task.seen = 'validated'; return Rvk.ok(); };\n"
+        "exports.executeReceipt = function (task, announcement) {\n"
+        "  return Rvk.ok({same: task === checked, seen: task.seen || null, n: task.n,\n"
+        "                 announced: typeof announcement === 'number'}); };\n";
+    Rvk10::Scripts::uploadLibraryModule(L"rvk10_base_receipt", receipt);
+    struct Restore {
+        ~Restore() { Rvk10::Scripts::uploadLibraryModule(L"rvk10_base_receipt", std::string()); }
+    } restore;
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(run(L"{\"type\": \"sell\", \"n\": " + std::to_wstring(n) + L"}"), 0) << utf8(handle.description());
+        EXPECT_EQ(answer(), L"{\"announced\":true,\"n\":" + std::to_wstring(n) + L",\"same\":true,\"seen\":\"validated\"}");
+    }
 }

@@ -132,8 +132,9 @@ TEST_F(TaskScripts, AReceiptValidatedJustBeforeIsNotCheckedTwice)
 }
 
 // The engine numbers a validation whose text it executes next and hands the execution the same
-// number: the execution trusts it without the text (one check, the dates turned once); another
-// number, or a validation the engine did not number, has the execution check the task itself.
+// number: the execution trusts it without the text (one check, the dates turned once, also when
+// the execution gets the very object that was checked); another number, or a validation the
+// engine did not number, has the execution check the task itself.
 TEST_F(TaskScripts, AReceiptTheEngineSaysWasValidatedIsNotCheckedTwice)
 {
     const std::string outputs = outputsWith(output(LIBRVK_PARAM_TAG_VALUE, "[9, 9]"));
@@ -142,6 +143,7 @@ TEST_F(TaskScripts, AReceiptTheEngineSaysWasValidatedIsNotCheckedTwice)
         int reads;
     } cases[] = {
         {"\"announced\": 7, \"announcement\": 7", 1},
+        {"\"sameTask\": true, \"announced\": 7, \"announcement\": 7", 1},
         {"\"announced\": 7, \"announcement\": 8", 2},
         {"\"announcement\": 7", 2},
     };

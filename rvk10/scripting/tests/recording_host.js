@@ -73,8 +73,12 @@ sleep = function (ms) { calls.push({call: 'sleep', params: [ms]}); };
 
 // validated (with module): a task the module's validate entry checks first, as the engine's
 // validateTask does before the execution; announced: the engine's number given to that
-// validation, announcement: the one given to the entry after the task.
-if (__scriptParams.validated !== undefined)
+// validation, announcement: the one given to the entry after the task. sameTask: the
+// validation checks the task object itself, which the entry then gets (as the engine hands a
+// script that takes the validated task).
+if (__scriptParams.sameTask)
+    require(__scriptParams.module).validate(__scriptParams.task, undefined, __scriptParams.announced);
+else if (__scriptParams.validated !== undefined)
     require(__scriptParams.module).validate(__scriptParams.validated, undefined, __scriptParams.announced);
 var answer = __scriptParams.module
     ? require(__scriptParams.module)[__scriptParams.entry](__scriptParams.task, __scriptParams.announcement)

@@ -16,16 +16,19 @@ function round2(value) {
     return Math.round(value * 100) / 100;
 }
 
+// The checks below read the module's names into locals first: the engine looks a name of the
+// module up on each use.
 function validateItem(item) {
-    v.mustString(item.type, 'type');
+    var checks = v;
+    checks.mustString(item.type, 'type');
     if (item.type === 'position')
-        v.validatePositionItem(item);
+        checks.validatePositionItem(item);
     else if (item.type === 'userAttribute')
-        v.validateUserAttributeItem(item);
+        checks.validateUserAttributeItem(item);
     else if (item.type === 'additionalAttribute')
-        v.validateAdditionalAttributeItem(item);
+        checks.validateAdditionalAttributeItem(item);
     else if (PRINT_TYPES.indexOf(item.type) >= 0)
-        v.validatePrintItem(item);
+        checks.validatePrintItem(item);
 }
 
 function validatePayment(payment) {
@@ -85,35 +88,36 @@ var TAXATION_WORDS = Object.keys(utils.TAXATION_TYPES);
 // form.validateCorrection checks in place of checkSize.
 function validateFields(task, form) {
     var correction = !!(form && form.correction);
+    var checks = v, flags = RECEIPT_FLAGS, places = PLACE_KEYS;
     var i;
-    v.validateOperator(task.operator);
+    checks.validateOperator(task.operator);
     if (!correction)
-        v.mustBooleanOrMissing(task.checkSize, 'checkSize');
-    for (i = 0; i < RECEIPT_FLAGS.length; ++i)
-        v.mustBooleanOrMissing(task[RECEIPT_FLAGS[i]], RECEIPT_FLAGS[i]);
+        checks.mustBooleanOrMissing(task.checkSize, 'checkSize');
+    for (i = 0; i < flags.length; ++i)
+        checks.mustBooleanOrMissing(task[flags[i]], flags[i]);
     if (correction)
         form.validateCorrection(task);
-    v.mustStringOrMissingValues(task.taxationType, 'taxationType', TAXATION_WORDS);
-    for (i = 0; i < PLACE_KEYS.length; ++i)
-        v.mustStringOrMissing(task[PLACE_KEYS[i]], PLACE_KEYS[i]);
-    v.mustNumberOrMissing(task.total, 'total');
-    v.mustBooleanOrMissing(task.validateMarkingCodes, 'validateMarkingCodes');
-    v.mustBooleanOrMissing(task.internet, 'internet');
-    v.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', validateClient);
-    v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', validateOperation);
-    v.validateIndustryInfo(task.industryInfo);
-    v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', validateCompany);
-    v.mustObjectOrMissingValidator(task.agentInfo, 'agentInfo', v.validateAgentInfo);
-    v.mustObjectOrMissingValidator(task.supplierInfo, 'supplierInfo', v.validateSupplierInfo);
+    checks.mustStringOrMissingValues(task.taxationType, 'taxationType', TAXATION_WORDS);
+    for (i = 0; i < places.length; ++i)
+        checks.mustStringOrMissing(task[places[i]], places[i]);
+    checks.mustNumberOrMissing(task.total, 'total');
+    checks.mustBooleanOrMissing(task.validateMarkingCodes, 'validateMarkingCodes');
+    checks.mustBooleanOrMissing(task.internet, 'internet');
+    checks.mustObjectOrMissingValidator(task.clientInfo, 'clientInfo', validateClient);
+    checks.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', validateOperation);
+    checks.validateIndustryInfo(task.industryInfo);
+    checks.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', validateCompany);
+    checks.mustObjectOrMissingValidator(task.agentInfo, 'agentInfo', checks.validateAgentInfo);
+    checks.mustObjectOrMissingValidator(task.supplierInfo, 'supplierInfo', checks.validateSupplierInfo);
     if (!correction)
-        v.mustObjectOrMissingValidator(task.salesNotice, 'salesNotice', v.validateSalesNotice);
-    v.mustArray(task.items, 'items');
-    v.eachElement(task.items, 'items', validateItem);
-    v.mustArray(task.payments, 'payments');
-    v.eachElement(task.payments, 'payments', validatePayment);
+        checks.mustObjectOrMissingValidator(task.salesNotice, 'salesNotice', checks.validateSalesNotice);
+    checks.mustArray(task.items, 'items');
+    checks.eachElement(task.items, 'items', validateItem);
+    checks.mustArray(task.payments, 'payments');
+    checks.eachElement(task.payments, 'payments', validatePayment);
     if (!correction) {
-        v.mustArrayOrMissing(task.paymentsAddInfo, 'paymentsAddInfo');
-        v.eachElement(task.paymentsAddInfo || [], 'paymentsAddInfo', validateAddInfo);
+        checks.mustArrayOrMissing(task.paymentsAddInfo, 'paymentsAddInfo');
+        checks.eachElement(task.paymentsAddInfo || [], 'paymentsAddInfo', validateAddInfo);
     }
     validateClosingParts(task);
     var estimate = size.logTaskSize(task, correction);
@@ -126,9 +130,12 @@ function validateFields(task, form) {
 // execution does not run them again. It only gets the one change the checks make in the task,
 // the industry dates turned round. The engine also numbers a validation whose text it will
 // execute next (announcement, a number after the task) and hands that execution the same
-// number: then the number and the form's mark are kept instead of the text.
+// number: then the number and the form's mark are kept instead of the text. A task script that
+// declares executeTakesValidatedTask has the engine hand its execution the very object that
+// passed the checks (validatedTask), whose dates are turned round already.
 var validatedText = null;
 var validatedAnnouncement = null;
+var validatedTask = null;
 
 function formMark(form) {
     return form && form.correction ? 'c' : 'r';
@@ -144,6 +151,7 @@ function validate(task, form, announcement) {
     var invalid = v.check(task, function (t) { validateFields(t, form); });
     validatedText = invalid ? null : text;
     validatedAnnouncement = invalid || !announced ? null : formMark(form) + announcement;
+    validatedTask = invalid || !announced ? null : task;
     return invalid || Rvk.ok();
 }
 
@@ -171,10 +179,13 @@ function checkBeforeExecution(task, form, announcement) {
     var validated = typeof announcement === 'number'
         ? validatedAnnouncement !== null && validatedAnnouncement === formMark(form) + announcement
         : validatedText !== null && validatedText === taskText(task, form);
+    var checkedItself = validated && task === validatedTask;
     validatedText = null;
     validatedAnnouncement = null;
+    validatedTask = null;
     if (validated) {
-        turnIndustryDates(task);
+        if (!checkedItself)
+            turnIndustryDates(task);
         return null;
     }
     return v.check(task, function (t) { validateFields(t, form); });
@@ -270,15 +281,16 @@ function executeElements(task, state) {
 }
 
 function executePayments(task, cash) {
+    var R = Rvk;
     for (var i = 0; i < task.payments.length; ++i) {
         var payment = task.payments[i];
         var type = utils.parsePaymentType(payment.type);
-        if ((type === Rvk.LIBRVK_PT_CASH) !== cash || payment.sum === 0)
+        if ((type === R.LIBRVK_PT_CASH) !== cash || payment.sum === 0)
             continue;
-        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_TYPE, type);
-        Rvk.setParam(Rvk.LIBRVK_PARAM_PAYMENT_SUM, payment.sum);
-        if (Rvk.payment() < 0)
-            return Rvk.error();
+        R.setParam(R.LIBRVK_PARAM_PAYMENT_TYPE, type);
+        R.setParam(R.LIBRVK_PARAM_PAYMENT_SUM, payment.sum);
+        if (R.payment() < 0)
+            return R.error();
         var printItems = payment.printItems || [];
         for (var j = 0; j < printItems.length; ++j) {
             if (printItems[j].type !== 'text')

@@ -45,8 +45,16 @@ function steppedSize(x, header, scale) {
     return header;
 }
 
+// steppedSize(value, 4, 100), the estimate's most frequent size, without a call in between.
 function getNumSize(value) {
-    return steppedSize(value, 4, 100);
+    if (typeof value !== 'number')
+        return 0;
+    var bounds = BOUNDS_BY_100;
+    for (var i = 0; i < 6; ++i) {
+        if (value < bounds[i])
+            return 5 + i;
+    }
+    return 4;
 }
 
 function getFloatNumSize(value) {

@@ -376,9 +376,9 @@ function setPositionParams(item, ffdVersion) {
     }
     if (supplierInfo != null)
         setPrintable(1226, supplierInfo.vatin, supplierInfo.supplierVatinPrint);
-    if (agentBytes !== undefined)
+    if (typeof agentBytes !== 'undefined')
         setPrintable(1223, agentBytes, agentInfo.agentDataPrint);
-    if (supplierBytes !== undefined)
+    if (typeof supplierBytes !== 'undefined')
         setPrintable(1224, supplierBytes, supplierInfo.supplierPrint);
     var value = item.measurementUnit;
     if (value != null) {
@@ -387,7 +387,7 @@ function setPositionParams(item, ffdVersion) {
         else
             R.setParam(1197, String(value), IGNORE);
     }
-    if (industry !== undefined) {
+    if (typeof industry !== 'undefined') {
         for (var i = 0; i < industry.length; ++i)
             R.setParam(1260, industry[i]);
     }
@@ -447,14 +447,15 @@ function ffdVersion() {
 // A position's registration; a receipt that has read the register's format version already
 // hands it over.
 function executePosition(item, knownVersion) {
-    var version = knownVersion !== undefined ? knownVersion : ffdVersion();
-    if (version === undefined)
-        return Rvk.error();
+    var R = Rvk;
+    var version = typeof knownVersion !== 'undefined' ? knownVersion : ffdVersion();
+    if (typeof version === 'undefined')
+        return R.error();
     var failed = setPositionParams(item, version);
     if (failed)
         return failed;
-    Rvk.registration();
-    return Rvk.error();
+    R.registration();
+    return R.error();
 }
 
 exports.LIBRVK_DEFER_AFTER_POSITIONS = LIBRVK_DEFER_AFTER_POSITIONS;

@@ -163,11 +163,14 @@ function isNormalCancelError(code) {
     return NORMAL_CANCEL_ERRORS.indexOf(code) >= 0;
 }
 
+var hasOwn = Object.prototype.hasOwnProperty;
+
+// A word of the dictionary, or the number that the leading digits of the text read as.
 function parseFrom(dict, value) {
-    if (value === undefined || value === null)
+    if (value == null)
         return undefined;
-    var key = String(value);
-    if (Object.prototype.hasOwnProperty.call(dict, key))
+    var key = typeof value === 'string' ? value : String(value);
+    if (hasOwn.call(dict, key))
         return dict[key];
     var number = parseInt(key, 10);
     return isNaN(number) ? undefined : number;
@@ -190,15 +193,17 @@ function trim(text) {
 }
 
 function queryFn(type, selectors) {
-    Rvk.setParam(Rvk.LIBRVK_PARAM_FN_DATA_TYPE, type);
+    var R = Rvk;
+    R.setParam(R.LIBRVK_PARAM_FN_DATA_TYPE, type);
     for (var id in selectors || {})
-        Rvk.setParam(Number(id), selectors[id]);
-    return Rvk.fnQueryData() >= 0;
+        R.setParam(Number(id), selectors[id]);
+    return R.fnQueryData() >= 0;
 }
 
 function tagText(tag) {
-    return queryFn(Rvk.LIBRVK_FNDT_TAG_VALUE, makeSelector(Rvk.LIBRVK_PARAM_TAG_NUMBER, tag))
-        ? Rvk.getParamString(Rvk.LIBRVK_PARAM_TAG_VALUE) : undefined;
+    var R = Rvk;
+    return queryFn(R.LIBRVK_FNDT_TAG_VALUE, makeSelector(R.LIBRVK_PARAM_TAG_NUMBER, tag))
+        ? R.getParamString(R.LIBRVK_PARAM_TAG_VALUE) : undefined;
 }
 
 function makeSelector(id, value) {
@@ -269,23 +274,24 @@ function getOfdExchangeErrors() {
 
 // The fiscal result of the last document, or of the document with the given number.
 function getFiscalDocumentResult(number, recovery) {
+    var R = Rvk;
     var warnings = {};
     if (recovery !== undefined)
         warnings.recovered = recovery;
-    Rvk.setParam(Rvk.LIBRVK_PARAM_DATA_TYPE, Rvk.LIBRVK_DT_STATUS);
-    var nonFiscal = Rvk.queryData() >= 0 && !Rvk.getParamBool(Rvk.LIBRVK_PARAM_FISCAL);
+    R.setParam(R.LIBRVK_PARAM_DATA_TYPE, R.LIBRVK_DT_STATUS);
+    var nonFiscal = R.queryData() >= 0 && !R.getParamBool(R.LIBRVK_PARAM_FISCAL);
     if (nonFiscal)
         warnings.nonFiscal = true;
-    if (!queryFn(Rvk.LIBRVK_FNDT_LAST_DOCUMENT))
-        return nonFiscal ? Rvk.ok({fiscalParams: {}, warnings: warnings}) : Rvk.error();
-    var last = Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER);
+    if (!queryFn(R.LIBRVK_FNDT_LAST_DOCUMENT))
+        return nonFiscal ? R.ok({fiscalParams: {}, warnings: warnings}) : R.error();
+    var last = R.getParamInt(R.LIBRVK_PARAM_DOCUMENT_NUMBER);
     if (number === undefined || number < 0 || number === last)
         number = last;
     else if (last < number)
-        return Rvk.result(Rvk.LIBRVK_ERROR_FN_NO_MORE_DATA);
+        return R.result(R.LIBRVK_ERROR_FN_NO_MORE_DATA);
     var params = {fiscalDocumentNumber: number};
-    if (queryFn(Rvk.LIBRVK_FNDT_FN_INFO))
-        params.fnNumber = Rvk.getParamString(Rvk.LIBRVK_PARAM_SERIAL_NUMBER);
+    if (queryFn(R.LIBRVK_FNDT_FN_INFO))
+        params.fnNumber = R.getParamString(R.LIBRVK_PARAM_SERIAL_NUMBER);
     var registration = tagText(1037);
     if (registration !== undefined)
         params.registrationNumber = trim(registration);
@@ -293,37 +299,37 @@ function getFiscalDocumentResult(number, recovery) {
     if (site !== undefined)
         params.fnsUrl = site;
     var kind = 'other';
-    if (queryFn(Rvk.LIBRVK_FNDT_DOCUMENT_BY_NUMBER, makeSelector(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER, number))) {
-        params.fiscalDocumentNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER);
-        params.fiscalDocumentDateTime = dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME));
-        params.fiscalDocumentSign = Rvk.getParamString(Rvk.LIBRVK_PARAM_FISCAL_SIGN);
-        var type = Rvk.getParamInt(Rvk.LIBRVK_PARAM_FN_DOCUMENT_TYPE);
-        if (type === Rvk.LIBRVK_FN_DOC_RECEIPT || type === Rvk.LIBRVK_FN_DOC_BSO ||
-                type === Rvk.LIBRVK_FN_DOC_CORRECTION || type === Rvk.LIBRVK_FN_DOC_BSO_CORRECTION) {
+    if (queryFn(R.LIBRVK_FNDT_DOCUMENT_BY_NUMBER, makeSelector(R.LIBRVK_PARAM_DOCUMENT_NUMBER, number))) {
+        params.fiscalDocumentNumber = R.getParamInt(R.LIBRVK_PARAM_DOCUMENT_NUMBER);
+        params.fiscalDocumentDateTime = dateToIsoString(R.getParamDateTime(R.LIBRVK_PARAM_DATE_TIME));
+        params.fiscalDocumentSign = R.getParamString(R.LIBRVK_PARAM_FISCAL_SIGN);
+        var type = R.getParamInt(R.LIBRVK_PARAM_FN_DOCUMENT_TYPE);
+        if (type === R.LIBRVK_FN_DOC_RECEIPT || type === R.LIBRVK_FN_DOC_BSO ||
+                type === R.LIBRVK_FN_DOC_CORRECTION || type === R.LIBRVK_FN_DOC_BSO_CORRECTION) {
             kind = 'receipt';
-            params.total = Rvk.getParamDouble(1020);
-        } else if (type === Rvk.LIBRVK_FN_DOC_CLOSE_SHIFT) {
+            params.total = R.getParamDouble(1020);
+        } else if (type === R.LIBRVK_FN_DOC_CLOSE_SHIFT) {
             kind = 'closeShift';
-        } else if (type === Rvk.LIBRVK_FN_DOC_EXCHANGE_STATUS) {
+        } else if (type === R.LIBRVK_FN_DOC_EXCHANGE_STATUS) {
             kind = 'exchangeStatus';
         }
     }
     var answer = {fiscalParams: params, warnings: warnings};
     if (number === last) {
-        if (Rvk.checkDocumentClosed() >= 0 && !Rvk.getParamBool(Rvk.LIBRVK_PARAM_DOCUMENT_PRINTED))
+        if (R.checkDocumentClosed() >= 0 && !R.getParamBool(R.LIBRVK_PARAM_DOCUMENT_PRINTED))
             warnings.notPrinted = true;
-        if (queryFn(Rvk.LIBRVK_FNDT_SHIFT)) {
-            params.shiftNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_SHIFT_NUMBER);
+        if (queryFn(R.LIBRVK_FNDT_SHIFT)) {
+            params.shiftNumber = R.getParamInt(R.LIBRVK_PARAM_SHIFT_NUMBER);
             if (kind === 'receipt')
-                params.fiscalReceiptNumber = Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPT_NUMBER);
+                params.fiscalReceiptNumber = R.getParamInt(R.LIBRVK_PARAM_RECEIPT_NUMBER);
             if (kind === 'closeShift')
-                params.receiptsCount = Rvk.getParamInt(Rvk.LIBRVK_PARAM_RECEIPT_NUMBER);
+                params.receiptsCount = R.getParamInt(R.LIBRVK_PARAM_RECEIPT_NUMBER);
         }
-        if (kind === 'exchangeStatus' && queryFn(Rvk.LIBRVK_FNDT_OFD_EXCHANGE_STATUS)) {
+        if (kind === 'exchangeStatus' && queryFn(R.LIBRVK_FNDT_OFD_EXCHANGE_STATUS)) {
             answer.status = {
-                notSentCount: Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENTS_COUNT),
-                notSentFirstDocDateTime: dateToIsoString(Rvk.getParamDateTime(Rvk.LIBRVK_PARAM_DATE_TIME)),
-                notSentFirstDocNumber: Rvk.getParamInt(Rvk.LIBRVK_PARAM_DOCUMENT_NUMBER)
+                notSentCount: R.getParamInt(R.LIBRVK_PARAM_DOCUMENTS_COUNT),
+                notSentFirstDocDateTime: dateToIsoString(R.getParamDateTime(R.LIBRVK_PARAM_DATE_TIME)),
+                notSentFirstDocNumber: R.getParamInt(R.LIBRVK_PARAM_DOCUMENT_NUMBER)
             };
             answer.errors = getOfdExchangeErrors();
         }
@@ -348,7 +354,7 @@ function getFiscalDocumentResult(number, recovery) {
                 params[counter[0]] = value;
         });
     }
-    return Rvk.ok(answer);
+    return R.ok(answer);
 }
 
 // The read identifier of records just begun.

@@ -68,8 +68,11 @@ function hasOwnKey(object) {
     return false;
 }
 
+// The checks run for every field of every task. The engine finds a name of an enclosing scope
+// (a function or table of the module, `undefined`) by a lookup on each use: `== null` stands
+// for "undefined or null", and the checks call each other as little as they can.
 function isMissing(field) {
-    if (field === undefined || field === null)
+    if (field == null)
         return true;
     if (typeof field === 'object' && !Array.isArray(field) && !(field instanceof Uint8Array) && !hasOwnKey(field))
         return true;
@@ -83,14 +86,15 @@ function mustValue(field, name) {
 }
 
 function mustTypes(field, name, types) {
-    mustValue(field, name);
+    if (isMissing(field))
+        throw JsonValueNotFoundError(name);
     if (types.indexOf(typeof field) < 0)
         throw InvalidJsonTypeError(name, types.join('|'));
     return field;
 }
 
 function mustTypesOrMissing(field, name, types) {
-    if (field === undefined || field === null)
+    if (field == null)
         return field;
     if (types.indexOf(typeof field) < 0)
         throw InvalidJsonTypeError(name, types.concat(['undefined']).join('|'));
@@ -116,7 +120,7 @@ function mustStringOrMissing(field, name) { return mustTypesOrMissing(field, nam
 function mustObjectOrMissing(field, name) { return mustTypesOrMissing(field, name, OBJECT); }
 
 function mustArray(field, name) {
-    if (field === undefined || field === null)
+    if (field == null)
         throw JsonValueNotFoundError(name);
     if (!Array.isArray(field))
         throw InvalidJsonTypeError(name, 'array');
@@ -132,7 +136,7 @@ function mustByteArray(field, name) {
 }
 
 function mustArrayOrMissing(field, name) {
-    if (field === undefined || field === null)
+    if (field == null)
         return field;
     if (!Array.isArray(field))
         throw InvalidJsonTypeError(name, 'array|undefined');

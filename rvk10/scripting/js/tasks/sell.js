@@ -7,6 +7,10 @@ function validateTask(task, announcement) {
     return receipt.validate(task, undefined, announcement);
 }
 
+// The execution may take the task object that passed validateTask (the engine then hands it
+// that object instead of a fresh copy of the task).
+var executeTakesValidatedTask = true;
+
 function execute(task, announcement) {
     return receipt.executeReceipt(task, announcement);
 }
