@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <csignal>
 #include <sstream>
 #include <sys/socket.h>
 #include <termios.h>
@@ -329,6 +330,17 @@ void Server::ackStormTick(unsigned generation)
 
 void Server::run()
 {
+    // SIGTERM and SIGINT are let through only while the loop waits: one that comes between the
+    // test of the stop flag and the wait would otherwise leave the wait without an end.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigset_t waitMask;
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    const sigset_t outsideMask = waitMask;
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGINT);
     std::vector<pollfd> fds;
     while (!stopping && !(opt.stopFlag && *opt.stopFlag)) {
         fds.clear();
@@ -337,7 +349,9 @@ void Server::run()
         for (const auto& [fd, c] : conns)
             fds.push_back({fd, static_cast<short>(POLLIN | (c.pending.empty() ? 0 : POLLOUT)), 0});
         if (log) std::fflush(log);
-        int ready = ::poll(fds.data(), fds.size(), nextTimeoutMs());
+        const int timeoutMs = nextTimeoutMs();
+        timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+        int ready = ::ppoll(fds.data(), fds.size(), timeoutMs < 0 ? nullptr : &timeout, &waitMask);
         if (ready < 0 && errno != EINTR) break;
         runTimers();
         for (const pollfd& p : fds) {
@@ -359,6 +373,7 @@ void Server::run()
             }
         }
     }
+    sigprocmask(SIG_SETMASK, &outsideMask, nullptr);
     if (log) std::fflush(log);
 }
 

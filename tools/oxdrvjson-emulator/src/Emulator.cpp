@@ -195,6 +195,17 @@ void Emulator::accept()
 
 int Emulator::run()
 {
+    // SIGTERM and SIGINT are let through only while the loop waits: one that comes between the
+    // test of the stop flag and the wait would otherwise leave the wait without an end.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigset_t waitMask;
+    ::sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    const sigset_t outsideMask = waitMask;
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGINT);
     std::vector<pollfd> fds;
     std::vector<Connection*> order;
     while (!g_stop && !m_control.quitRequested()) {
@@ -222,7 +233,8 @@ int Emulator::run()
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*wake - now).count();
             timeout = ms <= 0 ? 0 : static_cast<int>(ms + 1);
         }
-        int n = ::poll(fds.data(), fds.size(), timeout);
+        timespec wait{timeout / 1000, (timeout % 1000) * 1000000L};
+        int n = ::ppoll(fds.data(), fds.size(), timeout < 0 ? nullptr : &wait, &waitMask);
         if (n < 0 && errno != EINTR)
             break;
         now = Clock::now();
@@ -258,6 +270,7 @@ int Emulator::run()
         m_control.serve(controlFds);
         m_log.flush();
     }
+    ::sigprocmask(SIG_SETMASK, &outsideMask, nullptr);
     m_log.flush();
     return 0;
 }
