@@ -304,7 +304,7 @@ DuktapeContext::DuktapeContext(void *handle, const std::wstring &scriptsPath, in
     m_scriptsPath = scriptsPath.empty() ? std::string() : to_char(scriptsPath, UTF8);
     m_scriptsPathText = std::make_unique<char[]>(m_scriptsPath.size() + 1);
     std::copy(m_scriptsPath.c_str(), m_scriptsPath.c_str() + m_scriptsPath.size() + 1, m_scriptsPathText.get());
-    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, this, fatalHandler);
+    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, &m_host, fatalHandler);
     if (!m_ctx)
         throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L"Ошибка JS-движка: не удалось создать контекст");
     ++engineCount();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fiscal_printer/script_context.h"
+#include "scripting/rvk_object.h"
 
 namespace Rvk10::Scripts {
 
@@ -119,6 +120,8 @@ private:
     bool m_taskKept = false;
 
     std::vector<KeptGlobal> m_keptGlobals;
+    // The heap's user data: its global Rvk and facade.
+    RvkHost m_host;
     duk_context *m_ctx = nullptr;
     std::unique_ptr<JSDriver> m_driver;
     std::string m_scriptsPath;

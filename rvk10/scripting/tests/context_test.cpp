@@ -75,6 +75,11 @@ TEST_F(ScriptEngineFixture, HostObjectAndGlobals)
         {L"Rvk.setParam(1, [1, 2])", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"Rvk.setParam('a', 1)", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"var beep = Rvk.beep; return beep()", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        // A method works on the Rvk object and on what inherits from it, on nothing else.
+        {L"return Rvk.version.call(Object.create(Rvk))", L"", 0, L"10.10.8.0"},
+        {L"return Rvk.version.call({})", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"return Rvk.version.call('Rvk')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"var other = {version: Rvk.version}; return other.version()", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"return Result(0, '')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"return new Result('0', '')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"throw new Error('сбой')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
