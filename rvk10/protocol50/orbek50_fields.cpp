@@ -1,6 +1,6 @@
 #include "protocol50/orbek50_fields.h"
 
-#include <sstream>
+#include <charconv>
 
 namespace Rvk10::FiscalPrinter::Orbek {
 
@@ -59,13 +59,15 @@ unsigned Orbek50Fields::unsignedAt(const std::vector<Utils::CmdBuf> &fields, std
 {
     if (index >= fields.size())
         return 0;
-    const std::string value = string(fields[index]);
-    if (value.find_first_of("+-") != std::string::npos)
-        return 0;
-    std::istringstream stream(value);
+    // Decimal digits after any leading white space, up to the field's end, within the range
+    // of unsigned; anything else (a sign, a trailing character, too many digits) reads as 0.
+    const char *at = reinterpret_cast<const char *>(fields[index].constData());
+    const char *end = at + fields[index].size();
+    while (at != end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
+        ++at;
     unsigned number = 0;
-    stream >> number;
-    return !stream.fail() && stream.eof() ? number : 0;
+    const std::from_chars_result read = std::from_chars(at, end, number);
+    return read.ec == std::errc() && read.ptr == end ? number : 0;
 }
 
 Utils::Number Orbek50Fields::numberAt(const std::vector<Utils::CmdBuf> &fields, std::size_t index)

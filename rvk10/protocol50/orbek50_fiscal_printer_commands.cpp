@@ -185,18 +185,29 @@ Utils::CmdBuf Orbek50FiscalPrinter::query(Orbek50AppTransport *channel, const Ut
             return *kept;
         }
     }
+    // The fiscal channel hands a refusal back in its answer's result code instead of raising
+    // it, unless the caller asked for any result itself, for no answer, or for a restart of the
+    // numbering (which follows only a successful exchange).
+    const bool refusalInResult =
+        channel == m_fiscal.get() &&
+        !(flags & (Orbek50AppTransport::QUERY_ACCEPT_ANY_RESULT | Orbek50AppTransport::QUERY_NO_ANSWER |
+                   Orbek50AppTransport::QUERY_RESET_IDS));
     int refusal = 0;
     try {
         try {
-            Utils::CmdBuf answer(channel->query(command.buffer(), timeout, flags));
-            if (kind == Orbek50QueryMemo::Kind::Kept) {
-                // Only an exchange the link did not have to mend.
-                if (m_low->framesSent() == framesBefore + 1 && queryMemoEpoch() == before)
-                    m_queryMemo.keep(thread, command, answer, before);
-                else
-                    m_queryMemo.forget();
+            Utils::CmdBuf answer(channel->query(
+                command.buffer(), timeout, refusalInResult ? flags | Orbek50AppTransport::QUERY_ACCEPT_ANY_RESULT : flags));
+            if (!refusalInResult || channel->lastError() == 0x3030) {
+                if (kind == Orbek50QueryMemo::Kind::Kept) {
+                    // Only an exchange the link did not have to mend.
+                    if (m_low->framesSent() == framesBefore + 1 && queryMemoEpoch() == before)
+                        m_queryMemo.keep(thread, command, answer, before);
+                    else
+                        m_queryMemo.forget();
+                }
+                return answer;
             }
-            return answer;
+            refusal = channel->lastError();
         } catch (const ProtocolException &e) {
             refusal = e.errorCode();
         } catch (const NoAnswerException &) {

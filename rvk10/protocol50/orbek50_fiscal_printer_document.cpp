@@ -198,12 +198,20 @@ void Orbek50FiscalPrinter::doCancelDocument(bool ignoreClosed)
     receiptItems.clear();
     mergePositions = false;
     clearDocumentLists();
+    if (!ignoreClosed) {
+        // Every failure leaves as it is (a receipt task's cancel of a receipt left open fails
+        // whenever none is): no handler to pass it on.
+        queryFiscal('a', '1');
+        currentReceiptType = receiptTypeOfDocument(doGetStatusBytes().documentCode());
+        correctionItemRecorded = false;
+        return;
+    }
     try {
         queryFiscal('a', '1');
         currentReceiptType = receiptTypeOfDocument(doGetStatusBytes().documentCode());
         correctionItemRecorded = false;
     } catch (const Utils::Exception &error) {
-        if (error.code() != LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT || !ignoreClosed)
+        if (error.code() != LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT)
             throw;
         correctionItemRecorded = false;
     }

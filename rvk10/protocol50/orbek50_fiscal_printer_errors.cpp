@@ -10,6 +10,8 @@
 #include "transports/orbek50_errors.h"
 #include "utils/encodings.h"
 
+#include <optional>
+
 namespace Rvk10::FiscalPrinter::Orbek {
 
 Utils::CmdBuf Orbek50FiscalPrinter::processError(int code, Orbek50AppTransport *channel, const Utils::CmdBuf &command,
@@ -28,6 +30,23 @@ Utils::CmdBuf Orbek50FiscalPrinter::processError(int code, Orbek50AppTransport *
         return query(channel, command, timeout, flags);
     };
 
+    // A refusal that the status explains is read here without raising it first: a receipt
+    // task cancels a receipt left open, which the register refuses when none is.
+    if (isRefusalExplainedByStatus_50(code)) {
+        logDeviceError_50(code);
+        if (flags & QUERY_SILENT)
+            return {};
+        std::optional<Utils::Exception> refusal;
+        try {
+            const Status status = doGetStatusBytes();
+            refusal.emplace(Orbek50RefusalReason::errorCode(status.fatalFlags, status.documentType,
+                                                            {command.begin(), command.end()}),
+                            std::wstring());
+        } catch (const Utils::Exception &error) {
+            return recoverClock(error);
+        }
+        return recoverClock(*refusal);
+    }
     try {
         convertAndThrowError_50(code);
         return {};

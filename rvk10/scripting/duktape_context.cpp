@@ -252,17 +252,20 @@ const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
             now.configurable === then.configurable;
     }
     // The engine reaches a variable of an enclosing function by name on every use: the reset
-    // works on local copies of them.
-    return function (thorough) {
-        var g = global, k = kept, s = saved, d = direct, vs = values, count = k.length;
+    // works on local copies of them. Without thorough the engine has compared the kept globals
+    // it can (direct ones holding an object or a text) with their values itself and hands over
+    // the indexes of the others, in order.
+    function reset(thorough, suspects) {
+        var g = global, k = kept, s = saved, d = direct, vs = values, count = thorough ? k.length : suspects.length;
         // The library's own scripts make globals only by declaring or assigning them, which
         // makes them enumerable: after them the enumerable names are enough.
-        var clean = true, present = thorough ? names(g) : keys(g), length = present.length, j, name, then;
+        var clean = true, present = thorough ? names(g) : keys(g), length = present.length, j, n, name, then;
         for (j = 0; j < length; ++j) {
             if (!(present[j] in s) && !delete g[present[j]])
                 clean = false;
         }
-        for (j = 0; j < count; ++j) {
+        for (n = 0; n < count; ++n) {
+            j = thorough ? n : suspects[n];
             name = k[j];
             if (!thorough && d[j] && g[name] === vs[j])
                 continue;
@@ -278,7 +281,11 @@ const char *const GLOBALS_SNAPSHOT = R"JS((function (global) {
             }
         }
         return clean;
-    };
+    }
+    reset.kept = kept;
+    reset.values = values;
+    reset.direct = direct;
+    return reset;
 })(this)
 )JS";
 
@@ -297,7 +304,7 @@ DuktapeContext::DuktapeContext(void *handle, const std::wstring &scriptsPath, in
     m_scriptsPath = scriptsPath.empty() ? std::string() : to_char(scriptsPath, UTF8);
     m_scriptsPathText = std::make_unique<char[]>(m_scriptsPath.size() + 1);
     std::copy(m_scriptsPath.c_str(), m_scriptsPath.c_str() + m_scriptsPath.size() + 1, m_scriptsPathText.get());
-    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, this, fatalHandler);
+    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, &m_host, fatalHandler);
     if (!m_ctx)
         throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L"Ошибка JS-движка: не удалось создать контекст");
     ++engineCount();
@@ -314,6 +321,7 @@ DuktapeContext::DuktapeContext(void *handle, const std::wstring &scriptsPath, in
     }
     duk_push_heap_stash(m_ctx);
     duk_eval_string(m_ctx, GLOBALS_SNAPSHOT);
+    keepGlobalsToCompare();
     duk_put_prop_string(m_ctx, -2, GLOBALS_RESET_KEY);
     duk_pop(m_ctx);
     m_modulesGeneration = libraryModulesGeneration();
@@ -358,13 +366,68 @@ void DuktapeContext::failWithAnswer(int code, const std::wstring &description)
     throw Utils::Exception(code, description);
 }
 
+void DuktapeContext::keepGlobalsToCompare()
+{
+    // [reset function]: its kept names, values and direct flags, reachable from the stash
+    // through the function, so that their heap addresses stay valid.
+    duk_get_prop_literal(m_ctx, -1, "kept");
+    duk_get_prop_literal(m_ctx, -2, "values");
+    duk_get_prop_literal(m_ctx, -3, "direct");
+    const duk_size_t count = duk_get_length(m_ctx, -3);
+    m_keptGlobals.resize(count);
+    for (duk_size_t j = 0; j < count; ++j) {
+        KeptGlobal &kept = m_keptGlobals[j];
+        duk_get_prop_index(m_ctx, -3, static_cast<duk_uarridx_t>(j));
+        kept.name = duk_get_heapptr(m_ctx, -1);
+        duk_get_prop_index(m_ctx, -3, static_cast<duk_uarridx_t>(j));
+        duk_get_prop_index(m_ctx, -3, static_cast<duk_uarridx_t>(j));
+        // Objects and texts (which the engine keeps once per content) are the same value
+        // exactly when they are at the same address.
+        kept.value = duk_to_boolean(m_ctx, -1) ? duk_get_heapptr(m_ctx, -2) : nullptr;
+        duk_pop_3(m_ctx);
+    }
+    duk_pop_3(m_ctx);
+}
+
+namespace {
+
+// Safe-call body: [reset function, false] -> [reset function, false, suspects], the indexes of
+// the kept globals whose values the comparison by address could not tell unchanged.
+duk_ret_t pushSuspectGlobals(duk_context *ctx, void *data)
+{
+    const auto *kept = static_cast<const std::vector<DuktapeContext::KeptGlobal> *>(data);
+    duk_push_array(ctx);
+    duk_push_global_object(ctx);
+    duk_uarridx_t suspects = 0;
+    for (std::size_t j = 0; j < kept->size(); ++j) {
+        const DuktapeContext::KeptGlobal &global = (*kept)[j];
+        if (global.value) {
+            duk_push_heapptr(ctx, global.name);
+            duk_get_prop(ctx, -2);
+            const bool same = duk_get_heapptr(ctx, -1) == global.value;
+            duk_pop(ctx);
+            if (same)
+                continue;
+        }
+        duk_push_uint(ctx, static_cast<duk_uint_t>(j));
+        duk_put_prop_index(ctx, -3, suspects++);
+    }
+    duk_pop(ctx);
+    return 1;
+}
+
+}
+
 void DuktapeContext::resetGlobals()
 {
     duk_set_top(m_ctx, 0);
     duk_push_heap_stash(m_ctx);
     duk_get_prop_string(m_ctx, -1, GLOBALS_RESET_KEY);
-    duk_push_boolean(m_ctx, hasForeignCode(m_ctx));
-    if (duk_pcall(m_ctx, 1) != DUK_EXEC_SUCCESS || !duk_to_boolean(m_ctx, -1))
+    const bool thorough = hasForeignCode(m_ctx);
+    duk_push_boolean(m_ctx, thorough);
+    if (!thorough && duk_safe_call(m_ctx, pushSuspectGlobals, &m_keptGlobals, 0, 1) != DUK_EXEC_SUCCESS)
+        m_reusable = false;
+    else if (duk_pcall(m_ctx, thorough ? 1 : 2) != DUK_EXEC_SUCCESS || !duk_to_boolean(m_ctx, -1))
         m_reusable = false;
     duk_set_top(m_ctx, 0);
     m_globalsFresh = m_reusable;

@@ -5,8 +5,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fiscal_printer/script_context.h"
+#include "scripting/rvk_object.h"
 
 namespace Rvk10::Scripts {
 
@@ -37,6 +39,13 @@ public:
 
     // How many engines the process has made (each is kept by its handle between requests).
     static unsigned long enginesCreated();
+
+    // A global kept by the globals reset: its name's and, for a direct one (a data property
+    // whose value reading it tells) holding an object or a text, its value's heap address.
+    struct KeptGlobal {
+        void *name = nullptr;
+        void *value = nullptr;
+    };
 
     // Drops the given number of values from the engine stack and throws error 503 (or the
     // given code) with the text.
@@ -78,6 +87,8 @@ private:
     // ones they replaced; false (and the engine is kept for this request only) when a
     // script made one that cannot be removed.
     void resetGlobals();
+    // Reads the kept globals of the reset function on top of the stack into m_keptGlobals.
+    void keepGlobalsToCompare();
     // Runs one operation of the context; an exception out of it leaves the engine usable
     // only for destruction.
     template <typename Operation> void guarded(Operation operation);
@@ -108,6 +119,9 @@ private:
     // validation checked (kept in the heap stash meanwhile) instead of a fresh copy.
     bool m_taskKept = false;
 
+    std::vector<KeptGlobal> m_keptGlobals;
+    // The heap's user data: its global Rvk and facade.
+    RvkHost m_host;
     duk_context *m_ctx = nullptr;
     std::unique_ptr<JSDriver> m_driver;
     std::string m_scriptsPath;

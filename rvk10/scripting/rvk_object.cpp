@@ -406,6 +406,14 @@ void putMethod(duk_context *ctx, duk_idx_t object, const char *name, duk_c_funct
 JSDriver *native(duk_context *ctx)
 {
     duk_push_this(ctx);
+    duk_memory_functions heap;
+    duk_get_memory_functions(ctx, &heap);
+    if (const auto *host = static_cast<const RvkHost *>(heap.udata)) {
+        if (host->object && duk_get_heapptr(ctx, -1) == host->object) {
+            duk_pop(ctx);
+            return host->driver;
+        }
+    }
     JSDriver *driver = nullptr;
     if (duk_is_object(ctx, -1)) {
         duk_get_prop_literal(ctx, -1, RVK10_DRIVER_KEY_LITERAL);
@@ -453,6 +461,12 @@ void createRvkObject(duk_context *ctx, JSDriver *driver, const char *scriptsPath
     defineConstant(ctx, rvk, NATIVE_KEY);
     duk_push_pointer(ctx, const_cast<char *>(scriptsPath));
     defineConstant(ctx, rvk, SCRIPTS_PATH_KEY);
+    duk_memory_functions heap;
+    duk_get_memory_functions(ctx, &heap);
+    if (auto *host = static_cast<RvkHost *>(heap.udata)) {
+        host->object = duk_get_heapptr(ctx, rvk);
+        host->driver = driver;
+    }
     duk_put_global_string(ctx, "Rvk");
 }
 

@@ -2,8 +2,10 @@
 // explanation of refused commands from the status, and receipts whose every command the
 // register emulator answers only when its fields are exactly the expected ones (a row per
 // expected command; any other command gets "not supported").
+#include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "utils/exception.h"
 #include "utils/integer_property.h"
 #include "utils/number.h"
+#include "utils/os_utils.h"
 #include "utils/properties.h"
 #include "utils/property.h"
 #include "utils/string_property.h"
@@ -30,6 +33,25 @@ namespace {
 std::string textOf(const Utils::CmdBuf &bytes)
 {
     return Orbek50Fields::string(bytes);
+}
+
+long queriesSeenBy(EmulatorDevice &link)
+{
+    const std::string stats = link.emulator().control("stats");
+    const std::size_t at = stats.find("queries=");
+    return at == std::string::npos ? -1 : std::stol(stats.substr(at + 8));
+}
+
+// How many times the driver's log holds the text so far.
+int timesLogged(const std::string &text)
+{
+    std::ifstream in(Utils::OSUtils::documentsFilePath("suite10/logs/rvk10.log"));
+    std::stringstream log;
+    log << in.rdbuf();
+    int count = 0;
+    for (std::size_t at = log.str().find(text); at != std::string::npos; at = log.str().find(text, at + 1))
+        ++count;
+    return count;
 }
 
 
@@ -201,6 +223,49 @@ TEST(Orbek50Device, RefusalsInTheCurrentStateAreExplainedFromTheStatus)
     // A plain device error keeps its conversion.
     ASSERT_EQ(link.emulator().control("error fiscal 6231 6134 1"), "OK");
     EXPECT_EQ(errorOf([&] { device.queryFiscal('b', '1'); }), LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT);
+}
+
+// A receipt task cancels a receipt left open before it begins: with none open the register
+// refuses, and the refusal is explained by one status read, logged with its device code, and
+// leaves the link ready for the next command.
+TEST(Orbek50Device, ARefusedCancelIsExplainedByOneStatusReadAndLogged)
+{
+    struct Case {
+        const char *status;
+        int error;
+    };
+    const Case cases[] = {
+        {"0;6;0;0;", LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT},
+        {"0;6;262;0;", LIBRVK_ERROR_BLOCKED_BY_REPORT_INTERRUPTION},
+    };
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    const std::string line = "Код ошибки ККТ - 6131h";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_EQ(link.emulator().control(std::string("answer fiscal 3031 - 3030 ") + c.status), "OK");
+        ASSERT_EQ(link.emulator().control("error fiscal 6131 6131 1").substr(0, 2), "OK");
+        const long queries = queriesSeenBy(link);
+        const int logged = timesLogged(line);
+        Parameters none;
+        Utils::Properties output;
+        try {
+            device.cancelReceipt(none.list, output, Utils::Properties());
+            ADD_FAILURE() << "a refused cancel must fail";
+        } catch (const Utils::Exception &error) {
+            EXPECT_EQ(error.code(), c.error);
+        }
+        EXPECT_EQ(queriesSeenBy(link) - queries, 2) << "the cancel and one status read";
+        EXPECT_EQ(timesLogged(line) - logged, 1);
+        const Fields status = device.queryFiscal('0', '1');
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(textOf(status[0]), "0");
+    }
+    // Accepted, the cancel reads the status once for the document it left.
+    ASSERT_EQ(link.emulator().control("answer fiscal 6131 - 3030"), "OK");
+    Parameters none;
+    Utils::Properties output;
+    EXPECT_EQ(errorOf([&] { device.cancelReceipt(none.list, output, Utils::Properties()); }), 0);
 }
 
 TEST(Orbek50Device, StatusRecordAndFullStatus)

@@ -44,13 +44,23 @@ const std::map<int, const ErrorMapping *> &conversion()
 
 }
 
+bool isRefusalExplainedByStatus_50(int code)
+{
+    return code == 0x6131 || code == 0x613B;
+}
+
+void logDeviceError_50(int code)
+{
+    Logger::instance()->error(FiscalPrinter::TAG, L"Код ошибки ККТ - %04Xh", code);
+}
+
 void convertAndThrowError_50(int code)
 {
     const auto &map = conversion();
     if (code == 0 || code == 0x3030)
         return;
-    Logger::instance()->error(FiscalPrinter::TAG, L"Код ошибки ККТ - %04Xh", code);
-    if (code == 0x6131 || code == 0x613B)
+    logDeviceError_50(code);
+    if (isRefusalExplainedByStatus_50(code))
         throw NeedReadExtraInfoException();
     if ((code >> 7) == 102)
         throw Utils::Exception(LIBRVK_ERROR_SCRIPT, code,

@@ -35,6 +35,10 @@ struct Orbek50ErrorTables {
 // Returns for 0000h and 3030h (success); throws every other device code as the driver's
 // Utils::Exception (or NeedReadExtraInfoException for 6131h and 613Bh).
 void convertAndThrowError_50(int code);
+// 6131h and 613Bh: the device only says "not allowed now", and its status tells why.
+bool isRefusalExplainedByStatus_50(int code);
+// The error line convertAndThrowError_50 writes for a device code before it throws.
+void logDeviceError_50(int code);
 
 // "Ошибок нет" for 0, the table's text, or "Неизвестная ошибка".
 std::wstring networkErrorText_50(int code);

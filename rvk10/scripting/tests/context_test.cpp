@@ -75,6 +75,11 @@ TEST_F(ScriptEngineFixture, HostObjectAndGlobals)
         {L"Rvk.setParam(1, [1, 2])", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"Rvk.setParam('a', 1)", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"var beep = Rvk.beep; return beep()", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        // A method works on the Rvk object and on what inherits from it, on nothing else.
+        {L"return Rvk.version.call(Object.create(Rvk))", L"", 0, L"10.10.8.0"},
+        {L"return Rvk.version.call({})", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"return Rvk.version.call('Rvk')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        {L"var other = {version: Rvk.version}; return other.version()", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"return Result(0, '')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"return new Result('0', '')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
         {L"throw new Error('сбой')", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
@@ -334,4 +339,26 @@ TEST_F(ScriptEngineFixture, ASaleExecutesTheTaskObjectItsValidationChecked)
         ASSERT_EQ(run(L"{\"type\": \"sell\", \"n\": " + std::to_wstring(n) + L"}"), 0) << utf8(handle.description());
         EXPECT_EQ(answer(), L"{\"announced\":true,\"n\":" + std::to_wstring(n) + L",\"same\":true,\"seen\":\"validated\"}");
     }
+}
+
+// The registration number of a receipt's answer is trimmed by the engine's own trim, which
+// must strip exactly what the white-space pattern /^\s+|\s+$/g strips: every character of the
+// basic plane on either side of a text (answered: the characters where the two differ), and a
+// table of texts.
+TEST_F(ScriptEngineFixture, TheEnginesTrimStripsWhatTheWhiteSpacePatternStrips)
+{
+    const ScriptCase cases[] = {
+        {L"var differ = [], pattern = /^\\s+|\\s+$/g;\n"
+         L"for (var c = 0; c <= 0xFFFF; ++c) {\n"
+         L"    var ch = String.fromCharCode(c), text = ch + ch + 'a' + ch + 'b' + ch;\n"
+         L"    if (text.trim() !== text.replace(pattern, '')) differ.push(c);\n"
+         L"}\n"
+         L"return differ", L"", 0, L"[]"},
+        {L"var pattern = /^\\s+|\\s+$/g, texts = ['', ' ', ' \\t\\n\\r\\v\\f', '0001234567012345', "
+         L"'  0001234567 ', '\\u00A0\\uFEFF12\\u2028', '1 2', '\\u3000\\u2000a\\u200A', 'a\\u180E', "
+         L"'\\u200B1\\u200B', String.fromCharCode(0xD83D, 0xDE00) + ' '];\n"
+         L"return texts.map(function (t) { return t.trim() === t.replace(pattern, '') ? t.trim().length : 'differ'; })",
+         L"", 0, L"[0,0,0,16,10,2,3,1,1,3,2]"},
+    };
+    expectScripts(cases);
 }

@@ -251,8 +251,8 @@ function executeElements(task, state) {
         var item = list[i];
         var result = null;
         if (item.type === 'position') {
-            result = items.executePosition(item, state.version);
-            if (result.isError)
+            result = items.registerPosition(item, state.version);
+            if (result !== null && result.isError)
                 return result;
             if (item.positionForm !== 'onlyPrint')
                 state.total += round2(item.amount);

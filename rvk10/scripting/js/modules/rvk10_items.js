@@ -444,9 +444,10 @@ function ffdVersion() {
     return Rvk.errorCode() === Rvk.LIBRVK_ERROR_NOT_SUPPORTED ? Rvk.LIBRVK_FFD_1_0_5 : undefined;
 }
 
-// A position's registration; a receipt that has read the register's format version already
-// hands it over.
-function executePosition(item, knownVersion) {
+// A position's registration: null when the register took it, else the failure (a receipt
+// registers ten positions and more, and needs no Result of each success); a receipt that has
+// read the register's format version already hands it over.
+function registerPosition(item, knownVersion) {
     var R = Rvk;
     var version = typeof knownVersion !== 'undefined' ? knownVersion : ffdVersion();
     if (typeof version === 'undefined')
@@ -455,7 +456,12 @@ function executePosition(item, knownVersion) {
     if (failed)
         return failed;
     R.registration();
-    return R.error();
+    return R.errorCode() === 0 ? null : R.error();
+}
+
+// A position's registration with its Result.
+function executePosition(item, knownVersion) {
+    return registerPosition(item, knownVersion) || Rvk.error();
 }
 
 exports.LIBRVK_DEFER_AFTER_POSITIONS = LIBRVK_DEFER_AFTER_POSITIONS;
@@ -470,6 +476,7 @@ exports.executeUserAttribute = executeUserAttribute;
 exports.executeAdditionalAttribute = executeAdditionalAttribute;
 exports.executePrintItem = executePrintItem;
 exports.executePosition = executePosition;
+exports.registerPosition = registerPosition;
 exports.setPositionParams = setPositionParams;
 exports.setAgentOperators = setAgentOperators;
 exports.setPrintable = setPrintable;

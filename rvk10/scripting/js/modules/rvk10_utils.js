@@ -188,8 +188,10 @@ function extractKeyValue(dict, value) {
     return '';
 }
 
+// The engine's own trim strips the very characters of \s (white space and line terminators),
+// without trying the pattern at every position of the text.
 function trim(text) {
-    return String(text).replace(/^\s+|\s+$/g, '');
+    return String(text).trim();
 }
 
 function queryFn(type, selectors) {
