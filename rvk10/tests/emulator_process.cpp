@@ -1,5 +1,7 @@
 #include "emulator_process.h"
 
+#include "child_stop.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -63,11 +65,8 @@ EmulatorProcess::~EmulatorProcess()
 {
     if (m_control >= 0)
         ::close(m_control);
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
+    if (m_pid > 0)
+        stopChildProcess(m_pid);
 }
 
 void EmulatorProcess::kill()

@@ -2,6 +2,8 @@
 // test, and the loopback server the in-process stand-ins are built on.
 #pragma once
 
+#include "../child_stop.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -156,10 +158,8 @@ public:
     {
         if (m_control >= 0)
             ::close(m_control);
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+        if (m_pid > 0)
+            stopChildProcess(m_pid);
         if (m_output)
             std::fclose(m_output);
     }
