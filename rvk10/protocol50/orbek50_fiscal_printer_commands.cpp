@@ -177,7 +177,10 @@ Utils::CmdBuf Orbek50FiscalPrinter::query(Orbek50AppTransport *channel, const Ut
         kind = Orbek50QueryMemo::Kind::Neutral;
     const Orbek50QueryMemo::Epoch before = queryMemoEpoch();
     const std::uint64_t framesBefore = m_low->framesSent();
-    if (kind == Orbek50QueryMemo::Kind::Kept) {
+    // A kept answer stands for a successful exchange, so it is given only while the channel's
+    // last result is success: a caller that reads the result code after the query (a command
+    // run on its own, the key exchange) then reads what a real exchange would have left.
+    if (kind == Orbek50QueryMemo::Kind::Kept && channel->lastError() == 0x3030) {
         if (std::optional<Utils::CmdBuf> kept = m_queryMemo.find(thread, command, before)) {
             if (Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::TAG))
                 Logger::instance()->info(FiscalPrinter::TAG, L"%ls",

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "emulator_link.h"
+#include "transports/orbek50_fiscal_transport.h"
 #include "utils/time_utils.h"
 
 using namespace Rvk10;
@@ -64,6 +65,12 @@ TEST(Orbek50QueryMemo, TwoStatusReadsOfOneCallReachTheRegisterOnceUnlessSomethin
         {"the first frame refused for its id and sent again", "transport-error 4138 1", [] {}, true, 3},
         {"the first answer lost and asked for again", "drop-answer 1", [] {}, true, 3},
         {"the first read refused", "error fiscal 3031 3432 1", [] {}, true, 2},
+        // A refusal the caller takes in the answer leaves its code as the channel's result:
+        // the status read after it reaches the register, so its result is the register's own.
+        {"a refused clock read taken in the answer between", "error fiscal 4131 3432 1", [&] {
+             device.queryFiscal('A', '1', {}, 0, -1, Orbek50AppTransport::QUERY_ACCEPT_ANY_RESULT);
+             EXPECT_EQ(device.fiscal()->lastError(), 0x3432);
+         }, true, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +88,7 @@ TEST(Orbek50QueryMemo, TwoStatusReadsOfOneCallReachTheRegisterOnceUnlessSomethin
         c.between();
         read();
         EXPECT_EQ(commandsReceived(link) - before, c.commands);
+        EXPECT_EQ(device.fiscal()->lastError(), 0x3030);
         if (c.inCall)
             device.methodCallEnds();
     }
