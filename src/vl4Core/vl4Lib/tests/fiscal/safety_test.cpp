@@ -335,6 +335,12 @@ TEST_F(FiscalSafety, ARegisterChangedDuringATaskLetsItsSuccessorWaitForIt)
     const QFuture<void> first = fiscal->standardSell(addReceipt(QStringLiteral("43")), {{"type", true}});
     ASSERT_TRUE(waitUntil([&] { return held == 1; }));
     ScriptedRegister* running = script().instances.value(0);
+    // The register writes its own row back once its first status is read (with its outbox
+    // row); the change below must come after that write, or the write puts the old settings
+    // back. Most runs find it written already; a few wait for it.
+    waitUntil([&] {
+        return scalar(QStringLiteral("SELECT count(*) FROM sync WHERE entity_uuid = ? AND name = 'kkt'"), {reg}).toInt() > 0;
+    }, 5000);
 
     // Its settings changed elsewhere: a new object for the same register.
     store.exec(QStringLiteral("UPDATE kkt SET data = '{\"ip\":\"127.0.0.2\"}' WHERE uuid = ?"), {reg});
