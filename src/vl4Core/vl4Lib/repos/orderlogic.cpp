@@ -36,10 +36,10 @@ QFuture<QList<Receipt>> OrderLogic::receipts(const QString& type)
 
 QFuture<QList<ReceiptItem>> OrderLogic::items(const QString& type)
 {
-    // The order's receipts are found first, and the items are then taken in
-    // one pass over receipt_item checking each against that short list: the
-    // items have no index on receipt_uuid, and a join would look up the
-    // receipt of every stored item instead.
+    // The order's receipts are found first, and the items of each are then
+    // looked up by receipt in the store's lookup index of receipt_item (see
+    // DBService::lookupIndexes); the items of one menu position below are
+    // found in that index by receipt and menu position together.
     return ReaderQuery::list<ReceiptItem>(QStringLiteral("SELECT ri.* FROM receipt_item ri"
                                                          " WHERE ri.receipt_uuid IN (SELECT r.uuid FROM receipt r"
                                                          " JOIN `order` o ON o.uuid = r.order_uuid"

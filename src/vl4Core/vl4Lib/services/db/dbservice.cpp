@@ -97,10 +97,15 @@ void DBService::run()
 
 const QList<DBService::LookupIndex>& DBService::lookupIndexes()
 {
+    // The items of an order are read by receipt, and an item added to an
+    // order looks for the items of its menu position among them: with the
+    // menu position in the index those are found without reading the rows
+    // of the order's other items.
     static const QList<LookupIndex> indexes{
-        {"idx_receipt_order_uuid", "receipt", "order_uuid"},
-        {"idx_receipt_item_receipt_uuid", "receipt_item", "receipt_uuid"},
-        {"idx_nomenclature_id", "nomenclature", "id"},
+        {"idx_receipt_order_uuid", "receipt", {"order_uuid"}},
+        {"idx_receipt_item_receipt_uuid_menu_id", "receipt_item", {"receipt_uuid", "menu_id"},
+         "idx_receipt_item_receipt_uuid"},
+        {"idx_nomenclature_id", "nomenclature", {"id"}},
     };
     return indexes;
 }
@@ -108,17 +113,26 @@ const QList<DBService::LookupIndex>& DBService::lookupIndexes()
 bool DBService::ensureLookupIndexes(const QSqlDatabase& db)
 {
     bool made = true;
-    for (const LookupIndex& index : lookupIndexes()) {
+    auto run = [&](const LookupIndex& index, const QString& sql) {
         QSqlQuery query(db);
-        const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS `%1` ON `%2` (`%3`)")
-                                .arg(QLatin1String(index.name), QLatin1String(index.table),
-                                     QLatin1String(index.column));
         // Not a failure of the start: only the lookups are slower.
-        if (!query.exec(sql)) {
-            VL_LOG_WARNING("[DB] op=index status=error index=", QLatin1String(index.name),
-                           " db-error=", query.lastError().text());
-            made = false;
-        }
+        if (query.exec(sql))
+            return true;
+        VL_LOG_WARNING("[DB] op=index status=error index=", QLatin1String(index.name),
+                       " db-error=", query.lastError().text());
+        made = false;
+        return false;
+    };
+    for (const LookupIndex& index : lookupIndexes()) {
+        QStringList columns;
+        for (const char* column : index.columns)
+            columns << QStringLiteral("`%1`").arg(QLatin1String(column));
+        const bool there = run(index, QStringLiteral("CREATE INDEX IF NOT EXISTS `%1` ON `%2` (%3)")
+                                          .arg(QLatin1String(index.name), QLatin1String(index.table),
+                                               columns.join(QStringLiteral(", "))));
+        // The earlier index goes only once this one stands in for it.
+        if (there && index.replaces)
+            run(index, QStringLiteral("DROP INDEX IF EXISTS `%1`").arg(QLatin1String(index.replaces)));
     }
     return made;
 }

@@ -85,12 +85,14 @@ public:
     // Indexes the terminal keeps beside the schema so that the items of one
     // order, and the nomenclature of a menu position (every item added to an
     // order looks it up by id), are found without reading every row: name,
-    // table, column. They are made at every start when missing and are no
-    // part of a migration.
+    // table, columns, and the name of an earlier index that this one took
+    // the place of (dropped once this one is there). They are made at every
+    // start when missing and are no part of a migration.
     struct LookupIndex {
         const char* name;
         const char* table;
-        const char* column;
+        QList<const char*> columns;
+        const char* replaces = nullptr;
     };
     static const QList<LookupIndex>& lookupIndexes();
     // Makes the missing lookup indexes on the connection; a failure is logged

@@ -295,8 +295,11 @@ TEST_F(StoreTest, ANewStoreReceivesTheWholeIntendedSchemaAndRecordsEveryMigratio
     QStringList lookups;
     for (const DBService::LookupIndex& index : DBService::lookupIndexes()) {
         lookups << QString::fromLatin1(index.name);
-        EXPECT_EQ(column(QStringLiteral("SELECT name FROM pragma_index_info(?)"), {lookups.last()}),
-                  QStringList{QString::fromLatin1(index.column)});
+        QStringList columns;
+        for (const char* name : index.columns)
+            columns << QString::fromLatin1(name);
+        EXPECT_EQ(column(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {lookups.last()}),
+                  columns);
     }
     EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE type <> 'table' AND sql IS NOT NULL "
                                     "ORDER BY rowid")),
@@ -376,6 +379,27 @@ TEST_F(StoreTest, ASecondStartChangesNothing)
     ASSERT_EQ(runService(path()), QString());
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(log.contains(QStringLiteral(":up start")));
+}
+
+// A store from before the item index of receipt and menu position has the
+// index of receipt alone: a start makes the new one and drops the old one,
+// and the items stay as they were.
+TEST_F(StoreTest, AStoreWithTheEarlierItemIndexGetsTheIndexOfReceiptAndMenuPosition)
+{
+    ASSERT_EQ(runService(path()), QString());
+    {
+        QSqlQuery query(store());
+        ASSERT_TRUE(query.exec(QStringLiteral("DROP INDEX idx_receipt_item_receipt_uuid_menu_id")));
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE INDEX idx_receipt_item_receipt_uuid ON receipt_item (receipt_uuid)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, menu_id, created_at,"
+                                              " updated_at) VALUES ('i-1', 'r-1', 5, 1, 1)")));
+    }
+    ASSERT_EQ(runService(path()), QString());
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'receipt_item'"
+                                    " AND sql IS NOT NULL")),
+              QStringList{QStringLiteral("idx_receipt_item_receipt_uuid_menu_id")});
+    EXPECT_EQ(column(QStringLiteral("SELECT uuid || ' ' || receipt_uuid || ' ' || menu_id FROM receipt_item")),
+              QStringList{QStringLiteral("i-1 r-1 5")});
 }
 
 TEST_F(StoreTest, AStartCompactsAStoreWithFreePagesAndDoesNotRewriteACompactOne)

@@ -5,6 +5,7 @@
 #include "entities/nomenclature.h"
 #include "entities/order.h"
 #include "entities/receipt.h"
+#include "entities/receiptitem.h"
 #include "exceptions/dbexception.h"
 #include "logcapture.h"
 #include "repos/logicservice.h"
@@ -432,6 +433,60 @@ TEST_F(ReadersTest, NomenclatureByIdReadsAFewPagesOfALargeTable)
         // Each tree is two or three levels deep; a scan reads some 60 pages.
         EXPECT_LE(read.at(1).toInt(), 10);
     }
+}
+
+// Adding an item to an order reads the order's items of that menu position.
+// With the item index of receipt and menu position that reads the pages of
+// those items, not the rows of the order's other items: counted as the pages
+// SQLite reads into an emptied cache.
+TEST_F(ReadersTest, TheItemsOfOneMenuPositionReadAFewPagesOfALargeOrder)
+{
+    ASSERT_TRUE(DBService::ensureLookupIndexes(store.db()));
+    constexpr int Menus = 40;
+    constexpr int PerMenu = 10;
+    constexpr int Wanted = 17;
+    const QString note(600, QLatin1Char('x')); // some 6 items a page
+    store.exec(QStringLiteral("BEGIN"));
+    store.exec(QStringLiteral("INSERT INTO `order` (uuid, number, created_at, updated_at) VALUES ('o-1', '1', 1, 1)"));
+    store.exec(QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid, type, created_at, updated_at)"
+                              " VALUES ('r-1', 's-1', 'o-1', ?, 1, 1)"),
+               {Receipt::TYPE_FULL});
+    for (int menu = 1; menu <= Menus; ++menu) {
+        for (int i = 0; i < PerMenu; ++i) {
+            store.exec(QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, menu_id, quantity, comment,"
+                                      " created_at, updated_at) VALUES (?, 'r-1', ?, 1, ?, 1, 1)"),
+                       {QStringLiteral("i-%1-%2").arg(menu).arg(i), menu, note});
+        }
+    }
+    store.exec(QStringLiteral("COMMIT"));
+
+    const QStringList read = onOne([&] {
+        sqlite3* db = SqliteStatement::handleOf(DbConnectionManager::instance()->database());
+        if (!db)
+            return QStringList{QStringLiteral("no connection")};
+        sqlite3_db_release_memory(db);
+        int before = 0;
+        int after = 0;
+        int highest = 0;
+        sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &before, &highest, 0);
+        const QList<ReceiptItem> items = logic.order(QStringLiteral("o-1")).items(Receipt::TYPE_FULL, Wanted, 0).result();
+        sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &after, &highest, 0);
+        QStringList result{QString::number(after - before)};
+        for (const ReceiptItem& item : items)
+            result << item.uuid;
+        return result;
+    });
+    ASSERT_FALSE(read.isEmpty());
+    QStringList wanted;
+    for (int i = 0; i < PerMenu; ++i)
+        wanted << QStringLiteral("i-%1-%2").arg(Wanted).arg(i);
+    QStringList found = read.mid(1);
+    found.sort();
+    wanted.sort();
+    EXPECT_EQ(found, wanted);
+    // The order's 400 items fill some 70 pages; those of one position, with
+    // the trees down to them, a dozen or so.
+    EXPECT_LE(read.at(0).toInt(), 20);
 }
 
 // While another connection holds a write transaction, readers on other
