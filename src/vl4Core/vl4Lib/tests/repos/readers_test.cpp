@@ -48,6 +48,26 @@ protected:
         return future.result();
     }
 
+    // Runs the body on that thread with the connection's page cache emptied
+    // first (as another connection's commit empties it): the number of pages
+    // SQLite read meanwhile, then what the body gave.
+    QStringList pagesReadBy(const std::function<QStringList()>& body)
+    {
+        return onOne([&] {
+            sqlite3* db = SqliteStatement::handleOf(DbConnectionManager::instance()->database());
+            if (!db)
+                return QStringList{QStringLiteral("no connection")};
+            sqlite3_db_release_memory(db);
+            int before = 0;
+            int after = 0;
+            int highest = 0;
+            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &before, &highest, 0);
+            const QStringList result = body();
+            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &after, &highest, 0);
+            return QStringList{QString::number(after - before)} + result;
+        });
+    }
+
     LogicService logic{nullptr};
     QThreadPool one;
 };
@@ -415,23 +435,11 @@ TEST_F(ReadersTest, NomenclatureByIdReadsAFewPagesOfALargeTable)
     };
     for (const auto& lookup : lookups) {
         SCOPED_TRACE(lookup.reader);
-        const QStringList read = onOne([&] {
-            sqlite3* db = SqliteStatement::handleOf(DbConnectionManager::instance()->database());
-            if (!db)
-                return QStringList{QStringLiteral("no connection")};
-            sqlite3_db_release_memory(db);
-            int before = 0;
-            int after = 0;
-            int highest = 0;
-            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &before, &highest, 0);
-            const QString uuid = lookup.uuid(logic);
-            sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &after, &highest, 0);
-            return QStringList{uuid, QString::number(after - before)};
-        });
+        const QStringList read = pagesReadBy([&] { return QStringList{lookup.uuid(logic)}; });
         ASSERT_EQ(read.size(), 2) << read.join(' ').toStdString();
-        EXPECT_EQ(read.at(0), QStringLiteral("n-%1").arg(Wanted));
+        EXPECT_EQ(read.at(1), QStringLiteral("n-%1").arg(Wanted));
         // Each tree is two or three levels deep; a scan reads some 60 pages.
-        EXPECT_LE(read.at(1).toInt(), 10);
+        EXPECT_LE(read.at(0).toInt(), 10);
     }
 }
 
@@ -460,21 +468,11 @@ TEST_F(ReadersTest, TheItemsOfOneMenuPositionReadAFewPagesOfALargeOrder)
     }
     store.exec(QStringLiteral("COMMIT"));
 
-    const QStringList read = onOne([&] {
-        sqlite3* db = SqliteStatement::handleOf(DbConnectionManager::instance()->database());
-        if (!db)
-            return QStringList{QStringLiteral("no connection")};
-        sqlite3_db_release_memory(db);
-        int before = 0;
-        int after = 0;
-        int highest = 0;
-        sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &before, &highest, 0);
-        const QList<ReceiptItem> items = logic.order(QStringLiteral("o-1")).items(Receipt::TYPE_FULL, Wanted, 0).result();
-        sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &after, &highest, 0);
-        QStringList result{QString::number(after - before)};
-        for (const ReceiptItem& item : items)
-            result << item.uuid;
-        return result;
+    const QStringList read = pagesReadBy([&] {
+        QStringList uuids;
+        for (const ReceiptItem& item : logic.order(QStringLiteral("o-1")).items(Receipt::TYPE_FULL, Wanted, 0).result())
+            uuids << item.uuid;
+        return uuids;
     });
     ASSERT_FALSE(read.isEmpty());
     QStringList wanted;
