@@ -167,6 +167,29 @@ Orbek50SimpleTransport *Orbek50FiscalPrinter::simple(int channel)
     return transport.get();
 }
 
+void Orbek50FiscalPrinter::rethrowLinkFailure(bool forgetCached)
+{
+    try {
+        throw;
+    } catch (const NoAnswerException &) {
+        if (forgetCached)
+            resetCachedAttrubutes();
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    } catch (const ReopenPortException &) {
+        if (forgetCached)
+            resetCachedAttrubutes();
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+    } catch (const ConnectionLostException &) {
+        if (forgetCached)
+            resetCachedAttrubutes();
+        throw Utils::Exception(LIBRVK_ERROR_CONNECTION_LOST, std::wstring());
+    } catch (const InvalidReceiverException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+    } catch (const InvalidVersionException &) {
+        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
+    }
+}
+
 std::vector<std::string> Orbek50FiscalPrinter::runCommand(Orbek50AppTransport *channel,
                                                           const std::vector<unsigned char> &command, int timeoutMs,
                                                           int flags)
@@ -180,18 +203,10 @@ std::vector<std::string> Orbek50FiscalPrinter::runCommand(Orbek50AppTransport *c
         } catch (const NeedReadExtraInfoException &) {
             throw Utils::Exception(refusalReason(command), std::wstring());
         }
-    } catch (const NoAnswerException &) {
-        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
-    } catch (const ReopenPortException &) {
-        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
-    } catch (const ConnectionLostException &) {
-        throw Utils::Exception(LIBRVK_ERROR_CONNECTION_LOST, std::wstring());
-    } catch (const InvalidReceiverException &) {
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
-    } catch (const InvalidVersionException &) {
-        throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
     } catch (const PacketOverflowException &e) {
         throw Utils::Exception(LIBRVK_ERROR_BUFFER_OVERFLOW, wide(e.what()));
+    } catch (...) {
+        rethrowLinkFailure(false);
     }
     // The command channels' answers start with the result code; the others give data alone.
     const bool withResult = dynamic_cast<Orbek50CommandTransport *>(channel) != nullptr;

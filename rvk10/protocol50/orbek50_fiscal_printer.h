@@ -237,6 +237,11 @@ public:
     // the recovery of query().
     std::vector<std::string> runCommand(Orbek50AppTransport *channel, const std::vector<unsigned char> &command,
                                         int timeoutMs = 0, int flags = 0);
+    // Called inside a catch block: rethrows the link failure being handled as the driver error
+    // it stands for (no answer, or a port to be reopened: 2; the link lost: 241; an unknown
+    // receiver or protocol version: 11), after forgetting the cached attributes for the first
+    // three when `forgetCached`. Any other exception goes on as it is.
+    [[noreturn]] void rethrowLinkFailure(bool forgetCached);
     // The packet limit of a channel as the device reports it, or defaultSize.
     int getSubSystemMaxPacketSize(int channel, int defaultSize);
 

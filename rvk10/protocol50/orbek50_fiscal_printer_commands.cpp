@@ -213,23 +213,12 @@ Utils::CmdBuf Orbek50FiscalPrinter::query(Orbek50AppTransport *channel, const Ut
             refusal = channel->lastError();
         } catch (const ProtocolException &e) {
             refusal = e.errorCode();
-        } catch (const NoAnswerException &) {
-            resetCachedAttrubutes();
-            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
-        } catch (const ReopenPortException &) {
-            resetCachedAttrubutes();
-            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
-        } catch (const ConnectionLostException &) {
-            resetCachedAttrubutes();
-            throw Utils::Exception(LIBRVK_ERROR_CONNECTION_LOST, std::wstring());
-        } catch (const InvalidReceiverException &) {
-            throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
-        } catch (const InvalidVersionException &) {
-            throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
         } catch (const PacketOverflowException &e) {
             Logger::instance()->error(FiscalPrinter::TAG, L"%ls",
                                       Utils::Encodings::to_wchar(e.what(), Utils::Encodings::UTF8).c_str());
             throw Utils::Exception(LIBRVK_ERROR_INVALID_COMMAND_LENGTH, std::wstring());
+        } catch (...) {
+            rethrowLinkFailure(true);
         }
     } catch (...) {
         // A failed exchange, whatever it did, leaves nothing kept.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -80,6 +81,13 @@ void EmulatorProcess::kill()
         ::waitpid(m_pid, &status, 0);
         m_pid = -1;
     }
+}
+
+long EmulatorProcess::commandsReceived()
+{
+    const std::string stats = control("stats");
+    const std::size_t at = stats.find("queries=");
+    return at == std::string::npos ? -1 : std::strtol(stats.c_str() + at + 8, nullptr, 10);
 }
 
 std::string EmulatorProcess::control(const std::string &command)

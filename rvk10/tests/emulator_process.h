@@ -19,6 +19,9 @@ public:
     const std::string &pty() const { return m_pty; }
     // One control command; its answer line ("OK ..." or "ERR ...").
     std::string control(const std::string &command);
+    // The commands the register has taken so far (its "queries" count), -1 when the
+    // emulator does not answer with one.
+    long commandsReceived();
     // Ends the process at once (SIGKILL), as a register that is switched off.
     void kill();
     // A settings JSON text that reaches this emulator over TCP (model 500 unless given).

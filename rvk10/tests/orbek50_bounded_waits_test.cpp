@@ -34,17 +34,10 @@ Orbek50Timings boundedTimings()
     return timings;
 }
 
-long queries(EmulatorProcess &emulator)
-{
-    const std::string stats = emulator.control("stats");
-    const std::size_t at = stats.find("queries=");
-    return at == std::string::npos ? -1 : std::stol(stats.substr(at + 8));
-}
-
 // Waits (polling, in short steps) until the register has taken a command more than `before`.
 void waitForQuery(EmulatorProcess &emulator, long before)
 {
-    for (int i = 0; i < 2000 && queries(emulator) <= before; ++i)
+    for (int i = 0; i < 2000 && emulator.commandsReceived() <= before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -119,7 +112,7 @@ TEST(Orbek50BoundedWaits, ACloseFromAnotherThreadEndsAQueryThatWaits)
     EmulatorDevice link(EmulatorDevice::Tcp, {}, timings);
     auto &device = link.device();
     ASSERT_EQ(link.emulator().control("executing fiscal"), "OK");
-    const long before = queries(link.emulator());
+    const long before = link.emulator().commandsReceived();
     auto waiting = std::async(std::launch::async, [&] {
         try {
             device.runCommand(device.fiscal(), FIRMWARE_VERSIONS, 60000);

@@ -11,17 +11,6 @@
 using namespace Rvk10;
 using namespace Rvk10::FiscalPrinter::Orbek;
 
-namespace {
-
-long queriesOf(EmulatorDevice &link)
-{
-    const std::string stats = link.emulator().control("stats");
-    const std::size_t at = stats.find("queries=");
-    return at == std::string::npos ? -1 : std::stol(stats.substr(at + 8));
-}
-
-}
-
 TEST(Orbek50Channels, TheTunnelIsMadeOnceAndRemoved)
 {
     EmulatorDevice link;
@@ -63,9 +52,9 @@ TEST(Orbek50Channels, ASalesNoticeWritesOnlyItsAttributes)
     Parameters input;
     input.integer(1011, 3).text(1008, L"+7900").integer(LIBRVK_PARAM_TIMEOUT, 5);
     Utils::Properties output;
-    const long before = queriesOf(link);
+    const long before = link.emulator().commandsReceived();
     EXPECT_EQ(errorOf([&] { link.device().writeSalesNotice(input.list, output, Utils::Properties()); }), 0);
-    EXPECT_EQ(queriesOf(link) - before, 2);
+    EXPECT_EQ(link.emulator().commandsReceived() - before, 2);
 }
 
 TEST(Orbek50Channels, AMarkingCodeIsParsedByTheRegister)

@@ -26,14 +26,6 @@ Orbek50Timings memoTestTimings()
     return timings;
 }
 
-long commandsReceived(EmulatorDevice &link)
-{
-    const std::string stats = link.emulator().control("stats");
-    const std::size_t at = stats.find("queries=");
-    EXPECT_NE(at, std::string::npos) << stats;
-    return at == std::string::npos ? 0 : std::strtol(stats.c_str() + at + 8, nullptr, 10);
-}
-
 }
 
 TEST(Orbek50QueryMemo, TwoStatusReadsOfOneCallReachTheRegisterOnceUnlessSomethingBetweenCouldChangeTheAnswer)
@@ -79,7 +71,7 @@ TEST(Orbek50QueryMemo, TwoStatusReadsOfOneCallReachTheRegisterOnceUnlessSomethin
         }
         if (c.inCall)
             device.methodCallBegins();
-        const long before = commandsReceived(link);
+        const long before = link.emulator().commandsReceived();
         try {
             read();
         } catch (const Utils::Exception &) {
@@ -87,7 +79,7 @@ TEST(Orbek50QueryMemo, TwoStatusReadsOfOneCallReachTheRegisterOnceUnlessSomethin
         }
         c.between();
         read();
-        EXPECT_EQ(commandsReceived(link) - before, c.commands);
+        EXPECT_EQ(link.emulator().commandsReceived() - before, c.commands);
         EXPECT_EQ(device.fiscal()->lastError(), 0x3030);
         if (c.inCall)
             device.methodCallEnds();
@@ -103,23 +95,23 @@ TEST(Orbek50QueryMemo, AnotherThreadNeverTakesTheCallsAnswersAndNestedCallsShare
     // A script's call inside the call: its read is answered from the call's memo, and its end
     // leaves the memo to the outer call.
     device.methodCallBegins();
-    long before = commandsReceived(link);
+    long before = link.emulator().commandsReceived();
     device.doGetStatusBytes();
     device.methodCallEnds();
     device.doGetStatusBytes();
-    EXPECT_EQ(commandsReceived(link) - before, 0);
+    EXPECT_EQ(link.emulator().commandsReceived() - before, 0);
     // A call of another thread meanwhile asks the register itself, and ending it leaves the
     // first call's memo as it was.
-    before = commandsReceived(link);
+    before = link.emulator().commandsReceived();
     std::thread([&] {
         device.methodCallBegins();
         device.doGetStatusBytes();
         device.doGetStatusBytes();
         device.methodCallEnds();
     }).join();
-    EXPECT_EQ(commandsReceived(link) - before, 2);
-    before = commandsReceived(link);
+    EXPECT_EQ(link.emulator().commandsReceived() - before, 2);
+    before = link.emulator().commandsReceived();
     device.doGetStatusBytes();
-    EXPECT_EQ(commandsReceived(link) - before, 0);
+    EXPECT_EQ(link.emulator().commandsReceived() - before, 0);
     device.methodCallEnds();
 }

@@ -35,13 +35,6 @@ std::string textOf(const Utils::CmdBuf &bytes)
     return Orbek50Fields::string(bytes);
 }
 
-long queriesSeenBy(EmulatorDevice &link)
-{
-    const std::string stats = link.emulator().control("stats");
-    const std::size_t at = stats.find("queries=");
-    return at == std::string::npos ? -1 : std::stol(stats.substr(at + 8));
-}
-
 // How many times the driver's log holds the text so far.
 int timesLogged(const std::string &text)
 {
@@ -245,7 +238,7 @@ TEST(Orbek50Device, ARefusedCancelIsExplainedByOneStatusReadAndLogged)
         SCOPED_TRACE(c.status);
         ASSERT_EQ(link.emulator().control(std::string("answer fiscal 3031 - 3030 ") + c.status), "OK");
         ASSERT_EQ(link.emulator().control("error fiscal 6131 6131 1").substr(0, 2), "OK");
-        const long queries = queriesSeenBy(link);
+        const long queries = link.emulator().commandsReceived();
         const int logged = timesLogged(line);
         Parameters none;
         Utils::Properties output;
@@ -255,7 +248,7 @@ TEST(Orbek50Device, ARefusedCancelIsExplainedByOneStatusReadAndLogged)
         } catch (const Utils::Exception &error) {
             EXPECT_EQ(error.code(), c.error);
         }
-        EXPECT_EQ(queriesSeenBy(link) - queries, 2) << "the cancel and one status read";
+        EXPECT_EQ(link.emulator().commandsReceived() - queries, 2) << "the cancel and one status read";
         EXPECT_EQ(timesLogged(line) - logged, 1);
         const Fields status = device.queryFiscal('0', '1');
         ASSERT_FALSE(status.empty());
