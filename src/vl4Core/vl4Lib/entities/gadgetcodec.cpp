@@ -1,5 +1,6 @@
 #include "entities/gadgetcodec.h"
 
+#include "utils/jsonwriter.h"
 #include "utils/logmessage.h"
 #include "utils/sqlitestatement.h"
 
@@ -256,6 +257,26 @@ GadgetCodec::GadgetCodec(const QMetaObject& meta, bool withBase)
             m_columnNames.append(roleName(role));
         }
     }
+    orderJsonKeys();
+}
+
+void GadgetCodec::orderJsonKeys()
+{
+    // The object itself tells its order of keys: one made with every key once.
+    QHash<QString, QList<int>> sources;
+    QJsonObject keys;
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        sources[m_fields.at(i).name].append(int(i));
+        keys.insert(m_fields.at(i).name, QJsonValue());
+    }
+    if (m_withBase) {
+        for (BaseRole role : {BaseRole::Uuid, BaseRole::CreatedAt, BaseRole::UpdatedAt}) {
+            sources[roleName(role)].append(-1 - int(role));
+            keys.insert(roleName(role), QJsonValue());
+        }
+    }
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+        m_jsonKeys.append({it.key(), sources.value(it.key())});
 }
 
 QString GadgetCodec::nonNull(const QString& text)
@@ -537,6 +558,45 @@ QJsonObject GadgetCodec::toJson(const void* gadget, const GadgetBaseFields& base
         }
     }
     return json;
+}
+
+QByteArray GadgetCodec::toCompactJson(const void* gadget, const GadgetBaseFields& base, const quint64* mask) const
+{
+    JsonWriter json;
+    json.beginObject();
+    for (const JsonKey& key : m_jsonKeys) {
+        for (qsizetype s = key.sources.size() - 1; s >= 0; --s) {
+            const int source = key.sources.at(s);
+            if (source >= 0) {
+                if (mask && !(*mask & (quint64(1) << (source % 64))))
+                    continue;
+                json.key(key.name).value(fieldJsonValue(m_fields.at(source), gadget));
+            } else {
+                switch (BaseRole(-1 - source)) {
+                case BaseRole::Uuid:
+                    json.key(key.name).value(nonNull(*base.uuid));
+                    break;
+                case BaseRole::CreatedAt:
+                    if (base.createdText)
+                        json.key(key.name).value(nonNull(*base.createdText));
+                    else
+                        json.key(key.name).value(qint64(*base.createdAt));
+                    break;
+                case BaseRole::UpdatedAt:
+                    if (base.updatedText)
+                        json.key(key.name).value(nonNull(*base.updatedText));
+                    else
+                        json.key(key.name).value(qint64(*base.updatedAt));
+                    break;
+                case BaseRole::None:
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    json.endObject();
+    return json.text();
 }
 
 QVariant GadgetCodec::fromSql(const QVariant& value, Kind kind, bool isNull)

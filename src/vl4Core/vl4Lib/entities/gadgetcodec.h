@@ -68,6 +68,10 @@ public:
     QVariantList sqlValues(const void* gadget, const GadgetBaseFields& base) const;
     // Every property (mask null) or the properties whose bit is set, then the base fields.
     QJsonObject toJson(const void* gadget, const GadgetBaseFields& base, const quint64* mask) const;
+    // JsonWriter::compact(toJson(...)), written straight from the fields: the
+    // same text (keys in the order an object keeps them, the same values)
+    // without the object in between. For the outbox row of every change.
+    QByteArray toCompactJson(const void* gadget, const GadgetBaseFields& base, const quint64* mask) const;
 
     // Where the fields and the base columns sit in a row: the first column of
     // each name, compared without case (as QSqlRecord::indexOf does); -1 when
@@ -194,8 +198,19 @@ private:
     static qint64 cellWhole(const QSqlQuery& row, int index, bool* ok);
     static qint64 cellWhole(const SqliteStatement& row, int index, bool* ok);
 
+    // The JSON keys in the order a QJsonObject keeps them, each with what
+    // toJson inserts under it, in the order it inserts them (an own property,
+    // or a base field as -1 - its role): the last one present gives the value.
+    struct JsonKey
+    {
+        QString name;
+        QList<int> sources;
+    };
+    void orderJsonKeys();
+
     const QMetaObject* m_meta = nullptr;
     bool m_withBase = false;
+    QList<JsonKey> m_jsonKeys;
     QList<Field> m_fields;
     QList<Column> m_columns;
     QStringList m_columnNames;

@@ -29,11 +29,20 @@ public:
 
     bool isValid() const override { return id != 0; }
 
+    // The body as an object: `body`, or the object of `bodyText`.
+    QJsonObject bodyObject() const;
+    // The body as the store keeps it: `bodyText`, or the compact text of `body`.
+    QByteArray compactBody() const;
+
     qint64 id = 0;
     QString uuid;
     QString entity_uuid;
     QString name;
     QJsonObject body;
+    // The compact JSON text of the body, where the row was made from a
+    // record's changes (SyncModel::rowFor): stored as it stands, and `body`
+    // stays empty. Empty in every other row.
+    QByteArray bodyText;
     bool is_sync = false;
     int updated_by = 0;
     qint64 updated_at = 0;

@@ -57,6 +57,11 @@ QJsonObject SyncEntityV2::changesToJson() const
     return codec().toJson(gadget(), baseFields(), &changeMask);
 }
 
+QByteArray SyncEntityV2::changesToCompactJson() const
+{
+    return codec().toCompactJson(gadget(), baseFields(), &changeMask);
+}
+
 void SyncEntityV2::markChanged(const char* name)
 {
     const int bit = codec().bitOf(name);

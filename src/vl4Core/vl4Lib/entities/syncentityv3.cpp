@@ -57,6 +57,11 @@ QJsonObject SyncEntityV3::changesToJson() const
     return codec().toJson(gadget(), baseFields(), &changeMask);
 }
 
+QByteArray SyncEntityV3::changesToCompactJson() const
+{
+    return codec().toCompactJson(gadget(), baseFields(), &changeMask);
+}
+
 void SyncEntityV3::markChanged(const char* name)
 {
     const int bit = codec().bitOf(name);

@@ -48,6 +48,9 @@ public:
     virtual bool fromJson(const QJsonObject& json);
     // The marked properties, then "uuid", "created_at" and "updated_at".
     virtual QJsonObject changesToJson() const;
+    // The compact JSON text of changesToJson(), written straight from the
+    // fields (the text of the record's outbox row).
+    QByteArray changesToCompactJson() const;
 
     // Marks a property as changed. "uuid", "created_at" and "updated_at" need no
     // mark; any other name that is not a property sets nothing and logs a warning.

@@ -49,6 +49,13 @@ bool SyncModel::supportMode() const
     return m_supportMode.load();
 }
 
+Sync SyncModel::makeRow(const QString& entityUuid, const QString& name, const QByteArray& bodyText) const
+{
+    Sync row = makeRow(entityUuid, name, QJsonObject());
+    row.bodyText = bodyText;
+    return row;
+}
+
 Sync SyncModel::makeRow(const QString& entityUuid, const QString& name, const QJsonObject& body) const
 {
     Sync row;

@@ -22,7 +22,9 @@ class User;
 // resources) and marked once the cloud took it. The model's only content is
 // the number of unsent rows, offered as its row count; `inserted` announces
 // new record rows so that the terminal-to-terminal link can pass them on.
-// In support mode it does nothing at all.
+// The rows of records' changes carry their body as the stored text
+// (Sync::bodyText): readers take it with Sync::bodyObject(). In support mode
+// it does nothing at all.
 //
 // Threads: statements run through AsyncSQLQuery (on the pool when started on
 // the main thread, at once on the caller's connection otherwise). The counter
@@ -114,6 +116,8 @@ signals:
 
 private:
     Sync makeRow(const QString& entityUuid, const QString& name, const QJsonObject& body) const;
+    // The same with the body's compact text (Sync::bodyText).
+    Sync makeRow(const QString& entityUuid, const QString& name, const QByteArray& bodyText) const;
     VoidFuture store(const QList<Sync>& rows, bool announceRows);
     VoidFuture mark(QFuture<void> statement, int count);
     void addToCounter(int delta);
@@ -131,8 +135,8 @@ private:
 template <class T>
 Sync SyncModel::rowFor(const T& record) const
 {
-    if constexpr (requires { record.changesToJson(); })
-        return makeRow(record.uuid, record.tableName(), record.changesToJson());
+    if constexpr (requires { record.changesToCompactJson(); })
+        return makeRow(record.uuid, record.tableName(), record.changesToCompactJson());
     else
         return makeRow(record.uuid, record.tableName(), record.toJson());
 }

@@ -64,7 +64,7 @@ QList<SyncRepo::Statement> SyncRepo::insertStatements(const QString& table, cons
         for (qsizetype i = first; i < first + count; ++i) {
             const Sync& row = rows.at(i);
             statement.values << row.uuid << row.entity_uuid << row.name
-                             << QString::fromUtf8(JsonWriter::compact(row.body))
+                             << QString::fromUtf8(row.compactBody())
                              << (row.is_sync ? 1 : 0) << row.updated_by << qlonglong(row.updated_at);
         }
         statements << statement;

@@ -38,6 +38,8 @@ public:
     JsonWriter& endArray() { return close(']'); }
     // A key of the object open now: a literal (UTF-8) of the caller's code.
     JsonWriter& key(const char* name);
+    // A key of the object open now, from a text.
+    JsonWriter& key(const QString& name);
     JsonWriter& value(const QString& text);
     JsonWriter& value(bool flag);
     JsonWriter& value(int number) { return value(qint64(number)); }
@@ -53,8 +55,6 @@ public:
 private:
     // The comma before a value or key that is not the first of its container.
     void separate();
-    // A key of the object open now, from a document.
-    JsonWriter& key(const QString& name);
     JsonWriter& open(char bracket);
     JsonWriter& close(char bracket);
 

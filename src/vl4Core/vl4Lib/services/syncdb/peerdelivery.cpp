@@ -26,7 +26,7 @@ QJsonObject PeerDelivery::dataOf(const QList<Sync>& rows)
 {
     QJsonObject data;
     for (const Sync& row : rows) {
-        QJsonObject body = row.body;
+        QJsonObject body = row.bodyObject();
         body.insert(QStringLiteral("updated_by"), row.updated_by);
         QJsonArray records = data.value(row.name).toArray();
         records.append(body);

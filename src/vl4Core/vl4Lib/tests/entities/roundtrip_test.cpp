@@ -20,6 +20,7 @@
 #include "entities/tablebooking.h"
 #include "entities/tablebookingtotable.h"
 #include "entities/tap.h"
+#include "utils/jsonwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,19 @@ void roundTrip(const TempStore& store, const char* input, const QString& expecte
     const QJsonObject written = record.toJson();
     for (auto it = json.begin(); it != json.end(); ++it)
         EXPECT_EQ(written.value(it.key()), it.value()) << it.key().toStdString();
+
+    // The outbox text written straight from the fields is the compact text of
+    // the changes' object, for some fields marked and for all of them.
+    if constexpr (requires { record.changesToCompactJson(); }) {
+        T changed = record;
+        EXPECT_EQ(changed.changesToCompactJson(), JsonWriter::compact(changed.changesToJson()));
+        for (qsizetype i = 0; i < columns.size(); i += 2)
+            changed.markChanged(columns.at(i));
+        EXPECT_EQ(changed.changesToCompactJson(), JsonWriter::compact(changed.changesToJson()));
+        for (const QString& column : columns)
+            changed.markChanged(column);
+        EXPECT_EQ(changed.changesToCompactJson(), JsonWriter::compact(changed.changesToJson()));
+    }
 
     createRecordTable(store, T::staticTableName);
     QStringList quotedColumns, marks;
@@ -178,4 +192,45 @@ TEST(RecordRoundTrip, QuotesAndLargeValuesComeBackUnchanged)
     EXPECT_EQ(stored.uuid, order.uuid);
     EXPECT_EQ(stored.number, QStringLiteral("007"));
     EXPECT_EQ(stored.closed_at, 5000000000LL);
+}
+
+// The outbox text of a change, written straight from the fields, is the very
+// text the changes' object gives: numbers whole and fractional, nulls of
+// unset nullable fields, texts that need escapes, and keys in the object's order.
+TEST(RecordRoundTrip, TheOutboxTextOfAChangeIsTheCompactTextOfItsObject)
+{
+    struct Case
+    {
+        const char* name;
+        double quantity;
+        int price;
+        const char* comment;
+        qint64 createdAt;
+    };
+    const Case cases[] = {
+        {"whole quantity", 1.0, 250, "", 1700000000},
+        {"fractional quantity", 0.1, -5, "без лука", 0},
+        {"tiny and large", 2.5e-7, 2147483647, "tab\there \"quoted\" \\ slash", 5000000000LL},
+        {"huge quantity", 1e21, 0, "\x01\x1f control", -1},
+        {"negative quantity", -3.75, 1, "emoji \xF0\x9F\x8D\x95 ok", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiptItem item;
+        item.uuid = QStringLiteral("item-1");
+        item.receipt_uuid = QStringLiteral("receipt-1");
+        item.quantity = c.quantity;
+        item.price = c.price;
+        item.total = c.price;
+        item.comment = QString::fromUtf8(c.comment);
+        item.created_at = c.createdAt;
+        item.updated_at = c.createdAt;
+        for (const char* field : {"receipt_uuid", "quantity", "price", "total", "comment", "recipe_id", "markcode",
+                                  "is_recipe_change", "status"})
+            item.markChanged(field);
+        const QByteArray text = item.changesToCompactJson();
+        EXPECT_EQ(text, JsonWriter::compact(item.changesToJson()));
+        EXPECT_EQ(QJsonDocument::fromJson(text).object(), item.changesToJson());
+        EXPECT_EQ(text, QJsonDocument(item.changesToJson()).toJson(QJsonDocument::Compact));
+    }
 }

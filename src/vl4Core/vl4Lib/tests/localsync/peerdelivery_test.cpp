@@ -194,8 +194,10 @@ TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
     first.name = "receipt_item";
     first.body = {{"uuid", "a"}, {"status", "ready"}};
     first.updated_by = 7;
+    // A row of a record's change carries its body as the stored text.
     Sync second = first;
-    second.body = {{"uuid", "b"}};
+    second.body = {};
+    second.bodyText = R"({"status":"preparing","uuid":"b"})";
     second.updated_by = 9;
     Sync third;
     third.name = "order";
@@ -205,7 +207,7 @@ TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
     const QJsonArray items = data.value("receipt_item").toArray();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.at(0).toObject(), (QJsonObject{{"uuid", "a"}, {"status", "ready"}, {"updated_by", 7}}));
-    EXPECT_EQ(items.at(1).toObject().value("updated_by").toInt(), 9);
+    EXPECT_EQ(items.at(1).toObject(), (QJsonObject{{"uuid", "b"}, {"status", "preparing"}, {"updated_by", 9}}));
 }
 
 // Marks of receivers not seen for long are removed; reading or moving a mark
