@@ -1,7 +1,8 @@
 #include "appcore/flowargsmask.h"
 
+#include "utils/jsonwriter.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -250,7 +251,7 @@ QJsonObject FlowArgsMask::masked(const QString& flowName, const QJsonObject& arg
 
 QString FlowArgsMask::logText(const QString& flowName, const QJsonObject& args)
 {
-    QByteArray json = QJsonDocument(masked(flowName, args)).toJson(QJsonDocument::Compact);
+    QByteArray json = JsonWriter::compact(masked(flowName, args));
     if (json.size() > MaxLogBytes)
         json.truncate(MaxLogBytes);
     return QString::fromUtf8(json);
