@@ -563,6 +563,13 @@ QJsonObject GadgetCodec::toJson(const void* gadget, const GadgetBaseFields& base
 QByteArray GadgetCodec::toCompactJson(const void* gadget, const GadgetBaseFields& base, const quint64* mask) const
 {
     JsonWriter json;
+    // A time stamp as the record holds it: a text, or Unix seconds.
+    const auto stamp = [&json](const QString& key, const QString* text, const qint64* seconds) {
+        if (text)
+            json.key(key).value(nonNull(*text));
+        else
+            json.key(key).value(qint64(*seconds));
+    };
     json.beginObject();
     for (const JsonKey& key : m_jsonKeys) {
         for (qsizetype s = key.sources.size() - 1; s >= 0; --s) {
@@ -577,16 +584,10 @@ QByteArray GadgetCodec::toCompactJson(const void* gadget, const GadgetBaseFields
                     json.key(key.name).value(nonNull(*base.uuid));
                     break;
                 case BaseRole::CreatedAt:
-                    if (base.createdText)
-                        json.key(key.name).value(nonNull(*base.createdText));
-                    else
-                        json.key(key.name).value(qint64(*base.createdAt));
+                    stamp(key.name, base.createdText, base.createdAt);
                     break;
                 case BaseRole::UpdatedAt:
-                    if (base.updatedText)
-                        json.key(key.name).value(nonNull(*base.updatedText));
-                    else
-                        json.key(key.name).value(qint64(*base.updatedAt));
+                    stamp(key.name, base.updatedText, base.updatedAt);
                     break;
                 case BaseRole::None:
                     break;
