@@ -47,7 +47,8 @@ public:
     // same. False when some value did not convert.
     virtual bool fromJson(const QJsonObject& json);
     // The marked properties, then "uuid", "created_at" and "updated_at".
-    virtual QJsonObject changesToJson() const;
+    // Not virtual: the outbox text (changesToCompactJson) is this object's text.
+    QJsonObject changesToJson() const;
     // The compact JSON text of changesToJson(), written straight from the
     // fields (the text of the record's outbox row).
     QByteArray changesToCompactJson() const;
