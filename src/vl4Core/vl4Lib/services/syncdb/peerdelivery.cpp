@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <QtConcurrent>
 
+#include <optional>
+
 
 PeerDelivery::PeerDelivery(Send send, QObject* parent) : QObject(parent), send(std::move(send)) {}
 
@@ -148,6 +150,8 @@ void PeerDelivery::offer(const QList<Sync>& rows)
         if (tables.contains(row.name) && !row.uuid.isEmpty())
             shared << row;
     }
+    // The same records go to every receiver: their JSON is made once.
+    std::optional<QJsonObject> data;
     const QStringList names = targets.keys();
     for (const QString& receiver : names) {
         Target& t = targets[receiver];
@@ -158,7 +162,9 @@ void PeerDelivery::offer(const QList<Sync>& rows)
         // Nothing older waits for this receiver: the new rows go at once; which
         // outbox ids they have is found out once they are answered.
         t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        t.data = dataOf(shared);
+        if (!data)
+            data = dataOf(shared);
+        t.data = *data;
         t.lastId = -1;
         t.batchUuids.clear();
         for (const Sync& row : std::as_const(shared))
