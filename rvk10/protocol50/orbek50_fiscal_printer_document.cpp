@@ -198,18 +198,19 @@ void Orbek50FiscalPrinter::doCancelDocument(bool ignoreClosed)
     receiptItems.clear();
     mergePositions = false;
     clearDocumentLists();
+    const auto cancel = [this] {
+        queryFiscal('a', '1');
+        currentReceiptType = receiptTypeOfDocument(doGetStatusBytes().documentCode());
+        correctionItemRecorded = false;
+    };
     if (!ignoreClosed) {
         // Every failure leaves as it is (a receipt task's cancel of a receipt left open fails
         // whenever none is): no handler to pass it on.
-        queryFiscal('a', '1');
-        currentReceiptType = receiptTypeOfDocument(doGetStatusBytes().documentCode());
-        correctionItemRecorded = false;
+        cancel();
         return;
     }
     try {
-        queryFiscal('a', '1');
-        currentReceiptType = receiptTypeOfDocument(doGetStatusBytes().documentCode());
-        correctionItemRecorded = false;
+        cancel();
     } catch (const Utils::Exception &error) {
         if (error.code() != LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT)
             throw;
