@@ -8,7 +8,7 @@ Sync::~Sync() = default;
 
 QJsonObject Sync::bodyObject() const
 {
-    if (bodyText.isEmpty())
+    if (bodyText.isEmpty() || !body.isEmpty())
         return body;
     return QJsonDocument::fromJson(bodyText).object();
 }

@@ -29,7 +29,7 @@ public:
 
     bool isValid() const override { return id != 0; }
 
-    // The body as an object: `body`, or the object of `bodyText`.
+    // The body as an object: `body` when it is set, else the object of `bodyText`.
     QJsonObject bodyObject() const;
     // The body as the store keeps it: `bodyText`, or the compact text of `body`.
     QByteArray compactBody() const;
@@ -40,8 +40,9 @@ public:
     QString name;
     QJsonObject body;
     // The compact JSON text of the body, where the row was made from a
-    // record's changes (SyncModel::rowFor): stored as it stands, and `body`
-    // stays empty. Empty in every other row.
+    // record's changes (SyncModel::rowFor): stored as it stands; `body` stays
+    // empty until the row is announced (SyncModel::inserted). Empty in every
+    // other row.
     QByteArray bodyText;
     bool is_sync = false;
     int updated_by = 0;

@@ -9,6 +9,7 @@
 #include "utils/actinguserscope.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QSqlQuery>
 #include <QThread>
@@ -110,7 +111,7 @@ VoidFuture SyncModel::store(const QList<Sync>& rows, bool announceRows)
         .then([this, rows, announceRows] {
             addToCounter(int(rows.size()));
             if (announceRows)
-                emit inserted(rows);
+                emitInserted(rows);
         })
         .onFailed([](const AppException& error) {
             logFailure(Tag, OpSave, error, File, __LINE__);
@@ -136,6 +137,22 @@ void SyncModel::announce(const QList<Sync>& rows)
     if (supportMode())
         return;
     addToCounter(int(rows.size()));
+    emitInserted(rows);
+}
+
+void SyncModel::emitInserted(QList<Sync> rows)
+{
+    // Its receivers (the link to the other terminals) read each row's body as
+    // an object: the rows of records' changes get it from their stored text
+    // here, on the writer's thread rather than the receivers', and only while
+    // something listens.
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&SyncModel::inserted);
+    if (!isSignalConnected(signal))
+        return;
+    for (Sync& row : rows) {
+        if (row.body.isEmpty() && !row.bodyText.isEmpty())
+            row.body = row.bodyObject();
+    }
     emit inserted(rows);
 }
 

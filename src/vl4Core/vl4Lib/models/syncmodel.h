@@ -22,9 +22,9 @@ class User;
 // resources) and marked once the cloud took it. The model's only content is
 // the number of unsent rows, offered as its row count; `inserted` announces
 // new record rows so that the terminal-to-terminal link can pass them on.
-// The rows of records' changes carry their body as the stored text
-// (Sync::bodyText): readers take it with Sync::bodyObject(). In support mode
-// it does nothing at all.
+// The rows of records' changes are written with their body as the stored
+// text (Sync::bodyText); the rows `inserted` hands out carry the body as an
+// object as well. In support mode it does nothing at all.
 //
 // Threads: statements run through AsyncSQLQuery (on the pool when started on
 // the main thread, at once on the caller's connection otherwise). The counter
@@ -123,6 +123,9 @@ private:
     void addToCounter(int delta);
     void setCounter(int value);
     void signalReset();
+    // Emits `inserted` with the rows, each with its body as an object (none
+    // is made when nothing is connected).
+    void emitInserted(QList<Sync> rows);
     QFuture<QList<Sync>> readUnsent(const QString& sql, int limit) const;
 
     EnvVariable<User>* m_currentUser;

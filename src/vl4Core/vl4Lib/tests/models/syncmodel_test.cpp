@@ -107,7 +107,7 @@ TEST_F(SyncModelTest, InsertStoresOneRowPerRecordWithItsChangedFieldsAndAnnounce
     ASSERT_EQ(announced.size(), 1);
     ASSERT_EQ(announced.first().size(), 2);
     EXPECT_EQ(announced.first().at(1).entity_uuid, QStringLiteral("s2"));
-    EXPECT_EQ(announced.first().at(1).bodyObject().value(QStringLiteral("number")).toInt(), 5);
+    EXPECT_EQ(announced.first().at(1).body.value(QStringLiteral("number")).toInt(), 5);
     EXPECT_EQ(announced.first().at(0).id, 0);
     ASSERT_TRUE(waitFor([&] { return resetThreads.size() == 1; }));
     EXPECT_EQ(resetThreads.first(), QThread::currentThread()) << "views are told on the model's thread";
