@@ -65,4 +65,27 @@ void DeviceRow::fromQuery(const QSqlQuery& query)
     deletedAt = number(query, "deleted_at");
 }
 
+void DeviceRow::takeRegisterInfo(const DeviceRow& read)
+{
+    configurationVersion = read.configurationVersion;
+    serialNumber = read.serialNumber;
+    deviceModel = read.deviceModel;
+    ffdVersion = read.ffdVersion;
+    fnVersion = read.fnVersion;
+    fnNumber = read.fnNumber;
+    fnValidityDate = read.fnValidityDate;
+    organizationName = read.organizationName;
+    organizationInn = read.organizationInn;
+    organizationAddress = read.organizationAddress;
+    registrationNumber = read.registrationNumber;
+    ofdName = read.ofdName;
+    taxationTypes = read.taxationTypes;
+    lastSuccessConnectionAt = read.lastSuccessConnectionAt;
+    notSentFirstDocNumber = read.notSentFirstDocNumber;
+    notSentCount = read.notSentCount;
+    networkError = read.networkError;
+    ofdError = read.ofdError;
+    fnError = read.fnError;
+}
+
 } // namespace Kkt

@@ -45,6 +45,12 @@ struct DeviceRow
     // Reads the current row of a query over "kkt" by column name; a missing
     // column or NULL reads as empty, 0, or an empty JSON value.
     void fromQuery(const QSqlQuery& query);
+
+    // Takes what a register tells of itself (its versions, numbers, owner,
+    // taxation, sending state and errors) from `read`; the register's
+    // settings (its name, type, `data`, legal entity, users) and its times
+    // stay as they are.
+    void takeRegisterInfo(const DeviceRow& read);
 };
 
 } // namespace Kkt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entities/sync.h"
+#include "exceptions/dbexception.h"
 #include "models/syncmodel.h"
 #include "repos/entityrepo.h"
 #include "repos/writetransaction.h"
@@ -11,9 +12,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Writes the row of a configured device (a fiscal register, a printer) and
 // its outbox row in one write transaction on a thread of the global pool, so
@@ -35,27 +39,34 @@ public:
     template <class T>
     static QFuture<QList<Sync>> write(SyncModel* outbox, const T& record, Mode mode)
     {
-        auto promise = std::make_shared<QPromise<QList<Sync>>>();
-        QFuture<QList<Sync>> future = promise->future();
-        promise->start();
-        enqueue([promise, outbox, record, mode] {
-            try {
-                WriteTransaction transaction;
-                if (mode == Mode::Insert)
-                    EntityRepo::insertRowsOn(transaction.database(), EntityRepo::rowsOf(QList<T>{record}));
-                else
-                    EntityRepo::update(record).waitForFinished();
-                QList<Sync> rows;
-                if (outbox)
-                    rows = outbox->insertInTransaction(transaction.database(), record);
-                transaction.commit();
-                promise->addResult(rows);
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
+        return writeMade<T>(outbox, mode, [record](const QSqlDatabase&) { return std::optional<T>(record); });
+    }
+    // write() in Mode::Update of the stored row of the record's uuid as
+    // `over(stored, record)` leaves it: the stored row is read in the same
+    // transaction, so that nothing written to it meanwhile (a change synced
+    // from elsewhere) is undone by the record's older image of it. Nothing is
+    // written, nor any outbox row, when there is no stored row or `over`
+    // returns false.
+    template <class T>
+    static QFuture<QList<Sync>> writeOver(SyncModel* outbox, const T& record,
+                                          std::function<bool(T& stored, const T& record)> over)
+    {
+        return writeMade<T>(outbox, Mode::Update, [record, over](const QSqlDatabase& db) -> std::optional<T> {
+            QSqlQuery query(db);
+            if (!query.prepare(QStringLiteral("SELECT * FROM `%1` WHERE uuid = ?").arg(record.tableName())))
+                throw DBException(query.lastError());
+            query.addBindValue(record.uuid);
+            if (!query.exec())
+                throw DBException(query.lastError());
+            if (!query.next())
+                return std::nullopt;
+            T stored;
+            stored.fromQuery(query);
+            query.finish();
+            if (!over(stored, record))
+                return std::nullopt;
+            return stored;
         });
-        return future;
     }
     // write(), then on the list's (GUI) thread, only when both rows were
     // written and the list is still there, the caller's list step, then the
@@ -73,7 +84,49 @@ public:
         });
     }
 
+    // writeOver(), then on the list's (GUI) thread the announcement of the
+    // outbox row, as store() does.
+    template <class T>
+    static QFuture<void> storeOver(SyncModel* outbox, const T& record,
+                                   std::function<bool(T& stored, const T& record)> over)
+    {
+        return writeOver(outbox, record, std::move(over)).then(vl::guiContext(), [outbox](const QList<Sync>& rows) {
+            if (outbox)
+                outbox->announce(rows);
+        });
+    }
+
 private:
+    // The write of the record `make` gives inside the transaction (none:
+    // nothing is written), with its outbox row.
+    template <class T, class Make>
+    static QFuture<QList<Sync>> writeMade(SyncModel* outbox, Mode mode, Make make)
+    {
+        auto promise = std::make_shared<QPromise<QList<Sync>>>();
+        QFuture<QList<Sync>> future = promise->future();
+        promise->start();
+        enqueue([promise, outbox, mode, make = std::move(make)] {
+            try {
+                WriteTransaction transaction;
+                QList<Sync> rows;
+                if (const std::optional<T> record = make(transaction.database())) {
+                    if (mode == Mode::Insert)
+                        EntityRepo::insertRowsOn(transaction.database(), EntityRepo::rowsOf(QList<T>{*record}));
+                    else
+                        EntityRepo::update(*record).waitForFinished();
+                    if (outbox)
+                        rows = outbox->insertInTransaction(transaction.database(), *record);
+                }
+                transaction.commit();
+                promise->addResult(rows);
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
     // Runs the jobs one at a time, in the order given, on the global pool.
     static void enqueue(std::function<void()> job);
 };

@@ -171,9 +171,20 @@ QFuture<void> KktFactory::removeKkt(IDevice* device, int row)
 
 QFuture<void> KktFactory::insertKktIntoSync(IDevice* device)
 {
-    SyncKktDevice record;
-    record.fromDevice(device);
-    return store(record, false, {}).onFailed(vl::guiContext(), [](const AppException& error) {
+    // What the register told of itself goes onto its row as stored now: its
+    // settings may have come from elsewhere since this device was built (the
+    // cloud, another terminal), and must not be put back to this device's
+    // image of them. A register removed meanwhile stays removed.
+    SyncKktDevice reported;
+    reported.fromDevice(device);
+    const auto over = [](SyncKktDevice& stored, const SyncKktDevice& record) {
+        if (stored.row.deletedAt != 0)
+            return false;
+        stored.row.takeRegisterInfo(record.row);
+        stored.row.updatedAt = record.row.updatedAt;
+        return true;
+    };
+    return DeviceRowWriter::storeOver<SyncKktDevice>(m_outbox, reported, over).onFailed(vl::guiContext(), [](const AppException& error) {
         VL_LOG_WARNING("[KKT] op=insertKktIntoSync status=error msg=", error.message(), " desc=", error.description());
         error.raise();
     });

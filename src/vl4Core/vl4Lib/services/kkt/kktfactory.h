@@ -39,8 +39,9 @@ public:
     QFuture<void> upsertInsert(IDevice* device) override;
     QFuture<void> upsertyUpdate(IDevice* device, int row) override;
     QFuture<void> removeKkt(IDevice* device, int row) override;
-    // Saves the register's current state (row and outbox row); a failure is
-    // logged ("[KKT] op=insertKktIntoSync status=error msg=...") and also
+    // Saves what the register told of itself onto its stored row (row and
+    // outbox row; the stored settings stay, a removed register writes
+    // nothing); a failure is logged ("[KKT] op=insertKktIntoSync status=error msg=...") and also
     // left in the future.
     QFuture<void> insertKktIntoSync(IDevice* device) override;
 

@@ -77,6 +77,58 @@ TEST_F(RegisterActions, TheShiftAnswerIsShownOnTheRegistersCard)
     drain();
 }
 
+// What a register tells of itself at the end of its information update goes
+// onto its row as stored by then: settings synced from elsewhere since the
+// register was loaded stay (and go out so), and a register removed meanwhile
+// is neither brought back nor sent out again.
+TEST_F(RegisterActions, WhatARegisterTellsOfItselfKeepsTheRowStoredMeanwhile)
+{
+    const QString data = QString::fromUtf8(QJsonDocument(QJsonObject{{"is_mock", true}, {"is_have_cashdraw", true}}).toJson());
+    const struct
+    {
+        const char* name;
+        const char* meanwhile; // on the stored row; bound: its uuid
+        QStringList stored;    // name | legal_entity_id | port in data | serial_number | deleted_at, after the update
+        qint64 sent;           // outbox rows of the register the update adds
+    } cases[] = {
+        {"settings synced",
+         "UPDATE kkt SET name = 'Касса бар', legal_entity_id = 2, data = '{\"is_mock\": true, \"port\": 7}',"
+         " serial_number = 'старый' WHERE uuid = ?",
+         {"Касса бар|2|7|0012345|0"}, 1},
+        {"removed", "UPDATE kkt SET deleted_at = 5, serial_number = 'старый' WHERE uuid = ?",
+         {"Касса 1|1||старый|5"}, 0},
+        {"gone", "DELETE FROM kkt WHERE uuid = ?", {}, 0},
+    };
+    drain(); // the write of the first information update
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.exec(QStringLiteral("UPDATE kkt SET name = 'Касса 1', legal_entity_id = 1, data = ?, serial_number = NULL,"
+                                  " deleted_at = NULL WHERE uuid = ?"),
+                   {data, reg});
+        store.exec(QString::fromUtf8(c.meanwhile), {reg});
+        const qint64 sentBefore = count(QStringLiteral("sync"), QStringLiteral("entity_uuid = ?"), {reg});
+        Kkt::IDevice* mock = device(reg);
+        ASSERT_NE(mock, nullptr);
+        mock->row().serialNumber = QStringLiteral("0012345");
+        EXPECT_TRUE(resultOf(mock->runServiceTasks()));
+        drain();
+
+        EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || legal_entity_id || '|' || IFNULL(json_extract(data, '$.port'), '')"
+                                        " || '|' || IFNULL(serial_number, '') || '|' || IFNULL(deleted_at, 0)"
+                                        " FROM kkt WHERE uuid = ?"),
+                         {reg}),
+                  c.stored);
+        const QStringList bodies = column(QStringLiteral("SELECT body FROM sync WHERE entity_uuid = ? ORDER BY id"), {reg});
+        ASSERT_EQ(bodies.size(), sentBefore + c.sent);
+        if (c.sent > 0) {
+            const QJsonObject sent = QJsonDocument::fromJson(bodies.last().toUtf8()).object();
+            EXPECT_EQ(sent.value(QStringLiteral("name")).toString(), QStringLiteral("Касса бар"));
+            EXPECT_EQ(sent.value(QStringLiteral("legal_entity_id")).toInt(), 2);
+            EXPECT_EQ(sent.value(QStringLiteral("serial_number")).toString(), QStringLiteral("0012345"));
+        }
+    }
+}
+
 TEST_F(RegisterActions, ClockAndSerialNumberAlarms)
 {
     QStringList errors;
