@@ -54,7 +54,7 @@ AppCore::AppCore(QObject* parent)
     qRegisterMetaType<std::function<void(bool)>>();
     FlowResult::registerMetaTypes();
 
-    raiseThreadPool(QThreadPool::globalInstance());
+    setUpThreadPool(QThreadPool::globalInstance());
     ILogService::setInstance(&logService);
 
     dbService.run();
@@ -131,13 +131,14 @@ void AppCore::connectServices()
     connect(&acquiringService, &AcquiringService::print, &printService, &Printing::IPrintService::printAcquiringSlip);
 }
 
-void AppCore::raiseThreadPool(QThreadPool* pool)
+void AppCore::setUpThreadPool(QThreadPool* pool)
 {
     if (!pool)
         return;
     const int count = pool->maxThreadCount();
     if (count <= 5)
         pool->setMaxThreadCount(count * 2);
+    pool->setExpiryTimeout(-1);
 }
 
 void AppCore::answerRequest(bool result, const QVariant& callback)

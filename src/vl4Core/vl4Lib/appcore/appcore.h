@@ -58,8 +58,12 @@ public:
     explicit AppCore(QObject* parent = nullptr);
     ~AppCore() override;
 
-    // Doubles the pool's maximum thread count when it is 5 or less.
-    static void raiseThreadPool(QThreadPool* pool);
+    // Doubles the pool's maximum thread count when it is 5 or less, and keeps
+    // its threads once started: each holds its own store connection with its
+    // prepared statements (DbConnectionManager, AsyncSQLQuery), which a thread
+    // gone after Qt's 30 s without work would open and prepare anew for the
+    // first flow or read after a pause (milliseconds against a fraction of one).
+    static void setUpThreadPool(QThreadPool* pool);
     // Calls the std::function<void(bool)> a request carried; ignores anything else.
     static void answerRequest(bool result, const QVariant& callback);
 

@@ -28,14 +28,17 @@ private:
 
 } // namespace
 
-TEST(AppCore, ThreadPoolOfFiveOrLessIsDoubled)
+// The pool of five threads or less is doubled, and no thread of it ends for
+// want of work (each keeps its store connection and prepared statements).
+TEST(AppCore, ThreadPoolOfFiveOrLessIsDoubledAndItsThreadsStay)
 {
     const QList<QPair<int, int>> table{{1, 2}, {4, 8}, {5, 10}, {6, 6}, {16, 16}};
     for (const auto& [given, expected] : table) {
         QThreadPool pool;
         pool.setMaxThreadCount(given);
-        AppCore::raiseThreadPool(&pool);
+        AppCore::setUpThreadPool(&pool);
         EXPECT_EQ(pool.maxThreadCount(), expected) << given;
+        EXPECT_LT(pool.expiryTimeout(), 0) << given;
     }
 }
 
