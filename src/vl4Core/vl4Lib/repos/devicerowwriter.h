@@ -23,9 +23,10 @@
 // its outbox row in one write transaction on a thread of the global pool, so
 // that neither is ever stored without the other: a failure of either rolls
 // both back and leaves its exception in the future. The writes run one after
-// the other in the order they were asked for: each carries the whole row as
-// it was when asked, so a later one (a removal) must never be overwritten by
-// an earlier one (a change of the register's data) that was slower. The caller
+// the other in the order they were asked for: a write of a whole row carries
+// it as it was when asked, so a later one (a removal) must never be
+// overwritten by an earlier one (a change of the register's data) that was
+// slower; writeOver() changes the row as stored by the time it runs. The caller
 // announces the returned outbox rows (SyncModel::announce) once it has taken
 // the change into its list.
 class DeviceRowWriter
@@ -75,25 +76,16 @@ public:
     static QFuture<void> store(QObject* list, SyncModel* outbox, const T& record, Mode mode,
                                std::function<void()> listStep)
     {
-        const QPointer<QObject> guard(list);
-        return write(outbox, record, mode).then(vl::guiContext(), [guard, outbox, listStep = std::move(listStep)](const QList<Sync>& rows) {
-            if (listStep && guard)
-                listStep();
-            if (outbox)
-                outbox->announce(rows);
-        });
+        return announced(write(outbox, record, mode), list, outbox, std::move(listStep));
     }
 
-    // writeOver(), then on the list's (GUI) thread the announcement of the
-    // outbox row, as store() does.
+    // writeOver(), then on the GUI thread the announcement of the outbox row,
+    // as store() does.
     template <class T>
     static QFuture<void> storeOver(SyncModel* outbox, const T& record,
                                    std::function<bool(T& stored, const T& record)> over)
     {
-        return writeOver(outbox, record, std::move(over)).then(vl::guiContext(), [outbox](const QList<Sync>& rows) {
-            if (outbox)
-                outbox->announce(rows);
-        });
+        return announced(writeOver(outbox, record, std::move(over)), nullptr, outbox, {});
     }
 
 private:
@@ -125,6 +117,20 @@ private:
             promise->finish();
         });
         return future;
+    }
+
+    // Once the rows are written, on the GUI thread: the list step (while the
+    // list is there), then the announcement of the outbox rows.
+    static QFuture<void> announced(QFuture<QList<Sync>> written, QObject* list, SyncModel* outbox,
+                                   std::function<void()> listStep)
+    {
+        const QPointer<QObject> guard(list);
+        return written.then(vl::guiContext(), [guard, outbox, listStep = std::move(listStep)](const QList<Sync>& rows) {
+            if (listStep && guard)
+                listStep();
+            if (outbox)
+                outbox->announce(rows);
+        });
     }
 
     // Runs the jobs one at a time, in the order given, on the global pool.
