@@ -172,6 +172,11 @@ QFuture<void> BaseFactory::upsert(const QJsonObject& settings)
         return refused<void>("Неизвестный тип устройства");
     device->row().uuid = uuid;
     device->row().createdAt = createdAt;
+    // The form carries the register's settings only. What the register told
+    // of itself stays until it tells again: the card keeps showing it, the
+    // row goes out with it, and a register found at the edited address with
+    // another serial number is reported as such.
+    device->row().takeRegisterInfo(old->row());
     connectDevice(device);
     return dropIfNotListed(upsertyUpdate(device, row), device);
 }

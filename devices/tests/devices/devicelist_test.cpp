@@ -175,6 +175,12 @@ TEST_F(RegisterList, EditingReplacesTheObjectAfterTheStoreAndKeepsIdentity)
     IDevice* old = insert(registerSettings(QStringLiteral("orbek"), QStringLiteral("Касса")));
     insert(registerSettings(QStringLiteral("kassatka"), QStringLiteral("Вторая")));
     old->row().createdAt = 1000;
+    // What the register told of itself, which the form does not carry.
+    old->row().serialNumber = QStringLiteral("0012345");
+    old->row().fnNumber = QStringLiteral("9999078900001234");
+    old->row().organizationInn = QStringLiteral("7701234567");
+    old->row().taxationTypes = QJsonArray{QStringLiteral("osn")};
+    old->row().lastSuccessConnectionAt = 900;
     const QString uuid = old->uuid();
     const QPointer<IDevice> guard(old);
 
@@ -190,6 +196,12 @@ TEST_F(RegisterList, EditingReplacesTheObjectAfterTheStoreAndKeepsIdentity)
     EXPECT_NE(dynamic_cast<OtherFamily*>(replacement), nullptr);
     EXPECT_EQ(replacement->uuid(), uuid);
     EXPECT_EQ(replacement->row().createdAt, 1000);
+    EXPECT_EQ(replacement->name(), QStringLiteral("Касса 2")) << "the settings are the form's";
+    EXPECT_EQ(replacement->row().serialNumber, QStringLiteral("0012345")) << "the register's own information stays";
+    EXPECT_EQ(replacement->row().fnNumber, QStringLiteral("9999078900001234"));
+    EXPECT_EQ(replacement->row().organizationInn, QStringLiteral("7701234567"));
+    EXPECT_EQ(replacement->row().taxationTypes, QJsonArray{QStringLiteral("osn")});
+    EXPECT_EQ(replacement->row().lastSuccessConnectionAt, 900);
     EXPECT_GT(replacement->row().updatedAt, 1000);
     EXPECT_EQ(list.indexOf(replacement), 0);
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); })) << "the old register goes once idle";

@@ -129,6 +129,47 @@ TEST_F(RegisterActions, WhatARegisterTellsOfItselfKeepsTheRowStoredMeanwhile)
     }
 }
 
+// The register form carries the register's settings only: an edit keeps
+// what the register told of itself, on the stored row and on every row sent
+// out for it, until the register tells again.
+TEST_F(RegisterActions, EditingARegisterKeepsWhatItToldOfItself)
+{
+    drain(); // the write of the first information update
+    Kkt::IDevice* mock = device(reg);
+    ASSERT_NE(mock, nullptr);
+    mock->row().serialNumber = QStringLiteral("0012345");
+    mock->row().fnNumber = QStringLiteral("9999078900001234");
+    mock->row().organizationInn = QStringLiteral("7701234567");
+    const qint64 sentBefore = count(QStringLiteral("sync"), QStringLiteral("entity_uuid = ?"), {reg});
+
+    JsCallback edited;
+    kkt->edit(reg, edited.function);
+    ASSERT_EQ(edited.last(), QStringList());
+    Kkt::KktSettings* form = kkt->settingsModel();
+    form->setValueByKey(QStringLiteral("name"), QStringLiteral("Касса бар"));
+    form->refresh();
+    JsCallback saved;
+    kkt->save(false, saved.function);
+    ASSERT_TRUE(waitUntil([&] { return saved.callCount() == 1; }));
+    ASSERT_EQ(saved.last(), QStringList()) << saved.last().join('|').toStdString();
+    drain();
+
+    EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || IFNULL(serial_number, '') || '|' || IFNULL(fn_number, '')"
+                                    " || '|' || IFNULL(organization_inn, '') FROM kkt WHERE uuid = ?"),
+                     {reg}),
+              QStringList{"Касса бар|0012345|9999078900001234|7701234567"});
+    const QStringList bodies = column(QStringLiteral("SELECT body FROM sync WHERE entity_uuid = ? ORDER BY id"), {reg});
+    ASSERT_GT(bodies.size(), sentBefore) << "the edit goes out";
+    for (qsizetype at = sentBefore; at < bodies.size(); ++at) {
+        const QJsonObject sent = QJsonDocument::fromJson(bodies.at(at).toUtf8()).object();
+        EXPECT_EQ(sent.value(QStringLiteral("name")).toString(), QStringLiteral("Касса бар"));
+        EXPECT_EQ(sent.value(QStringLiteral("serial_number")).toString(), QStringLiteral("0012345")) << at;
+    }
+    Kkt::IDevice* replacement = device(reg);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(replacement->row().serialNumber, QStringLiteral("0012345"));
+}
+
 TEST_F(RegisterActions, ClockAndSerialNumberAlarms)
 {
     QStringList errors;
