@@ -328,9 +328,9 @@ int JournalWriter::walHook(void* writer, sqlite3*, const char*, int pages)
 void JournalWriter::startCheckpoint(int pages)
 {
     // While commits go on, a checkpoint never reaches the WAL's end, and the
-    // WAL is not started over: the next one waits until a tenth of the pages
+    // WAL is not started over: the next one waits until as many pages again
     // came after the last one's start (or the WAL started over).
-    if (m_checkpoint.isRunning() || (pages >= m_checkpointFrom && pages - m_checkpointFrom < CheckpointPages / 10))
+    if (m_checkpoint.isRunning() || (pages >= m_checkpointFrom && pages - m_checkpointFrom < CheckpointPages))
         return;
     m_checkpointFrom = pages;
     m_checkpoint = QtConcurrent::run([] {

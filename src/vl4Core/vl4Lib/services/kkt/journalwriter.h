@@ -51,7 +51,9 @@ namespace Kkt {
 // commits before a power loss can be lost. The writer never checkpoints the
 // WAL itself: once the WAL holds 1000 pages, a checkpoint runs on a thread of
 // the pool, so that no write waits for one (and, while the WAL stays that
-// long, again after every further 100 pages, not after every commit).
+// long, again after every further 1000 pages, not after every commit: each
+// checkpoint syncs the WAL and the store, and a page written again meanwhile
+// is copied once).
 class JournalWriter : public QObject
 {
     Q_OBJECT
