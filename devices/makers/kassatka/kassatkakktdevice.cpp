@@ -2,12 +2,12 @@
 
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/shared/appexception.h"
+#include "devices/shared/rowuuid.h"
 #include "devices/shared/tablerow.h"
 #include "devices/tables/kassatka-fn-warnings.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QUuid>
 
 namespace Kassatka {
 
@@ -151,7 +151,7 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         emit _taskExecuted(task, QJsonDocument(), 0, QString());
         return;
     }
-    const QString step = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString step = KktPrintingShared::newRowUuid();
     const RestRequest request = m_members.build(task);
     if (request.path.isEmpty()) {
         setBusy(false);

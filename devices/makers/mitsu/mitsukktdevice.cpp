@@ -2,15 +2,15 @@
 
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
-#include "devices/makers/mitsu/mitsucommands.h"
 #include "devices/makers/mitsu/mitsucomdriver.h"
+#include "devices/makers/mitsu/mitsucommands.h"
 #include "devices/makers/mitsu/mitsuerrortext.h"
 #include "devices/makers/mitsu/mitsutcpdriver.h"
+#include "devices/shared/rowuuid.h"
 
 #include <QDebug>
 #include <QJsonObject>
 #include <QPointer>
-#include <QUuid>
 
 namespace Mitsu {
 
@@ -54,11 +54,6 @@ bool containsAll(const QString& text, std::initializer_list<const char*> markers
 bool opensDocument(int taskType)
 {
     return taskType == Kkt::Sell || taskType == Kkt::Print || taskType == Kkt::CashIn || taskType == Kkt::CashOut;
-}
-
-QString newStep()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 QJsonDocument xmlDocument(const QString& text)
@@ -273,7 +268,7 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
 void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
 {
     const QList<QByteArray> commands = m_members.taskCommands(task);
-    const QString step = newStep();
+    const QString step = KktPrintingShared::newRowUuid();
     if (task->journaled)
         announceStart(step, task->name(), commands);
     run(commands, [this, task, step](const AnswerList& answers) {
@@ -286,7 +281,7 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
         }
         // A document left open would refuse every following one: it is
         // cancelled (the register answers 37 when none is open).
-        const QString cancelStep = newStep();
+        const QString cancelStep = KktPrintingShared::newRowUuid();
         if (task->journaled)
             announceStart(cancelStep, QStringLiteral("CancelReceipt"), {CancelReceiptText});
         run({CancelReceiptText}, [this, task, merged, cancelStep](const AnswerList& cancelled) {
@@ -300,13 +295,13 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
 void KktDevice::executeCheckKmTask(const QSharedPointer<Kkt::ITask>& task)
 {
     const QList<QByteArray> commands = m_members.taskCommands(task);
-    const QString check = newStep();
+    const QString check = KktPrintingShared::newRowUuid();
     announceStart(check, QStringLiteral("BeginMarkingCodeValidation"), commands);
     run(commands, [this, task, check](const AnswerList& checked) {
         const MitsuAnswer validation = mergeAnswers(checked);
         announceEnd(check, validation);
         const QList<QByteArray> reset = m_members.resetMarkingCommands();
-        const QString decline = newStep();
+        const QString decline = KktPrintingShared::newRowUuid();
         announceStart(decline, QStringLiteral("DeclineMarkingCode"), reset);
         run(reset, [this, task, validation, decline](const AnswerList& declined) {
             announceEnd(decline, mergeAnswers(declined));
@@ -335,7 +330,7 @@ void KktDevice::acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index
         return;
     }
     const QList<QByteArray> commands = m_members.markingCheckCommands(accept.codes.at(index), accept.itemEstimatedStatus, true);
-    const QString step = newStep();
+    const QString step = KktPrintingShared::newRowUuid();
     announceStart(step, QStringLiteral("AcceptMarkingCode"), commands);
     run(commands, [this, task, index, step](const AnswerList& answers) {
         if (task->journaled)

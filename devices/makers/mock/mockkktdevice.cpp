@@ -3,12 +3,12 @@
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/makers/mock/receiptcheck.h"
 #include "devices/makers/orbek/taskjsonbuilder.h"
+#include "devices/shared/rowuuid.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
-#include <QUuid>
 #include <QFuture>
 
 namespace Mock {
@@ -97,7 +97,7 @@ QList<QSharedPointer<Kkt::ITask>> KktDevice::serviceTasks()
 void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
 {
     setBusy(true);
-    const QString taskUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString taskUuid = KktPrintingShared::newRowUuid();
     QJsonObject answer;
     int errorCode = 0;
     QString error;

@@ -8,21 +8,16 @@
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/makers/orbek/localpathsettings.h"
 #include "devices/makers/orbek/orbekkkt_driver.h"
+#include "devices/shared/rowuuid.h"
 #include "devices/shared/whenfinished.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QTimer>
-#include <QUuid>
 
 namespace Orbek {
 
 namespace {
-
-QString stepUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 QJsonDocument documentOf(const AbstractOrbekKktDriver::OrbekAnswer& answer)
 {
@@ -162,7 +157,7 @@ QByteArray KktDevice::logText(const QJsonObject& task)
 
 void KktDevice::runStep(const QJsonObject& task, bool announce, const QString& stepName, Then then)
 {
-    const QString uuid = stepUuid();
+    const QString uuid = KktPrintingShared::newRowUuid();
     if (announce)
         emit taskStartExecute(uuid, stepName, QJsonDocument(task));
     if (!m_driver) {

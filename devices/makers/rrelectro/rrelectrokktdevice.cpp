@@ -5,22 +5,17 @@
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
+#include "devices/shared/rowuuid.h"
 #include "devices/shared/whenfinished.h"
 
 #include <QDebug>
 #include <QJsonArray>
-#include <QUuid>
 
 namespace RRElectro {
 
 namespace {
 
 const QString notReadyText = QStringLiteral("ККТ не готов, возможно не заданы настройки");
-
-QString stepUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 QJsonDocument documentOf(const RRElectroDriver::RRElectroAnswer& answer)
 {
@@ -202,7 +197,7 @@ void KktDevice::request(const QJsonObject& document, Then then)
 
 void KktDevice::runStep(const QString& stepName, const QJsonObject& document, Then then)
 {
-    const QString uuid = stepUuid();
+    const QString uuid = KktPrintingShared::newRowUuid();
     emit taskStartExecute(uuid, stepName, QJsonDocument(document));
     request(document, [this, uuid, then = std::move(then)](const Answer& answer) {
         emit taskEndExecute(uuid, documentOf(answer), answer.errorCode, answer.error);

@@ -3,6 +3,7 @@
 #include "api/asyncsqlquery.h"
 #include "devices/kkt/basefactory.h"
 #include "devices/shared/failedfuture.h"
+#include "devices/shared/rowuuid.h"
 #include "devices/shared/settled.h"
 #include "devices/shared/surepromise.h"
 #include "devices/shared/textexception.h"
@@ -26,7 +27,6 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
-#include <QUuid>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -255,7 +255,7 @@ TaskDispatcher::EntryPtr TaskDispatcher::newEntry(const QString& deviceUuid, con
                                                    const QJsonObject& context) const
 {
     auto entry = EntryPtr::create();
-    entry->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    entry->uuid = KktPrintingShared::newRowUuid();
     entry->deviceUuid = deviceUuid;
     entry->task = task;
     entry->context = context;
