@@ -8,6 +8,7 @@ import gzip
 import http.client
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -52,16 +53,20 @@ def wait_until(predicate, seconds=30.0, step=0.05):
 
 
 def start_standin(*extra):
+    """The stand-in's process and port; its port file's folder is gone once the port is read."""
     tmp = tempfile.mkdtemp(prefix="standin-test-")
-    port_file = os.path.join(tmp, "port")
-    proc = subprocess.Popen([sys.executable, SCRIPT, "--port", "0", "--port-file", port_file, *extra],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if not wait_until(lambda: os.path.exists(port_file) or proc.poll() is not None, 60.0, 0.02) \
-            or not os.path.exists(port_file):
-        proc.kill()
-        raise RuntimeError("the stand-in did not start: " + proc.stderr.read().decode(errors="replace"))
-    with open(port_file, encoding="ascii") as f:
-        return proc, int(f.read()), tmp
+    try:
+        port_file = os.path.join(tmp, "port")
+        proc = subprocess.Popen([sys.executable, SCRIPT, "--port", "0", "--port-file", port_file, *extra],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if not wait_until(lambda: os.path.exists(port_file) or proc.poll() is not None, 60.0, 0.02) \
+                or not os.path.exists(port_file):
+            proc.kill()
+            raise RuntimeError("the stand-in did not start: " + proc.stderr.read().decode(errors="replace"))
+        with open(port_file, encoding="ascii") as f:
+            return proc, int(f.read())
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def stop_standin(proc, port):
@@ -140,12 +145,13 @@ class StandinTest(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="standin-record-")
         cls.record_file = os.path.join(cls.tmp, "requests.jsonl")
-        cls.proc, cls.port, _ = start_standin("--record-file", cls.record_file)
+        cls.proc, cls.port = start_standin("--record-file", cls.record_file)
         cls.c = Client(cls.port)
 
     @classmethod
     def tearDownClass(cls):
         stop_standin(cls.proc, cls.port)
+        shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def setUp(self):
         self.assertEqual(self.c.control("POST", "/reset")[0], 200)
@@ -551,7 +557,7 @@ class FakeServer:
 
 class CommandLineTest(unittest.TestCase):
     def test_faults_and_switches_given_at_start(self):
-        proc, port, _ = start_standin("--refuse-ms", "300", "--lenient", "--expires-in", "120",
+        proc, port = start_standin("--refuse-ms", "300", "--lenient", "--expires-in", "120",
                                       "--status", "/v1/ping=503:7", "--bad-encoding", "/v2/sync-db=deflate")
         try:
             self.assertFalse(connects(port))

@@ -7,6 +7,7 @@ interface and the decode tool. Standard library only; no wait over 100 ms."""
 import hashlib
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -168,7 +169,6 @@ class Emulator:
     """The emulator as a separate process, with its control connection."""
 
     def __init__(self, *args):
-        self.tmp = tempfile.mkdtemp(prefix="printer-emulator-test-")
         self.proc = subprocess.Popen([sys.executable, SCRIPT, *args], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
         first = self.proc.stdout.readline().split()
@@ -344,6 +344,7 @@ class EscPosEmulatorTest(unittest.TestCase):
 class StartSwitchesTest(unittest.TestCase):
     def test_record_dir_refuse_and_drop_switches(self):
         tmp = tempfile.mkdtemp(prefix="printer-emulator-test-")
+        self.addCleanup(shutil.rmtree, tmp, True)
         emu = Emulator("--kind", "zpl", "--record-dir", tmp, "--refuse", "--drop-after", "8",
                        "--fault-count", "1", "--status", "paper-out", "--quiet")
         self.addCleanup(emu.stop)

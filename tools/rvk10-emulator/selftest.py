@@ -22,6 +22,7 @@ import json
 import os
 import random
 import select
+import shutil
 import socket
 import struct
 import subprocess
@@ -276,6 +277,12 @@ class EmulatorTest(unittest.TestCase):
         self.addCleanup(emu.stop)
         return emu
 
+    def folder(self):
+        """A folder of the test's own, removed after it (after the emulators it started)."""
+        path = tempfile.mkdtemp(prefix="rvk10-emulator-test-")
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
     def host(self, emu):
         host = Host(int(emu.lines["LISTENING"]))
         self.addCleanup(host.close)
@@ -463,7 +470,7 @@ class EmulatorTest(unittest.TestCase):
                 break
 
     def test_unsolicited_frames_and_log(self):
-        log = os.path.join(tempfile.mkdtemp(prefix="rvk10-emulator-test-"), "frames.log")
+        log = os.path.join(self.folder(), "frames.log")
         emu = self.start("--log", log, "--fault", "corrupt 0")
         host = self.host(emu)
         host.query(FISCAL, b"01")
@@ -492,7 +499,7 @@ class EmulatorTest(unittest.TestCase):
         self.assertEqual(bad.returncode, 2)
 
     def test_table_file_takes_precedence(self):
-        path = os.path.join(tempfile.mkdtemp(prefix="rvk10-emulator-test-"), "table.txt")
+        path = os.path.join(self.folder(), "table.txt")
         with open(path, "w", encoding="ascii") as f:
             f.write("# another model\nfiscal 3232 - 3030 84;8000;1;0;CFG;0;\n")
         emu = self.start("--table", path)
