@@ -1,14 +1,16 @@
 // Benchmark escpos-ticket: a 40-line kitchen ticket with a barcode, printed
 // as one picture on an ESC/POS printer (the printer emulator on 127.0.0.1):
 // the document drawn through its HTML form, dithered, packed into raster
-// commands and sent until the printer's side has every byte.
+// commands and sent until the printer has read every byte and answered the
+// real-time status request as on line (when a job counts as printed).
 //
 // Floor, measured in the same run: the same lines and barcode drawn straight
 // with QPainter into an image of the same size, whose bytes go to the same
 // printer over a bare socket, in the form a receipt printer takes a picture
 // in: one bit per dot (Qt's own conversion, rows copied as they are) in
-// raster commands of the same height as the printer's, so that the printer
-// has the same work with both; no document layout, no pieces, no checks.
+// raster commands of the same height as the printer's, then the same status
+// request, until the printer answers it: so the printer has the same work
+// with both; no document layout, no pieces, no checks.
 //
 // Last line: BENCH escpos-ticket: <ms> ms floor <ms> ms ratio <r> goal <= 2
 
@@ -26,9 +28,6 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <sys/ioctl.h>
-#include <linux/sockios.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -175,24 +174,23 @@ QImage drawTicket(const QSize& size, const QImage& barcode)
     return image;
 }
 
-// Sends the bytes over a bare socket until the other side has them all.
+// Sends the bytes over a bare socket, then the printer's real-time status
+// request (DLE EOT 1), and waits for its answer: the printer has read the
+// whole job and says it is on line, which is when the printer counts a job
+// as printed.
 void sendBare(quint16 port, const QByteArray& bytes)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(10000))
         fail("the floor could not connect");
-    socket.write(bytes);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(10000))
-            fail("the floor could not send");
+    socket.write(bytes + QByteArray::fromHex("100401"));
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(10000))
+            fail("the printer did not answer the floor's status request");
     }
-    for (int queued = 1; queued > 0;) {
-        if (::ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &queued) != 0)
-            break;
-        if (queued > 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    if (socket.read(1).at(0) & 0x08)
+        fail("the printer said it is off line");
     socket.disconnectFromHost();
 }
 
