@@ -36,8 +36,10 @@ TEST(RowUuid, KeysAreVersion7UuidsOfTheirTimeInTheOrderTheyWereMade)
         EXPECT_EQ(key, key.toLower()) << key.toStdString();
         EXPECT_EQ(key.at(14), QLatin1Char('7')) << "version: " << key.toStdString();
         EXPECT_TRUE(QStringLiteral("89ab").contains(key.at(19))) << "variant: " << key.toStdString();
+        // Keys made faster than one a tick (1/4096 ms) count on ahead of
+        // the clock by a tick each: a few milliseconds at most here.
         EXPECT_GE(millisecondsOf(key), before) << key.toStdString();
-        EXPECT_LE(millisecondsOf(key), after) << key.toStdString();
+        EXPECT_LE(millisecondsOf(key), after + 100) << key.toStdString();
     }
     // Made faster than one a millisecond, they still sort as they were made.
     EXPECT_TRUE(std::is_sorted(keys.cbegin(), keys.cend()));
