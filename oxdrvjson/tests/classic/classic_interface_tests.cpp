@@ -242,7 +242,9 @@ TEST(ClassicCallLog, NamesArgumentsAndResultsButNeverThePassword)
         classic_interface ci;
         ci.Set_ConnectionURI(emulator.uri("v2"));
         EXPECT_EQ(ci.Connect(), 0);
-        ci.Set_Password(4321);
+        // Eight digits: a thread id, a port or a time in a log line never
+        // holds them by chance, as a short number's digits might.
+        ci.Set_Password(80986801);
         ci.Set_Summ1(150);
         ci.Set_UseReceiptRibbon(true);
         ci.Set_Quantity(1.5);
@@ -255,7 +257,7 @@ TEST(ClassicCallLog, NamesArgumentsAndResultsButNeverThePassword)
     EXPECT_TRUE(LogCapture::contains("Connect()"));
     EXPECT_TRUE(LogCapture::contains("Connect() ok"));
     EXPECT_TRUE(LogCapture::contains("Set_Password()"));
-    EXPECT_FALSE(LogCapture::contains("4321"));
+    EXPECT_FALSE(LogCapture::contains("80986801"));
     EXPECT_TRUE(LogCapture::contains("Set_Summ1(`150`)"));
     EXPECT_TRUE(LogCapture::contains("Set_UseReceiptRibbon(`true`)"));
     EXPECT_TRUE(LogCapture::contains("Set_Quantity(`1.5`)"));
