@@ -18,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,14 +28,22 @@
 namespace bench {
 
 // Runs the event loop until the condition holds; a minute or two without it
-// ends the benchmark with what it waited for.
+// ends the benchmark with what it waited for. The thread sleeps between
+// events, as the program's GUI thread does (processEvents with a time limit
+// never waits: it would poll at full speed, and on a machine with two cores
+// take a core from the service's own threads). A timer wakes it every
+// millisecond for what changes without an event of this thread: another
+// thread's write, the pool's end.
 inline void waitFor(const std::function<bool()>& condition, const char* what, int safetyMs = 120000)
 {
     QDeadlineTimer deadline(safetyMs);
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(1);
     while (!condition()) {
         if (deadline.hasExpired())
             fail(std::string("timed out waiting for ") + what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 
