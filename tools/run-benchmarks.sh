@@ -7,6 +7,10 @@ build=${1:-build-release}
 shopt -s nullglob
 ran=0
 failed=()
+# What the build just wrote goes to the disk first: writes held back while the
+# kernel flushes a build's gigabyte would weigh on the benchmarks that write
+# (and not on floors that do not).
+sync
 while IFS= read -r bench; do
     # Skip the generated folders (bench_*_autogen) beside the programs.
     [ -f "$bench" ] && [ -x "$bench" ] || continue
