@@ -2,6 +2,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "appcore/envvariable.h"
+#include "devices/shared/rowuuid.h"
 #include "entities/syncentity.h"
 #include "entities/user.h"
 #include "exceptions/appexception.h"
@@ -13,7 +14,6 @@
 #include <QMetaObject>
 #include <QSqlQuery>
 #include <QThread>
-#include <QUuid>
 #include <QtConcurrent>
 
 namespace {
@@ -60,7 +60,7 @@ Sync SyncModel::makeRow(const QString& entityUuid, const QString& name, const QB
 Sync SyncModel::makeRow(const QString& entityUuid, const QString& name, const QJsonObject& body) const
 {
     Sync row;
-    row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.uuid = KktPrintingShared::newRowUuid();
     row.entity_uuid = entityUuid;
     row.name = name;
     row.body = body;
