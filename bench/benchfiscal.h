@@ -5,6 +5,7 @@
 
 #include "appcore/appenv.h"
 #include "benchfixture.h"
+#include "benchwait.h"
 #include "devices/kkt/idevice.h"
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
@@ -13,12 +14,10 @@
 #include "utils/dbconnectionmanager.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSharedPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,23 +27,11 @@
 namespace bench {
 
 // Runs the event loop until the condition holds; a minute or two without it
-// ends the benchmark with what it waited for. The thread sleeps between
-// events, as the program's GUI thread does (processEvents with a time limit
-// never waits: it would poll at full speed, and on a machine with two cores
-// take a core from the service's own threads). A timer wakes it every
-// millisecond for what changes without an event of this thread: another
-// thread's write, the pool's end.
+// ends the benchmark with what it waited for.
 inline void waitFor(const std::function<bool()>& condition, const char* what, int safetyMs = 120000)
 {
-    QDeadlineTimer deadline(safetyMs);
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.start(1);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            fail(std::string("timed out waiting for ") + what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
+    if (!runEventsUntil(condition, safetyMs))
+        fail(std::string("timed out waiting for ") + what);
 }
 
 // The one number a query of the store answers.

@@ -21,13 +21,13 @@
 #include "devices/printing/ibarcoderenderer.h"
 #include "devices/printing/printers/sposprinter.h"
 
+#include "benchwait.h"
+
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,13 +97,8 @@ double median(std::vector<double> values)
 
 void runUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer safety;
-    safety.start();
-    while (!done()) {
-        if (safety.elapsed() > 60000)
-            fail("no answer within a minute");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
+    if (!bench::runEventsUntil(done, 60000))
+        fail("no answer within a minute");
 }
 
 // The printer emulator, started for the run; its control port comes back in
