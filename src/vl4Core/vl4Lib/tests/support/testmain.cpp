@@ -1,5 +1,3 @@
-#include "utils/pendingworkdrain.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,10 +22,6 @@ int main(int argc, char** argv)
         qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
     }
     QApplication app(argc, argv);
-    // As in the program: what the tests left on the pool, and the calls it
-    // posts back, end while the application object is still there (a task
-    // still running when it goes crashes the process on its way out).
-    const vl::PendingWorkDrain drain;
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora Kitchen Tests"));
     return RUN_ALL_TESTS();
