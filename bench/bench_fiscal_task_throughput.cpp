@@ -13,8 +13,13 @@
 // the start and its completion with the outbox row, and the queue row's
 // removal; the floor writes nothing at all.
 //
+// Beside the figure it prints each side's processor time per sale, by thread
+// (see ThreadCpu): on a machine with few cores the service's threads share
+// them, and their sum is what bounds its figure there.
+//
 //   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 2
 
+#include "benchcpu.h"
 #include "benchfixture.h"
 #include "benchfiscal.h"
 
@@ -141,15 +146,26 @@ int main(int argc, char** argv)
         run(straight);
         std::vector<double> serviceRuns;
         std::vector<double> floorRuns;
+        bench::ThreadCpu serviceCpu;
+        bench::ThreadCpu floorCpu;
         for (int round = 0; round < Runs; ++round) {
+            const bench::ThreadCpu::Times start = bench::ThreadCpu::now();
             floorRuns.push_back(run(straight));
+            const bench::ThreadCpu::Times between = bench::ThreadCpu::now();
             serviceRuns.push_back(run(viaService, written));
+            floorCpu.add(start, between);
+            serviceCpu.add(between, bench::ThreadCpu::now());
         }
 
         const qint64 journaled = scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE name = 'Sell' AND is_completed = 1"));
         if (journaled != qint64(Tasks) * (Runs + 1))
             fail("the journal holds " + std::to_string(journaled) + " completed sales");
         std::printf("fiscal-task-throughput: %d sales per run\n", Tasks);
+        // What bounds the service on a machine with few cores: its threads'
+        // processor time per sale beside the floor's.
+        serviceCpu.print("fiscal-task-throughput: processor time per sale: service", double(Tasks) * Runs);
+        floorCpu.print(", floor", double(Tasks) * Runs);
+        std::printf("\n");
         // Each floor run is paired with the service run right after it.
         bench::pairedReport("fiscal-task-throughput", serviceRuns, floorRuns, "ms", 2);
         service.stop();

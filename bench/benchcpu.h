@@ -1,0 +1,80 @@
+#pragma once
+
+// Processor time of this process's threads, by thread name, as the kernel
+// counts it (/proc/self/task/<tid>/schedstat: nanoseconds spent running).
+// A benchmark whose work is spread over threads reads it before and after
+// each side, so that beside the wall-clock figure it can tell how much
+// processor time each side took: on a machine with few cores, that is what
+// bounds a side whose threads all have work.
+//
+// A thread that ends between two readings takes its time with it; the
+// benchmarks read it around work whose threads outlive it.
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace bench {
+
+class ThreadCpu
+{
+public:
+    using Times = std::map<std::string, double>; // microseconds by thread name
+
+    // The processor time so far of every live thread, summed by name.
+    static Times now()
+    {
+        Times times;
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks)
+            return times;
+        while (const dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.')
+                continue;
+            const std::string dir = std::string("/proc/self/task/") + task->d_name;
+            std::string name;
+            std::ifstream comm(dir + "/comm");
+            std::getline(comm, name);
+            double ns = 0;
+            std::ifstream schedstat(dir + "/schedstat");
+            if (schedstat >> ns)
+                times[name] += ns / 1e3;
+        }
+        closedir(tasks);
+        return times;
+    }
+
+    // Adds what each thread ran from `before` to `after`.
+    void add(const Times& before, const Times& after)
+    {
+        for (const auto& [name, us] : after) {
+            const auto earlier = before.find(name);
+            m_spent[name] += us - (earlier == before.end() ? 0.0 : earlier->second);
+        }
+    }
+
+    // "<total> µs (<thread> <µs>, ...)" per `units` (a sale, a run).
+    void print(const char* label, double units) const
+    {
+        double total = 0;
+        for (const auto& entry : m_spent)
+            total += entry.second;
+        std::printf("%s %.1f us (", label, total / units);
+        const char* separator = "";
+        for (const auto& [name, us] : m_spent) {
+            if (us / units < 0.05)
+                continue;
+            std::printf("%s%s %.1f", separator, name.c_str(), us / units);
+            separator = ", ";
+        }
+        std::printf(")");
+    }
+
+private:
+    Times m_spent;
+};
+
+} // namespace bench
