@@ -155,7 +155,12 @@ void IDevice::enqueue(const QSharedPointer<ITask>& task, bool isService, Pending
         emit beginWork();
     m_taskQueueCount = int(m_taskQueue.size());
     const QDateTime now = QDateTime::currentDateTime();
-    if (m_lastStatusPoll.msecsTo(now) > statusPollAgeMs) {
+    // A last poll later than now means the clock was set back since (a
+    // terminal that booted with its clock ahead and then synchronised it):
+    // that poll is as old as any, else no poll would ride along until the
+    // clock had caught up with it again.
+    const qint64 sinceLastPoll = m_lastStatusPoll.msecsTo(now);
+    if (sinceLastPoll > statusPollAgeMs || sinceLastPoll < 0) {
         if (const QSharedPointer<ITask> status = statusTask())
             m_taskQueue.append({status, true});
         m_lastStatusPoll = now;

@@ -202,6 +202,22 @@ TEST(RegisterQueue, StatusPollRidesAlongWithATaskWhenTheLastIsOld)
     EXPECT_GT(device.lastStatusPoll(), stale) << "the poll renews the time of the last poll";
 }
 
+TEST(RegisterQueue, AClockSetBackDoesNotStopTheStatusPolls)
+{
+    ScriptedDriver device(true);
+    device.setKktConnected(true);
+    // The last poll was an hour "later" than now: the clock went back an hour since.
+    const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
+    device.setLastStatusPoll(ahead);
+    answerOf(device.addTask(task(QStringLiteral("a")), false));
+    waitUntil([&] { return device.executed.size() == 2; });
+    EXPECT_EQ(device.executed, (QStringList{"a", "status"}));
+    EXPECT_LT(device.lastStatusPoll(), ahead) << "the poll's time is the clock's again";
+    // From there on, polls come every 30 s as before.
+    answerOf(device.addTask(task(QStringLiteral("b")), false));
+    EXPECT_EQ(device.executed, (QStringList{"a", "status", "b"}));
+}
+
 TEST(RegisterQueue, NoConnectionAfterTwoAttemptsAnswersMinusThree)
 {
     ScriptedDriver device(true);
