@@ -15,7 +15,6 @@
 
 #include <QNetworkProxy>
 #include <QSqlDatabase>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 using namespace authtest;
@@ -218,12 +217,7 @@ TEST_F(DomainSignIn, CloudDownAtStartSignsInByItselfOnceItIsBack)
     // A cloud that takes no connection at all until it is back.
     log.clear();
     standin->control("POST", QStringLiteral("/reset"));
-    standin->refuse();
-    ASSERT_TRUE(waitUntil([&] {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, standin->port());
-        return !probe.waitForConnected(1000);
-    }, 30000));
+    ASSERT_TRUE(standin->refuse());
     sharedNetworkAccessManager()->clearConnectionCache();
     std::unique_ptr<IFlow> flow(FlowFactory::create(QStringLiteral("auth_domain"), &env, services,
                                                     {{QStringLiteral("domain"), Domain}}));
@@ -231,7 +225,7 @@ TEST_F(DomainSignIn, CloudDownAtStartSignsInByItselfOnceItIsBack)
     ASSERT_TRUE(waitUntil([&] { return log.matching(QStringLiteral("op=retry")).size() >= 2; }, 30000))
         << log.messages().join('\n').toStdString();
     EXPECT_FALSE(signedIn.isFinished());
-    standin->resume();
+    ASSERT_TRUE(standin->resume());
     ASSERT_TRUE(waitFinished(signedIn, 30000));
     EXPECT_EQ(texts(signedIn.result()), QStringList{QStringLiteral("false")});
     EXPECT_TRUE(env.domain.isLocked());

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTcpSocket>
 
 #include <memory>
 
@@ -129,16 +128,6 @@ protected:
 
     QJsonArray syncRequests() const { return standin->requests("sync-db"); }
     QJsonArray resourceRequests() const { return standin->requests("resource"); }
-
-    void waitUntilRefusing(bool refusing) const
-    {
-        ASSERT_TRUE(waitFor([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, standin->port());
-            const bool connected = socket.waitForConnected(200);
-            return connected != refusing;
-        }));
-    }
 
     static Standin* standin;
     TempStore store;
@@ -256,12 +245,10 @@ TEST_F(BackSyncTest, OutboxRowsTravelWithThePullOnceEvenAcrossAnOutage)
                             {"created_at", 100}, {"updated_at", QDateTime::currentSecsSinceEpoch()}};
     queue("sync", "s-1", "order", order);
 
-    standin->refuse();
-    waitUntilRefusing(true);
+    ASSERT_TRUE(standin->refuse());
     pull();
     EXPECT_FALSE(isSent("sync", "s-1"));
-    standin->resume();
-    waitUntilRefusing(false);
+    ASSERT_TRUE(standin->resume());
 
     pull();
     pull();
@@ -435,14 +422,12 @@ TEST_F(BackSyncTest, PushKeepsRowsWhileTheCloudIsUnreachableAndSendsThemOnceAfte
     queue("http_sync", "h-1", "warehouse_writeoff", {{"type_operation", "post"}, {"reason", "r1"}});
     queue("http_sync", "h-2", "warehouse_invoice", {{"type_operation", "post"}, {"supplier", "s1"}});
 
-    standin->refuse();
-    waitUntilRefusing(true);
+    ASSERT_TRUE(standin->refuse());
     push();
     EXPECT_FALSE(isSent("http_sync", "h-1"));
     EXPECT_FALSE(isSent("http_sync", "h-2"));
     EXPECT_EQ(log.matching("[SYNC][HTTP] op=sent status=error msg=").size(), 1);
-    standin->resume();
-    waitUntilRefusing(false);
+    ASSERT_TRUE(standin->resume());
 
     push();
     push();

@@ -7,6 +7,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QStandardPaths>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <csignal>
 #include <functional>
@@ -101,12 +103,33 @@ void CloudStandin::addFault(const QJsonObject& fault)
     controlObject("POST", QStringLiteral("/faults"), fault);
 }
 
-void CloudStandin::refuse()
+bool CloudStandin::refuse()
 {
     ::kill(pid_t(pid()), SIGUSR1);
+    return waitUntilListening(false);
 }
 
-void CloudStandin::resume()
+bool CloudStandin::resume()
 {
     ::kill(pid_t(pid()), SIGUSR2);
+    return waitUntilListening(true);
+}
+
+bool CloudStandin::waitUntilListening(bool listening) const
+{
+    // Only a refused connection shows that the port is closed: an attempt
+    // that merely takes long (a loaded machine, a stand-in slow to accept)
+    // may still reach the listener, which then takes the next request too.
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        const bool connected = probe.waitForConnected(1000);
+        if (connected == listening
+            && (connected || probe.error() == QAbstractSocket::ConnectionRefusedError))
+            return true;
+        if (!connected && probe.error() == QAbstractSocket::ConnectionRefusedError)
+            QThread::msleep(10); // refused at once: not listening yet, ask again shortly
+    }
+    return false;
 }

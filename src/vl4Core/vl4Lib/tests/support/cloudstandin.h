@@ -45,11 +45,14 @@ public:
     // The endpoints of the recorded API requests, in order ("token", "sync-db", ...).
     QStringList recordedEndpoints();
     void addFault(const QJsonObject& fault);
-    // Stops / resumes listening (SIGUSR1 / SIGUSR2).
-    void refuse();
-    void resume();
+    // Stops / resumes listening (SIGUSR1 / SIGUSR2); true once a connection
+    // is refused / taken (false after 30 s without).
+    bool refuse();
+    bool resume();
 
 private:
+    bool waitUntilListening(bool listening) const;
+
     QTemporaryDir m_dir;
     QProcess m_process;
     QNetworkAccessManager m_control;
