@@ -22,6 +22,10 @@ using localsynctest::waitFor;
 
 namespace {
 
+// The PIN of the host's user 7 (see the host's seed): eight digits, so that no
+// time stamp in a log line or answer holds them by chance, as it did "4321".
+constexpr char UserPin[] = "80417263";
+
 QString compact(const QJsonObject& object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -118,7 +122,7 @@ TEST_F(HostilePeerTest, SecretsAreNeverHandedOutForbiddenWritesAndFlowsAreRefuse
     EXPECT_EQ(snapshot.first().value("status").toString(), QStringLiteral("ok"));
     EXPECT_EQ(snapshot.first().value("to").toString(), QStringLiteral("kt-HOSTILE"));
     const QString text = compact(snapshot.first());
-    for (const char* secret : {"broker-secret-1", "support-token-2", "wifi-secret-3", "4321"})
+    for (const char* secret : {"broker-secret-1", "support-token-2", "wifi-secret-3", UserPin})
         EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret;
     const QJsonArray configRows = snapshot.first().value("payload").toObject().value("config").toArray();
     QStringList keys;
@@ -165,7 +169,7 @@ TEST_F(HostilePeerTest, SecretsAreNeverHandedOutForbiddenWritesAndFlowsAreRefuse
     for (const QString& flow : {QStringLiteral("remove_db"), QStringLiteral("auth_pin_code")}) {
         QJsonObject runFlow = request("r-" + flow, "runFlow");
         runFlow.insert("flow_name", flow);
-        runFlow.insert("args", flow == QLatin1String("auth_pin_code") ? QJsonObject{{"code", "4321"}} : QJsonObject());
+        runFlow.insert("args", flow == QLatin1String("auth_pin_code") ? QJsonObject{{"code", UserPin}} : QJsonObject());
         socket.sendTextMessage(compact(runFlow));
         const QList<QJsonObject> refusal = answersTo("r-" + flow);
         ASSERT_EQ(refusal.size(), 1) << flow.toStdString();
@@ -186,7 +190,7 @@ TEST_F(HostilePeerTest, SecretsAreNeverHandedOutForbiddenWritesAndFlowsAreRefuse
 
     EXPECT_EQ(storeFingerprint(), before) << "the store is unchanged";
     for (const QString& line : (host->standardError() + host->log()).split(QLatin1Char('\n')))
-        EXPECT_FALSE(line.contains(QLatin1String("4321"))) << "a PIN is never logged: " << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String(UserPin))) << "a PIN is never logged: " << line.toStdString();
     EXPECT_TRUE(host->running()) << "the terminal is still up";
 
     // An allowed flow from the same peer still runs and is answered to the asker.

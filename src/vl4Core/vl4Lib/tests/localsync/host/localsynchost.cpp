@@ -296,8 +296,10 @@ void seedSecrets()
     EntityRepo::setConfigValue(QStringLiteral("print-config"),
                                QStringLiteral(R"({"is_print_wifi":true,"wifi_password":"wifi-secret-3"})"));
     EntityRepo::setConfigValue(QStringLiteral("currency"), QStringLiteral("RUB"));
+    // The PIN is long and odd enough that no time stamp or key of a log line
+    // or answer holds its digits by chance (the hostile peer's test looks for them).
     AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO user_general (id, firstname, lastname, pin, is_active, "
-                                           "created_at, updated_at) VALUES (?, 'Anna', 'Petrova', '4321', 1, ?, ?)"),
+                                           "created_at, updated_at) VALUES (?, 'Anna', 'Petrova', '80417263', 1, ?, ?)"),
                             {UserId, SeedTime, SeedTime});
 }
 
