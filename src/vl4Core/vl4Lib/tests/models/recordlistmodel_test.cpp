@@ -108,12 +108,17 @@ TEST_F(RecordListModelTest, UpdateFinishesWithTheRowsInPlaceAndResetsOnTheModelT
     VoidFuture future = model.update();
     future.waitForFinished(); // the GUI thread is not spinning here: nothing may wait for it
 
-    // The newest rows are there for lookups; the views' copy follows on this thread.
+    // The newest rows are there for lookups; the views' copy follows on this
+    // thread: queued when the pool published the rows, or already done when
+    // the load had finished before update() chained its continuation (which
+    // then ran here at once). Either way one reset, on this thread.
     EXPECT_EQ(model.findByKey(2).name, QStringLiteral("b"));
     EXPECT_EQ(model.rows().size(), 2);
-    EXPECT_TRUE(resetThreads.isEmpty());
+    EXPECT_LE(resetThreads.size(), 1);
 
     ASSERT_TRUE(waitFor([&] { return resetThreads.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resetThreads.size(), 1) << "one load, one reset";
     EXPECT_EQ(resetThreads.first(), QThread::currentThread());
     EXPECT_EQ(viewNames(model), QStringList({"a", "b"}));
 }
