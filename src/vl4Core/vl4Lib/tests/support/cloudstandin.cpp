@@ -128,8 +128,7 @@ bool CloudStandin::waitUntilListening(bool listening) const
         if (connected == listening
             && (connected || probe.error() == QAbstractSocket::ConnectionRefusedError))
             return true;
-        if (!connected && probe.error() == QAbstractSocket::ConnectionRefusedError)
-            QThread::msleep(10); // refused at once: not listening yet, ask again shortly
+        QThread::msleep(10); // not there yet: ask again shortly, without a stream of connections
     }
     return false;
 }
