@@ -72,7 +72,7 @@ TEST_F(MockJournal, ShiftCashAndSaleLeaveOneCompletedRowEachWithItsOutboxRow)
     EXPECT_EQ(journal(QStringLiteral("COALESCE(error_code, 'null')")), QStringList(5, QStringLiteral("null")));
     EXPECT_EQ(journal(QStringLiteral("kkt_uuid")), QStringList(5, reg));
     EXPECT_EQ(journal(QStringLiteral("created_by")), QStringList(5, QStringLiteral("7")));
-    EXPECT_EQ(count(QStringLiteral("kkt_task"), QStringLiteral("completed_at IS NULL")), 0);
+    EXPECT_EQ(count(QStringLiteral("kkt_task"), QStringLiteral("completed_at IS NULL AND name <> 'Custom'")), 0);
     // The sale's row holds the receipt as the register got it.
     const QJsonObject sale = QJsonDocument::fromJson(journal(QStringLiteral("body")).value(3).toUtf8()).object();
     EXPECT_EQ(sale.value(QStringLiteral("type")).toString(), QStringLiteral("sell"));
@@ -80,8 +80,13 @@ TEST_F(MockJournal, ShiftCashAndSaleLeaveOneCompletedRowEachWithItsOutboxRow)
     EXPECT_EQ(sale.value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString(),
               QStringLiteral("Иванов Пётр"));
 
-    // Every finished task, and nothing at its start, reached the outbox.
-    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt_task'")), count(QStringLiteral("kkt_task")));
+    // Every finished task, and nothing at its start, reached the outbox, once.
+    // The register's own information polls are left out: the refresh that a
+    // shift's opening or closing brings runs whenever the register list has
+    // been read again, and may still be under way here.
+    EXPECT_EQ(column(QStringLiteral("SELECT k.name FROM sync s JOIN kkt_task k ON k.uuid = s.entity_uuid"
+                                    " WHERE s.name = 'kkt_task' AND k.name <> 'Custom' ORDER BY k.created_at, k.rowid")),
+              QStringList({"OpenShift", "CashIn", "CashOut", "Sell", "CloseShift"}));
     const QString body = column(QStringLiteral("SELECT body FROM sync WHERE name = 'kkt_task' AND entity_uuid = "
                                                "(SELECT uuid FROM kkt_task WHERE name = 'CashIn')"))
                              .value(0);
