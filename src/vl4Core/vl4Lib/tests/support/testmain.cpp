@@ -3,6 +3,54 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <execinfo.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A test process that crashes says where before it dies: the signal, the
+// thread and the stack of the thread that took it, on stderr (which CTest
+// keeps in its log). A crash that a loaded run shows once in many runs can
+// then be read from that log (`addr2line -f -C -e <program> <offset>` names
+// the program's own frames). The process still ends by the same signal.
+void reportCrash(int signal)
+{
+    char line[96];
+    const int length = std::snprintf(line, sizeof line, "\n*** test process crashed: signal %d (%s), thread %ld\n",
+                                     signal, strsignal(signal), long(syscall(SYS_gettid)));
+    if (length > 0)
+        (void)!write(STDERR_FILENO, line, size_t(length));
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void reportCrashes()
+{
+    // backtrace() loads its unwinder on first use: done here, not in the handler.
+    void* frame = nullptr;
+    backtrace(&frame, 1);
+    static char alternate[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternate;
+    stack.ss_size = sizeof alternate;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action{};
+    action.sa_handler = reportCrash;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
 // Test executables run inside a Qt application object, so that event loops,
 // futures with context objects and the SQL and network modules behave as in
 // the program; without a display they use the offscreen platform.
@@ -13,6 +61,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    reportCrashes();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
