@@ -21,13 +21,15 @@ namespace {
 void reportCrash(int signal)
 {
     char line[96];
-    const int length = std::snprintf(line, sizeof line, "\n*** test process crashed: signal %d (%s), thread %ld\n",
-                                     signal, strsignal(signal), long(syscall(SYS_gettid)));
+    const char* name = sigabbrev_np(signal);
+    const int length = std::snprintf(line, sizeof line, "\n*** test process crashed: signal %d (SIG%s), thread %ld\n",
+                                     signal, name ? name : "?", long(syscall(SYS_gettid)));
     if (length > 0)
         (void)!write(STDERR_FILENO, line, size_t(length));
     void* frames[64];
     backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
-    ::signal(signal, SIG_DFL);
+    // The handler was reset on entry (SA_RESETHAND): the signal, blocked
+    // until the handler returns, then ends the process as it would have.
     raise(signal);
 }
 
