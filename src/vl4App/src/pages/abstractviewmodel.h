@@ -73,11 +73,7 @@ void AbstractViewModel<Row>::runQuery(const QString& sql, const QVariantList& va
 {
     reloadStarted();
     QPointer<AbstractViewModel> self(this);
-    AsyncSQLQuery::exec(sql, values)
-        .then([read](QSqlQuery query) {
-            Rows rows = read(query);
-            return rows;
-        })
+    AsyncSQLQuery::read(sql, values, [read](QSqlQuery& query) -> Rows { return read(query); })
         .then([self](QFuture<Rows> done) {
             // The model may be gone by the time the query ends; the GUI
             // thread checks before it touches it. Always through the event

@@ -60,12 +60,6 @@ StatementCache& statementCache()
     return caches.localData();
 }
 
-bool onGuiThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 bool stillPrepared(const QSqlQuery& query, const QSqlDatabase& db)
 {
     if (!query.driver() || query.driver() != db.driver() || !db.isOpen())
@@ -117,14 +111,16 @@ QSqlQuery sharedHandle(const QSqlQuery& query)
     QT_WARNING_POP
 }
 
-QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
+} // namespace
+
+QSqlQuery AsyncSQLQuery::execReused(const QString& sql, const QVariantList& values)
 {
     QSqlDatabase db = DbConnectionManager::instance()->database();
     // Values of another number than before would mix with the previous run's
-    // values: such a call runs on a statement of its own, as exec() does.
+    // values: such a call runs on a statement of its own, as execHere does.
     QSqlQuery* cached = cachedStatement(db, sql, values.size());
     if (!cached)
-        return AsyncSQLQuery::execHere(sql, values);
+        return execHere(sql, values);
     QSqlQuery& query = *cached;
     for (const QVariant& value : values)
         query.addBindValue(value);
@@ -135,6 +131,8 @@ QSqlQuery execPrepared(const QString& sql, const QVariantList& values)
     }
     return sharedHandle(query);
 }
+
+namespace {
 
 // Sets `statement` to the kept statement of the text on the connection, bound
 // straight with the values; false where that is not a SQLite statement of
@@ -208,38 +206,13 @@ QSqlQuery AsyncSQLQuery::execHere(const QString& sql, const QVariantList& values
     return query;
 }
 
-QFuture<QSqlQuery> AsyncSQLQuery::exec(const QString& sql, const QVariantList& values)
+QFuture<void> AsyncSQLQuery::exec(const QString& sql, const QVariantList& values)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        return QtConcurrent::run([sql, values] { return execHere(sql, values); });
-
-    QPromise<QSqlQuery> promise;
-    QFuture<QSqlQuery> future = promise.future();
-    promise.start();
-    try {
-        promise.addResult(execHere(sql, values));
-    } catch (const DBException& e) {
-        promise.setException(e);
-    }
-    promise.finish();
-    return future;
+    return run([sql, values] { execHere(sql, values).finish(); });
 }
 
-QFuture<QSqlQuery> AsyncSQLQuery::execReused(const QString& sql, const QVariantList& values)
+bool AsyncSQLQuery::onGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        return exec(sql, values);
-
-    QPromise<QSqlQuery> promise;
-    QFuture<QSqlQuery> future = promise.future();
-    promise.start();
-    try {
-        promise.addResult(execPrepared(sql, values));
-    } catch (const DBException& e) {
-        promise.setException(e);
-    }
-    promise.finish();
-    return future;
+    return app && QThread::currentThread() == app->thread();
 }

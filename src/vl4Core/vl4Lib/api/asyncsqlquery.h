@@ -1,36 +1,72 @@
 #pragma once
 
+#include <QException>
 #include <QFuture>
+#include <QPromise>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QThreadPool>
 #include <QVariantList>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 class SqliteStatement;
 
-// Runs one SQL statement with bound values and hands back the executed query,
-// positioned before its first row. On the GUI thread the statement runs on the
-// global thread pool with that thread's own connection; on any other thread it
-// runs at once on the calling thread's connection. A failure is a DBException
-// in the future.
+// Runs one SQL statement with bound values. On the GUI thread the statement
+// runs on the global thread pool with that thread's own connection; on any
+// other thread it runs at once on the calling thread's connection. A failure
+// is a DBException in the future.
+//
+// A query never leaves the thread that ran it. The store's connections are
+// opened without SQLite's own lock (each belongs to one thread), so a query
+// that another thread read, finished or destroyed would use its connection
+// from two threads at once: while the pool thread ran its next statement,
+// that corrupts the connection. So the rows are read by a function that runs
+// on the thread of the statement (read), and a statement whose rows nobody
+// reads hands back no query (exec).
 class AsyncSQLQuery
 {
 public:
-    // Values bind to the statement's placeholders in order ("?").
-    static QFuture<QSqlQuery> exec(const QString& sql, const QVariantList& values = {});
+    // A statement whose rows are not read (a write). Values bind to the
+    // statement's placeholders in order ("?").
+    static QFuture<void> exec(const QString& sql, const QVariantList& values = {});
+
+    // Runs the statement and `read` (a function of the executed QSqlQuery&,
+    // positioned before its first row) on the thread that runs the statement,
+    // and finishes the query there; the future holds what `read` returns. A
+    // failure of the statement or of `read` (a QException such as
+    // DBException) is the future's exception.
+    template <class Read>
+    static auto read(const QString& sql, const QVariantList& values, Read read)
+        -> QFuture<std::invoke_result_t<Read&, QSqlQuery&>>;
+
+    // Runs `body` where the statements of this class run: on the pool from
+    // the GUI thread, at once on any other thread (runHere).
+    template <class Body>
+    static auto run(Body body) -> QFuture<std::invoke_result_t<Body&>>;
+    // Runs `body` at once on the calling thread: a finished future of what it
+    // returns, or of its failure (a QException such as DBException keeps its
+    // type).
+    template <class Body>
+    static auto runHere(Body body) -> QFuture<std::invoke_result_t<Body&>>;
+
+    // Whether the calling thread is the GUI thread (whose statements run on the pool).
+    static bool onGuiThread();
 
     // Runs the statement at once on the calling thread's connection; throws DBException.
     static QSqlQuery execHere(const QString& sql, const QVariantList& values = {});
 
-    // As exec(), for a caller that reads the rows at once, forward only
-    // (first() before any other move, then next()), on the thread that ran
-    // the statement, and then finishes the query (before it runs any other
-    // statement of the same text). Off the GUI thread the statement is then
-    // prepared once per connection and thread and reused with new values
-    // instead of being parsed anew; on the GUI thread this is exec().
-    static QFuture<QSqlQuery> execReused(const QString& sql, const QVariantList& values = {});
+    // As execHere, for a caller that reads the rows at once, forward only
+    // (first() before any other move, then next()), and then finishes the
+    // query (before it runs any other statement of the same text): the
+    // statement is prepared once per connection and thread and reused with
+    // new values instead of being parsed anew. Throws DBException.
+    static QSqlQuery execReused(const QString& sql, const QVariantList& values = {});
 
     // The same statement, run off the GUI thread at once on the calling
     // thread's connection, without Qt's driver between the caller and SQLite
@@ -52,3 +88,50 @@ public:
     // as readReused binds them. Throws DBException.
     static void execReusedOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 };
+
+template <class Body>
+auto AsyncSQLQuery::run(Body body) -> QFuture<std::invoke_result_t<Body&>>
+{
+    if (onGuiThread())
+        return QtConcurrent::run(QThreadPool::globalInstance(), std::move(body));
+    return runHere(std::move(body));
+}
+
+template <class Body>
+auto AsyncSQLQuery::runHere(Body body) -> QFuture<std::invoke_result_t<Body&>>
+{
+    using Result = std::invoke_result_t<Body&>;
+    QPromise<Result> promise;
+    QFuture<Result> future = promise.future();
+    promise.start();
+    try {
+        if constexpr (std::is_void_v<Result>)
+            body();
+        else
+            promise.addResult(body());
+    } catch (const QException& failure) {
+        promise.setException(failure);
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+    return future;
+}
+
+template <class Read>
+auto AsyncSQLQuery::read(const QString& sql, const QVariantList& values, Read read)
+    -> QFuture<std::invoke_result_t<Read&, QSqlQuery&>>
+{
+    using Result = std::invoke_result_t<Read&, QSqlQuery&>;
+    return run([sql, values, read = std::move(read)]() mutable -> Result {
+        QSqlQuery query = execHere(sql, values);
+        if constexpr (std::is_void_v<Result>) {
+            read(query);
+            query.finish();
+        } else {
+            Result result = read(query);
+            query.finish();
+            return result;
+        }
+    });
+}

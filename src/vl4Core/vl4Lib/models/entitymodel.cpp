@@ -27,6 +27,5 @@ VoidFuture EntityModel::runLogged(const QString& sql, const QVariantList& values
                                   const char* file)
 {
     return AsyncSQLQuery::exec(sql, values)
-        .then([](QSqlQuery) {})
         .onFailed([tag, file](const AppException& error) { logFailure(tag, OpRemove, error, file, __LINE__); });
 }

@@ -12,15 +12,16 @@ PromoImageModel::PromoImageModel(QObject* parent) : QObject(parent)
 
 QFuture<void> PromoImageModel::update()
 {
-    return AsyncSQLQuery::exec(QStringLiteral("SELECT * FROM `promo_image` WHERE is_order_screen = 1;"))
-        .then([this](QSqlQuery query) {
-            QJsonArray images;
-            while (query.next()) {
-                PromoImage image;
-                image.fromQuery(query);
-                if (image.isValid())
-                    images.append(image.toJson());
-            }
-            emit updated(QJsonObject{{QStringLiteral("promo_images"), images}});
-        });
+    return AsyncSQLQuery::read(QStringLiteral("SELECT * FROM `promo_image` WHERE is_order_screen = 1;"), {},
+                               [](QSqlQuery& query) {
+                                   QJsonArray images;
+                                   while (query.next()) {
+                                       PromoImage image;
+                                       image.fromQuery(query);
+                                       if (image.isValid())
+                                           images.append(image.toJson());
+                                   }
+                                   return images;
+                               })
+        .then([this](const QJsonArray& images) { emit updated(QJsonObject{{QStringLiteral("promo_images"), images}}); });
 }

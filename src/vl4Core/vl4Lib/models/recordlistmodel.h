@@ -178,8 +178,8 @@ VoidFuture RecordListModel<R>::update(const QString&)
 {
     const std::shared_ptr<State> state = m_state;
     const ModelDefinition<R>* definition = &m_definition;
-    return AsyncSQLQuery::exec(QString::fromUtf8(definition->loadSql))
-        .then([state, definition](QSqlQuery query) { publish(state, read(*definition, query)); })
+    return AsyncSQLQuery::read(QString::fromUtf8(definition->loadSql), {},
+                               [state, definition](QSqlQuery& query) { publish(state, read(*definition, query)); })
         .onFailed([definition](const AppException& error) {
             logFailure(definition->tag, OpLoad, error, definition->file, __LINE__);
         });

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <optional>
+
 namespace {
 
 constexpr const char* Tag = "[MODEL][SYNC]";
@@ -229,7 +231,7 @@ QFuture<QList<Sync>> SyncModel::readUnsent(const QString& sql, int limit) const
 {
     if (supportMode())
         return QtFuture::makeReadyFuture(QList<Sync>());
-    return AsyncSQLQuery::exec(sql, {limit}).then([](QSqlQuery query) {
+    return AsyncSQLQuery::read(sql, {limit}, [](QSqlQuery& query) {
         QList<Sync> rows;
         while (query.next()) {
             Sync row;
@@ -255,11 +257,16 @@ VoidFuture SyncModel::update(const QString&)
 {
     if (supportMode())
         return finished();
-    return AsyncSQLQuery::exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM sync WHERE is_sync = 0) +  "
-                                              "(SELECT COUNT(*) FROM http_sync WHERE is_sync = 0) as count"))
-        .then([this](QSqlQuery query) {
-            if (query.next())
-                setCounter(query.value(QStringLiteral("count")).toInt());
+    return AsyncSQLQuery::read(QStringLiteral("SELECT (SELECT COUNT(*) FROM sync WHERE is_sync = 0) +  "
+                                              "(SELECT COUNT(*) FROM http_sync WHERE is_sync = 0) as count"),
+                               {},
+                               [](QSqlQuery& query) {
+                                   return query.next() ? std::optional<int>(query.value(QStringLiteral("count")).toInt())
+                                                       : std::nullopt;
+                               })
+        .then([this](std::optional<int> count) {
+            if (count)
+                setCounter(*count);
             else
                 signalReset();
         })

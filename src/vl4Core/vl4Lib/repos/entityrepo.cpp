@@ -167,10 +167,10 @@ bool isPlainIdentifier(const QString& name)
 
 } // namespace
 
-QFuture<QSqlQuery> EntityRepo::failed(const QString& reason)
+QFuture<void> EntityRepo::failed(const QString& reason)
 {
-    QPromise<QSqlQuery> promise;
-    QFuture<QSqlQuery> future = promise.future();
+    QPromise<void> promise;
+    QFuture<void> future = promise.future();
     promise.start();
     promise.setException(statementError(reason));
     promise.finish();
@@ -250,7 +250,7 @@ QFuture<void> EntityRepo::insertRows(Rows rows)
     return runJob([rows = std::move(rows)] { insertRowsOn(DbConnectionManager::instance()->database(), rows); });
 }
 
-QFuture<QSqlQuery> EntityRepo::insert(const QList<SyncEntity*>& records)
+QFuture<void> EntityRepo::insert(const QList<SyncEntity*>& records)
 {
     if (records.isEmpty())
         return failed(QStringLiteral("no record to insert"));
@@ -276,8 +276,8 @@ QFuture<QSqlQuery> EntityRepo::insert(const QList<SyncEntity*>& records)
     return AsyncSQLQuery::exec(insertStatement(table, columns, records.size()), values);
 }
 
-QFuture<QSqlQuery> EntityRepo::updateRow(const QString& table, const QStringList& columns, QVariantList values,
-                                         const QString& uuid)
+QFuture<void> EntityRepo::updateRow(const QString& table, const QStringList& columns, QVariantList values,
+                                    const QString& uuid)
 {
     if (columns.isEmpty() || values.size() != columns.size())
         return failed(QStringLiteral("%1: %2 values for %3 columns").arg(table).arg(values.size()).arg(columns.size()));
@@ -289,17 +289,15 @@ QFuture<QSqlQuery> EntityRepo::updateRow(const QString& table, const QStringList
     return AsyncSQLQuery::exec(sql, values);
 }
 
-QFuture<QSqlQuery> EntityRepo::selectForTerminalUser(const QString& table, int terminalUserId)
+QString EntityRepo::terminalUserSelect(const QString& table)
 {
     if (!isPlainIdentifier(table))
-        return failed(QStringLiteral("not a table name: %1").arg(table));
-    return AsyncSQLQuery::exec(
-        QStringLiteral("SELECT * FROM %1 WHERE deleted_at IS NULL AND (terminal_user_id = %2 OR terminal_user_id IS NULL);")
-            .arg(identifier(table))
-            .arg(terminalUserId));
+        return QString();
+    return QStringLiteral("SELECT * FROM %1 WHERE deleted_at IS NULL AND (terminal_user_id = ? OR terminal_user_id IS NULL);")
+        .arg(identifier(table));
 }
 
-QFuture<QSqlQuery> EntityRepo::removeDeleted(const QString& table)
+QFuture<void> EntityRepo::removeDeleted(const QString& table)
 {
     if (!isPlainIdentifier(table))
         return failed(QStringLiteral("not a table name: %1").arg(table));

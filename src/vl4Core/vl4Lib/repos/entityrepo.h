@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/asyncsqlquery.h"
+
 #include <QFuture>
 #include <QList>
 #include <QSqlDatabase>
@@ -53,19 +55,23 @@ public:
     static QFuture<void> insert(const QList<T>& records);
     // A list of hand-written records of one table (the device factories). An
     // empty list, or records of different tables, fail with DBException.
-    static QFuture<QSqlQuery> insert(const QList<SyncEntity*>& records);
+    static QFuture<void> insert(const QList<SyncEntity*>& records);
 
     // Writes every column of the stored row whose uuid is the record's uuid; no
     // such row is no error (nothing changes).
     template <class T>
-    static QFuture<QSqlQuery> update(const T& record);
+    static QFuture<void> update(const T& record);
 
     // Device rows (tables such as "kkt", "printer") not deleted that belong to
-    // this terminal user or to none. A table name that is not a plain
-    // identifier fails with DBException.
-    static QFuture<QSqlQuery> selectForTerminalUser(const QString& table, int terminalUserId);
+    // this terminal user or to none, as records of T. A table name that is
+    // not a plain identifier fails with DBException.
+    template <class T>
+    static QFuture<QList<T>> selectForTerminalUser(const QString& table, int terminalUserId);
+    // The statement of selectForTerminalUser (the user bound to its one
+    // placeholder); empty for a table name that is not a plain identifier.
+    static QString terminalUserSelect(const QString& table);
     // Removes the rows of a device table that are marked deleted.
-    static QFuture<QSqlQuery> removeDeleted(const QString& table);
+    static QFuture<void> removeDeleted(const QString& table);
 
     // Removes an order with everything that hangs on it: its receipts and their
     // items, the items' recipe changes, status times and keg actions, the
@@ -108,9 +114,9 @@ public:
     static QFuture<void> insertRows(Rows rows);
 
 private:
-    static QFuture<QSqlQuery> updateRow(const QString& table, const QStringList& columns, QVariantList values,
-                                        const QString& uuid);
-    static QFuture<QSqlQuery> failed(const QString& reason);
+    static QFuture<void> updateRow(const QString& table, const QStringList& columns, QVariantList values,
+                                   const QString& uuid);
+    static QFuture<void> failed(const QString& reason);
 };
 
 template <class T>
@@ -141,7 +147,24 @@ QFuture<void> EntityRepo::insert(const QList<T>& records)
 }
 
 template <class T>
-QFuture<QSqlQuery> EntityRepo::update(const T& record)
+QFuture<void> EntityRepo::update(const T& record)
 {
     return updateRow(record.tableName(), record.columns(), record.sqlValues(), record.uuid);
+}
+
+template <class T>
+QFuture<QList<T>> EntityRepo::selectForTerminalUser(const QString& table, int terminalUserId)
+{
+    const QString sql = terminalUserSelect(table);
+    if (sql.isEmpty())
+        return failed(QStringLiteral("not a table name: %1").arg(table)).then([] { return QList<T>(); });
+    return AsyncSQLQuery::read(sql, {terminalUserId}, [](QSqlQuery& query) {
+        QList<T> records;
+        while (query.next()) {
+            T record;
+            record.fromQuery(query);
+            records.append(record);
+        }
+        return records;
+    });
 }

@@ -17,24 +17,25 @@
 #include <utility>
 
 
-// The mechanics that every *Logic reader shares: run one statement through
-// AsyncSQLQuery (values bound, never pasted) and turn its rows into the
-// result in a synchronous continuation that captures nothing of the reader.
-// Off the GUI thread the statement and the mapping run at once on the calling
-// thread's connection, so the returned future has already finished and sees
-// the caller's uncommitted writes; on the GUI thread they run on the pool.
-// The statement is finished once its rows are read, so that no open read
-// holds a snapshot of the store on the connection; off the GUI thread it
-// stays prepared for the next read of the same text (see execReused).
+// The mechanics that every *Logic reader shares: run one statement (values
+// bound, never pasted) and turn its rows into the result. Off the GUI thread
+// the statement and the mapping run at once on the calling thread's
+// connection, so the returned future has already finished and sees the
+// caller's uncommitted writes; on the GUI thread the same read runs as one
+// task on the pool, with the pool thread's connection, and only the result
+// comes back (no query of that connection ever reaches the GUI thread: see
+// AsyncSQLQuery). The statement is finished once its rows are read, so that
+// no open read holds a snapshot of the store on the connection; it stays
+// prepared for the next read of the same text (see execReused).
 // A failed statement (or a failure while mapping) travels as the exception of
 // the returned future; no row is no failure. Inside a write transaction that
 // remembers its reads (ReadMemo), a record or list read again unchanged comes
 // from the memo.
 //
-// Off the GUI thread the rows are read straight from SQLite
-// (AsyncSQLQuery::readReused) into records that can read such a row (see
-// SyncEntityV2::fromQuery), with the values Qt's driver would give, and the
-// result is handed back in a finished future without any continuation.
+// The rows are read straight from SQLite (AsyncSQLQuery::readReused) into
+// records that can read such a row (see SyncEntityV2::fromQuery), with the
+// values Qt's driver would give, and the result is handed back in a finished
+// future without any continuation.
 class ReaderQuery
 {
 public:
@@ -44,6 +45,48 @@ public:
     // The first row as a record; a default record (invalid) when there is none.
     template <class T>
     static QFuture<T> one(const QString& sql, const QVariantList& values = {})
+    {
+        if (AsyncSQLQuery::onGuiThread())
+            return onPool([sql, values] { return oneHere<T>(sql, values).result(); });
+        return oneHere<T>(sql, values);
+    }
+
+    // Every row as a record, in the statement's order; empty when none.
+    template <class T>
+    static QFuture<QList<T>> list(const QString& sql, const QVariantList& values = {})
+    {
+        if (AsyncSQLQuery::onGuiThread())
+            return onPool([sql, values] { return listHere<T>(sql, values).result(); });
+        return listHere<T>(sql, values);
+    }
+
+    // One column of the first row converted by `convert` (a function of the
+    // column's QVariant); `fallback` when there is no row.
+    template <class V, class Convert>
+    static QFuture<V> value(const QString& sql, const QVariantList& values, const QString& column, V fallback,
+                            Convert convert)
+    {
+        if (AsyncSQLQuery::onGuiThread())
+            return onPool([=] { return valueHere<V>(sql, values, column, fallback, convert).result(); });
+        return valueHere<V>(sql, values, column, fallback, convert);
+    }
+
+    // One column of every row, each converted by `convert`.
+    template <class V, class Convert>
+    static QFuture<QList<V>> values(const QString& sql, const QVariantList& values, const QString& column,
+                                    Convert convert)
+    {
+        if (AsyncSQLQuery::onGuiThread())
+            return onPool([=] { return valuesHere<V>(sql, values, column, convert).result(); });
+        return valuesHere<V>(sql, values, column, convert);
+    }
+
+private:
+    // The readers on the calling thread. A task of the GUI thread runs them
+    // on a pool thread, or on the GUI thread itself (with its own connection)
+    // where the GUI thread waits for the task before the pool has started it.
+    template <class T>
+    static QFuture<T> oneHere(const QString& sql, const QVariantList& values)
     {
         if (std::optional<T> kept = ReadMemo::find<T>(sql, values))
             return QtFuture::makeReadyFuture(std::move(*kept));
@@ -56,7 +99,8 @@ public:
             if (read)
                 return std::move(*read);
         }
-        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [sql, values](QSqlQuery query) {
+        return here<T>([&] {
+            QSqlQuery query = AsyncSQLQuery::execReused(sql, values);
             T record;
             if (query.first())
                 record.fromQuery(query);
@@ -66,9 +110,8 @@ public:
         });
     }
 
-    // Every row as a record, in the statement's order; empty when none.
     template <class T>
-    static QFuture<QList<T>> list(const QString& sql, const QVariantList& values = {})
+    static QFuture<QList<T>> listHere(const QString& sql, const QVariantList& values)
     {
         if (std::optional<QList<T>> kept = ReadMemo::find<QList<T>>(sql, values))
             return QtFuture::makeReadyFuture(std::move(*kept));
@@ -81,7 +124,8 @@ public:
             if (read)
                 return std::move(*read);
         }
-        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [sql, values](QSqlQuery query) {
+        return here<QList<T>>([&] {
+            QSqlQuery query = AsyncSQLQuery::execReused(sql, values);
             QList<T> records;
             if constexpr (requires(T & record, const QSqlQuery& q) { record.fromQuery(q, record.rowLayout(q)); }) {
                 readRecords(query, records);
@@ -98,30 +142,27 @@ public:
         });
     }
 
-    // One column of the first row converted by `convert` (a function of the
-    // column's QVariant); `fallback` when there is no row.
     template <class V, class Convert>
-    static QFuture<V> value(const QString& sql, const QVariantList& values, const QString& column, V fallback,
-                            Convert convert)
+    static QFuture<V> valueHere(const QString& sql, const QVariantList& values, const QString& column, V fallback,
+                                Convert convert)
     {
         std::optional<QFuture<V>> read = readHere<V>(sql, values, [&](SqliteStatement& rows, V& result) {
             result = rows.next() ? convert(rows.value(columnIndex(rows, column))) : fallback;
         }, column);
         if (read)
             return std::move(*read);
-        return AsyncSQLQuery::execReused(sql, values)
-            .then(QtFuture::Launch::Sync, [column, fallback, convert](QSqlQuery query) -> V {
-                const bool found = query.first();
-                const QVariant stored = found ? query.value(column) : QVariant();
-                query.finish();
-                return found ? convert(stored) : fallback;
-            });
+        return here<V>([&]() -> V {
+            QSqlQuery query = AsyncSQLQuery::execReused(sql, values);
+            const bool found = query.first();
+            const QVariant stored = found ? query.value(column) : QVariant();
+            query.finish();
+            return found ? convert(stored) : fallback;
+        });
     }
 
-    // One column of every row, each converted by `convert`.
     template <class V, class Convert>
-    static QFuture<QList<V>> values(const QString& sql, const QVariantList& values, const QString& column,
-                                    Convert convert)
+    static QFuture<QList<V>> valuesHere(const QString& sql, const QVariantList& values, const QString& column,
+                                        Convert convert)
     {
         std::optional<QFuture<QList<V>>> read =
             readHere<QList<V>>(sql, values, [&](SqliteStatement& rows, QList<V>& result) {
@@ -131,7 +172,8 @@ public:
             }, column);
         if (read)
             return std::move(*read);
-        return AsyncSQLQuery::execReused(sql, values).then(QtFuture::Launch::Sync, [column, convert](QSqlQuery query) {
+        return here<QList<V>>([&] {
+            QSqlQuery query = AsyncSQLQuery::execReused(sql, values);
             QList<V> result;
             while (query.next())
                 result.append(convert(query.value(column)));
@@ -140,7 +182,22 @@ public:
         });
     }
 
-private:
+    // The read of the GUI thread, as one task on the pool: there it runs as
+    // any other thread's read does.
+    template <class Read>
+    static auto onPool(Read read) -> QFuture<std::invoke_result_t<Read&>>
+    {
+        return QtConcurrent::run(QThreadPool::globalInstance(), std::move(read));
+    }
+
+    // A read run at once on the calling thread: a finished future of its
+    // result or of its failure.
+    template <class R, class Read>
+    static QFuture<R> here(Read read)
+    {
+        return AsyncSQLQuery::runHere(std::move(read));
+    }
+
     // Every row of a statement run (a QSqlQuery or a SqliteStatement) as a
     // record; the rows share one layout, worked out on the first row only.
     template <class T, class Rows>

@@ -50,7 +50,7 @@ QString childSent()
 
 QFuture<void> run(const QString& sql)
 {
-    return AsyncSQLQuery::exec(sql).then(QtFuture::Launch::Sync, [](QSqlQuery) {});
+    return AsyncSQLQuery::exec(sql);
 }
 
 // The operation's future, with a failure of the AppException family logged

@@ -117,7 +117,7 @@ QFuture<void> SyncRepo::run(const QList<Statement>& statements)
     if (statements.isEmpty())
         return QtFuture::makeReadyFuture();
     if (statements.size() == 1)
-        return AsyncSQLQuery::exec(statements.first().sql, statements.first().values).then([](QSqlQuery) {});
+        return AsyncSQLQuery::exec(statements.first().sql, statements.first().values);
 
     const auto job = [statements] { runOn(DbConnectionManager::instance()->database(), statements); };
     if (onMainThread())

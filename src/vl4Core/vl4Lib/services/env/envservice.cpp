@@ -287,17 +287,16 @@ void ENVService::reloadRecord(Variable& variable, const QString& table)
     // The table name comes from the fixed list of updateEnvEntities and is
     // quoted ("order" is an SQL keyword); the uuid is bound.
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE uuid = ?").arg(table);
-    AsyncSQLQuery::exec(sql, {current.uuid})
-        .then([](QSqlQuery query) {
-            std::optional<Record> found;
-            if (query.next()) {
-                Record record;
-                record.fromQuery(query);
-                found = record;
-            }
-            query.finish();
-            return found;
-        })
+    AsyncSQLQuery::read(sql, {current.uuid},
+                        [](QSqlQuery& query) {
+                            std::optional<Record> found;
+                            if (query.next()) {
+                                Record record;
+                                record.fromQuery(query);
+                                found = record;
+                            }
+                            return found;
+                        })
         // The query may end after this service (and the environment) is
         // gone: the steps are bound to the application object, and the
         // record is taken only while the service is there.

@@ -62,15 +62,7 @@ QFuture<void> KktFactory::update()
     const int userId = this->userId();
     QFuture<QList<DeviceRow>> rows = QtConcurrent::run([userId]() -> QList<DeviceRow> {
         EntityRepo::removeDeleted(SyncKktDevice::staticTableName).waitForFinished();
-        QSqlQuery query = EntityRepo::selectForTerminalUser(SyncKktDevice::staticTableName, userId).result();
-        QList<DeviceRow> loaded;
-        while (query.next()) {
-            DeviceRow row;
-            row.fromQuery(query);
-            loaded.append(row);
-        }
-        query.finish();
-        return loaded;
+        return EntityRepo::selectForTerminalUser<DeviceRow>(SyncKktDevice::staticTableName, userId).result();
     });
     const QPointer<KktFactory> self(this);
     return rows.then(vl::guiContext(), [self](const QList<DeviceRow>& loaded) {

@@ -35,15 +35,7 @@ QFuture<void> PrintFactory::update()
     const int userId = this->userId();
     QFuture<QList<SyncPrinterDevice>> rows = QtConcurrent::run([userId] {
         EntityRepo::removeDeleted(SyncPrinterDevice::staticTableName).waitForFinished();
-        QSqlQuery query = EntityRepo::selectForTerminalUser(SyncPrinterDevice::staticTableName, userId).result();
-        QList<SyncPrinterDevice> loaded;
-        while (query.next()) {
-            SyncPrinterDevice record;
-            record.fromQuery(query);
-            loaded.append(record);
-        }
-        query.finish();
-        return loaded;
+        return EntityRepo::selectForTerminalUser<SyncPrinterDevice>(SyncPrinterDevice::staticTableName, userId).result();
     });
     const QPointer<PrintFactory> self(this);
     return rows.then(vl::guiContext(), [self](const QList<SyncPrinterDevice>& loaded) {

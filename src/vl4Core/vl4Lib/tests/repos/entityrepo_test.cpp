@@ -7,6 +7,7 @@
 #include "exceptions/dbexception.h"
 #include "repos/entityrepo.h"
 #include "repos/writetransaction.h"
+#include "services/kkt/synckktdevice.h"
 
 #include <QSqlQuery>
 
@@ -177,17 +178,17 @@ TEST_F(EntityRepoTest, PolymorphicInsertOfDeviceStyleRecords)
     log.req_id = QStringLiteral("req'1");
     log.req_timestamp = QStringLiteral("1700000000");
     log.code = QStringLiteral("0104'6");
-    QFuture<QSqlQuery> ok = EntityRepo::insert(QList<SyncEntity*>{&log});
+    QFuture<void> ok = EntityRepo::insert(QList<SyncEntity*>{&log});
     waitFor(ok);
     EXPECT_NO_THROW(ok.waitForFinished());
     EXPECT_EQ(column(QStringLiteral("chz_logs"), QStringLiteral("code")), QStringList{QStringLiteral("0104'6")});
 
     // chz_logs has no replace clause: the same req_id again fails.
-    QFuture<QSqlQuery> duplicate = EntityRepo::insert(QList<SyncEntity*>{&log});
+    QFuture<void> duplicate = EntityRepo::insert(QList<SyncEntity*>{&log});
     waitFor(duplicate);
     EXPECT_THROW(duplicate.waitForFinished(), DBException);
 
-    QFuture<QSqlQuery> empty = EntityRepo::insert(QList<SyncEntity*>{});
+    QFuture<void> empty = EntityRepo::insert(QList<SyncEntity*>{});
     waitFor(empty);
     EXPECT_THROW(empty.waitForFinished(), DBException);
 }
@@ -196,22 +197,22 @@ TEST_F(EntityRepoTest, DeviceTablesByTerminalUser)
 {
     exec(QStringLiteral("INSERT INTO kkt (uuid, terminal_user_id, deleted_at) VALUES"
                         " ('mine', 5, NULL), ('shared', NULL, NULL), ('other', 6, NULL), ('gone', 5, 1)"));
-    QFuture<QSqlQuery> select = EntityRepo::selectForTerminalUser(QStringLiteral("kkt"), 5);
+    QFuture<QList<Kkt::SyncKktDevice>> select =
+        EntityRepo::selectForTerminalUser<Kkt::SyncKktDevice>(QStringLiteral("kkt"), 5);
     waitFor(select);
-    QSqlQuery rows = select.result();
     QStringList uuids;
-    while (rows.next())
-        uuids << rows.value(QStringLiteral("uuid")).toString();
+    for (const Kkt::SyncKktDevice& row : select.result())
+        uuids << row.uuid;
     uuids.sort();
     EXPECT_EQ(uuids, (QStringList{QStringLiteral("mine"), QStringLiteral("shared")}));
 
-    QFuture<QSqlQuery> removed = EntityRepo::removeDeleted(QStringLiteral("kkt"));
+    QFuture<void> removed = EntityRepo::removeDeleted(QStringLiteral("kkt"));
     waitFor(removed);
     removed.waitForFinished();
     EXPECT_EQ(count(QStringLiteral("kkt")), 3);
 
     // A table name is never pasted unchecked.
-    QFuture<QSqlQuery> bad = EntityRepo::removeDeleted(QStringLiteral("kkt; DROP TABLE kkt"));
+    QFuture<void> bad = EntityRepo::removeDeleted(QStringLiteral("kkt; DROP TABLE kkt"));
     waitFor(bad);
     EXPECT_THROW(bad.waitForFinished(), DBException);
     EXPECT_EQ(count(QStringLiteral("kkt")), 3);
