@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Statements asked for on the GUI thread run on the pool, each with the pool
@@ -131,9 +132,10 @@ protected:
         for (int i = 0; i < threads; ++i) {
             counts.push_back(QtConcurrent::run(pool, [&] {
                 started.release();
-                // Holds this thread until every count has a thread of its own.
-                started.acquire(threads);
-                started.release(threads);
+                // Holds this thread until every count has a thread of its own
+                // (a safety net of 30 s: the count is then made without it).
+                if (started.tryAcquire(threads, 30000))
+                    started.release(threads);
                 sqlite3* db = SqliteStatement::handleOf(DbConnectionManager::instance()->database());
                 for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement;
                      statement = sqlite3_next_stmt(db, statement)) {
@@ -253,10 +255,17 @@ TEST_F(GuiThreadStatementsTest, AGuiThreadThatWaitsBeforeThePoolStartsRunsTheSta
     for (int i = 0; i < threads; ++i) {
         holds.push_back(QtConcurrent::run(pool, [&] {
             busy.release();
-            release.acquire();
+            // A safety net of 30 s, should the reads below wait for the pool.
+            release.tryAcquire(1, 30000);
         }));
     }
-    busy.acquire(threads); // every pool thread is held
+    const bool held = busy.tryAcquire(threads, 30000); // every pool thread is held
+    const std::shared_ptr<void> letGo(nullptr, [&](void*) {
+        release.release(threads);
+        for (const QFuture<void>& hold : holds)
+            waitFor(hold);
+    });
+    ASSERT_TRUE(held);
 
     const QString byUuid = QStringLiteral("SELECT * FROM `order` WHERE uuid = ?");
     EXPECT_EQ(ReaderQuery::one<Order>(byUuid, {QStringLiteral("o-2")}).result().number, QStringLiteral("2"));
@@ -272,9 +281,6 @@ TEST_F(GuiThreadStatementsTest, AGuiThreadThatWaitsBeforeThePoolStartsRunsTheSta
     AsyncSQLQuery::exec(QStringLiteral("UPDATE `order` SET number = '3' WHERE uuid = 'o-2'")).waitForFinished();
     EXPECT_EQ(store.scalar(QStringLiteral("SELECT number FROM `order` WHERE uuid = 'o-2'")).toString(), QStringLiteral("3"));
 
-    release.release(threads);
-    for (const QFuture<void>& hold : holds)
-        waitFor(hold);
     EXPECT_EQ(foreign(), QStringList());
 }
 
