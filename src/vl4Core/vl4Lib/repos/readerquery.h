@@ -47,7 +47,7 @@ public:
     static QFuture<T> one(const QString& sql, const QVariantList& values = {})
     {
         if (AsyncSQLQuery::onGuiThread())
-            return onPool([sql, values] { return oneHere<T>(sql, values).result(); });
+            return AsyncSQLQuery::run([sql, values] { return oneHere<T>(sql, values).result(); });
         return oneHere<T>(sql, values);
     }
 
@@ -56,7 +56,7 @@ public:
     static QFuture<QList<T>> list(const QString& sql, const QVariantList& values = {})
     {
         if (AsyncSQLQuery::onGuiThread())
-            return onPool([sql, values] { return listHere<T>(sql, values).result(); });
+            return AsyncSQLQuery::run([sql, values] { return listHere<T>(sql, values).result(); });
         return listHere<T>(sql, values);
     }
 
@@ -67,7 +67,7 @@ public:
                             Convert convert)
     {
         if (AsyncSQLQuery::onGuiThread())
-            return onPool([=] { return valueHere<V>(sql, values, column, fallback, convert).result(); });
+            return AsyncSQLQuery::run([=] { return valueHere<V>(sql, values, column, fallback, convert).result(); });
         return valueHere<V>(sql, values, column, fallback, convert);
     }
 
@@ -77,14 +77,15 @@ public:
                                     Convert convert)
     {
         if (AsyncSQLQuery::onGuiThread())
-            return onPool([=] { return valuesHere<V>(sql, values, column, convert).result(); });
+            return AsyncSQLQuery::run([=] { return valuesHere<V>(sql, values, column, convert).result(); });
         return valuesHere<V>(sql, values, column, convert);
     }
 
 private:
-    // The readers on the calling thread. A task of the GUI thread runs them
-    // on a pool thread, or on the GUI thread itself (with its own connection)
-    // where the GUI thread waits for the task before the pool has started it.
+    // The readers on the calling thread. The GUI thread's task (on the pool)
+    // runs them on a pool thread, or on the GUI thread itself (with its own
+    // connection) where the GUI thread waits for the task before a pool thread
+    // has taken it.
     template <class T>
     static QFuture<T> oneHere(const QString& sql, const QVariantList& values)
     {
@@ -99,7 +100,7 @@ private:
             if (read)
                 return std::move(*read);
         }
-        return here<T>([&] {
+        return AsyncSQLQuery::runHere([&] {
             QSqlQuery query = AsyncSQLQuery::execReused(sql, values);
             T record;
             if (query.first())
@@ -124,7 +125,7 @@ private:
             if (read)
                 return std::move(*read);
         }
-        return here<QList<T>>([&] {
+        return AsyncSQLQuery::runHere([&] {
             QSqlQuery query = AsyncSQLQuery::execReused(sql, values);
             QList<T> records;
             if constexpr (requires(T & record, const QSqlQuery& q) { record.fromQuery(q, record.rowLayout(q)); }) {
@@ -151,7 +152,7 @@ private:
         }, column);
         if (read)
             return std::move(*read);
-        return here<V>([&]() -> V {
+        return AsyncSQLQuery::runHere([&]() -> V {
             QSqlQuery query = AsyncSQLQuery::execReused(sql, values);
             const bool found = query.first();
             const QVariant stored = found ? query.value(column) : QVariant();
@@ -172,7 +173,7 @@ private:
             }, column);
         if (read)
             return std::move(*read);
-        return here<QList<V>>([&] {
+        return AsyncSQLQuery::runHere([&] {
             QSqlQuery query = AsyncSQLQuery::execReused(sql, values);
             QList<V> result;
             while (query.next())
@@ -180,22 +181,6 @@ private:
             query.finish();
             return result;
         });
-    }
-
-    // The read of the GUI thread, as one task on the pool: there it runs as
-    // any other thread's read does.
-    template <class Read>
-    static auto onPool(Read read) -> QFuture<std::invoke_result_t<Read&>>
-    {
-        return QtConcurrent::run(QThreadPool::globalInstance(), std::move(read));
-    }
-
-    // A read run at once on the calling thread: a finished future of its
-    // result or of its failure.
-    template <class R, class Read>
-    static QFuture<R> here(Read read)
-    {
-        return AsyncSQLQuery::runHere(std::move(read));
     }
 
     // Every row of a statement run (a QSqlQuery or a SqliteStatement) as a
