@@ -5,13 +5,10 @@
 #include "utils/sqlitestatement.h"
 
 #include <QCoreApplication>
-#include <QHash>
-#include <QPromise>
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <QThread>
 #include <QThreadStorage>
-#include <QtConcurrent>
 
 #include <optional>
 #include <unordered_map>

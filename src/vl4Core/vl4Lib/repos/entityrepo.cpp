@@ -6,25 +6,15 @@
 #include "utils/dbconnectionmanager.h"
 #include "utils/sqlitestatement.h"
 
-#include <QCoreApplication>
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QThread>
-#include <QtConcurrent>
 
 #include <functional>
 
 namespace {
-
-bool onMainThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 DBException statementError(const QString& text)
 {
@@ -139,26 +129,6 @@ void atomically(const QSqlDatabase& db, const std::function<void()>& body)
     }
 }
 
-// Runs the job where the future forms run: on the pool when called on the GUI
-// thread, otherwise at once.
-QFuture<void> runJob(std::function<void()> job)
-{
-    if (onMainThread())
-        return QtConcurrent::run(std::move(job));
-    QPromise<void> promise;
-    QFuture<void> future = promise.future();
-    promise.start();
-    try {
-        job();
-    } catch (const QException& error) {
-        promise.setException(error);
-    } catch (...) {
-        promise.setException(std::current_exception());
-    }
-    promise.finish();
-    return future;
-}
-
 bool isPlainIdentifier(const QString& name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -169,12 +139,7 @@ bool isPlainIdentifier(const QString& name)
 
 QFuture<void> EntityRepo::failed(const QString& reason)
 {
-    QPromise<void> promise;
-    QFuture<void> future = promise.future();
-    promise.start();
-    promise.setException(statementError(reason));
-    promise.finish();
-    return future;
+    return AsyncSQLQuery::runHere([&] { throw statementError(reason); });
 }
 
 void EntityRepo::insertRowsOn(const QSqlDatabase& db, const Rows& rows)
@@ -247,7 +212,7 @@ QFuture<void> EntityRepo::insertRows(Rows rows)
 {
     if (rows.rowCount == 0)
         return QtFuture::makeReadyFuture();
-    return runJob([rows = std::move(rows)] { insertRowsOn(DbConnectionManager::instance()->database(), rows); });
+    return AsyncSQLQuery::run([rows = std::move(rows)] { insertRowsOn(DbConnectionManager::instance()->database(), rows); });
 }
 
 QFuture<void> EntityRepo::insert(const QList<SyncEntity*>& records)
@@ -332,7 +297,7 @@ void EntityRepo::deleteOrderWithContent(const QSqlDatabase& db, const QString& o
 
 QFuture<void> EntityRepo::deleteOrderWithContent(const QString& orderUuid)
 {
-    return runJob([orderUuid] { deleteOrderWithContent(DbConnectionManager::instance()->database(), orderUuid); });
+    return AsyncSQLQuery::run([orderUuid] { deleteOrderWithContent(DbConnectionManager::instance()->database(), orderUuid); });
 }
 
 void EntityRepo::setConfigValue(const QString& key, const QVariant& value)

@@ -6,23 +6,13 @@
 #include "utils/dbconnectionmanager.h"
 #include "utils/jsonwriter.h"
 
-#include <QCoreApplication>
-#include <QPromise>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
-#include <QtConcurrent>
 
 namespace {
 
 const QString SyncTable = QStringLiteral("sync");
 const QString HttpSyncTable = QStringLiteral("http_sync");
-
-bool onMainThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
@@ -119,19 +109,7 @@ QFuture<void> SyncRepo::run(const QList<Statement>& statements)
     if (statements.size() == 1)
         return AsyncSQLQuery::exec(statements.first().sql, statements.first().values);
 
-    const auto job = [statements] { runOn(DbConnectionManager::instance()->database(), statements); };
-    if (onMainThread())
-        return QtConcurrent::run(job);
-    QPromise<void> promise;
-    QFuture<void> future = promise.future();
-    promise.start();
-    try {
-        job();
-    } catch (const QException& error) {
-        promise.setException(error);
-    }
-    promise.finish();
-    return future;
+    return AsyncSQLQuery::run([statements] { runOn(DbConnectionManager::instance()->database(), statements); });
 }
 
 QFuture<void> SyncRepo::insert(QList<Sync> rows)

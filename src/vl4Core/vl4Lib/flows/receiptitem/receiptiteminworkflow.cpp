@@ -39,13 +39,13 @@ ReceiptItemInWorkFlow::ReceiptItemInWorkFlow(AppEnv* env, const AppServices& ser
 QList<ReceiptItemInWorkFlow::PendingItem> ReceiptItemInWorkFlow::itemsForWork() const
 {
     QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT ri.*, m.department_id AS menu_department_id,"
-                                                         " m.name AS menu_name"
-                                                         " FROM receipt_item ri"
-                                                         " JOIN receipt r ON r.uuid = ri.receipt_uuid"
-                                                         " JOIN menu m ON m.id = ri.menu_id"
-                                                         " WHERE r.order_uuid = ? AND ri.in_work = 0"
-                                                         " AND m.department_id IS NOT NULL"
-                                                         " ORDER BY ri.created_at, ri.rowid"),
+                                                             " m.name AS menu_name"
+                                                             " FROM receipt_item ri"
+                                                             " JOIN receipt r ON r.uuid = ri.receipt_uuid"
+                                                             " JOIN menu m ON m.id = ri.menu_id"
+                                                             " WHERE r.order_uuid = ? AND ri.in_work = 0"
+                                                             " AND m.department_id IS NOT NULL"
+                                                             " ORDER BY ri.created_at, ri.rowid"),
                                               {ReaderQuery::text(orderUuid)});
     QList<PendingItem> items;
     while (query.next()) {
