@@ -7,6 +7,7 @@
 #include "models/legalentitymodel.h"
 #include "models/syncmodel.h"
 #include "models/usermodel.h"
+#include "repos/devicerowreader.h"
 #include "repos/devicerowwriter.h"
 #include "services/kkt/synckktdevice.h"
 #include "utils/logmessage.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSqlQuery>
-#include <QtConcurrent>
 
 namespace Kkt {
 
@@ -59,16 +59,8 @@ QVariant KktFactory::data(const QModelIndex& index, int role) const
 
 QFuture<void> KktFactory::update()
 {
-    const int userId = this->userId();
-    QFuture<QList<DeviceRow>> rows = QtConcurrent::run([userId]() -> QList<DeviceRow> {
-        EntityRepo::removeDeleted(SyncKktDevice::staticTableName).waitForFinished();
-        return EntityRepo::selectForTerminalUser<DeviceRow>(SyncKktDevice::staticTableName, userId).result();
-    });
-    const QPointer<KktFactory> self(this);
-    return rows.then(vl::guiContext(), [self](const QList<DeviceRow>& loaded) {
-        if (self)
-            self->rebuild(loaded);
-    });
+    return m_reader.load<DeviceRow>(this, DeviceRowReader::read<DeviceRow>(SyncKktDevice::staticTableName, userId()),
+                                    [this](const QList<DeviceRow>& loaded) { rebuild(loaded); });
 }
 
 void KktFactory::rebuild(const QList<DeviceRow>& rows)

@@ -2,6 +2,7 @@
 
 #include "devices/kkt/basefactory.h"
 #include "devices/kkt/devicerow.h"
+#include "repos/devicerowreader.h"
 
 #include <QFuture>
 #include <QMetaType>
@@ -32,7 +33,8 @@ public:
 
     // Purges the rows marked deleted, loads the rows of this terminal's user
     // and of none, rebuilds the list in one model reset and starts every
-    // register's information update.
+    // register's information update; a load that ends after a later one is
+    // dropped.
     QFuture<void> update() override;
     // Queues the status poll of every register.
     void updateStatus() override;
@@ -56,6 +58,7 @@ private:
     LegalEntityModel* m_legalEntities;
     UserModel* m_users;
     SyncModel* m_outbox;
+    DeviceRowReader m_reader;
 };
 
 } // namespace Kkt

@@ -3,6 +3,7 @@
 #include "devices/printing/printers/iprinterdevice.h"
 #include "exceptions/appexception.h"
 #include "models/syncmodel.h"
+#include "repos/devicerowreader.h"
 #include "repos/devicerowwriter.h"
 #include "services/printing/syncprinterdevice.h"
 #include "utils/logmessage.h"
@@ -10,7 +11,6 @@
 
 #include <QPointer>
 #include <QSqlQuery>
-#include <QtConcurrent>
 
 namespace Printing {
 
@@ -32,16 +32,9 @@ PrintFactory::PrintFactory(SyncModel* outbox, Kkt::BaseFactory* registers, QObje
 
 QFuture<void> PrintFactory::update()
 {
-    const int userId = this->userId();
-    QFuture<QList<SyncPrinterDevice>> rows = QtConcurrent::run([userId] {
-        EntityRepo::removeDeleted(SyncPrinterDevice::staticTableName).waitForFinished();
-        return EntityRepo::selectForTerminalUser<SyncPrinterDevice>(SyncPrinterDevice::staticTableName, userId).result();
-    });
-    const QPointer<PrintFactory> self(this);
-    return rows.then(vl::guiContext(), [self](const QList<SyncPrinterDevice>& loaded) {
-        if (self)
-            self->rebuild(loaded);
-    });
+    return m_reader.load<SyncPrinterDevice>(
+        this, DeviceRowReader::read<SyncPrinterDevice>(SyncPrinterDevice::staticTableName, userId()),
+        [this](const QList<SyncPrinterDevice>& loaded) { rebuild(loaded); });
 }
 
 void PrintFactory::rebuild(const QList<SyncPrinterDevice>& loaded)

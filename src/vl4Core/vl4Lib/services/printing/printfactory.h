@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/printing/baseprintfactory.h"
+#include "repos/devicerowreader.h"
 
 #include <QMetaType>
 
@@ -24,7 +25,8 @@ public:
     PrintFactory(SyncModel* outbox, Kkt::BaseFactory* registers, QObject* parent = nullptr);
 
     // Purges the rows marked deleted, loads the rows of this terminal's user
-    // and of none (rows of an unknown type are skipped) in one model reset.
+    // and of none (rows of an unknown type are skipped) in one model reset;
+    // a load that ends after a later one is dropped.
     QFuture<void> update() override;
     QFuture<IPrinterDevice*> upsertInsert(IPrinterDevice* device) override;
     QFuture<IPrinterDevice*> upsertUpdate(IPrinterDevice* device, int row) override;
@@ -37,6 +39,7 @@ private:
     QFuture<void> store(const SyncPrinterDevice& record, bool insert, std::function<void()> listStep);
 
     SyncModel* m_outbox;
+    DeviceRowReader m_reader;
 };
 
 } // namespace Printing

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "repos/entityrepo.h"
+#include "utils/onobjectthread.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtConcurrent>
+
+#include <functional>
+
+// Loads the rows of configured devices (fiscal registers, printers) into
+// their list: the rows are read on a thread of the global pool and handed to
+// the list on the GUI thread. Loads asked for one after the other each run on
+// a pool thread of their own and may end in the other order (a load asked
+// for after a shift was opened, the next one after a register was added): a
+// load is handed over only when no load asked for after it has been handed
+// over already, so that the list never goes back to rows older than the ones
+// it holds. A reader belongs to its list; every call is made on the GUI thread.
+class DeviceRowReader
+{
+public:
+    // The rows of the table for the terminal's user and for none, the rows
+    // marked deleted removed first.
+    template <class Row>
+    static QFuture<QList<Row>> read(const QString& table, int userId)
+    {
+        return QtConcurrent::run([table, userId] {
+            EntityRepo::removeDeleted(table).waitForFinished();
+            return EntityRepo::selectForTerminalUser<Row>(table, userId).result();
+        });
+    }
+
+    // Hands the rows to `apply` on the GUI thread while `list` lives, unless
+    // a load asked for later was handed over first. The future ends when that
+    // is done or skipped; a failed read is its failure and hands nothing over.
+    template <class Row>
+    QFuture<void> load(QObject* list, QFuture<QList<Row>> rows, std::function<void(const QList<Row>&)> apply)
+    {
+        const quint64 number = ++m_asked;
+        const QPointer<QObject> alive(list);
+        return rows.then(vl::guiContext(), [this, alive, number, apply = std::move(apply)](const QList<Row>& loaded) {
+            if (!alive || number <= m_handedOver)
+                return;
+            m_handedOver = number;
+            apply(loaded);
+        });
+    }
+
+private:
+    quint64 m_asked = 0;
+    quint64 m_handedOver = 0;
+};
