@@ -108,13 +108,20 @@ private:
         QMutex mutex;
         SnapshotPtr latest = std::make_shared<const Snapshot>();
         RecordListModel* owner = nullptr;
+        quint64 loadsAsked = 0;    // the number of the load asked for last
+        quint64 loadPublished = 0; // the number of the load published last
     };
 
     static SnapshotPtr read(const ModelDefinition<R>& definition, QSqlQuery& query);
     static void reindex(const ModelDefinition<R>& definition, Snapshot& snapshot);
-    static void publish(const std::shared_ptr<State>& state, SnapshotPtr rows);
+    // Publishes the rows of load `number`, unless a load asked for after it
+    // was published first: loads run on threads of their own and may end in
+    // another order than they were asked for, and the model never goes back
+    // to rows older than it holds.
+    static void publishLoad(const std::shared_ptr<State>& state, quint64 number, SnapshotPtr rows);
     // Replaces the newest rows with make(newest) under the lock, then brings
-    // the views to them on the model's thread.
+    // the views to them on the model's thread; a `make` that gives the newest
+    // rows back changes nothing.
     template <class Make>
     static void publishWith(const std::shared_ptr<State>& state, Make make);
     void refreshView();
@@ -178,8 +185,14 @@ VoidFuture RecordListModel<R>::update(const QString&)
 {
     const std::shared_ptr<State> state = m_state;
     const ModelDefinition<R>* definition = &m_definition;
-    return AsyncSQLQuery::read(QString::fromUtf8(definition->loadSql), {},
-                               [state, definition](QSqlQuery& query) { publish(state, read(*definition, query)); })
+    quint64 number = 0;
+    {
+        QMutexLocker lock(&state->mutex);
+        number = ++state->loadsAsked;
+    }
+    return AsyncSQLQuery::read(
+               QString::fromUtf8(definition->loadSql), {},
+               [state, definition, number](QSqlQuery& query) { publishLoad(state, number, read(*definition, query)); })
         .onFailed([definition](const AppException& error) {
             logFailure(definition->tag, OpLoad, error, definition->file, __LINE__);
         });
@@ -271,9 +284,14 @@ void RecordListModel<R>::reindex(const ModelDefinition<R>& definition, Snapshot&
 }
 
 template <class R>
-void RecordListModel<R>::publish(const std::shared_ptr<State>& state, SnapshotPtr rows)
+void RecordListModel<R>::publishLoad(const std::shared_ptr<State>& state, quint64 number, SnapshotPtr rows)
 {
-    publishWith(state, [&rows](const SnapshotPtr&) { return std::move(rows); });
+    publishWith(state, [&state, number, &rows](const SnapshotPtr& newest) {
+        if (number <= state->loadPublished)
+            return newest;
+        state->loadPublished = number;
+        return std::move(rows);
+    });
 }
 
 template <class R>
@@ -283,7 +301,10 @@ void RecordListModel<R>::publishWith(const std::shared_ptr<State>& state, Make m
     RecordListModel* here = nullptr;
     {
         QMutexLocker lock(&state->mutex);
-        state->latest = make(state->latest);
+        SnapshotPtr made = make(state->latest);
+        if (made == state->latest)
+            return;
+        state->latest = std::move(made);
         RecordListModel* owner = state->owner;
         if (!owner)
             return;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QThread>
 #include <QtConcurrent>
@@ -42,10 +43,32 @@ const ModelDefinition<Item> itemDefinition{
     .key = [](const Item& r) { return r.id; },
 };
 
+// The load that reads the row named "old" waits, once its rows are read and
+// before they are published, until the test lets it go on.
+QSemaphore oldLoadRead;
+QSemaphore oldLoadGoesOn;
+
+const ModelDefinition<Item> heldDefinition{
+    .tag = "[MODEL][ITEM]",
+    .file = "itemmodel.cpp",
+    .loadSql = "SELECT * FROM item ORDER BY id",
+    .key = [](const Item& r) { return r.id; },
+    .arrange =
+        [](QList<Item>& rows) {
+            if (rows.isEmpty() || rows.first().name != QLatin1String("old"))
+                return;
+            oldLoadRead.release();
+            oldLoadGoesOn.tryAcquire(1, 30000);
+        },
+};
+
 class ItemModel : public RecordListModel<Item>
 {
 public:
-    ItemModel() : RecordListModel<Item>(itemDefinition, nullptr) {}
+    explicit ItemModel(const ModelDefinition<Item>& definition = itemDefinition)
+        : RecordListModel<Item>(definition, nullptr)
+    {
+    }
     using RecordListModel<Item>::findByKey;
     using RecordListModel<Item>::findFirst;
     using RecordListModel<Item>::modifyRows;
@@ -253,4 +276,30 @@ TEST_F(RecordListModelTest, LookupsOnPoolThreadsAlwaysSeeOneWholeLoad)
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(model.findByKey(6).name, QStringLiteral("g19-6"));
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == 6; }));
+}
+
+// Loads run on the threads that ask for them and may end in another order: a
+// load asked for before another that was published first is dropped, so the
+// model never goes back to older rows (here the older load read its rows
+// before the row changed, and ends last).
+TEST_F(RecordListModelTest, ALoadThatEndsAfterALaterOneIsDropped)
+{
+    ItemModel model(heldDefinition);
+    ResetCounter resets(&model);
+    setRows({{1, "old"}});
+    std::unique_ptr<QThread> older(QThread::create([&] { model.update(); }));
+    older->start();
+    ASSERT_TRUE(oldLoadRead.tryAcquire(1, 30000));
+    setRows({{1, "new"}});
+    onWorker([&] { model.update(); });
+    EXPECT_EQ(model.findByKey(1).name, QStringLiteral("new"));
+    oldLoadGoesOn.release();
+    older->wait();
+
+    EXPECT_EQ(model.findByKey(1).name, QStringLiteral("new"));
+    ASSERT_TRUE(waitFor([&] { return resets.size() >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.size(), 1) << "the dropped load resets nothing";
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.recordAt(0).name, QStringLiteral("new")) << "the views' rows";
 }
