@@ -3,6 +3,7 @@
 #include "api/asyncsqlquery.h"
 #include "exceptions/appexception.h"
 #include "models/entitymodel.h"
+#include "utils/loadorder.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -108,8 +109,7 @@ private:
         QMutex mutex;
         SnapshotPtr latest = std::make_shared<const Snapshot>();
         RecordListModel* owner = nullptr;
-        quint64 loadsAsked = 0;    // the number of the load asked for last
-        quint64 loadPublished = 0; // the number of the load published last
+        LoadOrder loads;
     };
 
     static SnapshotPtr read(const ModelDefinition<R>& definition, QSqlQuery& query);
@@ -188,7 +188,7 @@ VoidFuture RecordListModel<R>::update(const QString&)
     quint64 number = 0;
     {
         QMutexLocker lock(&state->mutex);
-        number = ++state->loadsAsked;
+        number = state->loads.ask();
     }
     return AsyncSQLQuery::read(
                QString::fromUtf8(definition->loadSql), {},
@@ -287,9 +287,8 @@ template <class R>
 void RecordListModel<R>::publishLoad(const std::shared_ptr<State>& state, quint64 number, SnapshotPtr rows)
 {
     publishWith(state, [&state, number, &rows](const SnapshotPtr& newest) {
-        if (number <= state->loadPublished)
+        if (!state->loads.take(number))
             return newest;
-        state->loadPublished = number;
         return std::move(rows);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "repos/entityrepo.h"
+#include "utils/loadorder.h"
 #include "utils/onobjectthread.h"
 
 #include <QFuture>
@@ -40,17 +41,14 @@ public:
     template <class Row>
     QFuture<void> load(QObject* list, QFuture<QList<Row>> rows, std::function<void(const QList<Row>&)> apply)
     {
-        const quint64 number = ++m_asked;
+        const quint64 number = m_order.ask();
         const QPointer<QObject> alive(list);
         return rows.then(vl::guiContext(), [this, alive, number, apply = std::move(apply)](const QList<Row>& loaded) {
-            if (!alive || number <= m_handedOver)
-                return;
-            m_handedOver = number;
-            apply(loaded);
+            if (alive && m_order.take(number))
+                apply(loaded);
         });
     }
 
 private:
-    quint64 m_asked = 0;
-    quint64 m_handedOver = 0;
+    LoadOrder m_order;
 };
