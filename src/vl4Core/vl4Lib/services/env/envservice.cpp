@@ -287,6 +287,7 @@ void ENVService::reloadRecord(Variable& variable, const QString& table)
     // The table name comes from the fixed list of updateEnvEntities and is
     // quoted ("order" is an SQL keyword); the uuid is bound.
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE uuid = ?").arg(table);
+    const quint64 number = m_reloads[table].ask();
     AsyncSQLQuery::read(sql, {current.uuid},
                         [](QSqlQuery& query) {
                             std::optional<Record> found;
@@ -299,10 +300,16 @@ void ENVService::reloadRecord(Variable& variable, const QString& table)
                         })
         // The query may end after this service (and the environment) is
         // gone: the steps are bound to the application object, and the
-        // record is taken only while the service is there.
+        // record is taken only while the service is there. Reloads may end
+        // in another order than they were asked for: the record is taken
+        // only from the newest one, and only while the variable still holds
+        // that record (another order chosen meanwhile stays chosen).
         .then(vl::guiContext(),
-              [self = QPointer<ENVService>(this), &variable](const std::optional<Record>& found) {
-                  if (self && found)
+              [self = QPointer<ENVService>(this), &variable, table, number,
+               uuid = current.uuid](const std::optional<Record>& found) {
+                  if (!self || !self->m_reloads[table].take(number))
+                      return;
+                  if (found && variable.value().uuid == uuid)
                       variable.setValue(*found);
               })
         .onFailed(vl::guiContext(),

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "appcore/iservice.h"
+#include "utils/loadorder.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -72,4 +74,5 @@ private:
     bool firstRun = true;
     std::optional<QStringList> m_arguments;
     std::function<QString()> m_vendorIdProvider;
+    QHash<QString, LoadOrder> m_reloads; // by table, on the GUI thread
 };

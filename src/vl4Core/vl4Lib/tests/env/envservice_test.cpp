@@ -412,6 +412,29 @@ TEST_F(EnvServiceTest, UpdateEnvEntitiesReloadsTheGeneralShiftAndTheOrder)
     EXPECT_EQ(env->generalShift.value().updated_at, 200);
 }
 
+// A reload of the current order that ends after another order was chosen
+// leaves the chosen one; a reload of that one then takes its stored row.
+TEST_F(EnvServiceTest, AReloadOfAnOrderNoLongerChosenIsDropped)
+{
+    Order first;
+    first.uuid = QStringLiteral("o-1");
+    Order second;
+    second.uuid = QStringLiteral("o-2");
+    store->exec(QStringLiteral("INSERT INTO \"order\" (uuid, updated_at, created_at) VALUES ('o-1', 7, 1), ('o-2', 9, 1)"));
+    env->currentOrder.setValue(first);
+    service->updateEnvEntities(QStringLiteral("order"));
+    env->currentOrder.setValue(second); // chosen before the reload's record is taken on this thread
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env->currentOrder.value().uuid, QStringLiteral("o-2"));
+    EXPECT_EQ(env->currentOrder.value().updated_at, 0);
+
+    service->updateEnvEntities(QStringLiteral("order"));
+    ASSERT_TRUE(waitUntil([&] { return env->currentOrder.value().updated_at == 9; }));
+    EXPECT_EQ(env->currentOrder.value().uuid, QStringLiteral("o-2"));
+}
+
 TEST_F(EnvServiceTest, AReloadEndingAfterTheServiceIsGoneIsDropped)
 {
     holdGeneralShiftBehindTheStore();
