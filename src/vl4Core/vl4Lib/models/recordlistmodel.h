@@ -57,8 +57,9 @@ struct RecordSnapshot {
 //
 // Threads: a load reads its rows on the thread that ran the query and
 // publishes them there as a new immutable snapshot (under a lock), so the
-// future of `update` finishes once the model holds the new rows, whether or
-// not the model's own (GUI) thread is spinning. The views' copy is then
+// future of `update` finishes once the model holds the new rows (or those of
+// a load asked for later that was published first), whether or not the
+// model's own (GUI) thread is spinning. The views' copy is then
 // swapped in on the model's thread inside one model reset (at once when the
 // load finished there, queued otherwise). Lookups by key read the newest
 // snapshot from any thread and always return one whole record of one load.
