@@ -262,7 +262,10 @@ TEST(WaiterClient, AFlowSentBeforeTheLinkDroppedRunsOnceAndItsAnswerReachesTheWa
                          held << promise;
                      });
     peer.run();
-    ASSERT_EQ(peer.listeningPort(), port);
+    // The port was free a moment ago; a test beside this one may have taken
+    // it since, and the terminal then listens on the next free one.
+    const quint16 listening = peer.listeningPort();
+    ASSERT_NE(listening, 0);
 
     setEdition(QStringLiteral("wt"));
     AppEnv waiterEnv;
@@ -270,7 +273,7 @@ TEST(WaiterClient, AFlowSentBeforeTheLinkDroppedRunsOnceAndItsAnswerReachesTheWa
     waiterEnv.uuid.setValue(QStringLiteral("WAITER"));
     WaiterConfig host;
     host.host_ip = QStringLiteral("127.0.0.1");
-    host.port = port;
+    host.port = listening;
     waiterEnv.waiterConfig.setValue(host);
     LogicService waiterLogic(&waiterEnv);
     WebSocketClient client(&waiterEnv, &waiterLogic);
