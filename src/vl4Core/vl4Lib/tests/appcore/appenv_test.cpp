@@ -287,7 +287,7 @@ TEST_F(AppEnvTest, FullRefreshAnnouncesAGeneralShift)
     refreshAll();
     // The shift reload runs beside the refresh's chain: let it end before the
     // shift is stored, or it may already see the shift and announce it too.
-    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000)) << "the pool's work did not end";
     QCoreApplication::processEvents();
     EXPECT_TRUE(journal.entries().isEmpty()) << "no general shift, nothing announced";
 

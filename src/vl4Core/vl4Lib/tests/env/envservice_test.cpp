@@ -106,7 +106,7 @@ protected:
     void TearDown() override
     {
         service.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000)) << "the pool's work did not end";
         env.reset();
         store.reset();
         ENVService::setFailureBox({});
@@ -225,7 +225,7 @@ TEST_F(EnvServiceTest, SwitchesOfTheFirstRun)
         c.check(fresh);
         EXPECT_FALSE(log.contains(QStringLiteral("secret"))) << "no word of the command line's password is logged";
         // Let the outbox recount that run() started finish before its model goes.
-        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000)) << "the pool's work did not end";
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(boxes.isEmpty());
@@ -405,7 +405,7 @@ TEST_F(EnvServiceTest, UpdateEnvEntitiesReloadsTheGeneralShiftAndTheOrder)
     service->updateEnvEntities(QStringLiteral("receipt"));
     env->currentOrder.setValue(Order());
     service->updateEnvEntities(QStringLiteral("order"));
-    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000)) << "the pool's work did not end";
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(shiftChanges.count(), 1);
@@ -424,7 +424,7 @@ TEST_F(EnvServiceTest, AReloadOfAnOrderNoLongerChosenIsDropped)
     env->currentOrder.setValue(first);
     service->updateEnvEntities(QStringLiteral("order"));
     env->currentOrder.setValue(second); // chosen before the reload's record is taken on this thread
-    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000)) << "the pool's work did not end";
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(env->currentOrder.value().uuid, QStringLiteral("o-2"));
@@ -447,7 +447,7 @@ TEST_F(EnvServiceTest, AReloadEndingAfterTheServiceIsGoneIsDropped)
     hold.release();
 
     // The query ends and its steps run, with no service to take the record.
-    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000)) << "the pool's work did not end";
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(shiftChanges.count(), 0);

@@ -124,7 +124,7 @@ protected:
     static int heldOnThePool(const QString& sql)
     {
         QThreadPool* pool = QThreadPool::globalInstance();
-        pool->waitForDone();
+        EXPECT_TRUE(pool->waitForDone(30000)) << "the pool's work did not end";
         const int threads = pool->maxThreadCount();
         QSemaphore started;
         std::atomic<int> held{0};
@@ -232,7 +232,7 @@ TEST_F(GuiThreadStatementsTest, RowsAreReadOnThePoolThreadThatRanTheStatement)
                                                 return count;
                                             });
     waitFor(rows);
-    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000)) << "the pool's work did not end";
     // Attached once everything has ended: only the count comes back.
     const QFuture<int> doubled = rows.then([](int count) { return count * 2; });
     EXPECT_EQ(rows.result(), 2);
