@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/asyncsqlquery.h"
 #include "repos/entityrepo.h"
 #include "utils/loadorder.h"
 #include "utils/onobjectthread.h"
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QtConcurrent>
 
 #include <functional>
 
@@ -25,11 +25,13 @@ class DeviceRowReader
 {
 public:
     // The rows of the table for the terminal's user and for none, the rows
-    // marked deleted removed first.
+    // marked deleted removed first; both statements run together where the
+    // store's statements run (AsyncSQLQuery::run), so the two futures below
+    // are finished ones of the same thread.
     template <class Row>
     static QFuture<QList<Row>> read(const QString& table, int userId)
     {
-        return QtConcurrent::run([table, userId] {
+        return AsyncSQLQuery::run([table, userId] {
             EntityRepo::removeDeleted(table).waitForFinished();
             return EntityRepo::selectForTerminalUser<Row>(table, userId).result();
         });
