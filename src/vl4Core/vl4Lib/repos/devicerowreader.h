@@ -20,7 +20,8 @@
 // for after a shift was opened, the next one after a register was added): a
 // load is handed over only when no load asked for after it has been handed
 // over already, so that the list never goes back to rows older than the ones
-// it holds. A reader belongs to its list; every call is made on the GUI thread.
+// it holds, nor undoes a write the list took in itself (wrote()). A reader
+// belongs to its list; every call is made on the GUI thread.
 class DeviceRowReader
 {
 public:
@@ -49,6 +50,29 @@ public:
             if (alive && m_order.take(number))
                 apply(loaded);
         });
+    }
+
+    // A write of the list's own (a device saved or removed) was taken into the
+    // list. A load asked for before it may have read the store before the
+    // write and would undo it when it ends: every load not handed over yet is
+    // dropped and, where there was one, `reload` asks for a new load, which
+    // reads after the write and brings whatever the dropped ones would have.
+    void wrote(const std::function<void()>& reload)
+    {
+        const bool awaited = m_order.awaited();
+        m_order.take(m_order.ask());
+        if (awaited)
+            reload();
+    }
+    // The list step of such a write: `listStep`, then wrote(). It runs while
+    // the list lives (DeviceRowWriter::store), and so does the reader.
+    std::function<void()> ownWrite(std::function<void()> listStep, std::function<void()> reload)
+    {
+        return [this, listStep = std::move(listStep), reload = std::move(reload)] {
+            if (listStep)
+                listStep();
+            wrote(reload);
+        };
     }
 
 private:

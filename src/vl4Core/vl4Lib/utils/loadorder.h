@@ -22,6 +22,9 @@ public:
         m_taken = load;
         return true;
     }
+    // Whether a load asked for after the last one taken has not been taken
+    // (it still runs, or its read failed).
+    bool awaited() const { return m_asked > m_taken; }
 
 private:
     quint64 m_asked = 0;

@@ -100,7 +100,7 @@ void KktFactory::updateStatus()
 QFuture<void> KktFactory::store(const SyncKktDevice& record, bool insert, std::function<void()> listStep)
 {
     return DeviceRowWriter::store(this, m_outbox, record, insert ? DeviceRowWriter::Mode::Insert : DeviceRowWriter::Mode::Update,
-                                  std::move(listStep));
+                                  m_reader.ownWrite(std::move(listStep), [this] { update(); }));
 }
 
 QFuture<void> KktFactory::upsertInsert(IDevice* device)

@@ -66,7 +66,7 @@ void PrintFactory::rebuild(const QList<SyncPrinterDevice>& loaded)
 QFuture<void> PrintFactory::store(const SyncPrinterDevice& record, bool insert, std::function<void()> listStep)
 {
     return DeviceRowWriter::store(this, m_outbox, record, insert ? DeviceRowWriter::Mode::Insert : DeviceRowWriter::Mode::Update,
-                                  std::move(listStep));
+                                  m_reader.ownWrite(std::move(listStep), [this] { update(); }));
 }
 
 QFuture<IPrinterDevice*> PrintFactory::upsertInsert(IPrinterDevice* device)

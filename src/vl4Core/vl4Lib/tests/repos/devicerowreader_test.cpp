@@ -119,3 +119,47 @@ TEST_F(DeviceRowReaderTest, NothingIsHandedToAListThatIsGone)
     EXPECT_TRUE(done.isFinished());
     EXPECT_TRUE(handedOver.isEmpty());
 }
+
+// A write the list took in itself (a register saved, then added to the list)
+// is never undone by a load that may have read the store before it: each
+// load not handed over by then is dropped, and one new load is asked for,
+// which reads after the write. With no load running, none is asked for.
+TEST_F(DeviceRowReaderTest, AnOwnWriteDropsTheLoadsStillRunningAndAsksForANewOne)
+{
+    const struct
+    {
+        int asked;          // loads asked for before the write
+        QList<int> before;  // of them, those ending before it, in this order
+        QList<int> handed;  // what the list is handed in all
+        int reloads;
+    } cases[] = {
+        {0, {}, {}, 0},
+        {1, {1}, {1}, 0},
+        {1, {}, {2}, 1},
+        {2, {1}, {1, 3}, 1},
+        {2, {2}, {2}, 0},
+        {3, {}, {4}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.asked << " loads asked, " << c.before.size() << " ended before the write");
+        DeviceRowReader fresh;
+        std::swap(reader, fresh);
+        loads.clear();
+        handedOver.clear();
+        ask(c.asked);
+        for (int number : c.before)
+            end(number);
+        int reloads = 0;
+        reader.wrote([&] {
+            ++reloads;
+            ask(1);
+        });
+        EXPECT_EQ(reloads, c.reloads);
+        // Every load still running ends now, the new one last.
+        for (int number = 1; number <= int(loads.size()); ++number) {
+            if (!c.before.contains(number))
+                end(number);
+        }
+        EXPECT_EQ(handedOver, c.handed);
+    }
+}
