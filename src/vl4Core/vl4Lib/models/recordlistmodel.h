@@ -101,7 +101,11 @@ protected:
     R recordAt(int row) const;
 
     // Changes the newest rows: `change` edits a copy of the row list under the
-    // lock; the result is published like a load.
+    // lock; the result is published like a load. The change is the model's
+    // own (it puts in rows it has just written): a load asked for before it
+    // may have read the store before that write and would undo it, so every
+    // load not published yet is dropped and, where there was one, the model
+    // loads again (update()), reading after the write.
     template <class Change>
     void modifyRows(Change change);
 
@@ -250,12 +254,18 @@ template <class Change>
 void RecordListModel<R>::modifyRows(Change change)
 {
     const ModelDefinition<R>* definition = &m_definition;
-    publishWith(m_state, [definition, &change](const SnapshotPtr& newest) {
+    State& state = *m_state;
+    bool awaited = false;
+    publishWith(m_state, [definition, &change, &state, &awaited](const SnapshotPtr& newest) {
         auto copy = std::make_shared<Snapshot>(*newest);
         change(copy->rows);
         reindex(*definition, *copy);
+        awaited = state.loads.awaited();
+        state.loads.take(state.loads.ask());
         return SnapshotPtr(std::move(copy));
     });
+    if (awaited)
+        update();
 }
 
 template <class R>

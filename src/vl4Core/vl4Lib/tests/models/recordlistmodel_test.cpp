@@ -303,3 +303,39 @@ TEST_F(RecordListModelTest, ALoadThatEndsAfterALaterOneIsDropped)
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.recordAt(0).name, QStringLiteral("new")) << "the views' rows";
 }
+
+// A change the model makes in itself after a write of its own (a menu item
+// or a shift written, then merged into the rows) is not undone by a load
+// that read the store before that write and ends after it: that load is
+// dropped, and the model loads again, after the write.
+TEST_F(RecordListModelTest, AnOwnChangeIsNotUndoneByALoadThatReadBeforeIt)
+{
+    ItemModel model(heldDefinition);
+    setRows({{1, "old"}});
+    std::unique_ptr<QThread> older(QThread::create([&] { model.update(); }));
+    older->start();
+    ASSERT_TRUE(oldLoadRead.tryAcquire(1, 30000));
+    setRows({{1, "mine"}, {2, "theirs"}}); // the model's own write, and one synced beside it
+    onWorker([&] { model.modifyRows([](QList<Item>& rows) { rows = {Item{1, QStringLiteral("mine")}}; }); });
+    EXPECT_EQ(model.findByKey(2).name, QStringLiteral("theirs")) << "the new load brought the synced row";
+    oldLoadGoesOn.release();
+    older->wait();
+
+    EXPECT_EQ(model.findByKey(1).name, QStringLiteral("mine"));
+    EXPECT_EQ(model.rows().size(), 2);
+    // The views' rows (this definition has no roles).
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 2; }));
+    EXPECT_EQ(model.recordAt(0).name, QStringLiteral("mine"));
+    EXPECT_EQ(model.recordAt(1).name, QStringLiteral("theirs"));
+}
+
+// With no load under way, an own change loads nothing more.
+TEST_F(RecordListModelTest, AnOwnChangeWithNoLoadUnderWayLoadsNothing)
+{
+    ItemModel model;
+    model.update().waitForFinished();
+    setRows({{1, "a"}, {2, "b"}, {3, "c"}});
+    model.modifyRows([](QList<Item>& rows) { rows.append(Item{4, QStringLiteral("d")}); });
+    EXPECT_EQ(model.rows().size(), 3) << "rows a, b and the change's d; no load read c";
+    EXPECT_TRUE(model.findByKey(3).name.isEmpty());
+}
