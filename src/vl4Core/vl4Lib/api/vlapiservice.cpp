@@ -5,6 +5,7 @@
 #include "config/termianlconfig.h"
 #include "exceptions/appexception.h"
 #include "models/syncmodel.h"
+#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
@@ -212,8 +213,7 @@ void VLApiService::checkOnline()
     // its requests as it goes): the steps are bound to the application
     // object and do nothing without the service.
     const QPointer<VLApiService> self(this);
-    m_api->requestToken(domain, terminalUuid())
-        .then(vl::guiContext(),
+    vl::then(m_api->requestToken(domain, terminalUuid()), vl::guiContext(),
               [self](QFuture<QJsonObject> done) {
                   if (!self)
                       return;
@@ -261,13 +261,11 @@ void VLApiService::answerScript(QFuture<QJsonObject> request, QJSValue callback,
     // gone: the steps are bound to the application object and answer the
     // screen only while the service is there.
     const QPointer<VLApiService> self(this);
-    request
-        .then(vl::guiContext(),
+    vl::onFailed(vl::then(request, vl::guiContext(),
               [self, callback, success](const QJsonObject& reply) mutable {
                   if (self)
                       callback.call(success(reply));
-              })
-        .onFailed(vl::guiContext(), [self, callback](const AppException& e) mutable {
+              }), vl::guiContext(), [self, callback](const AppException& e) mutable {
             if (self)
                 callback.call(QJSValueList{e.message(), e.description()});
         });

@@ -2,6 +2,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "repos/entityrepo.h"
+#include "utils/continuation.h"
 #include "utils/loadorder.h"
 #include "utils/onobjectthread.h"
 
@@ -46,7 +47,7 @@ public:
     {
         const quint64 number = m_order.ask();
         const QPointer<QObject> alive(list);
-        return rows.then(vl::guiContext(), [this, alive, number, apply = std::move(apply)](const QList<Row>& loaded) {
+        return vl::then(rows, vl::guiContext(), [this, alive, number, apply = std::move(apply)](const QList<Row>& loaded) {
             if (alive && m_order.take(number))
                 apply(loaded);
         });

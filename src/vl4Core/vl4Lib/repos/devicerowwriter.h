@@ -5,6 +5,7 @@
 #include "models/syncmodel.h"
 #include "repos/entityrepo.h"
 #include "repos/writetransaction.h"
+#include "utils/continuation.h"
 #include "utils/onobjectthread.h"
 
 #include <QFuture>
@@ -125,7 +126,7 @@ private:
                                    std::function<void()> listStep)
     {
         const QPointer<QObject> guard(list);
-        return written.then(vl::guiContext(), [guard, outbox, listStep = std::move(listStep)](const QList<Sync>& rows) {
+        return vl::then(written, vl::guiContext(), [guard, outbox, listStep = std::move(listStep)](const QList<Sync>& rows) {
             if (listStep && guard)
                 listStep();
             if (outbox)

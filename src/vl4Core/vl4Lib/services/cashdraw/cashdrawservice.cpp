@@ -5,6 +5,7 @@
 #include "services/kkt/service.h"
 #include "services/printing/printfactory.h"
 #include "services/printing/printservice.h"
+#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 #include "utils/scriptcallback.h"
@@ -61,8 +62,7 @@ void CashdrawService::open(int row, QJSValue cb)
             vl::callBack(cb, notFound);
             return;
         }
-        device->addTask(QSharedPointer<Kkt::OpenCashDrawTask>::create(), false)
-            .then(vl::guiContext(), [cb](const Kkt::IDevice::PromiseAnswer& answer) {
+        vl::then(device->addTask(QSharedPointer<Kkt::OpenCashDrawTask>::create(), false), vl::guiContext(), [cb](const Kkt::IDevice::PromiseAnswer& answer) {
                 vl::callBack(cb, {QJSValue(answer.errorCode != 0)});
             });
         return;

@@ -18,6 +18,7 @@
 #include "services/syncdb/mqttconfig.h"
 #include "services/syncdb/syncconfig.h"
 #include "services/syncdb/waiterconfig.h"
+#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 #include "utils/vendordeviceid.h"
@@ -288,7 +289,7 @@ void ENVService::reloadRecord(Variable& variable, const QString& table)
     // quoted ("order" is an SQL keyword); the uuid is bound.
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE uuid = ?").arg(table);
     const quint64 number = m_reloads[table].ask();
-    AsyncSQLQuery::read(sql, {current.uuid},
+    vl::onFailed(vl::onFailed(vl::then(AsyncSQLQuery::read(sql, {current.uuid},
                         [](QSqlQuery& query) {
                             std::optional<Record> found;
                             if (query.next()) {
@@ -297,27 +298,25 @@ void ENVService::reloadRecord(Variable& variable, const QString& table)
                                 found = record;
                             }
                             return found;
-                        })
+                        }),
         // The query may end after this service (and the environment) is
         // gone: the steps are bound to the application object, and the
         // record is taken only while the service is there. Reloads may end
         // in another order than they were asked for: the record is taken
         // only from the newest one, and only while the variable still holds
         // that record (another order chosen meanwhile stays chosen).
-        .then(vl::guiContext(),
+        vl::guiContext(),
               [self = QPointer<ENVService>(this), &variable, table, number,
                uuid = current.uuid](const std::optional<Record>& found) {
                   if (!self || !self->m_reloads[table].take(number))
                       return;
                   if (found && variable.value().uuid == uuid)
                       variable.setValue(*found);
-              })
-        .onFailed(vl::guiContext(),
+              }), vl::guiContext(),
                   [](const AppException& e) {
                       VL_LOG_CRITICAL("[ENV] op=updateEnvEntities status=error msg=", e.message(),
                                       " desc=", e.description());
-                  })
-        .onFailed(vl::guiContext(), [] {
+                  }), vl::guiContext(), [] {
             VL_LOG_CRITICAL("[ENV] op=updateEnvEntities status=error msg=", "unexpected failure");
         });
 }

@@ -10,6 +10,7 @@
 #include "repos/devicerowreader.h"
 #include "repos/devicerowwriter.h"
 #include "services/kkt/synckktdevice.h"
+#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
@@ -168,7 +169,7 @@ QFuture<void> KktFactory::insertKktIntoSync(IDevice* device)
         stored.row.updatedAt = record.row.updatedAt;
         return true;
     };
-    return DeviceRowWriter::storeOver<SyncKktDevice>(m_outbox, reported, over).onFailed(vl::guiContext(), [](const AppException& error) {
+    return vl::onFailed(DeviceRowWriter::storeOver<SyncKktDevice>(m_outbox, reported, over), vl::guiContext(), [](const AppException& error) {
         VL_LOG_WARNING("[KKT] op=insertKktIntoSync status=error msg=", error.message(), " desc=", error.description());
         error.raise();
     });

@@ -21,6 +21,7 @@
 #include "services/kkt/taskbodycheck.h"
 #include "services/printing/printtestdocument.h"
 #include "utils/answerfailures.h"
+#include "utils/continuation.h"
 #include "utils/formproblems.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
@@ -112,11 +113,9 @@ void Service::run()
         m_factory.setMockMode(m_env->useMockMode.value());
     }
     const QPointer<Service> self(this);
-    Repeater::repeat<void, DBException>([self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); }, 5,
-                                        10)
-        .then(vl::guiContext(), [self] { return self ? self->m_dispatcher.recover() : QtFuture::makeReadyFuture(); })
-        .unwrap()
-        .onFailed(vl::guiContext(), [self](const AppException& error) {
+    vl::onFailed(vl::then(Repeater::repeat<void, DBException>([self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); }, 5,
+                                        10), vl::guiContext(), [self] { return self ? self->m_dispatcher.recover() : QtFuture::makeReadyFuture(); })
+        .unwrap(), vl::guiContext(), [self](const AppException& error) {
             VL_LOG_CRITICAL("[KKT] op=run status=error msg=", error.message(), " desc=", error.description());
             if (self)
                 emit self->push(PushType::Error, tr(KktTexts::LoadFailed).arg(error.message()), false);
@@ -222,8 +221,7 @@ void Service::nextRegister(const std::shared_ptr<AllRegistersRun>& run)
         return;
     }
     const QPointer<Service> self(this);
-    m_dispatcher.submit(run->uuids.at(run->answers.size()), run->task)
-        .then(vl::guiContext(), [self, run](QFuture<IDevice::PromiseAnswer> done) {
+    vl::then(m_dispatcher.submit(run->uuids.at(run->answers.size()), run->task), vl::guiContext(), [self, run](QFuture<IDevice::PromiseAnswer> done) {
             try {
                 run->answers.append(done.result());
                 if (!self)
@@ -263,7 +261,7 @@ void Service::runShiftTask(const QString& uuid, bool open, QJSValue cb)
     const QPointer<Service> self(this);
     const QPointer<IDevice> target(device);
     const QString state = open ? QStringLiteral("opened") : QStringLiteral("closed");
-    vl::answerFailures(send(device, task).then(vl::guiContext(),
+    vl::answerFailures(vl::then(send(device, task), vl::guiContext(),
                                                [self, target, state, cb, done](const IDevice::PromiseAnswer& answer) {
                                                    if (answer.errorCode != 0) {
                                                        answerCode(cb, answer);
@@ -300,8 +298,7 @@ void Service::xReport(QString uuid, QJSValue cb)
     const User fiscal = m_env && device->fiscalUserId() != 0 ? m_env->userModel.getById(device->fiscalUserId()) : User();
     if (fiscal.isValid() && fiscal.id != user.id)
         user = fiscal;
-    const auto printed = send(device, QSharedPointer<XReportTask>::create(fullName(user), user.inn))
-                             .then(vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
+    const auto printed = vl::then(send(device, QSharedPointer<XReportTask>::create(fullName(user), user.inn)), vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
                                  if (answer.errorCode != 0)
                                      answerCode(cb, answer);
                                  else
@@ -317,7 +314,7 @@ void Service::ofdDiagnostics(QString uuid, QJSValue cb)
         vl::callBack(cb, {QJSValue(tr(KktTexts::OfdFailed)), QJSValue(tr(KktTexts::KktNotFound))});
         return;
     }
-    const auto read = device->ofdDiagnostics().then(vl::guiContext(), [cb](const QJsonObject& diagnostics) {
+    const auto read = vl::then(device->ofdDiagnostics(), vl::guiContext(), [cb](const QJsonObject& diagnostics) {
         const QString text = QString::fromUtf8(QJsonDocument(diagnostics).toJson(QJsonDocument::Compact));
         vl::callBack(cb, {QJSValue(false), QJSValue(text)});
     });
@@ -333,8 +330,7 @@ void Service::syncDateTime(QString uuid, QJSValue cb)
         vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailed)), QJSValue(tr(KktTexts::KktNotFound))});
         return;
     }
-    const auto synced = send(device, QSharedPointer<SyncDataTimeTask>::create())
-                            .then(vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
+    const auto synced = vl::then(send(device, QSharedPointer<SyncDataTimeTask>::create()), vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
                                 if (answer.errorCode != 0)
                                     vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailedTitle).arg(answer.deviceName)),
                                                       QJSValue(answer.error)});
@@ -357,7 +353,7 @@ void Service::syncDateTime(QString uuid)
     }
     const QPointer<Service> self(this);
     const auto synced =
-        send(device, QSharedPointer<SyncDataTimeTask>::create()).then(vl::guiContext(), [self](const IDevice::PromiseAnswer& answer) {
+        vl::then(send(device, QSharedPointer<SyncDataTimeTask>::create()), vl::guiContext(), [self](const IDevice::PromiseAnswer& answer) {
             if (!self)
                 return;
             if (answer.errorCode != 0)
@@ -435,8 +431,7 @@ void Service::massOperationFile(QString uuid, QString path, QJSValue cb)
     const QPointer<Service> self(this);
     // The file is read on the pool; the tasks are queued here and their
     // answers handled here, so no thread waits for the register.
-    QtConcurrent::run([path, family] { return MassOperation::read(path, family); })
-        .then(vl::guiContext(),
+    vl::onFailed(vl::then(QtConcurrent::run([path, family] { return MassOperation::read(path, family); }), vl::guiContext(),
               [self, uuid, cb](const MassOperation::Plan& plan) {
                   if (!plan.error.isEmpty()) {
                       vl::callBack(cb, {QJSValue(plan.error)});
@@ -453,16 +448,14 @@ void Service::massOperationFile(QString uuid, QString path, QJSValue cb)
                       finishMassOperation(*run);
                   for (const MassOperation::Task& entry : plan.tasks)
                       self->runMassTask(run, uuid, entry.body, entry.index, plan.total);
-              })
-        .onFailed(vl::guiContext(), [cb](const AppException& error) { vl::callBack(cb, pairOf(error)); });
+              }), vl::guiContext(), [cb](const AppException& error) { vl::callBack(cb, pairOf(error)); });
 }
 
 void Service::runMassTask(const std::shared_ptr<MassRun>& run, const QString& uuid, const QJsonObject& body, int index,
                           int total)
 {
     const QPointer<Service> self(this);
-    m_dispatcher.submit(uuid, QSharedPointer<CustomTask>::create(QString(), body))
-        .then(vl::guiContext(), [self, run, index, total](QFuture<IDevice::PromiseAnswer> done) {
+    vl::then(m_dispatcher.submit(uuid, QSharedPointer<CustomTask>::create(QString(), body)), vl::guiContext(), [self, run, index, total](QFuture<IDevice::PromiseAnswer> done) {
             try {
                 const IDevice::PromiseAnswer answer = done.result();
                 if (answer.errorCode != 0)
@@ -502,7 +495,7 @@ void Service::repeatTaskByUuid(QString uuid, QJSValue cb)
         return;
     }
     KktTaskModel* tasks = m_kktTaskModel;
-    const auto repeated = repeatTask(record.kkt_uuid, record.uuid, record).then(vl::guiContext(), [tasks, cb] {
+    const auto repeated = vl::then(repeatTask(record.kkt_uuid, record.uuid, record), vl::guiContext(), [tasks, cb] {
         if (tasks)
             tasks->update(QString());
         vl::callBack(cb, {QJSValue(false)});
@@ -517,7 +510,7 @@ void Service::cancelQueuedTask(QString entryUuid, QString reason, QJSValue cb)
 {
     const int userId = m_env ? m_env->currentUser.value().id : 0;
     KktTaskModel* tasks = m_kktTaskModel;
-    const auto cancelled = m_dispatcher.cancel(entryUuid, reason, userId).then(vl::guiContext(), [tasks, cb] {
+    const auto cancelled = vl::then(m_dispatcher.cancel(entryUuid, reason, userId), vl::guiContext(), [tasks, cb] {
         if (tasks)
             tasks->update(QString());
         vl::callBack(cb, {QJSValue(false)});
@@ -550,7 +543,7 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
             // The row as stored now: the list the screen shows may be older,
             // and the row may have come from another terminal or the cloud.
             QFuture<void> sent =
-                QtConcurrent::run([journalUuid]() {
+                vl::then(QtConcurrent::run([journalUuid]() {
                     QSqlQuery query = AsyncSQLQuery::execHere(
                         QStringLiteral("SELECT is_completed, body FROM kkt_task WHERE uuid = ?"), {journalUuid});
                     if (!query.next())
@@ -561,8 +554,7 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                     if (completed)
                         throw TextException(tr(KktTexts::AlreadyCompleted), {});
                     return body;
-                })
-                    .then(vl::guiContext(),
+                }), vl::guiContext(),
                           [self = QPointer<Service>(this), journalUuid, deviceUuid, family](const QString& bodyText) {
                               const QJsonObject body = QJsonDocument::fromJson(bodyText.toUtf8()).object();
                               const QString refused = TaskBodyCheck::check(family, body);
@@ -581,7 +573,7 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                             throw TextException(answer.error, QString());
                     });
             // A future takes one continuation: the caller's comes after this one.
-            return sent.then(vl::guiContext(), [self = QPointer<Service>(this), journalUuid](QFuture<void> done) {
+            return vl::then(sent, vl::guiContext(), [self = QPointer<Service>(this), journalUuid](QFuture<void> done) {
                 if (self)
                     self->m_repeating.remove(journalUuid);
                 done.waitForFinished(); // raises the failure again
@@ -647,8 +639,7 @@ void Service::save(bool needCheck, QJSValue cb)
     for (const IDevice* device : m_factory.devices())
         before.insert(device->uuid());
     const QPointer<Service> self(this);
-    m_factory.upsert(settings)
-        .then(vl::guiContext(),
+    vl::onFailed(vl::onFailed(vl::then(m_factory.upsert(settings), vl::guiContext(),
               [self, needCheck, cb, uuid, before]() {
                   if (!needCheck || !self) {
                       vl::callBack(cb);
@@ -666,8 +657,7 @@ void Service::save(bool needCheck, QJSValue cb)
                   }
                   auto document = QSharedPointer<Printing::PrintTestDocument>::create(self->m_env);
                   document->init().waitForFinished();
-                  self->send(stored, QSharedPointer<PrintTask>::create(document, 256, true))
-                      .then(vl::guiContext(),
+                  vl::onFailed(vl::onFailed(vl::then(self->send(stored, QSharedPointer<PrintTask>::create(document, 256, true)), vl::guiContext(),
                             [cb](const IDevice::PromiseAnswer& answer) {
                                 // Stored either way; the answer says what the check found.
                                 if (answer.errorCode != 0)
@@ -676,18 +666,14 @@ void Service::save(bool needCheck, QJSValue cb)
                                                       QJSValue(true)});
                                 else
                                     vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::CheckPassed))});
-                            })
-                      .onFailed(vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); })
-                      .onFailed(vl::guiContext(),
+                            }), vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); }), vl::guiContext(),
                                 [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
-              })
-        .onFailed(vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); })
-        .onFailed(vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
+              }), vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); }), vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
 }
 
 void Service::remove(QString uuid, QJSValue cb)
 {
-    vl::answerFailures(m_factory.remove(uuid).then(vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
+    vl::answerFailures(vl::then(m_factory.remove(uuid), vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
                        "[KKT] op=remove status=error msg=", File, pairTo(cb));
 }
 

@@ -13,6 +13,7 @@
 #include "services/kkt/kkttexts.h"
 #include "services/kkt/repeater.h"
 #include "services/kkt/taskcodec.h"
+#include "utils/continuation.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/jsonwriter.h"
 #include "utils/logmessage.h"
@@ -441,7 +442,7 @@ void TaskDispatcher::offerAgain(const EntryPtr& entry, int pauseMs)
     QTimer::singleShot(qMax(0, pauseMs), this, [self, entry] {
         if (!self || entry->cancelled)
             return;
-        self->handOver(entry).then(vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
+        vl::then(self->handOver(entry), vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
             const KktPrintingShared::Settled<IDevice::PromiseAnswer> settled = KktPrintingShared::settle(done);
             if (self)
                 self->answered(entry, settled);
@@ -457,7 +458,7 @@ void TaskDispatcher::retry(const EntryPtr& entry)
     std::function<QFuture<IDevice::PromiseAnswer>()> attempt = [self, entry]() -> QFuture<IDevice::PromiseAnswer> {
         if (!self)
             return QtFuture::makeReadyFuture(stoppedAnswer());
-        return self->handOver(entry).then(vl::guiContext(), [self, entry](const IDevice::PromiseAnswer& answer) {
+        return vl::then(self->handOver(entry), vl::guiContext(), [self, entry](const IDevice::PromiseAnswer& answer) {
             if (answer.errorCode == NotDeliveredCode && !entry->handed) {
                 if (self)
                     self->forget(entry);
@@ -469,8 +470,7 @@ void TaskDispatcher::retry(const EntryPtr& entry)
     const int attempts = m_attempts - 1;
     const int delayMs = m_delayMs;
     QTimer::singleShot(m_delayMs, this, [self, entry, attempt, attempts, delayMs] {
-        Repeater::repeat<IDevice::PromiseAnswer, NotDeliveredException>(attempt, attempts, delayMs)
-            .then(vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
+        vl::then(Repeater::repeat<IDevice::PromiseAnswer, NotDeliveredException>(attempt, attempts, delayMs), vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
                 IDevice::PromiseAnswer answer;
                 try {
                     answer = done.result();
@@ -657,7 +657,7 @@ QFuture<void> TaskDispatcher::recover()
         return found;
     });
     const QPointer<TaskDispatcher> self(this);
-    return rows.then(vl::guiContext(), [self](const QList<QueueRow>& found) {
+    return vl::then(rows, vl::guiContext(), [self](const QList<QueueRow>& found) {
         if (self)
             self->resume(found);
     });
@@ -724,7 +724,7 @@ void TaskDispatcher::recoverInterrupted(const QueueRow& row, const QString& task
     const AnswerHandler handler = m_handlers.value(row.context.value(QStringLiteral("handler")).toString());
     const QJsonObject context = row.context;
     auto notify = std::make_shared<bool>(true);
-    m_writer
+    vl::then(m_writer
         ->submit([=](JournalWriter::Batch& batch) {
             QJsonDocument journaled;
             *notify = writeJournalEnd(batch, end, &journaled);
@@ -733,8 +733,7 @@ void TaskDispatcher::recoverInterrupted(const QueueRow& row, const QString& task
             if (!*notify && handler && !journaled.isNull())
                 handler(batch, context, IDevice::PromiseAnswer{deviceName, journaled, 0, QString()});
             deleteRow(batch, uuid);
-        })
-        .then(vl::guiContext(), [self = QPointer<TaskDispatcher>(this), notify, taskName, deviceName] {
+        }), vl::guiContext(), [self = QPointer<TaskDispatcher>(this), notify, taskName, deviceName] {
             if (*notify) {
                 VL_LOG_WARNING("[KKT] op=recover status=interrupted task=", taskName, " device=", deviceName);
                 if (self)
@@ -822,7 +821,7 @@ QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& re
         deleteRow(batch, entryUuid);
     });
     const QPointer<TaskDispatcher> self(this);
-    return written.then(vl::guiContext(), [self, entry, entryUuid](QFuture<void> done) {
+    return vl::then(written, vl::guiContext(), [self, entry, entryUuid](QFuture<void> done) {
         const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
         if (self && settled.done) {
             self->m_entries.remove(entryUuid);

@@ -6,6 +6,7 @@
 #include "repos/devicerowreader.h"
 #include "repos/devicerowwriter.h"
 #include "services/printing/syncprinterdevice.h"
+#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
@@ -115,13 +116,12 @@ QFuture<void> PrintFactory::updateDevice(IPrinterDevice* device)
     SyncPrinterDevice record;
     record.fromDevice(device);
     const QString uuid = device->uuid;
-    return store(record, false,
+    return vl::onFailed(store(record, false,
                  [this, uuid] {
                      const int row = indexOfUuid(uuid);
                      if (row >= 0)
                          emit dataChanged(index(row), index(row), {});
-                 })
-        .onFailed(vl::guiContext(), [](const AppException& error) {
+                 }), vl::guiContext(), [](const AppException& error) {
             VL_LOG_WARNING("[PRINT] op=updateDevice status=error msg=", error.message(), " desc=", error.description());
             error.raise();
         });

@@ -13,6 +13,7 @@
 #include "services/printing/printtestdocument.h"
 #include "services/printing/qzxingbarcoderenderer.h"
 #include "utils/answerfailures.h"
+#include "utils/continuation.h"
 #include "utils/formproblems.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
@@ -67,9 +68,8 @@ void PrintService::run()
     if (m_env)
         m_factory.setUserId(m_env->terminalConfig.value().user_id);
     const QPointer<PrintService> self(this);
-    Repeater::repeat<void, DBException>([self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); },
-                                        5, 10)
-        .onFailed(vl::guiContext(), [self](const AppException& error) {
+    vl::onFailed(Repeater::repeat<void, DBException>([self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); },
+                                        5, 10), vl::guiContext(), [self](const AppException& error) {
             VL_LOG_CRITICAL("[PRINT] op=run status=error msg=", error.message(), " desc=", error.description());
             if (self)
                 emit self->push(PushType::Error, tr("Неудалось прочесть настройки принтеров: %1").arg(error.message()),
@@ -149,10 +149,9 @@ QFuture<void> PrintService::printAcquiringSlip(QString escapedText)
         return QtFuture::makeReadyFuture();
     // A slip that does not print is reported to the user and stays failed in
     // the future: never taken for printed.
-    return doc->init()
+    return vl::onFailed(doc->init()
         .then(QtFuture::Launch::Sync, [this, doc] { return print(doc); })
-        .unwrap()
-        .onFailed(vl::guiContext(), [self = QPointer<PrintService>(this)](const AppException& error) {
+        .unwrap(), vl::guiContext(), [self = QPointer<PrintService>(this)](const AppException& error) {
             VL_LOG_CRITICAL("[PRINT] op=printAcquiringSlip status=error msg=", error.message(), " desc=",
                             error.description());
             if (self)
@@ -185,8 +184,7 @@ void PrintService::save(bool needCheck, QJSValue cb)
         return;
     }
     const QPointer<PrintService> self(this);
-    m_factory.upsert(m_settings.toJson())
-        .then(vl::guiContext(),
+    vl::onFailed(vl::onFailed(vl::then(vl::then(m_factory.upsert(m_settings.toJson()), vl::guiContext(),
               [self, needCheck](IPrinterDevice* printer) -> QFuture<bool> {
                   if (!needCheck || !printer || !self)
                       return QtFuture::makeReadyFuture(true);
@@ -194,8 +192,7 @@ void PrintService::save(bool needCheck, QJSValue cb)
                   doc->init().waitForFinished();
                   return self->m_factory.printDocument(printer->uuid, doc);
               })
-        .unwrap()
-        .then(vl::guiContext(),
+        .unwrap(), vl::guiContext(),
               [needCheck, cb](bool printed) {
                   // Stored either way; with a check the answer says what it found.
                   if (!needCheck)
@@ -207,18 +204,16 @@ void PrintService::save(bool needCheck, QJSValue cb)
                                         QJSValue(tr("Принтер не напечатал тестовую страницу: проверьте, что он включён, "
                                                     "подключён и в нём есть бумага")),
                                         QJSValue(true)});
-              })
-        .onFailed(vl::guiContext(), [cb](const AppException& failure) {
+              }), vl::guiContext(), [cb](const AppException& failure) {
             vl::callBack(cb, {QJSValue(failure.message()), QJSValue(failure.description())});
-        })
-        .onFailed(vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) {
+        }), vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) {
             vl::callBack(cb, {QJSValue(failure.message()), QJSValue(failure.description())});
         });
 }
 
 void PrintService::remove(QString uuid, QJSValue cb)
 {
-    vl::answerFailures(m_factory.remove(uuid).then(vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
+    vl::answerFailures(vl::then(m_factory.remove(uuid), vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
                        "[PRINT] op=remove status=error msg=", ::vl::fileName(__FILE__),
                        [cb](const QString& message, const QString& description) {
                            vl::callBack(cb, {QJSValue(message), QJSValue(description)});

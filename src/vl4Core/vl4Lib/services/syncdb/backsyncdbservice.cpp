@@ -10,6 +10,7 @@
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "services/syncdb/syncreplywriter.h"
+#include "utils/continuation.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
@@ -211,7 +212,7 @@ void BackSyncDBService::update()
     // handed on: the destructor may have waited it out and this object be
     // gone by then. So the continuation is bound to the application object
     // and does nothing once the service is gone.
-    terminalSync(sendOutbox).then(vl::guiContext(), [self = QPointer<BackSyncDBService>(this)] {
+    vl::then(terminalSync(sendOutbox), vl::guiContext(), [self = QPointer<BackSyncDBService>(this)] {
         if (self && self->env->isOnline.value() && !self->stopping)
             self->syncTimer.start(self->env->syncConfig.value().http_sync_ms);
     });
@@ -239,7 +240,7 @@ QFuture<void> BackSyncDBService::flush()
     }
     // As in update(): the work has ended (and the destructor stops waiting
     // for it) before its continuation is handed on.
-    return work.then(vl::guiContext(), [self = QPointer<BackSyncDBService>(this)] {
+    return vl::then(work, vl::guiContext(), [self = QPointer<BackSyncDBService>(this)] {
         if (self && !self->stopping)
             self->syncTimer.start(self->env->syncConfig.value().http_sync_ms);
     });
