@@ -4,6 +4,7 @@
 #include "devices/kkt/idevice.h"
 #include "devices/makers/builtindrivers.h"
 #include "devices/makers/mock/mockkktdevice.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/failedfuture.h"
 #include "devices/shared/tablerow.h"
 #include "devices/shared/textexception.h"
@@ -245,7 +246,7 @@ void BaseFactory::startServiceRun(IDevice* device)
         return;
     const QString name = device->name();
     const QPointer<BaseFactory> guard(this);
-    device->runServiceTasks().then(QtFuture::Launch::Sync, [guard, name](bool ok) {
+    vl::then(device->runServiceTasks(), [guard, name](bool ok) {
         if (!ok && guard)
             emit guard->error(tr("Не удалось установить соединение с ККТ \"%1\" и прочитать настройки").arg(name),
                               tr("Проверьте соединение"));

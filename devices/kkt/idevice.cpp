@@ -1,6 +1,7 @@
 #include "devices/kkt/idevice.h"
 
 #include "devices/shared/appexception.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/whenfinished.h"
 
 #include <QCoreApplication>
@@ -134,9 +135,8 @@ void IDevice::addTask(const QSharedPointer<ITask>& task, bool isService, AnswerH
     }
     // The rarer ways (another thread, a connection to make first) through
     // the future.
-    addTask(task, isService).then(QtFuture::Launch::Sync, [handler](const QFuture<PromiseAnswer>& done) {
-        handler(KktPrintingShared::settle(done));
-    });
+    vl::then(addTask(task, isService),
+        [handler](const QFuture<PromiseAnswer>& done) { handler(KktPrintingShared::settle(done)); });
 }
 
 QFuture<IDevice::PromiseAnswer> IDevice::queueTask(const QSharedPointer<ITask>& task, bool isService)
@@ -311,16 +311,15 @@ void IDevice::dispatch(const QueueItem& item, bool afterReport)
     // once it has finished, so that the task never runs inside the report of
     // the task before, ahead of that report's answer.
     QFuture<void> passing = gate;
-    passing.then(QtFuture::Launch::Sync,
-                 [self = QPointer<IDevice>(this), task = item.task](const QFuture<void>& settled) {
-                     QMetaObject::invokeMethod(
-                         QCoreApplication::instance(),
-                         [self, task, settled] {
-                             if (self)
-                                 self->passSettledGate(task, settled);
-                         },
-                         Qt::QueuedConnection);
-                 });
+    vl::then(passing, [self = QPointer<IDevice>(this), task = item.task](const QFuture<void>& settled) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, task, settled] {
+                if (self)
+                    self->passSettledGate(task, settled);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void IDevice::passSettledGate(const QSharedPointer<ITask>& task, const QFuture<void>& gate)

@@ -2,6 +2,7 @@
 
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/shared/appexception.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
 #include "devices/shared/tablerow.h"
 #include "devices/tables/kassatka-fn-warnings.h"
@@ -98,7 +99,7 @@ QFuture<bool> KktDevice::kktConnect()
         qCritical().noquote() << Q_FUNC_INFO << message;
         return QtFuture::makeReadyFuture(false);
     }
-    return m_driver.checkConnection().then([this](bool connected) {
+    return vl::then(m_driver.checkConnection(), [this](bool connected) {
         setKktConnected(connected);
         return connected;
     });
@@ -111,9 +112,8 @@ QFuture<bool> KktDevice::kktDisconnect()
 
 QFuture<QJsonObject> KktDevice::ofdDiagnostics()
 {
-    return addTask(m_fdoExchangeStatusTask, false).then([](const PromiseAnswer& answer) {
-        return ofdStatus(answer.answer);
-    });
+    return vl::then(
+        addTask(m_fdoExchangeStatusTask, false), [](const PromiseAnswer& answer) { return ofdStatus(answer.answer); });
 }
 
 QJsonObject KktDevice::ofdStatus(const QJsonDocument& answer)
@@ -173,26 +173,27 @@ void KktDevice::send(const Exchange& exchange, int attempt)
     // asked for again under the same "RequestId": the register answers a
     // request it has done with its reply, so a receipt it made is reported
     // made, and never made twice.
-    m_driver.execTask(exchange.request.path, exchange.request.body, exchange.requestId)
-        .then([this, exchange, attempt](KassatkaKkt_driver::KassatkaAnswer answer) {
-            const QJsonDocument document = QJsonDocument::fromJson(answer.answer.toUtf8());
-            // A receipt answered without its fiscal data is not a registered receipt.
-            if (answer.errorCode == 0 && exchange.task->type == Kkt::Sell
-                && !(document.object().value(QStringLiteral("FiscalDocNumber")).isDouble()
-                     && document.object().value(QStringLiteral("GrandTotal")).isDouble())) {
-                answer.errorCode = KassatkaKkt_driver::UnreadableReply;
-                answer.error = tr("Касса не сообщила фискальные данные чека");
-                answer.replyLost = true;
-            }
-            if (answer.replyLost)
-                resendOrGiveUp(exchange, attempt, document, answer.errorCode, answer.error);
-            else
-                report(exchange.task, exchange.step, document, answer.errorCode, answer.error);
-        })
-        .onFailed([this, exchange, attempt](const QException& failure) {
-            resendOrGiveUp(exchange, attempt, QJsonDocument(), -1, failureText(failure));
-        })
-        .onFailed([this, exchange, attempt] {
+    vl::onFailed(
+        vl::onFailed(vl::then(m_driver.execTask(exchange.request.path, exchange.request.body, exchange.requestId),
+                         [this, exchange, attempt](KassatkaKkt_driver::KassatkaAnswer answer) {
+                             const QJsonDocument document = QJsonDocument::fromJson(answer.answer.toUtf8());
+                             // A receipt answered without its fiscal data is not a registered receipt.
+                             if (answer.errorCode == 0 && exchange.task->type == Kkt::Sell
+                                 && !(document.object().value(QStringLiteral("FiscalDocNumber")).isDouble()
+                                     && document.object().value(QStringLiteral("GrandTotal")).isDouble())) {
+                                 answer.errorCode = KassatkaKkt_driver::UnreadableReply;
+                                 answer.error = tr("Касса не сообщила фискальные данные чека");
+                                 answer.replyLost = true;
+                             }
+                             if (answer.replyLost)
+                                 resendOrGiveUp(exchange, attempt, document, answer.errorCode, answer.error);
+                             else
+                                 report(exchange.task, exchange.step, document, answer.errorCode, answer.error);
+                         }),
+            [this, exchange, attempt](const QException& failure) {
+                resendOrGiveUp(exchange, attempt, QJsonDocument(), -1, failureText(failure));
+            }),
+        [this, exchange, attempt] {
             resendOrGiveUp(exchange, attempt, QJsonDocument(), -1,
                            QCoreApplication::translate("Kassatka::KktDevice", "Касса не ответила"));
         });

@@ -1,6 +1,7 @@
 #include "devices/makers/kassatka/kassatkakktdriver.h"
 
 #include "devices/shared/asynchttpreply.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/tablerow.h"
 #include "devices/tables/kassatka-error-texts.h"
 
@@ -102,8 +103,8 @@ void KassatkaKkt_driver::setSettings(const QString& address, const QString& cert
 
 QFuture<bool> KassatkaKkt_driver::checkConnection() const
 {
-    return execTask(QStringLiteral("NoOperation"), QJsonObject{{QStringLiteral("Password"), m_password}})
-        .then([](const KassatkaAnswer& answer) { return answer.errorCode == 0; });
+    return vl::then(execTask(QStringLiteral("NoOperation"), QJsonObject{{QStringLiteral("Password"), m_password}}),
+        [](const KassatkaAnswer& answer) { return answer.errorCode == 0; });
 }
 
 QString KassatkaKkt_driver::newRequestId()
@@ -140,8 +141,8 @@ QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const Q
     }
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray payload = QJsonDocument(sent).toJson(QJsonDocument::Compact);
-    return KktPrintingShared::AsyncHttpReply::post(request, payload, false, m_timeout)
-        .then([](QNetworkReply* reply) {
+    return vl::then(
+        KktPrintingShared::AsyncHttpReply::post(request, payload, false, m_timeout), [](QNetworkReply* reply) {
             KassatkaAnswer answer;
             if (reply->error() != QNetworkReply::NoError) {
                 answer.errorCode = int(reply->error());

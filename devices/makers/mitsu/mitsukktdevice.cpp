@@ -6,6 +6,7 @@
 #include "devices/makers/mitsu/mitsucommands.h"
 #include "devices/makers/mitsu/mitsuerrortext.h"
 #include "devices/makers/mitsu/mitsutcpdriver.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
 
 #include <QDebug>
@@ -181,21 +182,20 @@ void KktDevice::runNext(const std::shared_ptr<ListPromise>& promise, QQueue<QByt
         return;
     }
     QPointer<KktDevice> self(this);
-    m_driver->sendCommand(commands.head())
-        .then(QtFuture::Launch::Sync, [self, promise, commands, answers](MitsuAnswer answer) mutable {
-            if (answer.errorCode != 0) {
-                // The register's own error gets its text; a failed link keeps its own.
-                if (answer.error == IDriver::RegisterError)
-                    answer.error = errorText(answer.errorCode);
-                promise->finish({answer});
-                return;
-            }
-            if (!self)
-                return;
-            answers.append(answer);
-            commands.dequeue();
-            self->runNext(promise, std::move(commands), std::move(answers));
-        });
+    vl::then(m_driver->sendCommand(commands.head()), [self, promise, commands, answers](MitsuAnswer answer) mutable {
+        if (answer.errorCode != 0) {
+            // The register's own error gets its text; a failed link keeps its own.
+            if (answer.error == IDriver::RegisterError)
+                answer.error = errorText(answer.errorCode);
+            promise->finish({answer});
+            return;
+        }
+        if (!self)
+            return;
+        answers.append(answer);
+        commands.dequeue();
+        self->runNext(promise, std::move(commands), std::move(answers));
+    });
 }
 
 QString KktDevice::commandsText(const QList<QByteArray>& commands)
@@ -227,7 +227,7 @@ void KktDevice::run(const QList<QByteArray>& commands, Step then)
     QPointer<KktDevice> self(this);
     QQueue<QByteArray> queue;
     queue.append(commands);
-    executeCommand(std::move(queue), {}).then(QtFuture::Launch::Sync, [self, then](const AnswerList& answers) {
+    vl::then(executeCommand(std::move(queue), {}), [self, then](const AnswerList& answers) {
         if (self)
             then(answers);
     });
@@ -342,7 +342,7 @@ void KktDevice::acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index
 void KktDevice::setStartItems(const QJsonArray& commands)
 {
     auto task = QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{{QStringLiteral("batch"), commands}});
-    addTask(task, false).then(QtFuture::Launch::Sync, [](const PromiseAnswer& answer) {
+    vl::then(addTask(task, false), [](const PromiseAnswer& answer) {
         if (answer.errorCode != 0)
             qCritical().noquote() << Q_FUNC_INFO << "Error" << answer.error;
     });

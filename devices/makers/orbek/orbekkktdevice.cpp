@@ -8,6 +8,7 @@
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/makers/orbek/localpathsettings.h"
 #include "devices/makers/orbek/orbekkkt_driver.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
 #include "devices/shared/whenfinished.h"
 
@@ -307,7 +308,7 @@ void KktDevice::pollStatus(int attempt, Then done)
 
 QFuture<QJsonObject> KktDevice::ofdDiagnostics()
 {
-    return addTask(m_ofdExchangeStatusTask, false).then(
+    return vl::then(addTask(m_ofdExchangeStatusTask, false),
         [](const Kkt::IDevice::PromiseAnswer& answer) { return Kkt::ofdDiagnosticsOf(answer.answer.object()); });
 }
 

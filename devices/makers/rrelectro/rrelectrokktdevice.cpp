@@ -5,6 +5,7 @@
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
 #include "devices/shared/whenfinished.h"
 
@@ -166,7 +167,7 @@ void KktDevice::onRegistrationInfo(const QJsonDocument& answer)
 
 QFuture<QJsonObject> KktDevice::ofdDiagnostics()
 {
-    return addTask(m_ofdExchangeStatusTask, false).then(
+    return vl::then(addTask(m_ofdExchangeStatusTask, false),
         [](const Kkt::IDevice::PromiseAnswer& answer) { return Kkt::ofdDiagnosticsOf(answer.answer.object()); });
 }
 

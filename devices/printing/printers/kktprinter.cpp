@@ -4,6 +4,7 @@
 #include "devices/kkt/idevice.h"
 #include "devices/kkt/tasks/opencashdrawtask.h"
 #include "devices/kkt/tasks/printtask.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/whenfinished.h"
 
 #include <QDebug>
@@ -73,8 +74,8 @@ bool KktPrinter::openCashdrawer()
     Kkt::IDevice* device = lookUpRegister();
     if (!device)
         return false;
-    device->addTask(QSharedPointer<Kkt::OpenCashDrawTask>::create(), false)
-        .then(QtFuture::Launch::Sync, [](const Kkt::IDevice::PromiseAnswer& answer) {
+    vl::then(device->addTask(QSharedPointer<Kkt::OpenCashDrawTask>::create(), false),
+        [](const Kkt::IDevice::PromiseAnswer& answer) {
             if (answer.errorCode != 0)
                 qWarning() << "KktPrinter: error connected cashdrawer";
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/asyncsqlquery.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "pages/viewmodelbase.h"
 
@@ -73,8 +74,8 @@ void AbstractViewModel<Row>::runQuery(const QString& sql, const QVariantList& va
 {
     reloadStarted();
     QPointer<AbstractViewModel> self(this);
-    AsyncSQLQuery::read(sql, values, [read](QSqlQuery& query) -> Rows { return read(query); })
-        .then([self](QFuture<Rows> done) {
+    vl::then(AsyncSQLQuery::read(sql, values, [read](QSqlQuery& query) -> Rows { return read(query); }),
+        [self](QFuture<Rows> done) {
             // The model may be gone by the time the query ends; the GUI
             // thread checks before it touches it. Always through the event
             // loop: a query that ended before this step was attached would

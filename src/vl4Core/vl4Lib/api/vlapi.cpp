@@ -2,6 +2,7 @@
 
 #include "api/asynchttprequest.h"
 #include "api/cloudfailure.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/networkexception.h"
 #include "exceptions/vlapiexception.h"
 #include "utils/gunzip.h"
@@ -351,7 +352,7 @@ std::invoke_result_t<Send> VLAPI::authenticated(Send send)
     // The token has expired: renew it first, then send once. The request made
     // after a renewal does not check the expiry again, so a token that the
     // server grants for a very short time never starts a chain of renewals.
-    return renewToken().then([send](const QJsonObject&) { return send(); }).unwrap();
+    return vl::then(renewToken(), [send](const QJsonObject&) { return send(); }).unwrap();
 }
 
 APIFuture VLAPI::renewToken()
@@ -363,18 +364,16 @@ APIFuture VLAPI::renewToken()
         : failedFuture<QJsonObject>(NetworkException(QNetworkReply::AuthenticationRequiredError, 1, QJsonObject()));
     // A refused, empty or damaged answer to the refresh, or none: ask for a
     // new token by the terminal's uuid, as the sign-in does.
-    return refreshed
-        .then([self](QFuture<QJsonObject> refresh) -> APIFuture {
-            try {
-                return QtFuture::makeReadyFuture(refresh.result());
-            } catch (const AppException& e) {
-                VL_LOG_WARNING("[API] op=refresh status=error msg=", e.message(), " desc=", e.description());
-            }
-            if (!self)
-                return cancelledFuture<QJsonObject>();
-            return self->tokenByUuid();
-        })
-        .unwrap();
+    return vl::then(refreshed, [self](QFuture<QJsonObject> refresh) -> APIFuture {
+        try {
+            return QtFuture::makeReadyFuture(refresh.result());
+        } catch (const AppException& e) {
+            VL_LOG_WARNING("[API] op=refresh status=error msg=", e.message(), " desc=", e.description());
+        }
+        if (!self)
+            return cancelledFuture<QJsonObject>();
+        return self->tokenByUuid();
+    }).unwrap();
 }
 
 APIFuture VLAPI::tokenByUuid()
@@ -393,7 +392,7 @@ APIFuture VLAPI::tokenByUuid()
                        true, s.tokenTimeoutMs);
     // Failing that too, the terminal is told (renewalFailed: it goes offline
     // and checks the cloud on its timer) and the request fails unsent.
-    return token.then([self](QFuture<QJsonObject> done) -> QJsonObject {
+    return vl::then(token, [self](QFuture<QJsonObject> done) -> QJsonObject {
         try {
             return done.result();
         } catch (const AppException& e) {
@@ -412,7 +411,7 @@ QFuture<T> VLAPI::withFailureStage(QFuture<T> future, bool signal)
     // A continuation that takes the future runs on a failure too, and is
     // skipped (leaving the result cancelled) when the exchange was cancelled.
     QPointer<VLAPI> self(this);
-    return future.then([self, signal](QFuture<T> finished) -> T {
+    return vl::then(future, [self, signal](QFuture<T> finished) -> T {
         try {
             return finished.result();
         } catch (const NetworkException& e) {
@@ -435,9 +434,8 @@ APIFuture VLAPI::requestRegistration(const QString& domain, const QString& finge
     const Snapshot s = snapshot();
     const QNetworkRequest request = prepare(s, QStringLiteral("/v1/registration"), Base | Device | Screen, true, true);
     const QJsonObject body{{QStringLiteral("uuid"), fingerprint}};
-    return AsyncHttpRequest::post(request, compact(body), s.defaultTimeoutMs).then([](QNetworkReply* reply) {
-        return replyObject(reply, false);
-    });
+    return vl::then(AsyncHttpRequest::post(request, compact(body), s.defaultTimeoutMs),
+        [](QNetworkReply* reply) { return replyObject(reply, false); });
 }
 
 APIFuture VLAPI::tokenRequest(const QJsonObject& body, bool withScreen, int timeoutMs)
@@ -446,7 +444,7 @@ APIFuture VLAPI::tokenRequest(const QJsonObject& body, bool withScreen, int time
     const int groups = Base | Device | (withScreen ? Screen : 0);
     const QNetworkRequest request = prepare(s, QStringLiteral("/v1/oauth/token"), groups, true, true);
     QPointer<VLAPI> self(this);
-    return AsyncHttpRequest::post(request, compact(body), timeoutMs).then([self](QNetworkReply* reply) {
+    return vl::then(AsyncHttpRequest::post(request, compact(body), timeoutMs), [self](QNetworkReply* reply) {
         const QJsonObject object = replyObject(reply, false);
         if (self)
             self->storeTokens(object);
@@ -466,7 +464,7 @@ APIFuture VLAPI::requestToken(const QString& domain, const QString& fingerprint)
     // goes to, also when another sign-in (a mistyped domain tried again)
     // took the client's domain while this one was under way.
     QPointer<VLAPI> self(this);
-    return tokenRequest(body, true, snapshot().tokenTimeoutMs).then([self, domain](const QJsonObject& reply) {
+    return vl::then(tokenRequest(body, true, snapshot().tokenTimeoutMs), [self, domain](const QJsonObject& reply) {
         if (self)
             self->setSubdomain(domain);
         return reply;
@@ -507,9 +505,8 @@ QFuture<QByteArray> VLAPI::requestSyncDBText(const QJsonArray& body, qint64 upda
 APIFuture VLAPI::syncDB(const QJsonArray& body, qint64 update_at, const QStringList& tables, int timeout)
 {
     // The text was checked by the reply stage: it parses.
-    const APIFuture reply = syncDBText(body, update_at, tables, timeout).then([](const QByteArray& text) {
-        return QJsonDocument::fromJson(text).object();
-    });
+    const APIFuture reply = vl::then(syncDBText(body, update_at, tables, timeout),
+        [](const QByteArray& text) { return QJsonDocument::fromJson(text).object(); });
     return withFailureStage(reply, true);
 }
 
@@ -526,7 +523,7 @@ QFuture<QByteArray> VLAPI::syncDBText(const QJsonArray& body, qint64 update_at, 
     url.setQuery(query);
     request.setUrl(url);
 
-    return AsyncHttpRequest::post(request, compact(body), timeout).then([](QNetworkReply* r) {
+    return vl::then(AsyncHttpRequest::post(request, compact(body), timeout), [](QNetworkReply* r) {
         ReplyData data = takeReply(r);
         const QByteArray text = syncReplyText(std::move(data.body), data.contentEncoding);
         if (data.error != QNetworkReply::NoError)
@@ -566,8 +563,8 @@ APIFuture VLAPI::sendLogs(const QJsonArray& logs)
 {
     const Snapshot s = snapshot();
     const QNetworkRequest request = prepare(s, QStringLiteral("/v1/logs"), Bearer | Base | Gzip, true, true);
-    const APIFuture reply = AsyncHttpRequest::post(request, compact(logs), s.defaultTimeoutMs)
-                                .then([](QNetworkReply* r) { return replyObject(r, true); });
+    const APIFuture reply = vl::then(AsyncHttpRequest::post(request, compact(logs), s.defaultTimeoutMs),
+        [](QNetworkReply* r) { return replyObject(r, true); });
     return withFailureStage(reply, false);
 }
 
@@ -581,8 +578,8 @@ APIFuture VLAPI::syncOff()
 {
     const Snapshot s = snapshot();
     const QNetworkRequest request = prepare(s, QStringLiteral("/v1/sync-off"), Bearer | Base, true, false);
-    const APIFuture reply = AsyncHttpRequest::post(request, QByteArray(), s.defaultTimeoutMs)
-                                .then([](QNetworkReply* r) { return replyObject(r, false); });
+    const APIFuture reply = vl::then(AsyncHttpRequest::post(request, QByteArray(), s.defaultTimeoutMs),
+        [](QNetworkReply* r) { return replyObject(r, false); });
     return withFailureStage(reply, true);
 }
 
@@ -617,11 +614,9 @@ APIFuture VLAPI::upload(const QString& type, const QString& filePath)
         file->close();
         m->deleteLater();
     });
-    const APIFuture reply =
-        AsyncHttpRequest::upload(request, multiPart, s.defaultTimeoutMs).then([release](QNetworkReply* r) {
-            return replyObject(r, false);
-        });
-    return withFailureStage(reply, true).then([release](const QJsonObject& object) { return object; });
+    const APIFuture reply = vl::then(AsyncHttpRequest::upload(request, multiPart, s.defaultTimeoutMs),
+        [release](QNetworkReply* r) { return replyObject(r, false); });
+    return vl::then(withFailureStage(reply, true), [release](const QJsonObject& object) { return object; });
 }
 
 APIFuture VLAPI::requestPing()
@@ -633,7 +628,7 @@ APIFuture VLAPI::requestPing()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
-    return AsyncHttpRequest::post(request, QByteArray(), s.defaultTimeoutMs).then([timer](QNetworkReply* reply) {
+    return vl::then(AsyncHttpRequest::post(request, QByteArray(), s.defaultTimeoutMs), [timer](QNetworkReply* reply) {
         const qint64 elapsed = timer->elapsed();
         reply->deleteLater();
         return QJsonObject{{QStringLiteral("ping"), elapsed}};
@@ -656,7 +651,7 @@ APIFuture VLAPI::resource(const QByteArray& verb, const QString& path, const QBy
         sent = AsyncHttpRequest::patch(request, body, s.defaultTimeoutMs);
     else
         sent = AsyncHttpRequest::deleteResource(request, s.defaultTimeoutMs);
-    const APIFuture reply = sent.then([](QNetworkReply* r) { return replyObject(r, true); });
+    const APIFuture reply = vl::then(sent, [](QNetworkReply* r) { return replyObject(r, true); });
     return withFailureStage(reply, true);
 }
 
@@ -714,7 +709,7 @@ APIFuture VLAPI::requestClientOrders(int page, const QString& clientUuid)
                                "receipts.receiptItems.menu.nomenclature.measurementUnit&page=%1&client_uuid=%2")
                     .arg(page)
                     .arg(clientUuid);
-            return self->resource("GET", path, {}).then([](const QJsonObject& reply) {
+            return vl::then(self->resource("GET", path, {}), [](const QJsonObject& reply) {
                 return QJsonObject{
                     {QStringLiteral("orders"), reply.value(QStringLiteral("items")).toArray()},
                     {QStringLiteral("pagesCount"),

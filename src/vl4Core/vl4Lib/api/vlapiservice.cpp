@@ -3,9 +3,9 @@
 #include "api/vlapi.h"
 #include "appcore/appenv.h"
 #include "config/termianlconfig.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "models/syncmodel.h"
-#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
@@ -107,7 +107,7 @@ QFuture<QJsonObject> VLApiService::requestToken(const QString& domain)
     if (!m_api)
         return cancelledFuture();
     QPointer<VLApiService> self(this);
-    return m_api->requestToken(customer, uuid).then([self](const QJsonObject& reply) {
+    return vl::then(m_api->requestToken(customer, uuid), [self](const QJsonObject& reply) {
         if (self) {
             if (reply.value(QStringLiteral("is_outdated")) == QJsonValue(true)) {
                 emit self->error(tr("У вас устаревшая версия программы"),
@@ -213,26 +213,24 @@ void VLApiService::checkOnline()
     // its requests as it goes): the steps are bound to the application
     // object and do nothing without the service.
     const QPointer<VLApiService> self(this);
-    vl::then(m_api->requestToken(domain, terminalUuid()), vl::guiContext(),
-              [self](QFuture<QJsonObject> done) {
-                  if (!self)
-                      return;
-                  self->checkFinished();
-                  try {
-                      done.waitForFinished();
-                  } catch (const AppException&) {
-                      return; // still offline; the timer tries again
-                  } catch (...) {
-                      return;
-                  }
-                  self->m_apiErrorCount = 0;
-                  self->m_onlineCheck.stop();
-                  self->setOnline(true);
-              })
-        .onCanceled(vl::guiContext(), [self] {
-            if (self)
-                self->checkFinished();
-        });
+    vl::then(m_api->requestToken(domain, terminalUuid()), vl::guiContext(), [self](QFuture<QJsonObject> done) {
+        if (!self)
+            return;
+        self->checkFinished();
+        try {
+            done.waitForFinished();
+        } catch (const AppException&) {
+            return; // still offline; the timer tries again
+        } catch (...) {
+            return;
+        }
+        self->m_apiErrorCount = 0;
+        self->m_onlineCheck.stop();
+        self->setOnline(true);
+    }).onCanceled(vl::guiContext(), [self] {
+        if (self)
+            self->checkFinished();
+    });
 }
 
 void VLApiService::run() {}
@@ -262,10 +260,11 @@ void VLApiService::answerScript(QFuture<QJsonObject> request, QJSValue callback,
     // screen only while the service is there.
     const QPointer<VLApiService> self(this);
     vl::onFailed(vl::then(request, vl::guiContext(),
-              [self, callback, success](const QJsonObject& reply) mutable {
-                  if (self)
-                      callback.call(success(reply));
-              }), vl::guiContext(), [self, callback](const AppException& e) mutable {
+                     [self, callback, success](const QJsonObject& reply) mutable {
+                         if (self)
+                             callback.call(success(reply));
+                     }),
+        vl::guiContext(), [self, callback](const AppException& e) mutable {
             if (self)
                 callback.call(QJSValueList{e.message(), e.description()});
         });

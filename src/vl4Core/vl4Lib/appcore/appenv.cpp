@@ -1,5 +1,6 @@
 #include "appcore/appenv.h"
 
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "utils/logmessage.h"
 
@@ -255,7 +256,7 @@ void AppEnv::updateModel(const QString& table)
         const FollowUp followUp = row.followUp;
         QFuture<void> reload = row.reload(*this);
         track(reload);
-        track(reload.then([this, table, followUp] {
+        track(vl::then(reload, [this, table, followUp] {
             switch (followUp) {
             case FollowUp::Tables:
                 emit tablesChanged(TableSet{table});
@@ -306,17 +307,16 @@ void AppEnv::updateAllModels()
     QFuture<void> shifts = shiftModel.update();
     track(shifts);
     auto shiftsCanceled = std::make_shared<std::atomic<bool>>(false);
-    track(shifts
-              .onCanceled([shiftsCanceled] {
-                  shiftsCanceled->store(true);
-                  logCanceledReload("shift");
-              })
-              .then([this, ended, shiftsCanceled](QFuture<void> reload) {
-                  if (reportFailedReload(reload, "shift") && !shiftsCanceled->load()
-                      && !shiftModel.lastGeneralShift().uuid.isEmpty())
-                      emit tablesChanged(TableSet{QStringLiteral("shift_transaction"), QStringLiteral("order")});
-                  ended();
-              }));
+    track(vl::then(shifts.onCanceled([shiftsCanceled] {
+        shiftsCanceled->store(true);
+        logCanceledReload("shift");
+    }),
+        [this, ended, shiftsCanceled](QFuture<void> reload) {
+            if (reportFailedReload(reload, "shift") && !shiftsCanceled->load()
+                && !shiftModel.lastGeneralShift().uuid.isEmpty())
+                emit tablesChanged(TableSet{QStringLiteral("shift_transaction"), QStringLiteral("order")});
+            ended();
+        }));
 
     // Each step starts when the previous reload has finished. A failed or
     // cancelled reload is logged and does not stop the chain.
@@ -324,20 +324,19 @@ void AppEnv::updateAllModels()
     track(chain);
     const char* previousTable = "user_general";
     for (const ChainStep& step : chainSteps()) {
-        chain = chain.onCanceled([previousTable] { logCanceledReload(previousTable); })
-                    .then([this, step, previousTable](QFuture<void> previous) {
-                        reportFailedReload(previous, previousTable);
-                        return step.reload(*this);
-                    })
-                    .unwrap();
+        chain = vl::then(chain.onCanceled([previousTable] { logCanceledReload(previousTable); }),
+            [this, step, previousTable](QFuture<void> previous) {
+                reportFailedReload(previous, previousTable);
+                return step.reload(*this);
+            }).unwrap();
         track(chain);
         previousTable = step.table;
     }
     // The last step counts whatever became of the chain, so that a failed
     // table never keeps per-table refreshes shut.
-    track(chain.onCanceled([previousTable] { logCanceledReload(previousTable); })
-              .then([previousTable, ended](QFuture<void> last) {
-                  reportFailedReload(last, previousTable);
-                  ended();
-              }));
+    track(vl::then(chain.onCanceled([previousTable] { logCanceledReload(previousTable); }),
+        [previousTable, ended](QFuture<void> last) {
+            reportFailedReload(last, previousTable);
+            ended();
+        }));
 }

@@ -3,6 +3,7 @@
 #include "api/cloudfailure.h"
 #include "api/vlapiservice.h"
 #include "appcore/appenv.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "exceptions/networkexception.h"
 #include "exceptions/vlapiexception.h"
@@ -56,26 +57,24 @@ QFuture<QList<QJSValue>> AuthDomainFlow::run()
 
 QFuture<QList<QJSValue>> AuthDomainFlow::requestToken()
 {
-    return apiService->requestToken(domain)
-        .then([this](QFuture<QJsonObject> reply) -> QFuture<QList<QJSValue>> {
-            try {
-                reply.waitForFinished();
-                // A support sign-in reads "domain/terminal-uuid"; only the domain
-                // is the venue's and is kept.
-                EntityRepo::setConfigValue(QStringLiteral("domain"), VLApiService::domainPart(domain));
-            } catch (const NetworkException& e) {
-                if (m_retryWhileUnreachable && CloudFailure::of(e) == CloudFailure::Link)
-                    return retryLater(e);
-                return finished(connectionFailed());
-            } catch (...) {
-                return finished(connectionFailed());
-            }
-            env->domain.lock();
-            env->host.lock();
-            env->uuid.lock();
-            return finished({QJSValue(false)});
-        })
-        .unwrap();
+    return vl::then(apiService->requestToken(domain), [this](QFuture<QJsonObject> reply) -> QFuture<QList<QJSValue>> {
+        try {
+            reply.waitForFinished();
+            // A support sign-in reads "domain/terminal-uuid"; only the domain
+            // is the venue's and is kept.
+            EntityRepo::setConfigValue(QStringLiteral("domain"), VLApiService::domainPart(domain));
+        } catch (const NetworkException& e) {
+            if (m_retryWhileUnreachable && CloudFailure::of(e) == CloudFailure::Link)
+                return retryLater(e);
+            return finished(connectionFailed());
+        } catch (...) {
+            return finished(connectionFailed());
+        }
+        env->domain.lock();
+        env->host.lock();
+        env->uuid.lock();
+        return finished({QJSValue(false)});
+    }).unwrap();
 }
 
 QFuture<QList<QJSValue>> AuthDomainFlow::retryLater(const NetworkException& failure)
@@ -89,22 +88,20 @@ QFuture<QList<QJSValue>> AuthDomainFlow::retryLater(const NetworkException& fail
     QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
     QFuture<void> elapsed = QtFuture::connect(timer, &QTimer::timeout);
     timer->start(interval);
-    return elapsed
-        .then([this] {
-            // Signed in meanwhile by a later attempt (this one may be a
-            // mistyped domain): it stops here, so that it never points the
-            // cloud client at its own domain again.
-            if (apiService->signIns() != m_signInsAtStart)
-                return finished(connectionFailed());
-            return requestToken();
-        })
-        .unwrap();
+    return vl::then(elapsed, [this] {
+        // Signed in meanwhile by a later attempt (this one may be a
+        // mistyped domain): it stops here, so that it never points the
+        // cloud client at its own domain again.
+        if (apiService->signIns() != m_signInsAtStart)
+            return finished(connectionFailed());
+        return requestToken();
+    }).unwrap();
 }
 
 QFuture<QList<QJSValue>> AuthDomainFlow::requestRegistration()
 {
-    return apiService->requestRegistration(domain)
-        .then([this](QFuture<QJsonObject> reply) -> QFuture<QList<QJSValue>> {
+    return vl::then(apiService->requestRegistration(domain),
+        [this](QFuture<QJsonObject> reply) -> QFuture<QList<QJSValue>> {
             try {
                 reply.waitForFinished();
                 return finished({QJSValue(QObject::tr("Запрос на регистрацию отправлен"))});

@@ -1,6 +1,7 @@
 #include "flows/repeatkkttaskflow.h"
 
 #include "devices/shared/appexception.h"
+#include "devices/shared/continuation.h"
 #include "entities/kkttask.h"
 #include "exceptions/appexception.h"
 #include "models/kkttaskmodel.h"
@@ -29,10 +30,10 @@ QFuture<QList<QJSValue>> RepeatKktTaskFlow::run()
                                QJSValue(description.isEmpty() ? message : message + QStringLiteral(": ") + description)};
     };
     QObject* gui = QCoreApplication::instance();
-    return kktService->repeatTask(record.kkt_uuid, record.uuid, record)
-        .then(gui, [] { return QList<QJSValue>{}; })
-        .onFailed(gui, [failed](const AppException& e) { return failed(e.message(), e.description()); })
-        .onFailed(gui, [failed](const KktPrintingShared::AppException& e) { return failed(e.message(), e.description()); });
+    return vl::onFailed(vl::onFailed(vl::then(kktService->repeatTask(record.kkt_uuid, record.uuid, record), gui,
+                                         [] { return QList<QJSValue>{}; }),
+                            gui, [failed](const AppException& e) { return failed(e.message(), e.description()); }),
+        gui, [failed](const KktPrintingShared::AppException& e) { return failed(e.message(), e.description()); });
 }
 
 VL_REGISTER_FLOW(RepeatKktTaskFlow, "repeat_kkt_task")

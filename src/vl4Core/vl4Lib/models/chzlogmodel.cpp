@@ -1,5 +1,6 @@
 #include "models/chzlogmodel.h"
 
+#include "devices/shared/continuation.h"
 #include "repos/entityrepo.h"
 
 namespace {
@@ -44,5 +45,5 @@ VoidFuture ChzLogModel::removeOldEntity(int day)
 
 VoidFuture ChzLogModel::insert(const ChzLog& log)
 {
-    return EntityRepo::insert(log).then([this] { modifyRows([](QList<ChzLog>&) {}); });
+    return vl::then(EntityRepo::insert(log), [this] { modifyRows([](QList<ChzLog>&) {}); });
 }

@@ -1,6 +1,7 @@
 #include "models/entitymodel.h"
 
 #include "api/asyncsqlquery.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "utils/logmessage.h"
 
@@ -26,6 +27,6 @@ VoidFuture EntityModel::finished()
 VoidFuture EntityModel::runLogged(const QString& sql, const QVariantList& values, const char* tag,
                                   const char* file)
 {
-    return AsyncSQLQuery::exec(sql, values)
-        .onFailed([tag, file](const AppException& error) { logFailure(tag, OpRemove, error, file, __LINE__); });
+    return vl::onFailed(AsyncSQLQuery::exec(sql, values),
+        [tag, file](const AppException& error) { logFailure(tag, OpRemove, error, file, __LINE__); });
 }

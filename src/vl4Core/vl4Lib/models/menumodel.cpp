@@ -1,5 +1,6 @@
 #include "models/menumodel.h"
 
+#include "devices/shared/continuation.h"
 #include "repos/entityrepo.h"
 
 namespace {
@@ -86,9 +87,9 @@ Menu MenuModel::getById(int id) const
 VoidFuture MenuModel::insert(const Menu& menu)
 {
     const ModelDefinition<Record>* definition = &modelDefinition();
-    return EntityRepo::insert(menu)
-        .then([this, menu] { modifyRows([&menu](QList<Menu>& rows) { merge(rows, menu); }); })
-        .onFailed([definition](const AppException& error) {
+    return vl::onFailed(vl::then(EntityRepo::insert(menu),
+                            [this, menu] { modifyRows([&menu](QList<Menu>& rows) { merge(rows, menu); }); }),
+        [definition](const AppException& error) {
             logFailure(definition->tag, OpSave, error, definition->file, __LINE__);
             error.raise();
         });

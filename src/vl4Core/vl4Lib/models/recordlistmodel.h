@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/asyncsqlquery.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "models/entitymodel.h"
 #include "utils/loadorder.h"
@@ -195,12 +196,11 @@ VoidFuture RecordListModel<R>::update(const QString&)
         QMutexLocker lock(&state->mutex);
         number = state->loads.ask();
     }
-    return AsyncSQLQuery::read(
-               QString::fromUtf8(definition->loadSql), {},
-               [state, definition, number](QSqlQuery& query) { publishLoad(state, number, read(*definition, query)); })
-        .onFailed([definition](const AppException& error) {
-            logFailure(definition->tag, OpLoad, error, definition->file, __LINE__);
-        });
+    return vl::onFailed(
+        AsyncSQLQuery::read(QString::fromUtf8(definition->loadSql), {},
+            [state, definition, number](QSqlQuery& query) { publishLoad(state, number, read(*definition, query)); }),
+        [definition](
+            const AppException& error) { logFailure(definition->tag, OpLoad, error, definition->file, __LINE__); });
 }
 
 template <class R>

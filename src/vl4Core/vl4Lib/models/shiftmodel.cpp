@@ -1,5 +1,6 @@
 #include "models/shiftmodel.h"
 
+#include "devices/shared/continuation.h"
 #include "repos/entityrepo.h"
 
 namespace {
@@ -68,9 +69,10 @@ VoidFuture ShiftModel::removeOldEntity(int dayOld)
 VoidFuture ShiftModel::insert(const QList<Shift>& shiftList)
 {
     const ModelDefinition<Record>* definition = &modelDefinition();
-    return EntityRepo::insert(shiftList)
-        .then([this, shiftList] { modifyRows([&shiftList](QList<Shift>& rows) { merge(rows, shiftList); }); })
-        .onFailed([definition](const AppException& error) {
+    return vl::onFailed(
+        vl::then(EntityRepo::insert(shiftList),
+            [this, shiftList] { modifyRows([&shiftList](QList<Shift>& rows) { merge(rows, shiftList); }); }),
+        [definition](const AppException& error) {
             logFailure(definition->tag, OpSave, error, definition->file, __LINE__);
             error.raise();
         });

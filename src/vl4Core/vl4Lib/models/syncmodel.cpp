@@ -2,6 +2,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "appcore/envvariable.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
 #include "entities/syncentity.h"
 #include "entities/user.h"
@@ -109,13 +110,13 @@ void SyncModel::setCounter(int value)
 
 VoidFuture SyncModel::store(const QList<Sync>& rows, bool announceRows)
 {
-    return SyncRepo::insert(rows)
-        .then([this, rows, announceRows] {
-            addToCounter(int(rows.size()));
-            if (announceRows)
-                emitInserted(rows);
-        })
-        .onFailed([](const AppException& error) {
+    return vl::onFailed(vl::then(SyncRepo::insert(rows),
+                            [this, rows, announceRows] {
+                                addToCounter(int(rows.size()));
+                                if (announceRows)
+                                    emitInserted(rows);
+                            }),
+        [](const AppException& error) {
             logFailure(Tag, OpSave, error, File, __LINE__);
             error.raise();
         });
@@ -169,9 +170,9 @@ VoidFuture SyncModel::insertHttpSyncs(const QList<Sync>& rows)
 {
     if (supportMode())
         return finished();
-    return SyncRepo::insertHttpSync(rows)
-        .then([this, count = int(rows.size())] { addToCounter(count); })
-        .onFailed([](const AppException& error) {
+    return vl::onFailed(
+        vl::then(SyncRepo::insertHttpSync(rows), [this, count = int(rows.size())] { addToCounter(count); }),
+        [](const AppException& error) {
             logFailure(Tag, OpSave, error, File, __LINE__);
             error.raise();
         });
@@ -186,7 +187,7 @@ VoidFuture SyncModel::insert(SyncEntity* entity, bool silent)
 
 VoidFuture SyncModel::mark(QFuture<void> statement, int count)
 {
-    return statement.then([this, count] { addToCounter(-count); }).onFailed([](const AppException& error) {
+    return vl::onFailed(vl::then(statement, [this, count] { addToCounter(-count); }), [](const AppException& error) {
         logFailure(Tag, OpSync, error, File, __LINE__);
         error.raise();
     });
@@ -210,17 +211,17 @@ QFuture<bool> SyncModel::httpRefused(const QString& uuid, const QString& answer,
 {
     if (supportMode())
         return QtFuture::makeReadyFuture(false);
-    return SyncRepo::httpRefused(uuid, answer, maxAttempts)
-        .then([this, uuid] {
-            QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT is_sync FROM http_sync WHERE uuid = ?"),
-                                                      {uuid});
-            const bool failed = query.next() && query.value(0).toInt() == SyncRepo::Failed;
-            query.finish();
-            if (failed)
-                addToCounter(-1);
-            return failed;
-        })
-        .onFailed([](const AppException& error) -> bool {
+    return vl::onFailed(vl::then(SyncRepo::httpRefused(uuid, answer, maxAttempts),
+                            [this, uuid] {
+                                QSqlQuery query = AsyncSQLQuery::execHere(
+                                    QStringLiteral("SELECT is_sync FROM http_sync WHERE uuid = ?"), {uuid});
+                                const bool failed = query.next() && query.value(0).toInt() == SyncRepo::Failed;
+                                query.finish();
+                                if (failed)
+                                    addToCounter(-1);
+                                return failed;
+                            }),
+        [](const AppException& error) -> bool {
             logFailure(Tag, OpSync, error, File, __LINE__);
             error.raise();
             return false;
@@ -257,20 +258,21 @@ VoidFuture SyncModel::update(const QString&)
 {
     if (supportMode())
         return finished();
-    return AsyncSQLQuery::read(QStringLiteral("SELECT (SELECT COUNT(*) FROM sync WHERE is_sync = 0) +  "
-                                              "(SELECT COUNT(*) FROM http_sync WHERE is_sync = 0) as count"),
-                               {},
-                               [](QSqlQuery& query) {
-                                   return query.next() ? std::optional<int>(query.value(QStringLiteral("count")).toInt())
-                                                       : std::nullopt;
-                               })
-        .then([this](std::optional<int> count) {
-            if (count)
-                setCounter(*count);
-            else
-                signalReset();
-        })
-        .onFailed([](const AppException& error) {
+    return vl::onFailed(
+        vl::then(AsyncSQLQuery::read(QStringLiteral("SELECT (SELECT COUNT(*) FROM sync WHERE is_sync = 0) +  "
+                                                    "(SELECT COUNT(*) FROM http_sync WHERE is_sync = 0) as count"),
+                     {},
+                     [](QSqlQuery& query) {
+                         return query.next() ? std::optional<int>(query.value(QStringLiteral("count")).toInt())
+                                             : std::nullopt;
+                     }),
+            [this](std::optional<int> count) {
+                if (count)
+                    setCounter(*count);
+                else
+                    signalReset();
+            }),
+        [](const AppException& error) {
             logFailure(Tag, OpLoad, error, File, __LINE__);
             error.raise();
         });

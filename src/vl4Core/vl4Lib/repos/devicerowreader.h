@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/asyncsqlquery.h"
+#include "devices/shared/continuation.h"
 #include "repos/entityrepo.h"
-#include "utils/continuation.h"
 #include "utils/loadorder.h"
 #include "utils/onobjectthread.h"
 
@@ -47,10 +47,11 @@ public:
     {
         const quint64 number = m_order.ask();
         const QPointer<QObject> alive(list);
-        return vl::then(rows, vl::guiContext(), [this, alive, number, apply = std::move(apply)](const QList<Row>& loaded) {
-            if (alive && m_order.take(number))
-                apply(loaded);
-        });
+        return vl::then(
+            rows, vl::guiContext(), [this, alive, number, apply = std::move(apply)](const QList<Row>& loaded) {
+                if (alive && m_order.take(number))
+                    apply(loaded);
+            });
     }
 
     // A write of the list's own (a device saved or removed) was taken into the

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "devices/shared/continuation.h"
 #include "entities/sync.h"
 #include "exceptions/dbexception.h"
 #include "models/syncmodel.h"
 #include "repos/entityrepo.h"
 #include "repos/writetransaction.h"
-#include "utils/continuation.h"
 #include "utils/onobjectthread.h"
 
 #include <QFuture>
@@ -126,12 +126,13 @@ private:
                                    std::function<void()> listStep)
     {
         const QPointer<QObject> guard(list);
-        return vl::then(written, vl::guiContext(), [guard, outbox, listStep = std::move(listStep)](const QList<Sync>& rows) {
-            if (listStep && guard)
-                listStep();
-            if (outbox)
-                outbox->announce(rows);
-        });
+        return vl::then(
+            written, vl::guiContext(), [guard, outbox, listStep = std::move(listStep)](const QList<Sync>& rows) {
+                if (listStep && guard)
+                    listStep();
+                if (outbox)
+                    outbox->announce(rows);
+            });
     }
 
     // Runs the jobs one at a time, in the order given, on the global pool.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/asyncsqlquery.h"
+#include "devices/shared/continuation.h"
 
 #include <QFuture>
 #include <QList>
@@ -157,7 +158,7 @@ QFuture<QList<T>> EntityRepo::selectForTerminalUser(const QString& table, int te
 {
     const QString sql = terminalUserSelect(table);
     if (sql.isEmpty())
-        return failed(QStringLiteral("not a table name: %1").arg(table)).then([] { return QList<T>(); });
+        return vl::then(failed(QStringLiteral("not a table name: %1").arg(table)), [] { return QList<T>(); });
     return AsyncSQLQuery::read(sql, {terminalUserId}, [](QSqlQuery& query) {
         QList<T> records;
         while (query.next()) {

@@ -1,6 +1,7 @@
 #include "repos/rotationrepo.h"
 
 #include "api/asyncsqlquery.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "utils/logmessage.h"
 
@@ -58,7 +59,7 @@ QFuture<void> run(const QString& sql)
 QFuture<void> logged(QFuture<void> future, const char* operation)
 {
     const QString tag = QStringLiteral("[REPO][ROTATION] op=%1 status=error msg=").arg(QLatin1String(operation));
-    return future.onFailed([tag](const AppException& error) {
+    return vl::onFailed(future, [tag](const AppException& error) {
         QString text;
         {
             QDebug stream(&text);

@@ -1,6 +1,7 @@
 #include "services/businessaccessservice.h"
 
 #include "appcore/appenv.h"
+#include "devices/shared/continuation.h"
 #include "entities/client.h"
 #include "entities/discount.h"
 #include "entities/order.h"
@@ -167,18 +168,17 @@ void BusinessAccessService::can(const QString& action, QJSValue callback)
         pending->answer(QJSValue(tr("Неизвестное действие")));
         return;
     }
-    QtConcurrent::run([this, number] { return check(number); })
-        .then(pending,
-              [pending](const BusinessAccessResult& result) {
-                  pending->answer(result.allowed ? QJSValue(false) : QJSValue(result.message));
-              })
-        .onFailed(pending,
-                  [pending, action](const AppException& e) {
-                      VL_LOG_CRITICAL("[BUSINESS] op=can status=error name=", action, " msg=", e.message(),
-                                      " desc=", e.description());
-                      pending->answer(QJSValue(e.message()));
-                  })
-        .onFailed(pending, [pending, action] {
+    vl::onFailed(vl::onFailed(vl::then(QtConcurrent::run([this, number] { return check(number); }), pending,
+                                  [pending](const BusinessAccessResult& result) {
+                                      pending->answer(result.allowed ? QJSValue(false) : QJSValue(result.message));
+                                  }),
+                     pending,
+                     [pending, action](const AppException& e) {
+                         VL_LOG_CRITICAL("[BUSINESS] op=can status=error name=", action, " msg=", e.message(),
+                             " desc=", e.description());
+                         pending->answer(QJSValue(e.message()));
+                     }),
+        pending, [pending, action] {
             VL_LOG_CRITICAL("[BUSINESS] op=can status=error name=", action, " msg=unexpected failure");
             pending->answer(QJSValue(tr("Неизвестное действие")));
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/shared/appexception.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
@@ -26,10 +27,10 @@ inline QFuture<void> answerFailures(QFuture<void> future, const char* head, cons
         answer(message, description);
     };
     QObject* context = guiContext();
-    return future.onFailed(context, [handle](const AppException& error) { handle(error.message(), error.description()); })
-        .onFailed(context, [handle](const KktPrintingShared::AppException& error) {
-            handle(error.message(), error.description());
-        });
+    return vl::onFailed(vl::onFailed(future, context,
+                            [handle](const AppException& error) { handle(error.message(), error.description()); }),
+        context,
+        [handle](const KktPrintingShared::AppException& error) { handle(error.message(), error.description()); });
 }
 
 } // namespace vl

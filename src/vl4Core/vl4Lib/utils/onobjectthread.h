@@ -1,3 +1,4 @@
+#include "devices/shared/continuation.h"
 #pragma once
 
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ QFuture<T> onObjectThread(QObject* context, std::function<QFuture<T>()> work, co
     QMetaObject::invokeMethod(
         context,
         [relay, work = std::move(work)]() {
-            work().then(QtFuture::Launch::Sync, [relay](QFuture<T> done) {
+            vl::then(work(), [relay](QFuture<T> done) {
                 relay->finished = true;
                 try {
                     if constexpr (std::is_void_v<T>) {

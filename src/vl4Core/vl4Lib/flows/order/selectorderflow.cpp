@@ -1,6 +1,7 @@
 #include "flows/order/selectorderflow.h"
 
 #include "appcore/appenv.h"
+#include "devices/shared/continuation.h"
 #include "flows/flowtexts.h"
 #include "repos/logicservice.h"
 
@@ -18,14 +19,12 @@ SelectOrderFlow::SelectOrderFlow(AppEnv* env, const AppServices& services, const
 QFuture<QList<QJSValue>> SelectOrderFlow::run()
 {
     QObject* app = QCoreApplication::instance();
-    return logicService->order(uuid)
-        .order()
-        .then(app,
-              [this](const Order& order) -> QList<QJSValue> {
-                  if (order.uuid.isEmpty())
-                      return {QJSValue(FlowTexts::tr(FlowTexts::OrderNotFound))};
-                  env->currentOrder.setValue(order);
-                  return {};
-              })
-        .onFailed(app, [this](const AppException& error) { return failure(error); });
+    return vl::onFailed(vl::then(logicService->order(uuid).order(), app,
+                            [this](const Order& order) -> QList<QJSValue> {
+                                if (order.uuid.isEmpty())
+                                    return {QJSValue(FlowTexts::tr(FlowTexts::OrderNotFound))};
+                                env->currentOrder.setValue(order);
+                                return {};
+                            }),
+        app, [this](const AppException& error) { return failure(error); });
 }

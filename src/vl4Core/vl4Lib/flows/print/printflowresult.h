@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/shared/appexception.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "utils/logmessage.h"
 
@@ -25,11 +26,9 @@ QList<QJSValue> failure(const char* tag, int level, const char* file, const E& e
 // Ends the chain: the empty list on success, the failure pair otherwise.
 inline QFuture<QList<QJSValue>> finish(QFuture<void> chain, const char* tag, int level, const char* file)
 {
-    return chain.then(QtFuture::Launch::Sync, [] { return QList<QJSValue>(); })
-        .onFailed([tag, level, file](const AppException& error) { return failure(tag, level, file, error); })
-        .onFailed([tag, level, file](const KktPrintingShared::AppException& error) {
-            return failure(tag, level, file, error);
-        });
+    return vl::onFailed(vl::onFailed(vl::then(chain, [] { return QList<QJSValue>(); }),
+                            [tag, level, file](const AppException& error) { return failure(tag, level, file, error); }),
+        [tag, level, file](const KktPrintingShared::AppException& error) { return failure(tag, level, file, error); });
 }
 
 } // namespace PrintFlowResult

@@ -2,6 +2,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "appcore/appenv.h"
+#include "devices/shared/continuation.h"
 #include "entities/order.h"
 #include "flows/flowtransaction.h"
 #include "flows/print/printflowresult.h"
@@ -30,12 +31,10 @@ QFuture<QList<QJSValue>> PrintPrecheckFlow::run()
             QList<QJSValue>{QJSValue(QCoreApplication::translate("QObject", "Не удалось напечатать предчек")),
                             QJSValue(QCoreApplication::translate("QObject", "Заказ не найден"))});
     const auto doc = QSharedPointer<Printing::PredCheckDocument>::create(orderUuid, env);
-    QFuture<void> chain = doc->init()
-                              .then(QtFuture::Launch::Sync, [this, doc] { return printService->print(doc); })
-                              .unwrap()
-                              .then(QtFuture::Launch::Sync,
-                                    [this, orderUuid] { return QtConcurrent::run([this, orderUuid] { markPrinted(orderUuid); }); })
-                              .unwrap();
+    QFuture<void> chain =
+        vl::then(vl::then(doc->init(), [this, doc] { return printService->print(doc); }).unwrap(), [this, orderUuid] {
+            return QtConcurrent::run([this, orderUuid] { markPrinted(orderUuid); });
+        }).unwrap();
     return PrintFlowResult::finish(chain, "[FLOW][PRINTPRECHECK] status=error msg=", 3, ::vl::fileName(__FILE__));
 }
 

@@ -1,5 +1,6 @@
 #include "flows/print/printwarehousereportflow.h"
 
+#include "devices/shared/continuation.h"
 #include "flows/print/printflowresult.h"
 #include "services/printing/printservice.h"
 #include "services/printing/warehousereportdocument.h"
@@ -14,7 +15,6 @@ PrintWarehouseReportFlow::PrintWarehouseReportFlow(AppEnv* env, const AppService
 QFuture<QList<QJSValue>> PrintWarehouseReportFlow::run()
 {
     const auto doc = QSharedPointer<Printing::WarehouseReportDocument>::create(env, params);
-    QFuture<void> chain =
-        doc->init().then(QtFuture::Launch::Sync, [this, doc] { return printService->print(doc); }).unwrap();
+    QFuture<void> chain = vl::then(doc->init(), [this, doc] { return printService->print(doc); }).unwrap();
     return PrintFlowResult::finish(chain, "[FLOW][PRINTWAREHOUSEREPORT] status=error msg=", 3, ::vl::fileName(__FILE__));
 }

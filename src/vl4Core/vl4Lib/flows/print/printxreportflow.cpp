@@ -1,6 +1,7 @@
 #include "flows/print/printxreportflow.h"
 
 #include "appcore/appenv.h"
+#include "devices/shared/continuation.h"
 #include "flows/print/printflowresult.h"
 #include "services/printing/printservice.h"
 #include "services/printing/xreportdocument.h"
@@ -18,7 +19,6 @@ QFuture<QList<QJSValue>> PrintXReportFlow::run()
     if (shiftUuid.isEmpty() && env)
         shiftUuid = env->generalShift.value().uuid;
     const auto doc = QSharedPointer<Printing::XReportDocument>::create(shiftUuid, env);
-    QFuture<void> chain =
-        doc->init().then(QtFuture::Launch::Sync, [this, doc] { return printService->print(doc); }).unwrap();
+    QFuture<void> chain = vl::then(doc->init(), [this, doc] { return printService->print(doc); }).unwrap();
     return PrintFlowResult::finish(chain, "[FLOW][PRINTXREPORT] status=error msg=", 3, ::vl::fileName(__FILE__));
 }

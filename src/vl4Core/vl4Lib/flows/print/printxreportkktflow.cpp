@@ -3,6 +3,7 @@
 #include "appcore/appenv.h"
 #include "devices/kkt/tasks/xreporttask.h"
 #include "devices/shared/appexception.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/textexception.h"
 #include "flows/print/printflowresult.h"
 #include "services/kkt/service.h"
@@ -61,12 +62,11 @@ QFuture<QList<QJSValue>> PrintXReportKktFlow::run()
                 if (entity.id == 0)
                     continue;
                 const auto task = QSharedPointer<Kkt::XReportTask>::create(operatorName, user.inn);
-                reports << kktService->exec(entity.uuid, task)
-                               .then(QtFuture::Launch::Sync, [](const QJsonObject&) {})
-                               .onFailed([&fail](const AppException& error) { fail(error.message() + error.description()); })
-                               .onFailed([&fail](const KktPrintingShared::AppException& error) {
-                                   fail(error.message() + error.description());
-                               });
+                reports << vl::onFailed(
+                    vl::onFailed(vl::then(kktService->exec(entity.uuid, task), [](const QJsonObject&) {}),
+                        [&fail](const AppException& error) { fail(error.message() + error.description()); }),
+                    [&fail](
+                        const KktPrintingShared::AppException& error) { fail(error.message() + error.description()); });
             }
             for (QFuture<void>& report : reports)
                 report.waitForFinished();

@@ -1,11 +1,11 @@
 #include "services/cashdraw/cashdrawservice.h"
 
 #include "devices/kkt/tasks/opencashdrawtask.h"
+#include "devices/shared/continuation.h"
 #include "services/kkt/kkttexts.h"
 #include "services/kkt/service.h"
 #include "services/printing/printfactory.h"
 #include "services/printing/printservice.h"
-#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 #include "utils/scriptcallback.h"
@@ -62,9 +62,8 @@ void CashdrawService::open(int row, QJSValue cb)
             vl::callBack(cb, notFound);
             return;
         }
-        vl::then(device->addTask(QSharedPointer<Kkt::OpenCashDrawTask>::create(), false), vl::guiContext(), [cb](const Kkt::IDevice::PromiseAnswer& answer) {
-                vl::callBack(cb, {QJSValue(answer.errorCode != 0)});
-            });
+        vl::then(device->addTask(QSharedPointer<Kkt::OpenCashDrawTask>::create(), false), vl::guiContext(),
+            [cb](const Kkt::IDevice::PromiseAnswer& answer) { vl::callBack(cb, {QJSValue(answer.errorCode != 0)}); });
         return;
     }
     if (entry.type.compare(QLatin1String("printer"), Qt::CaseInsensitive) == 0) {
@@ -87,8 +86,8 @@ void CashdrawService::open(const QString& uuid)
     Kkt::IDevice* device = m_registers ? m_registers->deviceByUuid(uuid) : nullptr;
     if (!device)
         return;
-    device->addTask(QSharedPointer<Kkt::OpenCashDrawTask>::create(), false)
-        .then(QtFuture::Launch::Sync, [](const Kkt::IDevice::PromiseAnswer& answer) {
+    vl::then(device->addTask(QSharedPointer<Kkt::OpenCashDrawTask>::create(), false),
+        [](const Kkt::IDevice::PromiseAnswer& answer) {
             if (answer.errorCode != 0)
                 VL_LOG_CRITICAL("[CASHDRAW] op=open status=error reason=", answer.error);
         });

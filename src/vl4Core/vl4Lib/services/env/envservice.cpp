@@ -4,12 +4,13 @@
 #include "appcore/appenv.h"
 #include "config/commonconfig.h"
 #include "config/configreader.h"
-#include "config/deploymentdefaults.h"
 #include "config/deliveryconfig.h"
+#include "config/deploymentdefaults.h"
 #include "config/pointconfig.h"
 #include "config/pointterminalconfig.h"
 #include "config/remotecontrolconfig.h"
 #include "config/termianlconfig.h"
+#include "devices/shared/continuation.h"
 #include "entities/order.h"
 #include "entities/shift.h"
 #include "exceptions/appexception.h"
@@ -18,7 +19,6 @@
 #include "services/syncdb/mqttconfig.h"
 #include "services/syncdb/syncconfig.h"
 #include "services/syncdb/waiterconfig.h"
-#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 #include "utils/vendordeviceid.h"
@@ -290,35 +290,36 @@ void ENVService::reloadRecord(Variable& variable, const QString& table)
     const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE uuid = ?").arg(table);
     const quint64 number = m_reloads[table].ask();
     vl::onFailed(vl::onFailed(vl::then(AsyncSQLQuery::read(sql, {current.uuid},
-                        [](QSqlQuery& query) {
-                            std::optional<Record> found;
-                            if (query.next()) {
-                                Record record;
-                                record.fromQuery(query);
-                                found = record;
-                            }
-                            return found;
-                        }),
-        // The query may end after this service (and the environment) is
-        // gone: the steps are bound to the application object, and the
-        // record is taken only while the service is there. Reloads may end
-        // in another order than they were asked for: the record is taken
-        // only from the newest one, and only while the variable still holds
-        // that record (another order chosen meanwhile stays chosen).
+                                           [](QSqlQuery& query) {
+                                               std::optional<Record> found;
+                                               if (query.next()) {
+                                                   Record record;
+                                                   record.fromQuery(query);
+                                                   found = record;
+                                               }
+                                               return found;
+                                           }),
+                                  // The query may end after this service (and the environment) is
+                                  // gone: the steps are bound to the application object, and the
+                                  // record is taken only while the service is there. Reloads may end
+                                  // in another order than they were asked for: the record is taken
+                                  // only from the newest one, and only while the variable still holds
+                                  // that record (another order chosen meanwhile stays chosen).
+                                  vl::guiContext(),
+                                  [self = QPointer<ENVService>(this), &variable, table, number, uuid = current.uuid](
+                                      const std::optional<Record>& found) {
+                                      if (!self || !self->m_reloads[table].take(number))
+                                          return;
+                                      if (found && variable.value().uuid == uuid)
+                                          variable.setValue(*found);
+                                  }),
+                     vl::guiContext(),
+                     [](const AppException& e) {
+                         VL_LOG_CRITICAL(
+                             "[ENV] op=updateEnvEntities status=error msg=", e.message(), " desc=", e.description());
+                     }),
         vl::guiContext(),
-              [self = QPointer<ENVService>(this), &variable, table, number,
-               uuid = current.uuid](const std::optional<Record>& found) {
-                  if (!self || !self->m_reloads[table].take(number))
-                      return;
-                  if (found && variable.value().uuid == uuid)
-                      variable.setValue(*found);
-              }), vl::guiContext(),
-                  [](const AppException& e) {
-                      VL_LOG_CRITICAL("[ENV] op=updateEnvEntities status=error msg=", e.message(),
-                                      " desc=", e.description());
-                  }), vl::guiContext(), [] {
-            VL_LOG_CRITICAL("[ENV] op=updateEnvEntities status=error msg=", "unexpected failure");
-        });
+        [] { VL_LOG_CRITICAL("[ENV] op=updateEnvEntities status=error msg=", "unexpected failure"); });
 }
 
 void ENVService::updateEnvEntities(const QString& table)

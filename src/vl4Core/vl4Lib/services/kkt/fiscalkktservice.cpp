@@ -7,6 +7,7 @@
 #include "devices/makers/mitsu/mitsuanswerparser.h"
 #include "devices/makers/orbek/orbekanswereparser.h"
 #include "devices/makers/rrelectro/rrelectroanswereparser.h"
+#include "devices/shared/continuation.h"
 #include "entities/receiptfiscal.h"
 #include "exceptions/textexception.h"
 #include "services/kkt/kkttexts.h"
@@ -111,46 +112,42 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
     // The receipt is read on a pool thread; the sale then waits for the
     // register's answer without holding that thread (the answer's outcome is
     // stored by the journal writer's thread, never on the pool).
-    return QtConcurrent::run([env, sale]() {
-               const User user = env->currentUser.value();
-               Kkt::PrintKktReceipt receipt;
-               receipt.receiptUuid = sale.receipt.uuid;
-               receipt.type = sale.type;
-               receipt.taxation = sale.receipt.taxation;
-               receipt.correction = sale.receipt.waiting_correction;
-               receipt.operatorName =
-                   QStringLiteral("%1 %2 %3").arg(user.lastname, user.firstname, user.patronymic).trimmed();
-               receipt.operatorVatin = user.inn;
-               receipt.printAttribute = sale.print;
-               receipt.change = sale.change;
-               receipt.baseReceiptUuid = sale.baseReceiptUuid;
-               if (sale.type == Receipt::TYPE_RETURN && env->pointConfig.value().is_print_order_number_on_fiscal) {
-                   // The number of the order the return belongs to, whatever order
-                   // the terminal shows now.
-                   QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT number FROM `order` WHERE uuid = ?"),
-                                                             {sale.receipt.order_uuid});
-                   if (query.next())
-                       receipt.orderNumber = query.value(0).toString();
-                   query.finish();
-               }
-               receipt.readHere();
-               const QString refused = negativeMoney(receipt);
-               if (!refused.isEmpty())
-                   throw TextException(KktTexts::tr(KktTexts::SaleRefused), refused);
-               auto task = QSharedPointer<Kkt::SellTask>::create(receipt);
-               task->clientPhone = sale.phone;
-               task->clientEmail = sale.email;
-               return task;
-           })
-        .then(QtFuture::Launch::Sync,
-              [kkt, sale](const QSharedPointer<Kkt::SellTask>& task) {
-                  const QJsonObject context{{QStringLiteral("handler"), FiscalHandler},
-                                            {QStringLiteral("receipt_uuid"), sale.receipt.uuid},
-                                            {QStringLiteral("fiscal_type"), sale.fiscalType}};
-                  // The answer's fiscal data are stored before this finishes.
-                  return kkt->exec(sale.receipt.legal_entity_uuid, task, context).then(QtFuture::Launch::Sync,
-                                                                                        [](const QJsonObject&) {});
-              })
+    return vl::then(QtConcurrent::run([env, sale]() {
+        const User user = env->currentUser.value();
+        Kkt::PrintKktReceipt receipt;
+        receipt.receiptUuid = sale.receipt.uuid;
+        receipt.type = sale.type;
+        receipt.taxation = sale.receipt.taxation;
+        receipt.correction = sale.receipt.waiting_correction;
+        receipt.operatorName = QStringLiteral("%1 %2 %3").arg(user.lastname, user.firstname, user.patronymic).trimmed();
+        receipt.operatorVatin = user.inn;
+        receipt.printAttribute = sale.print;
+        receipt.change = sale.change;
+        receipt.baseReceiptUuid = sale.baseReceiptUuid;
+        if (sale.type == Receipt::TYPE_RETURN && env->pointConfig.value().is_print_order_number_on_fiscal) {
+            // The number of the order the return belongs to, whatever order
+            // the terminal shows now.
+            QSqlQuery query = AsyncSQLQuery::execHere(
+                QStringLiteral("SELECT number FROM `order` WHERE uuid = ?"), {sale.receipt.order_uuid});
+            if (query.next())
+                receipt.orderNumber = query.value(0).toString();
+            query.finish();
+        }
+        receipt.readHere();
+        const QString refused = negativeMoney(receipt);
+        if (!refused.isEmpty())
+            throw TextException(KktTexts::tr(KktTexts::SaleRefused), refused);
+        auto task = QSharedPointer<Kkt::SellTask>::create(receipt);
+        task->clientPhone = sale.phone;
+        task->clientEmail = sale.email;
+        return task;
+    }),
+        [kkt, sale](const QSharedPointer<Kkt::SellTask>& task) {
+            const QJsonObject context{{QStringLiteral("handler"), FiscalHandler},
+                {QStringLiteral("receipt_uuid"), sale.receipt.uuid}, {QStringLiteral("fiscal_type"), sale.fiscalType}};
+            // The answer's fiscal data are stored before this finishes.
+            return vl::then(kkt->exec(sale.receipt.legal_entity_uuid, task, context), [](const QJsonObject&) {});
+        })
         .unwrap();
 }
 

@@ -1,6 +1,7 @@
 #include "services/kkt/kktfactory.h"
 
 #include "devices/kkt/idevice.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/tablerow.h"
 #include "devices/tables/device-roles.h"
 #include "exceptions/appexception.h"
@@ -10,7 +11,6 @@
 #include "repos/devicerowreader.h"
 #include "repos/devicerowwriter.h"
 #include "services/kkt/synckktdevice.h"
-#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
@@ -169,10 +169,12 @@ QFuture<void> KktFactory::insertKktIntoSync(IDevice* device)
         stored.row.updatedAt = record.row.updatedAt;
         return true;
     };
-    return vl::onFailed(DeviceRowWriter::storeOver<SyncKktDevice>(m_outbox, reported, over), vl::guiContext(), [](const AppException& error) {
-        VL_LOG_WARNING("[KKT] op=insertKktIntoSync status=error msg=", error.message(), " desc=", error.description());
-        error.raise();
-    });
+    return vl::onFailed(DeviceRowWriter::storeOver<SyncKktDevice>(m_outbox, reported, over), vl::guiContext(),
+        [](const AppException& error) {
+            VL_LOG_WARNING(
+                "[KKT] op=insertKktIntoSync status=error msg=", error.message(), " desc=", error.description());
+            error.raise();
+        });
 }
 
 } // namespace Kkt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 
 #include <QFuture>
@@ -61,7 +62,7 @@ QFuture<T> repeat(std::function<QFuture<T>()> operation, int attempts, int delay
             self->attempt = nullptr;
             return;
         }
-        future.then(QtFuture::Launch::Sync, [self](QFuture<T> done) {
+        vl::then(future, [self](QFuture<T> done) {
             const auto finish = [&self] {
                 self->promise.finish();
                 self->attempt = nullptr; // breaks the cycle of the series

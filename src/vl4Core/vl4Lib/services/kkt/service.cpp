@@ -10,6 +10,7 @@
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/syncdatatimetask.h"
 #include "devices/kkt/tasks/xreporttask.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/failedfuture.h"
 #include "exceptions/dbexception.h"
 #include "exceptions/textexception.h"
@@ -21,7 +22,6 @@
 #include "services/kkt/taskbodycheck.h"
 #include "services/printing/printtestdocument.h"
 #include "utils/answerfailures.h"
-#include "utils/continuation.h"
 #include "utils/formproblems.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
@@ -113,9 +113,12 @@ void Service::run()
         m_factory.setMockMode(m_env->useMockMode.value());
     }
     const QPointer<Service> self(this);
-    vl::onFailed(vl::then(Repeater::repeat<void, DBException>([self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); }, 5,
-                                        10), vl::guiContext(), [self] { return self ? self->m_dispatcher.recover() : QtFuture::makeReadyFuture(); })
-        .unwrap(), vl::guiContext(), [self](const AppException& error) {
+    vl::onFailed(
+        vl::then(Repeater::repeat<void, DBException>(
+                     [self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); }, 5, 10),
+            vl::guiContext(), [self] { return self ? self->m_dispatcher.recover() : QtFuture::makeReadyFuture(); })
+            .unwrap(),
+        vl::guiContext(), [self](const AppException& error) {
             VL_LOG_CRITICAL("[KKT] op=run status=error msg=", error.message(), " desc=", error.description());
             if (self)
                 emit self->push(PushType::Error, tr(KktTexts::LoadFailed).arg(error.message()), false);
@@ -221,7 +224,8 @@ void Service::nextRegister(const std::shared_ptr<AllRegistersRun>& run)
         return;
     }
     const QPointer<Service> self(this);
-    vl::then(m_dispatcher.submit(run->uuids.at(run->answers.size()), run->task), vl::guiContext(), [self, run](QFuture<IDevice::PromiseAnswer> done) {
+    vl::then(m_dispatcher.submit(run->uuids.at(run->answers.size()), run->task), vl::guiContext(),
+        [self, run](QFuture<IDevice::PromiseAnswer> done) {
             try {
                 run->answers.append(done.result());
                 if (!self)
@@ -262,19 +266,19 @@ void Service::runShiftTask(const QString& uuid, bool open, QJSValue cb)
     const QPointer<IDevice> target(device);
     const QString state = open ? QStringLiteral("opened") : QStringLiteral("closed");
     vl::answerFailures(vl::then(send(device, task), vl::guiContext(),
-                                               [self, target, state, cb, done](const IDevice::PromiseAnswer& answer) {
-                                                   if (answer.errorCode != 0) {
-                                                       answerCode(cb, answer);
-                                                       return;
-                                                   }
-                                                   // The register's card shows the shift the answer tells.
-                                                   if (target)
-                                                       target->setShiftStateName(state);
-                                                   if (self)
-                                                       self->m_factory.update();
-                                                   vl::callBack(cb, {QJSValue(false), QJSValue(tr(done))});
-                                               }),
-                       head, File, pairTo(cb));
+                           [self, target, state, cb, done](const IDevice::PromiseAnswer& answer) {
+                               if (answer.errorCode != 0) {
+                                   answerCode(cb, answer);
+                                   return;
+                               }
+                               // The register's card shows the shift the answer tells.
+                               if (target)
+                                   target->setShiftStateName(state);
+                               if (self)
+                                   self->m_factory.update();
+                               vl::callBack(cb, {QJSValue(false), QJSValue(tr(done))});
+                           }),
+        head, File, pairTo(cb));
 }
 
 void Service::closeKktShift(QString uuid, QJSValue cb)
@@ -298,12 +302,13 @@ void Service::xReport(QString uuid, QJSValue cb)
     const User fiscal = m_env && device->fiscalUserId() != 0 ? m_env->userModel.getById(device->fiscalUserId()) : User();
     if (fiscal.isValid() && fiscal.id != user.id)
         user = fiscal;
-    const auto printed = vl::then(send(device, QSharedPointer<XReportTask>::create(fullName(user), user.inn)), vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
-                                 if (answer.errorCode != 0)
-                                     answerCode(cb, answer);
-                                 else
-                                     vl::callBack(cb, {QJSValue(false)});
-                             });
+    const auto printed = vl::then(send(device, QSharedPointer<XReportTask>::create(fullName(user), user.inn)),
+        vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
+            if (answer.errorCode != 0)
+                answerCode(cb, answer);
+            else
+                vl::callBack(cb, {QJSValue(false)});
+        });
     vl::answerFailures(printed, "[KKT] op=xReport status=error msg=", File, pairTo(cb));
 }
 
@@ -330,14 +335,14 @@ void Service::syncDateTime(QString uuid, QJSValue cb)
         vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailed)), QJSValue(tr(KktTexts::KktNotFound))});
         return;
     }
-    const auto synced = vl::then(send(device, QSharedPointer<SyncDataTimeTask>::create()), vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
-                                if (answer.errorCode != 0)
-                                    vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailedTitle).arg(answer.deviceName)),
-                                                      QJSValue(answer.error)});
-                                else
-                                    vl::callBack(cb, {QJSValue(false),
-                                                      QJSValue(tr(KktTexts::SyncDone).arg(answer.deviceName))});
-                            });
+    const auto synced = vl::then(send(device, QSharedPointer<SyncDataTimeTask>::create()), vl::guiContext(),
+        [cb](const IDevice::PromiseAnswer& answer) {
+            if (answer.errorCode != 0)
+                vl::callBack(
+                    cb, {QJSValue(tr(KktTexts::SyncFailedTitle).arg(answer.deviceName)), QJSValue(answer.error)});
+            else
+                vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::SyncDone).arg(answer.deviceName))});
+        });
     vl::answerFailures(synced, "[KKT] op=syncDateTime status=error msg=", File,
                        [cb](const QString& message, const QString&) {
                            vl::callBack(cb, {QJSValue(tr(KktTexts::SyncFailedCheck)), QJSValue(message)});
@@ -352,8 +357,8 @@ void Service::syncDateTime(QString uuid)
         return;
     }
     const QPointer<Service> self(this);
-    const auto synced =
-        vl::then(send(device, QSharedPointer<SyncDataTimeTask>::create()), vl::guiContext(), [self](const IDevice::PromiseAnswer& answer) {
+    const auto synced = vl::then(send(device, QSharedPointer<SyncDataTimeTask>::create()), vl::guiContext(),
+        [self](const IDevice::PromiseAnswer& answer) {
             if (!self)
                 return;
             if (answer.errorCode != 0)
@@ -431,31 +436,34 @@ void Service::massOperationFile(QString uuid, QString path, QJSValue cb)
     const QPointer<Service> self(this);
     // The file is read on the pool; the tasks are queued here and their
     // answers handled here, so no thread waits for the register.
-    vl::onFailed(vl::then(QtConcurrent::run([path, family] { return MassOperation::read(path, family); }), vl::guiContext(),
-              [self, uuid, cb](const MassOperation::Plan& plan) {
-                  if (!plan.error.isEmpty()) {
-                      vl::callBack(cb, {QJSValue(plan.error)});
-                      return;
-                  }
-                  if (!self)
-                      throw TextException(tr(KktTexts::ServiceStopped), {});
-                  auto run = std::make_shared<MassRun>();
-                  run->cb = cb;
-                  // Skipped entries are reported with the failed tasks, never dropped.
-                  run->lines = plan.skipped;
-                  run->remaining = int(plan.tasks.size());
-                  if (run->remaining == 0)
-                      finishMassOperation(*run);
-                  for (const MassOperation::Task& entry : plan.tasks)
-                      self->runMassTask(run, uuid, entry.body, entry.index, plan.total);
-              }), vl::guiContext(), [cb](const AppException& error) { vl::callBack(cb, pairOf(error)); });
+    vl::onFailed(
+        vl::then(QtConcurrent::run([path, family] { return MassOperation::read(path, family); }), vl::guiContext(),
+            [self, uuid, cb](const MassOperation::Plan& plan) {
+                if (!plan.error.isEmpty()) {
+                    vl::callBack(cb, {QJSValue(plan.error)});
+                    return;
+                }
+                if (!self)
+                    throw TextException(tr(KktTexts::ServiceStopped), {});
+                auto run = std::make_shared<MassRun>();
+                run->cb = cb;
+                // Skipped entries are reported with the failed tasks, never dropped.
+                run->lines = plan.skipped;
+                run->remaining = int(plan.tasks.size());
+                if (run->remaining == 0)
+                    finishMassOperation(*run);
+                for (const MassOperation::Task& entry : plan.tasks)
+                    self->runMassTask(run, uuid, entry.body, entry.index, plan.total);
+            }),
+        vl::guiContext(), [cb](const AppException& error) { vl::callBack(cb, pairOf(error)); });
 }
 
 void Service::runMassTask(const std::shared_ptr<MassRun>& run, const QString& uuid, const QJsonObject& body, int index,
                           int total)
 {
     const QPointer<Service> self(this);
-    vl::then(m_dispatcher.submit(uuid, QSharedPointer<CustomTask>::create(QString(), body)), vl::guiContext(), [self, run, index, total](QFuture<IDevice::PromiseAnswer> done) {
+    vl::then(m_dispatcher.submit(uuid, QSharedPointer<CustomTask>::create(QString(), body)), vl::guiContext(),
+        [self, run, index, total](QFuture<IDevice::PromiseAnswer> done) {
             try {
                 const IDevice::PromiseAnswer answer = done.result();
                 if (answer.errorCode != 0)
@@ -542,7 +550,7 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
             const int family = device->family();
             // The row as stored now: the list the screen shows may be older,
             // and the row may have come from another terminal or the cloud.
-            QFuture<void> sent =
+            QFuture<void> sent = vl::then(
                 vl::then(QtConcurrent::run([journalUuid]() {
                     QSqlQuery query = AsyncSQLQuery::execHere(
                         QStringLiteral("SELECT is_completed, body FROM kkt_task WHERE uuid = ?"), {journalUuid});
@@ -554,24 +562,25 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                     if (completed)
                         throw TextException(tr(KktTexts::AlreadyCompleted), {});
                     return body;
-                }), vl::guiContext(),
-                          [self = QPointer<Service>(this), journalUuid, deviceUuid, family](const QString& bodyText) {
-                              const QJsonObject body = QJsonDocument::fromJson(bodyText.toUtf8()).object();
-                              const QString refused = TaskBodyCheck::check(family, body);
-                              if (!refused.isEmpty())
-                                  throw TextException(refused, {});
-                              const QJsonObject context{{QStringLiteral("handler"), RepeatHandler},
-                                                        {QStringLiteral("journal_uuid"), journalUuid}};
-                              if (!self)
-                                  throw TextException(tr(KktTexts::ServiceStopped), {});
-                              return self->m_dispatcher.submit(deviceUuid,
-                                                               QSharedPointer<CustomTask>::create(QString(), body), context);
-                          })
-                    .unwrap()
-                    .then(QtFuture::Launch::Sync, [](const IDevice::PromiseAnswer& answer) {
-                        if (answer.errorCode != 0)
-                            throw TextException(answer.error, QString());
-                    });
+                }),
+                    vl::guiContext(),
+                    [self = QPointer<Service>(this), journalUuid, deviceUuid, family](const QString& bodyText) {
+                        const QJsonObject body = QJsonDocument::fromJson(bodyText.toUtf8()).object();
+                        const QString refused = TaskBodyCheck::check(family, body);
+                        if (!refused.isEmpty())
+                            throw TextException(refused, {});
+                        const QJsonObject context{
+                            {QStringLiteral("handler"), RepeatHandler}, {QStringLiteral("journal_uuid"), journalUuid}};
+                        if (!self)
+                            throw TextException(tr(KktTexts::ServiceStopped), {});
+                        return self->m_dispatcher.submit(
+                            deviceUuid, QSharedPointer<CustomTask>::create(QString(), body), context);
+                    })
+                    .unwrap(),
+                [](const IDevice::PromiseAnswer& answer) {
+                    if (answer.errorCode != 0)
+                        throw TextException(answer.error, QString());
+                });
             // A future takes one continuation: the caller's comes after this one.
             return vl::then(sent, vl::guiContext(), [self = QPointer<Service>(this), journalUuid](QFuture<void> done) {
                 if (self)
@@ -639,42 +648,54 @@ void Service::save(bool needCheck, QJSValue cb)
     for (const IDevice* device : m_factory.devices())
         before.insert(device->uuid());
     const QPointer<Service> self(this);
-    vl::onFailed(vl::onFailed(vl::then(m_factory.upsert(settings), vl::guiContext(),
-              [self, needCheck, cb, uuid, before]() {
-                  if (!needCheck || !self) {
-                      vl::callBack(cb);
-                      return;
-                  }
-                  KktFactory& registers = self->m_factory;
-                  IDevice* stored = uuid.isEmpty() ? nullptr : registers.deviceByUuid(uuid);
-                  for (int row = 0; !stored && row < registers.count(); ++row) {
-                      if (!before.contains(registers.deviceAt(row)->uuid()))
-                          stored = registers.deviceAt(row);
-                  }
-                  if (!stored) {
-                      vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::CheckNotRun)), QJSValue(true)});
-                      return;
-                  }
-                  auto document = QSharedPointer<Printing::PrintTestDocument>::create(self->m_env);
-                  document->init().waitForFinished();
-                  vl::onFailed(vl::onFailed(vl::then(self->send(stored, QSharedPointer<PrintTask>::create(document, 256, true)), vl::guiContext(),
-                            [cb](const IDevice::PromiseAnswer& answer) {
-                                // Stored either way; the answer says what the check found.
-                                if (answer.errorCode != 0)
-                                    vl::callBack(cb, {QJSValue(false),
-                                                      QJSValue(tr(KktTexts::CheckFailed).arg(answer.error).arg(answer.errorCode)),
-                                                      QJSValue(true)});
-                                else
-                                    vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::CheckPassed))});
-                            }), vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); }), vl::guiContext(),
-                                [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
-              }), vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); }), vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
+    vl::onFailed(
+        vl::onFailed(
+            vl::then(m_factory.upsert(settings), vl::guiContext(),
+                [self, needCheck, cb, uuid, before]() {
+                    if (!needCheck || !self) {
+                        vl::callBack(cb);
+                        return;
+                    }
+                    KktFactory& registers = self->m_factory;
+                    IDevice* stored = uuid.isEmpty() ? nullptr : registers.deviceByUuid(uuid);
+                    for (int row = 0; !stored && row < registers.count(); ++row) {
+                        if (!before.contains(registers.deviceAt(row)->uuid()))
+                            stored = registers.deviceAt(row);
+                    }
+                    if (!stored) {
+                        vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::CheckNotRun)), QJSValue(true)});
+                        return;
+                    }
+                    auto document = QSharedPointer<Printing::PrintTestDocument>::create(self->m_env);
+                    document->init().waitForFinished();
+                    vl::onFailed(
+                        vl::onFailed(
+                            vl::then(self->send(stored, QSharedPointer<PrintTask>::create(document, 256, true)),
+                                vl::guiContext(),
+                                [cb](const IDevice::PromiseAnswer& answer) {
+                                    // Stored either way; the answer says what the check found.
+                                    if (answer.errorCode != 0)
+                                        vl::callBack(cb,
+                                            {QJSValue(false),
+                                                QJSValue(
+                                                    tr(KktTexts::CheckFailed).arg(answer.error).arg(answer.errorCode)),
+                                                QJSValue(true)});
+                                    else
+                                        vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::CheckPassed))});
+                                }),
+                            vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); }),
+                        vl::guiContext(),
+                        [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
+                }),
+            vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); }),
+        vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
 }
 
 void Service::remove(QString uuid, QJSValue cb)
 {
-    vl::answerFailures(vl::then(m_factory.remove(uuid), vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
-                       "[KKT] op=remove status=error msg=", File, pairTo(cb));
+    vl::answerFailures(
+        vl::then(m_factory.remove(uuid), vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
+        "[KKT] op=remove status=error msg=", File, pairTo(cb));
 }
 
 void Service::stopUpdateSettings()

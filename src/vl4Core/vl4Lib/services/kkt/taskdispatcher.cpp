@@ -2,6 +2,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "devices/kkt/basefactory.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/failedfuture.h"
 #include "devices/shared/rowuuid.h"
 #include "devices/shared/settled.h"
@@ -13,7 +14,6 @@
 #include "services/kkt/kkttexts.h"
 #include "services/kkt/repeater.h"
 #include "services/kkt/taskcodec.h"
-#include "utils/continuation.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/jsonwriter.h"
 #include "utils/logmessage.h"
@@ -470,7 +470,8 @@ void TaskDispatcher::retry(const EntryPtr& entry)
     const int attempts = m_attempts - 1;
     const int delayMs = m_delayMs;
     QTimer::singleShot(m_delayMs, this, [self, entry, attempt, attempts, delayMs] {
-        vl::then(Repeater::repeat<IDevice::PromiseAnswer, NotDeliveredException>(attempt, attempts, delayMs), vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
+        vl::then(Repeater::repeat<IDevice::PromiseAnswer, NotDeliveredException>(attempt, attempts, delayMs),
+            vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
                 IDevice::PromiseAnswer answer;
                 try {
                     answer = done.result();
@@ -523,7 +524,7 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
     // either the row (sent, or with its answer) or the outcome, never both.
     const QJsonObject context = entry->context;
     JournalWriter* writer = m_writer;
-    storeOutcome(handler, uuid, context, answer).then(QtFuture::Launch::Sync, [writer, uuid, entry, answer](QFuture<void> done) {
+    vl::then(storeOutcome(handler, uuid, context, answer), [writer, uuid, entry, answer](QFuture<void> done) {
         const KktPrintingShared::Settled<void> stored = KktPrintingShared::settle(done);
         if (stored.done) {
             entry->result->finish(answer);
@@ -724,16 +725,16 @@ void TaskDispatcher::recoverInterrupted(const QueueRow& row, const QString& task
     const AnswerHandler handler = m_handlers.value(row.context.value(QStringLiteral("handler")).toString());
     const QJsonObject context = row.context;
     auto notify = std::make_shared<bool>(true);
-    vl::then(m_writer
-        ->submit([=](JournalWriter::Batch& batch) {
-            QJsonDocument journaled;
-            *notify = writeJournalEnd(batch, end, &journaled);
-            // The register's answer reached the journal before the program
-            // stopped: the outcome is stored from it.
-            if (!*notify && handler && !journaled.isNull())
-                handler(batch, context, IDevice::PromiseAnswer{deviceName, journaled, 0, QString()});
-            deleteRow(batch, uuid);
-        }), vl::guiContext(), [self = QPointer<TaskDispatcher>(this), notify, taskName, deviceName] {
+    vl::then(m_writer->submit([=](JournalWriter::Batch& batch) {
+        QJsonDocument journaled;
+        *notify = writeJournalEnd(batch, end, &journaled);
+        // The register's answer reached the journal before the program
+        // stopped: the outcome is stored from it.
+        if (!*notify && handler && !journaled.isNull())
+            handler(batch, context, IDevice::PromiseAnswer{deviceName, journaled, 0, QString()});
+        deleteRow(batch, uuid);
+    }),
+        vl::guiContext(), [self = QPointer<TaskDispatcher>(this), notify, taskName, deviceName] {
             if (*notify) {
                 VL_LOG_WARNING("[KKT] op=recover status=interrupted task=", taskName, " device=", deviceName);
                 if (self)

@@ -2,6 +2,7 @@
 
 #include "api/vlapi.h"
 #include "appcore/appenv.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "utils/logmessage.h"
 
@@ -88,7 +89,7 @@ void LogService::upload()
             self->m_uploading = false;
         context->deleteLater();
     };
-    m_writer.read(BatchLines).then(context, [self, api, context, finish](const QList<LogRow>& rows) {
+    vl::then(m_writer.read(BatchLines), context, [self, api, context, finish](const QList<LogRow>& rows) {
         if (!self || !api || rows.isEmpty()) {
             finish();
             return;
@@ -100,32 +101,31 @@ void LogService::upload()
             ids << row.id;
             lines.append(lineObject(row));
         }
-        api->requestSendLogs(lines)
-            .then(context,
-                  [self, ids](const QJsonObject&) {
-                      if (!self)
-                          return QtFuture::makeReadyFuture();
-                      self->m_failedPushCount.store(0);
-                      return self->m_writer.synced(ids);
-                  })
-            .unwrap()
-            .then(context,
-                  [finish] {
-                      VL_LOG_AS(LogFile, 0, "[LOGS] op=sent status=ok");
-                      finish();
-                  })
-            .onFailed(context,
-                      [self, finish](const AppException& e) {
-                          if (self)
-                              self->uploadFailed(e.message(), e.description());
-                          finish();
-                      })
-            .onFailed(context,
-                      [self, finish] {
-                          if (self)
-                              self->uploadFailed(AppException().message(), AppException().description());
-                          finish();
-                      })
+        vl::onFailed(vl::onFailed(vl::then(vl::then(api->requestSendLogs(lines), context,
+                                               [self, ids](const QJsonObject&) {
+                                                   if (!self)
+                                                       return QtFuture::makeReadyFuture();
+                                                   self->m_failedPushCount.store(0);
+                                                   return self->m_writer.synced(ids);
+                                               })
+                                               .unwrap(),
+                                      context,
+                                      [finish] {
+                                          VL_LOG_AS(LogFile, 0, "[LOGS] op=sent status=ok");
+                                          finish();
+                                      }),
+                         context,
+                         [self, finish](const AppException& e) {
+                             if (self)
+                                 self->uploadFailed(e.message(), e.description());
+                             finish();
+                         }),
+            context,
+            [self, finish] {
+                if (self)
+                    self->uploadFailed(AppException().message(), AppException().description());
+                finish();
+            })
             .onCanceled(context, finish);
     });
 }

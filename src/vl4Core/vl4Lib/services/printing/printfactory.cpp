@@ -1,12 +1,12 @@
 #include "services/printing/printfactory.h"
 
 #include "devices/printing/printers/iprinterdevice.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "models/syncmodel.h"
 #include "repos/devicerowreader.h"
 #include "repos/devicerowwriter.h"
 #include "services/printing/syncprinterdevice.h"
-#include "utils/continuation.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
@@ -75,12 +75,12 @@ QFuture<IPrinterDevice*> PrintFactory::upsertInsert(IPrinterDevice* device)
     SyncPrinterDevice record;
     record.fromDevice(device);
     const QPointer<IPrinterDevice> guarded(device);
-    return store(record, true,
-                 [this, guarded] {
-                     if (guarded && !devices().contains(guarded.data()))
-                         appendDevice(guarded);
-                 })
-        .then(QtFuture::Launch::Sync, [guarded]() -> IPrinterDevice* { return guarded.data(); });
+    return vl::then(store(record, true,
+                        [this, guarded] {
+                            if (guarded && !devices().contains(guarded.data()))
+                                appendDevice(guarded);
+                        }),
+        [guarded]() -> IPrinterDevice* { return guarded.data(); });
 }
 
 QFuture<IPrinterDevice*> PrintFactory::upsertUpdate(IPrinterDevice* device, int row)
@@ -90,25 +90,25 @@ QFuture<IPrinterDevice*> PrintFactory::upsertUpdate(IPrinterDevice* device, int 
     record.fromDevice(device);
     const QPointer<IPrinterDevice> guarded(device);
     const QString uuid = device->uuid;
-    return store(record, true,
-                 [this, guarded, uuid] {
-                     if (!guarded)
-                         return;
-                     // The row of the printer being replaced as it stands now.
-                     int current = -1;
-                     for (int at = 0; at < rowCount(); ++at) {
-                         IPrinterDevice* listed = deviceAt(at);
-                         if (listed != guarded.data() && listed->uuid == uuid) {
-                             current = at;
-                             break;
-                         }
-                     }
-                     if (current >= 0)
-                         replaceDevice(current, guarded);
-                     else if (!devices().contains(guarded.data()))
-                         appendDevice(guarded);
-                 })
-        .then(QtFuture::Launch::Sync, [guarded]() -> IPrinterDevice* { return guarded.data(); });
+    return vl::then(store(record, true,
+                        [this, guarded, uuid] {
+                            if (!guarded)
+                                return;
+                            // The row of the printer being replaced as it stands now.
+                            int current = -1;
+                            for (int at = 0; at < rowCount(); ++at) {
+                                IPrinterDevice* listed = deviceAt(at);
+                                if (listed != guarded.data() && listed->uuid == uuid) {
+                                    current = at;
+                                    break;
+                                }
+                            }
+                            if (current >= 0)
+                                replaceDevice(current, guarded);
+                            else if (!devices().contains(guarded.data()))
+                                appendDevice(guarded);
+                        }),
+        [guarded]() -> IPrinterDevice* { return guarded.data(); });
 }
 
 QFuture<void> PrintFactory::updateDevice(IPrinterDevice* device)
@@ -117,11 +117,12 @@ QFuture<void> PrintFactory::updateDevice(IPrinterDevice* device)
     record.fromDevice(device);
     const QString uuid = device->uuid;
     return vl::onFailed(store(record, false,
-                 [this, uuid] {
-                     const int row = indexOfUuid(uuid);
-                     if (row >= 0)
-                         emit dataChanged(index(row), index(row), {});
-                 }), vl::guiContext(), [](const AppException& error) {
+                            [this, uuid] {
+                                const int row = indexOfUuid(uuid);
+                                if (row >= 0)
+                                    emit dataChanged(index(row), index(row), {});
+                            }),
+        vl::guiContext(), [](const AppException& error) {
             VL_LOG_WARNING("[PRINT] op=updateDevice status=error msg=", error.message(), " desc=", error.description());
             error.raise();
         });

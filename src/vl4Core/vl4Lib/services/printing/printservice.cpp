@@ -3,6 +3,7 @@
 #include "appcore/appenv.h"
 #include "devices/printing/printers/iprinterdevice.h"
 #include "devices/shared/appexception.h"
+#include "devices/shared/continuation.h"
 #include "devices/shared/failedfuture.h"
 #include "exceptions/dbexception.h"
 #include "exceptions/textexception.h"
@@ -13,7 +14,6 @@
 #include "services/printing/printtestdocument.h"
 #include "services/printing/qzxingbarcoderenderer.h"
 #include "utils/answerfailures.h"
-#include "utils/continuation.h"
 #include "utils/formproblems.h"
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
@@ -30,9 +30,10 @@ namespace {
 // Failures of either exception family as the user's TextException.
 QFuture<void> asUserFailure(QFuture<void> future)
 {
-    return future
-        .onFailed([](const AppException& error) { throw TextException(error.message(), error.description()); })
-        .onFailed([](const KktPrintingShared::AppException& error) {
+    return vl::onFailed(
+        vl::onFailed(
+            future, [](const AppException& error) { throw TextException(error.message(), error.description()); }),
+        [](const KktPrintingShared::AppException& error) {
             throw TextException(error.message(), error.description());
         });
 }
@@ -68,8 +69,9 @@ void PrintService::run()
     if (m_env)
         m_factory.setUserId(m_env->terminalConfig.value().user_id);
     const QPointer<PrintService> self(this);
-    vl::onFailed(Repeater::repeat<void, DBException>([self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); },
-                                        5, 10), vl::guiContext(), [self](const AppException& error) {
+    vl::onFailed(Repeater::repeat<void, DBException>(
+                     [self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); }, 5, 10),
+        vl::guiContext(), [self](const AppException& error) {
             VL_LOG_CRITICAL("[PRINT] op=run status=error msg=", error.message(), " desc=", error.description());
             if (self)
                 emit self->push(PushType::Error, tr("Неудалось прочесть настройки принтеров: %1").arg(error.message()),
@@ -90,7 +92,7 @@ QFuture<void> PrintService::print(QSharedPointer<AbstractPrintableDocument> doc)
     QFuture<bool> printed = vl::onObjectThread<bool>(
         this, [this, doc] { return m_factory.printDocument(doc); },
         TextException(tr("Не удалось напечатать документ"), QString()));
-    return asUserFailure(printed.then(QtFuture::Launch::Sync, [](bool ok) {
+    return asUserFailure(vl::then(printed, [](bool ok) {
         if (ok) {
             VL_LOG_DEBUG("[PRINT] status=ok");
             return;
@@ -133,9 +135,7 @@ QFuture<void> PrintService::printKitchenTicket(const KitchenTicket& ticket)
     } catch (const AppException& error) {
         return KktPrintingShared::failedFuture<void>(TextException(error.message(), error.description()));
     }
-    return asUserFailure(doc->init()
-                             .then(QtFuture::Launch::Sync, [this, doc] { return print(doc); })
-                             .unwrap());
+    return asUserFailure(vl::then(doc->init(), [this, doc] { return print(doc); }).unwrap());
 }
 
 QFuture<void> PrintService::printAcquiringSlip(QString escapedText)
@@ -149,9 +149,8 @@ QFuture<void> PrintService::printAcquiringSlip(QString escapedText)
         return QtFuture::makeReadyFuture();
     // A slip that does not print is reported to the user and stays failed in
     // the future: never taken for printed.
-    return vl::onFailed(doc->init()
-        .then(QtFuture::Launch::Sync, [this, doc] { return print(doc); })
-        .unwrap(), vl::guiContext(), [self = QPointer<PrintService>(this)](const AppException& error) {
+    return vl::onFailed(vl::then(doc->init(), [this, doc] { return print(doc); }).unwrap(), vl::guiContext(),
+        [self = QPointer<PrintService>(this)](const AppException& error) {
             VL_LOG_CRITICAL("[PRINT] op=printAcquiringSlip status=error msg=", error.message(), " desc=",
                             error.description());
             if (self)
@@ -213,11 +212,12 @@ void PrintService::save(bool needCheck, QJSValue cb)
 
 void PrintService::remove(QString uuid, QJSValue cb)
 {
-    vl::answerFailures(vl::then(m_factory.remove(uuid), vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
-                       "[PRINT] op=remove status=error msg=", ::vl::fileName(__FILE__),
-                       [cb](const QString& message, const QString& description) {
-                           vl::callBack(cb, {QJSValue(message), QJSValue(description)});
-                       });
+    vl::answerFailures(
+        vl::then(m_factory.remove(uuid), vl::guiContext(), [cb] { vl::callBack(cb, {QJSValue(false)}); }),
+        "[PRINT] op=remove status=error msg=", ::vl::fileName(__FILE__),
+        [cb](const QString& message, const QString& description) {
+            vl::callBack(cb, {QJSValue(message), QJSValue(description)});
+        });
 }
 
 void PrintService::runAction(QString uuid, QString type, QJSValue cb)

@@ -1,6 +1,7 @@
 #include "services/rotationdb/rotationdbservice.h"
 
 #include "appcore/appenv.h"
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "repos/rotationrepo.h"
 #include "services/logs/logwriter.h"
@@ -58,14 +59,11 @@ void RotationDBService::update()
 {
     if (!env)
         return;
-    QFuture<void> chain = removeEntity()
-                              .then(QtFuture::Launch::Sync, [this] { return removeLogs(); })
-                              .unwrap()
-                              .onFailed([this](const AppException& e) {
-                                  VL_LOG_AS(LogFile, 3, "[ROTATIONDB] op=update status=error msg=", e.message(),
-                                            " desc=", e.description());
-                                  emit error(e.message(), e.description());
-                              });
+    QFuture<void> chain =
+        vl::onFailed(vl::then(removeEntity(), [this] { return removeLogs(); }).unwrap(), [this](const AppException& e) {
+            VL_LOG_AS(LogFile, 3, "[ROTATIONDB] op=update status=error msg=", e.message(), " desc=", e.description());
+            emit error(e.message(), e.description());
+        });
     QMutexLocker lock(&m_runsMutex);
     m_runs.removeIf([](const QFuture<void>& run) { return run.isFinished(); });
     m_runs.append(chain);
@@ -110,7 +108,7 @@ QFuture<void> RotationDBService::removeEntity()
     // that finished it; a failure left in a step's future skips the rest.
     QFuture<void> chain = steps.first()();
     for (qsizetype i = 1; i < steps.size(); ++i)
-        chain = chain.then(QtFuture::Launch::Sync, [step = steps.at(i)] { return step(); }).unwrap();
+        chain = vl::then(chain, [step = steps.at(i)] { return step(); }).unwrap();
     return chain;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "devices/shared/continuation.h"
+
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QObject>
 
 #include <utility>
@@ -15,11 +16,5 @@
 template <class T, class Handler>
 void whenFinished(QObject* context, const QFuture<T>& future, Handler handler)
 {
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, handler = std::move(handler)]() mutable {
-                         watcher->deleteLater();
-                         handler(watcher->future());
-                     });
-    watcher->setFuture(future);
+    vl::onFinished(future, context, std::move(handler));
 }

@@ -1,4 +1,4 @@
-#include "utils/continuation.h"
+#include "devices/shared/continuation.h"
 
 #include "exceptions/dbexception.h"
 
@@ -12,14 +12,13 @@
 
 #include <atomic>
 #include <functional>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
 // Lets queued work run until the condition holds (a safety net of 30 s).
-template <class Condition>
-bool waitFor(Condition condition)
+template <class Condition> bool waitFor(Condition condition)
 {
     QDeadlineTimer deadline(30000);
     while (!condition() && !deadline.hasExpired())
@@ -39,8 +38,7 @@ DBException diskError()
 TEST(Continuation, RunsOnceOnTheContextsThreadWithTheResult)
 {
     enum class Ends { BeforeAttaching, OnAPoolThreadAfterAttaching };
-    const struct
-    {
+    const struct {
         Ends ends;
         bool attachOffTheContextThread;
         bool runsAtOnce; // before the caller gets the future back
@@ -161,8 +159,7 @@ TEST(Continuation, AFutureOfAFutureUnwraps)
 {
     QObject context;
     QFuture<int> inner = QtFuture::makeReadyFuture(7);
-    QFuture<int> unwrapped =
-        vl::then(QtFuture::makeReadyFuture(), &context, [inner] { return inner; }).unwrap();
+    QFuture<int> unwrapped = vl::then(QtFuture::makeReadyFuture(), &context, [inner] { return inner; }).unwrap();
     ASSERT_TRUE(waitFor([&] { return unwrapped.isFinished(); }));
     EXPECT_EQ(unwrapped.result(), 7);
 }
@@ -176,20 +173,18 @@ TEST(Continuation, ContinuationsOfTasksEndingWhileTheyAreAttachedRunOnce)
     constexpr int Rounds = 20;
     constexpr int Tasks = 2000;
     QObject context;
-    const struct
-    {
+    const struct {
         const char* name;
         std::function<QFuture<void>(QFuture<void>, std::atomic<int>&)> attach;
     } ways[] = {
-        {"on a context", [&](QFuture<void> task, std::atomic<int>& runs) {
-             return vl::then(task, &context, [&runs] { ++runs; });
-         }},
-        {"on the finishing thread", [](QFuture<void> task, std::atomic<int>& runs) {
-             return vl::then(task, [&runs] { ++runs; });
-         }},
-        {"as a failure handler", [](QFuture<void> task, std::atomic<int>& runs) {
-             return vl::then(vl::onFailed(task, [] {}), [&runs] { ++runs; });
-         }},
+        {"on a context",
+            [&](QFuture<void> task, std::atomic<int>& runs) { return vl::then(task, &context, [&runs] { ++runs; }); }},
+        {"on the finishing thread",
+            [](QFuture<void> task, std::atomic<int>& runs) { return vl::then(task, [&runs] { ++runs; }); }},
+        {"as a failure handler",
+            [](QFuture<void> task, std::atomic<int>& runs) {
+                return vl::then(vl::onFailed(task, [] {}), [&runs] { ++runs; });
+            }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -199,7 +194,8 @@ TEST(Continuation, ContinuationsOfTasksEndingWhileTheyAreAttachedRunOnce)
             for (int i = 0; i < Tasks; ++i)
                 ends << way.attach(QtConcurrent::run([] {}), runs);
             ASSERT_TRUE(waitFor([&] {
-                return std::all_of(ends.cbegin(), ends.cend(), [](const QFuture<void>& end) { return end.isFinished(); });
+                return std::all_of(
+                    ends.cbegin(), ends.cend(), [](const QFuture<void>& end) { return end.isFinished(); });
             }));
         }
         QCoreApplication::processEvents();

@@ -1,0 +1,229 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QThread>
+
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace vl {
+
+namespace detail {
+
+// What a continuation of a QFuture<T> is handed: the future itself when it
+// takes one, else its result (nothing for a future without one).
+template <class T, class F> constexpr bool takesFuture = std::is_invocable_v<F&, QFuture<T>>;
+
+template <class T, class F, bool = takesFuture<T, F>, bool = std::is_void_v<T>> struct ContinuationResult;
+template <class T, class F, bool Void> struct ContinuationResult<T, F, true, Void> {
+    using type = std::invoke_result_t<F&, QFuture<T>>;
+};
+template <class T, class F> struct ContinuationResult<T, F, false, true> {
+    using type = std::invoke_result_t<F&>;
+};
+template <class T, class F> struct ContinuationResult<T, F, false, false> {
+    using type = std::invoke_result_t<F&, T>;
+};
+
+// Runs `fn` on the finished `done` into `promise`, as QFuture::then does: a
+// cancelled future cancels the promise without running `fn`; a failed one
+// passes its failure on, unless `fn` takes the future (and sees it).
+template <class T, class R, class F> void settle(QPromise<R>& promise, QFuture<T> done, F& fn)
+{
+    try {
+        if (done.isCanceled()) {
+            try {
+                done.waitForFinished(); // rethrows the future's failure
+                promise.future().cancel();
+                promise.finish();
+                return;
+            } catch (...) {
+                if constexpr (!takesFuture<T, F>)
+                    throw;
+            }
+        }
+        if constexpr (std::is_void_v<R>) {
+            if constexpr (takesFuture<T, F>)
+                fn(done);
+            else if constexpr (std::is_void_v<T>)
+                fn();
+            else
+                fn(done.result());
+        } else {
+            if constexpr (takesFuture<T, F>)
+                promise.addResult(fn(done));
+            else if constexpr (std::is_void_v<T>)
+                promise.addResult(fn());
+            else
+                promise.addResult(fn(done.result()));
+        }
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
+// The exception type a failure handler takes (void: it takes none).
+template <class F> struct HandlerArgument : HandlerArgument<decltype(&F::operator())> {
+};
+template <class C, class R> struct HandlerArgument<R (C::*)() const> {
+    using type = void;
+};
+template <class C, class R> struct HandlerArgument<R (C::*)()> {
+    using type = void;
+};
+template <class C, class R, class A> struct HandlerArgument<R (C::*)(A) const> {
+    using type = std::decay_t<A>;
+};
+template <class C, class R, class A> struct HandlerArgument<R (C::*)(A)> {
+    using type = std::decay_t<A>;
+};
+
+// The result of the finished `done`, or what `handler` makes of its failure
+// when it takes that exception (any, for a handler without argument); a
+// failure it does not take is thrown on.
+template <class T, class F> T valueOrHandled(QFuture<T>& done, F& handler)
+{
+    using Argument = typename HandlerArgument<F>::type;
+    try {
+        done.waitForFinished(); // rethrows the future's failure
+        if constexpr (!std::is_void_v<T>)
+            return done.result();
+    } catch (...) {
+        if constexpr (std::is_void_v<Argument>) {
+            return handler();
+        } else {
+            try {
+                throw;
+            } catch (const Argument& error) {
+                return handler(error);
+            }
+        }
+    }
+}
+
+// Drops a future's hold on its continuation once the continuation has run
+// (see then() below). A pointer to the protected member, named through this
+// class, is the standard way to reach it.
+struct ContinuationCleaner : QFutureInterfaceBase {
+    template <class T> static void clean(const QFuture<T>& parent)
+    {
+        QFutureInterfaceBase shared = QFutureInterfaceBase::get(parent);
+        (shared.*(&ContinuationCleaner::cleanContinuation))();
+    }
+};
+
+// Calls `reached(future)` once when the future has ended: at once when it
+// has ended already, else on the thread that ends it. Qt 6.4 runs a
+// continuation a second time when it is attached just after another thread
+// marked the future finished and before that thread ran the continuations,
+// and the second run starts a promise the first one moved away (a crash):
+// the continuation here, once run, ends the future's hold on it, so that
+// there is no second run. A future cancelled without a failure does not run
+// it (nor does QFuture::then); `reached` then goes with the future.
+template <class T, class Reached> void attach(const QFuture<T>& future, Reached reached)
+{
+    if (future.isFinished()) {
+        reached(future);
+        return;
+    }
+    QFuture<T>(future).then(QtFuture::Launch::Sync, [reached = std::move(reached)](QFuture<T> done) mutable {
+        ContinuationCleaner::clean(done);
+        reached(done);
+    });
+}
+
+} // namespace detail
+
+// Calls `handler(future)` once on the thread of `context` after `future` has
+// finished, always from the event loop, through a watcher that is the
+// context's child: nothing is called once the context is gone, and the
+// handler goes with the watcher. Callable from any thread.
+template <class T, class Handler> void onFinished(const QFuture<T>& future, QObject* context, Handler handler)
+{
+    auto start = [future, context, handler = std::move(handler)]() mutable {
+        auto* watcher = new QFutureWatcher<T>(context);
+        // A watcher set on a future that finishes meanwhile may report the
+        // end twice (Qt 6.4): the handler runs for the first report only.
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+            [watcher, handler = std::move(handler), done = false]() mutable {
+                if (std::exchange(done, true))
+                    return;
+                watcher->deleteLater();
+                handler(watcher->future());
+            });
+        watcher->setFuture(future);
+    };
+    if (QThread::currentThread() == context->thread())
+        start();
+    else
+        QMetaObject::invokeMethod(context, std::move(start), Qt::QueuedConnection);
+}
+
+// QFuture::then(context, fn), safe to attach while another thread ends the
+// future (see detail::attach): `fn` runs once on the thread of `context`
+// after `future` has ended (at once where it ends there, as with Qt), and the
+// returned future carries what it returns or throws. When `context` is
+// destroyed first, `fn` never runs and the returned future is cancelled.
+template <class T, class F>
+auto then(const QFuture<T>& future, QObject* context, F fn) -> QFuture<typename detail::ContinuationResult<T, F>::type>
+{
+    using R = typename detail::ContinuationResult<T, F>::type;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> result = promise->future();
+    detail::attach(future, [guard = QPointer<QObject>(context), promise, fn = std::move(fn)](QFuture<T> done) mutable {
+        QObject* here = guard.data();
+        if (!here)
+            return; // the promise goes with this step and cancels its future
+        if (QThread::currentThread() == here->thread()) {
+            detail::settle(*promise, done, fn);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            here, [promise, fn = std::move(fn), done]() mutable { detail::settle(*promise, done, fn); },
+            Qt::QueuedConnection);
+    });
+    return result;
+}
+
+// QFuture::onFailed(context, handler) in the same way as then() above: the
+// handler runs on the context's thread when the future failed with an
+// exception it takes (any, for a handler without argument), and its result
+// stands for the future's; a result, a cancellation or a failure it does not
+// take goes on unchanged.
+template <class T, class F> QFuture<T> onFailed(const QFuture<T>& future, QObject* context, F handler)
+{
+    return then(future, context,
+        [handler = std::move(handler)](QFuture<T> done) mutable -> T { return detail::valueOrHandled(done, handler); });
+}
+
+// QFuture::then(fn) without a context, safe in the same way: `fn` runs on
+// the thread that ends the future, or at once where it has ended.
+template <class T, class F>
+auto then(const QFuture<T>& future, F fn) -> QFuture<typename detail::ContinuationResult<T, F>::type>
+{
+    using R = typename detail::ContinuationResult<T, F>::type;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> result = promise->future();
+    detail::attach(
+        future, [promise, fn = std::move(fn)](QFuture<T> done) mutable { detail::settle(*promise, done, fn); });
+    return result;
+}
+
+// QFuture::onFailed(handler) without a context, attached as then(fn) is.
+template <class T, class F> QFuture<T> onFailed(const QFuture<T>& future, F handler)
+{
+    return then(future,
+        [handler = std::move(handler)](QFuture<T> done) mutable -> T { return detail::valueOrHandled(done, handler); });
+}
+
+} // namespace vl
