@@ -109,6 +109,26 @@ template <class T, class F> T valueOrHandled(QFuture<T>& done, F& handler)
     }
 }
 
+// Passes the finished `done` on to `promise`, through `handler` when it was
+// cancelled without a failure, as QFuture::onCanceled does.
+template <class T, class F> void settleCanceled(QPromise<T>& promise, QFuture<T> done, F& handler)
+{
+    try {
+        done.waitForFinished(); // rethrows the future's failure
+        if (done.isCanceled()) {
+            if constexpr (std::is_void_v<T>)
+                handler();
+            else
+                promise.addResult(handler());
+        } else if constexpr (!std::is_void_v<T>) {
+            promise.addResult(done.result());
+        }
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
 // Drops a future's hold on its continuation once the continuation has run
 // (see then() below). A pointer to the protected member, named through this
 // class, is the standard way to reach it.
@@ -120,23 +140,73 @@ struct ContinuationCleaner : QFutureInterfaceBase {
     }
 };
 
-// Calls `reached(future)` once when the future has ended: at once when it
-// has ended already, else on the thread that ends it. Qt 6.4 runs a
-// continuation a second time when it is attached just after another thread
-// marked the future finished and before that thread ran the continuations,
-// and the second run starts a promise the first one moved away (a crash):
-// the continuation here, once run, ends the future's hold on it, so that
-// there is no second run. A future cancelled without a failure does not run
-// it (nor does QFuture::then); `reached` then goes with the future.
+// The continuation attach() hands to Qt: it ends the future's hold on it and
+// calls `reached` once, when Qt runs it, or else when Qt drops it unrun. Qt
+// drops it unrun, at once, for a future cancelled without a failure: it
+// moves it into the step that cancels the continuation's own future, and
+// that step goes when it has done so.
+template <class T, class Reached> class AttachedStep {
+public:
+    AttachedStep(const QFuture<T>& future, Reached reached) : m_future(future), m_reached(std::move(reached)) { }
+    AttachedStep(AttachedStep&& other) noexcept
+        : m_future(other.m_future), m_reached(std::move(other.m_reached)), m_live(std::exchange(other.m_live, false))
+    {
+    }
+    AttachedStep(const AttachedStep&) = delete;
+    AttachedStep& operator=(const AttachedStep&) = delete;
+    AttachedStep& operator=(AttachedStep&&) = delete;
+    ~AttachedStep()
+    {
+        if (m_live)
+            end();
+    }
+
+    void operator()(const QFuture<T>&) { end(); }
+
+private:
+    void end()
+    {
+        m_live = false;
+        ContinuationCleaner::clean(m_future);
+        m_reached(m_future);
+    }
+
+    QFuture<T> m_future;
+    Reached m_reached;
+    bool m_live = true;
+};
+
+// Calls `reached(future)` once when the future has ended (with a result, a
+// failure or cancelled): at once when it has ended already, else on the
+// thread that ends it. Qt 6.4 runs a continuation a second time when it is
+// attached just after another thread marked the future finished and before
+// that thread ran the continuations, and the second run starts a promise the
+// first one moved away (a crash): the step here, once run, ends the future's
+// hold on it, so that there is no second run.
 template <class T, class Reached> void attach(const QFuture<T>& future, Reached reached)
 {
     if (future.isFinished()) {
         reached(future);
         return;
     }
-    QFuture<T>(future).then(QtFuture::Launch::Sync, [reached = std::move(reached)](QFuture<T> done) mutable {
-        ContinuationCleaner::clean(done);
-        reached(done);
+    QFuture<T>(future).then(QtFuture::Launch::Sync, AttachedStep<T, Reached>(future, std::move(reached)));
+}
+
+// attach() with `step(future)` run on the thread of `context`: at once where
+// the future ends there, else posted to it; not at all once the context is
+// gone (the step then goes with what it holds).
+template <class T, class Step> void attachOn(const QFuture<T>& future, QObject* context, Step step)
+{
+    attach(future, [guard = QPointer<QObject>(context), step = std::move(step)](QFuture<T> done) mutable {
+        QObject* here = guard.data();
+        if (!here)
+            return;
+        if (QThread::currentThread() == here->thread()) {
+            step(done);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            here, [step = std::move(step), done]() mutable { step(done); }, Qt::QueuedConnection);
     });
 }
 
@@ -179,18 +249,8 @@ auto then(const QFuture<T>& future, QObject* context, F fn) -> QFuture<typename 
     auto promise = std::make_shared<QPromise<R>>();
     promise->start();
     QFuture<R> result = promise->future();
-    detail::attach(future, [guard = QPointer<QObject>(context), promise, fn = std::move(fn)](QFuture<T> done) mutable {
-        QObject* here = guard.data();
-        if (!here)
-            return; // the promise goes with this step and cancels its future
-        if (QThread::currentThread() == here->thread()) {
-            detail::settle(*promise, done, fn);
-            return;
-        }
-        QMetaObject::invokeMethod(
-            here, [promise, fn = std::move(fn), done]() mutable { detail::settle(*promise, done, fn); },
-            Qt::QueuedConnection);
-    });
+    detail::attachOn(future, context,
+        [promise, fn = std::move(fn)](QFuture<T> done) mutable { detail::settle(*promise, done, fn); });
     return result;
 }
 
@@ -224,6 +284,32 @@ template <class T, class F> QFuture<T> onFailed(const QFuture<T>& future, F hand
 {
     return then(future,
         [handler = std::move(handler)](QFuture<T> done) mutable -> T { return detail::valueOrHandled(done, handler); });
+}
+
+// QFuture::onCanceled(context, handler) and onCanceled(handler), attached as
+// then() is: the handler runs when the future was cancelled without a
+// failure, and its result stands for the future's; a result or a failure
+// goes on unchanged.
+template <class T, class F> QFuture<T> onCanceled(const QFuture<T>& future, QObject* context, F handler)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> result = promise->future();
+    detail::attachOn(future, context, [promise, handler = std::move(handler)](QFuture<T> done) mutable {
+        detail::settleCanceled(*promise, done, handler);
+    });
+    return result;
+}
+
+template <class T, class F> QFuture<T> onCanceled(const QFuture<T>& future, F handler)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> result = promise->future();
+    detail::attach(future, [promise, handler = std::move(handler)](QFuture<T> done) mutable {
+        detail::settleCanceled(*promise, done, handler);
+    });
+    return result;
 }
 
 } // namespace vl

@@ -213,24 +213,26 @@ void VLApiService::checkOnline()
     // its requests as it goes): the steps are bound to the application
     // object and do nothing without the service.
     const QPointer<VLApiService> self(this);
-    vl::then(m_api->requestToken(domain, terminalUuid()), vl::guiContext(), [self](QFuture<QJsonObject> done) {
-        if (!self)
-            return;
-        self->checkFinished();
-        try {
-            done.waitForFinished();
-        } catch (const AppException&) {
-            return; // still offline; the timer tries again
-        } catch (...) {
-            return;
-        }
-        self->m_apiErrorCount = 0;
-        self->m_onlineCheck.stop();
-        self->setOnline(true);
-    }).onCanceled(vl::guiContext(), [self] {
-        if (self)
-            self->checkFinished();
-    });
+    vl::onCanceled(vl::then(m_api->requestToken(domain, terminalUuid()), vl::guiContext(),
+                       [self](QFuture<QJsonObject> done) {
+                           if (!self)
+                               return;
+                           self->checkFinished();
+                           try {
+                               done.waitForFinished();
+                           } catch (const AppException&) {
+                               return; // still offline; the timer tries again
+                           } catch (...) {
+                               return;
+                           }
+                           self->m_apiErrorCount = 0;
+                           self->m_onlineCheck.stop();
+                           self->setOnline(true);
+                       }),
+        vl::guiContext(), [self] {
+            if (self)
+                self->checkFinished();
+        });
 }
 
 void VLApiService::run() {}

@@ -307,10 +307,11 @@ void AppEnv::updateAllModels()
     QFuture<void> shifts = shiftModel.update();
     track(shifts);
     auto shiftsCanceled = std::make_shared<std::atomic<bool>>(false);
-    track(vl::then(shifts.onCanceled([shiftsCanceled] {
-        shiftsCanceled->store(true);
-        logCanceledReload("shift");
-    }),
+    track(vl::then(vl::onCanceled(shifts,
+                       [shiftsCanceled] {
+                           shiftsCanceled->store(true);
+                           logCanceledReload("shift");
+                       }),
         [this, ended, shiftsCanceled](QFuture<void> reload) {
             if (reportFailedReload(reload, "shift") && !shiftsCanceled->load()
                 && !shiftModel.lastGeneralShift().uuid.isEmpty())
@@ -324,7 +325,7 @@ void AppEnv::updateAllModels()
     track(chain);
     const char* previousTable = "user_general";
     for (const ChainStep& step : chainSteps()) {
-        chain = vl::then(chain.onCanceled([previousTable] { logCanceledReload(previousTable); }),
+        chain = vl::then(vl::onCanceled(chain, [previousTable] { logCanceledReload(previousTable); }),
             [this, step, previousTable](QFuture<void> previous) {
                 reportFailedReload(previous, previousTable);
                 return step.reload(*this);
@@ -334,7 +335,7 @@ void AppEnv::updateAllModels()
     }
     // The last step counts whatever became of the chain, so that a failed
     // table never keeps per-table refreshes shut.
-    track(vl::then(chain.onCanceled([previousTable] { logCanceledReload(previousTable); }),
+    track(vl::then(vl::onCanceled(chain, [previousTable] { logCanceledReload(previousTable); }),
         [previousTable, ended](QFuture<void> last) {
             reportFailedReload(last, previousTable);
             ended();

@@ -156,9 +156,9 @@ QFuture<FlowResult> FlowDispatcher::dispatch(const QString& name, const QJsonObj
 
     // The continuation runs where the flow's future finishes; a cancelled
     // flow skips it and reaches the cancellation handler instead.
-    vl::then(run->flow->run(), [run](QFuture<ResultList> finished) {
-        run->settle(outcomeOf(finished));
-    }).onCanceled([run] { run->settle(canceledOutcome()); });
+    vl::onCanceled(
+        vl::then(run->flow->run(), [run](QFuture<ResultList> finished) { run->settle(outcomeOf(finished)); }),
+        [run] { run->settle(canceledOutcome()); });
     return result;
 }
 
@@ -171,9 +171,9 @@ void FlowDispatcher::dispatch(const QString& name, const QJsonObject& args, cons
     VL_LOG_DEBUG("[FLOW] name=", name, " args=", FlowArgsMask::logText(name, args));
 
     QObject* gui = QCoreApplication::instance();
-    vl::then(run->flow->run(), gui, [run](QFuture<ResultList> finished) {
-        run->answer(outcomeOf(finished));
-    }).onCanceled(gui, [run] { run->answer(canceledOutcome()); });
+    vl::onCanceled(
+        vl::then(run->flow->run(), gui, [run](QFuture<ResultList> finished) { run->answer(outcomeOf(finished)); }), gui,
+        [run] { run->answer(canceledOutcome()); });
 }
 
 void FlowDispatcher::runRemoteDispatch(const QString& flowName, const QJsonObject& args,
@@ -252,22 +252,24 @@ void FlowDispatcher::dispatchInto(const QString& name, const QJsonObject& args, 
 {
     if (!promise)
         return;
-    vl::then(dispatch(name, args, actingUser), [promise](QFuture<FlowResult> finished) {
-        try {
-            finished.waitForFinished();
-            if (finished.resultCount() > 0)
-                promise->addResult(finished.result());
-            else
-                promise->future().cancel();
-        } catch (const AppException& e) {
-            promise->setException(e);
-        } catch (...) {
-            // Whatever else went wrong, the peer gets an answer.
-            promise->setException(AppException());
-        }
-        promise->finish();
-    }).onCanceled([promise] {
-        promise->future().cancel();
-        promise->finish();
-    });
+    vl::onCanceled(vl::then(dispatch(name, args, actingUser),
+                       [promise](QFuture<FlowResult> finished) {
+                           try {
+                               finished.waitForFinished();
+                               if (finished.resultCount() > 0)
+                                   promise->addResult(finished.result());
+                               else
+                                   promise->future().cancel();
+                           } catch (const AppException& e) {
+                               promise->setException(e);
+                           } catch (...) {
+                               // Whatever else went wrong, the peer gets an answer.
+                               promise->setException(AppException());
+                           }
+                           promise->finish();
+                       }),
+        [promise] {
+            promise->future().cancel();
+            promise->finish();
+        });
 }

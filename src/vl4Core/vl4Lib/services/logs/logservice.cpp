@@ -101,32 +101,32 @@ void LogService::upload()
             ids << row.id;
             lines.append(lineObject(row));
         }
-        vl::onFailed(vl::onFailed(vl::then(vl::then(api->requestSendLogs(lines), context,
-                                               [self, ids](const QJsonObject&) {
-                                                   if (!self)
-                                                       return QtFuture::makeReadyFuture();
-                                                   self->m_failedPushCount.store(0);
-                                                   return self->m_writer.synced(ids);
-                                               })
-                                               .unwrap(),
-                                      context,
-                                      [finish] {
-                                          VL_LOG_AS(LogFile, 0, "[LOGS] op=sent status=ok");
-                                          finish();
-                                      }),
-                         context,
-                         [self, finish](const AppException& e) {
-                             if (self)
-                                 self->uploadFailed(e.message(), e.description());
-                             finish();
-                         }),
-            context,
-            [self, finish] {
-                if (self)
-                    self->uploadFailed(AppException().message(), AppException().description());
-                finish();
-            })
-            .onCanceled(context, finish);
+        vl::onCanceled(vl::onFailed(vl::onFailed(vl::then(vl::then(api->requestSendLogs(lines), context,
+                                                              [self, ids](const QJsonObject&) {
+                                                                  if (!self)
+                                                                      return QtFuture::makeReadyFuture();
+                                                                  self->m_failedPushCount.store(0);
+                                                                  return self->m_writer.synced(ids);
+                                                              })
+                                                              .unwrap(),
+                                                     context,
+                                                     [finish] {
+                                                         VL_LOG_AS(LogFile, 0, "[LOGS] op=sent status=ok");
+                                                         finish();
+                                                     }),
+                                        context,
+                                        [self, finish](const AppException& e) {
+                                            if (self)
+                                                self->uploadFailed(e.message(), e.description());
+                                            finish();
+                                        }),
+                           context,
+                           [self, finish] {
+                               if (self)
+                                   self->uploadFailed(AppException().message(), AppException().description());
+                               finish();
+                           }),
+            context, finish);
     });
 }
 

@@ -185,6 +185,17 @@ TEST(Continuation, ContinuationsOfTasksEndingWhileTheyAreAttachedRunOnce)
             [](QFuture<void> task, std::atomic<int>& runs) {
                 return vl::then(vl::onFailed(task, [] {}), [&runs] { ++runs; });
             }},
+        {"on a task cancelled as it ends",
+            [](QFuture<void>, std::atomic<int>& runs) {
+                auto promise = std::make_shared<QPromise<void>>();
+                promise->start();
+                QFuture<void> cancelled = promise->future();
+                QtConcurrent::run([promise] {
+                    promise->future().cancel();
+                    promise->finish();
+                });
+                return vl::onCanceled(vl::then(cancelled, [] {}), [&runs] { ++runs; });
+            }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -238,4 +249,37 @@ TEST(Continuation, WithoutAContextFailuresGoOnAndHandlersTakeTheirType)
     QFuture<void> after = vl::then(cancelled.future(), [&] { ran = true; });
     EXPECT_FALSE(ran);
     EXPECT_TRUE(after.isCanceled());
+}
+
+// A future cancelled without a failure, after the continuation was attached,
+// cancels the continuation's future at once; a cancellation handler stands
+// in for it, and a result or a failure passes a cancellation handler by.
+TEST(Continuation, CancellationsReachTheHandlerAtOnce)
+{
+    QObject context;
+    for (bool withContext : {false, true}) {
+        SCOPED_TRACE(withContext ? "with a context" : "without a context");
+        QPromise<int> source;
+        source.start();
+        bool ran = false;
+        const auto fn = [&ran](int value) {
+            ran = true;
+            return value;
+        };
+        QFuture<int> after = withContext ? vl::then(source.future(), &context, fn) : vl::then(source.future(), fn);
+        QFuture<int> handled =
+            withContext ? vl::onCanceled(after, &context, [] { return -1; }) : vl::onCanceled(after, [] { return -1; });
+        source.future().cancel();
+        source.finish();
+        ASSERT_TRUE(waitFor([&] { return handled.isFinished(); }));
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(after.isCanceled());
+        EXPECT_EQ(handled.result(), -1);
+    }
+    EXPECT_EQ(vl::onCanceled(QtFuture::makeReadyFuture(3), [] { return -1; }).result(), 3);
+    QPromise<int> failed;
+    failed.start();
+    failed.setException(std::make_exception_ptr(diskError()));
+    failed.finish();
+    EXPECT_THROW(vl::onCanceled(failed.future(), [] { return -1; }).waitForFinished(), DBException);
 }
