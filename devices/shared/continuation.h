@@ -19,23 +19,29 @@ namespace detail {
 
 // What a continuation of a QFuture<T> is handed: the future itself when it
 // takes one, else its result (nothing for a future without one).
-template <class T, class F> constexpr bool takesFuture = std::is_invocable_v<F&, QFuture<T>>;
+template <class T, class F>
+constexpr bool takesFuture = std::is_invocable_v<F&, QFuture<T>>;
 
-template <class T, class F, bool = takesFuture<T, F>, bool = std::is_void_v<T>> struct ContinuationResult;
-template <class T, class F, bool Void> struct ContinuationResult<T, F, true, Void> {
+template <class T, class F, bool = takesFuture<T, F>, bool = std::is_void_v<T>>
+struct ContinuationResult;
+template <class T, class F, bool Void>
+struct ContinuationResult<T, F, true, Void> {
     using type = std::invoke_result_t<F&, QFuture<T>>;
 };
-template <class T, class F> struct ContinuationResult<T, F, false, true> {
+template <class T, class F>
+struct ContinuationResult<T, F, false, true> {
     using type = std::invoke_result_t<F&>;
 };
-template <class T, class F> struct ContinuationResult<T, F, false, false> {
+template <class T, class F>
+struct ContinuationResult<T, F, false, false> {
     using type = std::invoke_result_t<F&, T>;
 };
 
 // Runs `fn` on the finished `done` into `promise`, as QFuture::then does: a
 // cancelled future cancels the promise without running `fn`; a failed one
 // passes its failure on, unless `fn` takes the future (and sees it).
-template <class T, class R, class F> void settle(QPromise<R>& promise, QFuture<T> done, F& fn)
+template <class T, class R, class F>
+void settle(QPromise<R>& promise, QFuture<T> done, F& fn)
 {
     try {
         if (done.isCanceled()) {
@@ -71,25 +77,31 @@ template <class T, class R, class F> void settle(QPromise<R>& promise, QFuture<T
 }
 
 // The exception type a failure handler takes (void: it takes none).
-template <class F> struct HandlerArgument : HandlerArgument<decltype(&F::operator())> {
+template <class F>
+struct HandlerArgument : HandlerArgument<decltype(&F::operator())> {
 };
-template <class C, class R> struct HandlerArgument<R (C::*)() const> {
+template <class C, class R>
+struct HandlerArgument<R (C::*)() const> {
     using type = void;
 };
-template <class C, class R> struct HandlerArgument<R (C::*)()> {
+template <class C, class R>
+struct HandlerArgument<R (C::*)()> {
     using type = void;
 };
-template <class C, class R, class A> struct HandlerArgument<R (C::*)(A) const> {
+template <class C, class R, class A>
+struct HandlerArgument<R (C::*)(A) const> {
     using type = std::decay_t<A>;
 };
-template <class C, class R, class A> struct HandlerArgument<R (C::*)(A)> {
+template <class C, class R, class A>
+struct HandlerArgument<R (C::*)(A)> {
     using type = std::decay_t<A>;
 };
 
 // The result of the finished `done`, or what `handler` makes of its failure
 // when it takes that exception (any, for a handler without argument); a
 // failure it does not take is thrown on.
-template <class T, class F> T valueOrHandled(QFuture<T>& done, F& handler)
+template <class T, class F>
+T valueOrHandled(QFuture<T>& done, F& handler)
 {
     using Argument = typename HandlerArgument<F>::type;
     try {
@@ -111,7 +123,8 @@ template <class T, class F> T valueOrHandled(QFuture<T>& done, F& handler)
 
 // Passes the finished `done` on to `promise`, through `handler` when it was
 // cancelled without a failure, as QFuture::onCanceled does.
-template <class T, class F> void settleCanceled(QPromise<T>& promise, QFuture<T> done, F& handler)
+template <class T, class F>
+void settleCanceled(QPromise<T>& promise, QFuture<T> done, F& handler)
 {
     try {
         done.waitForFinished(); // rethrows the future's failure
@@ -133,7 +146,8 @@ template <class T, class F> void settleCanceled(QPromise<T>& promise, QFuture<T>
 // (see then() below). A pointer to the protected member, named through this
 // class, is the standard way to reach it.
 struct ContinuationCleaner : QFutureInterfaceBase {
-    template <class T> static void clean(const QFuture<T>& parent)
+    template <class T>
+    static void clean(const QFuture<T>& parent)
     {
         QFutureInterfaceBase shared = QFutureInterfaceBase::get(parent);
         (shared.*(&ContinuationCleaner::cleanContinuation))();
@@ -145,7 +159,8 @@ struct ContinuationCleaner : QFutureInterfaceBase {
 // drops it unrun, at once, for a future cancelled without a failure: it
 // moves it into the step that cancels the continuation's own future, and
 // that step goes when it has done so.
-template <class T, class Reached> class AttachedStep {
+template <class T, class Reached>
+class AttachedStep {
 public:
     AttachedStep(const QFuture<T>& future, Reached reached) : m_future(future), m_reached(std::move(reached)) { }
     AttachedStep(AttachedStep&& other) noexcept
@@ -183,7 +198,8 @@ private:
 // that thread ran the continuations, and the second run starts a promise the
 // first one moved away (a crash): the step here, once run, ends the future's
 // hold on it, so that there is no second run.
-template <class T, class Reached> void attach(const QFuture<T>& future, Reached reached)
+template <class T, class Reached>
+void attach(const QFuture<T>& future, Reached reached)
 {
     if (future.isFinished()) {
         reached(future);
@@ -195,7 +211,8 @@ template <class T, class Reached> void attach(const QFuture<T>& future, Reached 
 // attach() with `step(future)` run on the thread of `context`: at once where
 // the future ends there, else posted to it; not at all once the context is
 // gone (the step then goes with what it holds).
-template <class T, class Step> void attachOn(const QFuture<T>& future, QObject* context, Step step)
+template <class T, class Step>
+void attachOn(const QFuture<T>& future, QObject* context, Step step)
 {
     attach(future, [guard = QPointer<QObject>(context), step = std::move(step)](QFuture<T> done) mutable {
         QObject* here = guard.data();
@@ -216,7 +233,8 @@ template <class T, class Step> void attachOn(const QFuture<T>& future, QObject* 
 // finished, always from the event loop, through a watcher that is the
 // context's child: nothing is called once the context is gone, and the
 // handler goes with the watcher. Callable from any thread.
-template <class T, class Handler> void onFinished(const QFuture<T>& future, QObject* context, Handler handler)
+template <class T, class Handler>
+void onFinished(const QFuture<T>& future, QObject* context, Handler handler)
 {
     auto start = [future, context, handler = std::move(handler)]() mutable {
         auto* watcher = new QFutureWatcher<T>(context);
@@ -259,7 +277,8 @@ auto then(const QFuture<T>& future, QObject* context, F fn) -> QFuture<typename 
 // exception it takes (any, for a handler without argument), and its result
 // stands for the future's; a result, a cancellation or a failure it does not
 // take goes on unchanged.
-template <class T, class F> QFuture<T> onFailed(const QFuture<T>& future, QObject* context, F handler)
+template <class T, class F>
+QFuture<T> onFailed(const QFuture<T>& future, QObject* context, F handler)
 {
     return then(future, context,
         [handler = std::move(handler)](QFuture<T> done) mutable -> T { return detail::valueOrHandled(done, handler); });
@@ -280,7 +299,8 @@ auto then(const QFuture<T>& future, F fn) -> QFuture<typename detail::Continuati
 }
 
 // QFuture::onFailed(handler) without a context, attached as then(fn) is.
-template <class T, class F> QFuture<T> onFailed(const QFuture<T>& future, F handler)
+template <class T, class F>
+QFuture<T> onFailed(const QFuture<T>& future, F handler)
 {
     return then(future,
         [handler = std::move(handler)](QFuture<T> done) mutable -> T { return detail::valueOrHandled(done, handler); });
@@ -290,7 +310,8 @@ template <class T, class F> QFuture<T> onFailed(const QFuture<T>& future, F hand
 // then() is: the handler runs when the future was cancelled without a
 // failure, and its result stands for the future's; a result or a failure
 // goes on unchanged.
-template <class T, class F> QFuture<T> onCanceled(const QFuture<T>& future, QObject* context, F handler)
+template <class T, class F>
+QFuture<T> onCanceled(const QFuture<T>& future, QObject* context, F handler)
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
@@ -301,7 +322,8 @@ template <class T, class F> QFuture<T> onCanceled(const QFuture<T>& future, QObj
     return result;
 }
 
-template <class T, class F> QFuture<T> onCanceled(const QFuture<T>& future, F handler)
+template <class T, class F>
+QFuture<T> onCanceled(const QFuture<T>& future, F handler)
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
