@@ -143,7 +143,7 @@ void settleCanceled(QPromise<T>& promise, QFuture<T> done, F& handler)
 }
 
 // Drops a future's hold on its continuation once the continuation has run
-// (see then() below). A pointer to the protected member, named through this
+// (see attach() below). A pointer to the protected member, named through this
 // class, is the standard way to reach it.
 struct ContinuationCleaner : QFutureInterfaceBase {
     template <class T>
@@ -158,7 +158,9 @@ struct ContinuationCleaner : QFutureInterfaceBase {
 // calls `reached` once, when Qt runs it, or else when Qt drops it unrun. Qt
 // drops it unrun, at once, for a future cancelled without a failure: it
 // moves it into the step that cancels the continuation's own future, and
-// that step goes when it has done so.
+// that step goes when it has done so. The step holds the future until then:
+// a future that is dropped without ever ending (no QPromise or task of this
+// program does that) stays with its step.
 template <class T, class Reached>
 class AttachedStep {
 public:
@@ -227,12 +229,30 @@ void attachOn(const QFuture<T>& future, QObject* context, Step step)
     });
 }
 
+// A future of R that `settleInto(promise, done)` finishes once `future` has
+// ended, on the thread of `context` (none: on the thread that ends it, or at
+// once where it has ended).
+template <class R, class T, class Settle>
+QFuture<R> chained(const QFuture<T>& future, QObject* context, Settle settleInto)
+{
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> result = promise->future();
+    auto step = [promise, settleInto = std::move(settleInto)](QFuture<T> done) mutable { settleInto(*promise, done); };
+    if (context)
+        attachOn(future, context, std::move(step));
+    else
+        attach(future, std::move(step));
+    return result;
+}
+
 } // namespace detail
 
 // Calls `handler(future)` once on the thread of `context` after `future` has
 // finished, always from the event loop, through a watcher that is the
 // context's child: nothing is called once the context is gone, and the
-// handler goes with the watcher. Callable from any thread.
+// handler goes with the watcher (the objects of the local sync go while the
+// pool still reads or writes for them). Callable from any thread.
 template <class T, class Handler>
 void onFinished(const QFuture<T>& future, QObject* context, Handler handler)
 {
@@ -260,16 +280,13 @@ void onFinished(const QFuture<T>& future, QObject* context, Handler handler)
 // after `future` has ended (at once where it ends there, as with Qt), and the
 // returned future carries what it returns or throws. When `context` is
 // destroyed first, `fn` never runs and the returned future is cancelled.
+// A null context: as then(future, fn) below.
 template <class T, class F>
 auto then(const QFuture<T>& future, QObject* context, F fn) -> QFuture<typename detail::ContinuationResult<T, F>::type>
 {
     using R = typename detail::ContinuationResult<T, F>::type;
-    auto promise = std::make_shared<QPromise<R>>();
-    promise->start();
-    QFuture<R> result = promise->future();
-    detail::attachOn(future, context,
-        [promise, fn = std::move(fn)](QFuture<T> done) mutable { detail::settle(*promise, done, fn); });
-    return result;
+    return detail::chained<R>(future, context,
+        [fn = std::move(fn)](QPromise<R>& promise, QFuture<T> done) mutable { detail::settle(promise, done, fn); });
 }
 
 // QFuture::onFailed(context, handler) in the same way as then() above: the
@@ -289,13 +306,7 @@ QFuture<T> onFailed(const QFuture<T>& future, QObject* context, F handler)
 template <class T, class F>
 auto then(const QFuture<T>& future, F fn) -> QFuture<typename detail::ContinuationResult<T, F>::type>
 {
-    using R = typename detail::ContinuationResult<T, F>::type;
-    auto promise = std::make_shared<QPromise<R>>();
-    promise->start();
-    QFuture<R> result = promise->future();
-    detail::attach(
-        future, [promise, fn = std::move(fn)](QFuture<T> done) mutable { detail::settle(*promise, done, fn); });
-    return result;
+    return then(future, nullptr, std::move(fn));
 }
 
 // QFuture::onFailed(handler) without a context, attached as then(fn) is.
@@ -313,25 +324,16 @@ QFuture<T> onFailed(const QFuture<T>& future, F handler)
 template <class T, class F>
 QFuture<T> onCanceled(const QFuture<T>& future, QObject* context, F handler)
 {
-    auto promise = std::make_shared<QPromise<T>>();
-    promise->start();
-    QFuture<T> result = promise->future();
-    detail::attachOn(future, context, [promise, handler = std::move(handler)](QFuture<T> done) mutable {
-        detail::settleCanceled(*promise, done, handler);
-    });
-    return result;
+    return detail::chained<T>(
+        future, context, [handler = std::move(handler)](QPromise<T>& promise, QFuture<T> done) mutable {
+            detail::settleCanceled(promise, done, handler);
+        });
 }
 
 template <class T, class F>
 QFuture<T> onCanceled(const QFuture<T>& future, F handler)
 {
-    auto promise = std::make_shared<QPromise<T>>();
-    promise->start();
-    QFuture<T> result = promise->future();
-    detail::attach(future, [promise, handler = std::move(handler)](QFuture<T> done) mutable {
-        detail::settleCanceled(*promise, done, handler);
-    });
-    return result;
+    return onCanceled(future, nullptr, std::move(handler));
 }
 
 } // namespace vl

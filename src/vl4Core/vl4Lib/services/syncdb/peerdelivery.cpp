@@ -1,9 +1,9 @@
 #include "services/syncdb/peerdelivery.h"
 
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "services/syncdb/peerdeliveryrepo.h"
 #include "services/syncdb/shared/entitiesupdater.h"
-#include "services/syncdb/whenfinished.h"
 #include "utils/logmessage.h"
 
 #include <QJsonArray>
@@ -252,7 +252,7 @@ template <class T>
 void PeerDelivery::fromStore(const QString& receiver, quint64 generation, const QFuture<T>& work,
                              std::function<void(Target&, const T&)> then)
 {
-    whenFinished(this, work, [this, receiver, generation, then = std::move(then)](QFuture<T> done) {
+    vl::onFinished(work, this, [this, receiver, generation, then = std::move(then)](QFuture<T> done) {
         T value{};
         try {
             value = done.result();

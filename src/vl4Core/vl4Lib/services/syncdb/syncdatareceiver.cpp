@@ -1,7 +1,7 @@
 #include "services/syncdb/syncdatareceiver.h"
 
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
-#include "services/syncdb/whenfinished.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -235,7 +235,7 @@ void SyncDataReceiver::writeNext()
     }
 
     const QString from = job.from;
-    whenFinished(this, entitiesUpdater.update(fresh),
+    vl::onFinished(entitiesUpdater.update(fresh), this,
                  [this, promise, prints, earlier, count, messageId, from](QFuture<void> done) {
         Outcome outcome;
         try {

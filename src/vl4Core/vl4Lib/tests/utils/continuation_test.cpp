@@ -37,7 +37,7 @@ DBException diskError()
 // once, on the context's thread, and the returned future carries its result.
 TEST(Continuation, RunsOnceOnTheContextsThreadWithTheResult)
 {
-    enum class Ends { BeforeAttaching, OnAPoolThreadAfterAttaching };
+    enum class Ends { BeforeAttaching, OnAnotherThreadAfterAttaching };
     const struct {
         Ends ends;
         bool attachOffTheContextThread;
@@ -45,8 +45,8 @@ TEST(Continuation, RunsOnceOnTheContextsThreadWithTheResult)
     } cases[] = {
         {Ends::BeforeAttaching, false, true},
         {Ends::BeforeAttaching, true, false},
-        {Ends::OnAPoolThreadAfterAttaching, false, false},
-        {Ends::OnAPoolThreadAfterAttaching, true, false},
+        {Ends::OnAnotherThreadAfterAttaching, false, false},
+        {Ends::OnAnotherThreadAfterAttaching, true, false},
     };
     QObject context;
     for (const auto& c : cases) {
@@ -76,11 +76,14 @@ TEST(Continuation, RunsOnceOnTheContextsThreadWithTheResult)
             attach();
         }
         EXPECT_EQ(runs.load(), c.runsAtOnce ? 1 : 0);
-        if (c.ends == Ends::OnAPoolThreadAfterAttaching) {
-            QtConcurrent::run([&source] {
+        if (c.ends == Ends::OnAnotherThreadAfterAttaching) {
+            // A thread of its own: waiting on a pool task may run it here.
+            std::unique_ptr<QThread> ender(QThread::create([&source] {
                 source.addResult(20);
                 source.finish();
-            }).waitForFinished();
+            }));
+            ender->start();
+            ender->wait();
         }
         ASSERT_TRUE(waitFor([&] { return doubled.isFinished(); }));
         QCoreApplication::processEvents();

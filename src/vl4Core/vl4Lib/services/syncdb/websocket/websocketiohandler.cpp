@@ -1,9 +1,9 @@
 #include "services/syncdb/websocket/websocketiohandler.h"
 
+#include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "services/syncdb/initdbsnapshot.h"
 #include "services/syncdb/lanidentity.h"
-#include "services/syncdb/whenfinished.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
@@ -166,7 +166,7 @@ void WebSocketIOHandler::startSnapshot(const Snapshot& snapshot)
             throw AppException();
         return InitDbSnapshot::read(manager->database(), served);
     });
-    whenFinished(this, read, [this, from, requestId](QFuture<QJsonObject> done) {
+    vl::onFinished(read, this, [this, from, requestId](QFuture<QJsonObject> done) {
         try {
             const QJsonObject result = done.result();
             emit sendJson(messageBuilder.response(CmdInitDb, from, requestId, result, true, {}, {}), from);
@@ -214,7 +214,7 @@ void WebSocketIOHandler::onSyncRequested(QJsonObject request)
         refuse(CmdSync, from, requestId, QStringLiteral("malformed request"));
         return;
     }
-    whenFinished(this, receiver.receive(requestId, payload.toObject().value(DataKey), from),
+    vl::onFinished(receiver.receive(requestId, payload.toObject().value(DataKey), from), this,
                  [this, from, requestId](QFuture<SyncDataReceiver::Outcome> done) {
                      const SyncDataReceiver::Outcome outcome =
                          done.resultCount() > 0 ? done.result() : SyncDataReceiver::Outcome{false, false, {}, {}, 0};
@@ -262,7 +262,7 @@ void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
     auto promise = QSharedPointer<QPromise<FlowResult>>::create();
     promise->start();
     // Also answers a promise that is dropped unfinished (cancelled).
-    whenFinished(this, promise->future(), [this, key, from, requestId](QFuture<FlowResult> done) {
+    vl::onFinished(promise->future(), this, [this, key, from, requestId](QFuture<FlowResult> done) {
         QJsonObject answer;
         try {
             done.waitForFinished(); // a failure stored in the promise is thrown here
