@@ -1,5 +1,6 @@
 // What the rvk10 benchmarks share: the register emulator started on a free loopback port,
-// whole reads from a socket, elapsed time and the way out on a failure.
+// where the benchmark and the emulator run, whole reads from a socket, elapsed time and the
+// way out on a failure.
 #pragma once
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -82,6 +84,52 @@ inline pid_t startEmulator(const std::vector<std::string> &arguments, int &port,
     if (port == 0)
         fail("emulator", "the emulator gave no port");
     return pid;
+}
+
+// The processors the benchmark and the emulator run on.
+//
+// The scheduler puts two processes that answer each other either on one processor or on two,
+// and which it picks differs between a driver, which works between its exchanges, and a bare
+// client, which does not: the same exchange then costs about 20 or about 70 microseconds. A
+// floor measured in one placement beside a driver measured in the other reads as five times
+// what the driver adds. A benchmark whose floor is such a client on the same emulator fixes
+// the placement for both sides: the benchmark (with every thread the driver starts) on one of
+// the processors it may use, the emulator on another, as a register is a device of its own;
+// both on the same one where only one is allowed.
+struct Placement {
+    int benchmark = -1;
+    int emulator = -1;
+};
+
+inline void pinTo(pid_t pid, int processor)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    if (::sched_setaffinity(pid, sizeof set, &set) != 0)
+        fail("placement", "the processor could not be set");
+}
+
+// Pins the calling thread; to be called before the benchmark starts any thread, so that
+// those threads stay on the same processor. The emulator is pinned once started (pinTo).
+inline Placement placeApart()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        fail("placement", "the allowed processors are unknown");
+    std::vector<int> processors;
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+        if (CPU_ISSET(processor, &allowed))
+            processors.push_back(processor);
+    }
+    if (processors.empty())
+        fail("placement", "no processor allowed");
+    const Placement placement{processors.front(), processors.size() > 1 ? processors[1] : processors.front()};
+    pinTo(0, placement.benchmark);
+    std::printf("placement: benchmark on processor %d, emulator on processor %d\n", placement.benchmark,
+                placement.emulator);
+    return placement;
 }
 
 inline bool readAll(int fd, unsigned char *buffer, std::size_t size)

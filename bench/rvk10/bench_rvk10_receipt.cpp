@@ -8,6 +8,9 @@
 // sent for it then. The emulator takes any frame id (--no-id-check), so the recorded frames
 // stay valid.
 //
+// Both sides run in the same placement: the benchmark on one processor, the emulator on
+// another (bench::placeApart).
+//
 // The figure is taken with the driver's log configured as the floor logs: nothing per command
 // or packet (the "FiscalPrinter" and "Transport" categories at WARN). With the library's
 // default configuration every exchange also writes its command, answer and packet lines; that
@@ -149,6 +152,7 @@ double bareReplay(int port, const std::vector<Exchange> &exchanges)
 
 int main()
 {
+    const bench::Placement placement = bench::placeApart();
     const std::string home = bench::driverHome("rvk10-receipt");
     bench::configureLog(home, {});
     const std::string log = home + "/frames.log";
@@ -157,6 +161,7 @@ int main()
     const pid_t emulator = bench::startEmulator(
         {"--no-id-check", "--log", log, "--table", std::string(RVK10_SOURCE_DIR) + "/rvk10/tests/data/p50_register.table"},
         port, controlPort);
+    bench::pinTo(emulator, placement.emulator);
 
     void *handle = nullptr;
     librvk_create(&handle);
