@@ -101,13 +101,13 @@ struct Placement {
     int emulator = -1;
 };
 
-inline void pinTo(pid_t pid, int processor)
+// Whether the process (0: the calling thread) now runs on that processor only.
+inline bool pinTo(pid_t pid, int processor)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(processor, &set);
-    if (::sched_setaffinity(pid, sizeof set, &set) != 0)
-        fail("placement", "the processor could not be set");
+    return ::sched_setaffinity(pid, sizeof set, &set) == 0;
 }
 
 // Pins the calling thread; to be called before the benchmark starts any thread, so that
@@ -126,7 +126,8 @@ inline Placement placeApart()
     if (processors.empty())
         fail("placement", "no processor allowed");
     const Placement placement{processors.front(), processors.size() > 1 ? processors[1] : processors.front()};
-    pinTo(0, placement.benchmark);
+    if (!pinTo(0, placement.benchmark))
+        fail("placement", "the benchmark could not be pinned");
     std::printf("placement: benchmark on processor %d, emulator on processor %d\n", placement.benchmark,
                 placement.emulator);
     return placement;

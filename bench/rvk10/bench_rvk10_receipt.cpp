@@ -161,7 +161,11 @@ int main()
     const pid_t emulator = bench::startEmulator(
         {"--no-id-check", "--log", log, "--table", std::string(RVK10_SOURCE_DIR) + "/rvk10/tests/data/p50_register.table"},
         port, controlPort);
-    bench::pinTo(emulator, placement.emulator);
+    if (!bench::pinTo(emulator, placement.emulator)) {
+        ::kill(emulator, SIGTERM);
+        ::waitpid(emulator, nullptr, 0);
+        fail("the emulator could not be pinned");
+    }
 
     void *handle = nullptr;
     librvk_create(&handle);
