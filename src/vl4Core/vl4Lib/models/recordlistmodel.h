@@ -255,16 +255,15 @@ void RecordListModel<R>::modifyRows(Change change)
 {
     const ModelDefinition<R>* definition = &m_definition;
     State& state = *m_state;
-    bool awaited = false;
-    publishWith(m_state, [definition, &change, &state, &awaited](const SnapshotPtr& newest) {
+    bool dropped = false;
+    publishWith(m_state, [definition, &change, &state, &dropped](const SnapshotPtr& newest) {
         auto copy = std::make_shared<Snapshot>(*newest);
         change(copy->rows);
         reindex(*definition, *copy);
-        awaited = state.loads.awaited();
-        state.loads.take(state.loads.ask());
+        dropped = state.loads.dropUntaken();
         return SnapshotPtr(std::move(copy));
     });
-    if (awaited)
+    if (dropped)
         update();
 }
 

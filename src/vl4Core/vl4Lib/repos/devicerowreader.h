@@ -61,9 +61,7 @@ public:
     // reads after the write and brings whatever the dropped ones would have.
     void wrote(const std::function<void()>& reload)
     {
-        const bool awaited = m_order.awaited();
-        m_order.take(m_order.ask());
-        if (awaited)
+        if (m_order.dropUntaken())
             reload();
     }
     // The list step of such a write: `listStep`, then wrote(). It runs while

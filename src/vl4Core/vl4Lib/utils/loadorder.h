@@ -22,9 +22,15 @@ public:
         m_taken = load;
         return true;
     }
-    // Whether a load asked for after the last one taken has not been taken
-    // (it still runs, or its read failed).
-    bool awaited() const { return m_asked > m_taken; }
+    // Drops every load not taken yet (for a change its owner made itself,
+    // which a load that read before it would undo); true where there was one
+    // (it still ran, or its read failed): the owner then asks for a new load.
+    bool dropUntaken()
+    {
+        const bool untaken = m_asked > m_taken;
+        take(ask());
+        return untaken;
+    }
 
 private:
     quint64 m_asked = 0;
