@@ -1,6 +1,6 @@
-// What the rvk10 benchmarks share: the register emulator started on a free loopback port,
-// where the benchmark and the emulator run, whole reads from a socket, elapsed time and the
-// way out on a failure.
+// What the rvk10 benchmarks share: the register emulator started on a free loopback port and
+// stopped again, where the benchmark and the emulator run, whole reads from a socket, elapsed
+// time and the way out on a failure.
 #pragma once
 
 #include <chrono>
@@ -14,8 +14,10 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "child_stop.h"
 #include "utils/logger.h"
 
 extern char **environ;
@@ -46,8 +48,25 @@ inline std::string driverHome(const char *name)
     return home;
 }
 
+// The emulator a benchmark started and has not stopped yet (-1: none).
+inline pid_t &runningEmulator()
+{
+    static pid_t pid = -1;
+    return pid;
+}
+
+// Stops the running emulator (at most ten seconds after asking it to, see stopChildProcess).
+inline void stopEmulator()
+{
+    const pid_t pid = std::exchange(runningEmulator(), -1);
+    if (pid > 0)
+        stopChildProcess(pid);
+}
+
 // The emulator with the given arguments after "--tcp 0"; its pid, and its port and control
-// port through the references.
+// port through the references. It is stopped at the program's exit as well, so that a
+// benchmark that fails on the way (fail() leaves through exit()) leaves none running. One at
+// a time.
 inline pid_t startEmulator(const std::vector<std::string> &arguments, int &port, int &controlPort)
 {
     int out[2];
@@ -63,9 +82,15 @@ inline pid_t startEmulator(const std::vector<std::string> &arguments, int &port,
     for (std::string &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    if (runningEmulator() > 0)
+        fail("emulator", "an emulator is running already");
+    static const bool stopAtExit = std::atexit(stopEmulator) == 0;
+    if (!stopAtExit)
+        fail("emulator", "the emulator could not be set to stop at exit");
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         fail("emulator", "the emulator did not start");
+    runningEmulator() = pid;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     FILE *lines = ::fdopen(out[0], "r");

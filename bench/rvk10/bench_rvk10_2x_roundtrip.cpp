@@ -23,10 +23,8 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -200,14 +198,13 @@ int main()
     const std::string home = bench::driverHome("rvk10-2x-roundtrip");
     int port = 0;
     int controlPort = 0;
-    const pid_t emulator = bench::startEmulator({"--protocol", "2"}, port, controlPort);
+    bench::startEmulator({"--protocol", "2"}, port, controlPort);
     configureLog(home, true);
     const double logged = driverExchanges(port);
     configureLog(home, false);
     const double value = driverExchanges(port);
     const double floor = bareExchanges(port);
-    ::kill(emulator, SIGTERM);
-    ::waitpid(emulator, nullptr, 0);
+    bench::stopEmulator();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("status requests: %d (add, result, ack each)\n", Exchanges);

@@ -17,9 +17,7 @@
 // Last line: BENCH rvk10-json-sale: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
 
 #include <filesystem>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
 
 #include "bench_emulator.h"
 #include "librvk10.h"
@@ -82,7 +80,7 @@ int main()
     bench::configureLog(home, {"FiscalPrinter", "Transport"});
     int port = 0;
     int controlPort = 0;
-    const pid_t emulator = bench::startEmulator({}, port, controlPort);
+    bench::startEmulator({}, port, controlPort);
 
     void *handle = nullptr;
     librvk_create(&handle);
@@ -115,8 +113,7 @@ int main()
     }
     librvk_close(handle);
     librvk_destroy(&handle);
-    ::kill(emulator, SIGTERM);
-    ::waitpid(emulator, nullptr, 0);
+    bench::stopEmulator();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("sales: %d of %d positions and two payments\n", Sales, Positions);

@@ -23,10 +23,8 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -161,11 +159,8 @@ int main()
     const pid_t emulator = bench::startEmulator(
         {"--no-id-check", "--log", log, "--table", std::string(RVK10_SOURCE_DIR) + "/rvk10/tests/data/p50_register.table"},
         port, controlPort);
-    if (!bench::pinTo(emulator, placement.emulator)) {
-        ::kill(emulator, SIGTERM);
-        ::waitpid(emulator, nullptr, 0);
+    if (!bench::pinTo(emulator, placement.emulator))
         fail("the emulator could not be pinned");
-    }
 
     void *handle = nullptr;
     librvk_create(&handle);
@@ -198,8 +193,7 @@ int main()
     librvk_destroy(&handle);
 
     const double floor = bareReplay(port, recorded);
-    ::kill(emulator, SIGTERM);
-    ::waitpid(emulator, nullptr, 0);
+    bench::stopEmulator();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("receipts: %d of %d positions and one payment, %zu frames each\n", Receipts, Positions,

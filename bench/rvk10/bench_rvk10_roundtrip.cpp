@@ -21,11 +21,9 @@
 #include <filesystem>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -58,10 +56,10 @@ using bench::millisecondsSince;
 using bench::readAll;
 
 // The emulator on a free loopback port; its port.
-pid_t startEmulator(int &port)
+void startEmulator(int &port)
 {
     int controlPort = 0;
-    return bench::startEmulator({}, port, controlPort);
+    bench::startEmulator({}, port, controlPort);
 }
 
 // The driver's side: the fiscal channel on the framing layer over a TCP port.
@@ -149,7 +147,7 @@ int main()
 {
     const std::string home = bench::driverHome("rvk10-roundtrip");
     int port = 0;
-    const pid_t emulator = startEmulator(port);
+    startEmulator(port);
     Bytes request;
     Bytes answer;
     configureLog(home, true);
@@ -157,8 +155,7 @@ int main()
     configureLog(home, false);
     const double value = driverExchanges(port, request, answer);
     const double floor = bareExchanges(request, answer);
-    ::kill(emulator, SIGTERM);
-    ::waitpid(emulator, nullptr, 0);
+    bench::stopEmulator();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("exchanges: %d, request %zu bytes, answer %zu bytes\n", Exchanges, request.size(), answer.size());
