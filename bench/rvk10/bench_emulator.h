@@ -3,15 +3,19 @@
 // time and the way out on a failure.
 #pragma once
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
@@ -158,6 +162,28 @@ inline Placement placeApart()
     return placement;
 }
 
+// A bare client connection to the emulator's port, as the floors use it: small writes go at
+// once (TCP_NODELAY), and a read waits ten seconds at most (readAll then fails), so that an
+// emulator that stops answering ends the benchmark instead of holding it.
+inline int connectToEmulator(int port, const char *name)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<unsigned short>(port));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        fail(name, "no connection for the floor");
+    const int one = 1;
+    const timeval patience{10, 0};
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience) != 0)
+        fail(name, "the floor's connection could not be set up");
+    return fd;
+}
+
+// Reads exactly `size` bytes; false when the peer closed, failed or (on a connection made by
+// connectToEmulator) stayed silent past its time.
 inline bool readAll(int fd, unsigned char *buffer, std::size_t size)
 {
     std::size_t got = 0;

@@ -15,14 +15,11 @@
 //
 // Last line: BENCH rvk10-2x-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -84,15 +81,7 @@ class BareLink {
 public:
     explicit BareLink(int port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            fail("no connection for the floor");
-        const int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        m_fd = bench::connectToEmulator(port, "rvk10-2x-roundtrip");
     }
     ~BareLink() { ::close(m_fd); }
 

@@ -18,11 +18,8 @@
 //
 // Last line: BENCH rvk10-receipt: <ms> ms floor <ms> ms ratio <r> goal <= 2
 
-#include <arpa/inet.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -121,15 +118,7 @@ std::vector<Exchange> exchangesOf(const std::string &log)
 
 double bareReplay(int port, const std::vector<Exchange> &exchanges)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        fail("no connection for the floor");
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const int fd = bench::connectToEmulator(port, "rvk10-receipt");
     Bytes in;
     const auto start = bench::Clock::now();
     for (int i = 0; i < Receipts; ++i) {
