@@ -9,7 +9,8 @@
 // stay valid.
 //
 // Both sides run in the same placement: the benchmark on one processor, the emulator on
-// another (bench::placeApart).
+// another (bench::placeApart), and they take turns, 200 receipts at a time; the ratio is the
+// median of the five rounds' ratios.
 //
 // The figure is taken with the driver's log configured as the floor logs: nothing per command
 // or packet (the "FiscalPrinter" and "Transport" categories at WARN). With the library's
@@ -18,6 +19,7 @@
 //
 // Last line: BENCH rvk10-receipt: <ms> ms floor <ms> ms ratio <r> goal <= 2
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,6 +36,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr int Receipts = 1000;
+constexpr int Rounds = 5;
 constexpr int Positions = 10;
 constexpr double Goal = 2.0;
 
@@ -116,12 +119,13 @@ std::vector<Exchange> exchangesOf(const std::string &log)
     return exchanges;
 }
 
-double bareReplay(int port, const std::vector<Exchange> &exchanges)
+// `count` receipts' frames written again over the bare connection `fd`, each followed by a read
+// of its answer bytes; the milliseconds.
+double bareReplay(int fd, const std::vector<Exchange> &exchanges, int count)
 {
-    const int fd = bench::connectToEmulator(port, "rvk10-receipt");
     Bytes in;
     const auto start = bench::Clock::now();
-    for (int i = 0; i < Receipts; ++i) {
+    for (int i = 0; i < count; ++i) {
         for (const Exchange &exchange : exchanges) {
             in.resize(exchange.answerSize);
             if (::send(fd, exchange.request.data(), exchange.request.size(), MSG_NOSIGNAL) !=
@@ -130,9 +134,7 @@ double bareReplay(int port, const std::vector<Exchange> &exchanges)
                 fail("the emulator stopped answering the floor");
         }
     }
-    const double elapsed = bench::millisecondsSince(start);
-    ::close(fd);
-    return elapsed;
+    return bench::millisecondsSince(start);
 }
 
 }
@@ -168,27 +170,43 @@ int main()
     if (recorded.empty())
         fail("nothing recorded");
 
-    auto timedReceipts = [&] {
+    auto timedReceipts = [&](int count) {
         const auto start = bench::Clock::now();
-        for (int i = 0; i < Receipts; ++i)
+        for (int i = 0; i < count; ++i)
             receipt(handle);
         return bench::millisecondsSince(start);
     };
-    const double logged = timedReceipts();
+    const int floorFd = bench::connectToEmulator(port, "rvk10-receipt");
+    const double logged = timedReceipts(Receipts);
+    const double loggedFloor = bareReplay(floorFd, recorded, Receipts);
     bench::configureLog(home, {"FiscalPrinter", "Transport"});
     Rvk10::Logger::instance()->reconfigure();
-    const double value = timedReceipts();
+    // The two sides take turns, a share of the receipts at a time, so that a change in the
+    // machine's state between them weighs on both alike; the figure is the median of the
+    // rounds' ratios.
+    double value = 0;
+    double floor = 0;
+    std::vector<double> ratios;
+    for (int round = 0; round < Rounds; ++round) {
+        const double driver = timedReceipts(Receipts / Rounds);
+        const double bare = bareReplay(floorFd, recorded, Receipts / Rounds);
+        value += driver;
+        floor += bare;
+        ratios.push_back(driver / bare);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = ratios[ratios.size() / 2];
+    ::close(floorFd);
     librvk_close(handle);
     librvk_destroy(&handle);
 
-    const double floor = bareReplay(port, recorded);
     bench::stopEmulator();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("receipts: %d of %d positions and one payment, %zu frames each\n", Receipts, Positions,
                 recorded.size());
     std::printf("with the default log (command, answer and packet lines): %.3f ms, ratio %.2f\n", logged,
-                logged / floor);
-    std::printf("BENCH rvk10-receipt: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
+                logged / loggedFloor);
+    std::printf("BENCH rvk10-receipt: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, ratio, Goal);
     return 0;
 }
