@@ -229,6 +229,28 @@ void attachOn(const QFuture<T>& future, QObject* context, Step step)
     });
 }
 
+// Passes what became of the finished `done` on to `promise`: its result, its
+// failure, or its cancellation (also of a future that ended without a result).
+template <class T>
+void passOn(QPromise<T>& promise, QFuture<T> done)
+{
+    try {
+        done.waitForFinished(); // rethrows the future's failure
+        if constexpr (std::is_void_v<T>) {
+            if (done.isCanceled())
+                promise.future().cancel();
+        } else {
+            if (done.isCanceled() || done.resultCount() == 0)
+                promise.future().cancel();
+            else
+                promise.addResult(done.result());
+        }
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
 // A future of R that `settleInto(promise, done)` finishes once `future` has
 // ended, on the thread of `context` (none: on the thread that ends it, or at
 // once where it has ended).
@@ -315,6 +337,38 @@ QFuture<T> onFailed(const QFuture<T>& future, F handler)
 {
     return then(future,
         [handler = std::move(handler)](QFuture<T> done) mutable -> T { return detail::valueOrHandled(done, handler); });
+}
+
+// QFuture<QFuture<T>>::unwrap(), attached as then() is: Qt's own unwrap hangs
+// its steps on the outer and the inner future with Qt's continuations, and so
+// meets the same second run when either ends on another thread as it is
+// attached. The returned future ends as the inner future does (its result,
+// its failure or its cancellation), or with the outer future's failure or
+// cancellation.
+template <class T>
+QFuture<T> unwrap(const QFuture<QFuture<T>>& outer)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> result = promise->future();
+    detail::attach(outer, [promise](QFuture<QFuture<T>> done) {
+        QFuture<T> inner;
+        try {
+            done.waitForFinished(); // rethrows the outer future's failure
+            if (done.isCanceled() || done.resultCount() == 0) {
+                promise->future().cancel();
+                promise->finish();
+                return;
+            }
+            inner = done.result();
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        detail::attach(inner, [promise](QFuture<T> ended) { detail::passOn(*promise, ended); });
+    });
+    return result;
 }
 
 // QFuture::onCanceled(context, handler) and onCanceled(handler), attached as

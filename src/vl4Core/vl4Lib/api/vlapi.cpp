@@ -352,7 +352,7 @@ std::invoke_result_t<Send> VLAPI::authenticated(Send send)
     // The token has expired: renew it first, then send once. The request made
     // after a renewal does not check the expiry again, so a token that the
     // server grants for a very short time never starts a chain of renewals.
-    return vl::then(renewToken(), [send](const QJsonObject&) { return send(); }).unwrap();
+    return vl::unwrap(vl::then(renewToken(), [send](const QJsonObject&) { return send(); }));
 }
 
 APIFuture VLAPI::renewToken()
@@ -364,7 +364,7 @@ APIFuture VLAPI::renewToken()
         : failedFuture<QJsonObject>(NetworkException(QNetworkReply::AuthenticationRequiredError, 1, QJsonObject()));
     // A refused, empty or damaged answer to the refresh, or none: ask for a
     // new token by the terminal's uuid, as the sign-in does.
-    return vl::then(refreshed, [self](QFuture<QJsonObject> refresh) -> APIFuture {
+    return vl::unwrap(vl::then(refreshed, [self](QFuture<QJsonObject> refresh) -> APIFuture {
         try {
             return QtFuture::makeReadyFuture(refresh.result());
         } catch (const AppException& e) {
@@ -373,7 +373,7 @@ APIFuture VLAPI::renewToken()
         if (!self)
             return cancelledFuture<QJsonObject>();
         return self->tokenByUuid();
-    }).unwrap();
+    }));
 }
 
 APIFuture VLAPI::tokenByUuid()

@@ -325,11 +325,11 @@ void AppEnv::updateAllModels()
     track(chain);
     const char* previousTable = "user_general";
     for (const ChainStep& step : chainSteps()) {
-        chain = vl::then(vl::onCanceled(chain, [previousTable] { logCanceledReload(previousTable); }),
+        chain = vl::unwrap(vl::then(vl::onCanceled(chain, [previousTable] { logCanceledReload(previousTable); }),
             [this, step, previousTable](QFuture<void> previous) {
                 reportFailedReload(previous, previousTable);
                 return step.reload(*this);
-            }).unwrap();
+            }));
         track(chain);
         previousTable = step.table;
     }

@@ -57,24 +57,25 @@ QFuture<QList<QJSValue>> AuthDomainFlow::run()
 
 QFuture<QList<QJSValue>> AuthDomainFlow::requestToken()
 {
-    return vl::then(apiService->requestToken(domain), [this](QFuture<QJsonObject> reply) -> QFuture<QList<QJSValue>> {
-        try {
-            reply.waitForFinished();
-            // A support sign-in reads "domain/terminal-uuid"; only the domain
-            // is the venue's and is kept.
-            EntityRepo::setConfigValue(QStringLiteral("domain"), VLApiService::domainPart(domain));
-        } catch (const NetworkException& e) {
-            if (m_retryWhileUnreachable && CloudFailure::of(e) == CloudFailure::Link)
-                return retryLater(e);
-            return finished(connectionFailed());
-        } catch (...) {
-            return finished(connectionFailed());
-        }
-        env->domain.lock();
-        env->host.lock();
-        env->uuid.lock();
-        return finished({QJSValue(false)});
-    }).unwrap();
+    return vl::unwrap(
+        vl::then(apiService->requestToken(domain), [this](QFuture<QJsonObject> reply) -> QFuture<QList<QJSValue>> {
+            try {
+                reply.waitForFinished();
+                // A support sign-in reads "domain/terminal-uuid"; only the domain
+                // is the venue's and is kept.
+                EntityRepo::setConfigValue(QStringLiteral("domain"), VLApiService::domainPart(domain));
+            } catch (const NetworkException& e) {
+                if (m_retryWhileUnreachable && CloudFailure::of(e) == CloudFailure::Link)
+                    return retryLater(e);
+                return finished(connectionFailed());
+            } catch (...) {
+                return finished(connectionFailed());
+            }
+            env->domain.lock();
+            env->host.lock();
+            env->uuid.lock();
+            return finished({QJSValue(false)});
+        }));
 }
 
 QFuture<QList<QJSValue>> AuthDomainFlow::retryLater(const NetworkException& failure)
@@ -88,20 +89,20 @@ QFuture<QList<QJSValue>> AuthDomainFlow::retryLater(const NetworkException& fail
     QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
     QFuture<void> elapsed = QtFuture::connect(timer, &QTimer::timeout);
     timer->start(interval);
-    return vl::then(elapsed, [this] {
+    return vl::unwrap(vl::then(elapsed, [this] {
         // Signed in meanwhile by a later attempt (this one may be a
         // mistyped domain): it stops here, so that it never points the
         // cloud client at its own domain again.
         if (apiService->signIns() != m_signInsAtStart)
             return finished(connectionFailed());
         return requestToken();
-    }).unwrap();
+    }));
 }
 
 QFuture<QList<QJSValue>> AuthDomainFlow::requestRegistration()
 {
-    return vl::then(apiService->requestRegistration(domain),
-        [this](QFuture<QJsonObject> reply) -> QFuture<QList<QJSValue>> {
+    return vl::unwrap(vl::then(
+        apiService->requestRegistration(domain), [this](QFuture<QJsonObject> reply) -> QFuture<QList<QJSValue>> {
             try {
                 reply.waitForFinished();
                 return finished({QJSValue(QObject::tr("Запрос на регистрацию отправлен"))});
@@ -121,8 +122,7 @@ QFuture<QList<QJSValue>> AuthDomainFlow::requestRegistration()
                 VL_LOG_CRITICAL("[FLOW][AUTHDOMAIN] status=error msg=", e.message());
                 return finished({QJSValue(e.message())});
             }
-        })
-        .unwrap();
+        }));
 }
 
 VL_REGISTER_FLOW(AuthDomainFlow, "auth_domain")

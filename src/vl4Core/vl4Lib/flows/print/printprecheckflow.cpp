@@ -32,9 +32,8 @@ QFuture<QList<QJSValue>> PrintPrecheckFlow::run()
                             QJSValue(QCoreApplication::translate("QObject", "Заказ не найден"))});
     const auto doc = QSharedPointer<Printing::PredCheckDocument>::create(orderUuid, env);
     QFuture<void> chain =
-        vl::then(vl::then(doc->init(), [this, doc] { return printService->print(doc); }).unwrap(), [this, orderUuid] {
-            return QtConcurrent::run([this, orderUuid] { markPrinted(orderUuid); });
-        }).unwrap();
+        vl::unwrap(vl::then(vl::unwrap(vl::then(doc->init(), [this, doc] { return printService->print(doc); })),
+            [this, orderUuid] { return QtConcurrent::run([this, orderUuid] { markPrinted(orderUuid); }); }));
     return PrintFlowResult::finish(chain, "[FLOW][PRINTPRECHECK] status=error msg=", 3, ::vl::fileName(__FILE__));
 }
 

@@ -15,6 +15,6 @@ PrintWarehouseReportFlow::PrintWarehouseReportFlow(AppEnv* env, const AppService
 QFuture<QList<QJSValue>> PrintWarehouseReportFlow::run()
 {
     const auto doc = QSharedPointer<Printing::WarehouseReportDocument>::create(env, params);
-    QFuture<void> chain = vl::then(doc->init(), [this, doc] { return printService->print(doc); }).unwrap();
+    QFuture<void> chain = vl::unwrap(vl::then(doc->init(), [this, doc] { return printService->print(doc); }));
     return PrintFlowResult::finish(chain, "[FLOW][PRINTWAREHOUSEREPORT] status=error msg=", 3, ::vl::fileName(__FILE__));
 }

@@ -19,6 +19,6 @@ QFuture<QList<QJSValue>> PrintXReportFlow::run()
     if (shiftUuid.isEmpty() && env)
         shiftUuid = env->generalShift.value().uuid;
     const auto doc = QSharedPointer<Printing::XReportDocument>::create(shiftUuid, env);
-    QFuture<void> chain = vl::then(doc->init(), [this, doc] { return printService->print(doc); }).unwrap();
+    QFuture<void> chain = vl::unwrap(vl::then(doc->init(), [this, doc] { return printService->print(doc); }));
     return PrintFlowResult::finish(chain, "[FLOW][PRINTXREPORT] status=error msg=", 3, ::vl::fileName(__FILE__));
 }

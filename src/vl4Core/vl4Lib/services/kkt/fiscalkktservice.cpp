@@ -112,7 +112,7 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
     // The receipt is read on a pool thread; the sale then waits for the
     // register's answer without holding that thread (the answer's outcome is
     // stored by the journal writer's thread, never on the pool).
-    return vl::then(QtConcurrent::run([env, sale]() {
+    return vl::unwrap(vl::then(QtConcurrent::run([env, sale]() {
         const User user = env->currentUser.value();
         Kkt::PrintKktReceipt receipt;
         receipt.receiptUuid = sale.receipt.uuid;
@@ -147,8 +147,7 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
                 {QStringLiteral("receipt_uuid"), sale.receipt.uuid}, {QStringLiteral("fiscal_type"), sale.fiscalType}};
             // The answer's fiscal data are stored before this finishes.
             return vl::then(kkt->exec(sale.receipt.legal_entity_uuid, task, context), [](const QJsonObject&) {});
-        })
-        .unwrap();
+        }));
 }
 
 void FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,

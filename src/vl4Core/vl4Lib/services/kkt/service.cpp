@@ -114,10 +114,10 @@ void Service::run()
     }
     const QPointer<Service> self(this);
     vl::onFailed(
-        vl::then(Repeater::repeat<void, DBException>(
-                     [self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); }, 5, 10),
-            vl::guiContext(), [self] { return self ? self->m_dispatcher.recover() : QtFuture::makeReadyFuture(); })
-            .unwrap(),
+        vl::unwrap(vl::then(
+            Repeater::repeat<void, DBException>(
+                [self] { return self ? self->m_factory.update() : QtFuture::makeReadyFuture(); }, 5, 10),
+            vl::guiContext(), [self] { return self ? self->m_dispatcher.recover() : QtFuture::makeReadyFuture(); })),
         vl::guiContext(), [self](const AppException& error) {
             VL_LOG_CRITICAL("[KKT] op=run status=error msg=", error.message(), " desc=", error.description());
             if (self)
@@ -551,7 +551,7 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
             // The row as stored now: the list the screen shows may be older,
             // and the row may have come from another terminal or the cloud.
             QFuture<void> sent = vl::then(
-                vl::then(QtConcurrent::run([journalUuid]() {
+                vl::unwrap(vl::then(QtConcurrent::run([journalUuid]() {
                     QSqlQuery query = AsyncSQLQuery::execHere(
                         QStringLiteral("SELECT is_completed, body FROM kkt_task WHERE uuid = ?"), {journalUuid});
                     if (!query.next())
@@ -575,8 +575,7 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                             throw TextException(tr(KktTexts::ServiceStopped), {});
                         return self->m_dispatcher.submit(
                             deviceUuid, QSharedPointer<CustomTask>::create(QString(), body), context);
-                    })
-                    .unwrap(),
+                    })),
                 [](const IDevice::PromiseAnswer& answer) {
                     if (answer.errorCode != 0)
                         throw TextException(answer.error, QString());

@@ -101,14 +101,13 @@ void LogService::upload()
             ids << row.id;
             lines.append(lineObject(row));
         }
-        vl::onCanceled(vl::onFailed(vl::onFailed(vl::then(vl::then(api->requestSendLogs(lines), context,
+        vl::onCanceled(vl::onFailed(vl::onFailed(vl::then(vl::unwrap(vl::then(api->requestSendLogs(lines), context,
                                                               [self, ids](const QJsonObject&) {
                                                                   if (!self)
                                                                       return QtFuture::makeReadyFuture();
                                                                   self->m_failedPushCount.store(0);
                                                                   return self->m_writer.synced(ids);
-                                                              })
-                                                              .unwrap(),
+                                                              })),
                                                      context,
                                                      [finish] {
                                                          VL_LOG_AS(LogFile, 0, "[LOGS] op=sent status=ok");

@@ -135,7 +135,7 @@ QFuture<void> PrintService::printKitchenTicket(const KitchenTicket& ticket)
     } catch (const AppException& error) {
         return KktPrintingShared::failedFuture<void>(TextException(error.message(), error.description()));
     }
-    return asUserFailure(vl::then(doc->init(), [this, doc] { return print(doc); }).unwrap());
+    return asUserFailure(vl::unwrap(vl::then(doc->init(), [this, doc] { return print(doc); })));
 }
 
 QFuture<void> PrintService::printAcquiringSlip(QString escapedText)
@@ -149,7 +149,7 @@ QFuture<void> PrintService::printAcquiringSlip(QString escapedText)
         return QtFuture::makeReadyFuture();
     // A slip that does not print is reported to the user and stays failed in
     // the future: never taken for printed.
-    return vl::onFailed(vl::then(doc->init(), [this, doc] { return print(doc); }).unwrap(), vl::guiContext(),
+    return vl::onFailed(vl::unwrap(vl::then(doc->init(), [this, doc] { return print(doc); })), vl::guiContext(),
         [self = QPointer<PrintService>(this)](const AppException& error) {
             VL_LOG_CRITICAL("[PRINT] op=printAcquiringSlip status=error msg=", error.message(), " desc=",
                             error.description());
@@ -183,15 +183,14 @@ void PrintService::save(bool needCheck, QJSValue cb)
         return;
     }
     const QPointer<PrintService> self(this);
-    vl::onFailed(vl::onFailed(vl::then(vl::then(m_factory.upsert(m_settings.toJson()), vl::guiContext(),
+    vl::onFailed(vl::onFailed(vl::then(vl::unwrap(vl::then(m_factory.upsert(m_settings.toJson()), vl::guiContext(),
               [self, needCheck](IPrinterDevice* printer) -> QFuture<bool> {
                   if (!needCheck || !printer || !self)
                       return QtFuture::makeReadyFuture(true);
                   const auto doc = QSharedPointer<PrintTestDocument>::create(self->m_env);
                   doc->init().waitForFinished();
                   return self->m_factory.printDocument(printer->uuid, doc);
-              })
-        .unwrap(), vl::guiContext(),
+              })), vl::guiContext(),
               [needCheck, cb](bool printed) {
                   // Stored either way; with a check the answer says what it found.
                   if (!needCheck)

@@ -59,8 +59,8 @@ void RotationDBService::update()
 {
     if (!env)
         return;
-    QFuture<void> chain =
-        vl::onFailed(vl::then(removeEntity(), [this] { return removeLogs(); }).unwrap(), [this](const AppException& e) {
+    QFuture<void> chain = vl::onFailed(
+        vl::unwrap(vl::then(removeEntity(), [this] { return removeLogs(); })), [this](const AppException& e) {
             VL_LOG_AS(LogFile, 3, "[ROTATIONDB] op=update status=error msg=", e.message(), " desc=", e.description());
             emit error(e.message(), e.description());
         });
@@ -108,7 +108,7 @@ QFuture<void> RotationDBService::removeEntity()
     // that finished it; a failure left in a step's future skips the rest.
     QFuture<void> chain = steps.first()();
     for (qsizetype i = 1; i < steps.size(); ++i)
-        chain = vl::then(chain, [step = steps.at(i)] { return step(); }).unwrap();
+        chain = vl::unwrap(vl::then(chain, [step = steps.at(i)] { return step(); }));
     return chain;
 }
 

@@ -157,20 +157,71 @@ TEST(Continuation, AContextThatIsGoneCancelsTheFuture)
 }
 
 // A continuation that returns a future gives a future of that future, as
-// QFuture::then does, which unwrap() flattens.
+// QFuture::then does, which vl::unwrap flattens: the result, a failure or a
+// cancellation of the inner future, and a failure or cancellation of the
+// outer one, reach the unwrapped future.
 TEST(Continuation, AFutureOfAFutureUnwraps)
 {
-    QObject context;
-    QFuture<int> inner = QtFuture::makeReadyFuture(7);
-    QFuture<int> unwrapped = vl::then(QtFuture::makeReadyFuture(), &context, [inner] { return inner; }).unwrap();
-    ASSERT_TRUE(waitFor([&] { return unwrapped.isFinished(); }));
-    EXPECT_EQ(unwrapped.result(), 7);
+    enum class Outcome { Result, Failure, Cancelled };
+    const auto inner = [](Outcome outcome) {
+        QPromise<int> promise;
+        promise.start();
+        if (outcome == Outcome::Result)
+            promise.addResult(7);
+        else if (outcome == Outcome::Failure)
+            promise.setException(diskError());
+        else
+            promise.future().cancel();
+        promise.finish();
+        return promise.future();
+    };
+    const struct {
+        const char* name;
+        std::function<QFuture<QFuture<int>>()> outer;
+        Outcome expected;
+    } cases[] = {
+        {"inner result", [&] { return QtFuture::makeReadyFuture(inner(Outcome::Result)); }, Outcome::Result},
+        {"inner failure", [&] { return QtFuture::makeReadyFuture(inner(Outcome::Failure)); }, Outcome::Failure},
+        {"inner cancelled", [&] { return QtFuture::makeReadyFuture(inner(Outcome::Cancelled)); }, Outcome::Cancelled},
+        {"inner ending on the pool", [] { return QtFuture::makeReadyFuture(QtConcurrent::run([] { return 7; })); },
+            Outcome::Result},
+        {"outer failure",
+            [] { return vl::then(QtFuture::makeReadyFuture(), []() -> QFuture<int> { throw diskError(); }); },
+            Outcome::Failure},
+        {"outer cancelled",
+            [] {
+                QPromise<QFuture<int>> promise;
+                promise.start();
+                promise.future().cancel();
+                promise.finish();
+                return promise.future();
+            },
+            Outcome::Cancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFuture<int> unwrapped = vl::unwrap(c.outer());
+        ASSERT_TRUE(waitFor([&] { return unwrapped.isFinished(); }));
+        switch (c.expected) {
+        case Outcome::Result:
+            ASSERT_FALSE(unwrapped.isCanceled());
+            EXPECT_EQ(unwrapped.result(), 7);
+            break;
+        case Outcome::Failure:
+            EXPECT_THROW(unwrapped.waitForFinished(), DBException);
+            break;
+        case Outcome::Cancelled:
+            EXPECT_TRUE(unwrapped.isCanceled());
+            EXPECT_NO_THROW(unwrapped.waitForFinished());
+            break;
+        }
+    }
 }
 
 // Continuations attached to pool tasks that end at about the same moment
-// each run once, with and without a context. (Qt 6.4's own then() and
-// onFailed() run some of them twice, and crash in the second run, within a
-// few tens of thousands here.)
+// each run once, with and without a context, also the steps of an unwrapped
+// future. (Qt 6.4's own then(), onFailed() and unwrap() run some of them
+// twice, and crash in the second run, within a few tens of thousands here.)
 TEST(Continuation, ContinuationsOfTasksEndingWhileTheyAreAttachedRunOnce)
 {
     constexpr int Rounds = 20;
@@ -188,12 +239,17 @@ TEST(Continuation, ContinuationsOfTasksEndingWhileTheyAreAttachedRunOnce)
             [](QFuture<void> task, std::atomic<int>& runs) {
                 return vl::then(vl::onFailed(task, [] {}), [&runs] { ++runs; });
             }},
+        {"unwrapped from a task that starts another",
+            [](QFuture<void> task, std::atomic<int>& runs) {
+                return vl::then(
+                    vl::unwrap(vl::then(task, [] { return QtConcurrent::run([] {}); })), [&runs] { ++runs; });
+            }},
         {"on a task cancelled as it ends",
             [](QFuture<void>, std::atomic<int>& runs) {
                 auto promise = std::make_shared<QPromise<void>>();
                 promise->start();
                 QFuture<void> cancelled = promise->future();
-                QtConcurrent::run([promise] {
+                QThreadPool::globalInstance()->start([promise] {
                     promise->future().cancel();
                     promise->finish();
                 });
