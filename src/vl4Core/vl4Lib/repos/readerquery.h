@@ -33,7 +33,7 @@
 // from the memo.
 //
 // The rows are read straight from SQLite (AsyncSQLQuery::readReused) into
-// records that can read such a row (see SyncEntityV2::fromQuery), with the
+// records that can read such a row (see SyncGadget::fromQuery), with the
 // values Qt's driver would give, and the result is handed back in a finished
 // future without any continuation.
 class ReaderQuery

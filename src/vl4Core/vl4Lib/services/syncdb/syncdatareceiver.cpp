@@ -19,7 +19,7 @@ namespace {
 constexpr int KeptOutcomes = 4096;
 constexpr int KnownRecords = 50000;
 
-QString refusedMessage()
+QString refusedDataMessage()
 {
     return QCoreApplication::translate("SyncDataReceiver", "Данные не приняты");
 }
@@ -158,7 +158,7 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
         Outcome outcome;
         outcome.ok = false;
         outcome.refused = true;
-        outcome.message = refusedMessage();
+        outcome.message = refusedDataMessage();
         outcome.description = refusal;
         // A refusal is not remembered: the same id with other content is judged anew.
         return QtFuture::makeReadyFuture(outcome);
