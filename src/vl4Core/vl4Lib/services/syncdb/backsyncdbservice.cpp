@@ -9,6 +9,7 @@
 #include "exceptions/appexception.h"
 #include "exceptions/vlapiexception.h"
 #include "repos/writetransaction.h"
+#include "services/syncdb/shared/awaitfuture.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "services/syncdb/syncreplywriter.h"
 #include "utils/dbconnectionmanager.h"
@@ -33,23 +34,7 @@
 
 namespace {
 
-// Waits on a pool thread for a future and hands back its value; a future that
-// ended cancelled (the client went away) fails like any other request.
-template <class T>
-T await(QFuture<T> future)
-{
-    future.waitForFinished();
-    if (future.isCanceled())
-        throw AppException();
-    return future.result();
-}
-
-void await(QFuture<void> future)
-{
-    future.waitForFinished();
-    if (future.isCanceled())
-        throw AppException();
-}
+using SyncAwait::await;
 
 // A member read as a 32-bit integer: 0 when absent, not whole or out of range.
 int int32Of(const QJsonValue& value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "eventwait.h"
 #include "utils/dbconnectionmanager.h"
 
 #include <QCoreApplication>
@@ -13,44 +14,9 @@
 
 namespace apitest {
 
-// Counts the emissions of one signal while it lives.
-class SignalCounter
-{
-public:
-    template <typename Sender, typename Signal>
-    SignalCounter(const Sender* sender, Signal signal)
-        : m_connection(QObject::connect(sender, signal, [this] { ++m_count; }))
-    {
-    }
-    ~SignalCounter() { QObject::disconnect(m_connection); }
-    SignalCounter(const SignalCounter&) = delete;
-    SignalCounter& operator=(const SignalCounter&) = delete;
-
-    int count() const { return m_count; }
-    void clear() { m_count = 0; }
-
-private:
-    QMetaObject::Connection m_connection;
-    int m_count = 0;
-};
-
-// Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-template <typename T>
-bool waitFinished(const QFuture<T>& future, int timeoutMs = 30000)
-{
-    return waitUntil([&] { return future.isFinished(); }, timeoutMs);
-}
+using testwait::SignalCounter;
+using testwait::waitFinished;
+using testwait::waitUntil;
 
 // The exception of type E the finished future carries, if any.
 template <typename E, typename T>

@@ -1,27 +1,14 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-
-// Runs the event loop until the condition holds or the time is up.
-template <class Condition>
-bool waitUntil(Condition condition, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+#include "eventwait.h"
 
 #include <QList>
 #include <QObject>
 
 #include <tuple>
 #include <type_traits>
+
+using testwait::waitUntil;
 
 // Records every emission of one signal with its arguments (direct connection,
 // so emissions from other threads are recorded in their thread).

@@ -2,6 +2,7 @@
 #include "config/deploymentdefaults.h"
 #include "entities/order.h"
 #include "entities/shift.h"
+#include "eventwait.h"
 #include "flows/secretmenuflow.h"
 #include "appcore/appservices.h"
 #include "logcapture.h"
@@ -36,16 +37,7 @@ private:
     int m_count = 0;
 };
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testwait::waitUntil;
 
 // Keeps every thread of the global pool busy until released, so that work
 // handed to the pool meanwhile waits in its queue.

@@ -20,6 +20,7 @@
 #include "repos/logicservice.h"
 #include "repos/readerquery.h"
 #include "repos/writetransaction.h"
+#include "services/syncdb/shared/awaitfuture.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
@@ -37,21 +38,7 @@ namespace {
 
 const char* const SourceFile = "entitiesupdater.cpp";
 
-template <class T>
-T await(QFuture<T> future)
-{
-    future.waitForFinished();
-    if (future.isCanceled())
-        throw AppException();
-    return future.result();
-}
-
-void await(QFuture<void> future)
-{
-    future.waitForFinished();
-    if (future.isCanceled())
-        throw AppException();
-}
+using SyncAwait::await;
 
 // "updated_at" as Unix seconds, converted as the records convert it (a text
 // or a fraction included); 0 when absent or not convertible.
