@@ -192,7 +192,11 @@ void AsyncSQLQuery::execReusedOn(const QSqlDatabase& db, const QString& sql, con
 
 QSqlQuery AsyncSQLQuery::execHere(const QString& sql, const QVariantList& values)
 {
-    QSqlDatabase db = DbConnectionManager::instance()->database();
+    return execOn(DbConnectionManager::instance()->database(), sql, values);
+}
+
+QSqlQuery AsyncSQLQuery::execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
     QSqlQuery query(db);
     if (!query.prepare(sql))
         throw DBException(query.lastError());

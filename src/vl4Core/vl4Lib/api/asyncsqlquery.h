@@ -60,6 +60,9 @@ public:
 
     // Runs the statement at once on the calling thread's connection; throws DBException.
     static QSqlQuery execHere(const QString& sql, const QVariantList& values = {});
+    // The same on the given connection of the calling thread, inside whatever
+    // transaction is open there.
+    static QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
     // As execHere, for a caller that reads the rows at once, forward only
     // (first() before any other move, then next()), and then finishes the

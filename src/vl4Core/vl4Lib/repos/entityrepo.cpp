@@ -80,17 +80,6 @@ QString singleRowInsert(const QString& table, const QStringList& columns)
     return found.value();
 }
 
-void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw DBException(query.lastError());
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(int(i), values.at(i));
-    if (!query.exec())
-        throw DBException(query.lastError());
-}
-
 // Runs a body of several statements as one unit: a transaction of its own
 // (BEGIN IMMEDIATE) when the connection has none open, otherwise a savepoint
 // inside the caller's transaction.
@@ -103,7 +92,7 @@ void atomically(const QSqlDatabase& db, const std::function<void()>& body)
         // SQLITE_ERROR: a transaction is already open on this connection.
         if (begin.lastError().nativeErrorCode() != QLatin1String("1"))
             throw DBException(begin.lastError());
-        execOn(db, QStringLiteral("SAVEPOINT ") + savepoint);
+        AsyncSQLQuery::execOn(db, QStringLiteral("SAVEPOINT ") + savepoint);
     }
     try {
         body();
@@ -125,7 +114,7 @@ void atomically(const QSqlDatabase& db, const std::function<void()>& body)
             throw DBException(error);
         }
     } else {
-        execOn(db, QStringLiteral("RELEASE ") + savepoint);
+        AsyncSQLQuery::execOn(db, QStringLiteral("RELEASE ") + savepoint);
     }
 }
 
@@ -291,7 +280,7 @@ void EntityRepo::deleteOrderWithContent(const QSqlDatabase& db, const QString& o
     const QString uuid = orderUuid.isNull() ? QStringLiteral("") : orderUuid;
     atomically(db, [&] {
         for (const QString& sql : statements)
-            execOn(db, sql, {uuid});
+            AsyncSQLQuery::execOn(db, sql, {uuid});
     });
 }
 

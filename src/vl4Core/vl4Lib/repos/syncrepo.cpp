@@ -14,17 +14,6 @@ namespace {
 const QString SyncTable = QStringLiteral("sync");
 const QString HttpSyncTable = QStringLiteral("http_sync");
 
-void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw DBException(query.lastError());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DBException(query.lastError());
-}
-
 QString insertText(const QString& table, qsizetype count)
 {
     static const QString tuple = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
@@ -89,17 +78,17 @@ void SyncRepo::runOn(const QSqlDatabase& db, const QList<Statement>& statements)
     }
     // Several statements make one change: all of them or none. A savepoint
     // nests inside a transaction the caller holds open on this connection.
-    execOn(db, QStringLiteral("SAVEPOINT sync_repo_batch"));
+    AsyncSQLQuery::execOn(db, QStringLiteral("SAVEPOINT sync_repo_batch"));
     try {
         for (const Statement& statement : statements)
-            execOn(db, statement.sql, statement.values);
+            AsyncSQLQuery::execOn(db, statement.sql, statement.values);
     } catch (...) {
         QSqlQuery rollback(db);
         rollback.exec(QStringLiteral("ROLLBACK TO sync_repo_batch"));
         rollback.exec(QStringLiteral("RELEASE sync_repo_batch"));
         throw;
     }
-    execOn(db, QStringLiteral("RELEASE sync_repo_batch"));
+    AsyncSQLQuery::execOn(db, QStringLiteral("RELEASE sync_repo_batch"));
 }
 
 QFuture<void> SyncRepo::run(const QList<Statement>& statements)

@@ -19,12 +19,12 @@ QList<NetworkInterfaceInfo> systemInterfaces()
     return result;
 }
 
+} // namespace
+
 bool isIpv4(const QHostAddress& address)
 {
     return address.protocol() == QAbstractSocket::IPv4Protocol;
 }
-
-} // namespace
 
 NetworkInterfaceInfo NetworkInterfaceInfo::fromInterface(const QNetworkInterface& networkInterface)
 {

@@ -27,6 +27,9 @@ using NetworkInterfaceSource = std::function<QList<NetworkInterfaceInfo>()>;
 void setNetworkInterfaceSource(NetworkInterfaceSource source);
 QList<NetworkInterfaceInfo> networkInterfaces();
 
+// Whether the address is an IPv4 one.
+bool isIpv4(const QHostAddress& address);
+
 // The IPv4 addresses of the interfaces that are up, not loopback, and of type
 // Ethernet, Wi-Fi or unknown: [{"name", "ip", "mask"}].
 QJsonArray networkInterfacesJson();

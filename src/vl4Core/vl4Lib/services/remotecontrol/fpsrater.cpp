@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* LogFile = "fpsrater";
+constexpr const char* RaterLogFile = "fpsrater";
 
 double framesPerSecond(int interval)
 {
@@ -62,11 +62,11 @@ void FpsRater::trySendFrame()
     // the pace.
     if (m_interval < MaxInterval) {
         setInterval(m_interval + 50);
-        VL_LOG_AS(LogFile, 0, "[REMOTECONTROL] op=adjustFps status=slowdown fps=", framesPerSecond(m_interval));
+        VL_LOG_AS(RaterLogFile, 0, "[REMOTECONTROL] op=adjustFps status=slowdown fps=", framesPerSecond(m_interval));
     }
     if (m_quality > MinQuality) {
         m_quality = std::max(MinQuality, m_quality - 10);
-        VL_LOG_AS(LogFile, 0, "[REMOTECONTROL] op=adjustQuality status=reduce quality=", m_quality);
+        VL_LOG_AS(RaterLogFile, 0, "[REMOTECONTROL] op=adjustQuality status=reduce quality=", m_quality);
     }
     m_busyTicks = 0;
     m_frameInFlight = false;
@@ -77,11 +77,11 @@ void FpsRater::onBytesWritten()
     m_frameInFlight = false;
     if (m_interval > MinInterval) {
         setInterval(std::max(MinInterval, m_interval - 10));
-        VL_LOG_AS(LogFile, 0, "[REMOTECONTROL] op=adjustFps status=speedup fps=", framesPerSecond(m_interval));
+        VL_LOG_AS(RaterLogFile, 0, "[REMOTECONTROL] op=adjustFps status=speedup fps=", framesPerSecond(m_interval));
     }
     if (m_quality < MaxQuality) {
         m_quality = std::min(MaxQuality, m_quality + 5);
-        VL_LOG_AS(LogFile, 0, "[REMOTECONTROL] op=adjustQuality status=improve quality=", m_quality);
+        VL_LOG_AS(RaterLogFile, 0, "[REMOTECONTROL] op=adjustQuality status=improve quality=", m_quality);
     }
 }
 

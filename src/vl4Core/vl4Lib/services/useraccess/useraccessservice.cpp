@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* LogFile = "useraccessservice";
+constexpr const char* AccessLogFile = "useraccessservice";
 
 // A future already failed with an empty TextException.
 QFuture<void> undecidedFuture()
@@ -155,11 +155,11 @@ void UserAccessService::can(const QString& action, QJSValue callback)
     if (at < 0) {
         if (callback.isCallable())
             callback.call({QJSValue(true)});
-        VL_LOG_AS(LogFile, 3, "[USERACCESS] op=check status=unknown action=", action);
+        VL_LOG_AS(AccessLogFile, 3, "[USERACCESS] op=check status=unknown action=", action);
         return;
     }
     if (access.isEmpty()) {
-        VL_LOG_AS(LogFile, 3, "[USERACCESS] op=check status=unknown access=", action);
+        VL_LOG_AS(AccessLogFile, 3, "[USERACCESS] op=check status=unknown access=", action);
         if (callback.isCallable())
             callback.call({QJSValue(undefinedText())});
         return;
@@ -173,11 +173,11 @@ QFuture<void> UserAccessService::can(const QString& action)
     const QString access = m_env ? m_env->currentUser.value().access : QString();
     const int at = UserRights::position(action);
     if (at < 0) {
-        VL_LOG_AS(LogFile, 3, "[USERACCESS] op=check status=unknown action=", action);
+        VL_LOG_AS(AccessLogFile, 3, "[USERACCESS] op=check status=unknown action=", action);
         return undecidedFuture();
     }
     if (access.isEmpty()) {
-        VL_LOG_AS(LogFile, 3, "[USERACCESS] op=check status=unknown access=", action);
+        VL_LOG_AS(AccessLogFile, 3, "[USERACCESS] op=check status=unknown access=", action);
         return undecidedFuture();
     }
     auto request = std::make_unique<AccessRequest>(action, QJSValue(), at);
@@ -193,14 +193,14 @@ bool UserAccessService::pinCodeAccess(const QString& pin)
         return false;
     const User user = m_users ? m_users->getByPin(pin) : User();
     if (user.isValid()) {
-        VL_LOG_AS(LogFile, 0, "[USERACCESS] op=impersonate user=", user.firstname, " ", user.lastname);
+        VL_LOG_AS(AccessLogFile, 0, "[USERACCESS] op=impersonate user=", user.firstname, " ", user.lastname);
         if (UserRights::decideAt(user.access, m_request->position) == UserRights::Granted) {
-            VL_LOG_AS(LogFile, 0, "[USERACCESS] op=impersonate result=grant action=", m_request->action);
+            VL_LOG_AS(AccessLogFile, 0, "[USERACCESS] op=impersonate result=grant action=", m_request->action);
             m_request->grant();
             return true;
         }
     }
-    VL_LOG_AS(LogFile, 2, "[USERACCESS] op=impersonate result=deny action=", m_request->action);
+    VL_LOG_AS(AccessLogFile, 2, "[USERACCESS] op=impersonate result=deny action=", m_request->action);
     return false;
 }
 

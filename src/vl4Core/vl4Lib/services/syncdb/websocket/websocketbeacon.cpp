@@ -11,11 +11,6 @@ namespace {
 
 const QByteArray Prefix = QByteArrayLiteral("QLPEER:");
 
-bool isIpv4(const QHostAddress& address)
-{
-    return address.protocol() == QAbstractSocket::IPv4Protocol;
-}
-
 } // namespace
 
 WebSocketBeacon::WebSocketBeacon(quint16 discoveryPort, quint16 wsPort, QObject* parent)
