@@ -114,6 +114,11 @@ function(vl_add_test_areas prefix support)
         vl_add_gtest(${prefix}_${area}_tests SOURCES ${area_sources} LIBS ${support} LABELS ${labels})
         # Unity batches: an area's sources share their heavy headers.
         set_target_properties(${prefix}_${area}_tests PROPERTIES AUTOMOC ON UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # In a batch every source is an included file, and GCC then takes a test
+        # whose fixture lives in its source's anonymous namespace for a header's
+        # type with internal linkage: one warning per test, none when the same
+        # source compiles on its own.
+        target_compile_options(${prefix}_${area}_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         # The areas compile with the same settings: the first one's precompiled
         # header serves them all.
         if(NOT pch_owner)

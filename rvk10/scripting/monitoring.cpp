@@ -92,7 +92,7 @@ std::string tzOffset(long offsetSeconds)
 {
     const char sign = offsetSeconds < -59 ? '-' : '+';
     const long minutes = std::labs(offsetSeconds) / 60;
-    char text[16] = {};
+    char text[24] = {}; // room for any long, so that nothing is ever cut
     std::snprintf(text, sizeof text, "%c%02ld%02ld", sign, minutes / 60, minutes % 60);
     return text;
 }

@@ -178,8 +178,9 @@ TEST(OrbekTaskJson, PositionsCarryTheirUnitTaxObjectMarkingAndIndustryData)
         }
         const QJsonArray industry = json.value("industryInfo").toArray();
         EXPECT_EQ(industry.size(), *c.fois ? 1 : 0) << label;
-        if (*c.fois)
+        if (*c.fois) {
             EXPECT_EQ(industry.at(0).toObject().value("fois").toString(), QLatin1String(c.fois)) << label;
+        }
     }
 
     Kkt::SellTaskItem checked;

@@ -307,8 +307,9 @@ TEST(RecordReaders, CountersAlwaysFourTypesInOrder)
         ASSERT_EQ(reading.error, 0);
         const int ids[] = {LIBRVK_PARAM_SHIFT_NUMBER, LIBRVK_PARAM_RECEIPTS_COUNT, LIBRVK_PARAM_CORRECTIONS_COUNT};
         for (int i = 0; i < 3; ++i)
-            if (c.header[static_cast<std::size_t>(i)] >= 0)
+            if (c.header[static_cast<std::size_t>(i)] >= 0) {
                 EXPECT_EQ(reading.header.get(ids[i])->asInteger(), static_cast<unsigned>(c.header[static_cast<std::size_t>(i)]));
+            }
         ASSERT_EQ(reading.records.size(), 4u);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(reading.records[static_cast<std::size_t>(i)]->get(LIBRVK_PARAM_RECEIPT_TYPE)->asInteger(),

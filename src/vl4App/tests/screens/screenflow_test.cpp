@@ -606,9 +606,10 @@ void expectTextsInsideTheirBoxes(QQuickItem* page)
             << "the name \"" << text.toStdString() << "\" is cut at its start";
         for (const char* other : {"statusPill", "timerBlock", "recipeBook"}) {
             QQuickItem* item = namedIn(row, QLatin1String(other));
-            if (item && item->isVisible())
+            if (item && item->isVisible()) {
                 EXPECT_FALSE(box.intersects(rectIn(item, row)))
                     << "the name \"" << text.toStdString() << "\" runs over the " << other;
+            }
         }
     }
     EXPECT_GT(names, 0) << "no dish name on the page";
@@ -642,9 +643,10 @@ void expectTextsInsideTheirBoxes(QQuickItem* page)
     for (QQuickItem* tab : ScreenSession::findAll(page, [](QQuickItem* i) { return i->objectName().startsWith("statusTab_"); })) {
         for (const char* part : {"tabCaption", "tabBadge"}) {
             QQuickItem* item = namedIn(tab, QLatin1String(part));
-            if (item && item->isVisible())
+            if (item && item->isVisible()) {
                 EXPECT_TRUE(inside(rectIn(item, tab), QRectF(0, 0, tab->width(), tab->height())))
                     << part << " of " << tab->objectName().toStdString() << " leaves its tab";
+            }
         }
     }
 }

@@ -278,8 +278,9 @@ TEST_F(FiscalSafety, TheTaskManagerListsQueuedTasksAndCancelsThemWithAReason)
     EXPECT_EQ(queuedCount(before), 1) << shown;
     // A queued row carries the task it waits with.
     for (int row = 0; row < tasks.rowCount(); ++row) {
-        if (value(row, "isQueued").toBool())
+        if (value(row, "isQueued").toBool()) {
             EXPECT_TRUE(value(row, "jsonTask").toString().contains(QStringLiteral("101")));
+        }
     }
 
     JsCallback noReason;

@@ -52,6 +52,7 @@ const ModelDefinition<Item> heldDefinition{
     .tag = "[MODEL][ITEM]",
     .file = "itemmodel.cpp",
     .loadSql = "SELECT * FROM item ORDER BY id",
+    .roles = {},
     .key = [](const Item& r) { return r.id; },
     .arrange =
         [](QList<Item>& rows) {

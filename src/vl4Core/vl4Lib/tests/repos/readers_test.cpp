@@ -136,8 +136,9 @@ void expectSameFields(const QVariantList& actual, const QVariantList& expected)
         SCOPED_TRACE(i);
         EXPECT_EQ(actual.at(i).metaType(), expected.at(i).metaType());
         EXPECT_EQ(actual.at(i), expected.at(i));
-        if (expected.at(i).typeId() == QMetaType::QString)
+        if (expected.at(i).typeId() == QMetaType::QString) {
             EXPECT_EQ(actual.at(i).toString().isNull(), expected.at(i).toString().isNull());
+        }
     }
 }
 

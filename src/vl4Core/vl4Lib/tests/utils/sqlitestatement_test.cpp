@@ -66,9 +66,10 @@ TEST_F(SqliteStatementTest, BindsValuesAsTheQtDriverDoes)
         const QVariant stored = store.scalar("SELECT v FROM t WHERE k = ?", {i});
         if (c.stored.isValid()) {
             EXPECT_EQ(stored.toString(), c.stored.toString()) << c.name;
-            if (c.stored.typeId() == QMetaType::QString)
+            if (c.stored.typeId() == QMetaType::QString) {
                 EXPECT_EQ(store.scalar("SELECT hex(v) FROM t WHERE k = ?", {i}).toString(),
                           QString::fromLatin1(c.stored.toString().toUtf8().toHex().toUpper())) << c.name;
+            }
         }
         else
             EXPECT_TRUE(stored.isNull()) << c.name;
@@ -166,8 +167,9 @@ TEST_F(SqliteStatementTest, RowsReadAsTheQtDriverGivesThem)
             EXPECT_EQ(actual.isNull(), expected.isNull());
             EXPECT_EQ(direct.isNull(c), viaQt.isNull(c));
             EXPECT_EQ(actual, expected);
-            if (expected.typeId() == QMetaType::QString)
+            if (expected.typeId() == QMetaType::QString) {
                 EXPECT_EQ(actual.toString().isNull(), expected.toString().isNull());
+            }
             // The typed reads give what value() gives for the storage class.
             switch (direct.columnType(c)) {
             case SqliteStatement::Type::Null:
@@ -187,8 +189,9 @@ TEST_F(SqliteStatementTest, RowsReadAsTheQtDriverGivesThem)
                 EXPECT_EQ(expected.typeId(), QMetaType::QByteArray);
                 break;
             }
-            if (expected.typeId() == QMetaType::QByteArray)
+            if (expected.typeId() == QMetaType::QByteArray) {
                 EXPECT_EQ(actual.toByteArray().isNull(), expected.toByteArray().isNull());
+            }
         }
         EXPECT_FALSE(direct.next());
         viaQt.finish();
