@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cloudstandin.h"
+#include "eventwait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,10 +28,7 @@ inline const QString TerminalUuid = QStringLiteral("7e5a0c1d-0000-4000-8000-0000
 template <class Condition>
 bool waitFor(Condition condition, int ms = 30000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
+    return testwait::waitUntil(condition, ms);
 }
 
 // Waits (event loop running) for a future; true when it finished in time.

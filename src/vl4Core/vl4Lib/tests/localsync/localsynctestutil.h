@@ -1,12 +1,12 @@
 #pragma once
 
+#include "eventwait.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 #include "services/syncdb/localsynctimings.h"
 #include "tempstore.h"
 #include "utils/networkutils.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFuture>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -21,13 +21,7 @@ namespace localsynctest {
 template <class Condition>
 bool waitFor(Condition condition, int ms = 30000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testwait::waitUntil(condition, ms);
 }
 
 // The object as the compact text of one frame.
