@@ -4,9 +4,14 @@
 //
 // Floor, measured in the same run on the same emulator: the frames the driver sent for one
 // receipt (recorded from the emulator's frame log) written again over a bare loopback TCP
-// connection, 1,000 times, each followed by a read of exactly the answer bytes the emulator
-// sent for it then. The emulator takes any frame id (--no-id-check), so the recorded frames
-// stay valid.
+// connection, 1,000 times, each followed by a read of as many whole answer frames as the
+// emulator sent for it then. The emulator takes any frame id (--no-id-check), so the recorded
+// frames stay valid. The answers are read frame by frame, not by the recorded byte count: an
+// answer carries the register's clock and numbers, and a byte of them that equals the start
+// or escape byte goes out escaped, so the same answer is a byte longer at another minute or
+// number. Read by count, such a byte was left in the socket and the floor's reads ran ahead of
+// the emulator's answers, sending while the emulator still answered: the floor then read
+// several times too fast.
 //
 // Both sides run in the same placement: the benchmark on one processor, the emulator on
 // another (bench::placeApart), and they take turns, 200 receipts at a time; the ratio is the
@@ -29,6 +34,7 @@
 
 #include "bench_emulator.h"
 #include "librvk10.h"
+#include "transports/orbek50_low_transport.h"
 #include "utils/logger.h"
 
 namespace {
@@ -99,42 +105,139 @@ Bytes fromHex(const std::string &text)
     return bytes;
 }
 
-// One exchange of the recording: a frame the driver sent and the bytes the emulator answered.
+using Transport = Rvk10::FiscalPrinter::Orbek::Orbek50LowTransport;
+
+// Takes one whole frame of the 5.0 protocol from `next` (a function giving the next raw byte,
+// false at the end): the start byte, then the frame's bytes with their escapes undone up to
+// the length its header gives. False when the bytes end first or are no frame.
+template <class Next>
+bool takeFrame(Next next)
+{
+    unsigned char byte = 0;
+    if (!next(byte) || byte != Transport::START)
+        return false;
+    std::size_t got = 1;
+    std::size_t length = 0;
+    std::size_t lengthBytes[2] = {0, 0};
+    while (length == 0 || got < length) {
+        if (!next(byte))
+            return false;
+        if (byte == Transport::ESCAPE && !next(byte))
+            return false;
+        if (got == 2 || got == 3)
+            lengthBytes[got - 2] = byte;
+        ++got;
+        if (got == 4) {
+            length = lengthBytes[0] + 256 * lengthBytes[1];
+            if (length < 9)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The number of whole frames in the bytes; 0 when they end inside a frame.
+std::size_t framesIn(const Bytes &bytes)
+{
+    std::size_t at = 0;
+    const auto next = [&](unsigned char &byte) {
+        if (at == bytes.size())
+            return false;
+        byte = bytes[at++];
+        return true;
+    };
+    std::size_t frames = 0;
+    while (at < bytes.size()) {
+        if (!takeFrame(next))
+            return 0;
+        ++frames;
+    }
+    return frames;
+}
+
+// The floor's side of the connection: whole frames taken from what has arrived, reading more
+// only when a frame is not complete yet (the emulator answers only what was sent, so nothing
+// of a later answer is ever among the bytes).
+class FrameReader {
+public:
+    explicit FrameReader(int fd) : m_fd(fd), m_buffer(4096) {}
+
+    bool readFrames(std::size_t count)
+    {
+        const auto next = [this](unsigned char &byte) {
+            if (m_at == m_end) {
+                const ssize_t n = ::recv(m_fd, m_buffer.data(), m_buffer.size(), 0);
+                if (n <= 0)
+                    return false;
+                m_at = 0;
+                m_end = static_cast<std::size_t>(n);
+            }
+            byte = m_buffer[m_at++];
+            return true;
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!takeFrame(next))
+                return false;
+        }
+        return true;
+    }
+    // Whether bytes were read that no frame asked for.
+    bool hasLeftover() const { return m_at != m_end; }
+
+private:
+    int m_fd;
+    Bytes m_buffer;
+    std::size_t m_at = 0;
+    std::size_t m_end = 0;
+};
+
+// One exchange of the recording: a frame the driver sent and the number of frames the emulator
+// answered.
 struct Exchange {
     Bytes request;
-    std::size_t answerSize = 0;
+    std::size_t answerFrames = 0;
 };
 
 std::vector<Exchange> exchangesOf(const std::string &log)
 {
     std::vector<Exchange> exchanges;
+    std::vector<Bytes> answers;
     std::istringstream lines(log);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.rfind("RX ", 0) == 0)
+        if (line.rfind("RX ", 0) == 0) {
             exchanges.push_back({fromHex(line.substr(3)), 0});
-        else if (line.rfind("TX ", 0) == 0 && !exchanges.empty())
-            exchanges.back().answerSize += fromHex(line.substr(3)).size();
+            answers.emplace_back();
+        } else if (line.rfind("TX ", 0) == 0 && !exchanges.empty()) {
+            const Bytes bytes = fromHex(line.substr(3));
+            answers.back().insert(answers.back().end(), bytes.begin(), bytes.end());
+        }
+    }
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        exchanges[i].answerFrames = framesIn(answers[i]);
+        if (exchanges[i].answerFrames == 0)
+            fail("a recorded answer is no whole frame");
     }
     return exchanges;
 }
 
-// `count` receipts' frames written again over the bare connection `fd`, each followed by a read
-// of its answer bytes; the milliseconds.
-double bareReplay(int fd, const std::vector<Exchange> &exchanges, int count)
+// `count` receipts' frames written again over the bare connection, each followed by a read of
+// its answer frames; the milliseconds.
+double bareReplay(int fd, FrameReader &reader, const std::vector<Exchange> &exchanges, int count)
 {
-    Bytes in;
     const auto start = bench::Clock::now();
     for (int i = 0; i < count; ++i) {
         for (const Exchange &exchange : exchanges) {
-            in.resize(exchange.answerSize);
             if (::send(fd, exchange.request.data(), exchange.request.size(), MSG_NOSIGNAL) !=
                     static_cast<ssize_t>(exchange.request.size()) ||
-                !bench::readAll(fd, in.data(), in.size()))
+                !reader.readFrames(exchange.answerFrames))
                 fail("the emulator stopped answering the floor");
         }
     }
-    return bench::millisecondsSince(start);
+    const double ms = bench::millisecondsSince(start);
+    if (reader.hasLeftover())
+        fail("the emulator answered the floor with more frames than it answered the driver");
+    return ms;
 }
 
 }
@@ -177,8 +280,9 @@ int main()
         return bench::millisecondsSince(start);
     };
     const int floorFd = bench::connectToEmulator(port, "rvk10-receipt");
+    FrameReader floorReader(floorFd);
     const double logged = timedReceipts(Receipts);
-    const double loggedFloor = bareReplay(floorFd, recorded, Receipts);
+    const double loggedFloor = bareReplay(floorFd, floorReader, recorded, Receipts);
     bench::configureLog(home, {"FiscalPrinter", "Transport"});
     Rvk10::Logger::instance()->reconfigure();
     // The two sides take turns, a share of the receipts at a time, so that a change in the
@@ -189,7 +293,7 @@ int main()
     std::vector<double> ratios;
     for (int round = 0; round < Rounds; ++round) {
         const double driver = timedReceipts(Receipts / Rounds);
-        const double bare = bareReplay(floorFd, recorded, Receipts / Rounds);
+        const double bare = bareReplay(floorFd, floorReader, recorded, Receipts / Rounds);
         value += driver;
         floor += bare;
         ratios.push_back(driver / bare);
