@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
@@ -96,6 +97,15 @@ protected:
         EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
     }
 
+    // Whether the sale's fiscal task has its row in the queue of the stopped
+    // (or running) helper: the service took it, and it is not finished yet.
+    bool queued(int sale)
+    {
+        return !column(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE instr(context, ?) > 0"),
+                       {QStringLiteral("\"receipt-%1\"").arg(sale)})
+                    .isEmpty();
+    }
+
     bool cutOff(int sale)
     {
         return !column(QStringLiteral("SELECT uuid FROM kkt_task WHERE error_code = -12 AND instr(error_message, ?) > 0"),
@@ -131,8 +141,17 @@ TEST_F(OrbekKillRestart, ASaleKilledInTheQueueReachesTheRegisterExactlyOnce)
     ASSERT_EQ(emulator().control(QStringLiteral("delay-answer-to fiscal 6232 20000 1")), QStringLiteral("OK"));
     QProcess first;
     start(first, {QStringLiteral("sales"), QString::number(OrbekKillSales), QStringLiteral("0")});
-    ASSERT_TRUE(waitUntil([&] { return !finishedSales().isEmpty() || first.state() == QProcess::NotRunning; },
-                          60000));
+    // The kill comes once the other sales wait in the queue: the helper builds
+    // the sales' tasks on the pool, and a busy machine may queue the last of
+    // them after the first reached the register.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (!finishedSales().isEmpty()
+                    && column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state = 0"))
+                           == QStringList{QString::number(OrbekKillSales - 1)})
+                || first.state() == QProcess::NotRunning;
+        },
+        60000));
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardOutput().toStdString();
     first.kill(); // SIGKILL, with the first answer still held back
     ASSERT_TRUE(first.waitForFinished(10000));
@@ -180,12 +199,26 @@ TEST_F(OrbekKillRestart, KilledAtRandomPointsNoSaleIsRepeatedOrLost)
             60000));
         burst.kill();
         ASSERT_TRUE(burst.state() == QProcess::NotRunning || burst.waitForFinished(10000));
+        // The sales the service had taken when the kill came: on the register
+        // already, or in its queue. The helper builds the sales' tasks on the
+        // pool, so on a busy machine a sale may not have reached the queue yet:
+        // that one was never taken and must not appear after the restart.
+        const QMap<int, int> before = finishedSales();
+        QSet<int> taken;
+        for (int k = 1; k <= OrbekKillSales; ++k) {
+            if (before.contains(k) || queued(k))
+                taken.insert(k);
+        }
 
         recover();
         const QMap<int, int> done = finishedSales();
         for (int k = 1; k <= OrbekKillSales; ++k) {
             EXPECT_LE(done.value(k), 1) << "sale " << k;
-            EXPECT_TRUE(done.value(k) == 1 || cutOff(k)) << "sale " << k << " lost";
+            if (taken.contains(k)) {
+                EXPECT_TRUE(done.value(k) == 1 || cutOff(k)) << "sale " << k << " lost";
+            } else {
+                EXPECT_EQ(done.value(k), 0) << "sale " << k << " was never taken, yet reached the register";
+            }
             EXPECT_LE(column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
                              {QStringLiteral("receipt-%1").arg(k)})
                           .value(0)
