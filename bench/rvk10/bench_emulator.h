@@ -9,22 +9,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sched.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
-#include "child_stop.h"
+#include "emulator_process.h"
 #include "utils/logger.h"
-
-extern char **environ;
 
 namespace bench {
 
@@ -52,67 +49,35 @@ inline std::string driverHome(const char *name)
     return home;
 }
 
-// The emulator a benchmark started and has not stopped yet (-1: none).
-inline pid_t &runningEmulator()
+// The emulator a benchmark started and has not stopped yet (none: null).
+inline std::unique_ptr<EmulatorProcess> &runningEmulator()
 {
-    static pid_t pid = -1;
-    return pid;
+    static std::unique_ptr<EmulatorProcess> emulator;
+    return emulator;
 }
 
 // Stops the running emulator (at most ten seconds after asking it to, see stopChildProcess).
 inline void stopEmulator()
 {
-    const pid_t pid = std::exchange(runningEmulator(), -1);
-    if (pid > 0)
-        stopChildProcess(pid);
+    runningEmulator().reset();
 }
 
-// The emulator with the given arguments after "--tcp 0"; its pid, and its port and control
-// port through the references. It is stopped at the program's exit as well, so that a
-// benchmark that fails on the way (fail() leaves through exit()) leaves none running. One at
-// a time.
-inline pid_t startEmulator(const std::vector<std::string> &arguments, int &port, int &controlPort)
+// The emulator with the given arguments after "--tcp 0", listening (see EmulatorProcess). It
+// is stopped at the program's exit as well, so that a benchmark that fails on the way (fail()
+// leaves through exit()) leaves none running. One at a time.
+inline const EmulatorProcess &startEmulator(const std::vector<std::string> &arguments)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        fail("emulator", "no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> words{RVK10_EMULATOR, "--tcp", "0"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    if (runningEmulator() > 0)
+    if (runningEmulator())
         fail("emulator", "an emulator is running already");
     static const bool stopAtExit = std::atexit(stopEmulator) == 0;
     if (!stopAtExit)
         fail("emulator", "the emulator could not be set to stop at exit");
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        fail("emulator", "the emulator did not start");
-    runningEmulator() = pid;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    FILE *lines = ::fdopen(out[0], "r");
-    char line[256];
-    port = 0;
-    controlPort = 0;
-    while (std::fgets(line, sizeof line, lines)) {
-        if (std::strncmp(line, "LISTENING ", 10) == 0)
-            port = std::atoi(line + 10);
-        if (std::strncmp(line, "CONTROL ", 8) == 0) {
-            controlPort = std::atoi(line + 8);
-            break;
-        }
-    }
-    std::fclose(lines);
-    if (port == 0)
-        fail("emulator", "the emulator gave no port");
-    return pid;
+    std::vector<std::string> words{"--tcp", "0"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    runningEmulator() = std::make_unique<EmulatorProcess>(words);
+    if (runningEmulator()->port() == 0)
+        fail("emulator", "the emulator did not start or gave no port");
+    return *runningEmulator();
 }
 
 // The processors the benchmark and the emulator run on.

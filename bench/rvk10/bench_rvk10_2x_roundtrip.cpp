@@ -185,9 +185,7 @@ void configureLog(const std::string &home, bool perPacket)
 int main()
 {
     const std::string home = bench::driverHome("rvk10-2x-roundtrip");
-    int port = 0;
-    int controlPort = 0;
-    bench::startEmulator({"--protocol", "2"}, port, controlPort);
+    const int port = bench::startEmulator({"--protocol", "2"}).port();
     configureLog(home, true);
     const double logged = driverExchanges(port);
     configureLog(home, false);

@@ -78,9 +78,7 @@ int main()
 {
     const std::string home = bench::driverHome("rvk10-json-sale");
     bench::configureLog(home, {"FiscalPrinter", "Transport"});
-    int port = 0;
-    int controlPort = 0;
-    bench::startEmulator({}, port, controlPort);
+    const int port = bench::startEmulator({}).port();
 
     void *handle = nullptr;
     librvk_create(&handle);

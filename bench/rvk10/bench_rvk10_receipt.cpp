@@ -248,12 +248,10 @@ int main()
     const std::string home = bench::driverHome("rvk10-receipt");
     bench::configureLog(home, {});
     const std::string log = home + "/frames.log";
-    int port = 0;
-    int controlPort = 0;
-    const pid_t emulator = bench::startEmulator(
-        {"--no-id-check", "--log", log, "--table", std::string(RVK10_SOURCE_DIR) + "/rvk10/tests/data/p50_register.table"},
-        port, controlPort);
-    if (!bench::pinTo(emulator, placement.emulator))
+    const EmulatorProcess &emulator = bench::startEmulator(
+        {"--no-id-check", "--log", log, "--table", std::string(RVK10_SOURCE_DIR) + "/rvk10/tests/data/p50_register.table"});
+    const int port = emulator.port();
+    if (!bench::pinTo(emulator.pid(), placement.emulator))
         fail("the emulator could not be pinned");
 
     void *handle = nullptr;

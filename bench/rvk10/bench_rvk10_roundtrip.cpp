@@ -55,13 +55,6 @@ const Bytes Query{'2', '2'};
 using bench::millisecondsSince;
 using bench::readAll;
 
-// The emulator on a free loopback port; its port.
-void startEmulator(int &port)
-{
-    int controlPort = 0;
-    bench::startEmulator({}, port, controlPort);
-}
-
 // The driver's side: the fiscal channel on the framing layer over a TCP port.
 double driverExchanges(int port, Bytes &request, Bytes &answer)
 {
@@ -146,8 +139,7 @@ void configureLog(const std::string &home, bool perPacket)
 int main()
 {
     const std::string home = bench::driverHome("rvk10-roundtrip");
-    int port = 0;
-    startEmulator(port);
+    const int port = bench::startEmulator({}).port();
     Bytes request;
     Bytes answer;
     configureLog(home, true);

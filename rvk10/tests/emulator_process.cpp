@@ -4,13 +4,16 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,22 +47,41 @@ EmulatorProcess::EmulatorProcess(const std::vector<std::string> &arguments)
         ::close(out[0]);
         return;
     }
-    FILE *lines = ::fdopen(out[0], "r");
-    char line[512];
-    while (std::fgets(line, sizeof line, lines)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
+    // The emulator says where it listens, the control port last. An emulator that says
+    // nothing within the time is no emulator: it is stopped, and started() is false.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(StartSeconds);
+    std::string text;
+    bool told = false;
+    while (!told) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd wait{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char c = 0;
+        if (::read(out[0], &c, 1) != 1)
+            break;
+        if (c != '\n') {
+            if (c != '\r' && text.size() < 512)
+                text.push_back(c);
+            continue;
+        }
         if (text.rfind("LISTENING ", 0) == 0)
-            m_port = std::stoi(text.substr(10));
+            m_port = std::atoi(text.c_str() + 10);
         else if (text.rfind("PTY ", 0) == 0)
             m_pty = text.substr(4);
         else if (text.rfind("CONTROL ", 0) == 0) {
-            m_controlPort = std::stoi(text.substr(8));
-            break;
+            m_controlPort = std::atoi(text.c_str() + 8);
+            told = true;
         }
+        text.clear();
     }
-    std::fclose(lines);
+    ::close(out[0]);
+    if (!told) {
+        m_port = 0;
+        m_pty.clear();
+        stopChildProcess(m_pid);
+        m_pid = -1;
+    }
 }
 
 EmulatorProcess::~EmulatorProcess()
@@ -98,6 +120,9 @@ std::string EmulatorProcess::control(const std::string &command)
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(m_controlPort));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // An answer waits ten seconds at most (the read below then ends with what it has).
+        const timeval patience{10, 0};
+        ::setsockopt(m_control, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         if (::connect(m_control, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
             ::close(m_control);
             m_control = -1;

@@ -14,7 +14,11 @@ public:
     EmulatorProcess(const EmulatorProcess &) = delete;
     EmulatorProcess &operator=(const EmulatorProcess &) = delete;
 
+    // How long the emulator may take to say where it listens.
+    static constexpr int StartSeconds = 30;
+
     bool started() const { return m_port > 0 || !m_pty.empty(); }
+    pid_t pid() const { return m_pid; }
     int port() const { return m_port; }
     const std::string &pty() const { return m_pty; }
     // One control command; its answer line ("OK ..." or "ERR ...").
