@@ -41,9 +41,11 @@ bool isNullValue(const QVariant& value)
 
 int bindText(sqlite3_stmt* statement, int position, const QString& text)
 {
-    // A text of ASCII alone (most of what is bound: keys, statuses, numbers
-    // as texts) goes as the UTF-8 the store keeps, so that SQLite need not
-    // convert it; any other text as UTF-16, as Qt's driver binds it.
+    // Every text goes as the UTF-8 the store keeps, so that SQLite need not
+    // convert it (its own conversion from UTF-16 goes a character at a time,
+    // and takes the unit after a surrogate without its pair into that
+    // surrogate: the character after it is lost). A text of ASCII alone (most
+    // of what is bound: keys, statuses, numbers as texts) is copied as it is.
     if (QtPrivate::isAscii(QStringView(text))) {
         constexpr qsizetype ShortText = 256;
         if (text.size() > ShortText) {
@@ -56,8 +58,9 @@ int bindText(sqlite3_stmt* statement, int position, const QString& text)
             bytes[i] = char(units[i]);
         return sqlite3_bind_text(statement, position, bytes, int(text.size()), SQLITE_TRANSIENT);
     }
-    return sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(QChar)),
-                               SQLITE_TRANSIENT);
+    // A surrogate without its pair becomes "?".
+    const QByteArray bytes = text.toUtf8();
+    return sqlite3_bind_text(statement, position, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 // The driver's texts of a failure while a statement runs, and of one that does not prepare.

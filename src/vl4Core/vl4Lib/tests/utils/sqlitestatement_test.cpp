@@ -26,7 +26,9 @@ protected:
 };
 
 // Each value is stored as Qt's driver stores it: the SQL type and the text
-// SQLite gives back.
+// SQLite gives back. A surrogate without its pair is stored as "?"; Qt's
+// driver hands such a text to SQLite as UTF-16, whose conversion takes the
+// character after the surrogate into it.
 TEST_F(SqliteStatementTest, BindsValuesAsTheQtDriverDoes)
 {
     struct Case
@@ -45,6 +47,10 @@ TEST_F(SqliteStatementTest, BindsValuesAsTheQtDriverDoes)
         {"long ascii text", QVariant(QString(300, QLatin1Char('a'))), "text", QString(300, QLatin1Char('a'))},
         {"long text", QVariant(QString(300, QChar(0x0429))), "text", QString(300, QChar(0x0429))},
         {"ascii text with a zero", QVariant(QString::fromUtf16(u"a\0b", 3)), "text", QString::fromUtf16(u"a\0b", 3)},
+        {"text with a pair of surrogates", QVariant(QStringLiteral("Суп 🍲")), "text", QStringLiteral("Суп 🍲")},
+        // The character after a surrogate without its pair is kept.
+        {"surrogate without its pair", QVariant(QString::fromUtf16(u"Щ\xD800" u"b", 3)), "text",
+         QStringLiteral("Щ?b")},
         {"null bytes", QVariant(QByteArray()), "null", QVariant()},
         {"bytes", QVariant(QByteArray("\x01\x00\x02", 3)), "blob", QByteArray("\x01\x00\x02", 3)},
         {"bool", QVariant(true), "integer", 1},
