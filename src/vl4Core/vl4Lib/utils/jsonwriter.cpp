@@ -5,7 +5,15 @@
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -36,24 +44,17 @@ char* putAscii(char* at, unsigned char byte)
     return at;
 }
 
-// Room for `most` more bytes at the end of `out`; where to write them.
-char* roomFor(QByteArray& out, qsizetype most)
+// The most bytes a quoted text of `units` UTF-16 units (or bytes of UTF-8)
+// takes: six for each (a control character's \u escape; a pair of
+// surrogates makes four), and the quotes.
+qsizetype quotedRoom(qsizetype units)
 {
-    const qsizetype used = out.size();
-    out.resize(used + most);
-    return out.data() + used;
+    return units * 6 + 2;
 }
 
-// Ends what roomFor began: `out` ends where the writing did.
-void endAt(QByteArray& out, const char* at)
+// Writes UTF-8 text quoted, with the escapes of a text; returns where it ends.
+char* putString(char* at, QByteArrayView utf8)
 {
-    out.resize(at - out.constData());
-}
-
-void appendString(QByteArray& out, QByteArrayView utf8)
-{
-    // At most six bytes for each one (a control character's \u escape).
-    char* at = roomFor(out, utf8.size() * 6 + 2);
     *at++ = '"';
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
@@ -63,20 +64,65 @@ void appendString(QByteArray& out, QByteArrayView utf8)
             at = putAscii(at, byte);
     }
     *at++ = '"';
-    endAt(out, at);
+    return at;
 }
 
-// A text as QJsonDocument writes it: quoted, the same escapes, UTF-8, and a
-// surrogate without its pair as its \u escape.
-void appendText(QByteArray& out, QStringView text)
+// Whether a UTF-16 unit is written as its one byte: ASCII, and neither a
+// control character, a quote nor a backslash.
+bool isPlain(char16_t unit)
+{
+    return unit >= 0x20 && unit < 0x80 && unit != '"' && unit != '\\';
+}
+
+// Copies the run of plain units at `unit` to `at`, one byte each (eight at a
+// time where the processor has SSE2: the long texts written, such as a
+// fiscal task's body, are mostly such runs); returns where the run ends. May
+// write up to eight bytes past the run's end, which the caller's room holds
+// and its next bytes overwrite.
+const char16_t* copyPlainRun(const char16_t* unit, const char16_t* end, char*& at)
+{
+#if defined(__SSE2__)
+    const __m128i highBits = _mm_set1_epi16(short(0xFF80));
+    const __m128i controlBits = _mm_set1_epi16(short(0xFFE0));
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - unit >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(unit));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, highBits), zero);
+        const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(units, controlBits), zero);
+        const __m128i escaped =
+            _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
+        // Two bits for each unit that is plain.
+        const unsigned plain = unsigned(_mm_movemask_epi8(_mm_andnot_si128(escaped, ascii)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(units, units));
+        if (plain != 0xFFFF) {
+            // The run ends among these eight: the bytes before it stay.
+            const int length = std::countr_one(plain) / 2;
+            at += length;
+            return unit + length;
+        }
+        unit += 8;
+        at += 8;
+    }
+#endif
+    while (unit != end && isPlain(*unit))
+        *at++ = char(*unit++);
+    return unit;
+}
+
+// Writes a text as QJsonDocument writes it: quoted, the same escapes, UTF-8,
+// and a surrogate without its pair as its \u escape; returns where it ends.
+char* putText(char* at, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
-    // At most six bytes for each UTF-16 unit (an escape; a pair makes four).
-    char* at = roomFor(out, text.size() * 6 + 2);
     *at++ = '"';
     const char16_t* unit = text.utf16();
     const char16_t* const end = unit + text.size();
     while (unit != end) {
+        unit = copyPlainRun(unit, end, at);
+        if (unit == end)
+            break;
         const char16_t u = *unit++;
         if (u < 0x80) {
             at = putAscii(at, static_cast<unsigned char>(u));
@@ -103,7 +149,7 @@ void appendText(QByteArray& out, QStringView text)
         }
     }
     *at++ = '"';
-    endAt(out, at);
+    return at;
 }
 
 } // namespace
@@ -118,14 +164,44 @@ QByteArray JsonWriter::compact(const QJsonDocument& document)
         json.value(document.array());
     else
         json.value(document.object());
-    return json.m_text;
+    json.m_text.resize(json.m_used);
+    return std::move(json.m_text);
 }
 
 QByteArray JsonWriter::compact(const QJsonObject& object)
 {
     JsonWriter json;
     json.value(object);
-    return json.m_text;
+    json.m_text.resize(json.m_used);
+    return std::move(json.m_text);
+}
+
+const QByteArray& JsonWriter::text() const
+{
+    // The room past the text goes; the buffer keeps its capacity.
+    m_text.resize(m_used);
+    return m_text;
+}
+
+char* JsonWriter::room(qsizetype most)
+{
+    constexpr qsizetype FirstRoom = 256;
+    const qsizetype needed = m_used + most;
+    if (needed > m_text.size())
+        m_text.resize(std::max({needed, 2 * m_text.size(), FirstRoom}));
+    return m_text.data() + m_used;
+}
+
+void JsonWriter::put(char byte)
+{
+    *room(1) = byte;
+    ++m_used;
+}
+
+void JsonWriter::put(QByteArrayView bytes)
+{
+    std::memcpy(room(bytes.size()), bytes.data(), size_t(bytes.size()));
+    m_used += bytes.size();
 }
 
 void JsonWriter::separate()
@@ -135,21 +211,21 @@ void JsonWriter::separate()
         return;
     }
     if (!m_first)
-        m_text.append(',');
+        put(',');
     m_first = false;
 }
 
 JsonWriter& JsonWriter::open(char bracket)
 {
     separate();
-    m_text.append(bracket);
+    put(bracket);
     m_first = true;
     return *this;
 }
 
 JsonWriter& JsonWriter::close(char bracket)
 {
-    m_text.append(bracket);
+    put(bracket);
     m_first = false;
     return *this;
 }
@@ -157,8 +233,10 @@ JsonWriter& JsonWriter::close(char bracket)
 JsonWriter& JsonWriter::key(const char* name)
 {
     separate();
-    appendString(m_text, QByteArrayView(name));
-    m_text.append(':');
+    const QByteArrayView utf8(name);
+    char* at = putString(room(quotedRoom(utf8.size()) + 1), utf8);
+    *at++ = ':';
+    endAt(at);
     m_afterKey = true;
     return *this;
 }
@@ -166,8 +244,9 @@ JsonWriter& JsonWriter::key(const char* name)
 JsonWriter& JsonWriter::key(const QString& name)
 {
     separate();
-    appendText(m_text, name);
-    m_text.append(':');
+    char* at = putText(room(quotedRoom(name.size()) + 1), name);
+    *at++ = ':';
+    endAt(at);
     m_afterKey = true;
     return *this;
 }
@@ -175,21 +254,24 @@ JsonWriter& JsonWriter::key(const QString& name)
 JsonWriter& JsonWriter::value(const QString& text)
 {
     separate();
-    appendText(m_text, text);
+    endAt(putText(room(quotedRoom(text.size())), text));
     return *this;
 }
 
 JsonWriter& JsonWriter::value(bool flag)
 {
     separate();
-    m_text.append(flag ? "true" : "false");
+    put(flag ? QByteArrayView("true") : QByteArrayView("false"));
     return *this;
 }
 
 JsonWriter& JsonWriter::value(qint64 number)
 {
     separate();
-    m_text.append(QByteArray::number(number));
+    // A sign and 19 digits at most.
+    constexpr qsizetype Digits = 20;
+    char* at = room(Digits);
+    endAt(std::to_chars(at, at + Digits, number).ptr);
     return *this;
 }
 
@@ -197,9 +279,9 @@ JsonWriter& JsonWriter::value(double number)
 {
     separate();
     if (std::isfinite(number))
-        m_text.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+        put(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
     else
-        m_text.append("null");
+        put("null");
     return *this;
 }
 
@@ -245,6 +327,6 @@ JsonWriter& JsonWriter::value(const QJsonValue& value)
         break;
     }
     separate();
-    m_text.append("null");
+    put("null");
     return *this;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,7 +51,7 @@ public:
     JsonWriter& value(const QJsonArray& array);
     JsonWriter& value(const QJsonValue& value);
 
-    const QByteArray& text() const { return m_text; }
+    const QByteArray& text() const;
 
 private:
     // The comma before a value or key that is not the first of its container.
@@ -58,7 +59,17 @@ private:
     JsonWriter& open(char bracket);
     JsonWriter& close(char bracket);
 
-    QByteArray m_text;
+    // Room for `most` more bytes after the text; where to write them.
+    char* room(qsizetype most);
+    // Ends what room() began: the text ends where the writing did.
+    void endAt(const char* at) { m_used = at - m_text.constData(); }
+    void put(char byte);
+    void put(QByteArrayView bytes);
+
+    // The text is the first m_used bytes; the bytes after them are room for
+    // what comes next (text() cuts them off).
+    mutable QByteArray m_text;
+    qsizetype m_used = 0;
     // Whether the next value or key is the first of the container open now.
     bool m_first = true;
     // After a key: its value follows without a comma.

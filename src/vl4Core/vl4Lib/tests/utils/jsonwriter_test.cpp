@@ -151,3 +151,30 @@ TEST(JsonWriterTest, CompactObjectIsQJsonDocumentsText)
         EXPECT_EQ(JsonWriter::compact(object), expected);
     }
 }
+
+// Texts are written eight units at a time while they stay plain ASCII: a
+// character that must be escaped or encoded is found wherever it stands in
+// such a block (first, last, in the middle, in the last short block), and
+// the text is the one QJsonDocument writes.
+TEST(JsonWriterTest, TextsAreWrittenRightWhereverTheirSpecialCharacterStands)
+{
+    const QList<QString> specials = {QStringLiteral("\""),  QStringLiteral("\\"),     QStringLiteral("\x01"),
+                                     QStringLiteral("\x1f"), QStringLiteral("\x7f"),   QStringLiteral(" "),
+                                     QStringLiteral("é"),    QStringLiteral("Щ"),      QStringLiteral("✓"),
+                                     QStringLiteral("🍲"),   QString(QChar(0xD800)), QString(QChar(0xDC00)),
+                                     QString(QChar(0x0120)), QString(QChar(0x2022))};
+    for (const QString& special : specials) {
+        for (int length = 0; length <= 25; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                QString text;
+                for (int i = 0; i < length; ++i)
+                    text += QLatin1Char(char('a' + i % 26));
+                text.insert(at, special);
+                JsonWriter json;
+                json.beginObject().key("t").value(text).endObject();
+                ASSERT_EQ(json.text(), qtText(QJsonObject{{"t", text}}))
+                    << "special " << special.toUtf8().toHex().constData() << ", length " << length << ", at " << at;
+            }
+        }
+    }
+}
