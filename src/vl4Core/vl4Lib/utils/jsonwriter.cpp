@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -164,16 +165,21 @@ QByteArray JsonWriter::compact(const QJsonDocument& document)
         json.value(document.array());
     else
         json.value(document.object());
-    json.m_text.resize(json.m_used);
-    return std::move(json.m_text);
+    return json.take();
 }
 
 QByteArray JsonWriter::compact(const QJsonObject& object)
 {
     JsonWriter json;
     json.value(object);
-    json.m_text.resize(json.m_used);
-    return std::move(json.m_text);
+    return json.take();
+}
+
+QByteArray JsonWriter::take()
+{
+    m_text.resize(m_used);
+    m_used = 0;
+    return std::exchange(m_text, QByteArray());
 }
 
 const QByteArray& JsonWriter::text() const

@@ -65,6 +65,8 @@ private:
     void endAt(const char* at) { m_used = at - m_text.constData(); }
     void put(char byte);
     void put(QByteArrayView bytes);
+    // The text, handed over; the writer is empty after it.
+    QByteArray take();
 
     // The text is the first m_used bytes; the bytes after them are room for
     // what comes next (text() cuts them off).
