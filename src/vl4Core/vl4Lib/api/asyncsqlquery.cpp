@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QThreadStorage>
 
+#include <array>
 #include <optional>
 #include <unordered_map>
 
@@ -31,14 +32,64 @@ struct CachedStatement
 // Standard maps: they never copy their values (Qt's hash would copy the
 // queries when it detached). By connection name, then by text: a lookup
 // hashes the text as it is, without a key made of both first.
+//
+// In front of the maps, the statements used last, by the very text object:
+// most texts are literals, the same characters in memory at every call, and a
+// text kept here holds its characters (a text is never changed in place while
+// it is shared), so the same characters at the same place and of the same
+// length are the same text. Such a call skips hashing the text and the
+// connection's name; a text built anew at each call takes the maps.
 struct StatementCache
 {
     static constexpr std::size_t MaxStatements = 128;
+    static constexpr std::size_t RecentSlots = 16;
+
+    struct Recent
+    {
+        QString sql;
+        CachedStatement* statement = nullptr;
+    };
+
     std::unordered_map<QString, std::unordered_map<QString, CachedStatement>> byConnection;
     std::size_t count = 0;
+    std::array<Recent, RecentSlots> recent;
+    std::size_t nextRecent = 0;
+
+    // The statement kept for this very text object, whatever its connection.
+    template <class Accept>
+    CachedStatement* recentFor(const QString& sql, Accept accept)
+    {
+        for (Recent& slot : recent) {
+            if (slot.statement && slot.sql.constData() == sql.constData() && slot.sql.size() == sql.size()
+                && accept(*slot.statement))
+                return slot.statement;
+        }
+        return nullptr;
+    }
+
+    void remember(const QString& sql, CachedStatement* statement)
+    {
+        for (Recent& slot : recent) {
+            if (slot.statement == statement) {
+                slot.sql = sql;
+                return;
+            }
+        }
+        recent[nextRecent] = {sql, statement};
+        nextRecent = (nextRecent + 1) % RecentSlots;
+    }
+
+    void forget(const CachedStatement* statement)
+    {
+        for (Recent& slot : recent) {
+            if (slot.statement == statement)
+                slot = Recent();
+        }
+    }
 
     void clear()
     {
+        recent = {};
         byConnection.clear();
         count = 0;
     }
@@ -71,16 +122,23 @@ bool stillPrepared(const QSqlQuery& query, const QSqlDatabase& db)
 QSqlQuery* cachedStatement(const QSqlDatabase& db, const QString& sql, qsizetype valueCount)
 {
     StatementCache& cache = statementCache();
+    // The driver tells the connections apart: each has its own.
+    if (CachedStatement* recent = cache.recentFor(
+            sql, [&](const CachedStatement& kept) { return stillPrepared(kept.query, db); }))
+        return recent->valueCount == valueCount ? &recent->query : nullptr;
     {
         auto& statements = cache.byConnection[db.connectionName()];
         auto found = statements.find(sql);
         if (found != statements.end() && !stillPrepared(found->second.query, db)) {
+            cache.forget(&found->second);
             statements.erase(found);
             --cache.count;
             found = statements.end();
         }
-        if (found != statements.end())
+        if (found != statements.end()) {
+            cache.remember(sql, &found->second);
             return found->second.valueCount == valueCount ? &found->second.query : nullptr;
+        }
     }
     QSqlQuery query(db);
     // Its readers go through the rows once, forward: a scrollable query would
@@ -92,7 +150,9 @@ QSqlQuery* cachedStatement(const QSqlDatabase& db, const QString& sql, qsizetype
         cache.clear();
     auto& statements = cache.byConnection[db.connectionName()];
     ++cache.count;
-    return &statements.emplace(sql, CachedStatement{std::move(query), valueCount}).first->second.query;
+    const auto made = statements.emplace(sql, CachedStatement{std::move(query), valueCount}).first;
+    cache.remember(sql, &made->second);
+    return &made->second.query;
 }
 
 // A second handle of a kept statement, for the caller that reads its rows:

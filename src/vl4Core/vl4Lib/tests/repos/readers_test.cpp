@@ -832,3 +832,48 @@ TEST_F(ReadersTest, KeptStatementsLetTheirConnectionClose)
     EXPECT_EQ(readAndWrite(QStringLiteral("o-3")),
               (QStringList{QStringLiteral("1"), QStringLiteral("o-2"), QStringLiteral("o-3")}));
 }
+
+// One statement text run on two connections of the same thread, in turn:
+// each run writes into its own connection's store, also once far more
+// statements than the thread keeps have pushed the text out of its cache
+// and it is prepared again.
+TEST_F(ReadersTest, OneTextRunOnTwoConnectionsWritesIntoEachOwnStore)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString otherName = QStringLiteral("readers-test-other");
+    const QString insert = QStringLiteral("INSERT INTO `order` (uuid, number) VALUES (?, ?)");
+    const QString count = QStringLiteral("SELECT group_concat(uuid, ' ') FROM (SELECT uuid FROM `order` ORDER BY uuid)");
+
+    const QStringList outcome = onOne([&] {
+        QStringList seen;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherName);
+            other.setDatabaseName(folder.filePath(QStringLiteral("other.db")));
+            if (!other.open())
+                return QStringList{QStringLiteral("cannot open the other store")};
+            QSqlQuery(other).exec(QStringLiteral("CREATE TABLE `order` (uuid TEXT, number TEXT)"));
+            QSqlDatabase own = DbConnectionManager::instance()->database();
+
+            const auto write = [&](const QSqlDatabase& db, const QString& uuid) {
+                AsyncSQLQuery::execReusedOn(db, insert, {uuid, uuid});
+            };
+            write(own, QStringLiteral("own-1"));
+            write(other, QStringLiteral("other-1"));
+            write(own, QStringLiteral("own-2"));
+            // More texts than the thread keeps statements of.
+            for (int i = 0; i < 200; ++i)
+                AsyncSQLQuery::execReusedOn(other, QStringLiteral("SELECT %1").arg(i), {});
+            write(other, QStringLiteral("other-2"));
+            write(own, QStringLiteral("own-3"));
+
+            for (const QSqlDatabase& db : {own, other}) {
+                QSqlQuery query(db);
+                seen << (query.exec(count) && query.next() ? query.value(0).toString() : query.lastError().text());
+            }
+        }
+        QSqlDatabase::removeDatabase(otherName);
+        return seen;
+    });
+    EXPECT_EQ(outcome, (QStringList{QStringLiteral("own-1 own-2 own-3"), QStringLiteral("other-1 other-2")}));
+}
