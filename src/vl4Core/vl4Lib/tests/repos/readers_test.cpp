@@ -843,7 +843,7 @@ TEST_F(ReadersTest, OneTextRunOnTwoConnectionsWritesIntoEachOwnStore)
     ASSERT_TRUE(folder.isValid());
     const QString otherName = QStringLiteral("readers-test-other");
     const QString insert = QStringLiteral("INSERT INTO `order` (uuid, number) VALUES (?, ?)");
-    const QString count = QStringLiteral("SELECT group_concat(uuid, ' ') FROM (SELECT uuid FROM `order` ORDER BY uuid)");
+    const QString uuids = QStringLiteral("SELECT group_concat(uuid, ' ') FROM (SELECT uuid FROM `order` ORDER BY uuid)");
 
     const QStringList outcome = onOne([&] {
         QStringList seen;
@@ -869,7 +869,7 @@ TEST_F(ReadersTest, OneTextRunOnTwoConnectionsWritesIntoEachOwnStore)
 
             for (const QSqlDatabase& db : {own, other}) {
                 QSqlQuery query(db);
-                seen << (query.exec(count) && query.next() ? query.value(0).toString() : query.lastError().text());
+                seen << (query.exec(uuids) && query.next() ? query.value(0).toString() : query.lastError().text());
             }
         }
         QSqlDatabase::removeDatabase(otherName);
