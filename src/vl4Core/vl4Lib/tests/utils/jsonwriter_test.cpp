@@ -178,3 +178,37 @@ TEST(JsonWriterTest, TextsAreWrittenRightWhereverTheirSpecialCharacterStands)
         }
     }
 }
+
+// The writer keeps room ahead of its text and grows it as pieces come: a
+// text many times longer than all the room so far, a long run of short
+// pieces, a long key; its text read midway (which cuts the room off) and
+// written on after. The texts read midway stay as they were read, and the
+// whole is the text QJsonDocument writes.
+TEST(JsonWriterTest, LongTextsAndTextsReadMidwayGiveQJsonDocumentsText)
+{
+    QString longText;
+    for (int i = 0; i < 5000; ++i)
+        longText += i % 97 == 0 ? QStringLiteral("\"Щ\n🍲") : QStringLiteral("ab");
+    const QString longKey = QStringLiteral("z") + longText;
+
+    JsonWriter json;
+    json.beginObject().key("a").value(QStringLiteral("x"));
+    const QByteArray early = json.text();
+    json.key("b").value(longText);
+    json.key("c").beginArray();
+    QJsonArray numbers;
+    for (int i = 0; i < 300; ++i) {
+        json.value(qint64(i) * 1000003);
+        numbers.append(qint64(i) * 1000003);
+    }
+    json.endArray();
+    const QByteArray midway = json.text();
+    json.key(longKey).value(true).endObject();
+
+    const QByteArray expected =
+        qtText(QJsonObject{{"a", "x"}, {"b", longText}, {"c", numbers}, {longKey, true}});
+    EXPECT_EQ(early, QByteArray(R"({"a":"x")"));
+    EXPECT_TRUE(expected.startsWith(midway)) << midway.size();
+    EXPECT_GT(midway.size(), longText.size());
+    EXPECT_EQ(json.text(), expected);
+}
