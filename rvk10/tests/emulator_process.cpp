@@ -55,10 +55,18 @@ EmulatorProcess::EmulatorProcess(const std::vector<std::string> &arguments)
     while (!told) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd wait{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0)
+        if (left.count() <= 0)
+            break;
+        const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue; // a signal is no answer: wait on, up to the deadline
+        if (ready <= 0)
             break;
         char c = 0;
-        if (::read(out[0], &c, 1) != 1)
+        const ssize_t got = ::read(out[0], &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1)
             break;
         if (c != '\n') {
             if (c != '\r' && text.size() < 512)
