@@ -13,6 +13,10 @@ double hundredthsOfUnits(double units)
     // that 123.455 (a binary 123.45499...) gives 12346, never 12345.
     if (!std::isfinite(units))
         return 0;
+    // Far beyond any register's sums (and beyond what the decimal digits
+    // below can hold in 64 bits): the plain product, rounded.
+    if (std::fabs(units) >= 1e12)
+        return std::isfinite(units * 100) ? std::round(units * 100) : 0;
     const QString text = QString::number(std::fabs(units), 'f', 6);
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     const qint64 whole = text.left(point).toLongLong();

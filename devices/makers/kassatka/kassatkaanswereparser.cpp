@@ -12,14 +12,17 @@ int number(const QJsonObject& object, const char* name)
     return object.value(QLatin1String(name)).toInt();
 }
 
-// A JSON number or a text of digits as a 64-bit number; anything else is 0.
+// A JSON number or a text of digits as a 64-bit number; anything else (a
+// fraction, a negative or a number beyond 64 bits among them) is 0.
 qint64 sign(const QJsonValue& value)
 {
-    if (value.isDouble())
-        return qint64(value.toDouble());
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number >= 0 && number < 9e18 && number == std::floor(number) ? qint64(number) : 0;
+    }
     bool ok = false;
     const qint64 digits = value.toString().trimmed().toLongLong(&ok);
-    return ok ? digits : 0;
+    return ok && digits >= 0 ? digits : 0;
 }
 
 } // namespace
@@ -29,7 +32,9 @@ KktFiscalResult KassatkaAnswereParser::parse(const QJsonObject& answer)
     const QJsonObject stamp = answer.value(QStringLiteral("Date")).toObject();
     const QJsonObject date = stamp.value(QStringLiteral("Date")).toObject();
     const QJsonObject time = stamp.value(QStringLiteral("Time")).toObject();
-    const QDateTime at(QDate(2000 + number(date, "Year"), number(date, "Month"), number(date, "Day")),
+    // Years since 2000; a count no calendar holds makes no date.
+    const int year = number(date, "Year");
+    const QDateTime at(QDate(year >= 0 && year < 8000 ? 2000 + year : 0, number(date, "Month"), number(date, "Day")),
                        QTime(number(time, "Hour"), number(time, "Minute"), number(time, "Second")), Qt::UTC);
     KktFiscalResult result;
     result.documentDateTime = at.isValid() ? at.toSecsSinceEpoch() : 0;

@@ -127,6 +127,7 @@ QByteArray ComDriver::readAll()
     const qsizetype end = frameEnd();
     if (end == 0)
         return QByteArray();
+    m_handedOverBroken = true;
     if (end < 0)
         return std::exchange(m_buffer, QByteArray());
     const qsizetype stx = m_buffer.indexOf(Stx);
@@ -135,7 +136,13 @@ QByteArray ComDriver::readAll()
     const int length = int(whole.size()) - 5;
     if (whole.at(3 + length) != Etx || checkByte(whole.left(whole.size() - 1)) != whole.back())
         return whole;
+    m_handedOverBroken = false;
     return whole.mid(3, length);
+}
+
+IDriver::MitsuAnswer ComDriver::classifyReceived(const QByteArray& bytes) const
+{
+    return m_handedOverBroken ? unreadable(bytes) : classify(bytes);
 }
 
 void ComDriver::_newReadData(QByteArray data)

@@ -24,9 +24,11 @@ public:
     qint64 bytesAvailable() const override;
     qint64 read(char* data, qint64 maxLength) override;
     // The payload of the first whole frame received (what precedes its STX
-    // is dropped); a frame whose ETX or check byte is wrong is handed over
-    // as it came, so that it reads as no answer.
+    // is dropped); a frame whose ETX or check byte is wrong, and bytes that
+    // make no frame, are handed over as they came, so that they read as no
+    // answer (classifyReceived), whatever text they hold.
     QByteArray readAll() override;
+    MitsuAnswer classifyReceived(const QByteArray& bytes) const override;
     int connectTimeout() const override { return 1000; }
 
     // The frame of a command (encoded, trimmed); empty when it is too long.
@@ -48,6 +50,8 @@ private:
     QString m_portName;
     int m_baudRate;
     QByteArray m_buffer;
+    // What readAll handed over last was no whole, sound frame.
+    bool m_handedOverBroken = false;
     bool m_subscribed = false;
 };
 

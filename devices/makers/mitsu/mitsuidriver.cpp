@@ -102,18 +102,29 @@ IDriver::MitsuAnswer IDriver::classify(const QByteArray& bytes)
     if (bytes.startsWith("<OK"))
         return {text, 0, QString()};
     text.replace(QLatin1String("''"), QLatin1String("'"));
-    if (text.contains(QLatin1String("<ERROR")) && text.contains(QLatin1String("No=")))
-        return {text, number(attributeValue(QStringLiteral("No"), text)), RegisterError};
-    if (text.contains(QLatin1String("<ERROR")))
-        return {text, 1, RegisterError};
-    return failure(text, tr("Касса прислала непонятный ответ"));
+    if (text.contains(QLatin1String("<ERROR"))) {
+        // An error answer stays an error when its number is unreadable or 0.
+        const int code = text.contains(QLatin1String("No=")) ? number(attributeValue(QStringLiteral("No"), text)) : 0;
+        return {text, code > 0 ? code : 1, RegisterError};
+    }
+    return unreadable(bytes);
+}
+
+IDriver::MitsuAnswer IDriver::unreadable(const QByteArray& bytes)
+{
+    return failure(decode(bytes), tr("Касса прислала непонятный ответ"));
+}
+
+IDriver::MitsuAnswer IDriver::classifyReceived(const QByteArray& bytes) const
+{
+    return classify(bytes);
 }
 
 void IDriver::processAnswer(const QByteArray& bytes)
 {
     if (m_requests.isEmpty())
         return;
-    answerHead(classify(bytes));
+    answerHead(classifyReceived(bytes));
 }
 
 void IDriver::answerHead(const MitsuAnswer& answer)

@@ -60,8 +60,14 @@ public:
 
     // The answer of a register's text: success when it begins with "<OK";
     // an error answer's number from its attribute No (doubled apostrophes
-    // folded); 1 for a text that is no answer at all.
+    // folded), 1 when that is missing, unreadable or 0; 1 for a text that is
+    // no answer at all.
     static MitsuAnswer classify(const QByteArray& bytes);
+    // The failure of bytes that are no answer ("Касса прислала непонятный ответ").
+    static MitsuAnswer unreadable(const QByteArray& bytes);
+    // The answer of the bytes that readAll handed over last: classify's,
+    // unless the link knows them to be broken.
+    virtual MitsuAnswer classifyReceived(const QByteArray& bytes) const;
     // A command as it travels: Windows-1251, double quotes as apostrophes.
     static QByteArray encode(const QByteArray& command);
     static QString decode(const QByteArray& bytes);

@@ -121,10 +121,43 @@ QByteArray TcpDriver::readAll()
     return m_socket->readAll();
 }
 
+bool TcpDriver::isWholeElement(const QByteArray& bytes)
+{
+    const QByteArray text = bytes.trimmed();
+    if (!text.endsWith('>'))
+        return false;
+    const qsizetype open = text.indexOf('<');
+    if (open < 0)
+        return true;
+    qsizetype nameEnd = open + 1;
+    const auto endsName = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; };
+    while (nameEnd < text.size() && !endsName(text.at(nameEnd)))
+        ++nameEnd;
+    const QByteArray name = text.mid(open + 1, nameEnd - open - 1);
+    if (name.isEmpty())
+        return true;
+    // The end of the opening tag: the first ">" outside an attribute's quotes.
+    char quote = 0;
+    qsizetype tagEnd = nameEnd;
+    for (; tagEnd < text.size(); ++tagEnd) {
+        const char c = text.at(tagEnd);
+        if (quote)
+            quote = c == quote ? 0 : quote;
+        else if (c == '\'' || c == '"')
+            quote = c;
+        else if (c == '>')
+            break;
+    }
+    if (tagEnd >= text.size())
+        return false;
+    if (text.at(tagEnd - 1) == '/')
+        return true;
+    return text.endsWith("</" + name + ">");
+}
+
 bool TcpDriver::isWholeAnswer(const QByteArray& bytes) const
 {
-    // One element per answer: it is whole once it ends its markup.
-    return bytes.trimmed().endsWith('>');
+    return isWholeElement(bytes);
 }
 
 void TcpDriver::answerTaken()

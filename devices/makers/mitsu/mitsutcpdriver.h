@@ -34,6 +34,11 @@ public:
 
     // The pieces a command travels in (already encoded).
     static QList<QByteArray> chunks(const QByteArray& payload);
+    // Whether the bytes hold a whole answer: its one element has closed, in
+    // its own tag ("<OK .../>") or with its end tag after the elements it
+    // holds ("<OK ...><T1048>..</T1048></OK>"). Bytes without markup are
+    // taken once they end in ">", and read as a broken answer.
+    static bool isWholeElement(const QByteArray& bytes);
 
 private slots:
     void errorSocket();

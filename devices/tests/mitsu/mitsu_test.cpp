@@ -356,17 +356,29 @@ TEST(MitsuLink, SerialAnswersAreTakenWhenTheirFrameIsWhole)
     const QByteArray frame = Mitsu::ComDriver::frame("<OK DEV='M'/>");
     QByteArray badCheck = frame;
     badCheck.back() = char(badCheck.back() ^ 0x01);
+    const QByteArray unframed("<OK DEV='X'/>\x03\x00", 15);
+    const QByteArray errorWithBadCheck = [] {
+        QByteArray bytes = Mitsu::ComDriver::frame("<ERROR No='5'/>");
+        bytes.back() = char(bytes.back() ^ 0x01);
+        return bytes;
+    }();
     struct Case
     {
         QList<QByteArray> pieces; // as the port delivers them
         QByteArray taken;         // what readAll hands over once whole
+        int code;                 // the answer it makes
     };
     const Case cases[] = {
-        {{frame.left(frame.size() - 1), frame.right(1)}, "<OK DEV='M'/>"}, // waits after the ETX for the check byte
-        {{"\x05noise" + frame.left(4), frame.mid(4)}, "<OK DEV='M'/>"},    // bytes before the STX are dropped
-        {{badCheck}, badCheck},                                           // a broken frame reads as no answer
-        {{"garbage\x03", "!"}, "garbage\x03!"},                          // an ETX and a byte, but no frame
+        {{frame.left(frame.size() - 1), frame.right(1)}, "<OK DEV='M'/>", 0}, // waits after the ETX for the check byte
+        {{"\x05noise" + frame.left(4), frame.mid(4)}, "<OK DEV='M'/>", 0},    // bytes before the STX are dropped
+        // Broken frames and bytes that make no frame read as no answer,
+        // whatever text they hold.
+        {{badCheck}, badCheck, 1},
+        {{"garbage\x03", "!"}, "garbage\x03!", 1}, // an ETX and a byte, but no frame
+        {{unframed}, unframed, 1},
+        {{errorWithBadCheck}, errorWithBadCheck, 1},
     };
+    const QString unreadable = Mitsu::IDriver::classify("?").error;
     for (const Case& c : cases) {
         Mitsu::ComDriver driver(QString(), 0);
         for (qsizetype i = 0; i < c.pieces.size(); ++i) {
@@ -374,8 +386,12 @@ TEST(MitsuLink, SerialAnswersAreTakenWhenTheirFrameIsWhole)
             driver._newReadData(c.pieces.at(i));
         }
         EXPECT_GT(driver.bytesAvailable(), 0);
-        EXPECT_EQ(driver.readAll(), c.taken);
+        const QByteArray taken = driver.readAll();
+        EXPECT_EQ(taken, c.taken);
         EXPECT_EQ(driver.bytesAvailable(), 0);
+        const Mitsu::IDriver::MitsuAnswer answer = driver.classifyReceived(taken);
+        EXPECT_EQ(answer.errorCode, c.code) << taken.toHex().constData();
+        EXPECT_EQ(answer.error, c.code ? unreadable : QString()) << taken.toHex().constData();
     }
 
     // A link that streams bytes making no frame (noise, or a start byte whose
@@ -399,6 +415,32 @@ TEST(MitsuLink, SerialAnswersAreTakenWhenTheirFrameIsWhole)
     }
 }
 
+// A TCP answer may arrive in pieces; it is taken once its one element has
+// closed, not at the first ">" of a piece.
+TEST(MitsuLink, ATcpAnswerIsWholeOnceItsElementHasClosed)
+{
+    struct Case
+    {
+        const char* bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"<OK DEV='M'/>", true},
+        {"<OK DEV='M'/>\r\n", true},
+        {"<ERROR No='5'/>", true},
+        {"<OK T1037='1' T1062='0,1'>", false},
+        {"<OK T1037='1'><T1048>Org</T1048>", false},
+        {"<OK T1037='1'><T1048>Org</T1048><T1009>Addr</T1009></OK>", true},
+        {"<OK NAME='a>b'/>", true},
+        {"<OK NAME='a>b'>", false},
+        {"<OK NAME=''Рога'' T='1'><T1048>x</T1048></OK>", true},
+        {"<OK DEV='M'", false},
+        {"garbage>", true}, // no markup: taken, and read as no answer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Mitsu::TcpDriver::isWholeElement(c.bytes), c.whole) << c.bytes;
+}
+
 TEST(MitsuLink, AnswersAreClassified)
 {
     struct Case
@@ -414,7 +456,11 @@ TEST(MitsuLink, AnswersAreClassified)
         {"<ERROR No='23'/>", 23, "error"},
         {"<ERROR No=\"5\"/>", 5, "error"},
         {"<ERROR/>", 1, "error"},
-        {"<ERROR No='x'/>", 0, "error"},
+        // An error answer whose number is unreadable or 0 is still an error.
+        {"<ERROR No='x'/>", 1, "error"},
+        {"<ERROR No='0'/>", 1, "error"},
+        {"<ERROR No=''/>", 1, "error"},
+        {"<ERROR No='99999999999'/>", 1, "error"},
         {"\x01\x02garbage", 1, unreadable},
     };
     for (const Case& c : cases) {

@@ -197,6 +197,38 @@ TEST(FiscalData, EveryFamilyGivesTheTotalInHundredths)
     EXPECT_EQ(Mitsu::AnswerParser().parse({{"xml", "<ERROR/>"}}).total, 0.0);
 }
 
+// Answers with numbers no register gives (a broken or foreign answer) are read
+// without overflowing: a total keeps its size, a sign or date that cannot be
+// one becomes none.
+TEST(FiscalData, NumbersBeyondAnyRegistersRangeAreReadWithoutOverflow)
+{
+    struct Total
+    {
+        double units;
+        double hundredths;
+    };
+    for (const Total& t : {Total{1e17, 1e19}, Total{-1e17, -1e19}, Total{1e19, 1e21}, Total{9.99e11, 99900000000000.0},
+                           Total{1e306, 1e308}, Total{1e308, 0}})
+        EXPECT_EQ(Kkt::hundredthsOfUnits(t.units), t.hundredths) << t.units;
+    EXPECT_EQ(OrbekAnswereParser().parse({{"fiscalParams", QJsonObject{{"total", 1e17}}}}).total, 1e19);
+    EXPECT_EQ(Mitsu::AnswerParser().parse({{"xml", R"(<OK CHECK="1" TOTAL="1e17"/>)"}}).total, 1e19);
+
+    struct Sign
+    {
+        QJsonValue value;
+        const char* text;
+    };
+    for (const Sign& c : {Sign{1e19, "0"}, Sign{-5.0, "0"}, Sign{1234567890.5, "0"}, Sign{"-5", "0"},
+                          Sign{4294967295.0, "4294967295"}})
+        EXPECT_EQ(KassatkaAnswereParser().parse({{"FiscalSign", c.value}}).documentSign, QString::fromLatin1(c.text))
+            << c.text;
+
+    for (const int year : {2147483647, -1, 8000}) {
+        const QJsonObject stamp{{"Date", QJsonObject{{"Year", year}, {"Month", 1}, {"Day", 1}}}};
+        EXPECT_EQ(KassatkaAnswereParser().parse({{"Date", stamp}}).documentDateTime, 0) << year;
+    }
+}
+
 TEST(WeighedSplit, TwoPositionsWhoseRoundedProductsAddUpToTheSum)
 {
     Kkt::SellTaskItem item;
