@@ -12,11 +12,27 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace kkt_driver {
 
 using Impl = classic_interface::Impl;
+
+namespace {
+
+// The firmware date as the register states it, whatever year its bytes make
+// (a clock time point in nanoseconds holds no year past 2262).
+void logFirmwareDate(spdlog::logger& log, std::time_t date)
+{
+    std::tm fields{};
+    if (gmtime_r(&date, &fields))
+        log.info("fw_date: {:%Y-%m-%d %H:%M:%S}", fields);
+    else
+        log.info("fw_date: {}", static_cast<long long>(date));
+}
+
+} // namespace
 
 namespace {
 
@@ -54,7 +70,7 @@ void Impl::Connect()
     GetECRStatus();
     logger->info("model: {}", UModel.get());
     logger->info("desciption: {}", UDescription.get());
-    logger->info("fw_date: {}", std::chrono::system_clock::from_time_t(static_cast<std::time_t>(ECRSoftDate.get())));
+    logFirmwareDate(*logger, static_cast<std::time_t>(ECRSoftDate.get()));
     if (AutoEoD.get())
         device->startEodService(OFDPollPeriod.get());
     if (errorDescriptionEnabled)

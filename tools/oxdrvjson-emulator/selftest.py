@@ -535,6 +535,16 @@ class RegisterTest(EmulatorCase):
         self.assertNotIn("1E 00 00 00", log)
 
 
+class FirmwareDateTest(EmulatorCase):
+    ARGS = ("--fw-date", "255.0.7")
+
+    def test_long_status_carries_the_date_as_given(self):
+        c = self.v1()
+        f = self.ok(c, 0x11)
+        self.assertEqual(f[3:5], le(12345, 2))       # firmware build just before it
+        self.assertEqual(f[5:8], bytes([255, 0, 7]))  # day, month, year: no calendar check
+
+
 class QuietTest(EmulatorCase):
     ARGS = ("--quiet",)
 
@@ -926,7 +936,9 @@ class TransportsTest(unittest.TestCase):
             emu.stop()
 
     def test_bad_switches(self):
-        for args in (["--bind", "10.0.0.1"], ["--transport", "tls"], ["--port", "x"], ["--nope"]):
+        for args in (["--bind", "10.0.0.1"], ["--transport", "tls"], ["--port", "x"], ["--nope"],
+                     ["--fw-date", "15.3"], ["--fw-date", "1.2.3.4"], ["--fw-date", "256.1.1"],
+                     ["--fw-date", "1..3"], ["--fw-date", "a.b.c"], ["--fw-date"]):
             r = subprocess.run([EMULATOR, *args], capture_output=True, text=True, timeout=SAFETY)
             self.assertEqual(r.returncode, 2, args)
 

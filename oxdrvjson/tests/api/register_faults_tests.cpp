@@ -74,6 +74,18 @@ TEST_P(PasswordFrames, TheirChecksumIsMaskedToo)
 
 INSTANTIATE_TEST_SUITE_P(Framings, PasswordFrames, ::testing::Values("v1", "v2"));
 
+// A register whose firmware date bytes make no calendar date (FF FF FF, read
+// as day 255 of month 255 of 2255): the task runs, and the date is logged as
+// the year those bytes come to, which no clock time point in nanoseconds holds.
+TEST(OddFirmwareDate, TheTaskRunsAndTheDateIsLoggedAsItsBytesMakeIt)
+{
+    Emulator emulator("tcp", {"--fw-date", "255.255.255"});
+    ASSERT_NE(configureDriver(emulator, "v2").find("completed"), std::string::npos);
+    LogCapture::clear();
+    EXPECT_NE(runTask(R"({"type":"getDeviceStatus","password":1})").find("deviceStatus"), std::string::npos);
+    EXPECT_GT(LogCapture::count("fw_date: 227"), 0u);
+}
+
 // Framing 2 against a register whose answers all have bad checksums: the
 // packet goes out again at a bounded rate (once per attempt, a third of the
 // command's budget), not as fast as the link allows, and the task fails.

@@ -3,6 +3,7 @@
 #include "Bytes.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace emu {
 
@@ -17,7 +18,7 @@ std::string EmulatorOptions::usage()
            "  --operator-password N  --admin-password N  --model N  --flags HEX  --max-cmd-length N\n"
            "  --no-model-params  --ffd 1.05|1.2  --add-taxes  --print-polls N  --session open|closed\n"
            "  --ofd-host H  --ofd-port N  --ofd-timeout S  --ofd-block N\n"
-           "  --serial N  --fs-number TEXT  --inn TEXT  --rnm TEXT  --clock-offset S\n";
+           "  --serial N  --fs-number TEXT  --inn TEXT  --rnm TEXT  --clock-offset S  --fw-date D.M.Y\n";
 }
 
 bool EmulatorOptions::parse(int argc, char** argv, std::string& error, bool& help)
@@ -173,6 +174,26 @@ bool EmulatorOptions::parse(int argc, char** argv, std::string& error, bool& hel
                     ok = false;
                 }
             }
+        } else if (a == "--fw-date") {
+            // Three bytes 0..255 taken as they are: no calendar check, so that tests can send
+            // dates no register sends (255.255.255).
+            ok = value(v);
+            std::vector<std::string_view> parts;
+            for (size_t at = 0; ok;) {
+                size_t dot = v.find('.', at);
+                parts.push_back(std::string_view(v).substr(at, dot == std::string::npos ? dot : dot - at));
+                if (dot == std::string::npos)
+                    break;
+                at = dot + 1;
+            }
+            uint64_t n[3] = {};
+            if (ok && (parts.size() != 3 || !parseNumber(parts[0], n[0]) || !parseNumber(parts[1], n[1])
+                       || !parseNumber(parts[2], n[2]) || n[0] > 255 || n[1] > 255 || n[2] > 255)) {
+                error = "--fw-date takes D.M.Y, each 0..255: " + v;
+                ok = false;
+            }
+            if (ok)
+                fwDate = {static_cast<uint8_t>(n[0]), static_cast<uint8_t>(n[1]), static_cast<uint8_t>(n[2])};
         } else {
             error = "unknown switch " + a;
             ok = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ struct EmulatorOptions {
     std::string inn = "7700000000";
     std::string rnm = "0000000001012345";
     int64_t clockOffsetS = 0;
+    std::array<uint8_t, 3> fwDate{15, 3, 24}; // firmware date of the long status: day, month, year, unchecked
 
     // Parses argv; false with a message for a bad switch. help is set by --help.
     bool parse(int argc, char** argv, std::string& error, bool& help);

@@ -29,7 +29,9 @@ void Register::cmdLongStatus(Request& rq, Answer& a)
     const time_t t = now();
     uint16_t flags = m_paperOut ? static_cast<uint16_t>(kEcrFlags & ~((1u << 1) | (1u << 7))) : kEcrFlags;
     a.u8(static_cast<uint64_t>(m_operator));
-    a.text("A4").u16(12345).u8(15).u8(3).u8(24);
+    a.text("A4").u16(12345);
+    for (uint8_t b : m_options.fwDate)
+        a.u8(b);
     a.u8(m_tables.number(kHallTable, 1, 1));
     a.u16(m_documentNumber).u16(flags);
     a.u8(static_cast<uint64_t>(m_mode | (receiptOpen() ? m_receiptType << 4 : 0))).u8(submode()).u8(0);
