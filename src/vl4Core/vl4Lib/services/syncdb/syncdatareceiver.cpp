@@ -178,12 +178,20 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
 
 void SyncDataReceiver::writeNext()
 {
-    if (queue.isEmpty()) {
-        writing = false;
-        return;
-    }
+    // Batches with nothing fresh are answered here, one after the other (a
+    // loop, not a call per batch: a sender may queue any number of them);
+    // the first batch with records to write goes to the store and brings the
+    // next one when it is written.
     writing = true;
-    const Job job = queue.dequeue();
+    while (!queue.isEmpty()) {
+        if (writeOne(queue.dequeue()))
+            return;
+    }
+    writing = false;
+}
+
+bool SyncDataReceiver::writeOne(const Job& job)
+{
 
     // Pass over the records this device already has in exactly this form. The
     // forms of one record in a batch are written together (the later over the
@@ -230,8 +238,7 @@ void SyncDataReceiver::writeNext()
         promise->addResult(Outcome());
         promise->finish();
         emit applied(messageId, 0);
-        writeNext();
-        return;
+        return false;
     }
 
     const QString from = job.from;
@@ -265,4 +272,5 @@ void SyncDataReceiver::writeNext()
             emit applied(messageId, outcome.applied);
         writeNext();
     });
+    return true;
 }

@@ -112,7 +112,11 @@ private:
     // Whether a record of `from` in the form `print` is passed over.
     bool passedOver(const Print& record, const QString& from) const;
     void hold(const Print& record, const QString& from);
+    // Writes the queued batches in turn, until one goes to the store.
     void writeNext();
+    // Answers a batch with nothing fresh at once (false), or hands its fresh
+    // records to the store (true; its end brings the next batch).
+    bool writeOne(const Job& job);
     void remember(const QString& messageId, const QFuture<Outcome>& outcome);
 
     EntitiesUpdater entitiesUpdater;

@@ -120,6 +120,27 @@ TEST_F(ReceiverTest, ABatchAndARecordAreAppliedOnceAndAFailureIsReportedAndRetri
     EXPECT_TRUE(waitFor([&] { return backSyncs == 2; })) << "a failed batch is handed to the cloud only once written";
 }
 
+// A sender may queue any number of batches with nothing fresh (empty ones,
+// echoes) behind one being written: each is answered, in order, however many.
+TEST_F(ReceiverTest, ManyBatchesWithNothingFreshQueuedBehindAWriteAreEachAnswered)
+{
+    SyncDataReceiver receiver(&env, &logic);
+    const QJsonObject batch{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 200)}}};
+    const QFuture<SyncDataReceiver::Outcome> written = receiver.receive("m-1", batch, QString());
+    QList<QFuture<SyncDataReceiver::Outcome>> empties;
+    for (int i = 0; i < 20000; ++i)
+        empties << receiver.receive(QStringLiteral("e-%1").arg(i), i % 2 ? QJsonValue() : QJsonValue(batch), QString());
+    ASSERT_TRUE(waitForFuture(empties.last()));
+    ASSERT_TRUE(written.isFinished());
+    EXPECT_EQ(written.result().applied, 1);
+    for (const QFuture<SyncDataReceiver::Outcome>& empty : empties) {
+        ASSERT_TRUE(empty.isFinished());
+        EXPECT_TRUE(empty.result().ok);
+        EXPECT_EQ(empty.result().applied, 0);
+    }
+    EXPECT_EQ(itemStatus(), QStringLiteral("preparing"));
+}
+
 TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt)
 {
     // Terminal 2 made item-1 "preparing" and then "ready" within one second;
