@@ -96,6 +96,8 @@ protected:
                                                                 "(SELECT key, value FROM config ORDER BY key)",
                                 "SELECT COUNT(*) FROM migrations", "SELECT group_concat(name, ';') FROM migrations",
                                 "SELECT COUNT(*) FROM sync", "SELECT pin FROM user_general WHERE id = 7",
+                                "SELECT group_concat(id || ':' || IFNULL(access, ''), ';') FROM user_general",
+                                "SELECT COUNT(*) FROM kkt",
                                 "SELECT group_concat(status, ';') FROM receipt_item"})
             parts << host->scalar(QString::fromLatin1(sql)).toString();
         return parts.join(QLatin1Char('|'));
@@ -178,6 +180,18 @@ TEST_F(HostilePeerTest, SecretsAreNeverHandedOutForbiddenWritesAndFlowsAreRefuse
         EXPECT_FALSE(refusal.first().value("error_message").toString().isEmpty());
         EXPECT_TRUE(refusal.first().value("error_description").toString().contains(flow));
     }
+
+    // An "initDB" answer nobody asked for, addressed to the terminal: it would
+    // overwrite the users (a PIN, an administrator) and the registers.
+    const QString target = snapshot.first().value("from").toString();
+    ASSERT_FALSE(target.isEmpty());
+    const QJsonObject forged{
+        {"user_general", QJsonArray{QJsonObject{{"id", 7}, {"pin", "0000"}, {"firstname", "Anna"}, {"access", "admin"}},
+                                    QJsonObject{{"id", 99}, {"pin", "1111"}, {"firstname", "Eve"}, {"access", "admin"}}}},
+        {"kkt", QJsonArray{QJsonObject{{"uuid", "kkt-forged"}, {"data", "{}"}}}}};
+    for (const char* status : {"ok", "error"})
+        socket.sendTextMessage(compact({{"type", "response"}, {"cmd", "initDB"}, {"from", "kt-HOSTILE"}, {"to", target},
+                                        {"request_id", "never-asked"}, {"status", status}, {"payload", forged}}));
 
     // Malformed requests: an answer where one can be addressed, no change.
     socket.sendTextMessage(QStringLiteral("not json at all"));

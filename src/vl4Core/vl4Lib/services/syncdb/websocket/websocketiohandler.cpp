@@ -83,7 +83,10 @@ QFuture<void> WebSocketIOHandler::handleIncoming(const QString& message)
         const bool ok = text(obj, StatusKey) == Ok;
         emit responseReceived(requestId, ok);
         emit answered(requestId, from, ok, !ok && text(obj, ErrorCodeKey) == Refused);
-        if (cmd == CmdInitDb)
+        if (cmd == CmdInitDb && !snapshotAnswersTaken)
+            VL_LOG_WARNING("[SYNCDB] op=initDB status=refused from=", from, " request_id=", requestId,
+                           " reason=an answer to no request of this device");
+        else if (cmd == CmdInitDb)
             emit initDbResponse(obj.value(PayloadKey).toObject());
         else if (cmd == CmdSync)
             emit syncFinished();

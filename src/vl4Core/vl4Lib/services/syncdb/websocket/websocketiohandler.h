@@ -40,7 +40,11 @@ class LogicService;
 // - a request that is not an object of the protocol, or lacks its request id,
 //   is answered with an error (code "refused") where it can be, and changes
 //   nothing; a message whose sender id is of the wrong form (LanIdentity) is
-//   dropped unanswered.
+//   dropped unanswered;
+// - an "initDB" answer writes whole tables (the users and their rights, the
+//   registers among them): it is taken only where the owner takes snapshots
+//   (the waiter link, from the host it connected to). Terminals never ask
+//   each other for one, so on the peer network such an answer is dropped.
 class WebSocketIOHandler : public QObject
 {
     Q_OBJECT
@@ -54,6 +58,8 @@ public:
     // The device went away: the snapshots it waits for are not read.
     void forgetRequester(const QString& from);
     bool masterMode() const { return master; }
+    // Whether "initDB" answers are written to the store (the default).
+    void setSnapshotAnswersTaken(bool on) { snapshotAnswersTaken = on; }
     // Whether a "sync" request with this id was received before.
     bool seenSync(const QString& requestId) const { return receiver.seen(requestId); }
     // Records of a batch this device sends: their echo is not applied.
@@ -105,6 +111,7 @@ private:
     SyncDataReceiver receiver;
     TablesUpdater tablesUpdater;
     bool firstSync = true;
+    bool snapshotAnswersTaken = true;
     bool master = false;
     // Answers of flows run for other devices, by sender and request id; an
     // entry without an answer is a flow still running.

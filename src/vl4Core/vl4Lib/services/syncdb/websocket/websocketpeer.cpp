@@ -51,6 +51,9 @@ WebSocketPeer::WebSocketPeer(AppEnv* env, LogicService* logic, QObject* parent)
     debounceTimer.setSingleShot(true);
     debounceTimer.setInterval(timings.debounceMs);
     connect(&debounceTimer, &QTimer::timeout, this, &WebSocketPeer::debouncePublish);
+    // No terminal asks another for a snapshot: an "initDB" answer from a peer
+    // would be one nobody asked for, and would overwrite the users and registers.
+    handler.setSnapshotAnswersTaken(false);
 
     connect(&handler, &WebSocketIOHandler::firstSyncFinished, this, &WebSocketPeer::firstSyncFinished);
     connect(&handler, &WebSocketIOHandler::syncFinished, this, &WebSocketPeer::syncFinished);
