@@ -105,15 +105,44 @@ TEST_F(EntitiesUpdaterTest, OrdersMergeOverStoredRowsUnlessTheStoredRowIsNewer)
     EXPECT_TRUE(handedOn.first().contains("menu"));
 }
 
-TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAndTheOthersAreWritten)
+// A row the store refuses is skipped with a log line, alone or beside good
+// rows, and the batch is taken: it is not failed (and sent again and again,
+// with the sender's later batches waiting behind it) for a row the store will
+// never take.
+TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAloneOrBesideOthersAndTheBatchIsTaken)
 {
-    LogCapture log;
-    apply({{"receipt_item", QJsonArray{QJsonObject{{"uuid", "good"}, {"receipt_uuid", "r"}, {"updated_at", 1}},
-                                       QJsonObject{{"uuid", "bad"}, {"updated_at", 1}}}}});
-    EXPECT_EQ(value("SELECT COUNT(*) FROM receipt_item WHERE uuid = 'good'").toInt(), 1);
-    EXPECT_EQ(value("SELECT COUNT(*) FROM receipt_item WHERE uuid = 'bad'").toInt(), 0);
-    EXPECT_EQ(log.matching("[SYNCDB] op=updateReceiptItem status=error row=\"bad\"").size(), 1)
-        << log.messages().join('\n').toStdString();
+    const QJsonObject badItem{{"uuid", "bad"}, {"updated_at", 1}};
+    struct Case
+    {
+        const char* table;
+        QJsonArray rows;
+        const char* operation;
+        const char* good; // the uuid of a good row written beside it
+    };
+    const Case cases[] = {
+        {"receipt_item", {QJsonObject{{"uuid", "good"}, {"receipt_uuid", "r"}, {"updated_at", 1}}, badItem},
+         "updateReceiptItem", "good"},
+        {"receipt_item", {badItem}, "updateReceiptItem", nullptr},
+        {"receipt_payment", {badItem}, "updateReceiptPayment", nullptr},
+        {"shift",
+         {QJsonObject{{"uuid", "bad"}, {"type", QJsonValue()}, {"updated_at", 1}},
+          QJsonObject{{"uuid", "good"}, {"type", "personal"}, {"number", 1}, {"created_at", 1}, {"updated_at", 1}}},
+         "updateShift", "good"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.good ? " beside a good row" : " alone"));
+        LogCapture log;
+        const QFuture<void> done = updater.update({{c.table, c.rows}});
+        ASSERT_TRUE(waitForFuture(done));
+        EXPECT_NO_THROW(QFuture<void>(done).waitForFinished());
+        const QString table = QString::fromLatin1(c.table);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE uuid = 'bad'").arg(table)).toInt(), 0);
+        if (c.good) {
+            EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE uuid = ?").arg(table), {c.good}).toInt(), 1);
+        }
+        EXPECT_EQ(log.matching(QStringLiteral("[SYNCDB] op=%1 status=error row=\"bad\"").arg(c.operation)).size(), 1)
+            << log.messages().join('\n').toStdString();
+    }
 }
 
 // A row whose value has another JSON type than its column is still applied:

@@ -121,32 +121,50 @@ void logFailure(const char* operation, const AppException& error)
 }
 
 // Writes the records with one statement (or a few, for long lists) inside
-// the caller's transaction. When the store refuses the statement because of
-// a row, the records are written one by one and only the refused ones are
-// skipped, each with a log line.
-template <class T>
-void writeRecords(const QList<T>& records, const char* operation)
+// the caller's transaction. When the store refuses a row, the records are
+// written one by one and only the refused ones are skipped, each with a log
+// line; a lone record that is refused is skipped the same way, so that one
+// bad row never keeps the rest of a batch, or the sender's next batches,
+// from being taken. Returns the records written. Other store failures throw.
+template <class T, class Insert>
+QList<T> writeRecords(const QList<T>& records, const char* operation, Insert insert)
 {
     if (records.isEmpty())
-        return;
+        return records;
+    const auto skip = [operation](const T& record, const DBException& error) {
+        logMessage(vl::logText("[SYNCDB] op=", operation, " status=error row=", record.uuid, " msg=",
+                               error.message(), " desc=", error.description()),
+                   SourceFile, operation, __LINE__, 2);
+    };
     try {
-        await(EntityRepo::insert(records));
-        return;
+        await(insert(records));
+        return records;
     } catch (const DBException& error) {
-        if (records.size() == 1 || !TablesUpdater::isRowRefusal(error.error()))
+        if (!TablesUpdater::isRowRefusal(error.error()))
             throw;
+        if (records.size() == 1) {
+            skip(records.first(), error);
+            return {};
+        }
     }
+    QList<T> written;
     for (const T& record : records) {
         try {
-            await(EntityRepo::insert(record));
+            await(insert(QList<T>{record}));
+            written << record;
         } catch (const DBException& error) {
             if (!TablesUpdater::isRowRefusal(error.error()))
                 throw;
-            logMessage(vl::logText("[SYNCDB] op=", operation, " status=error row=", record.uuid, " msg=",
-                                   error.message(), " desc=", error.description()),
-                       SourceFile, operation, __LINE__, 2);
+            skip(record, error);
         }
     }
+    return written;
+}
+
+template <class T>
+QList<T> writeRecords(const QList<T>& records, const char* operation)
+{
+    return writeRecords(records, operation, [](const QList<T>& list) { return EntityRepo::insert(list); });
 }
 
 } // namespace
@@ -485,8 +503,8 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
             if (!record.uuid.isEmpty())
                 records << record;
         }
-        if (!records.isEmpty())
-            await(env->shiftModel.insert(records));
+        records = writeRecords(records, operation,
+                               [this](const QList<Shift>& list) { return env->shiftModel.insert(list); });
         transaction.commit();
 
         whenCommitted([this, records] {
