@@ -147,6 +147,7 @@ qsizetype JsonScanner::readNumber(qsizetype at, qsizetype* errorAt) const
     const char* data = m_text.data();
     qsizetype pos = at;
     int digits = 0;
+    bool nonZero = false; // a digit other than 0 before the exponent
     if (pos < size && data[pos] == '-')
         ++pos;
     if (pos < size && data[pos] == '0') {
@@ -154,6 +155,7 @@ qsizetype JsonScanner::readNumber(qsizetype at, qsizetype* errorAt) const
         ++digits;
     } else {
         while (pos < size && isDigit(data[pos])) {
+            nonZero = nonZero || data[pos] != '0';
             ++pos;
             ++digits;
         }
@@ -161,6 +163,7 @@ qsizetype JsonScanner::readNumber(qsizetype at, qsizetype* errorAt) const
     if (pos < size && data[pos] == '.') {
         ++pos;
         while (pos < size && isDigit(data[pos])) {
+            nonZero = nonZero || data[pos] != '0';
             ++pos;
             ++digits;
         }
@@ -185,11 +188,14 @@ qsizetype JsonScanner::readNumber(qsizetype at, qsizetype* errorAt) const
         *errorAt = at;
         return -1;
     }
-    // Only an exponent or a very long run of digits can leave the range of a double.
+    // Only an exponent or a very long run of digits can leave the range of a
+    // double, above it (infinite) or below it (a number that is not 0 read as
+    // 0): the parser refuses both. Read as numberOf reads it, whatever the
+    // process's locale says a decimal point is.
     if (exponent || digits > 300) {
-        const std::string number(data + at, size_t(pos - at));
-        const double value = std::strtod(number.c_str(), nullptr);
-        if (!std::isfinite(value)) {
+        double value = 0;
+        const std::from_chars_result read = std::from_chars(data + at, data + pos, value);
+        if (read.ec == std::errc::result_out_of_range || !std::isfinite(value) || (value == 0 && nonZero)) {
             *errorAt = at;
             return -1;
         }
