@@ -89,9 +89,9 @@ protected:
             std::cout << "broker log:\n" << broker->log().right(60000).toStdString() << std::endl;
     }
 
-    std::unique_ptr<HostProcess> terminal(int n)
+    std::unique_ptr<HostProcess> terminal(int n, const QStringList& extra = {})
     {
-        const QStringList arguments{QStringLiteral("--transport"), QStringLiteral("mqtt"),
+        QStringList arguments{QStringLiteral("--transport"), QStringLiteral("mqtt"),
                                     QStringLiteral("--uuid"), QStringLiteral("MQTT-%1").arg(n),
                                     QStringLiteral("--terminal-user-id"), QString::number(n),
                                     QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
@@ -105,6 +105,7 @@ protected:
                                     QStringLiteral("--heartbeat-ms"), QStringLiteral("200"),
                                     QStringLiteral("--mqtt-reconnect-ms"), QStringLiteral("100"),
                                     QStringLiteral("--retry-ms"), QStringLiteral("200")};
+        arguments << extra;
         return std::make_unique<HostProcess>(dir.filePath(QStringLiteral("m%1").arg(n)), arguments);
     }
 
@@ -266,6 +267,38 @@ TEST_F(MqttBrokerTest, HeartbeatsDoNotElectTheMaster)
     })) << "the master still confirms";
     const QJsonObject change = a->lastEvent(QStringLiteral("master"), from);
     EXPECT_TRUE(change.isEmpty() || change.value("value").toBool()) << "the master role was not taken away";
+    EXPECT_TRUE(a->quit());
+}
+
+// A data message above the size bound is dropped unread (not even confirmed);
+// the next one within it is taken as usual.
+TEST_F(MqttBrokerTest, AMessageAboveTheSizeBoundIsDroppedUnread)
+{
+    QList<Heard> heard;
+    const std::unique_ptr<MqttClient> device = listenOnPoint(broker->port(), heard);
+    ASSERT_TRUE(device);
+    a = terminal(6, {QStringLiteral("--max-message-bytes"), QStringLiteral("4096")});
+    ASSERT_TRUE(a->start(0, withPassword())) << a->standardError().right(3000).toStdString();
+    ASSERT_TRUE(a->waitForEvent([&](const QJsonObject&) { return connectedNow(*a, 0); }));
+
+    const auto data = [](const char* id, int padding) {
+        return QJsonDocument(QJsonObject{{"from", "kt-DEVICE"}, {"message_uuid", id},
+                                         {"padding", QString(padding, QLatin1Char('x'))},
+                                         {"content", QJsonObject{{"order", QJsonArray{}}}}})
+            .toJson(QJsonDocument::Compact);
+    };
+    ASSERT_GE(device->publish(QStringLiteral("cafe/point/12"), data("m-large", 8192), 1, false), 0);
+    ASSERT_GE(device->publish(QStringLiteral("cafe/point/12"), data("m-small", 16), 1, false), 0);
+    const auto confirmed = [&](const char* id) {
+        for (const Heard& h : heard) {
+            if (h.topic == QLatin1String("cafe/point/12/confirm") && h.payload.value("message_uuid") == id)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return confirmed("m-small"); })) << "the master confirms the message within the bound";
+    EXPECT_FALSE(confirmed("m-large")) << "the larger one, sent first, was dropped unread";
+    EXPECT_TRUE(a->log().contains(QLatin1String("message too large")));
     EXPECT_TRUE(a->quit());
 }
 

@@ -180,6 +180,12 @@ void MqttSyncDBService::onMessageSent(int id)
 
 void MqttSyncDBService::messageReceived(QByteArray message, QString topic)
 {
+    // The same bound as a WebSocket message's: anything on the venue's network
+    // may send, and a message above it is dropped unread.
+    if (message.size() > timings.maxIncomingMessageBytes) {
+        VL_LOG_WARNING("[MQTT] op=receive status=refused reason=\"message too large\" bytes=", message.size());
+        return;
+    }
     const QJsonObject payload = LocalSyncMqttMessage::read(message);
     const QString from = payload.value(QLatin1String("from")).toString();
     if (from == ids.senderId())
