@@ -32,10 +32,6 @@ void logFirmwareDate(spdlog::logger& log, std::time_t date)
         log.info("fw_date: {}", static_cast<long long>(date));
 }
 
-} // namespace
-
-namespace {
-
 constexpr std::array<int, 7> kBaudRates = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr int kTypeSerial = 0;
 constexpr int kTypeTcp = 6;

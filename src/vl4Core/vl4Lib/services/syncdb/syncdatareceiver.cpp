@@ -192,7 +192,6 @@ void SyncDataReceiver::writeNext()
 
 bool SyncDataReceiver::writeOne(const Job& job)
 {
-
     // Pass over the records this device already has in exactly this form. The
     // forms of one record in a batch are written together (the later over the
     // earlier): when its last form is passed over, so are the earlier ones.
