@@ -16,6 +16,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <climits>
+#include <cmath>
+
 namespace {
 
 // The whole file, or nothing when it cannot be read.
@@ -164,7 +167,13 @@ KassatkaKkt_driver::KassatkaAnswer KassatkaKkt_driver::decode(const QByteArray& 
     // register may have registered must not look like one that it did.
     const QJsonValue response = QJsonDocument::fromJson(body).object().value(QStringLiteral("Response"));
     const QJsonValue errorValue = response.toObject().value(QStringLiteral("Error"));
-    if (!response.isObject() || !(errorValue.isUndefined() || errorValue.isDouble())) {
+    // The error code is a whole number within an int: a fraction or a number
+    // beyond it (which toInt would read as 0, success) makes no answer.
+    const double errorNumber = errorValue.toDouble();
+    const bool wholeCode = errorValue.isUndefined()
+        || (errorValue.isDouble() && errorNumber == std::floor(errorNumber) && errorNumber >= INT_MIN
+            && errorNumber <= INT_MAX);
+    if (!response.isObject() || !wholeCode) {
         answer.errorCode = UnreadableReply;
         answer.error = QCoreApplication::translate("Kassatka::KktDevice", "Ответ кассы не удалось прочитать");
         answer.replyLost = true;

@@ -428,6 +428,10 @@ TEST(KassatkaAnswer, RepliesThatAreNotTheRegistersObjectAreErrors)
                             {"<html>", KassatkaKkt_driver::UnreadableReply},
                             {R"({"Response": "ok"})", KassatkaKkt_driver::UnreadableReply},
                             {R"({"Response": {"Error": "0"}})", KassatkaKkt_driver::UnreadableReply},
+                            // An error code no int holds would read as 0, success.
+                            {R"({"Response": {"Error": 0.5}})", KassatkaKkt_driver::UnreadableReply},
+                            {R"({"Response": {"Error": 4294967296}})", KassatkaKkt_driver::UnreadableReply},
+                            {R"({"Response": {"Error": -1e300}})", KassatkaKkt_driver::UnreadableReply},
                             {R"({"Resp)", KassatkaKkt_driver::UnreadableReply}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
