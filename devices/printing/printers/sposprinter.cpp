@@ -15,6 +15,9 @@ namespace {
 
 // DLE EOT 1 answers with bit 3 set while the printer is off line.
 constexpr char OfflineStatusBit = 0x08;
+// A printer status byte is 0xx1xx10: bits 1 and 4 set, bits 0 and 7 clear.
+constexpr char StatusFormMask = char(0x93);
+constexpr char StatusFormBits = 0x12;
 
 // Documents are drawn on one long-lived thread, whose font and glyph caches
 // (kept per thread by Qt) then stay warm from one document to the next.
@@ -61,7 +64,8 @@ void SPosPrinter::startJob(const QSharedPointer<AbstractPrintableDocument>& doc)
         }
         auto* sender = new JobSender(m_address.makeLink(nullptr), *job.value, m_connectTimeoutMs, m_stallTimeoutMs, this);
         // Printed only once the printer has read the job and says it is on line.
-        sender->setStatusCheck(EscPosEncoder::command(EscPosCommandId::statusRequest), OfflineStatusBit);
+        sender->setStatusCheck(EscPosEncoder::command(EscPosCommandId::statusRequest), OfflineStatusBit, StatusFormMask,
+                               StatusFormBits);
         connect(sender, &JobSender::finished, this, [this, doc, asPicture](bool ok, const QString& failure) {
             jobDone(doc, ok, failure, asPicture);
         });

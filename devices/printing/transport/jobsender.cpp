@@ -38,10 +38,12 @@ JobSender::JobSender(PrinterLink* link, const PrintJob& job, int connectTimeoutM
     connect(m_link->device(), &QIODevice::readyRead, this, &JobSender::onReadyRead);
 }
 
-void JobSender::setStatusCheck(const QByteArray& request, char failMask)
+void JobSender::setStatusCheck(const QByteArray& request, char failMask, char formMask, char formBits)
 {
     m_statusRequest = request;
     m_statusFailMask = failMask;
+    m_statusFormMask = formMask;
+    m_statusFormBits = formBits;
 }
 
 void JobSender::start()
@@ -133,12 +135,19 @@ void JobSender::askStatus()
 
 void JobSender::onReadyRead()
 {
-    if (m_finished || !m_awaitingStatus)
+    if (m_finished || !m_awaitingStatus) {
+        // What the printer says before the status request is no answer: it
+        // is dropped as it comes, so that a printer talking through a long
+        // job cannot fill memory.
+        m_link->device()->readAll();
         return;
+    }
     const QByteArray answer = m_link->device()->read(1);
     if (answer.isEmpty())
         return;
-    if (answer.at(0) & m_statusFailMask)
+    if ((answer.at(0) & m_statusFormMask) != m_statusFormBits)
+        fail(tr("Принтер %1 не ответил на запрос состояния").arg(m_link->peerName()));
+    else if (answer.at(0) & m_statusFailMask)
         fail(tr("Принтер %1 не в сети (нет бумаги, открыта крышка или ошибка)").arg(m_link->peerName()));
     else
         succeed();

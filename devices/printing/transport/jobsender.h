@@ -27,8 +27,10 @@ public:
     // After the last byte, the printer must answer this real-time status
     // request (one byte) within the stall time-out before the job counts as
     // printed: a printer that never reads the job never answers it, however
-    // small the job. A status byte with `failMask` set fails the job.
-    void setStatusCheck(const QByteArray& request, char failMask);
+    // small the job. A status byte with `failMask` set fails the job; so does
+    // one whose bits under `formMask` are not `formBits` (no answer of that
+    // request: a printer status always has some bits fixed).
+    void setStatusCheck(const QByteArray& request, char failMask, char formMask = 0, char formBits = 0);
 
     void start();
 
@@ -57,6 +59,8 @@ private:
     qint64 m_lastUnacknowledged = -1;
     QByteArray m_statusRequest;
     char m_statusFailMask = 0;
+    char m_statusFormMask = 0;
+    char m_statusFormBits = 0;
     bool m_awaitingStatus = false;
     QTimer m_connectTimer;
     QTimer m_stallTimer;

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextCodec>
 
 using Printing::SPosPrinter;
@@ -378,6 +380,39 @@ TEST_F(EscPosPrinting, ATicketCountsAsPrintedOnlyWhenThePrinterAnswersItsStatus)
         EXPECT_FALSE(outcome.ok);
         ASSERT_EQ(outcome.errors.size(), 1);
         EXPECT_TRUE(outcome.errors[0].contains(QString::fromUtf8(c.reason))) << outcome.errors[0].toStdString();
+    }
+}
+
+// Only a status byte of a printer status's form (0xx1xx10) counts as an
+// answer: any other byte fails the job, whatever its off-line bit says.
+TEST(EscPosStatus, OnlyAByteOfThePrinterStatusFormCountsAsPrinted)
+{
+    struct Case
+    {
+        char status;
+        bool printed;
+    };
+    for (const Case& c : {Case{0x12, true}, Case{0x16, true}, Case{0x1a, false}, Case{0x00, false},
+                          Case{0x41, false}, Case{char(0xe0), false}, Case{char(0xff), false}}) {
+        SCOPED_TRACE(int(quint8(c.status)));
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            QTcpSocket* peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [&, peer] {
+                received += peer->readAll();
+                if (received.endsWith(statusRequest))
+                    peer->write(QByteArray(1, c.status));
+            });
+        });
+        SPosPrinter printer(posSettings(server.serverPort(), 576, QStringLiteral("text")));
+        printer.setPauses(0, 0);
+        auto doc = QSharedPointer<TestDocument>::create(4);
+        doc->text(QStringLiteral("Заказ №5"));
+        const Outcome outcome = printAndWait(printer, doc);
+        EXPECT_TRUE(received.endsWith(statusRequest)) << "the job and the status request reached the printer";
+        EXPECT_EQ(outcome.ok, c.printed) << outcome.errors.join(QLatin1Char('\n')).toStdString();
     }
 }
 
