@@ -121,8 +121,8 @@ QJsonObject KktDevice::ofdStatus(const QJsonDocument& answer)
     const QJsonObject root = answer.object();
     const QJsonObject response = root.value(QStringLiteral("Response")).toObject();
     QJsonObject result;
-    if (response.value(QStringLiteral("Error")).toInt() != 0) {
-        result.insert(QStringLiteral("ErrorCode"), response.value(QStringLiteral("Error")));
+    if (const int code = KassatkaKkt_driver::errorCodeOf(response.value(QStringLiteral("Error"))); code != 0) {
+        result.insert(QStringLiteral("ErrorCode"), code);
         result.insert(QStringLiteral("ErrorMessages"), response.value(QStringLiteral("ErrorMessages")).toArray());
     }
     // The register puts the exchange status at the root and inside "Response".
@@ -261,10 +261,10 @@ void KktDevice::onExchangeStatus(const QJsonDocument& answer)
     row().notSentFirstDocNumber = qint64(status.value(QStringLiteral("DocumentNumber")).toDouble());
     row().notSentCount = qint64(status.value(QStringLiteral("SendQueueLen")).toDouble());
     row().networkError = status.isEmpty() ? tr("Отсутствует канал связи") : QString();
-    const int code = answer.object()
-                         .value(QStringLiteral("Response")).toObject()
-                         .value(QStringLiteral("Response")).toObject()
-                         .value(QStringLiteral("Error")).toInt();
+    const int code = KassatkaKkt_driver::errorCodeOf(answer.object()
+                                                         .value(QStringLiteral("Response")).toObject()
+                                                         .value(QStringLiteral("Response")).toObject()
+                                                         .value(QStringLiteral("Error")));
     static const QList<int> fnCodes{2, 3, 4, 5, 6, 7, 21, 45, 196};
     static const QList<int> ofdCodes{17, 20, 32};
     if (fnCodes.contains(code))

@@ -159,6 +159,16 @@ QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const Q
         });
 }
 
+int KassatkaKkt_driver::errorCodeOf(const QJsonValue& error)
+{
+    if (error.isUndefined())
+        return 0;
+    const double number = error.toDouble();
+    if (!error.isDouble() || number != std::floor(number) || number < INT_MIN || number > INT_MAX)
+        return UnreadableReply;
+    return int(number);
+}
+
 KassatkaKkt_driver::KassatkaAnswer KassatkaKkt_driver::decode(const QByteArray& body)
 {
     KassatkaAnswer answer;
@@ -166,14 +176,8 @@ KassatkaKkt_driver::KassatkaAnswer KassatkaKkt_driver::decode(const QByteArray& 
     // A reply that cannot be read is a failure, never a success: a sale the
     // register may have registered must not look like one that it did.
     const QJsonValue response = QJsonDocument::fromJson(body).object().value(QStringLiteral("Response"));
-    const QJsonValue errorValue = response.toObject().value(QStringLiteral("Error"));
-    // The error code is a whole number within an int: a fraction or a number
-    // beyond it (which toInt would read as 0, success) makes no answer.
-    const double errorNumber = errorValue.toDouble();
-    const bool wholeCode = errorValue.isUndefined()
-        || (errorValue.isDouble() && errorNumber == std::floor(errorNumber) && errorNumber >= INT_MIN
-            && errorNumber <= INT_MAX);
-    if (!response.isObject() || !wholeCode) {
+    const int code = errorCodeOf(response.toObject().value(QStringLiteral("Error")));
+    if (!response.isObject() || code == UnreadableReply) {
         answer.errorCode = UnreadableReply;
         answer.error = QCoreApplication::translate("Kassatka::KktDevice", "Ответ кассы не удалось прочитать");
         answer.replyLost = true;
@@ -181,7 +185,6 @@ KassatkaKkt_driver::KassatkaAnswer KassatkaKkt_driver::decode(const QByteArray& 
     }
     {
         const QJsonObject object = response.toObject();
-        const int code = errorValue.toInt();
         if (code != 0) {
             answer.errorCode = code;
             answer.error = messagesText(object.value(QStringLiteral("ErrorMessages")));

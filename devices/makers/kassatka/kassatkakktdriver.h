@@ -66,6 +66,10 @@ public:
 
     // The translated text of a register error code; empty for unknown codes.
     static QString registerErrorText(int code);
+    // The register's error code of a reply's "Error": 0 when it is absent,
+    // UnreadableReply when it is no whole number within an int (which toInt
+    // would read as 0, success).
+    static int errorCodeOf(const QJsonValue& error);
     // Decodes a reply body (exposed for the answer tests).
     static KassatkaAnswer decode(const QByteArray& body);
 

@@ -416,6 +416,28 @@ TEST(KassatkaAnswer, FiscalDataInKopecksAndUtc)
     EXPECT_EQ(KassatkaAnswereParser().parse({}).documentSign, QStringLiteral("0"));
 }
 
+// The OFD exchange status reads the register's error code as a reply does:
+// one that no int holds is no success.
+TEST(KassatkaAnswer, TheExchangeStatusReadsTheErrorCodeAsARepliesIs)
+{
+    struct Case
+    {
+        QByteArray body;
+        QJsonValue code; // undefined: no error
+    };
+    const QList<Case> cases{{R"({"Response": {"Error": 0}, "Status": {"SendQueueLen": 2}})", QJsonValue::Undefined},
+                            {R"({"Response": {"Error": 61, "ErrorMessages": ["x"]}})", 61},
+                            {R"({"Response": {"Error": 0.5}})", KassatkaKkt_driver::UnreadableReply},
+                            {R"({"Response": {"Error": 4294967296}})", KassatkaKkt_driver::UnreadableReply}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        const QJsonObject status = Kassatka::KktDevice::ofdStatus(QJsonDocument::fromJson(c.body));
+        EXPECT_EQ(status.value("ErrorCode"), c.code);
+    }
+    EXPECT_EQ(Kassatka::KktDevice::ofdStatus(QJsonDocument::fromJson(cases.first().body)).value("notSentCount"),
+              QJsonValue(2));
+}
+
 TEST(KassatkaAnswer, RepliesThatAreNotTheRegistersObjectAreErrors)
 {
     struct Case
