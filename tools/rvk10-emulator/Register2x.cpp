@@ -104,8 +104,8 @@ Bytes dateTime(std::time_t t, bool yearFirst)
     localtime_r(&t, &tm);
     const int y = tm.tm_year % 100, m = tm.tm_mon + 1;
     Bytes out = yearFirst ? bcd(y, 1) : bcd(tm.tm_mday, 1);
-    for (int v : yearFirst ? std::initializer_list<int>{m, tm.tm_mday} : std::initializer_list<int>{m, y})
-        toBcd(v, 1, out);
+    toBcd(m, 1, out);
+    toBcd(yearFirst ? tm.tm_mday : y, 1, out);
     for (int v : {tm.tm_hour, tm.tm_min, tm.tm_sec}) toBcd(v, 1, out);
     return out;
 }
