@@ -55,7 +55,8 @@ protected:
             return {QStringLiteral("no answer")};
         try {
             QStringList texts;
-            for (const QJSValue& value : future.result().values())
+            const FlowResult result = future.result();
+            for (const QJSValue& value : result.values())
                 texts << value.toString();
             return texts;
         } catch (const AppException& error) {
