@@ -1,13 +1,12 @@
 #include "services/printing/acquiringslipdocument.h"
 
-#include "appcore/appenv.h"
 #include "devices/printing/documents/doctext.h"
 #include "services/printing/documenttext.h"
 
 namespace Printing {
 
 AcquiringSlipDocument::AcquiringSlipDocument(const QString& slipText, AppEnv* env)
-    : AbstractPrintableDocument(16, env ? env->currency.value() : QString()), m_slip(slipText)
+    : AbstractPrintableDocument(16, documentCurrency(env)), m_slip(slipText)
 {
 }
 

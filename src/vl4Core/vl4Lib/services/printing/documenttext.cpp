@@ -1,5 +1,7 @@
 #include "services/printing/documenttext.h"
 
+#include "appcore/appenv.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
 
@@ -15,6 +17,11 @@ QString plainText(const QString& text)
             ch = QLatin1Char(' ');
     }
     return clean;
+}
+
+QString documentCurrency(const AppEnv* env)
+{
+    return env ? plainText(env->currency.value()) : QString();
 }
 
 QByteArray imageDataUrl(const QString& configured)

@@ -1,6 +1,5 @@
 #include "services/printing/manufactorycheckdocument.h"
 
-#include "appcore/appenv.h"
 #include "devices/printing/documents/docline.h"
 #include "devices/printing/documents/doctable.h"
 #include "devices/printing/documents/doctext.h"
@@ -26,7 +25,7 @@ QString sign(const PrintReceiptItem::RecipeChange& change)
 
 ManufactoryCheckDocument::ManufactoryCheckDocument(AppEnv* env, const PrintOrder& order, int departmentId,
                                                    const QString& departmentName, bool cancelled)
-    : AbstractPrintableDocument(4, env ? env->currency.value() : QString()),
+    : AbstractPrintableDocument(4, documentCurrency(env)),
       m_order(order),
       m_departmentName(departmentName),
       m_items(order.items()),

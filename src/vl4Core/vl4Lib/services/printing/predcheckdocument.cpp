@@ -34,7 +34,7 @@ QString sign(const PrintReceiptItem::RecipeChange& change)
 } // namespace
 
 PredCheckDocument::PredCheckDocument(const QString& orderUuid, AppEnv* env)
-    : AbstractPrintableDocument(2, env ? env->currency.value() : QString()), m_env(env), m_orderUuid(orderUuid)
+    : AbstractPrintableDocument(2, documentCurrency(env)), m_env(env), m_orderUuid(orderUuid)
 {
 }
 

@@ -8,7 +8,7 @@
 namespace Printing {
 
 PrintTestDocument::PrintTestDocument(AppEnv* env)
-    : AbstractPrintableDocument(255, env ? env->currency.value() : QString()), m_env(env)
+    : AbstractPrintableDocument(255, documentCurrency(env)), m_env(env)
 {
 }
 

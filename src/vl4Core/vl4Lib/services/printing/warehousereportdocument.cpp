@@ -1,6 +1,5 @@
 #include "services/printing/warehousereportdocument.h"
 
-#include "appcore/appenv.h"
 #include "devices/printing/documents/docline.h"
 #include "devices/printing/documents/doctable.h"
 #include "devices/printing/documents/doctext.h"
@@ -11,7 +10,7 @@
 namespace Printing {
 
 WarehouseReportDocument::WarehouseReportDocument(AppEnv* env, const QJsonObject& data)
-    : AbstractPrintableDocument(8, env ? env->currency.value() : QString()), m_data(data)
+    : AbstractPrintableDocument(8, documentCurrency(env)), m_data(data)
 {
 }
 

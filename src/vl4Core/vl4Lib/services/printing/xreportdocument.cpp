@@ -40,7 +40,7 @@ QMap<QString, int> byType(const QString& sql, const QString& shiftUuid)
 } // namespace
 
 XReportDocument::XReportDocument(const QString& shiftUuid, AppEnv* env)
-    : AbstractPrintableDocument(8, env ? env->currency.value() : QString()), m_env(env), m_shiftUuid(shiftUuid)
+    : AbstractPrintableDocument(8, documentCurrency(env)), m_env(env), m_shiftUuid(shiftUuid)
 {
 }
 
