@@ -55,7 +55,7 @@ QFuture<void> ManufactoryCheckDocument::init()
 
     // The plain dishes of one name and recipe are added up, in thousandths,
     // and printed once where the first of them stands.
-    QHash<QString, qint64> groups;
+    QHash<QString, double> groups;
     for (const PrintReceiptItem& item : std::as_const(m_items)) {
         if (item.isGroupable())
             groups[item.displayName()] += thousandths(item.quantity);
@@ -67,7 +67,7 @@ QFuture<void> ManufactoryCheckDocument::init()
             const auto group = groups.constFind(item.displayName());
             if (group == groups.constEnd())
                 continue;
-            quantity = quantityText(double(*group) / 1000.0);
+            quantity = quantityText(*group / 1000.0);
             groups.erase(group);
         } else {
             quantity = quantityText(item.quantity);

@@ -9,9 +9,9 @@ QString quantityText(double quantity)
     return QString::number(quantity, 'g', 12);
 }
 
-qint64 thousandths(double quantity)
+double thousandths(double quantity)
 {
-    return std::llround(quantity * 1000.0);
+    return std::round(quantity * 1000.0);
 }
 
 } // namespace Printing

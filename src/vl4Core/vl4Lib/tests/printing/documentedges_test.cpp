@@ -1,5 +1,6 @@
-// The edges of what the printed documents print: a currency symbol with
-// control bytes (printed as plain text, never as printer commands).
+// The edges of what the printed documents print: quantities too large for
+// the arithmetic (never a wrapped or negative figure) and a currency symbol
+// with control bytes (printed as plain text, never as printer commands).
 
 #include "documentsfixture.h"
 
@@ -32,6 +33,31 @@ protected:
             EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " in\n" << lines.join('\n').toStdString();
     }
 };
+
+TEST_F(DocumentEdges, TheKitchenTicketPrintsAbsurdQuantitiesAsTheLargeNumbersTheyAre)
+{
+    const struct
+    {
+        QList<double> quantities; // plain portions of one dish, added up
+        const char* expected;
+    } cases[] = {
+        {{9e15, 9e15}, "Борщ | 1.8e+16 шт"},
+        {{1e16}, "Борщ | 1e+16 шт"},
+        {{1e300}, "Борщ | 1e+300 шт"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        QString receipt;
+        const QString order = addOrder(QStringLiteral("4"), &receipt);
+        for (double quantity : c.quantities)
+            addDish(receipt, 1, quantity, 1, 1);
+        Printing::PrintOrder loaded;
+        loaded.load(order);
+        Printing::ManufactoryCheckDocument ticket(env.get(), loaded.filterByDepartment(1, false), 1,
+                                                  QStringLiteral("Кухня"), false);
+        EXPECT_EQ(built(ticket).filter(QStringLiteral("Борщ")), QStringList{QString::fromUtf8(c.expected)});
+    }
+}
 
 TEST_F(DocumentEdges, ControlBytesOfTheCurrencySymbolNeverReachThePrinter)
 {
