@@ -13,8 +13,6 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
-#include <cstdlib>
-
 namespace Printing {
 
 namespace {
@@ -63,9 +61,10 @@ QString AbstractPrintableDocument::toZpl(int, QSize) const
     return {};
 }
 
-QString AbstractPrintableDocument::formatMoney(int amount) const
+QString AbstractPrintableDocument::formatMoney(qint64 amount) const
 {
-    const qint64 magnitude = std::llabs(qint64(amount));
+    // Unsigned, so that the magnitude of the smallest qint64 exists.
+    const quint64 magnitude = amount < 0 ? 0 - quint64(amount) : quint64(amount);
     return QStringLiteral("%1%2.%3%4")
         .arg(amount < 0 ? QStringLiteral("-") : QString())
         .arg(magnitude / 100)

@@ -36,8 +36,9 @@ public:
     void append(DocElement* element) { elements.append(element); }
 
     // Hundredths as units, ".", two digits and the currency; negative amounts
-    // keep their sign (-1234 gives "-12.34" and the currency).
-    QString formatMoney(int amount) const;
+    // keep their sign (-1234 gives "-12.34" and the currency). Sums are
+    // carried in 64 bits, so a total beyond an int prints as it is.
+    QString formatMoney(qint64 amount) const;
     // Three decimals; with stripZeros the trailing zeros and point go.
     QString formatQuantity(bool stripZeros, double quantity) const;
     // "now", or a text in "yyyy-MM-ddThh:mm" or "yyyy-MM-dd hh:mm", written in

@@ -14,13 +14,19 @@
 #include <QDateTime>
 #include <QTextDocument>
 
+#include <limits>
+
 TEST(PrintableDocument, MoneyKeepsItsSign)
 {
     const TestDocument doc(2, QStringLiteral("₽"));
-    const std::pair<int, const char*> cases[] = {
+    const std::pair<qint64, const char*> cases[] = {
         {0, "0.00₽"},    {5, "0.05₽"},       {100, "1.00₽"},   {1234, "12.34₽"},
         {-5, "-0.05₽"},  {-1234, "-12.34₽"}, {-100, "-1.00₽"},
         {2147483647, "21474836.47₽"},        {-2147483647 - 1, "-21474836.48₽"},
+        // Sums of a shift or a bill beyond an int.
+        {4000000000, "40000000.00₽"},        {-4000000005, "-40000000.05₽"},
+        {std::numeric_limits<qint64>::max(), "92233720368547758.07₽"},
+        {std::numeric_limits<qint64>::min(), "-92233720368547758.08₽"},
     };
     for (const auto& [amount, text] : cases)
         EXPECT_EQ(doc.formatMoney(amount), QString::fromUtf8(text)) << amount;

@@ -91,7 +91,7 @@ void PredCheckDocument::build()
         DocTableRow row;
         row.name = QStringLiteral("%1 %2").arg(plainText(item.menuName()), recipe);
         row.value = QStringLiteral("%1 %2 x %3 = %4")
-                        .arg(quantityText(item.quantity), unit, formatMoney(int(unitPrice)), formatMoney(int(lineSum)));
+                        .arg(quantityText(item.quantity), unit, formatMoney(unitPrice), formatMoney(lineSum));
         for (const PrintReceiptItem::RecipeChange& change : item.recipeChanges()) {
             DocTableRow child;
             child.name = QStringLiteral("%1 %2").arg(sign(change), plainText(change.n_name));
@@ -102,7 +102,7 @@ void PredCheckDocument::build()
             fullSum += halfUp(double(change.base_price) * change.quantity);
         }
         dishes->rows.append(row);
-        fullSum += halfUp(double(item.menu_price + item.recipe_price) * item.quantity);
+        fullSum += halfUp(double(qint64(item.menu_price) + item.recipe_price) * item.quantity);
         toPay += item.total;
         discount += qint64(item.discount_amount) + item.discount_receipt;
     }
@@ -114,10 +114,10 @@ void PredCheckDocument::build()
     append(new DocLine);
 
     auto* totals = new DocTable(1);
-    totals->rows.append(DocTableRow{QStringLiteral("Итого без скидки:"), formatMoney(int(fullSum)), {}, false, false});
+    totals->rows.append(DocTableRow{QStringLiteral("Итого без скидки:"), formatMoney(fullSum), {}, false, false});
     if (discount != 0)
-        totals->rows.append(DocTableRow{QStringLiteral("Скидка:"), formatMoney(int(discount)), {}, false, false});
-    totals->rows.append(DocTableRow{QStringLiteral("К оплате:"), formatMoney(int(toPay)), {}, false, false});
+        totals->rows.append(DocTableRow{QStringLiteral("Скидка:"), formatMoney(discount), {}, false, false});
+    totals->rows.append(DocTableRow{QStringLiteral("К оплате:"), formatMoney(toPay), {}, false, false});
     append(totals);
 
     if (print.is_print_point_address || print.is_print_wifi)
@@ -132,7 +132,7 @@ void PredCheckDocument::build()
         append(new DocText(QStringLiteral("Комментарий: %1").arg(plainText(m_order.comment))));
     }
     if (tips.is_active) {
-        const TipsQrBlock block(tips.type, tips.general_code, m_order.tipCode(), int(toPay), m_order.tableName());
+        const TipsQrBlock block(tips.type, tips.general_code, m_order.tipCode(), toPay, m_order.tableName());
         for (DocElement* element : block.lines())
             append(element);
     }

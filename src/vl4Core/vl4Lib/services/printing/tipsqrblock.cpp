@@ -19,7 +19,7 @@ QString encoded(const QString& text)
 
 } // namespace
 
-TipsQrBlock::TipsQrBlock(const QString& serviceType, const QString& general, const QString& orderTipCode, int amount,
+TipsQrBlock::TipsQrBlock(const QString& serviceType, const QString& general, const QString& orderTipCode, qint64 amount,
                          const QString& table)
     : type(serviceType), generalCode(general), tipCode(orderTipCode), sum(amount), tableName(table)
 {

@@ -16,7 +16,7 @@ struct TipService;
 class TipsQrBlock
 {
 public:
-    TipsQrBlock(const QString& type, const QString& generalCode, const QString& tipCode, int sum,
+    TipsQrBlock(const QString& type, const QString& generalCode, const QString& tipCode, qint64 sum,
                 const QString& tableName);
 
     // The block's document elements, in order (the caller owns them).
@@ -30,7 +30,7 @@ public:
     QString type;
     QString generalCode;
     QString tipCode;
-    int sum = 0;
+    qint64 sum = 0;
     QString tableName;
 
 private:

@@ -27,12 +27,12 @@ QSqlQuery run(const QString& sql, const QString& shiftUuid)
     return AsyncSQLQuery::execHere(sql, {shiftUuid});
 }
 
-QMap<QString, int> byType(const QString& sql, const QString& shiftUuid)
+QMap<QString, qint64> byType(const QString& sql, const QString& shiftUuid)
 {
-    QMap<QString, int> amounts;
+    QMap<QString, qint64> amounts;
     QSqlQuery query = run(sql, shiftUuid);
     while (query.next())
-        amounts.insert(query.value(0).toString(), query.value(1).toInt());
+        amounts.insert(query.value(0).toString(), query.value(1).toLongLong());
     query.finish();
     return amounts;
 }
@@ -77,13 +77,13 @@ void XReportDocument::build()
                     + counted + QStringLiteral(" AND d.id IS NOT NULL GROUP BY d.id"),
                 m_shiftUuid);
     while (query.next())
-        departments.append(DepartmentRevenue{query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt()});
+        departments.append(DepartmentRevenue{query.value(0).toInt(), query.value(1).toString(), query.value(2).toLongLong()});
     query.finish();
     std::sort(departments.begin(), departments.end(), [](const DepartmentRevenue& a, const DepartmentRevenue& b) {
         return a.name != b.name ? a.name < b.name : a.id < b.id;
     });
 
-    int delivery = 0;
+    qint64 delivery = 0;
     query = run(QStringLiteral("SELECT COALESCE(SUM(ri.total), 0) FROM receipt_item ri"
                                " JOIN receipt r ON r.uuid = ri.receipt_uuid"
                                " LEFT JOIN `order` o ON o.uuid = r.order_uuid"
@@ -91,38 +91,38 @@ void XReportDocument::build()
                     + counted,
                 m_shiftUuid);
     if (query.next())
-        delivery = query.value(0).toInt();
+        delivery = query.value(0).toLongLong();
     query.finish();
 
-    const QMap<QString, int> income = byType(QStringLiteral("SELECT pt.type, SUM(rp.amount) FROM receipt_payment rp"
+    const QMap<QString, qint64> income = byType(QStringLiteral("SELECT pt.type, SUM(rp.amount) FROM receipt_payment rp"
                                                             " JOIN receipt r ON r.uuid = rp.receipt_uuid"
                                                             " LEFT JOIN payment_type pt ON pt.id = rp.payment_type_id"
                                                             " WHERE ")
                                                  + counted + QStringLiteral(" GROUP BY pt.type"),
                                              m_shiftUuid);
 
-    int paidWithBonuses = 0;
-    int bonusesAccrued = 0;
+    qint64 paidWithBonuses = 0;
+    qint64 bonusesAccrued = 0;
     query = run(QStringLiteral("SELECT COALESCE(SUM(ri.replenishment_bonus), 0), COALESCE(SUM(ri.expense_bonus), 0)"
                                " FROM receipt_item ri JOIN receipt r ON r.uuid = ri.receipt_uuid"
                                " WHERE ri.deleted_at IS NULL AND ")
                     + counted,
                 m_shiftUuid);
     if (query.next()) {
-        paidWithBonuses = query.value(0).toInt();
-        bonusesAccrued = query.value(1).toInt();
+        paidWithBonuses = query.value(0).toLongLong();
+        bonusesAccrued = query.value(1).toLongLong();
     }
     query.finish();
 
-    int replenishments = 0;
-    int expenses = 0;
-    const QMap<QString, int> transactions =
+    qint64 replenishments = 0;
+    qint64 expenses = 0;
+    const QMap<QString, qint64> transactions =
         byType(QStringLiteral("SELECT type, SUM(amount) FROM shift_transaction WHERE shift_uuid = ? GROUP BY type"),
                m_shiftUuid);
     expenses = transactions.value(QStringLiteral("expense"));
     replenishments = transactions.value(QStringLiteral("replenishment"));
 
-    const QMap<QString, int> refunds =
+    const QMap<QString, qint64> refunds =
         byType(QStringLiteral("SELECT pt.type, SUM(rp.amount) FROM receipt_payment rp"
                               " JOIN receipt r ON r.uuid = rp.receipt_uuid"
                               " LEFT JOIN payment_type pt ON pt.id = rp.payment_type_id"
@@ -130,10 +130,10 @@ void XReportDocument::build()
                               " GROUP BY pt.type"),
                m_shiftUuid);
 
-    const int incomeCash = income.value(QStringLiteral("cash"));
-    const int incomeCashless = income.value(QStringLiteral("cashless"));
-    const int refundCash = refunds.value(QStringLiteral("cash"));
-    const int refundCashless = refunds.value(QStringLiteral("cashless"));
+    const qint64 incomeCash = income.value(QStringLiteral("cash"));
+    const qint64 incomeCashless = income.value(QStringLiteral("cashless"));
+    const qint64 refundCash = refunds.value(QStringLiteral("cash"));
+    const qint64 refundCashless = refunds.value(QStringLiteral("cashless"));
 
     append(new DocText(QStringLiteral("X-ОТЧЕТ"), Qt::AlignCenter));
     append(new DocLine);

@@ -13,7 +13,8 @@ namespace Printing {
 // revenue by kitchen department, income and refunds by payment type, bonuses,
 // cash transactions, cash in the drawer, delivery and total revenue, all read
 // from the store on the global pool. Revenue is kept per department id, so
-// two departments of the same name are two rows.
+// two departments of the same name are two rows. Amounts are hundredths in
+// 64 bits: sums of a shift go beyond an int.
 class XReportDocument : public AbstractPrintableDocument
 {
 public:
@@ -27,7 +28,7 @@ public:
     {
         int id = 0;
         QString name;
-        int amount = 0;
+        qint64 amount = 0;
     };
 
 private:

@@ -1,6 +1,8 @@
-// The edges of what the printed documents print: quantities too large for
-// the arithmetic (never a wrapped or negative figure) and a currency symbol
-// with control bytes (printed as plain text, never as printer commands).
+// The edges of what the printed documents print: money sums beyond an int
+// (the pre-check, its tips link and the X report print them as they are),
+// quantities too large for the arithmetic (never a wrapped or negative
+// figure) and a currency symbol with control bytes (printed as plain text,
+// never as printer commands).
 
 #include "documentsfixture.h"
 
@@ -33,6 +35,85 @@ protected:
             EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " in\n" << lines.join('\n').toStdString();
     }
 };
+
+TEST_F(DocumentEdges, ThePreCheckPrintsSumsBeyondAnInt)
+{
+    TipsConfig tips;
+    tips.is_active = true;
+    tips.type = QStringLiteral("netmonet");
+    tips.general_code = QStringLiteral("10");
+    env->tipsConfig.setValue(tips);
+
+    struct Dish
+    {
+        int menu;
+        double quantity;
+        int price;
+        int total;
+        int recipePrice;
+        int changeTotal; // one added ingredient of that total, when not 0
+    };
+    const struct
+    {
+        const char* title;
+        QList<Dish> dishes;
+        QStringList expected;
+    } cases[] = {
+        {"two dishes whose sum is beyond an int",
+         {{1, 1, 1500000000, 1500000000, 0, 0}, {1, 1, 1500000000, 1500000000, 0, 0}},
+         {"Итого без скидки: | 30000000.00₽", "К оплате: | 30000000.00₽",
+          "[qr https://netmonet.co/tip/10?o=3&s=30000000.00]"}},
+        {"a menu and a recipe price whose sum is beyond an int",
+         {{1, 1, 2000000000, 2000000000, 2000000000, 0}},
+         {"Борщ  | 1  x 20000000.00₽ = 20000000.00₽", "Итого без скидки: | 40000000.00₽", "К оплате: | 20000000.00₽"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QString receipt;
+        const QString order = addOrder(QStringLiteral("3"), &receipt);
+        for (const Dish& dish : c.dishes) {
+            const QString item = addDish(receipt, dish.menu, dish.quantity, dish.price, dish.total,
+                                         {{"recipe_price", dish.recipePrice}});
+            if (dish.changeTotal != 0)
+                addChange(item, 1, dish.changeTotal, dish.changeTotal);
+        }
+        Printing::PredCheckDocument precheck(order, env.get());
+        expectLines(built(precheck), c.expected);
+    }
+}
+
+TEST_F(DocumentEdges, TheXReportPrintsShiftSumsBeyondAnInt)
+{
+    insertRow(QStringLiteral("payment_type"), {{"id", 1}, {"type", "cash"}, {"name", "Наличные"}, {"icon", ""}});
+    insertRow(QStringLiteral("payment_type"), {{"id", 2}, {"type", "cashless"}, {"name", "Карта"}, {"icon", ""}});
+    // Every figure of the shift is two amounts of 20 000 000.00, each within an int.
+    const int half = 2000000000;
+    QString sale;
+    addOrder(QStringLiteral("1"), &sale, {{"is_delivery", 1}});
+    store.exec(QStringLiteral("UPDATE receipt SET is_paid = 1 WHERE uuid = ?"), {sale});
+    QString refund;
+    addOrder(QStringLiteral("2"), &refund);
+    store.exec(QStringLiteral("UPDATE receipt SET is_paid = 1, type = 'return' WHERE uuid = ?"), {refund});
+    for (int i = 0; i < 2; ++i) {
+        addDish(sale, 1, 1, half, half, {{"expense_bonus", half}, {"replenishment_bonus", half}});
+        for (int type : {1, 2})
+            insertRow(QStringLiteral("receipt_payment"),
+                      {{"uuid", newUuid()}, {"receipt_uuid", sale}, {"payment_type_id", type}, {"amount", half}});
+        insertRow(QStringLiteral("receipt_payment"),
+                  {{"uuid", newUuid()}, {"receipt_uuid", refund}, {"payment_type_id", 2}, {"amount", half}});
+        for (const char* type : {"replenishment", "expense"})
+            insertRow(QStringLiteral("shift_transaction"), {{"uuid", newUuid()}, {"shift_uuid", shift}, {"type", type},
+                                                           {"amount", half}, {"created_at", 1}});
+    }
+
+    Printing::XReportDocument report(shift, env.get());
+    expectLines(built(report), {"Кухня | 40000000.00₽", "Приход наличными | 40000000.00₽",
+                                "Приход безналичными | 40000000.00₽", "Возврат безналичных | 40000000.00₽",
+                                "Оплачено бонусами  | 40000000.00₽", "Начислено бонусов | 40000000.00₽",
+                                "Приход наличных | 40000000.00₽", "Расход наличных | 40000000.00₽",
+                                "Наличные в кассе | 40000000.00₽", "Выручка по доставке | 40000000.00₽",
+                                "ИТОГО ВЫРУЧКА | 40000000.00₽"});
+}
 
 TEST_F(DocumentEdges, TheKitchenTicketPrintsAbsurdQuantitiesAsTheLargeNumbersTheyAre)
 {

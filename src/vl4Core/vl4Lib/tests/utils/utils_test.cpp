@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QJsonDocument>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -107,13 +109,14 @@ TEST(PercentOf, OnlyTheFirstDecimalDigitDecides)
 TEST(FormatHundredths, IsExactForEveryInteger)
 {
     struct Case {
-        int amount;
+        qint64 amount;
         const char* expected;
     };
     const QList<Case> cases = {
         {12345, "123.45"},      {-5, "-0.05"},     {0, "0.00"},       {850, "8.50"},
         {-100, "-1.00"},        {7, "0.07"},       {123456789, "1234567.89"},
         {INT_MAX, "21474836.47"}, {INT_MIN, "-21474836.48"},
+        {4000000000, "40000000.00"}, {LLONG_MAX, "92233720368547758.07"}, {LLONG_MIN, "-92233720368547758.08"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatHundredths(c.amount), QString::fromLatin1(c.expected)) << c.amount;
