@@ -13,15 +13,42 @@
 #include <QCoreApplication>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Printing {
 
 namespace {
 
+// Amounts worked out in floating point (a price times a quantity, the share
+// of the recipe changes in one portion) are whole hundredths up to 2^53, some
+// 90 trillion: no bill comes near it, and sums held within it never overflow.
+constexpr qint64 AmountBound = qint64(1) << 53;
+
+// The value rounded half up (away from zero) and held within the bound, so
+// that an absurd quantity makes a huge amount, never a wrapped one.
 qint64 halfUp(double value)
 {
-    return std::llround(value);
+    if (std::isnan(value))
+        return 0;
+    return std::llround(std::clamp(value, -double(AmountBound), double(AmountBound)));
+}
+
+// A total with one more such amount, held within the bound.
+qint64 plus(qint64 total, qint64 amount)
+{
+    return std::clamp(total + amount, -AmountBound, AmountBound);
+}
+
+// The price of one portion without its recipe changes. A quantity of 0, or
+// one so small that the changes' share of a portion is beyond any amount
+// (1e-20), has no share: the dish's own price is shown.
+qint64 unitPrice(const PrintReceiptItem& item, qint64 changeTotal)
+{
+    const double share = item.quantity != 0 ? double(changeTotal) / item.quantity : 0.0;
+    if (!(std::fabs(share) <= double(AmountBound)))
+        return item.price;
+    return item.price - std::llround(share);
 }
 
 QString sign(const PrintReceiptItem::RecipeChange& change)
@@ -84,14 +111,12 @@ void PredCheckDocument::build()
             changeTotal += change.total;
         const QString unit = item.isBulk() ? plainText(item.measurement()) : QString();
         const QString recipe = item.recipeName().isEmpty() ? QString() : QStringLiteral(", %1").arg(plainText(item.recipeName()));
-        // The changes' share of one portion; a dish of quantity 0 has none.
-        const qint64 unitPrice = item.quantity != 0 ? item.price - halfUp(double(changeTotal) / item.quantity)
-                                                    : qint64(item.price);
         const qint64 lineSum = item.total - changeTotal;
         DocTableRow row;
         row.name = QStringLiteral("%1 %2").arg(plainText(item.menuName()), recipe);
         row.value = QStringLiteral("%1 %2 x %3 = %4")
-                        .arg(quantityText(item.quantity), unit, formatMoney(unitPrice), formatMoney(lineSum));
+                        .arg(quantityText(item.quantity), unit, formatMoney(unitPrice(item, changeTotal)),
+                             formatMoney(lineSum));
         for (const PrintReceiptItem::RecipeChange& change : item.recipeChanges()) {
             DocTableRow child;
             child.name = QStringLiteral("%1 %2").arg(sign(change), plainText(change.n_name));
@@ -99,10 +124,10 @@ void PredCheckDocument::build()
                               .arg(change.is_removed ? QString() : formatQuantity(true, change.quantity), unit,
                                    change.is_removed ? QString() : formatMoney(change.price), formatMoney(change.total));
             row.children.append(child);
-            fullSum += halfUp(double(change.base_price) * change.quantity);
+            fullSum = plus(fullSum, halfUp(double(change.base_price) * change.quantity));
         }
         dishes->rows.append(row);
-        fullSum += halfUp(double(qint64(item.menu_price) + item.recipe_price) * item.quantity);
+        fullSum = plus(fullSum, halfUp(double(qint64(item.menu_price) + item.recipe_price) * item.quantity));
         toPay += item.total;
         discount += qint64(item.discount_amount) + item.discount_receipt;
     }

@@ -1,8 +1,8 @@
 // The edges of what the printed documents print: money sums beyond an int
 // (the pre-check, its tips link and the X report print them as they are),
-// quantities too large for the arithmetic (never a wrapped or negative
-// figure) and a currency symbol with control bytes (printed as plain text,
-// never as printer commands).
+// quantities too small or too large for the arithmetic (never a wrapped or
+// negative figure) and a currency symbol with control bytes (printed as
+// plain text, never as printer commands).
 
 #include "documentsfixture.h"
 
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(DocumentEdges, ThePreCheckPrintsSumsBeyondAnInt)
+TEST_F(DocumentEdges, ThePreCheckPrintsSumsBeyondAnIntAndNoWrappedFigure)
 {
     TipsConfig tips;
     tips.is_active = true;
@@ -66,6 +66,14 @@ TEST_F(DocumentEdges, ThePreCheckPrintsSumsBeyondAnInt)
         {"a menu and a recipe price whose sum is beyond an int",
          {{1, 1, 2000000000, 2000000000, 2000000000, 0}},
          {"Борщ  | 1  x 20000000.00₽ = 20000000.00₽", "Итого без скидки: | 40000000.00₽", "К оплате: | 20000000.00₽"}},
+        // The changes' share of one portion would be 1e22 hundredths: no
+        // share, the dish's own price, as for a quantity of 0.
+        {"a recipe change on a vanishing quantity",
+         {{2, 1e-20, 1000, 100, 0, 100}},
+         {"Сыр  | 1e-20 кг x 10.00₽ = 0.00₽", "  + Сметана | 1 кг x 1.00₽ = 1.00₽", "К оплате: | 1.00₽"}},
+        // 2e25 hundredths each: held at 2^53 hundredths, not wrapped.
+        {"absurd quantities", {{1, 1e16, 2000000000, 1, 0, 0}, {1, 1e16, 2000000000, 1, 0, 0}},
+         {"Итого без скидки: | 90071992547409.92₽"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
