@@ -38,11 +38,7 @@ protected:
 
 TEST_F(DocumentEdges, ThePreCheckPrintsSumsBeyondAnIntAndNoWrappedFigure)
 {
-    TipsConfig tips;
-    tips.is_active = true;
-    tips.type = QStringLiteral("netmonet");
-    tips.general_code = QStringLiteral("10");
-    env->tipsConfig.setValue(tips);
+    useTipService(QStringLiteral("netmonet"));
 
     struct Dish
     {

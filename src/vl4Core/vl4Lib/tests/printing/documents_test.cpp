@@ -57,11 +57,7 @@ TEST_F(Documents, ThePreCheckPricesEveryDishAndNeverDividesByZero)
     config.wifi_name = QStringLiteral("Cafe");
     config.wifi_password = QStringLiteral("secret");
     env->printConfig.setValue(config);
-    TipsConfig tips;
-    tips.is_active = true;
-    tips.type = QStringLiteral("netmonet");
-    tips.general_code = QStringLiteral("10");
-    env->tipsConfig.setValue(tips);
+    useTipService(QStringLiteral("netmonet"));
     PointConfig point = env->pointConfig.value();
     point.receiptImageBase64 = QStringLiteral("file:///etc/passwd");
     env->pointConfig.setValue(point);

@@ -31,6 +31,17 @@ protected:
                    {"quantity", quantity}, {"price", price}, {"base_price", price}, {"total", total}, {"created_at", 1}});
     }
 
+    // The pre-check's tips block through the service of that type, with the
+    // venue's general code "10".
+    void useTipService(const QString& type)
+    {
+        TipsConfig tips;
+        tips.is_active = true;
+        tips.type = type;
+        tips.general_code = QStringLiteral("10");
+        env->tipsConfig.setValue(tips);
+    }
+
     // The document's lines once its init() has finished (its failure thrown).
     QStringList built(Printing::AbstractPrintableDocument& doc)
     {
