@@ -95,11 +95,11 @@ void XReportDocument::build()
     query.finish();
 
     const QMap<QString, qint64> income = byType(QStringLiteral("SELECT pt.type, SUM(rp.amount) FROM receipt_payment rp"
-                                                            " JOIN receipt r ON r.uuid = rp.receipt_uuid"
-                                                            " LEFT JOIN payment_type pt ON pt.id = rp.payment_type_id"
-                                                            " WHERE ")
-                                                 + counted + QStringLiteral(" GROUP BY pt.type"),
-                                             m_shiftUuid);
+                                                               " JOIN receipt r ON r.uuid = rp.receipt_uuid"
+                                                               " LEFT JOIN payment_type pt ON pt.id = rp.payment_type_id"
+                                                               " WHERE ")
+                                                    + counted + QStringLiteral(" GROUP BY pt.type"),
+                                                m_shiftUuid);
 
     qint64 paidWithBonuses = 0;
     qint64 bonusesAccrued = 0;
