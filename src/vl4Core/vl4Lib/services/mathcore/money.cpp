@@ -45,8 +45,19 @@ qint64 Money::scaledQuantity(double quantity)
 {
     if (!std::isfinite(quantity))
         return 0;
-    // floor(q * scale + 0.5): half up, also for negative quantities.
-    return qint64(std::floor(quantity * double(QuantityScale) + 0.5));
+    // floor(q * scale + 0.5): half up, also for negative quantities. A
+    // quantity beyond any real one (a trillion units and more, sent by a peer
+    // or the cloud) is held at a bound instead of being converted out of a
+    // qint64's range, which is undefined and on this hardware gave the
+    // smallest qint64, so that a huge quantity made a negative amount. The
+    // bound leaves room to add a few such quantities (the keg's checks do).
+    constexpr qint64 Bound = qint64(1) << 61;
+    const double scaled = std::floor(quantity * double(QuantityScale) + 0.5);
+    if (scaled >= double(Bound))
+        return Bound;
+    if (scaled <= -double(Bound))
+        return -Bound;
+    return qint64(scaled);
 }
 
 qint64 Money::times(qint64 amount, double quantity)

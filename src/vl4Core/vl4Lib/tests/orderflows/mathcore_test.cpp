@@ -29,6 +29,19 @@ TEST(MoneyTest, HalfUpArithmetic)
         EXPECT_EQ(Money::times(c.amount, c.quantity), c.times);
         EXPECT_EQ(Money::divide(c.amount, c.quantity), c.divide);
     }
+    // Quantities beyond any real one are held at a bound: a huge quantity
+    // never turns into a negative or wrapped amount.
+    const qint64 bound = qint64(1) << 61;
+    for (const double huge : {1e13, 1e19, 1e300}) {
+        SCOPED_TRACE(huge);
+        EXPECT_EQ(Money::scaledQuantity(huge), bound);
+        EXPECT_EQ(Money::scaledQuantity(-huge), -bound);
+        EXPECT_FALSE(Money::isZeroQuantity(huge));
+        EXPECT_GT(Money::times(100, huge), 0);
+        EXPECT_LT(Money::times(100, -huge), 0);
+        EXPECT_EQ(Money::divide(100, huge), 0);
+    }
+    EXPECT_EQ(Money::scaledQuantity(2e12), qint64(2e18)); // still exact below the bound
     EXPECT_EQ(Money::percentOf(999, 1000), 100);
     EXPECT_EQ(Money::percentOf(333, 1000), 33);
     EXPECT_EQ(Money::percentOf(245, 1000), 25); // 24.5
