@@ -15,7 +15,9 @@ Column types:
   int    a signed 32-bit number
   bool   true or false
   str    a UTF-8 text; the escapes \\n, \\t and \\\\ stand for a line break,
-         a tab and a backslash; an empty cell is the empty text
+         a tab and a backslash, \\uXXXX for the character of that hexadecimal
+         code (for characters that do not show, such as spaces); an empty
+         cell is the empty text
   hex    bytes written as hexadecimal digits (upper or lower case); gives the
          fields <column> (const char*) and <column>Size (std::size_t)
   ident  a C++ identifier; gives the field <column> of the enumeration
@@ -41,6 +43,11 @@ def unescape(text):
         ch = text[i]
         if ch == "\\" and i + 1 < len(text):
             nxt = text[i + 1]
+            code = text[i + 2:i + 6]
+            if nxt == "u" and re.fullmatch(r"[0-9A-Fa-f]{4}", code):
+                out.append(chr(int(code, 16)))
+                i += 6
+                continue
             out.append({"n": "\n", "t": "\t", "\\": "\\"}.get(nxt, "\\" + nxt))
             i += 2
             continue

@@ -7,6 +7,7 @@
 #include "devices/printing/documents/docqrcode.h"
 #include "devices/printing/documents/doctable.h"
 #include "devices/printing/documents/doctext.h"
+#include "devices/shared/codepagetext.h"
 
 namespace Mitsu {
 
@@ -122,12 +123,12 @@ QString PrintDocument::formCode(const PrintForm& form)
 
 QByteArray PrintDocument::formCommand(const PrintForm& form)
 {
-    // The register's code page has no rouble sign: it prints the letter "р".
-    QString text = form.text;
-    text.replace(QChar(0x20BD), QChar(0x0440));
+    // The register prints in code page 1251, which has no rouble sign: the
+    // stand-ins of the printers' table go in its place (the letter "р").
+    static const KktPrintingShared::CodePageText windows1251("Windows-1251");
     return CommandWriter(QStringLiteral("ADD"))
         .attribute(QStringLiteral("FORM"), formCode(form))
-        .text(QStringLiteral("TEXT"), text)
+        .text(QStringLiteral("TEXT"), windows1251.fitted(form.text))
         .command();
 }
 
