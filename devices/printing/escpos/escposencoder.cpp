@@ -11,6 +11,7 @@
 #include "devices/printing/escpos/postext.h"
 #include "devices/printing/escpos/rasterimage.h"
 #include "devices/printing/symbolimage.h"
+#include "devices/shared/codepagetext.h"
 
 #include <QPainter>
 #include <QTextCodec>
@@ -39,30 +40,40 @@ QByteArray toCodePage(const QString& text)
     return codec ? codec->fromUnicode(text) : text.toLatin1();
 }
 
+// A document's text with stand-ins for what PC866 lacks, before the lines are
+// laid out: a stand-in may be longer than its character ("..." for "…").
+QString fittedToPc866(const QString& text)
+{
+    static const KktPrintingShared::CodePageText pc866("IBM 866");
+    return pc866.fitted(text);
+}
+
 void appendRows(const QList<DocTableRow>& rows, int style, int depth, int paperWidthPx,
                 QList<QSharedPointer<PosPrimitive>>& out)
 {
     for (const DocTableRow& row : rows) {
         const QString indent(2 * depth, QLatin1Char(' '));
         const int size = posSize(row.bold, row.big);
+        const QString name = fittedToPc866(row.name);
+        const QString value = fittedToPc866(row.value);
         if (style == 1) {
             const int width = qMax(1, paperWidthPx / (row.bold ? 24 : 12));
-            const QString start = indent + row.name;
+            const QString start = indent + name;
             QString line;
-            if (row.value.isEmpty()) {
+            if (value.isEmpty()) {
                 line = start;
             } else if (start.isEmpty()) {
-                line = row.value;
+                line = value;
             } else {
-                const qsizetype gap = width - start.size() - row.value.size();
-                line = start + QString(gap > 0 ? gap : 1, QLatin1Char(' ')) + row.value;
+                const qsizetype gap = width - start.size() - value.size();
+                line = start + QString(gap > 0 ? gap : 1, QLatin1Char(' ')) + value;
             }
             out.append(QSharedPointer<PosText>::create(line, 0, size));
         } else {
-            if (!row.name.isEmpty())
-                out.append(QSharedPointer<PosText>::create(indent + row.name, 0, size));
-            if (!row.value.isEmpty())
-                out.append(QSharedPointer<PosText>::create(row.value, 2, size));
+            if (!name.isEmpty())
+                out.append(QSharedPointer<PosText>::create(indent + name, 0, size));
+            if (!value.isEmpty())
+                out.append(QSharedPointer<PosText>::create(value, 2, size));
         }
         appendRows(row.children, style, depth + 1, paperWidthPx, out);
     }
@@ -93,7 +104,7 @@ QList<QSharedPointer<PosPrimitive>> EscPosEncoder::primitives(const AbstractPrin
         switch (element->kind) {
         case Text: {
             const auto* text = static_cast<const DocText*>(element);
-            out.append(QSharedPointer<PosText>::create(text->text, posAlignment(text->alignment),
+            out.append(QSharedPointer<PosText>::create(fittedToPc866(text->text), posAlignment(text->alignment),
                                                        posSize(text->bold, text->big)));
             break;
         }

@@ -17,6 +17,8 @@ class PosText;
 // Turns documents into the bytes of an ESC/POS receipt printer `paperWidthPx`
 // dots wide: as text (code page PC866, font A, 12 dots per character), with
 // pictures in 24-row raster bands, or as one picture of the whole document.
+// Texts print characters that PC866 lacks as their stand-ins ("р" for "₽",
+// '"' for "«"); the primitives carry the texts with the stand-ins.
 class EscPosEncoder
 {
 public:

@@ -207,6 +207,41 @@ TEST_F(EscPosPrinting, SeparatorsFollowThePaperWidth)
     }
 }
 
+TEST_F(EscPosPrinting, CharactersThatPc866LacksPrintAsTheirStandIns)
+{
+    // The printed text as the printer decodes it (code page 866); "№" and "ё"
+    // are in the page, an emoji has no stand-in and stays a "?".
+    const struct
+    {
+        QString text;
+        QString printed;
+    } cases[] = {
+        {QStringLiteral("Салат «Цезарь» с курицей"), QStringLiteral("Салат \"Цезарь\" с курицей")},
+        {QStringLiteral("Счёт №12 — „Веранда“ ‘у окна’"), QStringLiteral("Счёт №12 - \"Веранда\" 'у окна'")},
+        {QStringLiteral("Подача – через 5…10 мин"), QStringLiteral("Подача - через 5...10 мин")},
+        {QStringLiteral("Пицца 🍕 350.00₽"), QStringLiteral("Пицца ? 350.00р")},
+    };
+    SPosPrinter printer(posSettings(emulator.port(), 384, QStringLiteral("text")));
+    auto doc = QSharedPointer<TestDocument>::create(2);
+    for (const auto& c : cases)
+        doc->text(c.text);
+    // A style-1 row is laid out with the stand-ins: "..." is three characters.
+    doc->append(new Printing::DocTable(1, {{QStringLiteral("Итого…"), QStringLiteral("350.00₽"), {}, false, false}}));
+    ASSERT_TRUE(printAndWait(printer, doc).ok);
+    ASSERT_TRUE(emulator.waitJobs(1));
+
+    QStringList printed;
+    for (const QJsonValue& command :
+         emulator.control(QStringLiteral("decode 1")).value(QStringLiteral("commands")).toArray())
+        if (command.toObject().value(QStringLiteral("cmd")).toString() == QLatin1String("text"))
+            printed << command.toObject().value(QStringLiteral("text")).toString();
+    QStringList expected;
+    for (const auto& c : cases)
+        expected << c.printed;
+    expected << QStringLiteral("Итого...") + QString(32 - 8 - 7, QLatin1Char(' ')) + QStringLiteral("350.00р");
+    EXPECT_EQ(printed.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
 TEST_F(EscPosPrinting, PictureModeSendsTheDocumentInRasterChunks)
 {
     const auto doc = kitchenTicket(40);
