@@ -12,7 +12,7 @@ namespace Kkt {
 using KktPrintingShared::alignmentName;
 
 JsonPrintItems::JsonPrintItems(const JsonPrintDialect& dialect, BarcodeName barcodeName)
-    : m_dialect(dialect), m_barcodeName(std::move(barcodeName))
+    : m_dialect(dialect), m_codePage(dialect.codePage), m_barcodeName(std::move(barcodeName))
 {
 }
 
@@ -21,7 +21,7 @@ QJsonObject JsonPrintItems::text(const QString& text, int qtAlignment, int wrap,
     const QString wraps[] = {QStringLiteral("none"), QStringLiteral("chars"), QLatin1String(m_dialect.wordWrap)};
     QJsonObject item{
         {QStringLiteral("type"), QStringLiteral("text")},
-        {QStringLiteral("text"), text},
+        {QStringLiteral("text"), m_codePage.fitted(text)},
         {QStringLiteral("wrap"), wrap >= 0 && wrap <= 2 ? wraps[wrap] : QString()},
         {QStringLiteral("alignment"), alignmentName(qtAlignment)},
         {QStringLiteral("doubleWidth"), doubleWidth},

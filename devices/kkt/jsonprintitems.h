@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/shared/codepagetext.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QJsonArray>
@@ -19,8 +21,9 @@ namespace Kkt {
 
 // How one JSON-task driver library reads print items: the name it gives
 // wrapping at word boundaries, whether "font" goes with every text, the
-// scales of barcodes, QR codes and pictures, and the widest picture (0: the
-// element's own width).
+// scales of barcodes, QR codes and pictures, the widest picture (0: the
+// element's own width), and the code page the library prints texts in
+// (a QTextCodec name).
 struct JsonPrintDialect
 {
     const char* wordWrap;
@@ -29,12 +32,14 @@ struct JsonPrintDialect
     int qrScale;
     int pixelsScale;
     int pixelsMaxWidth;
+    const char* codePage;
 };
 
 // The print items ("text", "barcode", "pixels") of the JSON-task libraries:
 // the lines of a printable document, of a receipt's extra lines and of a
 // document sent as one picture. Alignment names: 1 "left", 2 "right", 132
-// "center", anything else an empty text.
+// "center", anything else an empty text. Texts carry stand-ins for the
+// characters the library's code page lacks ("р" for "₽").
 class JsonPrintItems
 {
 public:
@@ -63,6 +68,7 @@ private:
     void tableRowItems(QJsonArray& items, const Printing::DocTableRow& row, int depth) const;
 
     JsonPrintDialect m_dialect;
+    KktPrintingShared::CodePageText m_codePage;
     BarcodeName m_barcodeName;
 };
 

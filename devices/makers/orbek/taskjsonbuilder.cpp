@@ -57,8 +57,9 @@ QJsonArray industryInfo(const char* fois, const char* date, const char* number, 
 
 // How the first driver library reads print items: wrapping at words is
 // "words", a font with every text, barcodes at scale 2, QR codes at 10,
-// pictures at 100 % and at most their element's width.
-const Kkt::JsonPrintDialect orbekPrintDialect{"words", true, 2, 10, 100, 0};
+// pictures at 100 % and at most their element's width; it sends texts to the
+// register in code page 866 (a character that page lacks becomes a blank).
+const Kkt::JsonPrintDialect orbekPrintDialect{"words", true, 2, 10, 100, 0, "IBM 866"};
 
 } // namespace
 

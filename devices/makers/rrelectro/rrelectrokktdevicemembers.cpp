@@ -55,8 +55,9 @@ QString plannedItemStatus(int kind)
 }
 
 // How the second driver library reads print items: wrapping at words is
-// "word", pictures at most 512 dots wide, everything at scale 1.
-const Kkt::JsonPrintDialect rrElectroPrintDialect{"word", false, 1, 1, 1, 512};
+// "word", pictures at most 512 dots wide, everything at scale 1; it sends
+// texts to the register in code page 1251.
+const Kkt::JsonPrintDialect rrElectroPrintDialect{"word", false, 1, 1, 1, 512, "Windows-1251"};
 
 } // namespace
 

@@ -127,6 +127,30 @@ TEST_F(OrbekLibrary, ANonFiscalDocumentPrintsItsLines)
     EXPECT_TRUE(paper.contains(QStringLiteral("Спасибо"))) << paper.toStdString();
 }
 
+TEST_F(OrbekLibrary, CharactersThatCodePage866LacksPrintAsTheirStandIns)
+{
+    // The register prints in code page 866, which lacks "₽", "«", "—" and
+    // "…"; the library would print those as blanks.
+    const struct
+    {
+        QString text;
+        QString printed;
+    } cases[] = {
+        {QStringLiteral("Салат «Цезарь» — 350.00₽"), QStringLiteral("Салат \"Цезарь\" - 350.00р")},
+        {QStringLiteral("Счёт 12 „Веранда“ – 5…10 мин"), QStringLiteral("Счёт 12 \"Веранда\" - 5...10 мин")},
+    };
+    auto document = QSharedPointer<TestDocument>::create();
+    for (const auto& c : cases)
+        document->text(c.text);
+    const Answer printed = run(new Kkt::PrintTask(document, 576, true));
+    ASSERT_EQ(printed.errorCode, 0) << printed.error.toStdString();
+    QStringList lines;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(emulator.json(QStringLiteral("printed"))).array())
+        lines << entry.toObject().value("text").toString();
+    for (const auto& c : cases)
+        EXPECT_TRUE(lines.contains(c.printed)) << lines.join('\n').toStdString();
+}
+
 TEST_F(OrbekLibrary, ARefusedReceiptCarriesTheLibrarysText)
 {
     ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);

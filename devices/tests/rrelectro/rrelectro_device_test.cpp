@@ -128,6 +128,28 @@ TEST_F(RRElectroDeviceTest, ANonFiscalDocumentPrintsEveryLine)
     EXPECT_EQ(emulator.control(QStringLiteral("commands")).size(), before);
 }
 
+TEST_F(RRElectroDeviceTest, CharactersThatCodePage1251LacksPrintAsTheirStandIns)
+{
+    // The paper as the register prints it from code page 1251, which has the
+    // quotation marks and dashes but no rouble sign.
+    const struct
+    {
+        QString text;
+        QString printed;
+    } cases[] = {
+        {QStringLiteral("Салат «Цезарь» — 350.00₽"), QStringLiteral("Салат «Цезарь» — 350.00р")},
+        {QStringLiteral("„Веранда“ – 5…10 мин"), QStringLiteral("„Веранда“ – 5…10 мин")},
+    };
+    auto document = QSharedPointer<TestDocument>::create();
+    for (const auto& c : cases)
+        document->text(c.text);
+    const Answer printed = run(new Kkt::PrintTask(document, 512, true));
+    ASSERT_EQ(printed.errorCode, 0) << qPrintable(text(printed));
+    const QStringList paper = emulator.control(QStringLiteral("paper"));
+    for (const auto& c : cases)
+        EXPECT_TRUE(paper.contains(c.printed)) << qPrintable(paper.join(QLatin1Char('\n')));
+}
+
 TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
 {
     device->setAnswerTimeout(3000); // silence ends in 3 s, not 30
