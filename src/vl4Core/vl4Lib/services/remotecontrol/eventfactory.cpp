@@ -14,13 +14,22 @@ namespace {
 
 constexpr double Scale = 65535.0;
 
+// A normalised coordinate of the operator's input, held to the window (0 the
+// left or top edge, 65535 the right or bottom one): a message from the session
+// server cannot place input outside the terminal's window, nor at a point
+// beyond the range of the screen's integer coordinates.
+double withinWindow(double coordinate)
+{
+    return std::isfinite(coordinate) ? std::clamp(coordinate, 0.0, Scale) : 0.0;
+}
+
 QPointF windowPosition(const QJsonObject& object, QWindow* window)
 {
-    const double x = object.value(QStringLiteral("x")).toDouble();
-    const double y = object.value(QStringLiteral("y")).toDouble();
+    const double x = withinWindow(object.value(QStringLiteral("x")).toDouble());
+    const double y = withinWindow(object.value(QStringLiteral("y")).toDouble());
     const double w = window ? window->width() : 0;
     const double h = window ? window->height() : 0;
-    return {std::isfinite(x) ? x * w / Scale : 0.0, std::isfinite(y) ? y * h / Scale : 0.0};
+    return {x * w / Scale, y * h / Scale};
 }
 
 QPointF screenPosition(const QPointF& windowPos, QWindow* window)
@@ -105,8 +114,9 @@ QWheelEvent* EventFactory::wheelEventFromJson(const QJsonObject& object, QWindow
 {
     const qint64 w = window ? window->width() : 0;
     const qint64 h = window ? window->height() : 0;
-    const QPointF local(double(w * intOf(object, QStringLiteral("x")) / 65535),
-                        double(h * intOf(object, QStringLiteral("y")) / 65535));
+    const auto coordinate = [&object](const QString& key) { return qint64(withinWindow(intOf(object, key))); };
+    const QPointF local(double(w * coordinate(QStringLiteral("x")) / 65535),
+                        double(h * coordinate(QStringLiteral("y")) / 65535));
     return new QWheelEvent(local, screenPosition(local, window),
                            QPoint(intOf(object, QStringLiteral("delta_x")), intOf(object, QStringLiteral("delta_y"))),
                            QPoint(intOf(object, QStringLiteral("angle_x")), intOf(object, QStringLiteral("angle_y"))),

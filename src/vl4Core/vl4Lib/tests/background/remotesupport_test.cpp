@@ -220,6 +220,27 @@ TEST(RemoteInput, ObjectsBecomeEventsPostedToTheWindow)
     EXPECT_EQ(window.seen[0].position, QPointF(0, 720)) << "the bottom-left corner";
     EXPECT_EQ(window.seen[0].button, Qt::LeftButton);
     EXPECT_EQ(window.seen[2].text, QString()) << "a key without text";
+
+    // Input the session server places outside the window lands on its edge.
+    const struct
+    {
+        const char* object;
+        QPointF position;
+    } outside[] = {
+        {R"({"type": 2, "button": 1, "buttons": 1, "x": -1e300, "y": 1e300})", {0, 720}},
+        {R"({"type": 3, "button": 1, "buttons": 0, "x": 70000, "y": -5})", {1280, 0}},
+        {R"({"type": 5, "x": 2.6e7, "y": 0.9})", {1280, 0.9 * 720 / 65535}},
+        {R"({"type": 31, "x": -2147483648, "y": 2147483647, "angle_y": 120})", {0, 720}},
+    };
+    for (const auto& c : outside) {
+        SCOPED_TRACE(c.object);
+        window.seen.clear();
+        events.handleRemoteEvent(json(c.object));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.seen.size(), 1);
+        EXPECT_EQ(window.seen[0].position, c.position);
+    }
+    EXPECT_EQ(moves.last().at(0).toPoint(), QPoint(1280, 0));
 }
 
 TEST(RemoteInput, LocalEventsAreWrittenNormalised)
