@@ -36,7 +36,19 @@ namespace Kkt {
 
 namespace {
 
-enum QueueState { Queued = 0, Sent = 1, Answered = 2 };
+enum QueueState { Queued = 0, Sent = 1, Answered = 2, Unreadable = -1 };
+
+// A queue row's state as this program writes it (a whole 0, 1 or 2); any other
+// value (a text, a fraction, another number) is unreadable, and its task may
+// have reached the register.
+int queueState(const QVariant& value)
+{
+    const int type = value.typeId();
+    if (type != QMetaType::LongLong && type != QMetaType::Int)
+        return Unreadable;
+    const qint64 state = value.toLongLong();
+    return state == Queued || state == Sent || state == Answered ? int(state) : Unreadable;
+}
 
 // The code of a journal row whose task was cut off by a restart, and of
 // one whose queued task a person cancelled.
@@ -649,7 +661,7 @@ QFuture<void> TaskDispatcher::recover()
             row.deviceUuid = query.value(1).toString();
             row.form = query.value(2).toString();
             row.context = parsed(query.value(3).toString());
-            row.state = query.value(4).toInt();
+            row.state = queueState(query.value(4));
             row.journalUuid = query.value(5).toString();
             row.answer = parsed(query.value(6).toString());
             found.append(row);
@@ -677,8 +689,11 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
             const QSharedPointer<ITask> task = TaskCodec::decode(parsed(row.form), &error);
             const QString uuid = row.uuid;
             // A row left queued reached its driver when the file holds its
-            // mark or a journal row was linked to it.
-            const bool sent = row.state == Sent
+            // mark or a journal row was linked to it. A row whose state cannot
+            // be read is taken as sent: sending its task again could register
+            // a sale or a deposit twice, so it ends as interrupted, for a
+            // person to check.
+            const bool sent = row.state == Sent || row.state == Unreadable
                               || (row.state == Queued && (marked.contains(uuid) || !row.journalUuid.isEmpty()));
             if (row.state == Queued && !sent) {
                 if (!task) {

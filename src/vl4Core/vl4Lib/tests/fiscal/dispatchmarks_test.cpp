@@ -105,15 +105,24 @@ class MarkRecoveryTest : public DeviceFixture
 {
 protected:
     // A queued cash deposit of `sum` on the register, as an earlier run left it.
-    QString queueRow(const QString& reg, int sum, const QString& journalUuid = QString())
+    QString queueRow(const QString& reg, int sum, const QString& journalUuid = QString(), const QVariant& state = 0)
     {
         const QString entry = uuid();
         const Kkt::CashInTask task(sum, QStringLiteral("Иванов"), QStringLiteral("770000000001"));
         insertRow(QStringLiteral("kkt_task_queue"),
                   {{"uuid", entry}, {"kkt_uuid", reg}, {"task", QString::fromUtf8(Kkt::TaskCodec::formText(task))},
-                   {"context", "{}"}, {"state", 0}, {"journal_uuid", journalUuid.isEmpty() ? QVariant() : journalUuid},
+                   {"context", "{}"}, {"state", state}, {"journal_uuid", journalUuid.isEmpty() ? QVariant() : journalUuid},
                    {"created_at", 1}, {"updated_at", 1}});
         return entry;
+    }
+    QList<int> deposited() const
+    {
+        QList<int> sums;
+        for (const QSharedPointer<Kkt::ITask>& task : ScriptedRegister::script().tasks) {
+            if (const auto deposit = qSharedPointerDynamicCast<Kkt::CashInTask>(task))
+                sums << deposit->sum;
+        }
+        return sums;
     }
 };
 
@@ -133,15 +142,34 @@ TEST_F(MarkRecoveryTest, ATaskMarkedOnlyInTheFileOrLinkedToItsJournalRowIsNeverS
         flushJournal();
         return count(QStringLiteral("kkt_task_queue")) == 0 && count(QStringLiteral("kkt_task")) == 3;
     }));
-    QList<int> deposited;
-    for (const QSharedPointer<Kkt::ITask>& task : ScriptedRegister::script().tasks) {
-        if (const auto deposit = qSharedPointerDynamicCast<Kkt::CashInTask>(task))
-            deposited << deposit->sum;
-    }
-    EXPECT_EQ(deposited, QList<int>{103});
+    EXPECT_EQ(deposited(), QList<int>{103});
     EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) FROM kkt_task "
                                     "ORDER BY is_completed, rowid")),
               (QStringList{"0:-12", "0:-12", "1:0"}));
+}
+
+TEST_F(MarkRecoveryTest, ATaskWhoseQueueStateCannotBeReadIsNeverSentAgainAndEndsAsInterrupted)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    kkt.reset();
+    // Broken states of a row (a damaged file, a hand's edit): a text, an empty
+    // text, a fraction, a number past a double, numbers no state has.
+    const QVariant broken[] = {QStringLiteral("x"), QStringLiteral(""), 0.5, QStringLiteral("9e999"), -1, 7, qint64(1) << 32};
+    int sum = 200;
+    for (const QVariant& state : broken)
+        queueRow(reg, ++sum, QString(), state);
+    queueRow(reg, 300);
+
+    kkt = std::make_unique<Kkt::Service>(env.get());
+    startRegisters(1);
+    const int rows = int(std::size(broken)) + 1;
+    ASSERT_TRUE(waitUntil([&] {
+        flushJournal();
+        return count(QStringLiteral("kkt_task_queue")) == 0 && count(QStringLiteral("kkt_task")) == rows;
+    }));
+    EXPECT_EQ(deposited(), QList<int>{300}) << "only the readable queued task reaches the register";
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE is_completed = 0 AND error_code = -12")),
+              QStringList{QString::number(std::size(broken))});
 }
 
 } // namespace
