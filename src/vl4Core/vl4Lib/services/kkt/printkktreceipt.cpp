@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -55,6 +56,59 @@ double round2(double value)
 {
     return KktPrintingShared::roundMoney(value);
 }
+
+// The quantities of the first split position tried one after another: the
+// step, then the step added again and again. The sums are those the repeated
+// addition makes, to the last bit (they go to the register as they are), but
+// reach() leaps over a run of steps at once: between two powers of two the
+// doubles lie evenly, so each addition there adds the same amount, unless the
+// step falls halfway between two neighbours (then one at a time). Far enough
+// out the step no longer changes the sum: the steps have stalled.
+class QuantitySteps
+{
+public:
+    explicit QuantitySteps(double step) : m_step(step), m_sum(step) {}
+
+    double sum() const { return m_sum; }
+    bool stalled() const { return m_sum + m_step == m_sum; }
+    void next() { m_sum += m_step; }
+
+    // Steps on to the first sum not below the target; false when the steps
+    // stall before it.
+    bool reach(double target)
+    {
+        while (m_sum < target) {
+            if (stalled())
+                return false;
+            int exponent = 0;
+            std::frexp(m_sum, &exponent);
+            const double top = std::ldexp(1.0, exponent);
+            const double unit = std::ldexp(1.0, exponent - 53);
+            const double rise = (m_sum + m_step) - m_sum;
+            qint64 leap = 0;
+            if (std::fmod(m_step, unit) != unit / 2) {
+                // Whole rises that stay below both the power of two and the target.
+                leap = qint64((top - m_sum) / unit - 1) / qint64(rise / unit);
+                const double toTarget = std::ceil((target - m_sum) / rise);
+                if (toTarget < double(leap))
+                    leap = qint64(toTarget);
+                while (leap > 0 && m_sum + double(leap) * rise >= target)
+                    --leap;
+            }
+            m_sum += double(leap) * rise;
+            next();
+        }
+        return true;
+    }
+
+private:
+    double m_step;
+    double m_sum;
+};
+
+// How many steps of the first quantity are tried with every pair of prices:
+// the whole of any position up to a hundred units.
+constexpr int firstSteps = 1000;
 
 } // namespace
 
@@ -153,7 +207,10 @@ bool PrintKktReceipt::splitWeighed(const SellTaskItem& item, SellTaskItem* first
     const double prices[3] = {round2(price - 0.01), price, round2(price + 0.01)};
     const double quantity = item.quantity;
     const double step = quantity > 0 && quantity < 1 ? 0.01 : 0.1;
-    for (double q1 = step; q1 < quantity; q1 += step) {
+    if (!std::isfinite(quantity))
+        return false;
+
+    const auto fitsAt = [&](double q1) {
         const double q2 = quantity - q1;
         for (const double p1 : prices) {
             for (const double p2 : prices) {
@@ -172,6 +229,42 @@ bool PrintKktReceipt::splitWeighed(const SellTaskItem& item, SellTaskItem* first
                 second->totalDiscount = item.totalDiscount - first->totalDiscount;
                 return true;
             }
+        }
+        return false;
+    };
+
+    // The first quantities in steps of the step, the first pair that fits at
+    // the smallest of them. The first steps are all tried, with every pair;
+    // further on only where a pair of two different prices can fit at all:
+    // q1 * p1 + q2 * p2 lies q1 * (p1 - p2) away from quantity * p2, and the
+    // two roundings move it by a hundredth at most. (Whether a pair of one
+    // price fits repeats every hundred steps at most, all seen among the
+    // first.) Trying every step of a big quantity took hours, and never ended
+    // where the step no longer changes the first quantity.
+    QList<std::pair<double, double>> stretches{{step, step * firstSteps}};
+    for (const double p1 : prices) {
+        for (const double p2 : prices) {
+            if (p1 == p2)
+                continue;
+            const double centre = (total - quantity * p2) / (p1 - p2);
+            const double reach = 0.011 / std::abs(p1 - p2) + 2 * step;
+            if (std::isfinite(centre))
+                stretches.append({centre - reach, centre + reach});
+        }
+    }
+    std::sort(stretches.begin(), stretches.end());
+
+    QuantitySteps q1(step);
+    for (const auto& [from, to] : std::as_const(stretches)) {
+        if (!q1.reach(from))
+            return false;
+        for (; q1.sum() <= to; q1.next()) {
+            if (q1.sum() >= quantity)
+                return false;
+            if (fitsAt(q1.sum()))
+                return true;
+            if (q1.stalled())
+                return false;
         }
     }
     return false;
