@@ -16,7 +16,11 @@ namespace {
 constexpr int AlignLeft = 1;
 constexpr int AlignRight = 2;
 constexpr int AlignCentre = 132;
-constexpr int TableLineWidth = 50;
+// The characters of a printed line, as table rows are padded to.
+constexpr int LineWidth = 50;
+// The longest text the register takes in one text command: a longer one is
+// refused ("Длина строки слишком большая") and the document with it.
+constexpr int RegisterTextLimit = 256;
 
 PrintForm form(const QString& text, int alignment, bool bold, bool large)
 {
@@ -26,6 +30,47 @@ PrintForm form(const QString& text, int alignment, bool bold, bool large)
     result.bold = bold;
     result.large = large;
     return result;
+}
+
+// The text as the register takes it: as it is when it is within the
+// register's limit, else as lines of the printed line's width, broken at
+// spaces where a word fits (the spaces at a break dropped) and within a word
+// where none does.
+QStringList registerLines(const QString& text)
+{
+    if (text.toUcs4().size() <= RegisterTextLimit)
+        return {text};
+    QStringList lines;
+    QString rest = text;
+    while (rest.size() > LineWidth) {
+        int cut = int(rest.lastIndexOf(QLatin1Char(' '), LineWidth));
+        while (cut > 0 && rest.at(cut - 1) == QLatin1Char(' '))
+            --cut;
+        if (cut <= 0) {
+            cut = LineWidth;
+            if (rest.at(cut - 1).isHighSurrogate())
+                --cut;
+        }
+        lines << rest.left(cut);
+        int next = cut;
+        while (next < rest.size() && rest.at(next) == QLatin1Char(' '))
+            ++next;
+        rest = rest.mid(next);
+    }
+    if (!rest.isEmpty())
+        lines << rest;
+    return lines;
+}
+
+// The text commands of one printed text: one, or one per line of a text too
+// long for the register.
+void appendForm(QList<QByteArray>& commands, const PrintForm& form)
+{
+    PrintForm line = form;
+    for (const QString& text : registerLines(form.text)) {
+        line.text = text;
+        commands.append(PrintDocument::formCommand(line));
+    }
 }
 
 } // namespace
@@ -47,7 +92,7 @@ QList<QByteArray> PrintDocument::lineCommands(const QList<Printing::DocElement*>
         switch (element->kind) {
         case Printing::Text: {
             const auto& line = static_cast<const Printing::DocText&>(*element);
-            result.append(formCommand(form(line.text, line.alignment, line.bold, line.big)));
+            appendForm(result, form(line.text, line.alignment, line.bold, line.big));
             break;
         }
         case Printing::Line:
@@ -96,14 +141,14 @@ void PrintDocument::appendTableRow(QList<QByteArray>& commands, const Printing::
         else if (left.isEmpty())
             text = row.value;
         else
-            text = left + QString(qMax(TableLineWidth - int(left.size()) - int(row.value.size()), 1), QLatin1Char(' '))
+            text = left + QString(qMax(LineWidth - int(left.size()) - int(row.value.size()), 1), QLatin1Char(' '))
                    + row.value;
-        commands.append(formCommand(form(text, AlignLeft, row.bold, row.big)));
+        appendForm(commands, form(text, AlignLeft, row.bold, row.big));
     } else {
         if (!row.name.isEmpty())
-            commands.append(formCommand(form(indent + row.name, AlignLeft, row.bold, row.big)));
+            appendForm(commands, form(indent + row.name, AlignLeft, row.bold, row.big));
         if (!row.value.isEmpty())
-            commands.append(formCommand(form(row.value, AlignRight, row.bold, row.big)));
+            appendForm(commands, form(row.value, AlignRight, row.bold, row.big));
     }
     for (const Printing::DocTableRow& child : row.children)
         appendTableRow(commands, child, layout, depth + 1);

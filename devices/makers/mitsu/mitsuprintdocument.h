@@ -42,8 +42,9 @@ struct QrCodeForm
 
 // A printable document as one non-fiscal document of a Mitsu register: the
 // document frame and the text, separator, barcode and QR-code commands of its
-// lines. Pictures are not printed; a document meant as a picture is sent as
-// an empty frame.
+// lines. A text longer than the register takes in one command goes as lines
+// of the printed width. Pictures are not printed; a document meant as a
+// picture is sent as an empty frame.
 class PrintDocument
 {
 public:

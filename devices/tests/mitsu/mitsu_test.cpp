@@ -175,6 +175,53 @@ TEST_P(MitsuRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTheKo
     EXPECT_EQ(journal.filter(QRegularExpression("^0$")).size(), 8) << journal.join('|').toStdString();
 }
 
+// A text the register would refuse (over 256 characters: the whole document
+// failed with 207) goes as lines of the printed width, broken at spaces, within
+// a word only where no space is; texts the register takes go as they are.
+TEST_P(MitsuRegister, ATextTooLongForTheRegisterPrintsAsLinesOfThePrintedWidth)
+{
+    auto kkt = device();
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words << QStringLiteral("борщ%1").arg(i);
+    const QString comment = QStringLiteral("Комментарий к заказу: ") + words.join(' ');
+    const QString unbroken(300, QChar(0x0416));
+    const QString limit(256, QLatin1Char('x'));
+    auto document = QSharedPointer<TestDocument>::create();
+    document->text(QStringLiteral(" ЗАКАЗ  \"КУХНЯ\""), Qt::AlignCenter, true, true)
+        .text(comment, Qt::AlignRight)
+        .text(limit)
+        .text(unbroken);
+    document->append(new Printing::DocTable(1, {{QString(300, QLatin1Char('-')), "1 шт", {}}}));
+    document->text(QStringLiteral("Борщ"));
+    const auto printed = run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true));
+    ASSERT_EQ(printed.errorCode, 0) << printed.error.toStdString();
+
+    const QStringList documents = emulator.control(QStringLiteral("documents"));
+    ASSERT_EQ(documents.size(), 1);
+    QList<QJsonObject> lines;
+    for (const QJsonValue& line : QJsonDocument::fromJson(documents.last().toUtf8()).array())
+        lines << line.toObject();
+    const auto take = [&](const QString& form, const QString& separator, const QString& whole) {
+        QStringList pieces;
+        while (!lines.isEmpty() && pieces.join(separator).size() < whole.size()) {
+            const QJsonObject line = lines.takeFirst();
+            EXPECT_EQ(line.value("form").toString(), form);
+            EXPECT_LE(line.value("text").toString().size(), 50) << line.value("text").toString().toStdString();
+            pieces << line.value("text").toString();
+        }
+        EXPECT_EQ(pieces.join(separator), whole);
+        return pieces;
+    };
+    ASSERT_GE(lines.size(), 13);
+    EXPECT_EQ(lines.takeFirst(), (QJsonObject{{"form", "022101"}, {"text", " ЗАКАЗ  \"КУХНЯ\""}}));
+    EXPECT_EQ(take("011102", " ", comment).size(), 6);
+    EXPECT_EQ(lines.takeFirst(), (QJsonObject{{"form", "011100"}, {"text", limit}}));
+    EXPECT_EQ(take("011100", "", unbroken).first(), QString(50, QChar(0x0416)));
+    EXPECT_EQ(take("011100", "", QString(300, QLatin1Char('-')) + "1 шт").last(), QStringLiteral("1 шт"));
+    EXPECT_EQ(lines, (QList<QJsonObject>{{{"form", "011100"}, {"text", "Борщ"}}}));
+}
+
 // Each broken answer in the middle of a receipt is an error of its own in the
 // journal; the receipt left open is cancelled and the next sale goes through.
 TEST_P(MitsuRegister, BrokenAnswersAreErrorsAndTheNextSaleWorks)
@@ -572,6 +619,18 @@ TEST(MitsuCommands, PrintedDocumentsBecomeNonFiscalDocuments)
                            "<DO CHECK='CLOSE'/>", "<PRINT/>"}));
     EXPECT_EQ(texts(Mitsu::PrintDocument::commands(Kkt::PrintTask(document, 0, false))),
               (QStringList{"<DO CHECK='TXT'/>", "<DO CHECK='CLOSE'/>", "<PRINT/>"}));
+
+    // The register's limit counts characters; a line is never broken inside one.
+    const QString pizza = QStringLiteral("🍕");
+    const QString atLimit = QString(255, 'x') + pizza;
+    const QString beyond = QString(49, 'x') + pizza + QString(250, 'x');
+    const auto printed = QSharedPointer<TestDocument>::create();
+    printed->text(atLimit).text(beyond);
+    const QStringList commands = texts(Mitsu::PrintDocument::commands(Kkt::PrintTask(printed, 0, true)));
+    ASSERT_EQ(commands.size(), 11);
+    EXPECT_EQ(commands[1], "<ADD FORM=\"011100\"><TEXT>" + atLimit + "</TEXT></ADD>");
+    EXPECT_EQ(commands[2], "<ADD FORM=\"011100\"><TEXT>" + QString(49, 'x') + "</TEXT></ADD>");
+    EXPECT_EQ(commands[3], "<ADD FORM=\"011100\"><TEXT>" + pizza + QString(48, 'x') + "</TEXT></ADD>");
 }
 
 TEST(MitsuAnswers, ReadersErrorTextsAndTheReceiptParser)
