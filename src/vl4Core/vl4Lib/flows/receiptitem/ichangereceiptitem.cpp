@@ -7,7 +7,23 @@
 #include "services/mathcore/mathcoreservice.h"
 #include "services/mathcore/money.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
+
+// The items' average percent, when it is one: a stored percent that is no
+// number or beyond an int (a broken row: NaN, 1e300, 2^32) gives none, instead
+// of a conversion out of range and the garbage amounts it made.
+bool averagePercent(double total, int count, int* percent)
+{
+    const double average = total / count;
+    if (!std::isfinite(average) || average < double(std::numeric_limits<int>::min())
+        || average > double(std::numeric_limits<int>::max()))
+        return false;
+    *percent = int(average);
+    return true;
+}
 
 // The records of `given` without a stored row of the same uuid that equals them.
 template <class T>
@@ -266,9 +282,10 @@ AppliedDiscount IChangeReceiptItem::itemDiscount(const QList<ReceiptItem>& items
         sumTotal += item.discount_base_sum;
         ++count;
     }
-    if (percentTotal != 0.0 && count >= 1) {
+    int percent = 0;
+    if (percentTotal != 0.0 && count >= 1 && averagePercent(percentTotal, count, &percent)) {
         result.calcType = AppliedDiscount::CALC_PERCENT;
-        result.percent = int(percentTotal / count);
+        result.percent = percent;
         result.level = AppliedDiscount::ItemLevel;
     } else if (sumTotal != 0) {
         result.calcType = AppliedDiscount::CALC_SUM;
