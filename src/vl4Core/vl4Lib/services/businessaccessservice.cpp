@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -512,8 +513,10 @@ BusinessAccessResult BusinessAccessService::needDeletedReason(const QVariant& ar
 
     qint64 remainder = args.value(QStringLiteral("count")).toVariant().toLongLong();
     for (const ReceiptItem& item : items) {
-        if (!item.in_work)
-            remainder = qint64(std::trunc(double(remainder) - item.quantity));
+        // A broken row's quantity that is no number covers nothing; an
+        // infinite one covers any count.
+        if (!item.in_work && !std::isnan(item.quantity))
+            remainder = qint64(std::clamp(std::trunc(double(remainder) - item.quantity), -1e18, 1e18));
         if (remainder <= 0)
             return BusinessAccessResult::allow();
     }

@@ -39,25 +39,30 @@ qint64 clamp64(Wide value)
     return qint64(value);
 }
 
+// A whole number worked out in floating point as a qint64. A value beyond any
+// real quantity or percent (a trillion units and more, from a peer, the cloud
+// or a broken row) is held at a bound instead of being converted out of a
+// qint64's range, which is undefined and on this hardware gave the smallest
+// qint64, so that a huge quantity made a negative amount. The bound leaves
+// room to add a few such values (the keg's checks add two quantities).
+qint64 heldWhole(double whole)
+{
+    constexpr qint64 Bound = qint64(1) << 61;
+    if (whole >= double(Bound))
+        return Bound;
+    if (whole <= -double(Bound))
+        return -Bound;
+    return qint64(whole);
+}
+
 } // namespace
 
 qint64 Money::scaledQuantity(double quantity)
 {
     if (!std::isfinite(quantity))
         return 0;
-    // floor(q * scale + 0.5): half up, also for negative quantities. A
-    // quantity beyond any real one (a trillion units and more, sent by a peer
-    // or the cloud) is held at a bound instead of being converted out of a
-    // qint64's range, which is undefined and on this hardware gave the
-    // smallest qint64, so that a huge quantity made a negative amount. The
-    // bound leaves room to add a few such quantities (the keg's checks do).
-    constexpr qint64 Bound = qint64(1) << 61;
-    const double scaled = std::floor(quantity * double(QuantityScale) + 0.5);
-    if (scaled >= double(Bound))
-        return Bound;
-    if (scaled <= -double(Bound))
-        return -Bound;
-    return qint64(scaled);
+    // floor(q * scale + 0.5): half up, also for negative quantities.
+    return heldWhole(std::floor(quantity * double(QuantityScale) + 0.5));
 }
 
 qint64 Money::times(qint64 amount, double quantity)
@@ -110,7 +115,7 @@ qint64 Money::hundredthsOfPercent(double percent)
 {
     if (!std::isfinite(percent))
         return 0;
-    return qint64(std::floor(percent * 100.0 + 0.5));
+    return heldWhole(std::floor(percent * 100.0 + 0.5));
 }
 
 bool Money::fits(qint64 value)

@@ -42,6 +42,8 @@ TEST(MoneyTest, HalfUpArithmetic)
         EXPECT_EQ(Money::divide(100, huge), 0);
     }
     EXPECT_EQ(Money::scaledQuantity(2e12), qint64(2e18)); // still exact below the bound
+    EXPECT_EQ(Money::hundredthsOfPercent(1e300), bound);
+    EXPECT_EQ(Money::hundredthsOfPercent(-1e300), -bound);
     EXPECT_EQ(Money::percentOf(999, 1000), 100);
     EXPECT_EQ(Money::percentOf(333, 1000), 33);
     EXPECT_EQ(Money::percentOf(245, 1000), 25); // 24.5
@@ -246,6 +248,15 @@ TEST_F(MathCoreTest, DiscountAggregation)
     EXPECT_EQ(found.sum, 500);
     EXPECT_TRUE(flow.itemDiscount({group(0, 0)}, 1, 0).isEmpty());
     EXPECT_TRUE(flow.itemDiscount({group(1000, 0)}, 2, 0).isEmpty());
+    // A stored percent that is no number or beyond an int (a broken row) is
+    // no percent: the items' sums still count.
+    for (const double broken : {std::nan(""), HUGE_VAL, 1e300, 4294967301.0, -4294967301.0}) {
+        SCOPED_TRACE(broken);
+        EXPECT_TRUE(flow.itemDiscount({group(broken, 0)}, 1, 0).isEmpty());
+        found = flow.itemDiscount({group(broken, 300)}, 1, 0);
+        EXPECT_EQ(found.calcType, QStringLiteral("sum"));
+        EXPECT_EQ(found.sum, 300);
+    }
 
     Receipt percent;
     percent.discount_base_percent = 1000;
