@@ -4,6 +4,8 @@
 // without secrets.
 
 #include "appcore/appenv.h"
+#include "appcore/appservices.h"
+#include "appcore/flowdispatcher.h"
 #include "exceptions/textexception.h"
 #include "localsynctestutil.h"
 #include "repos/logicservice.h"
@@ -217,9 +219,9 @@ protected:
         handler.handleIncoming(LocalSyncWsMessage::serialize(message));
     }
 
-    static QJsonObject flowRequest(const QString& id, const QString& flow)
+    static QJsonObject flowRequest(const QString& id, const QString& flow, const QString& from = "wt-WAITER")
     {
-        return {{"type", "request"}, {"request_id", id}, {"from", "wt-WAITER"}, {"cmd", "runFlow"},
+        return {{"type", "request"}, {"request_id", id}, {"from", from}, {"cmd", "runFlow"},
                 {"flow_name", flow}, {"args", QJsonObject{{"x", 1}}}};
     }
 
@@ -301,6 +303,84 @@ TEST_F(HandlerTest, FlowsAreAnsweredToTheAskerAndNeverRunTwice)
     EXPECT_TRUE(answersTo("f-own").isEmpty());
     EXPECT_TRUE(answersTo("f-hb").isEmpty());
     EXPECT_TRUE(answersTo("f-x").isEmpty());
+}
+
+TEST_F(HandlerTest, AResentFlowRunsOnceWhateverOthersAskInBetween)
+{
+    // A waiter's "close_shift" is answered (or still running) when more
+    // requests than the answers kept for a device come in; then its link
+    // drops and it sends the request again. "create_order" is answered at
+    // once; a flow no device may run is refused by the dispatcher.
+    struct Case
+    {
+        const char* name;
+        const char* sender; // of the requests in between
+        const char* flow;   // they ask for
+        bool running;       // the waiter's flow has not ended by the resend
+    };
+    const QList<Case> cases{
+        {"another device's answered requests", "wt-OTHER", "create_order", false},
+        {"another device's answered requests, the flow still running", "wt-OTHER", "create_order", true},
+        {"the same device's answered requests, the flow still running", "wt-WAITER", "create_order", true},
+        {"another device's refused requests", "wt-OTHER", "no_such_flow", false},
+    };
+    constexpr int Between = 600;
+    AppServices services;
+    FlowDispatcher dispatcher(&env, &services);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        WebSocketIOHandler master(&env, &logic);
+        QObject::connect(&master, &WebSocketIOHandler::sendJson,
+                         [this](const QJsonObject& obj, const QString& to) { sent << qMakePair(to, obj); });
+        int runs = 0;
+        FlowResultPromise held;
+        QObject::connect(&master, &WebSocketIOHandler::runFlow,
+                         [&](const QString& name, const QJsonObject& args, const FlowResultPromise& promise) {
+                             if (name == QLatin1String("close_shift")) {
+                                 ++runs;
+                                 if (c.running) {
+                                     held = promise;
+                                     return;
+                                 }
+                             }
+                             if (name == QLatin1String("close_shift") || name == QLatin1String("create_order")) {
+                                 promise->addResult(FlowResult(QList<QJSValue>{QJSValue(false)}));
+                                 promise->finish();
+                                 return;
+                             }
+                             dispatcher.runRemoteDispatch(name, args, promise);
+                         });
+        const auto ask = [&](const QJsonObject& message) {
+            master.handleIncoming(LocalSyncWsMessage::serialize(message));
+        };
+
+        ask(flowRequest("req-1", "close_shift"));
+        if (!c.running) {
+            ASSERT_TRUE(waitFor([&] { return answersTo("req-1").size() == 1; }));
+        }
+        for (int i = 0; i < Between; ++i) {
+            ask(flowRequest(QStringLiteral("other-%1").arg(i), c.flow, c.sender));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(waitFor([&] { return answersTo(QStringLiteral("other-%1").arg(Between - 1)).size() == 1; }));
+
+        ask(flowRequest("req-1", "close_shift"));
+        if (held) {
+            held->addResult(FlowResult(QList<QJSValue>{QJSValue(false)}));
+            held->finish();
+            held.reset();
+        }
+        // Answered once by the run, and once more from memory if it had ended.
+        const qsizetype answers = c.running ? 1 : 2;
+        ASSERT_TRUE(waitFor([&] { return answersTo("req-1").size() >= answers; }));
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(answersTo("req-1").size(), answers);
+        for (const QJsonObject& answer : answersTo("req-1"))
+            EXPECT_EQ(compactJson(answer), compactJson(answersTo("req-1").first()));
+        EXPECT_EQ(answersTo("req-1").first().value("status").toString(), QStringLiteral("ok"));
+        EXPECT_EQ(answersTo("other-0").size(), 1);
+    }
 }
 
 TEST_F(HandlerTest, SnapshotsAndChangesAreAnsweredOnlyOnceTheStoreHasDoneIt)

@@ -17,7 +17,10 @@ using namespace LocalSyncWsMessage;
 
 namespace {
 
+// Answers of flows kept for a repeat, per asking device, and the devices
+// whose answers are kept (as many as the connections a terminal takes).
 constexpr int KeptFlowAnswers = 512;
+constexpr int KeptFlowAskers = 256;
 
 QString refusedMessage()
 {
@@ -231,11 +234,17 @@ void WebSocketIOHandler::onSyncRequested(QJsonObject request)
                  });
 }
 
-void WebSocketIOHandler::answerFlow(const QString& key, const QString& to, const QJsonObject& answer)
+void WebSocketIOHandler::keepFlowAnswer(const QString& from, const QString& requestId, const QJsonObject& answer)
 {
-    if (flowAnswers.contains(key))
-        flowAnswers.insert(key, answer);
-    emit sendJson(answer, to);
+    flowAskers.removeOne(from);
+    if (!flowAnswers.contains(from) && flowAnswers.size() >= KeptFlowAskers)
+        flowAnswers.remove(flowAskers.takeFirst());
+    flowAskers.append(from);
+    FlowAnswers& kept = flowAnswers[from];
+    kept.answers.insert(requestId, answer);
+    kept.order.enqueue(requestId);
+    while (kept.order.size() > KeptFlowAnswers)
+        kept.answers.remove(kept.order.dequeue());
 }
 
 void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
@@ -249,18 +258,17 @@ void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
         return;
     }
 
+    // Sent again (the link dropped before the answer): never run twice. A
+    // flow still running answers when it ends.
     const QString key = from + QLatin1Char('\n') + requestId;
-    const auto known = flowAnswers.constFind(key);
-    if (known != flowAnswers.constEnd()) {
-        // Sent again (the link dropped before the answer): never run twice.
-        if (!known.value().isEmpty())
-            emit sendJson(known.value(), from);
+    if (runningFlows.contains(key))
+        return;
+    const QJsonObject known = flowAnswers.value(from).answers.value(requestId);
+    if (!known.isEmpty()) {
+        emit sendJson(known, from);
         return;
     }
-    while (flowAnswerOrder.size() >= KeptFlowAnswers)
-        flowAnswers.remove(flowAnswerOrder.dequeue());
-    flowAnswers.insert(key, QJsonObject());
-    flowAnswerOrder.enqueue(key);
+    runningFlows.insert(key);
 
     auto promise = QSharedPointer<QPromise<FlowResult>>::create();
     promise->start();
@@ -284,7 +292,9 @@ void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
         } catch (...) {
             answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, {}, flowNotRunMessage());
         }
-        answerFlow(key, from, answer);
+        runningFlows.remove(key);
+        keepFlowAnswer(from, requestId, answer);
+        emit sendJson(answer, from);
     });
     emit runFlow(flowName, args.toObject(), promise);
 }

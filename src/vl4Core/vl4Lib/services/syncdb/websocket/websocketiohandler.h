@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QQueue>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -36,7 +37,9 @@ class LogicService;
 //   "ok" or "error" with the flow's message and description; a flow nobody
 //   runs, or that fails otherwise, is answered with an error too. A repeated
 //   request (the same sender and request id) gets the first answer again and
-//   never runs the flow a second time;
+//   never runs the flow a second time: a flow still running is never
+//   forgotten, and the last 512 answers of each device are kept (of the 256
+//   devices answered last);
 // - a request that is not an object of the protocol, or lacks its request id,
 //   is answered with an error (code "refused") where it can be, and changes
 //   nothing; a message whose sender id is of the wrong form (LanIdentity) is
@@ -102,9 +105,15 @@ private:
         QStringList tables;
     };
 
+    struct FlowAnswers
+    {
+        QHash<QString, QJsonObject> answers; // by request id
+        QQueue<QString> order;               // oldest first
+    };
+
     void startSnapshot(const Snapshot& snapshot);
     void refuse(const QString& cmd, const QString& from, const QString& requestId, const QString& description);
-    void answerFlow(const QString& key, const QString& to, const QJsonObject& answer);
+    void keepFlowAnswer(const QString& from, const QString& requestId, const QJsonObject& answer);
 
     AppEnv* env;
     WebSocketMessageBuilder messageBuilder;
@@ -113,10 +122,13 @@ private:
     bool firstSync = true;
     bool snapshotAnswersTaken = true;
     bool master = false;
-    // Answers of flows run for other devices, by sender and request id; an
-    // entry without an answer is a flow still running.
-    QHash<QString, QJsonObject> flowAnswers;
-    QQueue<QString> flowAnswerOrder;
+    // Flows run for other devices: those still running (by sender and
+    // request id), never forgotten before they end, and the answers of those
+    // that ended, by sender, so that one device's requests never push out
+    // another's answers; the senders answered longest ago come first.
+    QSet<QString> runningFlows;
+    QHash<QString, FlowAnswers> flowAnswers;
+    QStringList flowAskers;
     int snapshotsRunning = 0;
     int maxSnapshotsRunning = 2;
     int maxSnapshotsWaiting = 8;
