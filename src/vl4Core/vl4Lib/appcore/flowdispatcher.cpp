@@ -6,6 +6,7 @@
 #include "appcore/remoteflowuser.h"
 #include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
+#include "exceptions/refusalexception.h"
 #include "exceptions/textexception.h"
 #include "flows/flowfactory.h"
 #include "flows/iflow.h"
@@ -236,7 +237,7 @@ void FlowDispatcher::refuse(const FlowResultPromise& promise, const QString& mes
 {
     if (!promise)
         return;
-    promise->setException(TextException(message, description));
+    promise->setException(RefusalException(message, description));
     promise->finish();
 }
 

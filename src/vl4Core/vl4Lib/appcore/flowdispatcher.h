@@ -39,8 +39,9 @@ public:
     // RemoteFlowUser) and only within that user's rights (the right beside the
     // flow's allow-list entry, decided by UserRights; a right that needs
     // another user's PIN is refused); the flow then acts for that user. The
-    // promise gets the FlowResult, or the failure or refusal as an exception:
-    // it is always answered.
+    // promise gets the FlowResult, or the failure or refusal as an exception
+    // (a refusal, made before anything ran, as a RefusalException): it is
+    // always answered.
     void runRemoteDispatch(const QString& flowName, const QJsonObject& args, const FlowResultPromise& promise);
 
     // The code-check service's request to add a receipt item: starts the

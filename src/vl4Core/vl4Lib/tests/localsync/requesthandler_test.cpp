@@ -323,6 +323,7 @@ TEST_F(HandlerTest, AResentFlowRunsOnceWhateverOthersAskInBetween)
         {"another device's answered requests, the flow still running", "wt-OTHER", "create_order", true},
         {"the same device's answered requests, the flow still running", "wt-WAITER", "create_order", true},
         {"another device's refused requests", "wt-OTHER", "no_such_flow", false},
+        {"the same device's refused requests", "wt-WAITER", "no_such_flow", false},
     };
     constexpr int Between = 600;
     AppServices services;
@@ -380,6 +381,12 @@ TEST_F(HandlerTest, AResentFlowRunsOnceWhateverOthersAskInBetween)
             EXPECT_EQ(compactJson(answer), compactJson(answersTo("req-1").first()));
         EXPECT_EQ(answersTo("req-1").first().value("status").toString(), QStringLiteral("ok"));
         EXPECT_EQ(answersTo("other-0").size(), 1);
+        if (answersTo("other-0").first().value("status") == QLatin1String("error")) {
+            // Sent again, a refusal is refused again: nothing ran either time.
+            ask(flowRequest("other-0", c.flow, c.sender));
+            ASSERT_TRUE(waitFor([&] { return answersTo("other-0").size() == 2; }));
+            EXPECT_EQ(compactJson(answersTo("other-0").last()), compactJson(answersTo("other-0").first()));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
+#include "exceptions/refusalexception.h"
 #include "services/syncdb/initdbsnapshot.h"
 #include "services/syncdb/lanidentity.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
@@ -275,6 +276,7 @@ void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
     // Also answers a promise that is dropped unfinished (cancelled).
     vl::onFinished(promise->future(), this, [this, key, from, requestId](QFuture<FlowResult> done) {
         QJsonObject answer;
+        bool ran = true;
         try {
             done.waitForFinished(); // a failure stored in the promise is thrown here
             if (done.isCanceled() || done.resultCount() == 0) {
@@ -289,11 +291,14 @@ void WebSocketIOHandler::onRunFlowRequested(QJsonObject request)
         } catch (const AppException& error) {
             answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, error.description(),
                                              error.message());
+            ran = !dynamic_cast<const RefusalException*>(&error);
         } catch (...) {
             answer = messageBuilder.response(CmdRunFlow, from, requestId, {}, false, {}, flowNotRunMessage());
         }
         runningFlows.remove(key);
-        keepFlowAnswer(from, requestId, answer);
+        // A refusal ran nothing: it takes no room, and a resend is judged anew.
+        if (ran)
+            keepFlowAnswer(from, requestId, answer);
         emit sendJson(answer, from);
     });
     emit runFlow(flowName, args.toObject(), promise);

@@ -39,7 +39,8 @@ class LogicService;
 //   request (the same sender and request id) gets the first answer again and
 //   never runs the flow a second time: a flow still running is never
 //   forgotten, and the last 512 answers of each device are kept (of the 256
-//   devices answered last);
+//   devices answered last); a refusal made before the flow ran
+//   (RefusalException) is not kept;
 // - a request that is not an object of the protocol, or lacks its request id,
 //   is answered with an error (code "refused") where it can be, and changes
 //   nothing; a message whose sender id is of the wrong form (LanIdentity) is
