@@ -115,15 +115,7 @@ protected:
                    {"created_at", 1}, {"updated_at", 1}});
         return entry;
     }
-    QList<int> deposited() const
-    {
-        QList<int> sums;
-        for (const QSharedPointer<Kkt::ITask>& task : ScriptedRegister::script().tasks) {
-            if (const auto deposit = qSharedPointerDynamicCast<Kkt::CashInTask>(task))
-                sums << deposit->sum;
-        }
-        return sums;
-    }
+    static QList<int> deposited() { return ScriptedRegister::depositedSums(); }
 };
 
 TEST_F(MarkRecoveryTest, ATaskMarkedOnlyInTheFileOrLinkedToItsJournalRowIsNeverSentAgain)

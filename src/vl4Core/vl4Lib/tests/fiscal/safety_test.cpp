@@ -77,15 +77,7 @@ protected:
         script().onHeld = [this](const QSharedPointer<Kkt::ITask>&) { ++held; };
     }
 
-    QList<int> deposited() const
-    {
-        QList<int> sums;
-        for (const QSharedPointer<Kkt::ITask>& task : ScriptedRegister::script().tasks) {
-            if (const auto deposit = qSharedPointerDynamicCast<Kkt::CashInTask>(task))
-                sums << deposit->sum;
-        }
-        return sums;
-    }
+    static QList<int> deposited() { return ScriptedRegister::depositedSums(); }
 
     int held = 0;
 };

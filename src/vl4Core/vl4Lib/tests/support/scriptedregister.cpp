@@ -3,6 +3,7 @@
 #include "firstmakertaskjson.h"
 
 #include "devices/kkt/driverregistry.h"
+#include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "services/kkt/taskcodec.h"
 
@@ -15,6 +16,16 @@ ScriptedRegister::Script& ScriptedRegister::script()
 {
     static Script shared;
     return shared;
+}
+
+QList<int> ScriptedRegister::depositedSums()
+{
+    QList<int> sums;
+    for (const QSharedPointer<Kkt::ITask>& task : script().tasks) {
+        if (const auto deposit = qSharedPointerDynamicCast<Kkt::CashInTask>(task))
+            sums << deposit->sum;
+    }
+    return sums;
 }
 
 void ScriptedRegister::registerDriver(const QString& type)

@@ -63,6 +63,8 @@ public:
         std::function<void()> onRecorded;
     };
     static Script& script();
+    // The sums of the cash deposits registered, in order.
+    static QList<int> depositedSums();
 
 private:
     void record(const QSharedPointer<Kkt::ITask>& task);
