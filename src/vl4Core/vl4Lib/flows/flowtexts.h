@@ -40,6 +40,9 @@ inline constexpr const char* ItemNotFound = "Позиция не найдена"
 inline constexpr const char* LogicError = "Ошибка логики приложения";
 inline constexpr const char* QuantityZero = "Количество должно быть больше нуля";
 inline constexpr const char* QuantityNegative = "Количество не может быть отрицательным";
+inline constexpr const char* QuantityInvalid = "Неверное количество";
+// %1 the largest count allowed.
+inline constexpr const char* QuantityTooLarge = "Количество не может быть больше %1";
 inline constexpr const char* PriceNegative = "Цена не может быть отрицательной";
 
 // Kitchen tickets.

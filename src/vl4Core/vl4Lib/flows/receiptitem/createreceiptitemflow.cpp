@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 
 VL_REGISTER_FLOW(CreateReceiptItemFlow, "create_receipt_item")
 
@@ -277,6 +278,8 @@ QFuture<QList<QJSValue>> CreateReceiptItemFlow::run()
         requireRule(BusinessAccessService::EditOrder, QVariant(), FlowTexts::CannotEditOrder);
         if (qty < 0)
             refuse(FlowTexts::QuantityNegative);
+        if (!std::isfinite(qty))
+            refuse(FlowTexts::QuantityInvalid);
         if (Money::isZeroQuantity(qty))
             refuse(FlowTexts::QuantityZero);
         if (free_price < 0)

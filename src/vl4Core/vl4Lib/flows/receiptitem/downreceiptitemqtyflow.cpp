@@ -53,6 +53,8 @@ QFuture<QList<QJSValue>> DownReceiptItemQtyFlow::run()
             throw TextException(FlowTexts::tr(FlowTexts::NoItemsToLower), QString());
         if (qty < 0)
             throw TextException(title, FlowTexts::tr(FlowTexts::QuantityNegative));
+        if (!std::isfinite(qty))
+            throw TextException(title, FlowTexts::tr(FlowTexts::QuantityInvalid));
         if (source.uuid.isEmpty())
             throw TextException(title, FlowTexts::tr(FlowTexts::ItemNotFound));
         if (logicService->menu(source.menu_id).menu().result().is_bulk)
@@ -64,7 +66,10 @@ QFuture<QList<QJSValue>> DownReceiptItemQtyFlow::run()
             if (item.deleted_at == 0)
                 live << item;
         }
-        const qint64 count = qint64(std::trunc(double(live.size()) - qty));
+        // A count at or above the live pieces removes none (also one beyond
+        // a qint64's range).
+        const double surplus = std::trunc(double(live.size()) - qty);
+        const qint64 count = surplus > 0 ? qint64(surplus) : 0;
         const qint64 time = now();
         const QList<ReceiptItem> removed = itemsToRemove(live, count, time);
 

@@ -6,6 +6,8 @@
 #include "repos/logicservice.h"
 #include "services/mathcore/money.h"
 
+#include <cmath>
+
 VL_REGISTER_FLOW(ReceiptItemBulkQtyFlow, "change_receipt_item_bulk_qty")
 
 ReceiptItemBulkQtyFlow::ReceiptItemBulkQtyFlow(AppEnv* env, const AppServices& services, const QJsonObject& params)
@@ -42,6 +44,9 @@ QFuture<QList<QJSValue>> ReceiptItemBulkQtyFlow::run()
         requireRule(BusinessAccessService::EditOrder, orderUuidOfItem(old), FlowTexts::CannotEditOrderPlain);
         if (qty < 0)
             throw TextException(title, FlowTexts::tr(FlowTexts::QuantityNegative));
+        // Not even a removal: such a quantity would count as 0.
+        if (!std::isfinite(qty))
+            throw TextException(title, FlowTexts::tr(FlowTexts::QuantityInvalid));
         const qint64 time = now();
 
         if (old.uuid.isEmpty())

@@ -40,6 +40,12 @@ QFuture<QList<QJSValue>> UpReceiptItemQtyFlow::run()
             throw TextException(FlowTexts::tr(FlowTexts::NoItemsToRaise), QString());
         if (qty < 0)
             throw TextException(title, FlowTexts::tr(FlowTexts::QuantityNegative));
+        if (!std::isfinite(qty))
+            throw TextException(title, FlowTexts::tr(FlowTexts::QuantityInvalid));
+        // Each piece is a row written in this one transaction, which holds
+        // the store for every other flow until it ends.
+        if (qty > MaxPieces)
+            throw TextException(title, FlowTexts::tr(FlowTexts::QuantityTooLarge).arg(MaxPieces));
         if (source.uuid.isEmpty())
             throw TextException(title, FlowTexts::tr(FlowTexts::ItemNotFound));
         MenuLogic menuLogic = logicService->menu(source.menu_id);

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <limits>
+
 namespace {
 
 class ChangeReceiptItemTest : public OrderFlowsTest
@@ -220,6 +222,53 @@ TEST_F(ChangeReceiptItemTest, DownRemovesPiecesNotInWorkFirst)
               QStringList({"Нет позиций для уменьшения", ""}));
     EXPECT_EQ(run(QStringLiteral("down_receipt_item_qty"), {{"qty", -1}, {"uuids_array", QJsonArray{idle.uuid}}}),
               QStringList({"Невозможно изменить заказ", "Количество не может быть отрицательным"}));
+}
+
+// A count or quantity that no order holds (a huge or non-finite number from a
+// device) is refused before a row is built or removed; the count at the bound
+// is taken.
+TEST_F(ChangeReceiptItemTest, QuantitiesNoOrderHoldsAreRefused)
+{
+    const ReceiptItem piece = addItem(sale, 1);
+    const ReceiptItem weighed = addItem(sale, 2, {{"quantity", 1.5}});
+    const QJsonArray row{piece.uuid};
+    const double infinite = std::numeric_limits<double>::infinity();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const QStringList tooMany{"Невозможно изменить заказ", "Количество не может быть больше 1000"};
+    const QStringList invalid{"Невозможно изменить заказ", "Неверное количество"};
+    struct Case {
+        const char* name;
+        const char* flow;
+        QJsonObject args;
+        QStringList result;
+    };
+    const Case cases[] = {
+        {"a count above the bound", "up_receipt_item_qty", {{"qty", 5000}, {"uuids_array", row}}, tooMany},
+        {"a count beyond a qint64", "up_receipt_item_qty", {{"qty", 1e19}, {"uuids_array", row}}, tooMany},
+        {"a count beyond any", "up_receipt_item_qty", {{"qty", 1e300}, {"uuids_array", row}}, tooMany},
+        {"an infinite count", "up_receipt_item_qty", {{"qty", infinite}, {"uuids_array", row}}, invalid},
+        {"a count that is no number", "up_receipt_item_qty", {{"qty", none}, {"uuids_array", row}}, invalid},
+        {"lowered to infinity", "down_receipt_item_qty", {{"qty", infinite}, {"uuids_array", row}}, invalid},
+        {"lowered to no number", "down_receipt_item_qty", {{"qty", none}, {"uuids_array", row}}, invalid},
+        {"an infinite weight", "change_receipt_item_bulk_qty", {{"uuid", weighed.uuid}, {"qty", infinite}}, invalid},
+        {"a weight that is no number", "change_receipt_item_bulk_qty", {{"uuid", weighed.uuid}, {"qty", none}},
+         invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(QString::fromLatin1(c.flow), c.args), c.result);
+    }
+    EXPECT_EQ(count(QStringLiteral("receipt_item")), 2);
+    EXPECT_EQ(item(piece.uuid).deleted_at, 0);
+    EXPECT_EQ(item(weighed.uuid).deleted_at, 0);
+    EXPECT_EQ(count(QStringLiteral("sync")), 0);
+    EXPECT_TRUE(signalled.isEmpty());
+
+    ASSERT_EQ(run(QStringLiteral("up_receipt_item_qty"), {{"qty", 1000}, {"uuids_array", row}}), QStringList());
+    EXPECT_EQ(count(QStringLiteral("receipt_item"), QStringLiteral("menu_id = 1 AND deleted_at IS NULL")), 1000);
+    // Lowering to far more than the row holds removes nothing.
+    ASSERT_EQ(run(QStringLiteral("down_receipt_item_qty"), {{"qty", 1e300}, {"uuids_array", row}}), QStringList());
+    EXPECT_EQ(item(piece.uuid).deleted_at, 0);
 }
 
 TEST_F(ChangeReceiptItemTest, BulkQuantityOfAKegPour)

@@ -4,6 +4,8 @@
 #include "entities/kegaction.h"
 #include "entities/receiptitemrecipechange.h"
 
+#include <limits>
+
 namespace {
 
 class CreateReceiptItemTest : public OrderFlowsTest
@@ -346,6 +348,10 @@ TEST_F(CreateReceiptItemTest, Refusals)
     const Case cases[] = {
         {"zero quantity", {{"id", 1}}, {"Количество должно быть больше нуля", ""}},
         {"negative quantity", {{"id", 1}, {"qty", -2}}, {"Количество не может быть отрицательным", ""}},
+        {"infinite quantity", {{"id", 1}, {"qty", std::numeric_limits<double>::infinity()}},
+         {"Неверное количество", ""}},
+        {"quantity that is no number", {{"id", 1}, {"qty", std::numeric_limits<double>::quiet_NaN()}},
+         {"Неверное количество", ""}},
         {"negative free price", {{"id", 1}, {"qty", 1}, {"free_price", -5}}, {"Цена не может быть отрицательной", ""}},
         {"menu position missing", {{"id", 99}, {"qty", 1}}, {"Позиция меню не найдена", ""}},
         {"menu position stopped", {{"id", 7}, {"qty", 1}}, {"Позиция меню в стоп-листе", ""}},
