@@ -53,6 +53,14 @@ CreateReceiptItemFlow::CreateReceiptItemFlow(AppEnv* env, const AppServices& ser
     }
 }
 
+bool CreateReceiptItemFlow::isUuidOfOrder(const Order& order) const
+{
+    const ReceiptItem stored = logicService->receiptItem(receipt_item_uuid).item().result();
+    if (stored.uuid.isEmpty())
+        return true;
+    return stored.deleted_at == 0 && orderUuidOfItem(stored) == order.uuid;
+}
+
 Receipt CreateReceiptItemFlow::createReceipt(FlowTransaction& tx, const Order& order, const QString& taxation,
                                              const QString& legalEntityUuid, qint64 time)
 {
@@ -255,8 +263,9 @@ ReceiptItem CreateReceiptItemFlow::createReceiptItem(FlowTransaction& tx, const 
     // with: nothing of the order is written between the two.
     OrderContent stored;
     const OrderContent content = recalculateOrder(order, {item}, changes, menu.id, item.recipe_id, &stored);
-    // An item uuid given by the caller may name a stored row outside the
-    // order's live items; a new uuid names none (nor do the new modifier rows).
+    // An item uuid given by the caller may name a live item of the order
+    // outside the rows read (another menu position); a new uuid names none
+    // (nor do the new modifier rows).
     if (!m_newItemUuid) {
         const bool listed = std::any_of(stored.items.cbegin(), stored.items.cend(),
                                         [&](const ReceiptItem& row) { return row.uuid == item.uuid; });
@@ -290,6 +299,8 @@ QFuture<QList<QJSValue>> CreateReceiptItemFlow::run()
             refuse(FlowTexts::CannotEditOrder, FlowTexts::NoCurrentOrder);
         if (order.deleted_at != 0)
             refuse(FlowTexts::CannotEditOrder, FlowTexts::OrderDeleted);
+        if (!m_newItemUuid && !isUuidOfOrder(order))
+            refuse(FlowTexts::CannotEditOrder, FlowTexts::ItemNotFound);
 
         MenuLogic menuLogic = logicService->menu(id);
         const Menu menu = menuLogic.menu().result();

@@ -18,8 +18,9 @@
 //
 // Params: "id" (menu position), "qty" (> 0), "is_mod", "markcode",
 // "recipe_id", "mod_items" {"modItems": [...]}, "keg_uuid", "free_price",
-// "receipt_item_uuid" (new uuid when missing). Result: [false] on success,
-// (message, description) on failure.
+// "receipt_item_uuid" (new uuid when missing; a given one names no stored
+// row, or a live item of the current order, which is written again as the
+// new item). Result: [false] on success, (message, description) on failure.
 class CreateReceiptItemFlow : public IChangeReceiptItem
 {
 public:
@@ -28,6 +29,10 @@ public:
     QFuture<QList<QJSValue>> run() override;
 
 private:
+    // Whether the given item uuid is the caller's to use in the order: it
+    // names no stored row, or a live item of the order. An item of another
+    // order (a paid one, say) or a removed item is not rewritten.
+    bool isUuidOfOrder(const Order& order) const;
     // The order's sale receipt for the legal entity and taxation: a live one
     // first, then a deleted one (brought back); a new one when there is none.
     Receipt findOrCreateReceipt(FlowTransaction& tx, const Order& order, const Menu& menu, qint64 time);

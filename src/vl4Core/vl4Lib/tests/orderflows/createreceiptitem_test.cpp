@@ -227,16 +227,62 @@ TEST_F(CreateReceiptItemTest, WritesTheNewItemOnly)
     EXPECT_EQ(count(QStringLiteral("sync")), 1);
     EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = ?"), {QStringLiteral("receipt_item")}), 1);
 
-    const Order other = addOrder(QStringLiteral("2"), false);
-    const ReceiptItem gone = addItem(addReceipt(other), 1, {{"deleted_at", nowSecs() - 5}});
-    ASSERT_EQ(create({{"id", 1}, {"qty", 2}, {"receipt_item_uuid", gone.uuid}}), QStringList({"false"}));
-    const ReceiptItem reused = created(gone.uuid);
+    // The uuid of an item of the order outside the rows the flow reads (of
+    // another dish): the item is written again as the new one.
+    addMenu(2, 90, {{"nomenclature_id", 10}});
+    const ReceiptItem other = addItem(live, 2);
+    ASSERT_EQ(create({{"id", 1}, {"qty", 2}, {"receipt_item_uuid", other.uuid}}), QStringList({"false"}));
+    const ReceiptItem reused = created(other.uuid);
     EXPECT_EQ(reused.receipt_uuid, live.uuid);
-    EXPECT_EQ(reused.deleted_at, 0);
+    EXPECT_EQ(reused.menu_id, 1);
     EXPECT_EQ(reused.quantity, 2.0);
     EXPECT_EQ(reused.total, 300);
     EXPECT_EQ(count(QStringLiteral("sync")), 2);
-    EXPECT_EQ(outboxKeys(QStringLiteral("receipt_item"), gone.uuid).size(), 1);
+    EXPECT_EQ(outboxKeys(QStringLiteral("receipt_item"), other.uuid).size(), 1);
+}
+
+// A given item uuid names the caller's new item or a live item of the current
+// order; an item of another order (paid or not) and a removed item are
+// refused and stay as they are.
+TEST_F(CreateReceiptItemTest, AnItemUuidOutsideTheOrderIsRefused)
+{
+    const Receipt live = addReceipt(current);
+    const ReceiptItem own = addItem(live, 1);
+    const ReceiptItem removed = addItem(live, 1, {{"deleted_at", nowSecs() - 5}});
+    const Order other = addOrder(QStringLiteral("2"), false);
+    const Receipt otherSale = addReceipt(other);
+    const ReceiptItem othersLive = addItem(otherSale, 1);
+    const ReceiptItem othersRemoved = addItem(otherSale, 1, {{"deleted_at", nowSecs() - 5}});
+    Order paid = addOrder(QStringLiteral("3"), false);
+    paid.is_paid = true;
+    paid.status = QStringLiteral("closed");
+    insert(paid);
+    const ReceiptItem paidItem = addItem(addReceipt(paid, {{"is_paid", 1}}), 1, {{"status", "ready"}});
+    ReceiptItem orphan = addItem(live, 1);
+    exec(QStringLiteral("UPDATE receipt_item SET receipt_uuid = 'no-receipt' WHERE uuid = ?"), {orphan.uuid});
+    orphan = item(orphan.uuid);
+
+    const QList<ReceiptItem> stored{own, removed, othersLive, othersRemoved, paidItem, orphan};
+    for (const ReceiptItem& row : {removed, othersLive, othersRemoved, paidItem, orphan}) {
+        SCOPED_TRACE(row.uuid.toStdString());
+        EXPECT_EQ(create({{"id", 1}, {"qty", 1}, {"receipt_item_uuid", row.uuid}}),
+                  QStringList({"Невозможно изменить заказ!", "Позиция не найдена"}));
+    }
+    for (const ReceiptItem& row : stored) {
+        const ReceiptItem after = item(row.uuid);
+        EXPECT_TRUE(after.deepEqual(row)) << row.uuid.toStdString();
+        EXPECT_EQ(after.updated_at, row.updated_at);
+    }
+    EXPECT_EQ(count(QStringLiteral("receipt_item")), stored.size());
+    EXPECT_EQ(count(QStringLiteral("sync")), 0);
+    EXPECT_TRUE(signalled.isEmpty());
+
+    // The caller's own new uuid, and an item of the order, as ever.
+    ASSERT_EQ(create({{"id", 1}, {"qty", 1}, {"receipt_item_uuid", "device-item-1"}}), QStringList({"false"}));
+    EXPECT_EQ(created(QStringLiteral("device-item-1")).receipt_uuid, live.uuid);
+    ASSERT_EQ(create({{"id", 1}, {"qty", 3}, {"receipt_item_uuid", own.uuid}}), QStringList({"false"}));
+    EXPECT_EQ(created(own.uuid).quantity, 3.0);
+    EXPECT_EQ(created(own.uuid).receipt_uuid, live.uuid);
 }
 
 // A new item of an order whose receipt or whose dish carries a discount
