@@ -22,6 +22,7 @@ inline constexpr const char* OrderNotFound = "Заказ не найден";
 inline constexpr const char* OrderNotFoundStatus = "Неудалось найти заказ";
 inline constexpr const char* NoCurrentOrder = "Заказ не выбран";
 inline constexpr const char* OrderDeleted = "Заказ удален";
+inline constexpr const char* TableNotFound = "Стол не найден";
 
 // Receipt items.
 inline constexpr const char* MenuNotFound = "Позиция меню не найдена";

@@ -7,9 +7,23 @@
 #include "exceptions/textexception.h"
 #include "flows/flowtexts.h"
 #include "repos/logicservice.h"
+#include "repos/readerquery.h"
 #include "services/mathcore/mathcoreservice.h"
 
 VL_REGISTER_FLOW(ChangeParametersOrderFlow, "change_parameters_order_flow")
+
+namespace {
+
+// Whether the statement, "SELECT EXISTS(...) AS found" with one bound key,
+// finds a row.
+bool found(const QString& sql, const QVariant& key)
+{
+    return ReaderQuery::value<bool>(sql, {key}, QStringLiteral("found"), false,
+                                    [](const QVariant& value) { return value.toInt() != 0; })
+        .result();
+}
+
+} // namespace
 
 ChangeParametersOrderFlow::ChangeParametersOrderFlow(AppEnv* env, const AppServices& services,
                                                      const QJsonObject& params)
@@ -78,6 +92,14 @@ QFuture<QList<QJSValue>> ChangeParametersOrderFlow::run()
         // receipt awaits the register) keeps its prices, as in the item flows.
         if (!client_uuid.isEmpty())
             requireRule(BusinessAccessService::EditOrder, order_uuid, FlowTexts::CannotEditOrder);
+        // The table and the user the order is given must be rows of the store.
+        const QString title = FlowTexts::tr(FlowTexts::CannotEditOrder);
+        if (!table_uuid.isEmpty()
+            && !found(QStringLiteral("SELECT EXISTS(SELECT 1 FROM `table` WHERE uuid = ?) AS found"), table_uuid))
+            throw TextException(title, FlowTexts::tr(FlowTexts::TableNotFound));
+        if (user_id != 0
+            && !found(QStringLiteral("SELECT EXISTS(SELECT 1 FROM user_general WHERE id = ?) AS found"), user_id))
+            throw TextException(title, FlowTexts::tr(FlowTexts::UserNotFound));
 
         order.updated_at = time;
         if (!order_status.isEmpty()) {

@@ -9,8 +9,9 @@
 // items.
 //
 // Params: "order_uuid" (empty: the current order), "order_status",
-// "client_uuid", "comment", "table_uuid", "user_id", "un_pin_client",
-// "clear_comment". Result: [] on success, (message, description) on failure.
+// "client_uuid", "comment", "table_uuid" (a table of the store), "user_id" (a
+// user of the store), "un_pin_client", "clear_comment". Result: [] on success,
+// (message, description) on failure.
 class ChangeParametersOrderFlow : public FlowFrame
 {
 public:

@@ -201,6 +201,59 @@ TEST_F(OrdersTest, ChangeParameters)
               QStringList({"Невозможно изменить заказ!", "Заказ не найден"}));
 }
 
+// The table and waiter an order is given must exist in the store. Anything
+// else is refused and the order stays as it is; what exists is set, on a paid
+// order too, and so is any status (the flow takes the status it is given).
+TEST_F(OrdersTest, ChangeParametersNameWhatExists)
+{
+    insertRow(QStringLiteral("user_general"), {{"id", 5}, {"firstname", "w"}, {"is_active", 1}});
+    insertRow(QStringLiteral("table"), {{"id", 1}, {"uuid", "table-1"}, {"name", "1"}, {"x", 0}, {"y", 0}, {"width", 1},
+                                        {"height", 1}, {"shape", "rect"}, {"max_guests", 4}});
+    addOrder();
+    Order paid = addOrder(QStringLiteral("2"), false);
+    paid.is_paid = true;
+    paid.status = QStringLiteral("closed");
+    insert(paid);
+
+    const QString title = QStringLiteral("Невозможно изменить заказ!");
+    struct Case {
+        const char* name;
+        QJsonObject args;
+        QString description;
+    };
+    const Case cases[] = {
+        {"an unknown table", {{"table_uuid", "nowhere"}}, "Стол не найден"},
+        {"an unknown user", {{"user_id", 999999}}, "Пользователь не найден"},
+        {"a known status with an unknown table", {{"order_status", "cooking"}, {"table_uuid", "nowhere"}},
+         "Стол не найден"},
+        {"an unknown user and table", {{"user_id", 999999}, {"table_uuid", "nowhere"}}, "Стол не найден"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject args = c.args;
+        args.insert(QStringLiteral("order_uuid"), paid.uuid);
+        EXPECT_EQ(run(QStringLiteral("change_parameters_order_flow"), args),
+                  QStringList({title, c.description}));
+    }
+    const Order after = order(paid.uuid);
+    EXPECT_TRUE(after.deepEqual(paid));
+    EXPECT_EQ(after.updated_at, paid.updated_at);
+    EXPECT_EQ(count(QStringLiteral("sync")), 0);
+    EXPECT_TRUE(signalled.isEmpty());
+    EXPECT_NE(env->currentOrder.value().uuid, paid.uuid);
+
+    // What exists is set.
+    ASSERT_EQ(run(QStringLiteral("change_parameters_order_flow"),
+                  {{"order_uuid", paid.uuid}, {"order_status", "closed"}, {"table_uuid", "table-1"}, {"user_id", 5}}),
+              QStringList());
+    EXPECT_EQ(order(paid.uuid).table_uuid, QStringLiteral("table-1"));
+    EXPECT_EQ(order(paid.uuid).created_by, 5);
+    ASSERT_EQ(run(QStringLiteral("change_parameters_order_flow"), {{"order_uuid", paid.uuid}, {"order_status", "draft"}}),
+              QStringList());
+    EXPECT_EQ(order(paid.uuid).status, QStringLiteral("draft"));
+    EXPECT_EQ(count(QStringLiteral("sync")), 2);
+}
+
 TEST_F(OrdersTest, RemoveOrder)
 {
     const Order empty = addOrder();
