@@ -801,6 +801,22 @@ and hold Backspace</translation>
       <translation>The quantity must be greater than zero</translation>
     </message>
     <message>
+      <source>Неверное количество</source>
+      <translation>Invalid quantity</translation>
+    </message>
+    <message>
+      <source>Количество не может быть больше %1</source>
+      <translation>The quantity cannot be more than %1</translation>
+    </message>
+    <message>
+      <source>Стол не найден</source>
+      <translation>Table not found</translation>
+    </message>
+    <message>
+      <source>Пользователь не найден</source>
+      <translation>User not found</translation>
+    </message>
+    <message>
       <source>Количество не может быть отрицательным</source>
       <translation>The quantity cannot be negative</translation>
     </message>

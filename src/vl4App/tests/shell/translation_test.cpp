@@ -37,6 +37,9 @@ const Text Texts[] = {
     {"QObject", "Позиция меню в стоп-листе", "The menu item is on the stop list"},
     {"QObject", "Не удалось сохранить изменения для синхронизации",
      "The changes could not be saved for synchronisation"},
+    {"QObject", "Неверное количество", "Invalid quantity"},
+    {"QObject", "Количество не может быть больше %1", "The quantity cannot be more than %1"},
+    {"QObject", "Стол не найден", "Table not found"},
 };
 
 } // namespace
