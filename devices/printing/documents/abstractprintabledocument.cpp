@@ -7,6 +7,7 @@
 #include "devices/printing/documents/doctable.h"
 #include "devices/printing/documents/doctext.h"
 #include "devices/printing/html/htmlpage.h"
+#include "devices/shared/formathundredths.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -63,13 +64,7 @@ QString AbstractPrintableDocument::toZpl(int, QSize) const
 
 QString AbstractPrintableDocument::formatMoney(qint64 amount) const
 {
-    // Unsigned, so that the magnitude of the smallest qint64 exists.
-    const quint64 magnitude = amount < 0 ? 0 - quint64(amount) : quint64(amount);
-    return QStringLiteral("%1%2.%3%4")
-        .arg(amount < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'))
-        .arg(currency);
+    return formatHundredths(amount) + currency;
 }
 
 QString AbstractPrintableDocument::formatQuantity(bool stripZeros, double quantity) const

@@ -4,7 +4,7 @@
 #include "devices/printing/documents/doctext.h"
 #include "services/printing/documenttext.h"
 #include "tables/tip-services.h"
-#include "utils/formathundredths.h"
+#include "devices/shared/formathundredths.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "utils/formathundredths.h"
+#include "devices/shared/formathundredths.h"
 #include "utils/gunzip.h"
 #include "utils/percentof.h"
 #include "utils/schedulechecker.h"

@@ -1,4 +1,4 @@
-#include "utils/formathundredths.h"
+#include "devices/shared/formathundredths.h"
 
 QString formatHundredths(qint64 amount)
 {
