@@ -77,8 +77,11 @@ void appendForm(QList<QByteArray>& commands, const PrintForm& form)
 
 QList<QByteArray> PrintDocument::commands(const Kkt::PrintTask& task)
 {
+    // The register has no picture command here, so a document meant to be
+    // printed as a picture is printed as its lines too: an empty document
+    // would leave the tape blank and still be answered as printed.
     QList<QByteArray> result{QByteArrayLiteral("<DO CHECK='TXT'/>")};
-    if (task.asText && task.document)
+    if (task.document)
         result.append(lineCommands(task.document->elements));
     result.append(QByteArrayLiteral("<DO CHECK='CLOSE'/>"));
     result.append(QByteArrayLiteral("<PRINT/>"));

@@ -604,7 +604,8 @@ TEST(MitsuCommands, PrintedDocumentsBecomeNonFiscalDocuments)
     document->append(new Printing::DocBarcode("123", 6, 0, 300));
     document->append(new Printing::DocBarcode("456", 12, 0, 0));
     document->append(new Printing::DocQrCode("http://x/?a=1&b=2", 0, 0, Qt::AlignCenter));
-    EXPECT_EQ(texts(Mitsu::PrintDocument::commands(Kkt::PrintTask(document, 0, true))),
+    const QStringList asText = texts(Mitsu::PrintDocument::commands(Kkt::PrintTask(document, 0, true)));
+    EXPECT_EQ(asText,
               (QStringList{"<DO CHECK='TXT'/>",
                            "<ADD FORM=\"011100\"><TEXT>a &lt;b&gt; &amp; &quot;c&quot; &lt;/TEXT&gt;</TEXT></ADD>",
                            "<ADD LINE='3'/>", "<ADD FORM=\"021101\"><TEXT>10 р</TEXT></ADD>",
@@ -617,7 +618,10 @@ TEST(MitsuCommands, PrintedDocumentsBecomeNonFiscalDocuments)
                            "<ADD BAR=\"8\" X=\"2\" Y=\"60\"><VAL>456</VAL></ADD>",
                            "<ADD BAR=\"9\" X=\"2\" Y=\"13\" ALIGN=\"1\"><VAL>http://x/?a=1&amp;b=2</VAL></ADD>",
                            "<DO CHECK='CLOSE'/>", "<PRINT/>"}));
-    EXPECT_EQ(texts(Mitsu::PrintDocument::commands(Kkt::PrintTask(document, 0, false))),
+    // A printer entry set to print pictures gets the same lines: the register
+    // takes no picture, and an empty document would be answered as printed.
+    EXPECT_EQ(texts(Mitsu::PrintDocument::commands(Kkt::PrintTask(document, 384, false))), asText);
+    EXPECT_EQ(texts(Mitsu::PrintDocument::commands(Kkt::PrintTask({}, 384, false))),
               (QStringList{"<DO CHECK='TXT'/>", "<DO CHECK='CLOSE'/>", "<PRINT/>"}));
 
     // The register's limit counts characters; a line is never broken inside one.
