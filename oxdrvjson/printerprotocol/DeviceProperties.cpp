@@ -64,6 +64,13 @@ bool DeviceProperties::cached()
 
 void DeviceProperties::loadProperties(HaldenFiscalPrinter& context)
 {
+    if (cached())
+        return;
+    // The protocol lock before this object's own, the order of every command: a command
+    // being written reads the properties under the protocol lock (PrintBasicLineWithFont),
+    // so a load that took its own lock first could deadlock with a command sent on
+    // another thread (the EoD service's).
+    std::lock_guard protocolLock(context.executor().protocol().mutex);
     std::lock_guard lock(mutex);
     if (loaded == All)
         return;

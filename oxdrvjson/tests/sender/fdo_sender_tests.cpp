@@ -103,3 +103,22 @@ TEST(FdoSender, ShortAnswerIsNotWrittenBack)
     EXPECT_EQ(device->sender().exchange(), 0);
     EXPECT_EQ(value(*emulator.control, "state", "ofd_pending"), "0");
 }
+
+TEST(FdoSender, ItsThreadAndACallerShareTheRegister)
+{
+    // The service's thread reads the register's configuration (its properties, loaded on
+    // first use) while the caller prints lines, a command whose writing reads the properties
+    // too: both go through, whichever of them loads the properties.
+    Emulator emulator("tcp", {"--ofd-host", "127.0.0.1", "--ofd-port", "7779"});
+    auto device = connectedDevice(emulator);
+    FDOConfig config;
+    std::thread service([&] { config = device->sender().deviceConfig(); });
+    std::vector<int> printed;
+    for (int i = 0; i < 5; ++i)
+        printed.push_back(device->executor().printLine(2, 1, std::string("line ") + std::to_string(i)).resultCode);
+    service.join();
+    EXPECT_EQ(printed, std::vector<int>(5, 0));
+    EXPECT_TRUE(config.valid);
+    EXPECT_EQ(config.host, "127.0.0.1");
+    EXPECT_EQ(config.port, 7779);
+}
