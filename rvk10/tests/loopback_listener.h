@@ -1,12 +1,13 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 // A listening TCP socket on 127.0.0.1 at a free port of the system; closing it wakes an
-// accept() waiting on another thread.
+// accept() waiting on another thread (the descriptor is atomic for that reason).
 class LoopbackListener {
 public:
     explicit LoopbackListener(int backlog = 4)
@@ -29,14 +30,14 @@ public:
     int accept() const { return ::accept(m_fd, nullptr, nullptr); }
     void close()
     {
-        if (m_fd >= 0) {
-            ::shutdown(m_fd, SHUT_RDWR);
-            ::close(m_fd);
+        const int fd = m_fd.exchange(-1);
+        if (fd >= 0) {
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
         }
-        m_fd = -1;
     }
 
 private:
-    int m_fd = -1;
+    std::atomic<int> m_fd{-1};
     int m_port = 0;
 };
