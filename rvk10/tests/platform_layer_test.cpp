@@ -25,10 +25,12 @@ struct Runs : Utils::Threading::Routine {
     std::atomic<int> count{0};
     std::atomic<bool> failing{false};
     std::string name;
+    // The name is kept before the first run is counted: a reader that saw the count reads it.
     void thread_routine() override
     {
-        if (count++ == 0)
+        if (count == 0)
             name = Utils::Threading::currentThreadName();
+        ++count;
         if (failing)
             throw Utils::Exception(2, L"");
     }
