@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "fiscal_printer/fiscal_printer.h"
 #include "services/fs_exchange_packet.h"
@@ -87,6 +86,7 @@ public:
     {
         m_failed = false;
         m_done = false;
+        m_cancelled = false;
         m_thread->start(0, 1);
     }
     // Waits for the run's end at most timeoutMs; whether it ended.
@@ -101,7 +101,17 @@ public:
         return m_done;
     }
     void stop() { m_thread->stop(); }
-    void cancel() override { m_port->close(); }
+    // Ends the exchange: no further attempt, and the port's close wakes a connect, send or
+    // receive in progress.
+    void cancel() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_retryWake.notify_all();
+        m_port->close();
+    }
     void cancelAndStop()
     {
         cancel();
@@ -134,6 +144,9 @@ private:
         for (int attempt = 0;; ++attempt) {
             try {
                 m_port->open();
+                // A cancel that closed the port before this open had a socket to close.
+                if (cancelled())
+                    exchangeFailure(L"Не удалось отправить запрос о КМ в ИСМ");
                 writePacket(*m_port, m_packet);
                 const CmdBuf body = readAnswerBody(*m_port, readAnswerHeader(*m_port));
                 const CmdBuf answer = m_printer->runFNCommand(0xB6, body, m_settings.readTimeoutMs);
@@ -141,11 +154,22 @@ private:
                 return answer;
             } catch (...) {
                 m_port->close();
-                if (attempt >= m_settings.retryCount)
+                if (attempt >= m_settings.retryCount || !pauseBeforeRetry())
                     throw;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.retryPauseMs));
         }
+    }
+    bool cancelled()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_cancelled;
+    }
+    // The pause between attempts; false when a cancel ended it (or came before).
+    bool pauseBeforeRetry()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return !m_retryWake.wait_for(lock, std::chrono::milliseconds(m_settings.retryPauseMs),
+                                     [this] { return m_cancelled; });
     }
 
     IOrbek50Device *m_printer;
@@ -159,6 +183,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ended;
     bool m_done = false;
+    std::condition_variable m_retryWake;
+    bool m_cancelled = false;
 };
 
 DriverMarkingImpl::ExchangeSettings DriverMarkingImpl::exchangeSettingsOf(const IOrbek50Device::Fields *group)

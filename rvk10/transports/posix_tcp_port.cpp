@@ -41,6 +41,23 @@ bool validDescriptor(int fd)
 
 }
 
+class PosixTcpPort::SocketUse {
+public:
+    explicit SocketUse(PosixTcpPort &port) : m_port(port), m_fd(port.useSocket()) {}
+    ~SocketUse()
+    {
+        if (m_fd >= 0)
+            m_port.leaveSocket();
+    }
+    SocketUse(const SocketUse &) = delete;
+    SocketUse &operator=(const SocketUse &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    PosixTcpPort &m_port;
+    const int m_fd;
+};
+
 PosixTcpPort::PosixTcpPort(const std::string &tag) : TcpPort(tag)
 {
     std::signal(SIGPIPE, SIG_IGN);
@@ -157,9 +174,35 @@ void PosixTcpPort::internalClose()
         const char wake[3] = {'e', 'n', 'd'};
         [[maybe_unused]] const ssize_t written = ::write(m_selfPipeWrite, wake, sizeof wake);
     }
+    std::lock_guard<std::mutex> lock(m_socketMutex);
     const int fd = m_socket.exchange(-1);
-    if (validDescriptor(fd))
+    if (!validDescriptor(fd))
+        return;
+    if (m_socketUsers == 0) {
         ::close(fd);
+        return;
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    m_retiredSockets.push_back(fd);
+}
+
+int PosixTcpPort::useSocket()
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    const int fd = m_socket;
+    if (fd >= 0)
+        ++m_socketUsers;
+    return fd;
+}
+
+void PosixTcpPort::leaveSocket()
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    if (--m_socketUsers > 0)
+        return;
+    for (int fd : m_retiredSockets)
+        ::close(fd);
+    m_retiredSockets.clear();
 }
 
 void PosixTcpPort::close()
@@ -188,7 +231,8 @@ void PosixTcpPort::closeSelfPipePair()
 
 void PosixTcpPort::applyWaitTimeouts()
 {
-    const int fd = m_socket;
+    const SocketUse use(*this);
+    const int fd = use.fd();
     if (fd < 0)
         return;
     const int milliseconds = timeout() > 0 ? timeout() : 0;
@@ -202,12 +246,19 @@ int PosixTcpPort::write(const unsigned char *data, std::size_t size)
 {
     std::size_t sent = 0;
     while (sent < size) {
-        const int fd = m_socket;
-        const ssize_t n = fd < 0 ? -1 : ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+        ssize_t n = -1;
+        int error = EBADF;
+        {
+            const SocketUse use(*this);
+            if (use.fd() >= 0) {
+                n = ::send(use.fd(), data + sent, size - sent, MSG_NOSIGNAL);
+                error = errno;
+            }
+        }
+        if (n < 0 && error == EINTR)
             continue;
         if (n <= 0) {
-            logError(L"write error - %d (%ls)", errno);
+            logError(L"write error - %d (%ls)", error);
             m_broken = true;
             return -1;
         }
@@ -243,7 +294,15 @@ int PosixTcpPort::read(unsigned char *buffer, std::size_t size)
         // The socket's receive time-out is timeout() (applyWaitTimeouts): one blocking receive
         // is the wait and the read at once; a time-out of 0 does not wait.
         unsigned char chunk[256];
-        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, timeout() > 0 ? 0 : MSG_DONTWAIT);
+        ssize_t n = -1;
+        int error = EBADF;
+        {
+            const SocketUse use(*this);
+            if (use.fd() >= 0) {
+                n = ::recv(use.fd(), chunk, sizeof chunk, timeout() > 0 ? 0 : MSG_DONTWAIT);
+                error = errno;
+            }
+        }
         if (n > 0) {
             m_rxBuffer.append(chunk, static_cast<std::size_t>(n));
             if (loggingOn())
@@ -251,15 +310,15 @@ int PosixTcpPort::read(unsigned char *buffer, std::size_t size)
             continue;
         }
         if (n < 0) {
-            if (errno == EINTR)
+            if (error == EINTR)
                 continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (error == EAGAIN || error == EWOULDBLOCK) {
                 if (timeout() <= 0)
                     break;
                 continue;
             }
             // A receive error leaves the port as it is; the next receive tells.
-            logError(L"read select error - %d (%ls)", errno);
+            logError(L"read select error - %d (%ls)", error);
             if (placed == 0 && m_rxBuffer.empty())
                 return -1;
             break;
@@ -287,7 +346,8 @@ bool PosixTcpPort::waitReadable(int timeoutMs)
 {
     if (m_hasBuffered || m_broken)
         return true;
-    const int fd = m_socket;
+    const SocketUse use(*this);
+    const int fd = use.fd();
     if (fd < 0)
         return false;
     pollfd wait{fd, POLLIN, 0};

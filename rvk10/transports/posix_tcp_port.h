@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "transports/tcp_port.h"
@@ -10,9 +11,9 @@
 namespace Rvk10::Ports {
 
 // The TCP port over BSD sockets: connects without blocking (each resolved IPv4 address in
-// turn, within the connection time-out), can be interrupted while connecting by close() from
-// another thread, keeps received bytes in a buffer and marks itself broken when the peer goes
-// away; it never reconnects by itself.
+// turn, within the connection time-out), can be interrupted while connecting, receiving or
+// sending by close() from another thread, keeps received bytes in a buffer and marks itself
+// broken when the peer goes away; it never reconnects by itself.
 class PosixTcpPort : public TcpPort {
 public:
     explicit PosixTcpPort(const std::string &tag);
@@ -48,9 +49,20 @@ protected:
     std::atomic<bool> m_hasBuffered{false};
 
 private:
+    // The socket for one receive, send or wait (-1: closed), kept from being closed under it.
+    class SocketUse;
+    int useSocket();
+    void leaveSocket();
     void internalClose();
     void generateSelfPipePair();
     void closeSelfPipePair();
+
+    // A socket that close() takes while another thread's call is in it is shut down (which
+    // wakes that call) and closed when the last such call leaves it, so that its descriptor
+    // is never reused by another open under the call.
+    std::mutex m_socketMutex;
+    int m_socketUsers = 0;
+    std::vector<int> m_retiredSockets;
 
     std::atomic<int> m_selfPipeWrite{-1};
     std::atomic<int> m_selfPipeRead{-1};

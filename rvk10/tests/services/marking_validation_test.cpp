@@ -2,7 +2,9 @@
 // device) and by the driver against the fiscal storage and a marking server on a loopback
 // socket.
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 #include "error_code_of.h"
@@ -263,6 +265,43 @@ TEST(MarkingValidation, DriverWaitEndsAtItsTimeout)
     EXPECT_EQ(impl.state(), 1u);
     impl.cancelValidation();
     EXPECT_EQ(impl.state(), 0u);
+}
+
+TEST(MarkingValidation, DriverWaitEndsWhileTheServerHoldsTheConnection)
+{
+    // The server keeps the message unanswered and its connection open until the test lets it
+    // go (a safety net ends the hold after 10 s). The wait ends at its time-out all the same,
+    // before the test lets the server go, and the exchange it gave up is not tried again.
+    for (const int retryCount : {0, 2}) {
+        SCOPED_TRACE(retryCount);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        bool heldToTheEnd = false;
+        FsExchangeStandIn server([&](const FsExchangeStandIn::Message &) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; }))
+                heldToTheEnd = true;
+            return std::optional<FsExchangeStandIn::Message>();
+        });
+        FakeOrbek50Device device;
+        device.handler = storageAnswers;
+        DriverMarkingImpl::ExchangeSettings settings = quickExchange(retryCount);
+        settings.readTimeoutMs = 30000;
+        DriverMarkingImpl impl(&device, L"127.0.0.1", server.port(), L"1", settings);
+        MarkingCall call;
+        EXPECT_EQ(call.begin(impl, true, 50), LIBRVK_ERROR_MARK_CHECK_TIMEOUT_EXPIRED);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_FALSE(heldToTheEnd) << "the wait lasted until the server let the connection go";
+            released = true;
+        }
+        changed.notify_all();
+        impl.cancelValidation();
+        EXPECT_EQ(impl.state(), 0u);
+        EXPECT_LE(server.messages().size(), 1u);
+        EXPECT_LE(server.connections(), 1);
+    }
 }
 
 TEST(MarkingValidation, QueuedRequestsShareOneConnectionAndStayInStep)
