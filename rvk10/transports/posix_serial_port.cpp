@@ -98,12 +98,12 @@ void PosixSerialPort::open()
 void PosixSerialPort::close()
 {
     Logger::instance()->debug(SerialPort::TAG, L"Close [PosixSerialPort]");
-    if (m_fd >= 0) {
+    const int fd = m_fd.exchange(-1);
+    if (fd >= 0) {
         // Exclusive use ends with our descriptor, so that the line can be opened again.
-        ::ioctl(m_fd, TIOCNXCL);
-        ::close(m_fd);
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
     }
-    m_fd = -1;
 }
 
 void PosixSerialPort::applyWaitTimeouts()

@@ -36,7 +36,9 @@ public:
 private:
     void checkErrno(int code);
 
-    int m_fd = -1;
+    // Atomic, as the buffer's flag: the poll thread of a register link waits on the line
+    // (waitReadable) without the lock under which another thread may close and open it again.
+    std::atomic<int> m_fd{-1};
     Utils::CmdBuf m_rxBuffer;
     std::atomic<bool> m_hasBuffered{false};
 };
