@@ -112,11 +112,9 @@ QKeyEvent* EventFactory::keyEventFromJson(const QJsonObject& object)
 
 QWheelEvent* EventFactory::wheelEventFromJson(const QJsonObject& object, QWindow* window)
 {
-    const qint64 w = window ? window->width() : 0;
-    const qint64 h = window ? window->height() : 0;
-    const auto coordinate = [&object](const QString& key) { return qint64(withinWindow(intOf(object, key))); };
-    const QPointF local(double(w * coordinate(QStringLiteral("x")) / 65535),
-                        double(h * coordinate(QStringLiteral("y")) / 65535));
+    // The same point as a mouse event's: fractions of the normalised range
+    // and of a pixel are kept.
+    const QPointF local = windowPosition(object, window);
     return new QWheelEvent(local, screenPosition(local, window),
                            QPoint(intOf(object, QStringLiteral("delta_x")), intOf(object, QStringLiteral("delta_y"))),
                            QPoint(intOf(object, QStringLiteral("angle_x")), intOf(object, QStringLiteral("angle_y"))),

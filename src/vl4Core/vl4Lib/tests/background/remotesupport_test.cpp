@@ -243,6 +243,42 @@ TEST(RemoteInput, ObjectsBecomeEventsPostedToTheWindow)
     EXPECT_EQ(moves.last().at(0).toPoint(), QPoint(1280, 0));
 }
 
+TEST(RemoteInput, TheWheelTurnsWhereThePointerIs)
+{
+    RecordingWindow window;
+    window.resize(1280, 720);
+    EventManager events({});
+    events.setTargetWindow(&window);
+
+    // A wheel turn lands on the point a mouse move to the same coordinates
+    // reaches: fractions of the normalised range included.
+    const struct
+    {
+        const char* coordinates;
+        QPointF position;
+    } cases[] = {
+        {R"("x": 32767.5, "y": 65535)", {640, 720}},
+        {R"("x": 16383.75, "y": 32767.5)", {320, 360}},
+        {R"("x": 1, "y": 1)", {1280.0 / 65535, 720.0 / 65535}},
+        {R"("x": 65534, "y": 0.9)", {1280.0 * 65534 / 65535, 0.9 * 720 / 65535}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coordinates);
+        window.seen.clear();
+        events.handleRemoteEvent(json(QByteArray(R"({"type": 5, )" + QByteArray(c.coordinates) + "}").constData()));
+        events.handleRemoteEvent(
+            json(QByteArray(R"({"type": 31, "angle_y": 120, )" + QByteArray(c.coordinates) + "}").constData()));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.seen.size(), 2);
+        EXPECT_EQ(window.seen[0].type, QEvent::MouseMove);
+        EXPECT_EQ(window.seen[1].type, QEvent::Wheel);
+        EXPECT_EQ(window.seen[1].key, 120);
+        EXPECT_DOUBLE_EQ(window.seen[1].position.x(), c.position.x());
+        EXPECT_DOUBLE_EQ(window.seen[1].position.y(), c.position.y());
+        EXPECT_EQ(window.seen[1].position, window.seen[0].position);
+    }
+}
+
 TEST(RemoteInput, LocalEventsAreWrittenNormalised)
 {
     const QSize size(1280, 720);
