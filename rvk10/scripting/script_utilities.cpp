@@ -97,6 +97,17 @@ void forgetFile(duk_context *ctx, duk_idx_t idx)
     duk_put_prop_string(ctx, idx, NATIVE_KEY);
 }
 
+// A File that goes unreachable with its file still open (a script that returns or fails
+// before FileClose) closes it: what was written reaches the file, and the descriptor is freed.
+duk_ret_t fileFinalizer(duk_context *ctx)
+{
+    if (FILE *file = fileOf(ctx, 0)) {
+        forgetFile(ctx, 0);
+        std::fclose(file);
+    }
+    return 0;
+}
+
 duk_ret_t fileConstructor(duk_context *ctx)
 {
     if (!duk_is_constructor_call(ctx))
@@ -106,6 +117,8 @@ duk_ret_t fileConstructor(duk_context *ctx)
     duk_push_this(ctx);
     duk_push_pointer(ctx, handle);
     duk_put_prop_string(ctx, -2, NATIVE_KEY);
+    duk_push_c_function(ctx, fileFinalizer, 2);
+    duk_set_finalizer(ctx, -2);
     duk_push_boolean(ctx, handle != nullptr);
     duk_put_prop_string(ctx, -2, "isValid");
     duk_dup(ctx, 1);

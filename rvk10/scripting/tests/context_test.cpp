@@ -1,7 +1,10 @@
 // The script engine through the C entries of a handle on the stub device: executable scripts
 // and what they answer, the host object Rvk, the globals, the module loader, and the JSON-task
 // scripts found by type (uploaded, user file, built in).
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <json/value.h>
 #include <string>
 
@@ -108,6 +111,28 @@ TEST_F(ScriptEngineFixture, FilesOfScripts)
                    L"FileReadAll(f), FileClose(f), RenameFile(__scriptParams.path + '.none', 'x'), "
                    L"RemoveFile(__scriptParams.path)]", params), 0);
     EXPECT_EQ(scriptResult(), L"[false,null,null,-1,-1,0]");
+}
+
+TEST_F(ScriptEngineFixture, AFileAScriptLeavesOpenIsClosedWithWhatItWrote)
+{
+    const std::string path = folder() + "/left_open.txt";
+    const std::wstring params = L"{\"path\": \"" + wide(path) + L"\"}";
+    const struct {
+        const wchar_t *code;
+        int result;
+    } cases[] = {
+        {L"var f = FileOpen(__scriptParams.path, 'w'); FileWrite(f, 'строка'); return 1", 0},
+        {L"var f = FileOpen(__scriptParams.path, 'w'); FileWrite(f, 'строка'); throw new Error('сбой')", -1},
+        {L"FileWrite(FileOpen(__scriptParams.path, 'w'), 'строка')", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(utf8(c.code));
+        std::remove(path.c_str());
+        EXPECT_EQ(exec(c.code, params), c.result);
+        std::ifstream file(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "строка");
+    }
 }
 
 TEST_F(ScriptEngineFixture, ModulesUploadedBuiltInOrFromTheScriptsFolder)
