@@ -107,10 +107,10 @@ void deleteRow(JournalWriter::Batch& batch, const QString& uuid)
     batch.write(QStringLiteral("DELETE FROM kkt_task_queue WHERE uuid = ?"), {uuid});
 }
 
-// The queue row's removal, which nobody waits for.
-void postRemoval(JournalWriter* writer, const QString& uuid)
+// The queue row's removal, which nobody waits for; `done` hears how it ended.
+void postRemoval(JournalWriter* writer, const QString& uuid, JournalWriter::Done done)
 {
-    writer->post([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); });
+    writer->post([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); }, {}, std::move(done));
 }
 
 } // namespace
@@ -205,11 +205,15 @@ struct TaskDispatcher::QueueRow
 struct TaskDispatcher::Committed
 {
     static void add(const std::shared_ptr<Committed>& inbox, const EntryPtr& entry, std::exception_ptr failure);
-    // On the GUI thread: each entry in the order committed, to its register.
+    // A queue row whose removal is committed.
+    static void addRemoved(const std::shared_ptr<Committed>& inbox, const QString& uuid);
+    // On the GUI thread: each entry in the order committed, to its register;
+    // then the removed rows, to the dispatcher.
     void handOn();
 
     QMutex mutex;
     QList<std::pair<EntryPtr, std::exception_ptr>> rows;
+    QStringList removed;
     bool posted = false;
     // Read on the GUI thread only.
     QPointer<TaskDispatcher> dispatcher;
@@ -310,11 +314,12 @@ QFuture<QJsonObject> TaskDispatcher::submitForObject(const QString& deviceUuid, 
 
 void TaskDispatcher::submitHere(const EntryPtr& entry)
 {
-    m_known.insert(entry->uuid);
+    // A task that is not kept has no queue row for recover() to find.
     if (!entry->kept) {
         deliver(entry);
         return;
     }
+    m_known.insert(entry->uuid);
     m_entries.insert(entry->uuid, entry);
     const qint64 now = nowSeconds();
     // The row's texts are made by the preparation; the register gets the
@@ -346,12 +351,26 @@ void TaskDispatcher::Committed::add(const std::shared_ptr<Committed>& inbox, con
         vl::guiContext(), [inbox] { inbox->handOn(); }, Qt::QueuedConnection);
 }
 
+void TaskDispatcher::Committed::addRemoved(const std::shared_ptr<Committed>& inbox, const QString& uuid)
+{
+    {
+        QMutexLocker lock(&inbox->mutex);
+        inbox->removed.append(uuid);
+        if (std::exchange(inbox->posted, true))
+            return;
+    }
+    QMetaObject::invokeMethod(
+        vl::guiContext(), [inbox] { inbox->handOn(); }, Qt::QueuedConnection);
+}
+
 void TaskDispatcher::Committed::handOn()
 {
     QList<std::pair<EntryPtr, std::exception_ptr>> taken;
+    QStringList gone;
     {
         QMutexLocker lock(&mutex);
         taken.swap(rows);
+        gone.swap(removed);
         posted = false;
     }
     for (const auto& [entry, failure] : std::as_const(taken)) {
@@ -361,6 +380,31 @@ void TaskDispatcher::Committed::handOn()
             dispatcher->deliver(entry);
         // else the service stopped: the caller gets its answer for that.
     }
+    for (const QString& uuid : std::as_const(gone)) {
+        if (dispatcher)
+            dispatcher->rowRemoved(uuid);
+    }
+}
+
+JournalWriter::Done TaskDispatcher::removalReport(const QString& uuid) const
+{
+    return [committed = m_committed, uuid](std::exception_ptr failure) {
+        // A row the writer could not remove stays queued: its entry stays known.
+        if (!failure)
+            Committed::addRemoved(committed, uuid);
+    };
+}
+
+void TaskDispatcher::rowRemoved(const QString& uuid)
+{
+    // A recovery under way may have read the row before it went: the entry
+    // stays known until that recovery has taken up what it read.
+    m_removedRows.append(uuid);
+    m_recoveries.removeIf([](const QFuture<void>& recovery) { return recovery.isFinished(); });
+    if (!m_recoveries.isEmpty())
+        return;
+    for (const QString& removed : std::exchange(m_removedRows, {}))
+        m_known.remove(removed);
 }
 
 void TaskDispatcher::deliver(const EntryPtr& entry)
@@ -511,7 +555,7 @@ void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& er
     if (entry->kept) {
         entry->retiring = true;
         const QString uuid = entry->uuid;
-        postRemoval(m_writer, uuid);
+        postRemoval(m_writer, uuid, removalReport(uuid));
     }
     error ? entry->result->fail(error) : entry->result->cancel();
 }
@@ -528,7 +572,7 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
     const QString uuid = entry->uuid;
     const AnswerHandler handler = m_handlers.value(entry->context.value(QStringLiteral("handler")).toString());
     if (!handler) {
-        postRemoval(m_writer, uuid);
+        postRemoval(m_writer, uuid, removalReport(uuid));
         entry->result->finish(answer);
         return;
     }
@@ -536,9 +580,11 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
     // either the row (sent, or with its answer) or the outcome, never both.
     const QJsonObject context = entry->context;
     JournalWriter* writer = m_writer;
-    vl::then(storeOutcome(handler, uuid, context, answer), [writer, uuid, entry, answer](QFuture<void> done) {
+    const std::shared_ptr<Committed> committed = m_committed;
+    vl::then(storeOutcome(handler, uuid, context, answer), [writer, committed, uuid, entry, answer](QFuture<void> done) {
         const KktPrintingShared::Settled<void> stored = KktPrintingShared::settle(done);
         if (stored.done) {
+            Committed::addRemoved(committed, uuid);
             entry->result->finish(answer);
             return;
         }
@@ -670,10 +716,13 @@ QFuture<void> TaskDispatcher::recover()
         return found;
     });
     const QPointer<TaskDispatcher> self(this);
-    return vl::then(rows, vl::guiContext(), [self](const QList<QueueRow>& found) {
+    const QFuture<void> recovery = vl::then(rows, vl::guiContext(), [self](const QList<QueueRow>& found) {
         if (self)
             self->resume(found);
     });
+    m_recoveries.removeIf([](const QFuture<void>& earlier) { return earlier.isFinished(); });
+    m_recoveries.append(recovery);
+    return recovery;
 }
 
 void TaskDispatcher::resume(const QList<QueueRow>& found)
@@ -698,7 +747,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
             if (row.state == Queued && !sent) {
                 if (!task) {
                     VL_LOG_WARNING("[KKT] op=recover status=error entry=", uuid, " msg=", error);
-                    postRemoval(m_writer, uuid);
+                    postRemoval(m_writer, uuid, removalReport(uuid));
                     continue;
                 }
                 auto entry = EntryPtr::create();
@@ -719,7 +768,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
                 if (handler)
                     storeOutcome(handler, uuid, row.context, answerOfForm(row.answer));
                 else
-                    postRemoval(m_writer, uuid);
+                    postRemoval(m_writer, uuid, removalReport(uuid));
             }
         }
     }
@@ -841,6 +890,7 @@ QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& re
         const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
         if (self && settled.done) {
             self->m_entries.remove(entryUuid);
+            self->rowRemoved(entryUuid);
             VL_LOG_INFO("[KKT] op=cancel entry=", entryUuid);
         } else if (self && entry && entry->cancelled) {
             // Nothing was cancelled: it is offered again.

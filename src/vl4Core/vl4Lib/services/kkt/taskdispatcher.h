@@ -8,11 +8,13 @@
 #include <QFuture>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -101,6 +103,8 @@ public:
     // register list has loaded. The future finishes when every recovered
     // task has been handed on (not when their answers came).
     QFuture<void> recover();
+    // The queue entries recover() leaves alone now (see m_known).
+    int knownCount() const { return int(m_known.size()); }
 
     // The queue entry of the service's task that the register is executing
     // now, for the task journal: empty when none. `journaled` tells whether
@@ -165,6 +169,10 @@ private:
     void complete(const EntryPtr& entry, const IDevice::PromiseAnswer& answer);
     QFuture<void> gate(const QString& deviceUuid, const QSharedPointer<ITask>& task);
     void forget(const EntryPtr& entry);
+    // The entry's queue row is gone from the store (GUI thread).
+    void rowRemoved(const QString& uuid);
+    // The writer's report on a row's removal, passed on to rowRemoved().
+    JournalWriter::Done removalReport(const QString& uuid) const;
     IDevice::PromiseAnswer noDeviceAnswer(const EntryPtr& entry) const;
     void recoverInterrupted(const QueueRow& row, const QString& taskName);
     // The end of a task that never ran to its answer, as its journal row:
@@ -208,8 +216,14 @@ private:
     // Per register: the service's task its driver has now.
     QHash<QString, Executing> m_executing;
     // The queue entries of this run (submitted or taken up): recover() leaves
-    // them alone, so that a task is never delivered twice.
+    // them alone, so that a task is never delivered twice. An entry stays
+    // until its row is gone from the store and no recovery that may have read
+    // the row is still under way.
     QSet<QString> m_known;
+    // Rows gone while a recovery was under way: forgotten after it.
+    QStringList m_removedRows;
+    // The recoveries started (recover()), until they have taken up their rows.
+    QList<QFuture<void>> m_recoveries;
     DispatchMarks m_marks;
     QFuture<void> m_compaction;
 };

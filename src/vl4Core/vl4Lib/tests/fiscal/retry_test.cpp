@@ -4,7 +4,8 @@
 // service; a repetition sends only a task that did not complete, once at a
 // time, checked like any task, and completes its journal row (with its outbox
 // row). A register removed while a sale runs still has the sale's fiscal
-// data stored.
+// data stored. Tasks that ended leave nothing behind in the dispatcher, and
+// a later recovery sends none of them again.
 
 #include "salefixture.h"
 
@@ -83,6 +84,33 @@ TEST_F(ScriptedRegisterTest, ARegisterNeverReachedIsReportedAfterTheLastDelivery
     EXPECT_EQ(deposit(100), QStringLiteral("Невозможно установить соединение с ККТ Касса"));
     EXPECT_TRUE(script().executed.isEmpty());
     flushJournal();
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
+// The terminal runs for days: the dispatcher keeps an entry apart from
+// recovery only while its queue row is in the store, whichever way the task
+// ended (answered, with its outcome stored, or never delivered).
+TEST_F(ScriptedRegisterTest, EndedTasksAreForgottenOnceTheirRowsAreGone)
+{
+    for (int sum = 1; sum <= 20; ++sum)
+        EXPECT_EQ(deposit(100 * sum), QString());
+    ASSERT_TRUE(waitFor(fiscal->standardSell(addReceipt(QStringLiteral("23")), {{"type", true}}), 30000));
+    scripted()->setConnectRetryDelay(1);
+    scripted()->setKktConnected(false);
+    script().refuseConnections = 100;
+    EXPECT_EQ(deposit(100), QStringLiteral("Невозможно установить соединение с ККТ Касса"));
+    flushJournal();
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+    EXPECT_TRUE(waitUntil([&] { return kkt->dispatcher()->knownCount() == 0; }))
+        << kkt->dispatcher()->knownCount() << " entries kept";
+
+    // What was forgotten is not taken up again.
+    script().refuseConnections = 0;
+    scripted()->setKktConnected(true);
+    const QStringList executed = script().executed;
+    ASSERT_TRUE(waitFor(kkt->dispatcher()->recover(), 30000));
+    flushJournal();
+    EXPECT_EQ(script().executed, executed);
     EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
 }
 
