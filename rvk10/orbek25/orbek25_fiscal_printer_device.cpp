@@ -7,6 +7,7 @@
 #include "transports/ethernet_over_driver.h"
 #include "utils/bool_property.h"
 #include "utils/integer_property.h"
+#include "utils/mutex.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 

@@ -30,6 +30,7 @@
 #include "utils/exception.h"
 #include "utils/logger.h"
 #include "utils/need_recreate_driver.h"
+#include "utils/property.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 

@@ -11,6 +11,7 @@
 #include "transports/orbek50_boot_transport.h"
 #include "transports/orbek50_command_transport.h"
 #include "transports/orbek50_fiscal_transport.h"
+#include "transports/orbek50_low_transport.h"
 #include "transports/orbek50_minipos_transport.h"
 #include "transports/orbek50_simple_transport.h"
 #include "transports/orbek50_system_transport.h"

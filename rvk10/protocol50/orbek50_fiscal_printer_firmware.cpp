@@ -22,6 +22,7 @@
 #include "transports/zip_file.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
+#include "utils/property.h"
 #include "utils/string_utils.h"
 #include "utils/time_utils.h"
 

@@ -10,6 +10,7 @@
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "devices/printing/documents/abstractprintabledocument.h"
 #include "devices/printing/documents/docbarcode.h"
+#include "devices/printing/documents/doctext.h"
 #include "devices/shared/money.h"
 #include "devices/tables/rrelectro-vocabulary.h"
 
