@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <execinfo.h>
 #include <signal.h>
@@ -51,6 +53,28 @@ void reportCrashes()
         sigaction(signal, &action, nullptr);
 }
 
+// Lets the work the last test left under way end while the application
+// object is still there, as the program does before its own goes (see
+// vl::PendingWorkDrain): the pool's tasks and the queued calls they posted.
+// A queued call still waiting when the application object goes is freed
+// inside Qt's lock of the posted events; freeing it ends (cancelled) the
+// futures its step holds, and a handler of theirs that posts in turn (a
+// deleteLater) would wait for that lock for ever: the process would hang in
+// its exit.
+void finishPendingWork()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const QDeadlineTimer deadline(8000);
+    for (int quietPasses = 0; quietPasses < 2 && !deadline.hasExpired();) {
+        const bool poolBusy = pool->activeThreadCount() > 0;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (poolBusy)
+            pool->waitForDone(20);
+        quietPasses = poolBusy ? 0 : quietPasses + 1;
+    }
+}
+
 } // namespace
 
 // Test executables run inside a Qt application object, so that event loops,
@@ -75,5 +99,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora Kitchen Tests"));
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    finishPendingWork();
+    return status;
 }
