@@ -8,6 +8,7 @@
 #include "services/remotecontrol/eventmanager.h"
 #include "services/remotecontrol/fpsrater.h"
 #include "services/remotecontrol/framedatagram.h"
+#include "services/remotecontrol/iconnectionstrategy.h"
 #include "services/remotecontrol/remotecontrolservice.h"
 #include "services/remotecontrol/remotesupporturls.h"
 
@@ -117,6 +118,21 @@ TEST(FrameDatagram, FramesAreCutIntoChunksOf1200BytesBehindA16ByteHeader)
     EXPECT_EQ(FrameDatagram::frame(QByteArray(2400, 'x'), 1, 0).first().size(), 1216);
 }
 
+namespace {
+
+// A video channel that only emits what a test tells it to.
+class ChannelStub : public IConnectionStrategy
+{
+public:
+    void configure(const QString&, quint16, const QString&, const QString&, const QString&) override {}
+    void connectToServer() override {}
+    void sendImage(const QByteArray&) override {}
+    void disconnectFromServer() override {}
+    bool isActive() const override { return true; }
+};
+
+} // namespace
+
 TEST(FpsRater, AsksForOneFrameAtATimeAndFollowsTheChannel)
 {
     FpsRater pacer;
@@ -164,6 +180,17 @@ TEST(FpsRater, AsksForOneFrameAtATimeAndFollowsTheChannel)
     pacer.start();
     EXPECT_EQ(pacer.interval(), 33);
     EXPECT_EQ(pacer.quality(), 90);
+
+    // The channel's own signals free the way once it is attached.
+    ChannelStub channel;
+    pacer.attachStrategy(&channel);
+    frames.clear();
+    QMetaObject::invokeMethod(&pacer, "trySendFrame");
+    emit channel.imageSent();
+    QMetaObject::invokeMethod(&pacer, "trySendFrame");
+    emit channel.imageDropped();
+    QMetaObject::invokeMethod(&pacer, "trySendFrame");
+    EXPECT_EQ(frames.count(), 3) << "a frame sent or dropped by the channel lets the next one go";
 }
 
 TEST(RemoteInput, ObjectsBecomeEventsPostedToTheWindow)
