@@ -1,9 +1,9 @@
+#include "utils/pendingworkdrain.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <execinfo.h>
 #include <signal.h>
@@ -53,28 +53,6 @@ void reportCrashes()
         sigaction(signal, &action, nullptr);
 }
 
-// Lets the work the last test left under way end while the application
-// object is still there, as the program does before its own goes (see
-// vl::PendingWorkDrain): the pool's tasks and the queued calls they posted.
-// A queued call still waiting when the application object goes is freed
-// inside Qt's lock of the posted events; freeing it ends (cancelled) the
-// futures its step holds, and a handler of theirs that posts in turn (a
-// deleteLater) would wait for that lock for ever: the process would hang in
-// its exit.
-void finishPendingWork()
-{
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const QDeadlineTimer deadline(8000);
-    for (int quietPasses = 0; quietPasses < 2 && !deadline.hasExpired();) {
-        const bool poolBusy = pool->activeThreadCount() > 0;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        if (poolBusy)
-            pool->waitForDone(20);
-        quietPasses = poolBusy ? 0 : quietPasses + 1;
-    }
-}
-
 } // namespace
 
 // Test executables run inside a Qt application object, so that event loops,
@@ -100,6 +78,11 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora Kitchen Tests"));
     const int status = RUN_ALL_TESTS();
-    finishPendingWork();
+    // The work the last test left under way ends while the application object
+    // is still there, as in the program. A queued call still waiting when it
+    // goes is freed inside Qt's lock of the posted events; freeing it cancels
+    // the futures its step holds, and a handler of theirs that posts in turn
+    // (a deleteLater) would wait for that lock for ever, hanging the exit.
+    vl::PendingWorkDrain::drain();
     return status;
 }
