@@ -5,6 +5,7 @@
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "devices/printing/documents/doctext.h"
 #include "devices/shared/money.h"
+#include "services/mathcore/money.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -59,7 +60,8 @@ double round2(double value)
 
 // The quantities of the first split position tried one after another: the
 // step, then the step added again and again. The sums are those the repeated
-// addition makes, to the last bit (they go to the register as they are), but
+// addition makes, to the last bit (the split rounds the one it takes to the
+// millionths a register reads), but
 // reach() leaps over a run of steps at once: between two powers of two the
 // doubles lie evenly, so each addition there adds the same amount, unless the
 // step falls halfway between two neighbours (then one at a time). Far enough
@@ -105,6 +107,17 @@ private:
     double m_step;
     double m_sum;
 };
+
+// A quantity as a register reads it: to millionths, as the nearest double to
+// that decimal figure (5.4999999999999964 goes as 5.5).
+double registerQuantity(double quantity)
+{
+    return double(Money::scaledQuantity(quantity)) / double(Money::QuantityScale);
+}
+
+// The quantities Money::scaledQuantity holds in millionths without reaching
+// its bound of 2^61 millionths.
+constexpr double MillionthsBound = double(qint64(1) << 61) / double(Money::QuantityScale);
 
 // How many steps of the first quantity are tried with every pair of prices:
 // the whole of any position up to a hundred units.
@@ -207,23 +220,38 @@ bool PrintKktReceipt::splitWeighed(const SellTaskItem& item, SellTaskItem* first
     const double prices[3] = {round2(price - 0.01), price, round2(price + 0.01)};
     const double quantity = item.quantity;
     const double step = quantity > 0 && quantity < 1 ? 0.01 : 0.1;
-    if (!std::isfinite(quantity))
+    // Sums are made on the quantities in millionths, which Money holds up to
+    // some two trillion units (far beyond what any register takes); a
+    // quantity beyond that has no split.
+    if (!std::isfinite(quantity) || std::abs(quantity) >= MillionthsBound)
         return false;
 
-    const auto fitsAt = [&](double q1) {
-        const double q2 = quantity - q1;
-        for (const double p1 : prices) {
-            for (const double p2 : prices) {
-                if (std::abs(round2(q1 * p1) + round2(q2 * p2) - total) >= 0.001)
+    // A pair fits where the register's own sums of the two positions add up
+    // to the amount: it reads each quantity to millionths and rounds price
+    // times quantity to the kopeck, halves up, on the decimal figures. (The
+    // products of the binary step sums missed it by a kopeck: 55 steps of 0.1
+    // make 5.4999999999999964, whose product with 86.91 rounds to 478.00,
+    // while the register, reading 5.5, makes 478.01.)
+    const int cents[3] = {item.price - 1, item.price, item.price + 1};
+    const auto fitsAt = [&](double steps) {
+        const double q1 = registerQuantity(steps);
+        const double q2 = registerQuantity(quantity - q1);
+        if (q2 <= 0)
+            return false;
+        for (const int p1 : cents) {
+            for (const int p2 : cents) {
+                const qint64 a1 = Money::times(p1, q1);
+                const qint64 a2 = Money::times(p2, q2);
+                if (a1 + a2 != item.amount)
                     continue;
                 *first = item;
                 *second = item;
-                first->price = hundredths(p1 * 100.0);
+                first->price = p1;
                 first->quantity = q1;
-                first->amount = hundredths(round2(p1 * q1) * 100.0);
-                second->price = hundredths(p2 * 100.0);
+                first->amount = int(a1);
+                second->price = p2;
                 second->quantity = q2;
-                second->amount = hundredths(round2(p2 * q2) * 100.0);
+                second->amount = int(a2);
                 const float share = float(first->amount) / (float(first->amount) + float(second->amount));
                 first->totalDiscount = int(float(item.totalDiscount) * share);
                 second->totalDiscount = item.totalDiscount - first->totalDiscount;

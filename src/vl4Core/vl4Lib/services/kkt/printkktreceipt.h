@@ -46,8 +46,10 @@ public:
     QList<Printing::DocText*> takePreItems();
 
     // The split of a weighed position whose amount differs from price times
-    // quantity: two positions whose products, each rounded to hundredths, add
-    // up to the amount; false when no pair of the prices one hundredth around
+    // quantity: two positions whose products, each rounded to hundredths as
+    // the register rounds them (halves up, on the quantity to millionths, which
+    // is the quantity the position carries), add up to the amount; false when
+    // no pair of the prices one hundredth around
     // the unit price fits. The first quantity is the smallest in steps of 0.1
     // (0.01 below one unit) at which a pair fits; it is searched for, so the
     // time does not grow with the quantity.

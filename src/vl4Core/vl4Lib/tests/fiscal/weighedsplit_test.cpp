@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
+#include <QString>
+
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -21,28 +24,48 @@ double round2(double value)
     return KktPrintingShared::roundMoney(value);
 }
 
+// A quantity to millionths, as a register reads it: the double nearest to
+// the decimal figure.
+double millionths(double quantity)
+{
+    return double(std::llround(quantity * 1e6)) / 1e6;
+}
+
+// The sum a register makes of a position: the decimal quantity to millionths
+// times the unit price in kopecks, to the kopeck, halves up (toward the
+// greater sum).
+qint64 registerSum(double quantity, qint64 price)
+{
+    const __int128 twice = 2 * __int128(std::llround(quantity * 1e6)) * price + 1000000;
+    return qint64(twice / 2000000 - (twice % 2000000 < 0 ? 1 : 0));
+}
+
 // The split as it was made by trying every first quantity in its steps.
 bool steppedSplit(const Kkt::SellTaskItem& item, Kkt::SellTaskItem* first, Kkt::SellTaskItem* second)
 {
     const double price = KktPrintingShared::centsToMoney(item.price);
-    const double total = KktPrintingShared::centsToMoney(item.amount);
     const double prices[3] = {round2(price - 0.01), price, round2(price + 0.01)};
     const double quantity = item.quantity;
     const double step = quantity > 0 && quantity < 1 ? 0.01 : 0.1;
-    for (double q1 = step; q1 < quantity; q1 += step) {
-        const double q2 = quantity - q1;
+    for (double steps = step; steps < quantity; steps += step) {
+        const double q1 = millionths(steps);
+        const double q2 = millionths(quantity - q1);
+        if (q2 <= 0)
+            break;
         for (const double p1 : prices) {
             for (const double p2 : prices) {
-                if (std::abs(round2(q1 * p1) + round2(q2 * p2) - total) >= 0.001)
+                const int c1 = int(std::llround(p1 * 100.0));
+                const int c2 = int(std::llround(p2 * 100.0));
+                if (registerSum(q1, c1) + registerSum(q2, c2) != item.amount)
                     continue;
                 *first = item;
                 *second = item;
-                first->price = int(std::llround(p1 * 100.0));
+                first->price = c1;
                 first->quantity = q1;
-                first->amount = int(std::llround(round2(p1 * q1) * 100.0));
-                second->price = int(std::llround(p2 * 100.0));
+                first->amount = int(registerSum(q1, c1));
+                second->price = c2;
                 second->quantity = q2;
-                second->amount = int(std::llround(round2(p2 * q2) * 100.0));
+                second->amount = int(registerSum(q2, c2));
                 const float share = float(first->amount) / (float(first->amount) + float(second->amount));
                 first->totalDiscount = int(float(item.totalDiscount) * share);
                 second->totalDiscount = item.totalDiscount - first->totalDiscount;
@@ -116,6 +139,49 @@ TEST(WeighedSplit, FindsWhatSteppingThroughThePositionFound)
     EXPECT_GT(cases - splits, 100);
     EXPECT_GT(splits, 500);
     EXPECT_GT(farSplits, 10);
+}
+
+// A register reads each quantity to millionths and makes the sum of a
+// position itself. Each part of a split carries such a quantity, and its
+// amount is the register's sum of it, so the register's receipt adds up to
+// the position. The first quantities, sums of steps, are not those figures:
+// 55 steps of 0.1 make 5.4999999999999964, and 86.91 times that rounded to
+// 478.00 where the register, reading 5.5, makes 478.01 (a kopeck over the
+// payment of 1604.35 for 18.457 kg).
+TEST(WeighedSplit, EachSplitPositionIsWhatTheRegisterMakesOfIt)
+{
+    struct Case
+    {
+        double quantity;
+        int price;
+        int amount;
+    };
+    QList<Case> cases{{18.457, 8692, 160435}};
+    // Weights of a kitchen's scales with the sums a discount leaves.
+    for (int grams = 1; grams <= 25000; grams += 997) {
+        const double quantity = grams / 1000.0;
+        for (const int amount : {1, 99, 12345, 160435, 4707264, 99999999})
+            cases.append({quantity, int(std::llround(amount / quantity)), amount});
+    }
+    int splits = 0;
+    for (const Case& c : cases) {
+        const Kkt::SellTaskItem item = weighed(c.quantity, c.price, c.amount);
+        if (std::abs(item.quantity * double(item.price) - double(item.amount)) <= 1e-6)
+            continue;
+        Kkt::SellTaskItem parts[2];
+        if (!Kkt::PrintKktReceipt::splitWeighed(item, &parts[0], &parts[1]))
+            continue;
+        SCOPED_TRACE(shown(item));
+        ++splits;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(shown(parts[i]));
+            EXPECT_EQ(parts[i].quantity, millionths(parts[i].quantity)) << i;
+            EXPECT_EQ(parts[i].amount, registerSum(parts[i].quantity, parts[i].price)) << i;
+        }
+        EXPECT_EQ(registerSum(parts[0].quantity, parts[0].price) + registerSum(parts[1].quantity, parts[1].price),
+                  c.amount);
+    }
+    EXPECT_GT(splits, 50);
 }
 
 // The search for a position of a billion units took most of an hour, and from
