@@ -240,6 +240,10 @@ bool PrintKktReceipt::splitWeighed(const SellTaskItem& item, SellTaskItem* first
             return false;
         for (const int p1 : cents) {
             for (const int p2 : cents) {
+                // A register takes no price below zero (the sale would be
+                // refused for it): a unit price of 0 splits at 0 and 0.01.
+                if (p1 < 0 || p2 < 0)
+                    continue;
                 const qint64 a1 = Money::times(p1, q1);
                 const qint64 a2 = Money::times(p2, q2);
                 if (a1 + a2 != item.amount)

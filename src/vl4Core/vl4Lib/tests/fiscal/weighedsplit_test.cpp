@@ -56,6 +56,8 @@ bool steppedSplit(const Kkt::SellTaskItem& item, Kkt::SellTaskItem* first, Kkt::
             for (const double p2 : prices) {
                 const int c1 = int(std::llround(p1 * 100.0));
                 const int c2 = int(std::llround(p2 * 100.0));
+                if (c1 < 0 || c2 < 0)
+                    continue;
                 if (registerSum(q1, c1) + registerSum(q2, c2) != item.amount)
                     continue;
                 *first = item;
@@ -182,6 +184,44 @@ TEST(WeighedSplit, EachSplitPositionIsWhatTheRegisterMakesOfIt)
                   c.amount);
     }
     EXPECT_GT(splits, 50);
+}
+
+// A weighed position that a discount left at a few kopecks has a unit price
+// of 0 or 0.01; its split never takes the price a kopeck below, which no
+// register takes: 5.191 kg for 0.02 went as 1.5 at -0.01 and 3.691 at 0.01,
+// and the sale was refused for its negative position.
+TEST(WeighedSplit, NoPositionOfASplitIsPricedBelowZero)
+{
+    struct Case
+    {
+        double quantity;
+        int amount;
+    };
+    QList<Case> cases{{5.191, 2}};
+    for (const double quantity : {0.75, 1.5, 3.333, 7.77, 12.345, 25.0})
+        for (const int amount : {1, 2, 3, 5, 8, 13, 21})
+            cases.append({quantity, amount});
+    int splits = 0;
+    for (const Case& c : cases) {
+        const Kkt::SellTaskItem item = weighed(c.quantity, int(std::llround(c.amount / c.quantity)), c.amount);
+        if (std::abs(item.quantity * double(item.price) - double(item.amount)) <= 1e-6)
+            continue;
+        SCOPED_TRACE(shown(item));
+        Kkt::SellTaskItem parts[2];
+        if (!Kkt::PrintKktReceipt::splitWeighed(item, &parts[0], &parts[1])) {
+            EXPECT_NE(c.quantity, 5.191);
+            continue;
+        }
+        ++splits;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(shown(parts[i]));
+            EXPECT_GE(parts[i].price, 0) << i;
+            EXPECT_GE(parts[i].amount, 0) << i;
+            EXPECT_GE(parts[i].totalDiscount, 0) << i;
+        }
+        EXPECT_EQ(parts[0].amount + parts[1].amount, c.amount);
+    }
+    EXPECT_GT(splits, 20);
 }
 
 // The search for a position of a billion units took most of an hour, and from
