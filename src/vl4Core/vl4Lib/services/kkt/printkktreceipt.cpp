@@ -27,12 +27,14 @@ const QString paymentsSql = QStringLiteral(
 const QString signSql = QStringLiteral(
     "SELECT kkt_doc_sign FROM receipt_fiscal WHERE receipt_uuid = ? AND type = 'sell'");
 
+// Positions merge the rows of one menu item at one unit price: their sums
+// and quantities add up, the menu price stays that of one unit.
 const QString positionsSql = QStringLiteral(
     "SELECT CASE WHEN m.is_bulk = 1 OR ri.is_recipe_change = 1 OR ri.markcode IS NOT NULL THEN ri.uuid"
     " ELSE ri.menu_id END AS group_id,"
     " m.is_bulk AS is_bulk, m.measurement_code AS measurement_code, m.vat AS vat, m.name AS name,"
     " recipe.name AS recipe_name, ri.uuid AS uuid, ri.markcode AS markcode,"
-    " SUM(ri.menu_price) AS menu_price, SUM(ri.quantity) AS quantity,"
+    " MAX(ri.menu_price) AS menu_price, SUM(ri.quantity) AS quantity,"
     " SUM(ri.discount_amount) + SUM(ri.discount_receipt) AS total_discount,"
     " SUM(ri.total) AS total_amount, SUM(ri.total) * 1.0 / SUM(ri.quantity) AS price_amount,"
     " kpo.system_code AS payment_object, r.taxation AS taxation,"

@@ -120,6 +120,32 @@ TEST_F(KassatkaDay, ADayOfWorkReachesTheRegisterToTheKopeck)
                                  "CashOut 1 0 ", "Print 1 0 ", "CloseShift 1 0 "}));
 }
 
+// Items of one dish at one price go as one line. Where the unit price of
+// the line times its quantity falls short of its sum, the line goes at the
+// dish's menu price with the rest as its discount: the price of one portion,
+// however many items the line merges (two items went at twice the menu price
+// with a discount of more than half the line).
+TEST_F(KassatkaDay, AMergedLineGoesAtTheMenuPriceOfOnePortion)
+{
+    KassatkaStandIn standIn;
+    startOn(standIn);
+    EXPECT_EQ(action(&Kkt::Service::openKKtShift), QStringList({"false", "Смена открыта"}));
+    const Receipt sale = addOrder(QStringLiteral("2"), {{3, 12345, 3, 5}, {3, 12345, 3, 6}}, {{2, 74059}});
+    EXPECT_EQ(sell(sale), QString());
+
+    const QList<QJsonObject> receipts = standIn.records(QStringLiteral("receipts"));
+    ASSERT_EQ(receipts.size(), 1);
+    EXPECT_EQ(receipts[0].value("total").toDouble(), 74059.0);
+    const QJsonArray lines = receipts[0].value("lines").toArray();
+    ASSERT_EQ(lines.size(), 1);
+    const QJsonObject line = lines[0].toObject();
+    EXPECT_EQ(line.value("qty").toDouble(), 6000.0);
+    EXPECT_EQ(line.value("price").toDouble(), 12345.0);
+    EXPECT_EQ(line.value("discount").toDouble(), 11.0);
+    EXPECT_EQ(line.value("sum").toDouble(), 74059.0);
+    EXPECT_EQ(fiscalRows(sale), QStringList{"sell 74059"});
+}
+
 TEST_F(KassatkaDay, AMarkedItemIsSoldWithItsCode)
 {
     KassatkaStandIn standIn;
