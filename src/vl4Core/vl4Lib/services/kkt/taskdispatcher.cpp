@@ -400,9 +400,12 @@ void TaskDispatcher::rowRemoved(const QString& uuid)
     // A recovery under way may have read the row before it went: the entry
     // stays known until that recovery has taken up what it read.
     m_removedRows.append(uuid);
-    m_recoveries.removeIf([](const QFuture<void>& recovery) { return recovery.isFinished(); });
-    if (!m_recoveries.isEmpty())
-        return;
+    if (m_recoveriesUnderWay == 0)
+        forgetRemovedRows();
+}
+
+void TaskDispatcher::forgetRemovedRows()
+{
     for (const QString& removed : std::exchange(m_removedRows, {}))
         m_known.remove(removed);
 }
@@ -720,8 +723,13 @@ QFuture<void> TaskDispatcher::recover()
         if (self)
             self->resume(found);
     });
-    m_recoveries.removeIf([](const QFuture<void>& earlier) { return earlier.isFinished(); });
-    m_recoveries.append(recovery);
+    // Rows gone meanwhile are forgotten once the last recovery under way has
+    // taken up what it read, however it ended.
+    ++m_recoveriesUnderWay;
+    vl::onFinished(recovery, this, [this](const QFuture<void>&) {
+        if (--m_recoveriesUnderWay == 0)
+            forgetRemovedRows();
+    });
     return recovery;
 }
 

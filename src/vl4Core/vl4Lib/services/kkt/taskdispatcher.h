@@ -171,6 +171,7 @@ private:
     void forget(const EntryPtr& entry);
     // The entry's queue row is gone from the store (GUI thread).
     void rowRemoved(const QString& uuid);
+    void forgetRemovedRows();
     // The writer's report on a row's removal, passed on to rowRemoved().
     JournalWriter::Done removalReport(const QString& uuid) const;
     IDevice::PromiseAnswer noDeviceAnswer(const EntryPtr& entry) const;
@@ -222,8 +223,8 @@ private:
     QSet<QString> m_known;
     // Rows gone while a recovery was under way: forgotten after it.
     QStringList m_removedRows;
-    // The recoveries started (recover()), until they have taken up their rows.
-    QList<QFuture<void>> m_recoveries;
+    // The recoveries started (recover()) that have not yet taken up their rows.
+    int m_recoveriesUnderWay = 0;
     DispatchMarks m_marks;
     QFuture<void> m_compaction;
 };

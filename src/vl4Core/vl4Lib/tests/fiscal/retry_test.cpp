@@ -104,14 +104,28 @@ TEST_F(ScriptedRegisterTest, EndedTasksAreForgottenOnceTheirRowsAreGone)
     EXPECT_TRUE(waitUntil([&] { return kkt->dispatcher()->knownCount() == 0; }))
         << kkt->dispatcher()->knownCount() << " entries kept";
 
-    // What was forgotten is not taken up again.
+    // Recoveries run while deposits are under way, their rows being read
+    // while the deposits end and their rows go: each deposit is registered
+    // once, and nothing is kept once they have all ended.
     script().refuseConnections = 0;
     scripted()->setKktConnected(true);
-    const QStringList executed = script().executed;
-    ASSERT_TRUE(waitFor(kkt->dispatcher()->recover(), 30000));
+    const qsizetype executed = script().executed.size();
+    QList<QFuture<QJsonObject>> sent;
+    QList<QFuture<void>> recoveries;
+    for (int sum = 1; sum <= 10; ++sum) {
+        sent << kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashInTask>::create(100 * sum, "Иванов",
+                                                                                          "770000000001"));
+        recoveries << kkt->dispatcher()->recover();
+    }
+    for (const QFuture<QJsonObject>& deposit : std::as_const(sent))
+        ASSERT_TRUE(waitFor(deposit, 30000));
+    for (const QFuture<void>& recovery : std::as_const(recoveries))
+        ASSERT_TRUE(waitFor(recovery, 30000));
     flushJournal();
-    EXPECT_EQ(script().executed, executed);
+    EXPECT_EQ(script().executed.size(), executed + 10) << script().executed.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+    EXPECT_TRUE(waitUntil([&] { return kkt->dispatcher()->knownCount() == 0; }))
+        << kkt->dispatcher()->knownCount() << " entries kept";
 }
 
 // While the register holds a task, the store shows it sent (its queue row
