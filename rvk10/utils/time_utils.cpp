@@ -1,16 +1,19 @@
 #include "utils/time_utils.h"
 
 #include <cerrno>
-#include <sys/time.h>
+#include <time.h>
 
 namespace Rvk10::Utils::TimeUtils {
 
 std::uint64_t tickCount()
 {
-    timeval now {};
-    if (::gettimeofday(&now, nullptr) != 0)
+    // The monotonic clock: a wall clock set by NTP or by hand (minutes or hours after boot on
+    // a machine without a battery-backed clock) would end a time-out at once or make it last
+    // as long as the step.
+    timespec now {};
+    if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0)
         return ~std::uint64_t(0);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_usec) / 1000;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 namespace {

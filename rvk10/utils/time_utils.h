@@ -7,7 +7,8 @@
 namespace Rvk10::Utils::TimeUtils {
 
 // Times are signed 64-bit seconds since 1970 read as UTC; ticks are milliseconds of the
-// wall clock.
+// monotonic clock (from an unspecified start, never stepped with the wall clock): they measure
+// time-outs and intervals, never a date.
 std::uint64_t tickCount();
 void msleep(int milliseconds);
 // The pauses the calling thread has taken (msleep, and the waits that call notePause): a
