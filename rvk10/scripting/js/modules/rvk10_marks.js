@@ -125,8 +125,10 @@ function executeGetMarkingCodeValidationStatus() {
 }
 
 // Waits until the current code's check is ready: true, or false with item.driverError set.
+// The time-out runs on performance.now(), the engine's monotonic clock: a step of the wall
+// clock (Date.now) neither ends it at once nor stretches it.
 function waitReady(item, timeout, readOnline) {
-    var start = Date.now();
+    var start = performance.now();
     for (;;) {
         if (Rvk.getMarkingCodeValidationStatus() < 0) {
             item.driverError = utils.driverErrorObject();
@@ -134,7 +136,7 @@ function waitReady(item, timeout, readOnline) {
         }
         if (Rvk.getParamBool(Rvk.LIBRVK_PARAM_MARKING_CODE_VALIDATION_READY))
             break;
-        if (Date.now() - start >= timeout) {
+        if (performance.now() - start >= timeout) {
             item.driverError = utils.markTimeoutError();
             return false;
         }

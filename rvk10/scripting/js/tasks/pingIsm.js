@@ -17,9 +17,10 @@ function execute(task) {
         return Rvk.ok({driverError: utils.driverErrorObject()});
     var timeout = task.timeout !== undefined && task.timeout !== null ? task.timeout : 60000;
     var answer = {};
-    var start = Date.now();
+    // The monotonic clock of the engine, which a step of the wall clock does not move.
+    var start = performance.now();
     for (;;) {
-        if (Date.now() - start >= timeout) {
+        if (performance.now() - start >= timeout) {
             answer.driverError = utils.markTimeoutError();
             break;
         }
