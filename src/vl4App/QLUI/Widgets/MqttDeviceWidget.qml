@@ -77,8 +77,10 @@ Rectangle {
             property int diff: 0
             readonly property color freshness: root.freshnessColor(diff)
 
+            // A heartbeat stamped after now (the clock was set back since it
+            // came) counts as just heard until the next one is stamped.
             function tick() {
-                _row.diff = Math.floor(Date.now() / 1000) - _row.lastHeartbeat
+                _row.diff = Math.max(0, Math.floor(Date.now() / 1000) - _row.lastHeartbeat)
             }
 
             width: _list.width

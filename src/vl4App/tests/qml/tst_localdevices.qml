@@ -122,6 +122,20 @@ TestCase {
         verify(findChild(rows[1], "masterBadge").visible)
     }
 
+    function test_aHeartbeatStampedBeforeTheClockWasSetBackIsFresh() {
+        // Heard a moment ago, stamped an hour "ahead" of the clock set back since.
+        const ahead = row("Bar", "terminal", false, 0)
+        ahead.lastHeartbeat = nowSeconds() + 3600
+        devices.reset([ahead])
+        const view = createTemporaryObject(widgetComponent, testCase)
+        const rows = rowsOf(view)
+        compare(rows.length, 1)
+        rows[0].tick()
+        compare(rows[0].diff, 0)
+        compare(findChild(rows[0], "ageLabel").text, " -0 c")
+        compare(findChild(rows[0], "ageLabel").color, Theme.colorGreen)
+    }
+
     function test_freshness_data() {
         return [
             { tag: "4 s", diff: 4, color: Theme.colorGreen, text: " -4 c" },
