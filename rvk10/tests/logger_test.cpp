@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <log4cpp/Priority.hh>
 #include <sstream>
@@ -127,6 +128,42 @@ TEST(Logger, ReadsTheConfigurationAgainAndRecreatesIt)
     std::remove(configPath().c_str());
     Logger::instance()->thread_routine();
     EXPECT_EQ(fileText(configPath()), defaultConfig());
+}
+
+// Every line rolls the file over, so each roll-over waits for the compression the one before
+// started, inside the logger's lock. That compression's thread must not need the lock.
+TEST(Logger, RollingOverWhileTheLastCompressionRunsGoesOn)
+{
+  {
+    DefaultConfigurationAfterwards restore;
+    std::ofstream(configPath(), std::ios::trunc) << "log4cpp.rootCategory=DEBUG, sized\n"
+                                                    "log4cpp.appender.sized=RollingFileAppender\n"
+                                                    "log4cpp.appender.sized.fileName=${RVK10_HOME}/busy/busy.log\n"
+                                                    "log4cpp.appender.sized.maxFileSize=1\n"
+                                                    "log4cpp.appender.sized.maxBackupIndex=2\n"
+                                                    "log4cpp.appender.sized.layout=PatternLayout\n"
+                                                    "log4cpp.appender.sized.layout.ConversionPattern=%m%n\n";
+    Logger::instance()->readConfig();
+    std::packaged_task<int()> lines([] {
+        for (int i = 0; i < 200; ++i)
+            Logger::instance()->info("Anything", L"line %d", i);
+        return 200;
+    });
+    std::future<int> written = lines.get_future();
+    std::thread writer(std::move(lines));
+    if (written.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        // The writer and a compression wait for each other: nothing can end them.
+        std::fprintf(stderr, "the logger hangs on a roll-over\n");
+        std::_Exit(1);
+    }
+    writer.join();
+    EXPECT_EQ(written.get(), 200);
+  }
+    // The default configuration is back, and the appender has waited for its last compression.
+    const std::string busy = Utils::OSUtils::documentsFilePath("busy/busy.log");
+    EXPECT_TRUE(fs::exists(busy + ".1.gz"));
+    EXPECT_TRUE(fs::exists(busy + ".2.gz"));
+    EXPECT_FALSE(fs::exists(busy + ".1"));
 }
 
 TEST(Logger, LayoutConversionsAndDumps)

@@ -1,43 +1,41 @@
 #include "utils/file_compressor.h"
 
 #include <cstdio>
+#include <system_error>
+#include <pthread.h>
 
 #include "utils/compress_file.h"
-#include "utils/thread.h"
 
 namespace Rvk10::Utils::Log {
 
-FileCompressor::FileCompressor(const std::string &threadName) : m_thread(Threading::Thread::create(this, threadName)) {}
+FileCompressor::FileCompressor(const std::string &threadName) : m_threadName(threadName.substr(0, 15)) {}
 
 FileCompressor::~FileCompressor()
 {
-    m_thread->stop();
+    wait();
 }
 
 void FileCompressor::zip(const std::string &fileName)
 {
-    m_thread->stop();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_fileToCompress = fileName;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_thread.joinable())
+        m_thread.join();
+    try {
+        m_thread = std::thread([file = fileName, name = m_threadName] {
+            pthread_setname_np(pthread_self(), name.c_str());
+            if (!file.empty() && compressFile(file, file + ".gz"))
+                std::remove(file.c_str());
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: the rotated file stays as it is, uncompressed.
     }
-    m_thread->start(0, 1);
 }
 
 void FileCompressor::wait()
 {
-    m_thread->stop();
-}
-
-void FileCompressor::thread_routine()
-{
-    std::string file;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        file = m_fileToCompress;
-    }
-    if (!file.empty() && compressFile(file, file + ".gz"))
-        std::remove(file.c_str());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 }

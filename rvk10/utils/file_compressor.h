@@ -1,34 +1,35 @@
 #pragma once
 
-#include <memory>
 #include <mutex>
 #include <string>
-
-#include "utils/routine.h"
-
-namespace Rvk10::Utils::Threading {
-class Thread;
-}
+#include <thread>
 
 namespace Rvk10::Utils::Log {
 
 // Compresses rotated log files in the background, one at a time: file + ".gz", then the
 // uncompressed file is removed when the whole file was written compressed.
-class FileCompressor : public Threading::Routine {
+//
+// The appenders call it while the logger holds its lock, and wait there for the compression
+// before. So its thread never logs (a line of its own would wait for that lock while the
+// appender waits for the thread), and it is a plain thread, not one of the library's threads,
+// which log their start and end.
+class FileCompressor {
 public:
+    // threadName names the thread for the system (ps, a debugger), at most 15 characters.
     explicit FileCompressor(const std::string &threadName);
-    ~FileCompressor() override;
+    ~FileCompressor();
+    FileCompressor(const FileCompressor &) = delete;
+    FileCompressor &operator=(const FileCompressor &) = delete;
 
     // Waits for a compression still running, then compresses fileName on the thread.
     void zip(const std::string &fileName);
     // Waits for a compression still running.
     void wait();
-    void thread_routine() override;
 
 private:
-    std::unique_ptr<Threading::Thread> m_thread;
+    std::string m_threadName;
     std::mutex m_mutex;
-    std::string m_fileToCompress;
+    std::thread m_thread;
 };
 
 }
