@@ -134,6 +134,8 @@ void ScriptedRegister::record(const QSharedPointer<Kkt::ITask>& task)
             memory.flush();
         }
     }
+    if (script().onWritten)
+        script().onWritten();
 }
 
 int ScriptedRegister::documentNumber()

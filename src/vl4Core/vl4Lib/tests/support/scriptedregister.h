@@ -59,8 +59,10 @@ public:
         int connectAttempts = 0;
         QList<ScriptedRegister*> instances;
         std::function<void(const QSharedPointer<Kkt::ITask>&)> onHeld;
-        // Called as each task is registered.
+        // Called as each task is registered, before its line is in the
+        // fiscal memory file; and once the line is there.
         std::function<void()> onRecorded;
+        std::function<void()> onWritten;
     };
     static Script& script();
     // The sums of the cash deposits registered, in order.

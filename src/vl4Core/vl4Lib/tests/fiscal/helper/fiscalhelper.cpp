@@ -16,9 +16,23 @@
 //     itself (SIGKILL) `kill-ms` after the first sale reached the register;
 //     prints "SOLD" and ends should the burst end first.
 //
+//   fiscalhelper --store <point.db> --memory <file> mix <count>
+//     makes the store and the register as "sales" does and queues `count`
+//     tasks at once, task k in turn a sale (receipt k), a cash deposit of k
+//     and a withdrawal of k; prints "SOLD" once all have ended.
+//
 //   fiscalhelper --store <point.db> --memory <file> recover
 //     starts the service on the same store and prints "DONE" once the queue
 //     of fiscal tasks is empty, then ends.
+//
+// "mix" and "recover" take "--kill <point>:<n>" to kill themselves (SIGKILL)
+// on the scripted register: "taken:<n>" as the register takes the n-th task
+// of the run, before it is in fiscal memory; "registered:<n>" once the n-th
+// is in fiscal memory, before the register answers it; "after-us:<n>" n
+// microseconds after the first task of "mix" reached the register (after the
+// service started, for "recover"), from a thread of its own, wherever the
+// program is then. "--answer-ms <ms>" sets how long after registering a task
+// the register answers (3 by default; 0: at once, in the same call).
 //
 // With "--orbek <address>:<port>" (a loopback address: an rvk10 register
 // emulator) the register is an Orbek register there instead of the scripted
@@ -28,6 +42,7 @@
 
 #include "appcore/appenv.h"
 #include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/openshifttask.h"
 #include "entities/receipt.h"
 #include "scriptedregister.h"
@@ -51,8 +66,11 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -167,6 +185,44 @@ void addReceipts(int count)
     }
 }
 
+void killAfter(qint64 microseconds)
+{
+    std::thread([microseconds] {
+        std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+        std::raise(SIGKILL);
+    }).detach();
+}
+
+// Arms the kill of "--kill <point>:<n>" on the scripted register; false for
+// a form it does not know. "after-us" in "recover" starts counting at once.
+bool armKill(const QString& spec, bool recovering)
+{
+    const QString point = spec.section(QLatin1Char(':'), 0, 0);
+    bool numberOk = false;
+    const qint64 n = spec.section(QLatin1Char(':'), 1).toLongLong(&numberOk);
+    if (!numberOk || n < 0)
+        return false;
+    auto seen = std::make_shared<qint64>(0);
+    const auto atNth = [seen, n] {
+        if (++*seen == n)
+            std::raise(SIGKILL);
+    };
+    if (point == QLatin1String("taken"))
+        ScriptedRegister::script().onRecorded = atNth;
+    else if (point == QLatin1String("registered"))
+        ScriptedRegister::script().onWritten = atNth;
+    else if (point == QLatin1String("after-us") && recovering)
+        killAfter(n);
+    else if (point == QLatin1String("after-us"))
+        ScriptedRegister::script().onRecorded = [n, seen] {
+            if (++*seen == 1)
+                killAfter(n);
+        };
+    else
+        return false;
+    return true;
+}
+
 // The settings of an Orbek register at "<address>:<port>"; empty unless
 // the address is a loopback one and the port a number.
 QString orbekSettings(const QString& at)
@@ -191,6 +247,10 @@ int main(int argc, char** argv)
     const QString store = args.value(args.indexOf(QStringLiteral("--store")) + 1);
     const QString memory = args.value(args.indexOf(QStringLiteral("--memory")) + 1);
     const bool queue = args.last() == QLatin1String("queue");
+    const qsizetype mixAt = args.indexOf(QStringLiteral("mix"));
+    const int mixed = mixAt > 0 ? args.value(mixAt + 1).toInt() : 0;
+    const qsizetype killAt = args.indexOf(QStringLiteral("--kill"));
+    const qsizetype answerAt = args.indexOf(QStringLiteral("--answer-ms"));
     const qsizetype salesAt = args.indexOf(QStringLiteral("sales"));
     const int sales = salesAt > 0 ? args.value(salesAt + 1).toInt() : 0;
     const int killMs = salesAt > 0 ? args.value(salesAt + 2).toInt() : 0;
@@ -210,7 +270,9 @@ int main(int argc, char** argv)
 
     ScriptedRegister::registerDriver(QStringLiteral("rr_electro"));
     ScriptedRegister::script().memoryFile = memory;
-    if (queue || sales > 0) {
+    if (answerAt > 0)
+        ScriptedRegister::script().answerDelayMs = args.value(answerAt + 1).toInt();
+    if (queue || sales > 0 || mixed > 0) {
         if (!CumulativeMigration().up(db))
             return 3;
         exec(QStringLiteral("INSERT INTO legal_entity (id, uuid, name) VALUES (1, 'le-1', 'ООО Кухня')"));
@@ -220,7 +282,7 @@ int main(int argc, char** argv)
                             " VALUES ('reg-1', 'Касса', ?, ?, 1, 1, 1, 0)"),
              {orbek.isEmpty() ? QStringLiteral("rr_electro") : QStringLiteral("orbek"),
               orbek.isEmpty() ? QStringLiteral("{}") : orbek});
-        addReceipts(sales);
+        addReceipts(std::max(sales, mixed));
     }
 
     AppEnv env;
@@ -230,6 +292,10 @@ int main(int argc, char** argv)
     env.currentUser.setValue(env.userModel.getById(7));
     Kkt::Service service(&env);
     FiscalKktService fiscal(&env, &service, nullptr, nullptr);
+    if (killAt > 0 && !armKill(args.value(killAt + 1), mixed == 0)) {
+        std::fprintf(stderr, "--kill needs taken:<n>, registered:<n> or after-us:<n>\n");
+        return 9;
+    }
     service.run();
     if (!waitFor([&] { return service.deviceCount() == 1; }))
         return 4;
@@ -257,6 +323,37 @@ int main(int argc, char** argv)
         say("SELLING");
         waitFor([&] {
             return std::all_of(sold.cbegin(), sold.cend(), [](const QFuture<void>& sale) { return sale.isFinished(); });
+        }, 120000);
+        say("SOLD");
+        finishPendingWork(service.journalWriter());
+        return 0;
+    }
+
+    if (mixed > 0) {
+        if (answerAt < 0)
+            ScriptedRegister::script().answerDelayMs = 3;
+        QList<QFuture<void>> sold;
+        QList<QFuture<QJsonObject>> cash;
+        for (int k = 1; k <= mixed; ++k) {
+            if (k % 3 == 1) {
+                Receipt receipt;
+                receipt.uuid = QStringLiteral("receipt-%1").arg(k);
+                receipt.order_uuid = QStringLiteral("order-%1").arg(k);
+                receipt.legal_entity_uuid = QStringLiteral("le-1");
+                receipt.taxation = QStringLiteral("osn");
+                receipt.type = Receipt::TYPE_FULL;
+                sold << fiscal.standardSell(receipt, {{QStringLiteral("type"), true}});
+            } else if (k % 3 == 2) {
+                cash << service.exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashInTask>::create(
+                                                                 k, QStringLiteral("Иванов"), QStringLiteral("770000000001")));
+            } else {
+                cash << service.exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashOutTask>::create(
+                                                                 k, QStringLiteral("Иванов"), QStringLiteral("770000000001")));
+            }
+        }
+        waitFor([&] {
+            return std::all_of(sold.cbegin(), sold.cend(), [](const QFuture<void>& sale) { return sale.isFinished(); })
+                   && std::all_of(cash.cbegin(), cash.cend(), [](const QFuture<QJsonObject>& done) { return done.isFinished(); });
         }, 120000);
         say("SOLD");
         finishPendingWork(service.journalWriter());
