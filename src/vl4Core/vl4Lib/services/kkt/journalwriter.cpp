@@ -311,7 +311,7 @@ QSqlDatabase JournalWriter::connection()
         // mode, and the checkpoints taken off this thread.
         m_kept = std::make_unique<Batch::Kept>();
         m_preparedFor = handle;
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
         if (handle)
             sqlite3_wal_hook(handle, &JournalWriter::walHook, this);
     }

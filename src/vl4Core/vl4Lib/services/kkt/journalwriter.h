@@ -46,9 +46,11 @@ namespace Kkt {
 // sees what the ones before it made. Writes asked for on other threads start
 // at once (their preparation runs in the call).
 //
-// Its connection runs with synchronous=NORMAL: in WAL mode that survives a
-// crash or kill of the program (never a torn store), and only the last
-// commits before a power loss can be lost. The writer never checkpoints the
+// Its connection runs with synchronous=FULL: a commit is on the disk before
+// its future finishes and before what it wrote is handed on, so that a
+// queue row is durable before its task can reach a register (with NORMAL a
+// power cut could take the rows of sales the register had already printed,
+// and the journal rows that tell of them). The writer never checkpoints the
 // WAL itself: once the WAL holds 1000 pages, a checkpoint runs on a thread of
 // the pool, so that no write waits for one (and, while the WAL stays that
 // long, again after every further 1000 pages, not after every commit: each
