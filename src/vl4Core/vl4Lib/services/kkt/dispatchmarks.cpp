@@ -116,6 +116,9 @@ bool DispatchMarks::mark(const QString& entryUuid, QString* error)
                 reason = systemError();
             *error = reason;
             VL_LOG_WARNING("[KKT] op=mark status=error file=", m_path, " msg=", reason);
+            // A full disk may have taken part of the line: the next mark
+            // starts on a line of its own, so that it is not joined to it.
+            m_endLineFirst = true;
             return false;
         }
         m_endLineFirst = false;

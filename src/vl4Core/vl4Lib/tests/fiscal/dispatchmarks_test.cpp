@@ -12,9 +12,16 @@
 #include "services/kkt/taskcodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <stdexcept>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +75,47 @@ TEST(DispatchMarks, AFileThatCannotBeWrittenRefusesTheMarkWithItsReason)
     EXPECT_FALSE(marks.mark(uuid(), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(marks.marked().isEmpty());
+}
+
+// A disk that fills up in the middle of a mark: the mark is refused, and the
+// part of its line that reached the file does not swallow the next mark once
+// there is room again. The full disk is a child process whose file size limit
+// lets the file grow by a few bytes only.
+TEST(DispatchMarks, AMarkCutShortByAFullDiskIsRefusedAndTheNextOneIsStillRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("point.db-kktmarks"));
+    const QString kept = uuid(), cut = uuid(), next = uuid();
+    {
+        Kkt::DispatchMarks marks(path);
+        QString error;
+        ASSERT_TRUE(marks.mark(kept, &error)) << error.toStdString();
+    }
+    const qint64 size = QFileInfo(path).size();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 1: the cut mark was taken; 2: the next one was refused.
+        std::signal(SIGXFSZ, SIG_IGN);
+        Kkt::DispatchMarks marks(path);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t hard = limit.rlim_max;
+        limit.rlim_cur = rlim_t(size + 10);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QString error;
+        if (marks.mark(cut, &error))
+            ::_exit(1);
+        limit.rlim_cur = hard;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(marks.mark(next, &error) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(QFileInfo(path).size(), size + 37) << "the limit left no part of the cut line";
+    EXPECT_EQ(reread(path), (QSet<QString>{kept, next}));
 }
 
 TEST(DispatchMarks, ACompactionKeepsTheMarksTheQueueStillNeedsAndThoseWrittenMeanwhile)
