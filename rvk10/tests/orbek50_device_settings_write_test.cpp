@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include <json/value.h>
 
 #include "librvk10_constants.h"
@@ -142,6 +146,47 @@ TEST(Orbek50SettingsWrite, AFileThatDoesNotParseIsKeptAside)
         EXPECT_EQ(device.readJsonSetting(9).asInt(), 1) << aside;
         EXPECT_NE(fileText(file).find("\"182\""), std::string::npos) << aside;
     }
+}
+
+// A disk that fills up while the driver saves its settings: the file keeps the settings saved
+// before, not a file cut short (which the next load would put aside for the defaults). The full
+// disk is a file size limit that lets no file of the process grow past a few bytes.
+TEST(Orbek50SettingsWrite, ASaveOnAFullDiskLeavesTheSavedSettings)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    const std::string file = device.tablesFilePath();
+    ASSERT_FALSE(file.empty());
+    std::filesystem::remove(file + ".unreadable");
+    device.writeJsonSetting(9, 0);
+    device.saveJsonSettings();
+    const std::string saved = fileText(file);
+    ASSERT_NE(saved.find("\n\t\"9\" : 0"), std::string::npos) << saved;
+
+    device.writeJsonSetting(10000, "Повар ");
+    {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit unlimited = limit;
+        limit.rlim_cur = 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        device.saveJsonSettings();
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, previous);
+    }
+    EXPECT_EQ(fileText(file), saved);
+    EXPECT_FALSE(std::filesystem::exists(file + ".new"));
+    device.loadJsonSettings();
+    EXPECT_EQ(device.readJsonSetting(9).asInt(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file + ".unreadable"));
+
+    // with room again, the save goes through
+    device.writeJsonSetting(10000, "Повар ");
+    device.saveJsonSettings();
+    device.loadJsonSettings();
+    EXPECT_EQ(device.readJsonSetting(10000).asString(), "Повар ");
+    EXPECT_EQ(device.readJsonSetting(9).asInt(), 0);
 }
 
 // Cliche lines written as settings 184..193 in the driver's markers and committed: the device
