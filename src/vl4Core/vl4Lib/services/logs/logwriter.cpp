@@ -171,33 +171,52 @@ void LogWriter::start()
 
         QSqlQuery query(db);
         query.exec(QStringLiteral("VACUUM"));
-        QStringList applied;
-        if (query.exec(QStringLiteral("SELECT name FROM migrations"))) {
-            while (query.next())
-                applied << query.value(0).toString();
-        }
         query.finish();
-        for (std::size_t i = 0; i < m_migrations.size(); ++i) {
-            IMigration& migration = *m_migrations[i];
-            if (applied.contains(migration.name()))
-                continue;
-            if (!migration.up(db)) {
-                // Undo the steps this start tried, the failing one first.
-                for (std::size_t j = i + 1; j-- > 0;) {
-                    if (!applied.contains(m_migrations[j]->name()))
-                        m_migrations[j]->down(db);
-                }
-                break;
-            }
-            QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("INSERT INTO migrations (name) VALUES (?)"));
-            insert.addBindValue(migration.name());
-            insert.exec();
+        {
+            QMutexLocker schema(&m_schemaMutex);
+            m_schemaReady = false;
         }
+        applySchema(db, false);
     }
     QMutexLocker lock(&m_mutex);
     m_started = true;
     launchDrainLocked();
+}
+
+bool LogWriter::applySchema(const QSqlDatabase& db, bool whileStarted)
+{
+    QMutexLocker lock(&m_schemaMutex);
+    if (m_schemaReady)
+        return true;
+    // A batch under way when clear() dropped the tables does not bring them back.
+    if (whileStarted && !isStarted())
+        return false;
+    QSqlQuery query(db);
+    QStringList applied;
+    if (query.exec(QStringLiteral("SELECT name FROM migrations"))) {
+        while (query.next())
+            applied << query.value(0).toString();
+    }
+    query.finish();
+    for (std::size_t i = 0; i < m_migrations.size(); ++i) {
+        IMigration& migration = *m_migrations[i];
+        if (applied.contains(migration.name()))
+            continue;
+        if (!migration.up(db)) {
+            // Undo the steps tried here, the failing one first.
+            for (std::size_t j = i + 1; j-- > 0;) {
+                if (!applied.contains(m_migrations[j]->name()))
+                    m_migrations[j]->down(db);
+            }
+            return false;
+        }
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO migrations (name) VALUES (?)"));
+        insert.addBindValue(migration.name());
+        insert.exec();
+    }
+    m_schemaReady = true;
+    return true;
 }
 
 void LogWriter::clear()
@@ -208,6 +227,8 @@ void LogWriter::clear()
     }
     StoreWorkScope scope;
     const QSqlDatabase db = logConnection();
+    QMutexLocker lock(&m_schemaMutex);
+    m_schemaReady = false;
     for (auto it = m_migrations.rbegin(); it != m_migrations.rend(); ++it)
         (*it)->down(db);
 }
@@ -319,6 +340,10 @@ bool LogWriter::insertBatch(const std::vector<Pending>& batch)
 {
     const QSqlDatabase db = logConnection();
     if (!db.isOpen())
+        return false;
+    // A store that could not take its tables at the start (a full disk) gets
+    // them once it can: until then its lines are lost, not stored.
+    if (!applySchema(db, true))
         return false;
     try {
         WriteTransaction transaction(db);

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPromise>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <deque>
@@ -31,7 +32,8 @@ class IMigration;
 // worker's own connection; start() and clear() run on the calling thread.
 // Nothing here throws or reports an error: a failed statement ends its
 // operation quietly (a failed batch loses its lines, a failed read gives no
-// rows). While a store job runs, the lines logged on its thread are not
+// rows). A store that could not take its tables at start() (a full disk)
+// gets them with the first batch that finds room. While a store job runs, the lines logged on its thread are not
 // stored again (isStoreWork), so a failing store cannot feed itself.
 class LogWriter : public QObject
 {
@@ -96,13 +98,20 @@ private:
 
     void launchDrainLocked();
     void drain();
-    static bool insertBatch(const std::vector<Pending>& batch);
+    bool insertBatch(const std::vector<Pending>& batch);
+    // Applies the schema steps not yet in the store's journal on `db`, unless
+    // that was done since the last start or clear; false when a step failed
+    // (the steps tried are undone) or, `whileStarted`, the writer is stopped.
+    bool applySchema(const QSqlDatabase& db, bool whileStarted);
     // Takes the waiters whose lines are all done; the caller finishes them
     // outside the lock.
     QList<std::shared_ptr<QPromise<void>>> takeDoneWaitersLocked();
 
     std::vector<std::unique_ptr<IMigration>> m_migrations;
     QString m_location;
+
+    QMutex m_schemaMutex; // guards m_migrations' runs and m_schemaReady
+    bool m_schemaReady = false;
 
     mutable QMutex m_mutex; // guards everything below
     std::deque<Pending> m_queue;

@@ -227,3 +227,32 @@ TEST_F(LogStoreTest, KillNineWhileWritingLosesNoCommittedLine)
               0);
     EXPECT_EQ(store.scalar(QStringLiteral("SELECT max(id) FROM logs")).toLongLong(), stored);
 }
+
+// A terminal started on a full disk, and a disk that fills up while it runs:
+// the program goes on, the lines the store could not take are lost (flush
+// still ends), and once there is room again the store has its tables and
+// takes the lines that follow.
+TEST_F(LogStoreTest, AFullDiskLosesLinesButTheStoreTakesTheNextOnesOnceThereIsRoom)
+{
+    QProcess helper;
+    helper.setProgram(QStringLiteral(VL_LOGSTORE_WRITER));
+    helper.setArguments({dir.filePath(QStringLiteral("full")), QStringLiteral("full")});
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start();
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_EQ(helper.readAllStandardOutput(), QByteArray("written\n"));
+
+    StoreReader store(dir.filePath(QStringLiteral("full/logs.db")));
+    EXPECT_EQ(store.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QStringList expected;
+    for (const char* prefix : {"late", "again"}) {
+        for (int i = 0; i < 10; ++i)
+            expected << QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(i);
+    }
+    QStringList stored;
+    for (const QVariant& message : store.column(QStringLiteral("SELECT message FROM logs ORDER BY id")))
+        stored << message.toString();
+    EXPECT_EQ(stored.join(QLatin1Char(',')).toStdString(), expected.join(QLatin1Char(',')).toStdString());
+}
