@@ -1,4 +1,5 @@
 #include "cloudsynctestutil.h"
+#include "exceptions/appexception.h"
 #include "exceptions/networkexception.h"
 #include "logcapture.h"
 #include "services/syncdb/shared/tablesupdater.h"
@@ -241,4 +242,52 @@ TEST_F(SyncReplyWriterTest, MalformedTextFailsCleanlyAndWritesNothing)
         EXPECT_EQ(count("hall"), 1);
         EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM config WHERE key = 'last_update'").toInt(), 0);
     }
+}
+
+// A store that runs out of room while a reply is applied (SQLITE_FULL at a
+// page limit of the connection, wherever the room ends: in the first rows, in
+// the last, at the pull's "last_update"): the reply fails whole, the store
+// keeps the pull where it was, and once there is room the same reply applies.
+TEST_F(SyncReplyWriterTest, AReplyThatRunsOutOfRoomAnywhereIsAppliedWholeOrNotAtAll)
+{
+    const auto pragma = [this](const QString& text) { return store.scalar(QStringLiteral("PRAGMA ") + text).toInt(); };
+    store.exec("INSERT INTO config (key, value) VALUES ('last_update', '1600000000')");
+    QJsonArray menu;
+    for (int id = 1; id <= 6; ++id)
+        menu.append(dish(id, QStringLiteral("dish %1").arg(id), QString(6000, QLatin1Char('d'))));
+    const QByteArray reply = "{\"timestamp\":1700000000,\"tables\":{\"menu\":" + rows(menu) + "}}";
+    int failed = 0;
+    int applied = 0;
+    for (int room = 0; room <= 24; ++room) {
+        SCOPED_TRACE(room);
+        store.exec("VACUUM");
+        ASSERT_EQ(pragma("freelist_count"), 0);
+        const int limit = pragma("page_count") + room;
+        ASSERT_EQ(pragma(QStringLiteral("max_page_count = %1").arg(limit)), limit);
+        bool written = true;
+        try {
+            apply(reply);
+        } catch (const AppException& e) {
+            written = false;
+            EXPECT_TRUE(e.description().contains("full")) << e.description().toStdString();
+        }
+        pragma("max_page_count = 1073741823");
+        if (written) {
+            ++applied;
+            EXPECT_EQ(count("menu"), 6);
+            EXPECT_EQ(store.scalar("SELECT value FROM config WHERE key = 'last_update'").toString(), "1700000000");
+        } else {
+            ++failed;
+            EXPECT_EQ(count("menu"), 0);
+            EXPECT_EQ(store.scalar("SELECT value FROM config WHERE key = 'last_update'").toString(), "1600000000");
+            EXPECT_NO_THROW(apply(reply));
+            EXPECT_EQ(count("menu"), 6);
+            EXPECT_EQ(store.scalar("SELECT value FROM config WHERE key = 'last_update'").toString(), "1700000000");
+        }
+        store.exec("DELETE FROM menu");
+        store.exec("UPDATE config SET value = '1600000000' WHERE key = 'last_update'");
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(applied, 0);
+    EXPECT_EQ(store.scalar("PRAGMA integrity_check").toString(), "ok");
 }
