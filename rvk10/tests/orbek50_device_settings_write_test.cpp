@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
-
-#include <sys/resource.h>
-
 #include <json/value.h>
 
+#include "full_disk.h"
 #include "librvk10_constants.h"
 #include "p50_device_test_support.h"
 #include "utils/string_property.h"
@@ -150,7 +147,7 @@ TEST(Orbek50SettingsWrite, AFileThatDoesNotParseIsKeptAside)
 
 // A disk that fills up while the driver saves its settings: the file keeps the settings saved
 // before, not a file cut short (which the next load would put aside for the defaults). The full
-// disk is a file size limit that lets no file of the process grow past a few bytes.
+// disk is a file size limit that lets no file of the process grow past 16 bytes.
 TEST(Orbek50SettingsWrite, ASaveOnAFullDiskLeavesTheSavedSettings)
 {
     EmulatorDevice link;
@@ -165,15 +162,9 @@ TEST(Orbek50SettingsWrite, ASaveOnAFullDiskLeavesTheSavedSettings)
 
     device.writeJsonSetting(10000, "Повар ");
     {
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit unlimited = limit;
-        limit.rlim_cur = 16;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const FullDisk full(16);
+        ASSERT_TRUE(full.isSet());
         device.saveJsonSettings();
-        ::setrlimit(RLIMIT_FSIZE, &unlimited);
-        std::signal(SIGXFSZ, previous);
     }
     EXPECT_EQ(fileText(file), saved);
     EXPECT_FALSE(std::filesystem::exists(file + ".new"));

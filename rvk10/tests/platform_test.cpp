@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fiscal_printer/driver_policy.h"
+#include "full_disk.h"
 #include "fiscal_printer/path.h"
 #include "utils/cache_fields.h"
 #include "utils/dynamic_library.h"
@@ -190,6 +191,25 @@ TEST(CacheFields, OneFieldAtATime)
     Utils::setCacheField(L"device.json", "receiptSizeIsUsed", Json::Value(true));
     EXPECT_TRUE(Utils::getCacheField(L"device.json", "receiptSizeIsUsed").asBool());
     EXPECT_TRUE(Utils::getCacheField(L"device.json", "electronicReceiptsCount").isNull());
+}
+
+// A disk that fills up while a field is written: the file keeps the fields cached before (the
+// receipt's extra header among them), not a file cut short that the next write starts over.
+TEST(CacheFields, AWriteOnAFullDiskKeepsTheFieldsCachedBefore)
+{
+    Utils::setCacheField(L"full.json", "additionalHeader", Json::Value("строка 1"));
+    Utils::setCacheField(L"full.json", "electronicReceiptsCount", Json::Value(3));
+    const std::string file = Utils::OSUtils::cacheFile(L"full.json").str();
+    {
+        const FullDisk full(16);
+        ASSERT_TRUE(full.isSet());
+        Utils::setCacheField(L"full.json", "electronicReceiptsCount", Json::Value(4));
+    }
+    EXPECT_FALSE(std::filesystem::exists(file + ".new"));
+    EXPECT_EQ(Utils::getCacheField(L"full.json", "electronicReceiptsCount").asInt(), 3);
+    Utils::setCacheField(L"full.json", "electronicReceiptsCount", Json::Value(5));
+    EXPECT_EQ(Utils::getCacheField(L"full.json", "additionalHeader").asString(), "строка 1");
+    EXPECT_EQ(Utils::getCacheField(L"full.json", "electronicReceiptsCount").asInt(), 5);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "utils/cache_fields.h"
 
+#include <cstdio>
 #include <fstream>
 #include <json/reader.h>
 #include <json/writer.h>
@@ -109,8 +110,11 @@ void setCacheField(const std::wstring &fileName, const std::string &key, const J
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "\t";
     builder["emitUTF8"] = true;
+    // Written beside the file and put in its place once whole: a disk that fills up meanwhile
+    // leaves the fields cached before, not a file cut short.
+    const std::string next = path + ".new";
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::ofstream output(path, std::ios::binary | std::ios::trunc);
+        std::ofstream output(next, std::ios::binary | std::ios::trunc);
         if (!output) {
             log->info(cacheCategory, L"%ls", L"Ошибка создания/открытия файла кеша (std::ofstream) ...");
             log->error(cacheCategory, L"Ошибка при записи кеша: %ls", L"файл не открыт");
@@ -118,7 +122,8 @@ void setCacheField(const std::wstring &fileName, const std::string &key, const J
         }
         output << Json::writeString(builder, root) << "\n";
         output.close();
-        if (!output) {
+        if (!output || std::rename(next.c_str(), path.c_str()) != 0) {
+            std::remove(next.c_str());
             log->error(cacheCategory, L"Ошибка при записи кеша: %ls", L"файл не записан");
             continue;
         }
