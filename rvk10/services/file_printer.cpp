@@ -1,5 +1,6 @@
 #include "services/file_printer.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include "librvk10_constants.h"
@@ -56,7 +57,11 @@ FilePrinter::~FilePrinter()
 
 int FilePrinter::print(int width, int height, const Utils::CmdBuf &raster)
 {
-    std::ofstream file((Utils::OSUtils::homeDirectory() / FILE_NAME).str(), std::ios::binary | std::ios::trunc);
+    // The picture is written beside the file and replaces it once whole: a disk that fills up
+    // meanwhile fails the print and leaves the last picture, not a bitmap cut short.
+    const std::string path = (Utils::OSUtils::homeDirectory() / FILE_NAME).str();
+    const std::string next = path + ".new";
+    std::ofstream file(next, std::ios::binary | std::ios::trunc);
     if (!file.is_open()) {
         Logger::instance()->error(TAG, L"Не удалось открыть файл для записи данных принтера");
         return LIBRVK_ERROR_INTERNAL;
@@ -65,7 +70,12 @@ int FilePrinter::print(int width, int height, const Utils::CmdBuf &raster)
     file.write(reinterpret_cast<const char *>(header.constData()), static_cast<std::streamsize>(header.size()));
     if (!raster.empty())
         file.write(reinterpret_cast<const char *>(raster.constData()), static_cast<std::streamsize>(raster.size()));
-    file.flush();
+    file.close();
+    if (!file || std::rename(next.c_str(), path.c_str()) != 0) {
+        std::remove(next.c_str());
+        Logger::instance()->error(TAG, L"Не удалось записать данные принтера в файл");
+        return LIBRVK_ERROR_INTERNAL;
+    }
     return 0;
 }
 

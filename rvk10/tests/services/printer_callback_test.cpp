@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "full_disk.h"
 #include "services/fake_orbek50_device.h"
 #include "services/file_printer.h"
 #include "services/printer_callback.h"
@@ -136,6 +137,15 @@ TEST(PrinterCallback, FilePrinterWritesOneBitmapPerPicture)
     ASSERT_EQ(bitmap.size(), 62u + 15u);
     EXPECT_EQ(at(bitmap, 18, 4), 40u);
     printer.stop();
+
+    // A picture the disk has no room for is error 6 too, and the last picture stays whole.
+    {
+        const FullDisk full(32);
+        ASSERT_TRUE(full.isSet());
+        EXPECT_EQ(printer.print(8, 1, hex({1})), LIBRVK_ERROR_INTERNAL);
+    }
+    EXPECT_EQ(fileBytes(bitmapPath()), bitmap);
+    EXPECT_FALSE(std::filesystem::exists(bitmapPath().string() + ".new"));
 
     // A file that cannot be opened is error 6.
     std::filesystem::remove_all(bitmapPath());
