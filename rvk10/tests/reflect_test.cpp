@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fiscal_printer/fiscal_printer_handle.h"
+#include "full_disk.h"
 #include "test_handle.h"
 #include "utils/array_property.h"
 #include "utils/bool_property.h"
@@ -195,6 +196,26 @@ TEST(Reflect, TransferFileAndUnreadableParameters)
     input.reset();
 
     ASSERT_EQ(librvk_open(handle), 0);
+    // A file sent that the disk has no room for fails the call before the method runs on a part of it.
+    Properties named;
+    named.push_back(new StringProperty(LIBRVK_PARAM_FILENAME, L"ignored name"));
+    Request sent;
+    sent.method("librvk_continue_print").parameters(named, false).file("0123456789").wantFile();
+    named.reset();
+    {
+        const FullDisk full(4);
+        ASSERT_TRUE(full.isSet());
+        try {
+            Reflect::callMethod(handle, sent.bytes(), answer);
+            FAIL() << "the method ran on the file cut short";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.code(), LIBRVK_ERROR_INTERNAL);
+        }
+    }
+    Reflect::callMethod(handle, sent.bytes(), answer);
+    ASSERT_TRUE(answerHasFile(answer, &content));
+    EXPECT_EQ(content, "0123456789");
+
     Request noFile;
     noFile.method("librvk_continue_print").wantFile();
     Reflect::callMethod(handle, noFile.bytes(), answer);

@@ -198,9 +198,14 @@ void setParameter(void *handle, const Property &parameter, const std::wstring &t
         if (id == LIBRVK_PARAM_FILENAME) {
             const std::string path = Encodings::to_char(transferFile, Encodings::UTF8);
             if (FILE *file = std::fopen(path.c_str(), "wb")) {
-                if (!fileContent.empty())
-                    std::fwrite(fileContent.constData(), 1, fileContent.size(), file);
-                std::fclose(file);
+                bool written = fileContent.empty()
+                               || std::fwrite(fileContent.constData(), 1, fileContent.size(), file) == fileContent.size();
+                written = std::fclose(file) == 0 && written;
+                // A file cut short (a full disk) is never handed to the method as the file sent.
+                if (!written) {
+                    std::remove(path.c_str());
+                    throw Exception(LIBRVK_ERROR_INTERNAL, L"Не удалось записать переданный файл");
+                }
             }
             text = transferFile;
         }
