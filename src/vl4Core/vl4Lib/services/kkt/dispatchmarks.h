@@ -17,9 +17,9 @@ namespace Kkt {
 // until it has, the file is what tells a restart that the task may have
 // reached the register (it is then never sent again).
 //
-// An appended line survives a crash or kill of the program like a commit of
-// the store's writer does (no sync to the disk); a line cut short by a power
-// loss is not read. The file is rewritten now and then without the marks
+// An appended line survives a crash or kill of the program; it is not synced
+// to the disk, so a power cut can take the last lines (a task they marked is
+// then sent again after the restart), and a line cut short is not read. The file is rewritten now and then without the marks
 // the store no longer needs (compact()), so that it stays small.
 //
 // One object per store file. mark() and marked() on any thread; compact()
