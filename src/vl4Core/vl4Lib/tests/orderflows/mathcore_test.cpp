@@ -5,6 +5,8 @@
 #include "services/mathcore/discountreceiptviewmodel.h"
 #include "services/mathcore/money.h"
 
+#include <limits>
+
 namespace {
 
 TEST(MoneyTest, HalfUpArithmetic)
@@ -49,6 +51,53 @@ TEST(MoneyTest, HalfUpArithmetic)
     EXPECT_EQ(Money::percentOf(245, 1000), 25); // 24.5
     EXPECT_EQ(Money::hundredthsOfPercent(20.0), 2000);
     EXPECT_THROW(Money::toField(qint64(1) << 40), AppException);
+}
+
+// Half up means toward the greater value on a tie, whatever the signs of the
+// operands, and quantities go to millionths the same way; what no qint64
+// holds is held at its bound, never wrapped.
+TEST(MoneyTest, SignsTiesAndBounds)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    struct Case {
+        const char* what;
+        qint64 got;
+        qint64 want;
+    };
+    const Case cases[] = {
+        {"1.005 kg in millionths (1004999.9999999999)", Money::scaledQuantity(1.005), 1005000},
+        {"half a millionth goes up", Money::scaledQuantity(0.0000005), 1},
+        {"minus half a millionth goes up to 0", Money::scaledQuantity(-0.0000005), 0},
+        {"-0.3 in millionths", Money::scaledQuantity(-0.3), -300000},
+        {"100 x -0.015 = -1.5", Money::times(100, -0.015), -1},
+        {"100 / -0.5", Money::divide(100, -0.5), -200},
+        {"100 / -0.3 = -333.3", Money::divide(100, -0.3), -333},
+        {"-100 / 0.3 = -333.3", Money::divide(-100, 0.3), -333},
+        {"-5 / 2 = -2.5", Money::divRoundHalfUp(-5, 2), -2},
+        {"7 / 2 = 3.5", Money::divRoundHalfUp(7, 2), 4},
+        {"1 / -3", Money::divRoundHalfUp(1, -3), 0},
+        {"2 / -3", Money::divRoundHalfUp(2, -3), -1},
+        {"5 / 0", Money::divRoundHalfUp(5, 0), 0},
+        {"7 / 2 truncated", Money::divTruncate(7, 2), 3},
+        {"-7 / 2 truncated", Money::divTruncate(-7, 2), -3},
+        {"100 x 2 / 3 truncated", Money::mulDivTruncate(100, 2, 3), 66},
+        {"-100 x 2 / 3 truncated", Money::mulDivTruncate(-100, 2, 3), -66},
+        {"100 x 2 / 3 half up", Money::mulDivRoundHalfUp(100, 2, 3), 67},
+        {"1 x 1 / -2 = -0.5", Money::mulDivRoundHalfUp(1, 1, -2), 0},
+        {"max x 1000 / 1000: no overflow inside", Money::mulDivTruncate(max, 1000, 1000), max},
+        {"max x 1e13 is held", Money::times(max, 1e13), max},
+        {"min x 1e13 is held", Money::times(min, 1e13), min},
+        {"4.35 % (434.99999999999994)", Money::hundredthsOfPercent(4.35), 435},
+        {"-24.5 is -24", Money::percentOf(-245, 1000), -24},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
+    EXPECT_TRUE(Money::fits(std::numeric_limits<int>::max()));
+    EXPECT_TRUE(Money::fits(std::numeric_limits<int>::min()));
+    EXPECT_FALSE(Money::fits(qint64(std::numeric_limits<int>::max()) + 1));
+    EXPECT_FALSE(Money::fits(qint64(std::numeric_limits<int>::min()) - 1));
+    EXPECT_EQ(Money::toField(std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
 }
 
 class MathCoreTest : public OrderFlowsTest
@@ -188,6 +237,137 @@ TEST_F(MathCoreTest, ModifiersCarryTheirPartOfTheItemDiscount)
     EXPECT_EQ(result.recipeChanges.first().discount_receipt_amount, 10);
     EXPECT_EQ(result.recipeChanges.first().total, 90);
     EXPECT_EQ(result.recipeChanges.first().price, 45);
+}
+
+// What each item of a receipt is charged once a discount is spread: the
+// discount of every item and its total, to the kopeck.
+TEST_F(MathCoreTest, EachItemsDiscountAndTotalToTheKopeck)
+{
+    addMenu(3, 10000, {{"max_discount_percent", 4.35}});
+    addMenu(4, 1000, {{"max_discount_percent", 20.0}});
+    waitFor(env->menuModel.update());
+    struct Line {
+        int price;
+        double quantity;
+        int menuId;
+        int discountAmount;
+        int discountReceipt;
+    };
+    struct Case {
+        const char* name;
+        QList<Line> lines;
+        QString type;
+        int value;
+        int level;
+        QList<int> discounts; // discount_receipt at the receipt level, discount_amount at the item level
+        QList<int> totals;
+    };
+    const Case cases[] = {
+        {"sum 200 over three equal bases: the remainder to the first ones",
+         {{100, 1, 1, 0, 0}, {100, 1, 1, 0, 0}, {100, 1, 1, 0, 0}}, "sum", 200, AppliedDiscount::ReceiptLevel,
+         {67, 67, 66}, {33, 33, 34}},
+        {"sum 100 over 1.5 kg and two pieces", {{1000, 1.5, 1, 0, 0}, {250, 2, 1, 0, 0}}, "sum", 100,
+         AppliedDiscount::ReceiptLevel, {75, 25}, {1425, 475}},
+        {"a cap of 4.35 % allows 4.35 of 100.00", {{10000, 1, 3, 0, 0}}, "percent", 1000,
+         AppliedDiscount::ReceiptLevel, {435}, {9565}},
+        {"an item sum goes whole to every item", {{1000, 1, 1, 0, 0}, {500, 1, 1, 0, 0}}, "sum", 100,
+         AppliedDiscount::ItemLevel, {100, 100}, {900, 400}},
+        {"an item discount under a cap of 20 % with a receipt share of 150", {{1000, 1, 4, 0, 150}}, "sum", 100,
+         AppliedDiscount::ItemLevel, {50}, {950}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ReceiptItem> items;
+        for (int i = 0; i < c.lines.size(); ++i) {
+            const Line& line = c.lines.at(i);
+            ReceiptItem row = item(QStringLiteral("i%1").arg(i), line.price, line.quantity);
+            row.menu_id = line.menuId;
+            row.discount_amount = line.discountAmount;
+            row.discount_receipt = line.discountReceipt;
+            items << row;
+        }
+        const OrderContent result = math->recalculate(content(items, c.type, c.value, c.level));
+        const bool receiptLevel = c.level == AppliedDiscount::ReceiptLevel;
+        EXPECT_EQ(field(result, receiptLevel ? &ReceiptItem::discount_receipt : &ReceiptItem::discount_amount),
+                  c.discounts);
+        EXPECT_EQ(field(result, &ReceiptItem::total), c.totals);
+    }
+}
+
+// A modifier carries its part of its item's discount, rounded half up, and a
+// discount applied again (each change of the order applies it anew) leaves
+// the modifier where the first one left it.
+TEST_F(MathCoreTest, ModifierPartsRoundHalfUpAndStayWhenDiscountedAgain)
+{
+    struct Case {
+        const char* name;
+        QString type;
+        int value;
+        int level;
+        int itemDiscount;
+        int itemTotal;
+        int modifierDiscount;
+        int modifierTotal;
+    };
+    // An item of 1.00 with a modifier of 0.50.
+    const Case cases[] = {
+        {"receipt sum 1.01: 0.50 x 101 / 150 = 0.3367", "sum", 101, AppliedDiscount::ReceiptLevel, 101, 49, 34, 16},
+        {"receipt 10 %", "percent", 1000, AppliedDiscount::ReceiptLevel, 15, 135, 5, 45},
+        {"item 10 %", "percent", 1000, AppliedDiscount::ItemLevel, 15, 135, 5, 45},
+        {"item sum 1.01", "sum", 101, AppliedDiscount::ItemLevel, 101, 49, 34, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiptItem owner = item("a", 100);
+        owner.is_recipe_change = true;
+        ReceiptItemRecipeChange modifier;
+        modifier.uuid = QStringLiteral("m1");
+        modifier.receipt_item_uuid = owner.uuid;
+        modifier.price = 50;
+        modifier.quantity = 1.0;
+        modifier.total = 50;
+        OrderContentWithKey first = content({owner}, c.type, c.value, c.level);
+        first.recipeChanges << modifier;
+        const OrderContent once = math->recalculate(first);
+        OrderContentWithKey again = first;
+        again.items = once.items;
+        again.recipeChanges = once.recipeChanges;
+        const OrderContent twice = math->recalculate(again);
+        for (const OrderContent* result : {&once, &twice}) {
+            const ReceiptItem& row = result->items.first();
+            const ReceiptItemRecipeChange& change = result->recipeChanges.first();
+            const bool receiptLevel = c.level == AppliedDiscount::ReceiptLevel;
+            EXPECT_EQ(receiptLevel ? row.discount_receipt : row.discount_amount, c.itemDiscount);
+            EXPECT_EQ(row.total, c.itemTotal);
+            EXPECT_EQ(receiptLevel ? change.discount_receipt_amount : change.discount_amount, c.modifierDiscount);
+            EXPECT_EQ(change.total, c.modifierTotal);
+            EXPECT_EQ(change.price, c.modifierTotal);
+        }
+    }
+
+    // An item discount of 10 % (0.15, 0.05 of it the modifier's), then a
+    // receipt sum of 1.00 over the 1.35 left: the modifier's part is that of
+    // its 0.45 left, 0.45 x 100 / 135 = 0.3333.
+    ReceiptItem owner = item("a", 100);
+    owner.is_recipe_change = true;
+    ReceiptItemRecipeChange modifier;
+    modifier.uuid = QStringLiteral("m1");
+    modifier.receipt_item_uuid = owner.uuid;
+    modifier.price = 50;
+    modifier.quantity = 1.0;
+    modifier.total = 50;
+    OrderContentWithKey itemLevel = content({owner}, "percent", 1000, AppliedDiscount::ItemLevel);
+    itemLevel.recipeChanges << modifier;
+    const OrderContent discounted = math->recalculate(itemLevel);
+    OrderContentWithKey receiptLevel = content(discounted.items, "sum", 100, AppliedDiscount::ReceiptLevel);
+    receiptLevel.recipeChanges = discounted.recipeChanges;
+    const OrderContent both = math->recalculate(receiptLevel);
+    EXPECT_EQ(both.items.first().discount_amount, 15);
+    EXPECT_EQ(both.items.first().discount_receipt, 100);
+    EXPECT_EQ(both.items.first().total, 35);
+    EXPECT_EQ(both.recipeChanges.first().discount_amount, 5);
+    EXPECT_EQ(both.recipeChanges.first().discount_receipt_amount, 33);
+    EXPECT_EQ(both.recipeChanges.first().total, 12);
 }
 
 TEST_F(MathCoreTest, ClientDiscount)
