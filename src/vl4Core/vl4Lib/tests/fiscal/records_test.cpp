@@ -28,6 +28,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 
 namespace {
 
@@ -247,6 +248,87 @@ TEST(WeighedSplit, TwoPositionsWhoseRoundedProductsAddUpToTheSum)
     EXPECT_EQ(second.price, 30030);
     EXPECT_EQ(second.amount, 9700);
     EXPECT_EQ(first.totalDiscount + second.totalDiscount, 100);
+}
+
+// What a receipt hands the register, read from the store: each position's unit
+// price (the sum over the quantity, half up), quantity, sum, menu price and
+// discount; rows of one dish at one price as one position; a weighed position
+// whose sum is no product of price and quantity as two positions that add up
+// to it, with the discount shared out; a counted one never split; and the
+// cash payment with the change the guest was given back.
+class ReceiptPositions : public DeviceFixture
+{
+};
+
+TEST_F(ReceiptPositions, ThePositionsAndPaymentsAreTheStoresToTheKopeck)
+{
+    insertRow(QStringLiteral("payment_type"), {{"id", 1}, {"type", "cash"}, {"name", "Наличные"}, {"icon", ""}});
+    insertRow(QStringLiteral("payment_type"), {{"id", 2}, {"type", "cashless"}, {"name", "Карта"}, {"icon", ""}});
+    addMenu(1, QStringLiteral("Борщ"), 35000, {{"vat", "vat20"}});
+    addMenu(2, QStringLiteral("Чай"), 5000, {{"vat", "none"}});
+    addMenu(3, QStringLiteral("Сёмга"), 30030, {{"vat", "vat10"}, {"is_bulk", 1}, {"measurement_code", 166}});
+    addMenu(4, QStringLiteral("Сыр"), 20000, {{"vat", "vat10"}, {"is_bulk", 1}, {"measurement_code", 166}});
+    struct Row
+    {
+        int menu;
+        int price;
+        int menuPrice;
+        double quantity;
+        int total;
+        int itemDiscount;
+        int receiptDiscount;
+    };
+    const Row rows[] = {
+        {1, 33333, 35000, 2, 66666, 3000, 334},  // three portions less 50.01, in two rows
+        {2, 5001, 5000, 2, 10001, 0, 0},         // 100.01 for two: 50.005 a cup
+        {1, 33333, 35000, 1, 33333, 1500, 167},
+        {3, 30030, 30030, 0.333, 10000, 50, 50}, // 0.333 kg for 100.00, 99.9999 at the price
+        {4, 20000, 20000, 0.5, 10000, 0, 0},     // an exact product stays one position
+    };
+    const QString receiptUuid = newUuid();
+    int at = 0;
+    for (const Row& row : rows) {
+        insertRow(QStringLiteral("receipt_item"),
+                  {{"uuid", newUuid()}, {"receipt_uuid", receiptUuid}, {"menu_id", row.menu}, {"price", row.price},
+                   {"menu_price", row.menuPrice}, {"quantity", row.quantity}, {"total", row.total},
+                   {"discount_amount", row.itemDiscount}, {"discount_receipt", row.receiptDiscount},
+                   {"created_at", 10 + at++}, {"updated_at", 1}});
+    }
+    insertRow(QStringLiteral("receipt_payment"),
+              {{"uuid", newUuid()}, {"receipt_uuid", receiptUuid}, {"payment_type_id", 1}, {"amount", 100000}});
+    insertRow(QStringLiteral("receipt_payment"),
+              {{"uuid", newUuid()}, {"receipt_uuid", receiptUuid}, {"payment_type_id", 2}, {"amount", 30000}});
+
+    Kkt::PrintKktReceipt receipt;
+    receipt.receiptUuid = receiptUuid;
+    receipt.change = 500;
+    receipt.readHere();
+
+    QStringList positions;
+    qint64 sum = 0;
+    for (const Kkt::SellRecord* record : receipt.items) {
+        ASSERT_EQ(record->kind, Kkt::SellPosition);
+        const auto* item = static_cast<const Kkt::SellTaskItem*>(record);
+        positions << QStringLiteral("%1 %2 x %3 = %4, menu %5, discount %6")
+                         .arg(item->name)
+                         .arg(item->price)
+                         .arg(item->quantity, 0, 'g', 12)
+                         .arg(item->amount)
+                         .arg(item->menuPrice)
+                         .arg(item->totalDiscount);
+        sum += item->amount;
+    }
+    EXPECT_EQ(positions, (QStringList{"Борщ 33333 x 3 = 99999, menu 35000, discount 5001",
+                                      "Чай 5001 x 2 = 10001, menu 5000, discount 0",
+                                      "Сёмга 30029 x 0.01 = 300, menu 30030, discount 3",
+                                      "Сёмга 30030 x 0.323 = 9700, menu 30030, discount 97",
+                                      "Сыр 20000 x 0.5 = 10000, menu 20000, discount 0"}));
+    EXPECT_EQ(sum, 130000);
+
+    QMap<int, int> payments;
+    for (const Kkt::SellPayment& payment : receipt.payments)
+        payments[payment.kind] += payment.sum;
+    EXPECT_EQ(payments, (QMap<int, int>{{0, 100500}, {1, 30000}}));
 }
 
 class RegisterRows : public DeviceFixture
