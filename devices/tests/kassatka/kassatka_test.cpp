@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -397,6 +399,51 @@ TEST(KassatkaReceipt, DocumentTypesCorrectionTotalsAndPayments)
         EXPECT_EQ(line.value("Qty").toDouble(), 2000.0);
         EXPECT_EQ(line.value("Price").toDouble(), 12345.0);
         EXPECT_EQ(body.value("Lines").toArray().last().toObject().value("TaxId").toInt(), 8);
+    }
+}
+
+// The line the register reads of each position: whole thousandths, a unit
+// price whose sum covers the line, and what is left over as its discount, so
+// that the register's sum of the line is the order's to the kopeck. The tax
+// sums of a correction are those of the lines' sums.
+TEST(KassatkaReceipt, EachLineIsWhatTheOrderChargedToTheKopeck)
+{
+    struct Case
+    {
+        const char* what;
+        int price;
+        double quantity;
+        int amount;
+        int menuPrice;
+        double qty;        // "Qty" sent
+        double linePrice;  // "Price" sent
+        double discount;   // "Discount" sent, 0 for none
+        double tax;        // the line's part of the vat20 total of a correction
+    };
+    const Case cases[] = {
+        {"exact: sent as it stands", 12345, 2, 24690, 13000, 2000, 12345, 0, 4938},
+        {"share rounded down, at the menu price", 12343, 3, 37030, 12500, 3000, 12500, 470, 7406},
+        {"share rounded down, no menu price", 12343, 3, 37030, 0, 3000, 12344, 2, 7406},
+        {"the menu price covers the sum exactly", 100, 0.5, 51, 101, 500, 101, 0, 10},
+        {"a menu price too low is not taken", 100, 0.5, 51, 50, 500, 102, 0, 10},
+        {"a weighed line to thousandths", 8692, 1.001, 8700, 0, 1001, 8692, 1, 1740},
+        {"the tax of a line rounds half up", 12348, 1, 12348, 0, 1000, 12348, 0, 2470},
+    };
+    Kassatka::KktDeviceMembers members;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSellTask task({{"Суп", c.price, c.quantity, c.amount, "vat20"}}, {{0, c.amount}});
+        static_cast<Kkt::SellTaskItem*>(task.items.first())->menuPrice = c.menuPrice;
+        task.correction = true;
+        const QJsonObject body = members.build(QSharedPointer<Kkt::ITask>(&task, [](Kkt::ITask*) {})).body;
+        const QJsonObject line = body.value("Lines").toArray().first().toObject();
+        EXPECT_EQ(line.value("Qty").toDouble(), c.qty);
+        EXPECT_EQ(line.value("Price").toDouble(), c.linePrice);
+        EXPECT_EQ(line.contains("Discount"), c.discount != 0);
+        EXPECT_EQ(line.value("Discount").toDouble(), c.discount);
+        // What the register makes of the line is what the order charged.
+        EXPECT_EQ(std::round(c.qty * c.linePrice / 1000.0) - c.discount, double(c.amount));
+        EXPECT_EQ(body.value("Tax").toArray().first().toDouble(), c.tax);
     }
 }
 
