@@ -13,6 +13,7 @@
 #include "devices/printing/documents/docpicture.h"
 #include "devices/makers/orbek/taskjsonbuilder.h"
 
+#include "jsonpositions.h"
 #include "testdocument.h"
 #include "testsale.h"
 
@@ -114,6 +115,13 @@ TEST(OrbekTaskJson, TotalCountsPositionsToTheKopeckAndClientContactPrefersEmail)
     const QJsonObject oddJson = builder.receipt(odd);
     EXPECT_EQ(QJsonDocument(oddJson).toJson(QJsonDocument::Compact).contains("\"total\":199.99"), true);
     EXPECT_EQ(oddJson.value("clientInfo").toObject().value("emailOrPhone").toString(), QStringLiteral("+79001234567"));
+}
+
+TEST(OrbekTaskJson, EachPositionCarriesItsPriceQuantitySumAndDiscountToTheKopeck)
+{
+    Sale sale;
+    addJsonPositions(sale);
+    expectJsonPositions(builder.receipt(sale));
 }
 
 TEST(OrbekTaskJson, PositionsCarryTheirUnitTaxObjectMarkingAndIndustryData)

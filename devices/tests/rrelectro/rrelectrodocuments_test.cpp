@@ -15,6 +15,7 @@
 #include "devices/printing/documents/doctext.h"
 #include "devices/kkt/tasks/baseselltask.h"
 
+#include "jsonpositions.h"
 #include "testsale.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,13 @@ TEST(RRElectroDocuments, AReceiptCarriesExactSumsAndItsPositions)
     EXPECT_EQ(items[2].toObject().value("tax").toObject().value("type").toString(), QStringLiteral("vat22"));
     EXPECT_EQ(object.value("clientInfo").toObject().value("emailOrPhone").toString(), QStringLiteral("+79990001122"));
     EXPECT_FALSE(object.contains("correctionType"));
+}
+
+TEST(RRElectroDocuments, EachPositionCarriesItsPriceQuantitySumAndDiscountToTheKopeck)
+{
+    Sale task;
+    addJsonPositions(task);
+    expectJsonPositions(receipt(task));
 }
 
 TEST(RRElectroDocuments, MarkedAndCateringPositionsCarryTheirDataAsObjectsTheLibraryReads)
