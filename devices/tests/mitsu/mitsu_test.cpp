@@ -565,6 +565,51 @@ TEST(MitsuCommands, ReceiptsBecomeTheirCommandLists)
         EXPECT_EQ(Mitsu::quantityText(q.value), QString::fromLatin1(q.text));
 }
 
+// A line whose sum is no multiple of its quantity reaches the register as the
+// positions whose sums (the register's own, to the kopeck) make it: whole
+// units at the lower price and the rest a kopeck dearer, or a fractional
+// quantity at the unit price whose sum is the line's. A payment of a kind the
+// register has no slot for goes as cashless.
+TEST(MitsuCommands, EachLineReachesTheRegisterAsItsSumToTheKopeck)
+{
+    struct Case
+    {
+        const char* what;
+        int price;
+        double quantity;
+        int amount;
+        QStringList parts; // quantity @ unit price of each ADD
+    };
+    const Case cases[] = {
+        {"exact", 12345, 2, 24690, {"2@12345"}},
+        {"three for 370.30", 12343, 3, 37030, {"2@12343", "1@12344"}},
+        {"five for 10.03", 200, 5, 1003, {"2@200", "3@201"}},
+        {"four for 4.04, a whole multiple", 100, 4, 404, {"4@101"}},
+        {"one piece at its sum", 100, 1, 150, {"1@150"}},
+        {"0.5 kg for 0.51", 100, 0.5, 51, {"0.5@102"}},
+        {"1.2 kg for 1.21, never as one unit", 100, 1.2, 121, {"1.2@101"}},
+        {"0.333 kg for 1.00 as it stands", 300, 0.333, 100, {"0.333@300"}},
+        {"a line of no sum as it stands", 100, 2, 0, {"2@100"}},
+    };
+    const Mitsu::KktDeviceMembers members;
+    const QRegularExpression add(QStringLiteral("^<ADD Item=\"([^\"]*)\" Tax=\"[^\"]*\" Price=\"([^\"]*)\""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto task = cookSale({{"Суп", c.price, c.quantity, c.amount, "vat20"}}, {{0, 100}, {7, 200}});
+        QStringList parts;
+        QString pay;
+        for (const QString& command : texts(members.receiptCommands(*task))) {
+            const QRegularExpressionMatch match = add.match(command);
+            if (match.hasMatch())
+                parts << match.captured(1) + QLatin1Char('@') + match.captured(2);
+            if (command.startsWith(QLatin1String("<DO CHECK=\"PAY\"")))
+                pay = command;
+        }
+        EXPECT_EQ(parts, c.parts);
+        EXPECT_EQ(pay, QStringLiteral("<DO CHECK=\"PAY\" PA=\"100\" PB=\"200\"/>"));
+    }
+}
+
 TEST(MitsuCommands, TasksOfEveryKindBecomeTheirCommands)
 {
     const Mitsu::KktDeviceMembers members;
