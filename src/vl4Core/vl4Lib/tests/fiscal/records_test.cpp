@@ -51,8 +51,18 @@ TEST(TaskCodec, AReceiptSurvivesItsFormWhole)
     item->price = 35000;
     item->amount = 70000;
     item->quantity = 2;
+    item->menuPrice = 36000;
+    item->totalDiscount = 2000;
     item->markcode = QStringLiteral("0104600");
     sale.items.append(item);
+    auto* weighed = new Kkt::SellTaskItem;
+    weighed->name = QStringLiteral("Сёмга");
+    weighed->price = 30030;
+    weighed->amount = 9700;
+    weighed->quantity = 0.323;
+    weighed->isBulk = true;
+    weighed->totalDiscount = 97;
+    sale.items.append(weighed);
     sale.preItems.append(new Printing::DocText(QStringLiteral("ЗАКАЗ №5"), Qt::AlignCenter, true, true));
 
     const QJsonObject form = Kkt::TaskCodec::encode(sale);
@@ -60,6 +70,29 @@ TEST(TaskCodec, AReceiptSurvivesItsFormWhole)
     const QSharedPointer<Kkt::ITask> back = Kkt::TaskCodec::decode(form, &error);
     ASSERT_TRUE(back) << error.toStdString();
     EXPECT_EQ(Kkt::TaskCodec::encode(*back), form);
+    // A sale replayed from its form carries the sums it was made with.
+    const auto& replayed = static_cast<const Kkt::BaseSellTask&>(*back);
+    QStringList positions;
+    for (const Kkt::SellRecord* record : replayed.items) {
+        if (record->kind != Kkt::SellPosition)
+            continue;
+        const auto* position = static_cast<const Kkt::SellTaskItem*>(record);
+        positions << QStringLiteral("%1 %2 x %3 = %4, menu %5, discount %6, bulk %7")
+                         .arg(position->name)
+                         .arg(position->price)
+                         .arg(position->quantity, 0, 'g', 17)
+                         .arg(position->amount)
+                         .arg(position->menuPrice)
+                         .arg(position->totalDiscount)
+                         .arg(int(position->isBulk));
+    }
+    EXPECT_EQ(positions, (QStringList{"Борщ(без сметаны) 35000 x 2 = 70000, menu 36000, discount 2000, bulk 0",
+                                      "Сёмга 30030 x 0.32300000000000001 = 9700, menu 0, discount 97, bulk 1"}));
+    ASSERT_EQ(replayed.payments.size(), 2);
+    EXPECT_EQ(replayed.payments.at(0).kind, 0);
+    EXPECT_EQ(replayed.payments.at(0).sum, 1500);
+    EXPECT_EQ(replayed.payments.at(1).kind, 1);
+    EXPECT_EQ(replayed.payments.at(1).sum, 2000);
     EXPECT_EQ(back->name(), QStringLiteral("SellReturn"));
     EXPECT_TRUE(back->journaled);
     EXPECT_EQ(static_cast<const Kkt::BaseSellTask&>(*back).operation(), Kkt::BaseSellTask::SaleReturnCorrection);
@@ -81,6 +114,11 @@ TEST(TaskCodec, KeepsWhatCanBeReplayedAndRefusesWhatItDidNotWrite)
         {R"({"kind":2,"sum":-5})", "sum"},
         {R"({"kind":14,"body":[1]})", "body"},
         {R"({"kind":8,"payments":[{"kind":3,"sum":1}]})", "kind"},
+        // No sum of a sale is below zero, and none has a fraction of a kopeck.
+        {R"({"kind":8,"payments":[{"kind":0,"sum":-1}]})", "sum"},
+        {R"({"kind":8,"payments":[{"kind":0,"sum":1.5}]})", "sum"},
+        {R"({"kind":8,"items":[{"record":"position","price":-1,"amount":0,"quantity":1}]})", "price"},
+        {R"({"kind":8,"items":[{"record":"position","price":100,"amount":150.5,"quantity":1.5}]})", "amount"},
         {R"({"kind":8,"items":[{"record":"shell","name":"x"}]})", "record"},
     };
     for (const auto& c : refused) {
