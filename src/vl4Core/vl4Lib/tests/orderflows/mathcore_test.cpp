@@ -309,15 +309,8 @@ TEST_F(MathCoreTest, ModifierPartsRoundHalfUpAndStayWhenDiscountedAgain)
         int modifierDiscount;
         int modifierTotal;
     };
-    // An item of 1.00 with a modifier of 0.50.
-    const Case cases[] = {
-        {"receipt sum 1.01: 0.50 x 101 / 150 = 0.3367", "sum", 101, AppliedDiscount::ReceiptLevel, 101, 49, 34, 16},
-        {"receipt 10 %", "percent", 1000, AppliedDiscount::ReceiptLevel, 15, 135, 5, 45},
-        {"item 10 %", "percent", 1000, AppliedDiscount::ItemLevel, 15, 135, 5, 45},
-        {"item sum 1.01", "sum", 101, AppliedDiscount::ItemLevel, 101, 49, 34, 16},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // An item of 1.00 with a modifier of 0.50, under the discount given.
+    const auto withModifier = [this](const QString& type, int value, int level) {
         ReceiptItem owner = item("a", 100);
         owner.is_recipe_change = true;
         ReceiptItemRecipeChange modifier;
@@ -326,8 +319,19 @@ TEST_F(MathCoreTest, ModifierPartsRoundHalfUpAndStayWhenDiscountedAgain)
         modifier.price = 50;
         modifier.quantity = 1.0;
         modifier.total = 50;
-        OrderContentWithKey first = content({owner}, c.type, c.value, c.level);
-        first.recipeChanges << modifier;
+        OrderContentWithKey content = this->content({owner}, type, value, level);
+        content.recipeChanges << modifier;
+        return content;
+    };
+    const Case cases[] = {
+        {"receipt sum 1.01: 0.50 x 101 / 150 = 0.3367", "sum", 101, AppliedDiscount::ReceiptLevel, 101, 49, 34, 16},
+        {"receipt 10 %", "percent", 1000, AppliedDiscount::ReceiptLevel, 15, 135, 5, 45},
+        {"item 10 %", "percent", 1000, AppliedDiscount::ItemLevel, 15, 135, 5, 45},
+        {"item sum 1.01", "sum", 101, AppliedDiscount::ItemLevel, 101, 49, 34, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderContentWithKey first = withModifier(c.type, c.value, c.level);
         const OrderContent once = math->recalculate(first);
         OrderContentWithKey again = first;
         again.items = once.items;
@@ -348,16 +352,7 @@ TEST_F(MathCoreTest, ModifierPartsRoundHalfUpAndStayWhenDiscountedAgain)
     // An item discount of 10 % (0.15, 0.05 of it the modifier's), then a
     // receipt sum of 1.00 over the 1.35 left: the modifier's part is that of
     // its 0.45 left, 0.45 x 100 / 135 = 0.3333.
-    ReceiptItem owner = item("a", 100);
-    owner.is_recipe_change = true;
-    ReceiptItemRecipeChange modifier;
-    modifier.uuid = QStringLiteral("m1");
-    modifier.receipt_item_uuid = owner.uuid;
-    modifier.price = 50;
-    modifier.quantity = 1.0;
-    modifier.total = 50;
-    OrderContentWithKey itemLevel = content({owner}, "percent", 1000, AppliedDiscount::ItemLevel);
-    itemLevel.recipeChanges << modifier;
+    OrderContentWithKey itemLevel = withModifier("percent", 1000, AppliedDiscount::ItemLevel);
     const OrderContent discounted = math->recalculate(itemLevel);
     OrderContentWithKey receiptLevel = content(discounted.items, "sum", 100, AppliedDiscount::ReceiptLevel);
     receiptLevel.recipeChanges = discounted.recipeChanges;

@@ -81,6 +81,19 @@ void say(const char* line)
     std::fflush(stdout);
 }
 
+// The k-th sale's receipt: the same uuids in every run, so that a restart
+// names the sales the run before it queued.
+Receipt saleReceipt(int k)
+{
+    Receipt receipt;
+    receipt.uuid = QStringLiteral("receipt-%1").arg(k);
+    receipt.order_uuid = QStringLiteral("order-%1").arg(k);
+    receipt.legal_entity_uuid = QStringLiteral("le-1");
+    receipt.taxation = QStringLiteral("osn");
+    receipt.type = Receipt::TYPE_FULL;
+    return receipt;
+}
+
 QVariant scalar(const QString& sql)
 {
     QSqlQuery query(QSqlDatabase::database());
@@ -312,13 +325,7 @@ int main(int argc, char** argv)
     if (sales > 0 && !orbek.isEmpty()) {
         QList<QFuture<void>> sold;
         for (int k = 1; k <= sales; ++k) {
-            Receipt receipt;
-            receipt.uuid = QStringLiteral("receipt-%1").arg(k);
-            receipt.order_uuid = QStringLiteral("order-%1").arg(k);
-            receipt.legal_entity_uuid = QStringLiteral("le-1");
-            receipt.taxation = QStringLiteral("osn");
-            receipt.type = Receipt::TYPE_FULL;
-            sold << fiscal.standardSell(receipt, {{QStringLiteral("type"), true}});
+            sold << fiscal.standardSell(saleReceipt(k), {{QStringLiteral("type"), true}});
         }
         say("SELLING");
         waitFor([&] {
@@ -336,13 +343,7 @@ int main(int argc, char** argv)
         QList<QFuture<QJsonObject>> cash;
         for (int k = 1; k <= mixed; ++k) {
             if (k % 3 == 1) {
-                Receipt receipt;
-                receipt.uuid = QStringLiteral("receipt-%1").arg(k);
-                receipt.order_uuid = QStringLiteral("order-%1").arg(k);
-                receipt.legal_entity_uuid = QStringLiteral("le-1");
-                receipt.taxation = QStringLiteral("osn");
-                receipt.type = Receipt::TYPE_FULL;
-                sold << fiscal.standardSell(receipt, {{QStringLiteral("type"), true}});
+                sold << fiscal.standardSell(saleReceipt(k), {{QStringLiteral("type"), true}});
             } else if (k % 3 == 2) {
                 cash << service.exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashInTask>::create(
                                                                  k, QStringLiteral("Иванов"), QStringLiteral("770000000001")));
@@ -370,13 +371,7 @@ int main(int argc, char** argv)
         };
         QList<QFuture<void>> sold;
         for (int k = 1; k <= sales; ++k) {
-            Receipt receipt;
-            receipt.uuid = QStringLiteral("receipt-%1").arg(k);
-            receipt.order_uuid = QStringLiteral("order-%1").arg(k);
-            receipt.legal_entity_uuid = QStringLiteral("le-1");
-            receipt.taxation = QStringLiteral("osn");
-            receipt.type = Receipt::TYPE_FULL;
-            sold << fiscal.standardSell(receipt, {{QStringLiteral("type"), true}});
+            sold << fiscal.standardSell(saleReceipt(k), {{QStringLiteral("type"), true}});
         }
         waitFor([&] {
             return std::all_of(sold.cbegin(), sold.cend(), [](const QFuture<void>& sale) { return sale.isFinished(); });
