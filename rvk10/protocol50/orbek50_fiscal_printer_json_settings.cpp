@@ -123,26 +123,11 @@ void Orbek50FiscalPrinter::loadJsonSettings()
 
 void Orbek50FiscalPrinter::writeJsonSettingsFile(const std::string &file)
 {
-    // Written beside the file and put in its place once whole: a disk that fills up meanwhile
-    // leaves the settings as they were, not a file cut short.
-    const std::string next = file + ".new";
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "\t";
-    {
-        std::ofstream out(next, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out << Json::writeString(builder, *jsonSettings);
-            out.close();
-        }
-        std::error_code error;
-        if (out) {
-            std::filesystem::rename(next, file, error);
-            if (!error)
-                return;
-        }
-        std::filesystem::remove(next, error);
-    }
-    Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка записи локальных настроек в [%ls]", wide(file).c_str());
+    // A disk that fills up meanwhile leaves the settings as they were, not a file cut short.
+    if (!Utils::OSUtils::replaceFileWhole(file, {Json::writeString(builder, *jsonSettings)}))
+        Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка записи локальных настроек в [%ls]", wide(file).c_str());
 }
 
 void Orbek50FiscalPrinter::saveJsonSettings()

@@ -1,7 +1,6 @@
 #include "services/file_printer.h"
 
-#include <cstdio>
-#include <fstream>
+#include <string_view>
 
 #include "librvk10_constants.h"
 #include "utils/logger.h"
@@ -57,22 +56,14 @@ FilePrinter::~FilePrinter()
 
 int FilePrinter::print(int width, int height, const Utils::CmdBuf &raster)
 {
-    // The picture is written beside the file and replaces it once whole: a disk that fills up
-    // meanwhile fails the print and leaves the last picture, not a bitmap cut short.
+    // A disk that fills up meanwhile fails the print and leaves the last picture, not a bitmap
+    // cut short.
     const std::string path = (Utils::OSUtils::homeDirectory() / FILE_NAME).str();
-    const std::string next = path + ".new";
-    std::ofstream file(next, std::ios::binary | std::ios::trunc);
-    if (!file.is_open()) {
-        Logger::instance()->error(TAG, L"Не удалось открыть файл для записи данных принтера");
-        return LIBRVK_ERROR_INTERNAL;
-    }
     const Utils::CmdBuf header = bitmapHeader(width, height, static_cast<std::uint32_t>(raster.size()));
-    file.write(reinterpret_cast<const char *>(header.constData()), static_cast<std::streamsize>(header.size()));
-    if (!raster.empty())
-        file.write(reinterpret_cast<const char *>(raster.constData()), static_cast<std::streamsize>(raster.size()));
-    file.close();
-    if (!file || std::rename(next.c_str(), path.c_str()) != 0) {
-        std::remove(next.c_str());
+    const auto bytes = [](const Utils::CmdBuf &buffer) {
+        return std::string_view(reinterpret_cast<const char *>(buffer.constData()), buffer.size());
+    };
+    if (!Utils::OSUtils::replaceFileWhole(path, {bytes(header), raster.empty() ? std::string_view() : bytes(raster)})) {
         Logger::instance()->error(TAG, L"Не удалось записать данные принтера в файл");
         return LIBRVK_ERROR_INTERNAL;
     }

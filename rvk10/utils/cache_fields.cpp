@@ -1,6 +1,5 @@
 #include "utils/cache_fields.h"
 
-#include <cstdio>
 #include <fstream>
 #include <json/reader.h>
 #include <json/writer.h>
@@ -110,20 +109,10 @@ void setCacheField(const std::wstring &fileName, const std::string &key, const J
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "\t";
     builder["emitUTF8"] = true;
-    // Written beside the file and put in its place once whole: a disk that fills up meanwhile
-    // leaves the fields cached before, not a file cut short.
-    const std::string next = path + ".new";
+    const std::string text = Json::writeString(builder, root);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::ofstream output(next, std::ios::binary | std::ios::trunc);
-        if (!output) {
-            log->info(cacheCategory, L"%ls", L"Ошибка создания/открытия файла кеша (std::ofstream) ...");
-            log->error(cacheCategory, L"Ошибка при записи кеша: %ls", L"файл не открыт");
-            continue;
-        }
-        output << Json::writeString(builder, root) << "\n";
-        output.close();
-        if (!output || std::rename(next.c_str(), path.c_str()) != 0) {
-            std::remove(next.c_str());
+        // A disk that fills up meanwhile leaves the fields cached before, not a file cut short.
+        if (!OSUtils::replaceFileWhole(path, {text, "\n"})) {
             log->error(cacheCategory, L"Ошибка при записи кеша: %ls", L"файл не записан");
             continue;
         }

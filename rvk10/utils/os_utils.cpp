@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
+#include <fstream>
 #include <json/value.h>
 #include <netinet/in.h>
 #include <openssl/rand.h>
@@ -138,6 +140,21 @@ filesystem::path defaultLibraryPath()
 filesystem::path scriptsPath()
 {
     return filesystem::path(std::string());
+}
+
+bool replaceFileWhole(const std::string &path, std::initializer_list<std::string_view> parts)
+{
+    const std::string next = path + ".new";
+    {
+        std::ofstream out(next, std::ios::binary | std::ios::trunc);
+        for (const std::string_view part : parts)
+            out.write(part.data(), static_cast<std::streamsize>(part.size()));
+        out.close();
+        if (out && std::rename(next.c_str(), path.c_str()) == 0)
+            return true;
+    }
+    std::remove(next.c_str());
+    return false;
 }
 
 bool isPathExists(const std::wstring &path)

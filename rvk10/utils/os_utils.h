@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fiscal_printer/path.h"
@@ -71,6 +73,10 @@ filesystem::path scriptsPath();
 
 // True only for an existing directory.
 bool isPathExists(const std::wstring &path);
+// Writes the parts, in order, to a file beside `path` and puts it in the place of `path` once
+// whole: a disk that fills up meanwhile leaves the old file as it was, not a file cut short.
+// False (and no file beside it left) when the new file could not be written or put in place.
+bool replaceFileWhole(const std::string &path, std::initializer_list<std::string_view> parts);
 std::int64_t getFileLastWriteTime(const std::wstring &path);
 // The last components of the entries of folder matching "*." + extension, sorted.
 std::vector<filesystem::path> listFiles(const filesystem::path &folder, const std::wstring &extension);
