@@ -5,8 +5,18 @@
 #include "repos/logicservice.h"
 #include "services/syncdb/shared/entitiesupdater.h"
 #include "tempstore.h"
+#include "utils/dbconnectionmanager.h"
 
 #include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QSet>
+#include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <atomic>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,6 +119,98 @@ TEST_F(EntitiesUpdaterTest, OrdersMergeOverStoredRowsUnlessTheStoredRowIsNewer)
 // rows, and the batch is taken: it is not failed (and sent again and again,
 // with the sender's later batches waiting behind it) for a row the store will
 // never take.
+// Sets the page limit of the store's connection on every thread of the pool
+// (a limit is a connection's own, and a batch runs on any of them); true when
+// each thread got it.
+bool limitPoolStorePages(int pages)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    std::atomic<int> arrived{0};
+    QMutex mutex;
+    QSet<QThread*> reached;
+    QList<QFuture<void>> runs;
+    for (int i = 0; i < threads; ++i) {
+        runs << QtConcurrent::run(pool, [&] {
+            // Each waits for all the others, so that each runs on a thread of its own.
+            ++arrived;
+            const QDeadlineTimer deadline(30000);
+            while (arrived.load() < threads && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            QSqlQuery(DbConnectionManager::instance()->database())
+                .exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+            QMutexLocker lock(&mutex);
+            reached.insert(QThread::currentThread());
+        });
+    }
+    for (QFuture<void>& run : runs)
+        run.waitForFinished();
+    return reached.size() == threads;
+}
+
+// A store that runs out of room in the middle of a batch (SQLITE_FULL at a
+// page limit, wherever the room ends). A table whose write fails is undone
+// alone and the batch is reported failed, as for any refused table. But when
+// the failed statement is a lone row's insert, SQLite rolls the batch's whole
+// transaction back: the tables before it are gone, and no table after it may
+// then be written in a transaction of its own. Once there is room, the batch
+// applies whole.
+TEST_F(EntitiesUpdaterTest, NoTableIsWrittenAloneOnceTheStoreRolledTheBatchBack)
+{
+    const auto pragma = [this](const char* name) { return value(QStringLiteral("PRAGMA ") + name).toInt(); };
+    // In the batch's order: three clients, one large order (a lone row), three items.
+    QJsonArray clients, items;
+    for (int i = 0; i < 3; ++i) {
+        clients.append(QJsonObject{{"uuid", QStringLiteral("c%1").arg(i)}, {"name", "Гость"}, {"updated_at", 10}});
+        items.append(QJsonObject{{"uuid", QStringLiteral("i%1").arg(i)}, {"receipt_uuid", "r"}, {"updated_at", 10}});
+    }
+    const QJsonArray orders{QJsonObject{
+        {"uuid", "o"}, {"number", "1"}, {"comment", QString(12000, QLatin1Char('o'))}, {"updated_at", 10}}};
+    const QJsonObject batch{{"client", clients}, {"order", orders}, {"receipt_item", items}};
+    const auto counts = [this] {
+        return QStringList{value("SELECT COUNT(*) FROM client").toString(), value("SELECT COUNT(*) FROM `order`").toString(),
+                           value("SELECT COUNT(*) FROM receipt_item").toString()}
+            .join('/');
+    };
+    int rolledBack = 0;
+    int applied = 0;
+    for (int room = 0; room <= 12; ++room) {
+        SCOPED_TRACE(room);
+        store.exec("DELETE FROM client");
+        store.exec("DELETE FROM `order`");
+        store.exec("DELETE FROM receipt_item");
+        store.exec("VACUUM");
+        ASSERT_EQ(pragma("freelist_count"), 0);
+        ASSERT_TRUE(limitPoolStorePages(pragma("page_count") + room));
+        LogCapture log;
+        const QFuture<void> done = updater.update(batch);
+        ASSERT_TRUE(waitForFuture(done));
+        bool failed = false;
+        try {
+            QFuture<void>(done).waitForFinished();
+        } catch (const AppException&) {
+            failed = true;
+        }
+        ASSERT_TRUE(limitPoolStorePages(1073741823));
+        const QString stored = counts();
+        if (!failed) {
+            ++applied;
+            EXPECT_EQ(stored, "3/1/3");
+        } else if (stored.startsWith("0/")) {
+            // The clients went with the rolled-back transaction: so did everything after them.
+            ++rolledBack;
+            EXPECT_EQ(stored, "0/0/0") << log.messages().join('\n').toStdString();
+        }
+        if (failed) {
+            apply(batch);
+            EXPECT_EQ(counts(), "3/1/3");
+        }
+    }
+    // The room ran out in the lone row's insert at least once, and it sufficed at last.
+    EXPECT_GT(rolledBack, 0);
+    EXPECT_GT(applied, 0);
+}
+
 TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAloneOrBesideOthersAndTheBatchIsTaken)
 {
     const QJsonObject badItem{{"uuid", "bad"}, {"updated_at", 1}};

@@ -24,6 +24,7 @@
 #include "services/syncdb/shared/tablesupdater.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
+#include "utils/sqlitestatement.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -32,6 +33,8 @@
 #include <QSqlQuery>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <sqlite3.h>
 
 
 namespace {
@@ -75,11 +78,21 @@ void whenCommitted(std::function<void()> action)
 
 // One table of a batch: a savepoint inside the batch's write transaction, so
 // that a table the store refuses is undone alone and the batch commits once.
+//
+// Some failures (a full disk among them) make SQLite roll the whole
+// transaction back, not just the statement. A savepoint taken after that
+// would open a transaction of its own and its release would commit the
+// table alone; so none is taken then, and the batch fails whole.
 class TableSavepoint
 {
 public:
     TableSavepoint() : m_db(DbConnectionManager::instance()->database())
     {
+        sqlite3* handle = SqliteStatement::handleOf(m_db);
+        if (handle && sqlite3_get_autocommit(handle))
+            throw DBException(QSqlError(QStringLiteral("The batch's transaction was rolled back by the store"),
+                                        QStringLiteral("no table of the batch is written after that"),
+                                        QSqlError::TransactionError));
         exec(QStringLiteral("SAVEPOINT entities_table"));
         m_active = true;
     }

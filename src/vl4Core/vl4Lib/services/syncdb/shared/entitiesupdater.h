@@ -39,7 +39,9 @@ class LogicService;
 // through needBackSync. When the store fails a table (not a single row), the
 // other tables are still written, needBackSync is not emitted and the future
 // of update() carries the failure (a TextException), so that the sender can
-// be told and send the batch again.
+// be told and send the batch again. Some failures (a full disk) make SQLite
+// roll back the whole transaction: then no table of the batch is written,
+// and the future carries the store's failure.
 //
 // Threads: update() returns at once; the batch runs on the global pool. The
 // object must outlive its batches (its destructor waits for them; a batch
