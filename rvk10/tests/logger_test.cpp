@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "full_disk.h"
 #include "test_handle.h"
 #include "utils/encodings.h"
 #include "utils/log_daily_rolling_file_appender.h"
@@ -127,6 +128,25 @@ TEST(Logger, ReadsTheConfigurationAgainAndRecreatesIt)
 
     std::remove(configPath().c_str());
     Logger::instance()->thread_routine();
+    EXPECT_EQ(fileText(configPath()), defaultConfig());
+}
+
+// The default configuration is written at the first start; a full disk must not leave it cut
+// short, for a file that exists is read as it is at every later start.
+TEST(Logger, ADefaultConfigurationTheDiskCannotTakeIsUsedAndNotKeptCutShort)
+{
+    DefaultConfigurationAfterwards restore;
+    std::remove(configPath().c_str());
+    {
+        FullDisk full(64);
+        ASSERT_TRUE(full.isSet());
+        Logger::instance()->readConfig();
+    }
+    EXPECT_FALSE(fs::exists(configPath())) << fileText(configPath());
+    Logger::instance()->error("Thread", L"%ls", L"logged after a full disk");
+    EXPECT_NE(fileText(logFile("rvk10.log")).find("ERROR [Thread] logged after a full disk"), std::string::npos);
+    // With room again, the next start writes it whole.
+    Logger::instance()->readConfig();
     EXPECT_EQ(fileText(configPath()), defaultConfig());
 }
 

@@ -228,13 +228,11 @@ void Logger::readConfig()
     std::string text;
     std::ifstream input(path, std::ios::binary);
     if (!input) {
-        std::ofstream output(path, std::ios::binary | std::ios::trunc);
-        output << defaultConfig();
-        output.close();
-        std::ifstream created(path, std::ios::binary);
-        std::ostringstream content;
-        content << created.rdbuf();
-        text = content.str();
+        // Written beside and put in place once whole: a file cut short (a full disk) would
+        // be read at every later start. When it cannot be written, the default is used
+        // from here and the file is asked for again at the next start.
+        text = defaultConfig();
+        Utils::OSUtils::replaceFileWhole(path, {text});
     } else {
         std::string line;
         while (std::getline(input, line)) {
