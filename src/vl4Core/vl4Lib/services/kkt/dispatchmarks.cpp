@@ -53,7 +53,43 @@ bool isEntryUuid(const QByteArray& line)
     return line.size() == 36 && !QUuid::fromString(QLatin1String(line)).isNull();
 }
 
+const QByteArray BootPrefix = QByteArrayLiteral("boot ");
+const QByteArray ClosedLine = QByteArrayLiteral("closed");
+
+QMutex bootIdMutex;
+QByteArray bootIdInUse;
+
+QByteArray systemBootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().trimmed();
+}
+
 } // namespace
+
+QByteArray DispatchMarks::bootId()
+{
+    {
+        QMutexLocker lock(&bootIdMutex);
+        if (!bootIdInUse.isEmpty())
+            return bootIdInUse;
+    }
+    static const QByteArray system = systemBootId();
+    return system;
+}
+
+void DispatchMarks::useBootId(const QByteArray& id)
+{
+    QMutexLocker lock(&bootIdMutex);
+    bootIdInUse = id;
+}
+
+QByteArray DispatchMarks::bootLine() const
+{
+    return m_bootId.isEmpty() ? QByteArray() : BootPrefix + m_bootId + '\n';
+}
 
 QString DispatchMarks::pathFor(const QString& storePath)
 {
@@ -62,34 +98,61 @@ QString DispatchMarks::pathFor(const QString& storePath)
     return storePath + QStringLiteral("-kktmarks");
 }
 
-DispatchMarks::DispatchMarks(const QString& path) : m_path(path)
+DispatchMarks::DispatchMarks(const QString& path) : m_path(path), m_bootId(bootId())
 {
     if (m_path.isEmpty())
         return;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return; // none yet
-    const QByteArray bytes = file.readAll();
-    file.close();
-    // Complete lines only: a line cut short (a power loss while it was
-    // written) was never a mark, and it goes, so that it does not swallow
-    // the next one.
-    const qsizetype end = bytes.lastIndexOf('\n') + 1;
-    // Where it cannot be cut off, the next mark starts on a line of its own.
-    m_endLineFirst = end < bytes.size() && !QFile::resize(m_path, end);
-    for (const QByteArray& line : bytes.left(end).split('\n')) {
-        if (isEntryUuid(line))
-            m_marks << QString::fromLatin1(line);
-        else if (!line.isEmpty())
-            VL_LOG_WARNING("[KKT] op=marks status=error msg=unreadable line skipped file=", m_path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        // Complete lines only: a line cut short (a power loss while it was
+        // written) was never a mark, and it goes, so that it does not swallow
+        // the next one.
+        const qsizetype end = bytes.lastIndexOf('\n') + 1;
+        // Where it cannot be cut off, the next line starts on a line of its own.
+        m_endLineFirst = end < bytes.size() && !QFile::resize(m_path, end);
+        QByteArray lastBoot;
+        bool lastClosed = false;
+        for (const QByteArray& line : bytes.left(end).split('\n')) {
+            if (isEntryUuid(line)) {
+                m_marks << QString::fromLatin1(line);
+            } else if (line.startsWith(BootPrefix)) {
+                lastBoot = line.mid(BootPrefix.size());
+                lastClosed = false;
+            } else if (line == ClosedLine) {
+                lastClosed = true;
+            } else if (!line.isEmpty()) {
+                VL_LOG_WARNING("[KKT] op=marks status=error msg=unreadable line skipped file=", m_path);
+            }
+        }
+        m_keptAtCompaction = m_marks.size();
+        m_marksMayBeLost = !lastBoot.isEmpty() && !lastClosed && !m_bootId.isEmpty() && lastBoot != m_bootId;
+        if (m_marksMayBeLost)
+            VL_LOG_WARNING("[KKT] op=marks status=warning msg=the last run did not close before the machine "
+                           "was started again file=", m_path);
     }
-    m_keptAtCompaction = m_marks.size();
+    // This run's line is on the disk before any of its marks: a later run
+    // then knows which run a power cut ended.
+    QString error;
+    const QByteArray first = bootLine();
+    if (!first.isEmpty() && (!open(&error) || !writeAll(m_fd, (m_endLineFirst ? QByteArray("\n") : QByteArray()) + first)
+                             || ::fdatasync(m_fd) != 0)) {
+        VL_LOG_WARNING("[KKT] op=marks status=error file=", m_path, " msg=", error.isEmpty() ? systemError() : error);
+        m_endLineFirst = true;
+    } else if (!first.isEmpty()) {
+        m_endLineFirst = false;
+    }
 }
 
 DispatchMarks::~DispatchMarks()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    // The marks reach the disk before the line that says this run closed.
+    if (!m_bootId.isEmpty() && ::fdatasync(m_fd) == 0)
+        writeAll(m_fd, (m_endLineFirst ? QByteArray("\n") : QByteArray()) + ClosedLine + '\n');
+    ::close(m_fd);
 }
 
 bool DispatchMarks::open(QString* error)
@@ -195,8 +258,9 @@ bool DispatchMarks::compact(const std::function<QSet<QString>()>& unmarkedRows)
     };
     if (fd < 0)
         return failed(-1);
-    // The kept marks reach the disk before the new file replaces the old one.
-    if (!writeAll(fd, linesOf(kept)) || ::fdatasync(fd) != 0)
+    // The kept marks reach the disk before the new file replaces the old one;
+    // the file goes on naming this run.
+    if (!writeAll(fd, bootLine() + linesOf(kept)) || ::fdatasync(fd) != 0)
         return failed(fd);
 
     QMutexLocker lock(&m_mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMutex>
 #include <QSet>
 #include <QString>
@@ -18,9 +19,16 @@ namespace Kkt {
 // reached the register (it is then never sent again).
 //
 // An appended line survives a crash or kill of the program; it is not synced
-// to the disk, so a power cut can take the last lines (a task they marked is
-// then sent again after the restart), and a line cut short is not read. The file is rewritten now and then without the marks
-// the store no longer needs (compact()), so that it stays small.
+// to the disk, so a power cut can take the last lines, and a line cut short
+// is not read. So that a task they marked is not sent again after a power
+// cut, each run starts with a line that names the machine's boot ("boot
+// <id>", synced) and ends, when it is closed in order, with a line "closed"
+// (after a sync of the marks). A run that did not close and was left by an
+// earlier boot of the machine may have lost marks (marksMayBeLost()): every
+// task it left queued may have reached the register. A file without boot
+// lines (an earlier version's) is read as before. The file is rewritten now
+// and then without the marks the store no longer needs (compact()), so that
+// it stays small.
 //
 // One object per store file. mark() and marked() on any thread; compact()
 // on a thread that may read the store.
@@ -31,8 +39,10 @@ public:
     static QString pathFor(const QString& storePath);
 
     // Reads the marks the file holds (a line cut short at its end is cut
-    // off); an empty path keeps the marks in memory only.
+    // off) and starts this run's part of it; an empty path keeps the marks
+    // in memory only.
     explicit DispatchMarks(const QString& path);
+    // Closes this run's part of the file (see above).
     ~DispatchMarks();
     DispatchMarks(const DispatchMarks&) = delete;
     DispatchMarks& operator=(const DispatchMarks&) = delete;
@@ -44,6 +54,15 @@ public:
     QSet<QString> marked() const;
     // Whether enough marks came since the last compaction to rewrite the file.
     bool wantsCompaction() const;
+    // Whether the run before this one may have lost marks: it did not close,
+    // and the machine was started again since.
+    bool marksMayBeLost() const { return m_marksMayBeLost; }
+
+    // The boot the runs are told apart by: the system's boot id, or the one a
+    // program that emulates a restart of the machine set (empty: the
+    // system's again). Empty where the system does not tell.
+    static QByteArray bootId();
+    static void useBootId(const QByteArray& id);
 
     // Rewrites the file with the marks still needed: those of entries that
     // `unmarkedRows` (the uuids of queue rows whose committed state does not
@@ -59,6 +78,8 @@ public:
 private:
     // Opens the file for appending (under the mutex).
     bool open(QString* error);
+    // This run's first line (with its line end).
+    QByteArray bootLine() const;
 
     const QString m_path;
     mutable QMutex m_mutex;
@@ -69,6 +90,8 @@ private:
     bool m_compacting = false;
     // The file ends in a line cut short that could not be cut off.
     bool m_endLineFirst = false;
+    const QByteArray m_bootId;
+    bool m_marksMayBeLost = false;
 };
 
 } // namespace Kkt

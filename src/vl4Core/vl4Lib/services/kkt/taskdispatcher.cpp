@@ -749,9 +749,11 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
             // mark or a journal row was linked to it. A row whose state cannot
             // be read is taken as sent: sending its task again could register
             // a sale or a deposit twice, so it ends as interrupted, for a
-            // person to check.
+            // person to check. So does every row a run left that a power cut
+            // may have ended: its mark may be lost.
             const bool sent = row.state == Sent || row.state == Unreadable
-                              || (row.state == Queued && (marked.contains(uuid) || !row.journalUuid.isEmpty()));
+                              || (row.state == Queued
+                                  && (marked.contains(uuid) || !row.journalUuid.isEmpty() || m_marks.marksMayBeLost()));
             if (row.state == Queued && !sent) {
                 if (!task) {
                     VL_LOG_WARNING("[KKT] op=recover status=error entry=", uuid, " msg=", error);

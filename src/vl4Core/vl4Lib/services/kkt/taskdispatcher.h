@@ -54,7 +54,10 @@ class BaseFactory;
 // in the file, no journal row linked), runs the handlers of answered ones
 // (state 2), and marks those that reached a driver without an answer (state 1,
 // or a mark in the file, or a journal row linked) as interrupted in the task
-// journal: the user checks the register before repeating them.
+// journal: the user checks the register before repeating them. When the run
+// that left them may have been ended by a power cut (it did not close, and
+// the machine was started again since), marks may be lost: then every task
+// it left queued is marked interrupted too, and none is sent again.
 //
 // GUI thread; submit() may be called from any thread.
 class TaskDispatcher : public QObject

@@ -3,7 +3,8 @@
 // keeps every mark the queue still needs (also those written while it read
 // the queue). After a restart, a task whose mark is only in the file (or whose
 // journal row was linked) comes back as interrupted and is never sent again;
-// a task without either runs once.
+// a task without either runs once, unless the run that left it may have been
+// ended by a power cut.
 
 #include "devicefixture.h"
 
@@ -65,6 +66,73 @@ TEST(DispatchMarks, AMarkOutlivesTheObjectAndALineCutShortIsNeitherReadNorSwallo
         ASSERT_TRUE(marks.mark(c, &error)) << error.toStdString();
     }
     EXPECT_EQ(reread(path), (QSet<QString>{a, b, c}));
+}
+
+// Which run a power cut may have ended: the last run named its boot and did
+// not close, and the machine has been started again since. Marks a run that
+// closed, or that only the program's end (same boot) cut off, are all there.
+TEST(DispatchMarks, MarksMayBeLostOnlyWhenTheLastRunDidNotCloseBeforeANewBoot)
+{
+    const QString mark = uuid();
+    struct Case
+    {
+        const char* file; // before the run; null: no file
+        const char* boot; // the boot the run is in
+        bool mayBeLost;
+    };
+    const QByteArray m = mark.toLatin1();
+    const Case cases[] = {
+        {nullptr, "B", false},
+        {"%1\n", "B", false},                          // an earlier version's file
+        {"boot A\n%1\n", "A", false},                  // the program ended, the machine did not
+        {"boot A\n%1\nclosed\n", "B", false},         // closed before the machine went down
+        {"boot A\n%1\n", "B", true},                   // a power cut
+        {"boot A\nclosed\nboot A\n%1\n", "B", true}, // the last run counts
+        {"boot A\n%1\nclosed\nboot B\n", "C", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file ? c.file : "no file") + " in boot " + c.boot);
+        QTemporaryDir dir;
+        const QString path = Kkt::DispatchMarks::pathFor(dir.filePath(QStringLiteral("point.db")));
+        if (c.file)
+            append(path, QByteArray(c.file).replace("%1", m));
+        Kkt::DispatchMarks::useBootId(c.boot);
+        const Kkt::DispatchMarks marks(path);
+        EXPECT_EQ(marks.marksMayBeLost(), c.mayBeLost);
+        EXPECT_EQ(marks.marked().contains(mark), c.file != nullptr);
+    }
+    Kkt::DispatchMarks::useBootId({});
+}
+
+// Each run names its boot before its first mark and says it closed after its
+// last one; both lines are read past, and a compaction keeps naming the run.
+TEST(DispatchMarks, ARunNamesItsBootFirstAndClosesLast)
+{
+    QTemporaryDir dir;
+    const QString path = Kkt::DispatchMarks::pathFor(dir.filePath(QStringLiteral("point.db")));
+    const QString a = uuid(), b = uuid();
+    Kkt::DispatchMarks::useBootId("A");
+    {
+        Kkt::DispatchMarks marks(path);
+        QString error;
+        ASSERT_TRUE(marks.mark(a, &error)) << error.toStdString();
+    }
+    const auto text = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(text(), "boot A\n" + a.toLatin1() + "\nclosed\n");
+    {
+        Kkt::DispatchMarks marks(path);
+        EXPECT_FALSE(marks.marksMayBeLost());
+        QString error;
+        ASSERT_TRUE(marks.mark(b, &error)) << error.toStdString();
+        ASSERT_TRUE(marks.compact([&] { return QSet<QString>{b}; }));
+        EXPECT_EQ(text(), "boot A\n" + b.toLatin1() + "\n");
+    }
+    Kkt::DispatchMarks::useBootId("B");
+    EXPECT_FALSE(Kkt::DispatchMarks(path).marksMayBeLost()) << "the run before closed";
+    Kkt::DispatchMarks::useBootId({});
 }
 
 TEST(DispatchMarks, AFileThatCannotBeWrittenRefusesTheMarkWithItsReason)
@@ -186,6 +254,48 @@ TEST_F(MarkRecoveryTest, ATaskMarkedOnlyInTheFileOrLinkedToItsJournalRowIsNeverS
     EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) FROM kkt_task "
                                     "ORDER BY is_completed, rowid")),
               (QStringList{"0:-12", "0:-12", "1:0"}));
+}
+
+// A run that a power cut may have ended may have lost the marks of the tasks
+// it sent last: every task it left queued ends as interrupted then, none is
+// sent again. After a run that closed, or only the program's end, the tasks
+// without a mark are sent.
+TEST_F(MarkRecoveryTest, TasksLeftByARunAPowerCutMayHaveEndedAreNeverSentAgain)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    struct Case
+    {
+        const char* left; // the marks file the last run left
+        bool sent;
+    };
+    const Case cases[] = {
+        {"boot earlier\n", false},
+        {"boot earlier\nclosed\n", true},
+        {"boot now\n", true},
+    };
+    int sum = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        kkt.reset();
+        ScriptedRegister::script() = ScriptedRegister::Script();
+        store.exec(QStringLiteral("DELETE FROM kkt_task"));
+        const QString path = Kkt::DispatchMarks::pathFor(store.path());
+        QFile::remove(path);
+        append(path, c.left);
+        queueRow(reg, ++sum);
+
+        Kkt::DispatchMarks::useBootId("now");
+        kkt = std::make_unique<Kkt::Service>(env.get());
+        startRegisters(1);
+        ASSERT_TRUE(waitUntil([&] {
+            flushJournal();
+            return count(QStringLiteral("kkt_task_queue")) == 0 && count(QStringLiteral("kkt_task")) == 1;
+        }));
+        EXPECT_EQ(deposited(), c.sent ? QList<int>{sum} : QList<int>{});
+        EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) FROM kkt_task")),
+                  QStringList{c.sent ? "1:0" : "0:-12"});
+    }
+    Kkt::DispatchMarks::useBootId({});
 }
 
 TEST_F(MarkRecoveryTest, ATaskWhoseQueueStateCannotBeReadIsNeverSentAgainAndEndsAsInterrupted)

@@ -4,8 +4,9 @@
 // is in the register's fiscal memory, and at that moment the file system is
 // shut down without writing back what was not synced, as a power cut leaves
 // it. The register's fiscal memory lies outside, as a register's own does.
-// After the restart nothing on the register is unknown to the store. Needs root, loop devices and mkfs.ext4; skipped
-// without them.
+// After the restart (of the machine: the second run is in another boot)
+// nothing on the register is unknown to the store, and nothing is on it
+// twice. Needs root, loop devices and mkfs.ext4; skipped without them.
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ QString taskOfRow(const QString& name, const QString& body, const QString& messa
     return name;
 }
 
-TEST_P(PowerCut, NothingOnTheRegisterIsForgotten)
+TEST_P(PowerCut, NothingOnTheRegisterIsForgottenOrDoubled)
 {
     constexpr int Tasks = 12;
     const int registered = GetParam();
@@ -172,7 +173,8 @@ TEST_P(PowerCut, NothingOnTheRegisterIsForgotten)
 
     QProcess second;
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(QStringLiteral(VL_FISCAL_HELPER), args + QStringList{QStringLiteral("recover")});
+    second.start(QStringLiteral(VL_FISCAL_HELPER),
+                 args + QStringList{QStringLiteral("--boot"), QStringLiteral("after-the-cut"), QStringLiteral("recover")});
     ASSERT_TRUE(second.waitForFinished(60000));
     const QByteArray said = second.readAllStandardOutput();
     ASSERT_EQ(second.exitCode(), 0) << said.toStdString();
@@ -200,8 +202,10 @@ TEST_P(PowerCut, NothingOnTheRegisterIsForgotten)
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("powercut"));
 
-    for (const QString& task : QSet<QString>(onRegister.cbegin(), onRegister.cend()))
+    for (const QString& task : QSet<QString>(onRegister.cbegin(), onRegister.cend())) {
         EXPECT_TRUE(journaled.contains(task)) << task.toStdString() << " is on the register, unknown to the journal";
+        EXPECT_EQ(onRegister.count(task), 1) << task.toStdString() << " is on the register more than once";
+    }
 }
 
 // The first task (a sale), one in the middle, and the last one queued.

@@ -34,6 +34,10 @@
 // program is then. "--answer-ms <ms>" sets how long after registering a task
 // the register answers (3 by default; 0: at once, in the same call).
 //
+// "--boot <id>" names the machine's boot the run is in instead of the
+// system's own: a later run in another one sees the machine restarted (after
+// a power cut, say).
+//
 // With "--orbek <address>:<port>" (a loopback address: an rvk10 register
 // emulator) the register is an Orbek register there instead of the scripted
 // one, and --memory is not used. "sales" then opens the shift first when it
@@ -47,6 +51,7 @@
 #include "entities/receipt.h"
 #include "scriptedregister.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
+#include "services/kkt/dispatchmarks.h"
 #include "services/kkt/fiscalkktservice.h"
 #include "services/kkt/service.h"
 #include "utils/dbconnectionmanager.h"
@@ -273,6 +278,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--orbek needs a loopback address and a port\n");
         return 9;
     }
+
+    const qsizetype bootAt = args.indexOf(QStringLiteral("--boot"));
+    if (bootAt > 0)
+        Kkt::DispatchMarks::useBootId(args.value(bootAt + 1).toLatin1());
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setHostName(QStringLiteral("velmora"));
