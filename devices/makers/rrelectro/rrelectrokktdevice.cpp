@@ -23,14 +23,15 @@ QJsonDocument documentOf(const RRElectroDriver::RRElectroAnswer& answer)
     return QJsonDocument::fromJson(answer.answer.toUtf8());
 }
 
-// A date-time of the library, its calendar date and clock time taken as the
-// terminal's local time whatever zone it names.
+// A date-time of the library as the terminal's local time: the library
+// states the register's clock as a UTC moment ("...Z"); a text without a zone
+// is the local time itself.
 QDateTime localDateTime(const QString& text)
 {
-    QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!at.isValid())
         return {};
-    return QDateTime(at.date(), at.time(), Qt::LocalTime);
+    return at.toLocalTime();
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include "eventloop.h"
 #include "oxdrvjsonemulator.h"
+#include "scopedtimezone.h"
 #include "testdocument.h"
 #include "testsale.h"
 
@@ -76,6 +77,33 @@ TEST_F(RRElectroDeviceTest, TheStatusPollFillsTheDevice)
     EXPECT_EQ(device->row().fnNumber, QStringLiteral("9999078900012345"));
     EXPECT_EQ(device->row().organizationInn.trimmed(), QStringLiteral("7700000000"));
     EXPECT_TRUE(device->deviceDateTime().isValid());
+}
+
+// The library states the register's clock as a UTC time ("...Z"): the device
+// reads it as that moment whatever the terminal's zone, so a register whose
+// clock is right is never taken for one that is hours off.
+TEST(RRElectroDevice, TheRegistersClockIsReadAsTheMomentTheLibraryStates)
+{
+    for (const char* zone : {"Europe/Moscow", "Europe/Berlin", "America/New_York", "Asia/Kathmandu",
+                             "Australia/Lord_Howe", "UTC"}) {
+        SCOPED_TRACE(zone);
+        const ScopedTimeZone local(zone);
+        OxdrvjsonEmulator emulator{QStringLiteral(VL_OXDRVJSON_EMULATOR)};
+        ASSERT_NE(emulator.port(), 0) << "the register emulator did not start";
+        RRElectro::KktDevice device(QJsonObject{{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"},
+                                                {"IPPort", QString::number(emulator.port())}, {"OperatorPassword", "30"}});
+        device.setWorkInterval(1);
+        device.setConnectRetryDelay(1);
+        int clockErrors = 0;
+        QObject::connect(&device, &Kkt::IDevice::dateTimeIsError, [&clockErrors](const QDateTime&) { ++clockErrors; });
+        QFuture<bool> polled = device.runServiceTasks();
+        ASSERT_TRUE(waitFor(polled, 60000));
+        ASSERT_TRUE(polled.result());
+        ASSERT_TRUE(device.deviceDateTime().isValid());
+        EXPECT_LT(qAbs(device.deviceDateTime().secsTo(QDateTime::currentDateTime())), 120)
+            << qPrintable(device.deviceDateTime().toString(Qt::ISODate));
+        EXPECT_EQ(clockErrors, 0);
+    }
 }
 
 TEST_F(RRElectroDeviceTest, ADayOfWorkReachesTheRegisterToTheKopeck)
