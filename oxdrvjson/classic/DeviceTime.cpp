@@ -18,6 +18,10 @@ std::int64_t localDeviceTime(const DeviceTimeFields& f)
         tm.tm_min = *f.minute;
     if (f.second)
         tm.tm_sec = *f.second;
+    // Daylight saving as on the register's date, not as now: a time in the
+    // other half of the year would else come out an hour (Lord Howe: half
+    // an hour) off, and a midnight on the day before.
+    tm.tm_isdst = -1;
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 

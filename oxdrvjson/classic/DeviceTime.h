@@ -1,7 +1,7 @@
 #pragma once
 // The register's dates and times as local Unix times: the fields the
 // register gives replace those of the current local time, the others stay,
-// and mktime normalises the result (daylight saving as at the current time).
+// and mktime normalises the result (daylight saving as on the register's date).
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 // What the answers of the JSON interface say about the register: the fiscal
 // storage's number (not the register's serial number), the real number of a
-// shift document, and date-times marked "Z" that are UTC.
+// shift document, and date-times marked "Z" that are UTC, also when the
+// register's local time is in the other half of the zone's daylight-saving year.
 #include "support/Counterparts.h"
 #include "support/JsonDriver.h"
 
@@ -53,6 +54,39 @@ TEST(JsonAnswers, TimesMarkedZAreUtc)
         ASSERT_NE(strptime(shown.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << shown;
         const long long difference = static_cast<long long>(timegm(&tm)) - static_cast<long long>(std::time(nullptr));
         EXPECT_LT(std::llabs(difference), 120) << shown;
+    }
+    if (before)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// The register keeps the zone's local time (its clock set half a year ahead
+// here, so that its time lies in the other half of the daylight-saving year
+// from this moment's, whichever half this moment is in): the moment the
+// answer states is still the one the register's clock shows.
+TEST(JsonAnswers, TimesMarkedZAreUtcInEitherHalfOfTheDaylightSavingYear)
+{
+    const char* const before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    const long long halfYear = 182LL * 86400;
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Europe/Moscow",
+                             "Asia/Kathmandu"}) {
+        for (const long long ahead : {0LL, halfYear}) {
+            SCOPED_TRACE(std::string(zone) + " +" + std::to_string(ahead));
+            setenv("TZ", zone, 1);
+            tzset();
+            Emulator emulator("tcp", {"--clock-offset", std::to_string(ahead)});
+            ASSERT_NE(configureDriver(emulator, "v2").find("completed"), std::string::npos);
+            const auto status = runTaskValue(R"({"type":"getDeviceStatus","password":1})");
+            const std::string shown(status.at("deviceStatus").at("currentDateTime").as_string());
+            std::tm tm{};
+            ASSERT_NE(strptime(shown.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << shown;
+            const long long difference =
+                static_cast<long long>(timegm(&tm)) - static_cast<long long>(std::time(nullptr)) - ahead;
+            EXPECT_LT(std::llabs(difference), 120) << shown;
+        }
     }
     if (before)
         setenv("TZ", saved.c_str(), 1);
