@@ -2,6 +2,8 @@
 // not keep, the registration in both formats, a stored document in its full and short forms,
 // the exchange reports, and the marking server's ping.
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 #include "task_script_fixture.h"
 
@@ -207,6 +209,57 @@ TEST_F(TaskScripts, AStoredDocumentInItsFullAndShortForms)
               LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
     EXPECT_EQ(record("", "getFnDocument", R"({"fiscalDocumentNumber": 12})", R"({"beginReadRecords": 44})")
                   ["answer"]["error"].asInt(), 44);
+}
+
+// The register's clock is the zone's wall-clock time; its text carries the offset the zone has at
+// that time: daylight saving as on that date (also a date in the other half of the year from
+// today's), odd offsets, midnight and either side of a change of the clocks.
+TEST_F(TaskScripts, DateTimesCarryTheOffsetOfTheirOwnDate)
+{
+    const char *const before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    const struct {
+        const char *zone;
+        int year, month, day, hour, minute, second;
+        const char *text;
+    } cases[] = {
+        {"Europe/Berlin", 2027, 1, 15, 12, 0, 0, "2027-01-15T12:00:00+01:00"},
+        {"Europe/Berlin", 2027, 7, 15, 12, 0, 0, "2027-07-15T12:00:00+02:00"},
+        {"Europe/Berlin", 2027, 7, 1, 0, 0, 0, "2027-07-01T00:00:00+02:00"},
+        {"Europe/Berlin", 2027, 3, 28, 1, 59, 59, "2027-03-28T01:59:59+01:00"},
+        {"Europe/Berlin", 2027, 3, 28, 3, 0, 0, "2027-03-28T03:00:00+02:00"},
+        {"Europe/Berlin", 2027, 10, 31, 1, 59, 0, "2027-10-31T01:59:00+02:00"},
+        {"Europe/Berlin", 2027, 10, 31, 3, 0, 0, "2027-10-31T03:00:00+01:00"},
+        {"America/New_York", 2027, 1, 15, 23, 30, 0, "2027-01-15T23:30:00-05:00"},
+        {"America/New_York", 2027, 7, 15, 23, 30, 0, "2027-07-15T23:30:00-04:00"},
+        {"Australia/Lord_Howe", 2027, 1, 15, 0, 30, 0, "2027-01-15T00:30:00+11:00"},
+        {"Australia/Lord_Howe", 2027, 7, 15, 0, 30, 0, "2027-07-15T00:30:00+10:30"},
+        {"Asia/Kathmandu", 2027, 1, 15, 12, 0, 0, "2027-01-15T12:00:00+05:45"},
+        {"Asia/Kathmandu", 2027, 7, 15, 12, 0, 0, "2027-07-15T12:00:00+05:45"},
+        {"Europe/Moscow", 2027, 1, 1, 0, 0, 0, "2027-01-01T00:00:00+03:00"},
+        {"Europe/Moscow", 2027, 7, 15, 23, 59, 59, "2027-07-15T23:59:59+03:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        std::tm wall{};
+        wall.tm_year = c.year - 1900;
+        wall.tm_mon = c.month - 1;
+        wall.tm_mday = c.day;
+        wall.tm_hour = c.hour;
+        wall.tm_min = c.minute;
+        wall.tm_sec = c.second;
+        const std::string ms = std::to_string(static_cast<long long>(timegm(&wall)) * 1000);
+        const Json::Value answer =
+            record("", "getDeviceStatus", "{}", "{}", outputsOf({{LIBRVK_PARAM_DATE_TIME, ms}}))["answer"];
+        EXPECT_EQ(answer["result"]["deviceStatus"]["currentDateTime"].asString(), c.text);
+    }
+    if (before)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(TaskScripts, TheExchangeReportAnswersItsDocument)

@@ -141,9 +141,14 @@ function pad2(n) {
     return (n < 10 ? '0' : '') + n;
 }
 
-// The register's wall-clock time (carried in the UTC fields) labelled with the host's offset.
+// The register's wall-clock time (carried in the UTC fields) labelled with the offset the host's
+// zone has at that wall-clock time (daylight saving as on that date, not as now).
 function dateToIsoString(date) {
-    var offset = -new Date().getTimezoneOffset();
+    var local = new Date(date.getUTCFullYear(), date.getUTCMonth(), date.getUTCDate(), date.getUTCHours(),
+                         date.getUTCMinutes(), date.getUTCSeconds());
+    var offset = -local.getTimezoneOffset();
+    if (isNaN(offset))
+        offset = -new Date().getTimezoneOffset();
     var sign = offset < 0 ? '-' : '+';
     offset = Math.abs(offset);
     return date.getUTCFullYear() + '-' + pad2(date.getUTCMonth() + 1) + '-' + pad2(date.getUTCDate()) + 'T' +
