@@ -27,10 +27,20 @@ QTimeZone PointTimeZone::of(const QString& setting)
 
 QDateTime PointTimeZone::parse(const QString& text, const QString& format, const QTimeZone& zone)
 {
-    QDateTime moment = QDateTime::fromString(text, format);
-    if (!moment.isValid())
+    // The fields are read as UTC ones: read as the system's local time, a
+    // time its clocks skip (the hour of a change to summer time) would not be
+    // read at all, although the point's zone has it.
+    const QDateTime fields =
+        QDateTime::fromString(text + QStringLiteral(" UTC"), format + QStringLiteral(" t"));
+    if (!fields.isValid())
         return QDateTime();
-    return QDateTime(moment.date(), moment.time(), zone);
+    const QDateTime moment(fields.date(), fields.time(), zone);
+    if (moment.isValid())
+        return moment;
+    // A time the point's clocks skipped: the moment it names at the offset
+    // in force before the change (02:30 becomes 03:30 where 02:00 became 03:00).
+    const int before = zone.offsetFromUtc(fields.addDays(-2));
+    return fields.addSecs(-before).toTimeZone(zone);
 }
 
 QDateTime PointTimeZone::startOfDay(const QDate& date, const QTimeZone& zone)

@@ -13,8 +13,10 @@ class PointTimeZone
 public:
     static QTimeZone of(const QString& setting);
 
-    // A local date-time text of the point read with a format; an invalid
-    // QDateTime when the text does not match it.
+    // A local date-time text of the point read with a format, whatever the
+    // system's zone; an invalid QDateTime when the text does not match it. A
+    // time the point's clocks skipped is the moment it names at the offset
+    // before the change.
     static QDateTime parse(const QString& text, const QString& format, const QTimeZone& zone);
     // The start (00:00) of a date in the zone.
     static QDateTime startOfDay(const QDate& date, const QTimeZone& zone);

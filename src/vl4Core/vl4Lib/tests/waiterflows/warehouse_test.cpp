@@ -1,6 +1,7 @@
 #include "cloudflowsfixture.h"
 
 #include "entities/sync.h"
+#include "scopedtimezone.h"
 
 #include <QTimeZone>
 
@@ -125,6 +126,42 @@ TEST_F(WarehouseFlowsTest, DatesBeforeTheClosingDateInThePointsZone)
     env->commonConfig.setValue(CommonConfig());
     EXPECT_EQ(run("save_warehouse_api_flow", {{"tableName", "warehouse_writeoff"}, {"args", QJsonObject{{"processed_at", "x"}}}}),
               QStringList());
+}
+
+// The point's dates are read in the point's zone whatever the system's zone:
+// an hour the system's clocks skip is still a time of the point, and an hour
+// the point's own clocks skip is the moment after the change, never a date
+// before the closing.
+TEST_F(WarehouseFlowsTest, DatesOfThePointAroundChangesOfTheClocks)
+{
+    struct Case
+    {
+        const char* name;
+        const char* system;
+        const char* point;
+        QDate closing;
+        const char* processedAt;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the hour the system skips", "Europe/Berlin", "Europe/Moscow", QDate(2026, 3, 10), "2026-03-29 02:30:00", false},
+        {"the hour New York skips", "America/New_York", "Asia/Kathmandu", QDate(2026, 3, 8), "2026-03-08 02:30:00", false},
+        {"the hour the point skips", "Europe/Moscow", "Europe/Berlin", QDate(2026, 3, 29), "2026-03-29 02:30:00", false},
+        {"the half hour Lord Howe skips", "UTC", "Australia/Lord_Howe", QDate(2026, 10, 4), "2026-10-04 02:15:00", false},
+        {"the hour the point has twice", "Europe/Moscow", "Europe/Berlin", QDate(2026, 10, 25), "2026-10-25 02:30:00", false},
+        {"midnight of a day of 25 hours", "Europe/Berlin", "Europe/Berlin", QDate(2026, 10, 25), "2026-10-25 00:00:00", false},
+        {"a second before it", "Europe/Berlin", "Europe/Berlin", QDate(2026, 10, 25), "2026-10-24 23:59:59", true},
+        {"a second before midnight, west of UTC", "America/New_York", "-05:00", QDate(2026, 1, 10), "2026-01-09 23:59:59", true},
+    };
+    const QStringList processedEarly{"Дата проведения не может быть раньше разрешенной", ""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedTimeZone system(c.system);
+        setClosing(c.closing, c.point);
+        EXPECT_EQ(run("save_warehouse_api_flow",
+                      {{"tableName", "warehouse_writeoff"}, {"args", QJsonObject{{"processed_at", c.processedAt}}}}),
+                  c.refused ? processedEarly : QStringList());
+    }
 }
 
 TEST_F(WarehouseFlowsTest, RemoveDropsOrQueuesADelete)
