@@ -68,7 +68,9 @@ qint64 ConfigReader::dateText(const QString& key) const
     const QDate date = QDate::fromString(text(key), QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         return 0;
-    const QDateTime midnight(date, QTime(0, 0), Qt::LocalTime);
+    // The first moment of the day: where the clocks skip midnight (a change
+    // to summer time at 00:00) the day starts at 01:00, and the date stays.
+    const QDateTime midnight = date.startOfDay();
     return midnight.isValid() ? midnight.toSecsSinceEpoch() : 0;
 }
 

@@ -11,6 +11,7 @@
 #include "services/syncdb/localsyncconfig.h"
 #include "services/syncdb/mqttconfig.h"
 #include "services/syncdb/syncconfig.h"
+#include "scopedtimezone.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,36 @@ TEST(ConfigSections, ValuesOfTheWrongJsonTypeGiveTheDefault)
     EXPECT_EQ(TermianlConfig(parse(R"({"theme":["light"]})")).theme, QStringLiteral("dark"));
     EXPECT_EQ(TipsConfig(parse(R"({"type":1})")).type, QString());
     EXPECT_EQ(PointConfig(parse(R"({"payment_schema":""})")).payment_schema, QString()) << "an empty text is a text";
+}
+
+// The closing date is kept as the first moment of that day in the system's
+// zone, also on a day whose clocks skip midnight, where it was lost (0, no
+// closing at all).
+TEST(ConfigSections, TheClosingDateIsTheStartOfItsDayInEveryZone)
+{
+    struct Case {
+        const char* zone;
+        const char* date;
+    };
+    for (const Case& c : QList<Case>{{"Europe/Moscow", "2024-03-01"},
+                                     {"Europe/Berlin", "2024-03-31"},
+                                     {"Europe/Berlin", "2024-10-27"},
+                                     {"America/New_York", "2024-03-10"},
+                                     {"Asia/Kathmandu", "2024-01-01"},
+                                     {"Australia/Lord_Howe", "2024-10-06"},
+                                     {"America/Santiago", "2024-09-08"},
+                                     {"America/Havana", "2024-03-10"}}) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.date);
+        const ScopedTimeZone local(c.zone);
+        const QByteArray json = QByteArray(R"({"date_closing_financial_transactions":")") + c.date + "\"}";
+        const qint64 closing = CommonConfig(QJsonDocument::fromJson(json).object()).date_closing_financial_transactions;
+        const QDate date = QDate::fromString(QString::fromLatin1(c.date), "yyyy-MM-dd");
+        EXPECT_NE(closing, 0);
+        if (closing == 0)
+            continue;
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(closing).date(), date);
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(closing - 1).date(), date.addDays(-1));
+    }
 }
 
 TEST(ConfigSections, CommonSectionConvertsItsTextMembers)
