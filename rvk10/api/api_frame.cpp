@@ -9,12 +9,16 @@
 
 namespace Rvk10::Api {
 
-ApiFrame::ApiFrame(void *handle, bool labelThread) : m_raw(handle)
+ApiFrame::ApiFrame(void *handle, bool labelThread) : m_raw(handle), m_handle(handles()->findObject(handle))
 {
-    const Handle entry = handles()->findHandle(handle);
-    m_handle = entry.handle();
-    if (labelThread)
-        m_linker = std::make_unique<Utils::Log::ScoppedThreadLinker>(entry.id());
+    if (!labelThread)
+        return;
+    // Without memory for the label the call still runs, its log lines only lack the handle's
+    // id: nothing may leave a C entry before its error handlers are in place.
+    try {
+        m_linker = std::make_unique<Utils::Log::ScoppedThreadLinker>(handles()->findHandle(handle).id());
+    } catch (const std::exception &) {
+    }
 }
 
 FiscalPrinter::FiscalPrinterHandle &ApiFrame::check() const
@@ -58,16 +62,22 @@ void ApiFrame::handleOtherError(const wchar_t *message)
 
 void ApiFrame::logCall(void *handle, const char *entry, const wchar_t *format, ...)
 {
-    if (!Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::FiscalPrinter::TAG))
-        return;
+    // The call line is lost when memory runs out, the call is not.
     va_list args;
     va_start(args, format);
-    const std::wstring arguments = Utils::StringUtils::_format(format, args);
+    try {
+        if (Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::FiscalPrinter::TAG)) {
+            const std::wstring arguments = Utils::StringUtils::_format(format, args);
+            const std::string name = entry;
+            const std::wstring last =
+                name == "librvk_create" || name == "librvk_create_with_id" ? std::wstring(L" - ") : handleText(handle);
+            Logger::instance()->info(FiscalPrinter::FiscalPrinter::TAG, L"%ls() %ls [%ls]",
+                                     Utils::Encodings::to_wchar(name, Utils::Encodings::UTF8).c_str(), arguments.c_str(),
+                                     last.c_str());
+        }
+    } catch (const std::exception &) {
+    }
     va_end(args);
-    const std::string name = entry;
-    const std::wstring last = name == "librvk_create" || name == "librvk_create_with_id" ? std::wstring(L" - ") : handleText(handle);
-    Logger::instance()->info(FiscalPrinter::FiscalPrinter::TAG, L"%ls() %ls [%ls]",
-                             Utils::Encodings::to_wchar(name, Utils::Encodings::UTF8).c_str(), arguments.c_str(), last.c_str());
 }
 
 void doOpen(FiscalPrinter::FiscalPrinterHandle &handle)

@@ -43,7 +43,8 @@ public:
         return failure;
     }
 
-    // The call line: "%ls() %ls [%ls]" with the entry, its arguments and the handle.
+    // The call line: "%ls() %ls [%ls]" with the entry, its arguments and the handle (never
+    // throws).
     static void logCall(void *handle, const char *entry, const wchar_t *format, ...);
     static std::wstring handleText(const void *handle);
 

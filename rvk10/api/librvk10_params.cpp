@@ -1,6 +1,7 @@
 // C entries of the parameters of a handle.
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "api/api_frame.h"
 #include "librvk10.h"
@@ -29,11 +30,12 @@ void setParameter(void *handle, Family family, Make make)
     ApiFrame frame(handle);
     frame.guarded(0, [&] {
         FiscalPrinterHandle &driver = frame.check();
-        Utils::Property *property = make(family != Family::NonPrintable, family == Family::User);
+        std::unique_ptr<Utils::Property> property(make(family != Family::NonPrintable, family == Family::User));
         if (family == Family::User)
-            driver.addUserProperty(property);
+            driver.addUserProperty(property.get());
         else
-            driver.addInputProperty(property);
+            driver.addInputProperty(property.get());
+        property.release(); // the handle's now
         return 0;
     });
 }

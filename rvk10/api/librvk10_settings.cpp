@@ -1,4 +1,6 @@
 // C entries of the settings of a handle.
+#include <optional>
+
 #include "api/api_frame.h"
 #include "fiscal_printer/fiscal_printer.h"
 #include "fiscal_printer/settings.h"
@@ -40,11 +42,11 @@ int librvk_set_settings(void *handle, const wchar_t *settingsText)
     ApiFrame frame(handle);
     ApiFrame::logCall(handle, "librvk_set_settings", L"");
     bool wasOpen = false;
-    Settings previous;
+    std::optional<Settings> previous;
     const int result = frame.guarded(-1, [&] {
         FiscalPrinterHandle &driver = frame.check();
         driver.resetError();
-        previous = driver.impl()->settings();
+        previous.emplace(driver.impl()->settings());
         wasOpen = driver.impl()->isOpened();
         if (!settingsText)
             throw Utils::Exception(LIBRVK_ERROR_INVALID_SETTINGS, std::wstring());
@@ -64,9 +66,9 @@ int librvk_set_settings(void *handle, const wchar_t *settingsText)
     if (result == 0 || !wasOpen || !frame.handle())
         return result;
     FiscalPrinterHandle &driver = *frame.handle();
-    Rvk10::Logger::instance()->info(settingsCategory, L"Откатываем настройки: [%ls]", Settings::masked(previous.serialize()).c_str());
     try {
-        driver.reset(previous);
+        Rvk10::Logger::instance()->info(settingsCategory, L"Откатываем настройки: [%ls]", Settings::masked(previous->serialize()).c_str());
+        driver.reset(*previous);
         Rvk10::Api::doOpen(driver);
     } catch (...) {
         if (driver.errorCode() == 0)

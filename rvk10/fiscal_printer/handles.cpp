@@ -55,6 +55,13 @@ Handle Handles::findHandle(void *handle) const
     return Handle(entry->second.id, entry->second.object);
 }
 
+FiscalPrinter::FiscalPrinterHandle *Handles::findObject(void *handle) const
+{
+    Utils::Threading::ScopedMutex guard(m_mutex);
+    const auto entry = entryOf(handle);
+    return entry == m_entries.end() ? nullptr : entry->second.object;
+}
+
 std::vector<std::wstring> Handles::getAllIds() const
 {
     Utils::Threading::ScopedMutex guard(m_mutex);

@@ -50,6 +50,8 @@ public:
     void *create(const wchar_t *id, bool assistantLinked);
     void destroy(void *handle);
     Handle findHandle(void *handle) const;
+    // The live handle object named by the value, or null; allocates nothing.
+    FiscalPrinter::FiscalPrinterHandle *findObject(void *handle) const;
     // In the order the handles were created.
     std::vector<std::wstring> getAllIds() const;
     bool isEmpty() const;

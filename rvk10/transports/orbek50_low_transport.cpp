@@ -479,7 +479,11 @@ void Orbek50LowTransport::unlock()
 void Orbek50LowTransport::setSystemCallback(int channel, ITransportDataCallback *callback)
 {
     std::lock_guard<std::mutex> guard(m_callbacksMutex);
-    m_callbacks[channel] = callback;
+    // Taking a callback away (on close, from destructors) needs no memory.
+    if (callback)
+        m_callbacks[channel] = callback;
+    else
+        m_callbacks.erase(channel);
 }
 
 void Orbek50LowTransport::onTransportDataReady(int channel, const std::vector<std::uint8_t> &data)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -337,16 +338,21 @@ bool Logger::isEnabled(Level level, const std::string &categoryName)
 
 void Logger::log(Level level, const std::string &categoryName, const wchar_t *format, va_list args)
 {
-    Utils::Threading::ScopedMutex guard(d->logMutex);
-    Utils::Log::LogCategory &target = category(categoryName);
-    const log4cpp::Priority::Value priority = priorityOf(level);
-    if (!target.isPriorityEnabled(priority))
-        return;
-    const std::wstring message = Utils::StringUtils::_format(format, args);
-    const auto label = d->labels.find(Utils::Log::getCurrentThreadRegisteredId());
-    target.setLabel(label == d->labels.end() ? std::string() : to_char(label->second, UTF8));
-    const Utils::Log::LogEvent event(target.name(), to_char(message, UTF8), priority, target.label());
-    target.callAppenders(event);
+    // Lines are written from destructors and error handlers too: a line that finds no memory
+    // is dropped, it never throws at its writer.
+    try {
+        Utils::Threading::ScopedMutex guard(d->logMutex);
+        Utils::Log::LogCategory &target = category(categoryName);
+        const log4cpp::Priority::Value priority = priorityOf(level);
+        if (!target.isPriorityEnabled(priority))
+            return;
+        const std::wstring message = Utils::StringUtils::_format(format, args);
+        const auto label = d->labels.find(Utils::Log::getCurrentThreadRegisteredId());
+        target.setLabel(label == d->labels.end() ? std::string() : to_char(label->second, UTF8));
+        const Utils::Log::LogEvent event(target.name(), to_char(message, UTF8), priority, target.label());
+        target.callAppenders(event);
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 #define RVK10_LOGGER_LEVEL(method, level)                                                                              \
