@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,14 @@ void write(void* user, dapi_log_callback callback, dapi_log_message_level level,
 {
     if (!callback)
         return;
-    const std::string text = fmt::format(format, std::forward<Args>(args)...);
+    // Written from the C entries and from dapi_fr_deinit (a destructor's call too): a message
+    // that finds no memory is dropped rather than thrown at its writer.
+    std::string text;
+    try {
+        text = fmt::format(format, std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     callback(user, static_cast<int>(level), text.data(), text.size());
 }
 

@@ -111,12 +111,18 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
         return errorResponse(r, "cant enable external output");
 
     ci.Set_CheckType(receiptType);
+    // A register's refusal (a positive code) opened nothing; after a failure of the driver's
+    // own (negative: the link, memory) the receipt may be open in the register, and is
+    // cancelled so that it does not block every later receipt and the shift's closing.
+    const auto notOpened = [&ci](int r, const std::string& message) {
+        return r < 0 ? failed(ci, r, message) : errorResponse(r, message);
+    };
     if (kind.correction) {
         if (const int r = mark20 ? ci.FNOpenCheckCorrection() : ci.FNOpenCheckCorrectionNDS20(); r != 0)
-            return errorResponse(r, "failed to begin correction receipt");
+            return notOpened(r, "failed to begin correction receipt");
     } else {
         if (const int r = mark20 ? ci.OpenCheck() : ci.OpenCheckNDS20(); r != 0)
-            return errorResponse(r, "failed to open receipt");
+            return notOpened(r, "failed to open receipt");
     }
 
     // From here on a failure cancels the open receipt first.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace oxdrv {
 namespace {
@@ -220,8 +221,13 @@ std::vector<std::uint8_t> PrinterProtocol::takeBuffer()
 
 void PrinterProtocol::giveBack(std::vector<std::uint8_t>&& buffer)
 {
-    if (spareBuffers_.size() < 4)
-        spareBuffers_.push_back(std::move(buffer));
+    // Called from ExecuteUtil's destructor: a spare list that cannot grow lets the buffer go.
+    if (spareBuffers_.size() < 4) {
+        try {
+            spareBuffers_.push_back(std::move(buffer));
+        } catch (const std::bad_alloc&) {
+        }
+    }
 }
 
 PrinterProtocol::ExecuteUtil::ExecuteUtil(const BaseCommand& command, PrinterProtocol& protocol, BaseResponse& answer,
