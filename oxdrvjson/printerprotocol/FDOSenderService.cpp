@@ -43,7 +43,13 @@ bool FDOSenderService::enable()
         thread_.join();
     running_ = true;
     wake_.notify_all();
-    thread_ = std::thread([this] { run(); });
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (...) {
+        // No thread to be had: the service is not running, and the next enable() tries again.
+        running_ = false;
+        throw;
+    }
     return true;
 }
 
