@@ -291,9 +291,10 @@ TEST(JsonAllocationFailures, EveryFailedAllocationLeavesValidAnswersAndAWorkingD
         g_failAt = 0;
         for (const std::string& fault : day.faults)
             ADD_FAILURE() << "allocation " << n << ": " << fault;
-        if (day.saleAnsweredDone)
+        if (day.saleAnsweredDone) {
             EXPECT_EQ(lastEvent(emulator).find("receipt " + std::to_string(day.saleDocument) + " total 15050"), 6u)
                 << "allocation " << n << ": a sale answered done is not the register's last receipt";
+        }
         // Memory is back: a shift left open is closed, and the next day goes through.
         std::string ignored;
         counted(R"({"type":"closeShift","password":1})", ignored);
