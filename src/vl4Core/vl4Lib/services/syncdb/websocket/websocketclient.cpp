@@ -54,6 +54,7 @@ WebSocketClient::WebSocketClient(AppEnv* env, LogicService* logic, QObject* pare
     connect(&socket, &QWebSocket::disconnected, this, &WebSocketClient::onDisconnected);
     connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             &WebSocketClient::onSocketError);
+    connect(&socket, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { missedPongs = 0; });
     connect(&heartbeatTimer, &QTimer::timeout, this, &WebSocketClient::heartbeatTimeout);
     connect(&reconnectTimer, &QTimer::timeout, this, &WebSocketClient::tryConnect);
     connect(&connectTimeoutTimer, &QTimer::timeout, this, &WebSocketClient::onConnectionTimeout);
@@ -116,11 +117,15 @@ void WebSocketClient::tryConnect()
     url.setScheme(QStringLiteral("ws"));
     url.setHost(config.host_ip);
     url.setPort(config.port);
+    // Each attempt has its deadline: an upgrade the host never answers is
+    // given up and tried again, not waited for.
+    connectTimeoutTimer.start();
     socket.open(url);
 }
 
 void WebSocketClient::onConnected()
 {
+    missedPongs = 0;
     heartbeatTimer.start();
     reconnectTimer.stop();
     connectTimeoutTimer.stop();
@@ -151,6 +156,8 @@ void WebSocketClient::onConnectionTimeout()
         return;
     VL_LOG_CRITICAL("[SYNCDB] op=connect status=error reason=timeout");
     socket.abort();
+    if (!stopping && !reconnectTimer.isActive())
+        reconnectTimer.start();
     const WaiterConfig config = env->waiterConfig.value();
     emit connectionError(QCoreApplication::translate("WebSocketClient", "Превышено время ожидание подключения к:"),
                          QStringLiteral("%1:%2").arg(config.host_ip).arg(config.port));
@@ -167,8 +174,18 @@ void WebSocketClient::onSocketError(QAbstractSocket::SocketError error)
 
 void WebSocketClient::heartbeatTimeout()
 {
-    if (isConnect())
-        sendMessage(messageBuilder.heartbeatRequest());
+    if (!isConnect())
+        return;
+    // A host that has not answered a ping for three heartbeats is gone (a
+    // dead path keeps a TCP connection open for many minutes): drop the
+    // connection and reconnect.
+    if (++missedPongs >= MissedPongsBeforeLost) {
+        VL_LOG_CRITICAL("[SYNCDB] op=heartbeat status=error reason=\"host silent\"");
+        socket.abort();
+        return;
+    }
+    socket.ping();
+    sendMessage(messageBuilder.heartbeatRequest());
 }
 
 void WebSocketClient::publish(QList<Sync> syncs)

@@ -18,7 +18,9 @@ class LogicService;
 
 // The client side of the local WebSocket protocol: one connection from a
 // waiter device to the host terminal of "waiter-config" ("host_ip", "port"),
-// kept open with reconnection and a heartbeat request. The device announces
+// kept open with reconnection and a heartbeat request and ping (a host that
+// answers no ping for three heartbeats is dropped and called again; each
+// attempt to connect has the connection time-out). The device announces
 // itself with a handshake of role "client", sends the rows of its outbox to
 // the host (PeerDelivery, receiver "host"), sends "runFlow" requests, and
 // hands everything it receives to its request handler.
@@ -34,6 +36,8 @@ public:
     static inline const QString HostReceiver = QStringLiteral("host");
     // How long a caller waits for a flow's answer (see RemoteDispatcher).
     static constexpr int FlowAnswerWaitMs = 30000;
+    // Heartbeats without a pong after which the host counts as gone.
+    static constexpr int MissedPongsBeforeLost = 3;
 
     WebSocketClient(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
     ~WebSocketClient() override;
@@ -84,5 +88,7 @@ private:
     QTimer reconnectTimer;
     QTimer connectTimeoutTimer;
     QHash<QString, PendingFlow> pendingFlows;
+    // Heartbeats since the host last answered a ping.
+    int missedPongs = 0;
     bool stopping = false;
 };
