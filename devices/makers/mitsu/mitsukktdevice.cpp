@@ -51,6 +51,24 @@ bool containsAll(const QString& text, std::initializer_list<const char*> markers
     return true;
 }
 
+// The register's error when no document is open.
+constexpr int NoOpenDocument = 37;
+
+// The command of a list that makes its document on the register: the
+// closing, or the payment of a correction (which has no closing); -1 without.
+qsizetype makingCommand(const QList<QByteArray>& commands)
+{
+    for (const char* action : {"CLOSE", "PAY"}) {
+        for (qsizetype i = 0; i < commands.size(); ++i) {
+            const QByteArray& command = commands.at(i);
+            if (command.startsWith(QByteArray("<DO CHECK='") + action + '\'')
+                || command.startsWith(QByteArray("<DO CHECK=\"") + action + '"'))
+                return i;
+        }
+    }
+    return -1;
+}
+
 // The tasks whose commands open a document on the register.
 bool opensDocument(int taskType)
 {
@@ -184,6 +202,10 @@ void KktDevice::runNext(const std::shared_ptr<ListPromise>& promise, QQueue<QByt
     QPointer<KktDevice> self(this);
     vl::then(m_driver->sendCommand(commands.head()), [self, promise, commands, answers](MitsuAnswer answer) mutable {
         if (answer.errorCode != 0) {
+            if (self) {
+                self->m_answeredBeforeFailure = int(answers.size());
+                self->m_failedOnLink = answer.error != IDriver::RegisterError;
+            }
             // The register's own error gets its text; a failed link keeps its own.
             if (answer.error == IDriver::RegisterError)
                 answer.error = errorText(answer.errorCode);
@@ -271,7 +293,9 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
     const QString step = KktPrintingShared::newRowUuid();
     if (task->journaled)
         announceStart(step, task->name(), commands);
-    run(commands, [this, task, step](const AnswerList& answers) {
+    m_answeredBeforeFailure = 0;
+    m_failedOnLink = false;
+    run(commands, [this, task, step, commands](const AnswerList& answers) {
         const MitsuAnswer merged = mergeAnswers(answers);
         if (task->journaled)
             announceEnd(step, merged);
@@ -279,15 +303,28 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
             answer(task, merged);
             return;
         }
+        // The link failed once the command that makes the document had been
+        // sent (its answer, or a later one, was lost): the register may have
+        // made it, and doing the task again would make a second one.
+        const qsizetype making = makingCommand(commands);
+        const bool maybeMade = m_failedOnLink && task->type != Kkt::Print && making >= 0
+                               && m_answeredBeforeFailure >= making;
         // A document left open would refuse every following one: it is
         // cancelled (the register answers 37 when none is open).
         const QString cancelStep = KktPrintingShared::newRowUuid();
         if (task->journaled)
             announceStart(cancelStep, QStringLiteral("CancelReceipt"), {CancelReceiptText});
-        run({CancelReceiptText}, [this, task, merged, cancelStep](const AnswerList& cancelled) {
+        run({CancelReceiptText}, [this, task, merged, cancelStep, maybeMade](const AnswerList& cancelled) {
+            const MitsuAnswer cancel = mergeAnswers(cancelled);
             if (task->journaled)
-                announceEnd(cancelStep, mergeAnswers(cancelled));
-            answer(task, merged);
+                announceEnd(cancelStep, cancel);
+            MitsuAnswer result = merged;
+            const QString reason = merged.error.trimmed();
+            if (maybeMade && cancel.errorCode == NoOpenDocument)
+                result.error = tr("Касса провела документ, но её ответ не получен: не повторяйте его (%1)").arg(reason);
+            else if (maybeMade && cancel.errorCode != 0)
+                result.error = tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(reason);
+            answer(task, result);
         });
     });
 }

@@ -91,6 +91,10 @@ private:
 
     IDriver* m_driver = nullptr;
     KktDeviceMembers m_members;
+    // The last failed list: how many of its commands were answered before
+    // the one that failed, and whether the link failed (not the register).
+    int m_answeredBeforeFailure = 0;
+    bool m_failedOnLink = false;
     QString m_timeZone = QStringLiteral("1");
     std::shared_ptr<KktPrintingShared::SurePromise<bool>> m_pendingConnect;
     QSharedPointer<Kkt::ITask> m_dateTimeTask;

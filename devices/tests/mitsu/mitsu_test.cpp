@@ -5,6 +5,7 @@
 #include "devicetask.h"
 #include "eventloop.h"
 #include "mitsuemulator.h"
+#include "netfaultproxy.h"
 #include "testselltask.h"
 #include "testdocument.h"
 
@@ -347,6 +348,68 @@ TEST_P(MitsuRegister, TheStatusPollFillsTheDeviceAndSetsTheTimeZone)
 
 INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegister, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
+
+// Over TCP through the fault proxy: the answer to the closing of a receipt,
+// or to its printing, is lost after the register made the receipt (reset or
+// closed once; or stalled, so that the cancellation after it is lost too).
+// The task fails with a text that says the receipt was made (or may have
+// been, when the register could not be asked), so that nobody makes it
+// again; a failure before the closing stays a plain failure with nothing
+// made. The next sale goes through each time.
+TEST(MitsuOverBadNetwork, AReceiptWhoseAnswerIsLostAfterTheRegisterMadeItIsNotReportedAsNotMade)
+{
+    MitsuEmulator emulator;
+    ASSERT_TRUE(emulator.isRunning());
+    NetfaultProxy proxy(emulator.port());
+    ASSERT_TRUE(proxy.isRunning());
+    Mitsu::KktDevice kkt(QJsonObject{{"time_zone", 2}, {"answer_timeout_ms", 1500}, {"interface", "tcp/ip"},
+                                     {"ip", "127.0.0.1"}, {"ip_port", QString::number(proxy.port())}});
+    kkt.setWorkInterval(5);
+    kkt.setConnectRetryDelay(20);
+    ASSERT_EQ(run(kkt, openShift()).errorCode, 0);
+    const auto receipts = [&] { return emulator.records(QStringLiteral("receipts")).size(); };
+    const auto tea = [] { return cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}); };
+    // The bytes the register sends for one such sale: the closing's answer
+    // and the printing's (a few bytes) come last.
+    const qint64 before = proxy.count(QStringLiteral("down"));
+    ASSERT_EQ(run(kkt, tea()).errorCode, 0);
+    const qint64 answerBytes = proxy.count(QStringLiteral("down")) - before;
+    ASSERT_GT(answerBytes, 40);
+
+    const QString made = QStringLiteral("Касса провела документ, но её ответ не получен: не повторяйте его");
+    const QString mayBeMade = QStringLiteral("Ответ кассы не получен, документ мог быть проведён: проверьте кассу");
+    struct Case
+    {
+        const char* fault;
+        qint64 fromEnd; // bytes before the end of the sale's answers; -1: none passes
+        QString says;   // the start of the error; empty: a plain failure, nothing made
+    };
+    const Case cases[] = {
+        {"reset 20 once", 20, made}, {"reset 1 once", 1, made}, {"close 20 once", 20, made},
+        {"stall 20", 20, mayBeMade}, {"stall 1", 1, mayBeMade},
+        {"reset 0 once", -1, {}},    {"stall 0", -1, {}},
+    };
+    for (const Case& c : cases) {
+        const qint64 at = c.fromEnd < 0 ? 0 : answerBytes - c.fromEnd;
+        const QString fault = QString::fromLatin1(c.fault).section(' ', 0, 0);
+        const QString once = QString::fromLatin1(c.fault).endsWith(QLatin1String("once")) ? QStringLiteral(" once") : QString();
+        SCOPED_TRACE(QStringLiteral("%1 after %2 bytes").arg(fault).arg(at).toStdString());
+        const qsizetype before = receipts();
+        ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QStringLiteral("%1 %2%3").arg(fault).arg(at).arg(once)));
+        const auto lost = run(kkt, tea());
+        ASSERT_TRUE(proxy.clear());
+        EXPECT_NE(lost.errorCode, 0);
+        EXPECT_EQ(receipts(), before + (c.says.isEmpty() ? 0 : 1));
+        if (c.says.isEmpty()) {
+            EXPECT_FALSE(lost.error.startsWith(made) || lost.error.startsWith(mayBeMade)) << lost.error.toStdString();
+        } else {
+            EXPECT_TRUE(lost.error.startsWith(c.says)) << lost.error.toStdString();
+        }
+        const auto next = run(kkt, tea());
+        EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
+        EXPECT_EQ(receipts(), before + (c.says.isEmpty() ? 1 : 2));
+    }
+}
 
 // ---- without a register
 
