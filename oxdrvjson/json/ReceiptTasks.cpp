@@ -247,10 +247,16 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
     params["registrationNumber"] = read_table_str(ci, cell::kFsTable, 1, cell::kRegistrationNumberField, "");
     params["total"] = total != kNoTotal ? static_cast<double>(total) / 100.0 : -1.0;
     params["fnsUrl"] = read_table_str(ci, cell::kFsTable, 1, cell::kFnsUrlField, "");
-    if (const int r = ci.FNGetCurrentSessionParams(); r != 0)
-        return errorResponse(r, "cant get current session params");
-    params["fiscalReceiptNumber"] = ci.Get_ReceiptNumber();
-    params["shiftNumber"] = ci.Get_SessionNumber();
+    // The receipt is registered by now: a link that drops while its numbers
+    // in the shift are read leaves them out, it does not make the receipt
+    // look failed (a retry would register the sale twice).
+    if (const int r = ci.FNGetCurrentSessionParams(); r == 0) {
+        params["fiscalReceiptNumber"] = ci.Get_ReceiptNumber();
+        params["shiftNumber"] = ci.Get_SessionNumber();
+    } else {
+        jsonLogger().warn("the receipt closed as document {}, but its shift parameters could not be read ({})",
+                          documentNumber, r);
+    }
     answer["fiscalParams"] = std::move(params);
     if (validate)
         answer["validateMarks"] = std::move(marks);

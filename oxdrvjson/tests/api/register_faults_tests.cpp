@@ -23,7 +23,7 @@ class ClosingLinkDrop : public ::testing::TestWithParam<const char*> {};
 // The link goes down at the receipt's closing command: after the register ran
 // it (the receipt closed: the answer reports it, and a retry is not needed),
 // or before it ran (the receipt is still open: the answer is a failure and the
-// receipt is cancelled).
+// receipt is cancelled); or later, at a reading after the receipt closed.
 TEST_P(ClosingLinkDrop, TheAnswerSaysWhatTheRegisterDid)
 {
     Emulator emulator("tcp", {"--session", "open"});
@@ -43,9 +43,18 @@ TEST_P(ClosingLinkDrop, TheAnswerSaysWhatTheRegisterDid)
     EXPECT_EQ(stateLines(state, "event=").size(), 1u) << "no second receipt was registered";
     EXPECT_EQ(stateLines(state, "receipt="), std::vector<std::string>{"none"}) << "the open receipt was cancelled";
 
+    // The link goes down at a reading after the receipt closed (its numbers
+    // in the shift): the receipt is registered, and its answer says so.
+    emulator.control->send("fault close-after code=FF40");
+    const std::string read = runTask(kSale);
+    EXPECT_EQ(read.find(R"("status":"failed")"), std::string::npos) << read;
+    EXPECT_NE(read.find(R"("fiscalDocumentNumber":4,)"), std::string::npos) << read;
+    EXPECT_NE(read.find(R"("total":10.0)"), std::string::npos) << read;
+    EXPECT_EQ(stateLines(emulator.control->send("state"), "event=").size(), 2u);
+
     // The register works on with the next sale.
     EXPECT_NE(runTask(kSale).find(R"("fiscalReceiptNumber":)"), std::string::npos);
-    EXPECT_EQ(stateLines(emulator.control->send("state"), "event=").size(), 2u);
+    EXPECT_EQ(stateLines(emulator.control->send("state"), "event=").size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, ClosingLinkDrop, ::testing::Values("v1", "v2"));
