@@ -24,7 +24,7 @@ LocalSyncTimings shortTimings()
 {
     LocalSyncTimings timings;
     timings.debounceMs = 0;
-    timings.heartbeatMs = 50;
+    timings.heartbeatMs = 100;
     timings.reconnectMs = 50;
     timings.deliveryRetryMs = 50;
     timings.connectTimeoutMs = 500;
