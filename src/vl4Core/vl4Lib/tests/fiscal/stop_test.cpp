@@ -1,0 +1,111 @@
+// The fiscal services stopped cleanly (the order in which the program's core
+// lets them go at quit) at any moment of a sale, then started again on the
+// same store: the caller always hears how the sale ended, a sale the caller
+// heard was registered is on the disk, and no sale is registered twice; one
+// the register held when the services went is never sent again and is in the
+// journal as interrupted.
+
+#include "salefixture.h"
+
+#include "exceptions/appexception.h"
+
+#include <QThread>
+
+namespace {
+
+class FiscalStop : public SaleFixture
+{
+protected:
+    static ScriptedRegister::Script& script() { return ScriptedRegister::script(); }
+
+    // The services go as at quit: the sale service first, then the register service.
+    void stopServices()
+    {
+        fiscal.reset();
+        kkt.reset();
+        drain();
+    }
+
+    void startServices()
+    {
+        kkt = std::make_unique<Kkt::Service>(env.get());
+        kkt->dispatcher()->setDeliveryRetry(3, 10);
+        kkt->dispatcher()->setLongestRetryPause(40);
+        fiscal = std::make_unique<FiscalKktService>(env.get(), kkt.get(), nullptr, nullptr);
+        startRegisters(1);
+    }
+
+    static int sales() { return int(script().executed.count(QStringLiteral("Sell"))); }
+};
+
+TEST_F(FiscalStop, ASaleStoppedAtAnyMomentIsStoredOnceOrReportedAsNotDone)
+{
+    addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    // The stop comes after `moment` turns of the event loop (the pool runs meanwhile).
+    for (int moment = 0; moment < 60; ++moment) {
+        SCOPED_TRACE(moment);
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        script().executed.clear();
+        QFuture<void> sale = fiscal->standardSell(addReceipt(QString::number(100 + moment)), {{"type", true}});
+        for (int turn = 0; turn < moment; ++turn) {
+            QCoreApplication::processEvents();
+            if (turn % 3 == 2)
+                QThread::usleep(200);
+        }
+        bool acknowledged = false;
+        if (sale.isFinished()) {
+            try {
+                sale.waitForFinished();
+                acknowledged = true;
+            } catch (...) {
+            }
+        }
+        stopServices();
+        EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
+        if (acknowledged) {
+            EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 1) << "an acknowledged sale is not on the disk";
+        }
+
+        startServices();
+        EXPECT_TRUE(waitUntil([&] {
+            flushJournal();
+            return count(QStringLiteral("kkt_task_queue")) == 0;
+        }));
+        drain();
+        flushJournal();
+        EXPECT_LE(sales(), 1) << "registered twice";
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), sales());
+        EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), sales());
+    }
+}
+
+TEST_F(FiscalStop, ASaleTheRegisterHoldsAtTheStopIsInterruptedAndNeverSentAgain)
+{
+    addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    int held = 0;
+    script().hold = true;
+    script().onHeld = [&held](const QSharedPointer<Kkt::ITask>&) { ++held; };
+    QFuture<void> sale = fiscal->standardSell(addReceipt(QStringLiteral("7")), {{"type", true}});
+    ASSERT_TRUE(waitUntil([&] { return held == 1; }));
+    stopServices();
+    EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
+    EXPECT_THROW(sale.waitForFinished(), AppException);
+
+    script().hold = false;
+    startServices();
+    EXPECT_TRUE(waitUntil([&] {
+        flushJournal();
+        return count(QStringLiteral("kkt_task_queue")) == 0;
+    }));
+    drain();
+    flushJournal();
+    EXPECT_EQ(sales(), 0) << "sent again";
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || is_completed || ':' || error_code FROM kkt_task")),
+              QStringList{"Sell:0:-12"});
+}
+
+} // namespace

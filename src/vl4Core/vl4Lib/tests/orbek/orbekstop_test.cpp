@@ -1,0 +1,138 @@
+// An Orbek register through the fiscal services, its driver over the first
+// driver library against that library's protocol 5.0 register emulator on
+// 127.0.0.1, and the services stopped cleanly (as at quit) while a sale is on
+// its way: the stop ends a call that waits for the register, the caller
+// hears how the sale ended, and after the next start no sale is registered
+// twice; one the stop cut off is in the journal as interrupted, and one the
+// caller heard was registered is on the disk.
+
+#include "registerdayfixture.h"
+
+#include "devices/makers/orbek/orbekkktdevice.h"
+#include "exceptions/appexception.h"
+#include "rvk10emulator.h"
+
+#include <QJsonArray>
+#include <QThread>
+
+namespace {
+
+class OrbekStop : public RegisterDayFixture
+{
+protected:
+    void SetUp() override
+    {
+        RegisterDayFixture::SetUp();
+        ASSERT_NE(emulator.port(), 0) << "the register emulator did not start";
+        startRegister(QStringLiteral("orbek"),
+                      [](const QJsonObject& settings) -> Kkt::IDevice* { return new Orbek::KktDevice(settings); },
+                      emulator.settings());
+        ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    }
+
+    // The services go as at quit: the sale service first, then the register service.
+    void stopServices()
+    {
+        fiscal.reset();
+        kkt.reset();
+        drain();
+    }
+
+    // The services start again on the same store and take up its queue.
+    void startServices()
+    {
+        kkt = std::make_unique<Kkt::Service>(env.get());
+        kkt->dispatcher()->setDeliveryRetry(3, 10);
+        kkt->dispatcher()->setLongestRetryPause(40);
+        fiscal = std::make_unique<FiscalKktService>(env.get(), kkt.get(), nullptr, nullptr);
+        startRegisters(1);
+        EXPECT_TRUE(waitUntil([&] {
+            flushJournal();
+            return count(QStringLiteral("kkt_task_queue")) == 0;
+        }, 60000));
+        drain();
+        flushJournal();
+    }
+
+    // The receipts the register finished.
+    int registered()
+    {
+        int done = 0;
+        for (const QJsonValue& value : QJsonDocument::fromJson(emulator.json(QStringLiteral("receipts"))).array())
+            done += value.toObject().value("stage").toString() == QLatin1String("done") ? 1 : 0;
+        return done;
+    }
+
+    qint64 interrupted() { return count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell' AND error_code = -12")); }
+
+    Rvk10Emulator emulator{QStringLiteral(VL_RVK10_EMULATOR)};
+};
+
+TEST_F(OrbekStop, ASaleStoppedAtAnyMomentIsRegisteredOnceAtMost)
+{
+    // The stop comes after `moment` turns of the event loop (the driver's
+    // calls run on their own threads meanwhile).
+    for (int moment = 0; moment < 40; ++moment) {
+        SCOPED_TRACE(moment);
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        const int before = registered();
+        QFuture<void> sale = fiscal->standardSell(addOrder(QString::number(10 + moment), {{2, 15000, 1}}, {{1, 15000}}),
+                                                  {{"type", true}});
+        for (int turn = 0; turn < moment; ++turn) {
+            QCoreApplication::processEvents();
+            QThread::usleep(500);
+        }
+        bool acknowledged = false;
+        if (sale.isFinished()) {
+            try {
+                sale.waitForFinished();
+                acknowledged = true;
+            } catch (...) {
+            }
+        }
+        stopServices();
+        EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
+        if (acknowledged) {
+            EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 1) << "an acknowledged sale is not on the disk";
+        }
+
+        startServices();
+        const int sold = registered() - before;
+        const qint64 stored = count(QStringLiteral("receipt_fiscal"));
+        EXPECT_LE(sold, 1) << "registered twice";
+        EXPECT_LE(stored, sold);
+        // A registered sale whose answer the stop cut off is in the journal as
+        // interrupted, for the user to check on the register.
+        if (sold > stored) {
+            EXPECT_EQ(interrupted(), 1);
+        }
+    }
+}
+
+TEST_F(OrbekStop, ASaleWaitingForTheRegisterAtTheStopEndsAndIsNotSentAgain)
+{
+    QFuture<void> sale =
+        fiscal->standardSell(addOrder(QStringLiteral("5"), {{2, 15000, 1}}, {{1, 15000}}), {{"type", true}});
+    // Once the sale is with the driver, the register finishes none of its commands.
+    ASSERT_TRUE(waitUntil([&] {
+        flushJournal();
+        return count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell'")) == 1;
+    }, 60000));
+    ASSERT_EQ(emulator.control(QStringLiteral("executing fiscal 1000")), QStringLiteral("OK"));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !emulator.control(QStringLiteral("stats")).contains(QLatin1String(" timers=0"));
+    }, 60000));
+    stopServices();
+    EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
+    EXPECT_THROW(sale.waitForFinished(), AppException);
+
+    emulator.control(QStringLiteral("clear"));
+    startServices();
+    EXPECT_EQ(registered(), 0) << "sent again";
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
+    EXPECT_EQ(interrupted(), 1);
+}
+
+} // namespace
