@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 #include <QUuid>
 
 namespace Kkt {
@@ -56,6 +57,12 @@ BaseFactory::BaseFactory(QObject* parent) : IFactory(parent)
 BaseFactory::~BaseFactory()
 {
     qDeleteAll(m_devices);
+    // Devices taken out of the list that still run a task go with the list
+    // too: their drivers let go of the register, and their callers hear that
+    // the register went.
+    const QList<QPointer<IDevice>> retiring = std::exchange(m_retiring, {});
+    for (const QPointer<IDevice>& device : retiring)
+        delete device.data();
 }
 
 IDevice* BaseFactory::deviceAt(int row) const

@@ -30,6 +30,7 @@ class BaseFactory : public IFactory
     Q_OBJECT
 public:
     explicit BaseFactory(QObject* parent = nullptr);
+    // Destroys the devices of the list and the retired ones still ending their tasks.
     ~BaseFactory() override;
 
     virtual IDevice* deviceAt(int row) const;

@@ -65,6 +65,33 @@ protected:
 
     qint64 interrupted() { return count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell' AND error_code = -12")); }
 
+    // A sale that is with the driver while the register finishes none of its
+    // commands; a sale the register finished before the hold came is followed
+    // by another one.
+    QFuture<void> heldSale()
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const qint64 sells = count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell'"));
+            QFuture<void> sale = fiscal->standardSell(
+                addOrder(QString::number(50 + attempt), {{2, 15000, 1}}, {{1, 15000}}), {{"type", true}});
+            EXPECT_TRUE(waitUntil([&] {
+                flushJournal();
+                return count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell'")) == sells + 1;
+            }, 60000));
+            EXPECT_EQ(emulator.control(QStringLiteral("executing fiscal 1000")), QStringLiteral("OK"));
+            EXPECT_TRUE(waitUntil([&] {
+                QCoreApplication::processEvents();
+                return sale.isFinished()
+                    || !emulator.control(QStringLiteral("stats")).contains(QLatin1String(" timers=0"));
+            }, 60000));
+            if (!sale.isFinished())
+                return sale;
+            emulator.control(QStringLiteral("clear"));
+        }
+        ADD_FAILURE() << "no sale was held";
+        return {};
+    }
+
     Rvk10Emulator emulator{QStringLiteral(VL_RVK10_EMULATOR)};
 };
 
@@ -112,27 +139,39 @@ TEST_F(OrbekStop, ASaleStoppedAtAnyMomentIsRegisteredOnceAtMost)
 
 TEST_F(OrbekStop, ASaleWaitingForTheRegisterAtTheStopEndsAndIsNotSentAgain)
 {
-    QFuture<void> sale =
-        fiscal->standardSell(addOrder(QStringLiteral("5"), {{2, 15000, 1}}, {{1, 15000}}), {{"type", true}});
-    // Once the sale is with the driver, the register finishes none of its commands.
-    ASSERT_TRUE(waitUntil([&] {
-        flushJournal();
-        return count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell'")) == 1;
-    }, 60000));
-    ASSERT_EQ(emulator.control(QStringLiteral("executing fiscal 1000")), QStringLiteral("OK"));
-    ASSERT_TRUE(waitUntil([&] {
-        QCoreApplication::processEvents();
-        return !emulator.control(QStringLiteral("stats")).contains(QLatin1String(" timers=0"));
-    }, 60000));
+    QFuture<void> sale = heldSale();
+    const int before = registered();
+    const qint64 stored = count(QStringLiteral("receipt_fiscal"));
     stopServices();
     EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
     EXPECT_THROW(sale.waitForFinished(), AppException);
 
     emulator.control(QStringLiteral("clear"));
     startServices();
-    EXPECT_EQ(registered(), 0) << "sent again";
-    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
+    EXPECT_EQ(registered(), before) << "sent again";
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), stored);
     EXPECT_EQ(interrupted(), 1);
+}
+
+// A register removed while it executes a sale leaves the list at once and
+// goes itself once the sale has ended; a stop that comes first takes it
+// along: its driver lets go of the register's link.
+TEST_F(OrbekStop, ARegisterRemovedDuringASaleLetsGoOfTheRegisterAtTheStop)
+{
+    QFuture<void> sale = heldSale();
+    const QPointer<Kkt::IDevice> removed = device(reg);
+    ASSERT_TRUE(removed);
+    JsCallback callback;
+    kkt->remove(reg, callback.function);
+    ASSERT_TRUE(waitUntil([&] { return callback.callCount() == 1; }));
+    ASSERT_EQ(kkt->deviceCount(), 0);
+    ASSERT_TRUE(removed) << "the register still executes the sale";
+
+    stopServices();
+    EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
+    EXPECT_TRUE(removed.isNull()) << "the removed register outlived the service";
+    EXPECT_TRUE(waitUntil([&] { return emulator.control(QStringLiteral("stats")).contains(QLatin1String(" links=0")); }))
+        << "the link to the register stays open";
 }
 
 } // namespace
