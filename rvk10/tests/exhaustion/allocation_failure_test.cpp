@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <ftw.h>
-#include <locale.h>
 #include <new>
 
+#include "exhaustion_run.h"
 #include "librvk10.h"
 
 namespace {
@@ -241,27 +240,15 @@ void recover(void *handle)
     }
 }
 
-char g_home[] = "/tmp/rvk10-exhaustion-XXXXXX";
-
-int removeEntry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return std::remove(path);
-}
-
 }
 
 int main()
 {
-    setlocale(LC_ALL, "C.UTF-8");
-    const char *port = std::getenv("RVK10_EMULATOR_PORT");
-    if (!port || !mkdtemp(g_home)) {
-        std::fprintf(stderr, "no emulator port or no home folder\n");
+    ExhaustionRun run;
+    if (!run.start(g_settings))
         return 1;
-    }
-    setenv("RVK10_HOME", g_home, 1);
     const char *strideText = std::getenv("RVK10_ALLOCATION_STRIDE");
     const long stride = strideText && std::atol(strideText) > 0 ? std::atol(strideText) : 1;
-    std::swprintf(g_settings, 256, L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": %s}", port);
 
     // The first life also makes what the process keeps (the logger, tables); the second one,
     // without a failure, counts the allocations of every later life.
@@ -309,7 +296,6 @@ int main()
         if (g_faults > 20)
             break;
     }
-    nftw(g_home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     std::fprintf(stderr, "%ld allocations in a life, %ld of them stepped, %ld failed, %ld lives ended in a failed call, %d faults\n",
                  total, stepped, injected, failedCalls, g_faults);
     return g_faults ? 1 : 0;

@@ -8,14 +8,13 @@
 #include <cstdlib>
 #include <cwchar>
 #include <fcntl.h>
-#include <ftw.h>
-#include <locale.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <optional>
 #include <vector>
 
+#include "exhaustion_run.h"
 #include "librvk10.h"
 
 namespace {
@@ -28,27 +27,6 @@ void check(bool condition, int k, const char *what)
         std::fprintf(stderr, "%d free descriptors: check failed: %s\n", k, what);
         ++g_failures;
     }
-}
-
-// A cash sale of borscht; 0 when the receipt closed.
-int sale(void *handle)
-{
-    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
-    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
-    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
-    if (librvk_open_receipt(handle) != 0)
-        return -1;
-    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Борщ");
-    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 250.00);
-    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 1);
-    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
-    if (librvk_registration(handle) != 0)
-        return -1;
-    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
-    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 250.00);
-    if (librvk_payment(handle) != 0)
-        return -1;
-    return librvk_close_receipt(handle);
 }
 
 // Takes every descriptor below the limit but `free`; gives them back when it ends.
@@ -75,13 +53,6 @@ private:
     std::vector<int> m_taken;
 };
 
-char g_home[] = "/tmp/rvk10-descriptors-XXXXXX";
-
-int removeEntry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return std::remove(path);
-}
-
 }
 
 int main()
@@ -92,15 +63,10 @@ int main()
     std::fprintf(stderr, "skipped: the sanitizer runtime needs descriptors of its own\n");
     return 77;
 #endif
-    setlocale(LC_ALL, "C.UTF-8");
-    const char *port = std::getenv("RVK10_EMULATOR_PORT");
-    if (!port || !mkdtemp(g_home)) {
-        std::fprintf(stderr, "no emulator port or no home folder\n");
-        return 1;
-    }
-    setenv("RVK10_HOME", g_home, 1);
+    ExhaustionRun run;
     wchar_t settings[256];
-    std::swprintf(settings, 256, L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": %s}", port);
+    if (!run.start(settings))
+        return 1;
 
     // A soft limit a little above what the program holds now (the hard one stays).
     struct rlimit limit {};
@@ -133,7 +99,7 @@ int main()
             check(librvk_error_code(handle) != 0, k, "a failed open names its error");
             check(librvk_is_opened(handle) == 0, k, "a failed open leaves the handle closed");
         } else {
-            sold = sale(handle);
+            sold = cashSale(handle);
             if (sold != 0) {
                 check(librvk_error_code(handle) != 0, k, "a failed sale names its error");
             }
@@ -148,13 +114,12 @@ int main()
         librvk_reset_error(handle);
         check(librvk_open(handle) == 0, k, "the handle opens once descriptors are free");
         librvk_cancel_receipt(handle);
-        check(sale(handle) == 0, k, "the handle sells once descriptors are free");
+        check(cashSale(handle) == 0, k, "the handle sells once descriptors are free");
         check(librvk_close(handle) == 0, k, "close");
         librvk_destroy(&handle);
     }
     check(failedOpens > 0, -1, "an open without descriptors failed");
     limit.rlim_cur = original;
     setrlimit(RLIMIT_NOFILE, &limit);
-    nftw(g_home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return g_failures ? 1 : 0;
 }

@@ -8,12 +8,11 @@
 #include <cstdlib>
 #include <cwchar>
 #include <dlfcn.h>
-#include <ftw.h>
-#include <locale.h>
 #include <pthread.h>
 
 #include <atomic>
 
+#include "exhaustion_run.h"
 #include "librvk10.h"
 
 namespace {
@@ -54,47 +53,14 @@ void showError(void *handle, const char *call)
     std::fprintf(stderr, "%s: %d %ls\n", call, librvk_error_code(handle), text);
 }
 
-// A cash sale of borscht; 0 when the receipt closed.
-int sale(void *handle)
-{
-    librvk_set_param_str(handle, 1021, L"Кассир Иванова");
-    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
-    librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
-    if (librvk_open_receipt(handle) != 0)
-        return -1;
-    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Борщ");
-    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 250.00);
-    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 1);
-    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
-    if (librvk_registration(handle) != 0)
-        return -1;
-    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
-    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 250.00);
-    if (librvk_payment(handle) != 0)
-        return -1;
-    return librvk_close_receipt(handle);
-}
-
-char g_home[] = "/tmp/rvk10-threads-XXXXXX";
-
-int removeEntry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return std::remove(path);
-}
-
 }
 
 int main()
 {
-    setlocale(LC_ALL, "C.UTF-8");
-    const char *port = std::getenv("RVK10_EMULATOR_PORT");
-    if (!port || !mkdtemp(g_home)) {
-        std::fprintf(stderr, "no emulator port or no home folder\n");
-        return 1;
-    }
-    setenv("RVK10_HOME", g_home, 1);
+    ExhaustionRun run;
     wchar_t settings[256];
-    std::swprintf(settings, 256, L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": %s}", port);
+    if (!run.start(settings))
+        return 1;
 
     // No thread from the first call on: the logger's, the link's and the device log's.
     g_refuse = true;
@@ -107,7 +73,7 @@ int main()
         check(librvk_error_code(handle) != 0, "a failed open names its error");
         check(librvk_is_opened(handle) == 0, "a failed open leaves the handle closed");
     } else {
-        const int sold = sale(handle);
+        const int sold = cashSale(handle);
         if (sold != 0) {
             showError(handle, "a sale without threads");
             check(librvk_error_code(handle) != 0, "a failed sale names its error");
@@ -125,13 +91,12 @@ int main()
         showError(handle, "librvk_open with threads again");
     check(librvk_is_opened(handle) == 1, "the handle opens once threads can be had");
     if (librvk_is_opened(handle) == 1) {
-        const int sold = sale(handle);
+        const int sold = cashSale(handle);
         if (sold != 0)
             showError(handle, "a sale with threads again");
         check(sold == 0, "the handle sells once threads can be had");
         check(librvk_close(handle) == 0, "close");
     }
     librvk_destroy(&handle);
-    nftw(g_home, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return g_failures ? 1 : 0;
 }

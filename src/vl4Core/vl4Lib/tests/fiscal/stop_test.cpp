@@ -7,6 +7,7 @@
 
 #include "salefixture.h"
 
+#include "devices/shared/settled.h"
 #include "exceptions/appexception.h"
 
 #include <QThread>
@@ -54,14 +55,7 @@ TEST_F(FiscalStop, ASaleStoppedAtAnyMomentIsStoredOnceOrReportedAsNotDone)
             if (turn % 3 == 2)
                 QThread::usleep(200);
         }
-        bool acknowledged = false;
-        if (sale.isFinished()) {
-            try {
-                sale.waitForFinished();
-                acknowledged = true;
-            } catch (...) {
-            }
-        }
+        const bool acknowledged = sale.isFinished() && KktPrintingShared::settle(sale).done;
         stopServices();
         EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
         if (acknowledged) {

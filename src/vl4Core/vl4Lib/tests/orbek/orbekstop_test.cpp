@@ -9,6 +9,7 @@
 #include "registerdayfixture.h"
 
 #include "devices/makers/orbek/orbekkktdevice.h"
+#include "devices/shared/settled.h"
 #include "exceptions/appexception.h"
 #include "rvk10emulator.h"
 
@@ -110,14 +111,7 @@ TEST_F(OrbekStop, ASaleStoppedAtAnyMomentIsRegisteredOnceAtMost)
             QCoreApplication::processEvents();
             QThread::usleep(500);
         }
-        bool acknowledged = false;
-        if (sale.isFinished()) {
-            try {
-                sale.waitForFinished();
-                acknowledged = true;
-            } catch (...) {
-            }
-        }
+        const bool acknowledged = sale.isFinished() && KktPrintingShared::settle(sale).done;
         stopServices();
         EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
         if (acknowledged) {
