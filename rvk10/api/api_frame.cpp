@@ -9,7 +9,7 @@
 
 namespace Rvk10::Api {
 
-ApiFrame::ApiFrame(void *handle, bool labelThread) : m_raw(handle), m_handle(handles()->enter(handle))
+ApiFrame::ApiFrame(void *handle, bool labelThread) : m_raw(handle), m_handle(handles()->findObject(handle))
 {
     if (!labelThread)
         return;
@@ -19,12 +19,6 @@ ApiFrame::ApiFrame(void *handle, bool labelThread) : m_raw(handle), m_handle(han
         m_linker = std::make_unique<Utils::Log::ScoppedThreadLinker>(handles()->findHandle(handle).id());
     } catch (const std::exception &) {
     }
-}
-
-ApiFrame::~ApiFrame()
-{
-    if (m_handle)
-        handles()->leave(m_raw);
 }
 
 FiscalPrinter::FiscalPrinterHandle &ApiFrame::check() const

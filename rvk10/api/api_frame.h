@@ -19,12 +19,7 @@ namespace Rvk10::Api {
 // turn every failure into the handle's last error and the entry's failure result.
 class ApiFrame {
 public:
-    // The call is inside the handle while the frame lives: a destroy from another thread
-    // waits for it to leave.
     explicit ApiFrame(void *handle, bool labelThread = true);
-    ~ApiFrame();
-    ApiFrame(const ApiFrame &) = delete;
-    ApiFrame &operator=(const ApiFrame &) = delete;
 
     void *rawHandle() const { return m_raw; }
     FiscalPrinter::FiscalPrinterHandle *handle() const { return m_handle; }

@@ -90,8 +90,7 @@ void librvk_destroy(void **handle)
 {
     try {
         if (handle && *handle) {
-            // Not a frame: the destroy waits for the calls inside the handle.
-            Utils::Log::ScoppedThreadLinker linker(Rvk10::handles()->findHandle(*handle).id());
+            ApiFrame frame(*handle);
             ApiFrame::logCall(*handle, "librvk_destroy", L"");
             Rvk10::handles()->destroy(*handle);
             *handle = nullptr;

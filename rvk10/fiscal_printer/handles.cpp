@@ -37,55 +37,13 @@ Handles::Entries::const_iterator Handles::entryOf(void *handle) const
 
 void Handles::destroy(void *handle)
 {
-    FiscalPrinter::FiscalPrinterHandle *object = nullptr;
-    bool busy = false;
-    {
-        Utils::Threading::ScopedMutex guard(m_mutex);
-        const auto found = entryOf(handle);
-        if (found == m_entries.end() || found->second.destroying)
-            return;
-        Entry &entry = m_entries.find(found->first)->second;
-        entry.destroying = true;
-        object = entry.object;
-        busy = entry.calls > 0;
-    }
-    // A call that waits on the register ends at the close.
-    if (busy)
-        object->close();
     Utils::Threading::ScopedMutex guard(m_mutex);
-    m_callLeft.wait(*m_mutex, [&] {
-        const auto entry = entryOf(handle);
-        return entry == m_entries.end() || entry->second.calls == 0;
-    });
     const auto entry = entryOf(handle);
     if (entry == m_entries.end())
         return;
     // The object ends while it is still found (its own clean-up may name it), then its entry goes.
     delete entry->second.object;
     m_entries.erase(entry);
-}
-
-FiscalPrinter::FiscalPrinterHandle *Handles::enter(void *handle)
-{
-    Utils::Threading::ScopedMutex guard(m_mutex);
-    const auto found = entryOf(handle);
-    if (found == m_entries.end() || found->second.destroying)
-        return nullptr;
-    Entry &entry = m_entries.find(found->first)->second;
-    ++entry.calls;
-    return entry.object;
-}
-
-void Handles::leave(void *handle)
-{
-    {
-        Utils::Threading::ScopedMutex guard(m_mutex);
-        const auto found = entryOf(handle);
-        if (found == m_entries.end())
-            return;
-        --m_entries.find(found->first)->second.calls;
-    }
-    m_callLeft.notify_all();
 }
 
 Handle Handles::findHandle(void *handle) const
@@ -97,6 +55,12 @@ Handle Handles::findHandle(void *handle) const
     return Handle(entry->second.id, entry->second.object);
 }
 
+FiscalPrinter::FiscalPrinterHandle *Handles::findObject(void *handle) const
+{
+    Utils::Threading::ScopedMutex guard(m_mutex);
+    const auto entry = entryOf(handle);
+    return entry == m_entries.end() ? nullptr : entry->second.object;
+}
 
 std::vector<std::wstring> Handles::getAllIds() const
 {

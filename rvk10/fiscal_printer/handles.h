@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,16 +48,10 @@ public:
 
     // Makes a handle object; returns the value its caller names it by.
     void *create(const wchar_t *id, bool assistantLinked);
-    // A handle with calls still inside it (from other threads) is closed, which ends their
-    // waits on the register, and its object goes once the last of them has left; calls made
-    // from the start of the destruction on are refused.
     void destroy(void *handle);
     Handle findHandle(void *handle) const;
-    // A call of the C interface enters the live handle object (null: an invalid entry or one
-    // being destroyed; allocates nothing) and leaves it when it returns; destroy() waits for it
-    // meanwhile.
-    FiscalPrinter::FiscalPrinterHandle *enter(void *handle);
-    void leave(void *handle);
+    // The live handle object named by the value, or null; allocates nothing.
+    FiscalPrinter::FiscalPrinterHandle *findObject(void *handle) const;
     // In the order the handles were created.
     std::vector<std::wstring> getAllIds() const;
     bool isEmpty() const;
@@ -69,8 +62,6 @@ private:
     struct Entry {
         std::wstring id;
         FiscalPrinter::FiscalPrinterHandle *object = nullptr; // owned
-        int calls = 0;           // calls inside it now
-        bool destroying = false; // destroy() waits for those calls
     };
     using Entries = std::map<std::uintptr_t, Entry>;
 
@@ -80,7 +71,6 @@ private:
     Entries m_entries;
     std::uintptr_t m_created = 0;
     std::unique_ptr<Utils::Threading::Mutex> m_mutex;
-    std::condition_variable_any m_callLeft;
 };
 
 // The one registry of the process (never destroyed).

@@ -432,47 +432,6 @@ static void closeEndsAWaitingCall(void)
     librvk_destroy(&waiting.handle);
 }
 
-/* librvk_destroy from another thread while a call waits for the register: the call ends
- * (error 1, as with librvk_close), the handle goes once it has returned, and it stays
- * refused afterwards. */
-static void destroyEndsAWaitingCall(void)
-{
-    struct Waiting waiting = {NULL, 0};
-    void *destroying;
-    char answer[256];
-    pthread_t thread;
-    struct timespec limit;
-    int i;
-
-    CHECK(librvk_create(&waiting.handle) == 0);
-    CHECK(librvk_set_settings(waiting.handle, L"{\"Model\": 69, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 1}") == 0);
-    useEmulator(waiting.handle);
-    control("executing fiscal", answer, sizeof answer);
-    CHECK(strcmp(answer, "OK") == 0);
-    CHECK(pthread_create(&thread, NULL, openInBackground, &waiting) == 0);
-    for (i = 0; i < 4000; ++i) {
-        control("stats", answer, sizeof answer);
-        if (!strstr(answer, " timers=0"))
-            break;
-        usleep(5000);
-    }
-    CHECK(!strstr(answer, " timers=0"));
-    destroying = waiting.handle;
-    librvk_destroy(&destroying);
-    CHECK(destroying == NULL);
-    /* A safety net only: the destroy has already ended the open. */
-    clock_gettime(CLOCK_REALTIME, &limit);
-    limit.tv_sec += 60;
-    if (pthread_timedjoin_np(thread, NULL, &limit) != 0) {
-        fprintf(stderr, "librvk_open still waits after librvk_destroy\n");
-        exit(1);
-    }
-    CHECK(waiting.result == -1);
-    CHECK(librvk_close(waiting.handle) == -1);
-    CHECK(librvk_is_driver_locked(waiting.handle) == -1);
-    control("clear", answer, sizeof answer);
-}
-
 /* A destroyed handle stays refused although new handles are made (which may come at any
  * address the allocator likes). */
 static void destroyedHandlesStayRefused(void)
@@ -624,7 +583,6 @@ int main(void)
     destroyedHandlesGiveTheirMemoryBack();
     deeplyNestedSettings();
     closeEndsAWaitingCall();
-    destroyEndsAWaitingCall();
     buyerDataStaysOutOfTheLog();
     removeHome(home);
     if (failures)
