@@ -10,12 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QSet>
+#include <QHash>
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 
 #include <QJsonArray>
@@ -119,33 +120,48 @@ TEST_F(EntitiesUpdaterTest, OrdersMergeOverStoredRowsUnlessTheStoredRowIsNewer)
 // rows, and the batch is taken: it is not failed (and sent again and again,
 // with the sender's later batches waiting behind it) for a row the store will
 // never take.
-// Sets the page limit of the store's connection on every thread of the pool
-// (a limit is a connection's own, and a batch runs on any of them); true when
-// each thread got it.
-bool limitPoolStorePages(int pages)
+// The page limit each thread of the pool last took on the store's connection
+// (a limit is a connection's own, and a batch runs on any of the threads).
+QMutex limitsMutex;
+QHash<QThread*, int> poolLimits;
+
+// One round: as many tasks as the pool has threads, each waiting for all
+// the others so that each runs on a thread of its own, set the limit.
+void limitEachIdleThread(int pages)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     std::atomic<int> arrived{0};
-    QMutex mutex;
-    QSet<QThread*> reached;
     QList<QFuture<void>> runs;
     for (int i = 0; i < threads; ++i) {
         runs << QtConcurrent::run(pool, [&] {
-            // Each waits for all the others, so that each runs on a thread of its own.
             ++arrived;
-            const QDeadlineTimer deadline(30000);
+            const QDeadlineTimer deadline(10000);
             while (arrived.load() < threads && !deadline.hasExpired())
                 QThread::yieldCurrentThread();
             QSqlQuery(DbConnectionManager::instance()->database())
                 .exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
-            QMutexLocker lock(&mutex);
-            reached.insert(QThread::currentThread());
+            QMutexLocker lock(&limitsMutex);
+            poolLimits.insert(QThread::currentThread(), pages);
         });
     }
     for (QFuture<void>& run : runs)
         run.waitForFinished();
-    return reached.size() == threads;
+}
+
+// Sets the limit on the threads of the pool, in rounds until every thread
+// that ever took a limit has this one (a thread busy in one round is reached
+// in a later one); false when that did not come about.
+bool limitPoolStorePages(int pages)
+{
+    const QDeadlineTimer deadline(60000);
+    do {
+        limitEachIdleThread(pages);
+        QMutexLocker lock(&limitsMutex);
+        if (std::all_of(poolLimits.cbegin(), poolLimits.cend(), [pages](int limit) { return limit == pages; }))
+            return true;
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 // A store that runs out of room in the middle of a batch (SQLITE_FULL at a
@@ -157,6 +173,13 @@ bool limitPoolStorePages(int pages)
 // applies whole.
 TEST_F(EntitiesUpdaterTest, NoTableIsWrittenAloneOnceTheStoreRolledTheBatchBack)
 {
+    // The pool's threads stay while the test runs, each with the limit it took.
+    struct KeepPoolThreads
+    {
+        const int expiry = QThreadPool::globalInstance()->expiryTimeout();
+        KeepPoolThreads() { QThreadPool::globalInstance()->setExpiryTimeout(-1); }
+        ~KeepPoolThreads() { QThreadPool::globalInstance()->setExpiryTimeout(expiry); }
+    } keep;
     const auto pragma = [this](const char* name) { return value(QStringLiteral("PRAGMA ") + name).toInt(); };
     // In the batch's order: three clients, one large order (a lone row), three items.
     QJsonArray clients, items;
