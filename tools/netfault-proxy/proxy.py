@@ -192,9 +192,15 @@ class Proxy:
                 continue
             if kind == "delay":
                 time.sleep(f.value / 1000.0)
-            dst.sendall(piece)
+            # Counted before it goes, so that whoever has received it sees it counted.
             with self.cond:
                 self.passed[direction] += len(piece)
+            try:
+                dst.sendall(piece)
+            except OSError:
+                with self.cond:
+                    self.passed[direction] -= len(piece)
+                raise
             data = data[len(piece):]
             if kind == "drip":
                 time.sleep(f.value / 1000.0)
