@@ -27,6 +27,34 @@ protected:
         DeviceFixture::TearDown();
     }
 
+    // The services go as at quit: the sale service first, then the register service.
+    void stopServices()
+    {
+        fiscal.reset();
+        kkt.reset();
+        drain();
+    }
+
+    // The services start again on the same store (with short retries) and
+    // take up its queue; true once the queue is empty and the journal written.
+    bool restartServices(int timeoutMs = 60000)
+    {
+        kkt = std::make_unique<Kkt::Service>(env.get());
+        kkt->dispatcher()->setDeliveryRetry(3, 10);
+        kkt->dispatcher()->setLongestRetryPause(40);
+        fiscal = std::make_unique<FiscalKktService>(env.get(), kkt.get(), nullptr, nullptr);
+        startRegisters(1);
+        const bool emptied = waitUntil(
+            [&] {
+                flushJournal();
+                return count(QStringLiteral("kkt_task_queue")) == 0;
+            },
+            timeoutMs);
+        drain();
+        flushJournal();
+        return emptied;
+    }
+
     // An order numbered `number` with one receipt: two portions of borscht,
     // one tea, paid in cash (and a card part when `card` is not 0).
     Receipt addReceipt(const QString& number, int card = 0, const QString& type = Receipt::TYPE_FULL)

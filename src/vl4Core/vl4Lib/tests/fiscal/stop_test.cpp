@@ -19,23 +19,6 @@ class FiscalStop : public SaleFixture
 protected:
     static ScriptedRegister::Script& script() { return ScriptedRegister::script(); }
 
-    // The services go as at quit: the sale service first, then the register service.
-    void stopServices()
-    {
-        fiscal.reset();
-        kkt.reset();
-        drain();
-    }
-
-    void startServices()
-    {
-        kkt = std::make_unique<Kkt::Service>(env.get());
-        kkt->dispatcher()->setDeliveryRetry(3, 10);
-        kkt->dispatcher()->setLongestRetryPause(40);
-        fiscal = std::make_unique<FiscalKktService>(env.get(), kkt.get(), nullptr, nullptr);
-        startRegisters(1);
-    }
-
     static int sales() { return int(script().executed.count(QStringLiteral("Sell"))); }
 };
 
@@ -62,13 +45,7 @@ TEST_F(FiscalStop, ASaleStoppedAtAnyMomentIsStoredOnceOrReportedAsNotDone)
             EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 1) << "an acknowledged sale is not on the disk";
         }
 
-        startServices();
-        EXPECT_TRUE(waitUntil([&] {
-            flushJournal();
-            return count(QStringLiteral("kkt_task_queue")) == 0;
-        }));
-        drain();
-        flushJournal();
+        EXPECT_TRUE(restartServices());
         EXPECT_LE(sales(), 1) << "registered twice";
         EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), sales());
         EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), sales());
@@ -89,13 +66,7 @@ TEST_F(FiscalStop, ASaleTheRegisterHoldsAtTheStopIsInterruptedAndNeverSentAgain)
     EXPECT_THROW(sale.waitForFinished(), AppException);
 
     script().hold = false;
-    startServices();
-    EXPECT_TRUE(waitUntil([&] {
-        flushJournal();
-        return count(QStringLiteral("kkt_task_queue")) == 0;
-    }));
-    drain();
-    flushJournal();
+    EXPECT_TRUE(restartServices());
     EXPECT_EQ(sales(), 0) << "sent again";
     EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
     EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || is_completed || ':' || error_code FROM kkt_task")),

@@ -31,30 +31,6 @@ protected:
         ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
     }
 
-    // The services go as at quit: the sale service first, then the register service.
-    void stopServices()
-    {
-        fiscal.reset();
-        kkt.reset();
-        drain();
-    }
-
-    // The services start again on the same store and take up its queue.
-    void startServices()
-    {
-        kkt = std::make_unique<Kkt::Service>(env.get());
-        kkt->dispatcher()->setDeliveryRetry(3, 10);
-        kkt->dispatcher()->setLongestRetryPause(40);
-        fiscal = std::make_unique<FiscalKktService>(env.get(), kkt.get(), nullptr, nullptr);
-        startRegisters(1);
-        EXPECT_TRUE(waitUntil([&] {
-            flushJournal();
-            return count(QStringLiteral("kkt_task_queue")) == 0;
-        }, 60000));
-        drain();
-        flushJournal();
-    }
-
     // The receipts the register finished.
     int registered()
     {
@@ -118,7 +94,7 @@ TEST_F(OrbekStop, ASaleStoppedAtAnyMomentIsRegisteredOnceAtMost)
             EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 1) << "an acknowledged sale is not on the disk";
         }
 
-        startServices();
+        EXPECT_TRUE(restartServices());
         const int sold = registered() - before;
         const qint64 stored = count(QStringLiteral("receipt_fiscal"));
         EXPECT_LE(sold, 1) << "registered twice";
@@ -141,7 +117,7 @@ TEST_F(OrbekStop, ASaleWaitingForTheRegisterAtTheStopEndsAndIsNotSentAgain)
     EXPECT_THROW(sale.waitForFinished(), AppException);
 
     emulator.control(QStringLiteral("clear"));
-    startServices();
+    EXPECT_TRUE(restartServices());
     EXPECT_EQ(registered(), before) << "sent again";
     EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), stored);
     EXPECT_EQ(interrupted(), 1);
