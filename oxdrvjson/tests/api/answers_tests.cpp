@@ -38,29 +38,19 @@ TEST(JsonAnswers, FiscalStorageNumberAndShiftDocumentNumbers)
     EXPECT_EQ(closed.at("fiscalDocumentNumber").to_number<std::int64_t>(), first + 2);
 }
 
-TEST(JsonAnswers, TimesMarkedZAreUtc)
-{
-    // The register and this process keep local time five hours east of UTC.
-    const char* const before = std::getenv("TZ");
-    const std::string saved = before ? before : "";
-    setenv("TZ", "XYZ-05", 1);
-    tzset();
+// Puts the process's zone (TZ) back as it was, however the test ends.
+struct ZoneRestore {
+    const bool had = std::getenv("TZ") != nullptr;
+    const std::string saved = had ? std::getenv("TZ") : "";
+    ~ZoneRestore()
     {
-        Emulator emulator("tcp");
-        ASSERT_NE(configureDriver(emulator, "v2").find("completed"), std::string::npos);
-        const auto status = runTaskValue(R"({"type":"getDeviceStatus","password":1})");
-        const std::string shown(status.at("deviceStatus").at("currentDateTime").as_string());
-        std::tm tm{};
-        ASSERT_NE(strptime(shown.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << shown;
-        const long long difference = static_cast<long long>(timegm(&tm)) - static_cast<long long>(std::time(nullptr));
-        EXPECT_LT(std::llabs(difference), 120) << shown;
+        if (had)
+            setenv("TZ", saved.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
     }
-    if (before)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
-}
+};
 
 // The register keeps the zone's local time (its clock set half a year ahead
 // here, so that its time lies in the other half of the daylight-saving year
@@ -68,10 +58,10 @@ TEST(JsonAnswers, TimesMarkedZAreUtc)
 // answer states is still the one the register's clock shows.
 TEST(JsonAnswers, TimesMarkedZAreUtcInEitherHalfOfTheDaylightSavingYear)
 {
-    const char* const before = std::getenv("TZ");
-    const std::string saved = before ? before : "";
+    const ZoneRestore restore;
     const long long halfYear = 182LL * 86400;
-    for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Europe/Moscow",
+    // "XYZ-05": five hours east of UTC, without daylight saving.
+    for (const char* zone : {"XYZ-05", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Europe/Moscow",
                              "Asia/Kathmandu"}) {
         for (const long long ahead : {0LL, halfYear}) {
             SCOPED_TRACE(std::string(zone) + " +" + std::to_string(ahead));
@@ -88,11 +78,6 @@ TEST(JsonAnswers, TimesMarkedZAreUtcInEitherHalfOfTheDaylightSavingYear)
             EXPECT_LT(std::llabs(difference), 120) << shown;
         }
     }
-    if (before)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 } // namespace
