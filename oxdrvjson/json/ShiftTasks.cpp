@@ -7,6 +7,8 @@
 #include "json/ReceiptArguments.h"
 #include "json/futils.h"
 
+#include <spdlog/logger.h>
+
 #include <string>
 
 namespace kkt_driver {
@@ -176,9 +178,13 @@ json openShift(classic_interface& ci, const json& task)
     json params = shiftParams(ci, fnsUrl);
     ci.FNGetFiscalizationResult();
     params["registrationNumber"] = ci.Get_KKTRegistrationNumber();
-    if (const int r = ci.FNGetCurrentSessionParams(); r != 0)
-        return errorResponse(r, "cant get current session params");
-    params["shiftNumber"] = ci.Get_SessionNumber();
+    // The shift is open by now: a link that drops while its number is read
+    // leaves the number out, it does not make the opening look failed.
+    if (const int r = ci.FNGetCurrentSessionParams(); r == 0)
+        params["shiftNumber"] = ci.Get_SessionNumber();
+    else
+        jsonLogger().warn("the shift opened with document {}, but its number could not be read ({})",
+                          ci.Get_DocumentNumber(), r);
     answer["fiscalParams"] = std::move(params);
     return answer;
 }

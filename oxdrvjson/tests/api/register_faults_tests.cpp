@@ -59,6 +59,25 @@ TEST_P(ClosingLinkDrop, TheAnswerSaysWhatTheRegisterDid)
 
 INSTANTIATE_TEST_SUITE_P(Framings, ClosingLinkDrop, ::testing::Values("v1", "v2"));
 
+// The link goes down at the reading of the shift's number after the register
+// opened the shift: the shift is open, and the answer says so instead of a
+// failure that asks for a second opening.
+TEST(OpeningLinkDrop, AShiftOpenedBeforeTheLinkDroppedIsNotReportedFailed)
+{
+    Emulator emulator("tcp", {"--session", "closed"});
+    ASSERT_NE(configureDriver(emulator, "v2").find("completed"), std::string::npos);
+
+    emulator.control->send("fault close-after code=FF40");
+    const std::string opened = runTask(R"({"type":"openShift","password":1})");
+    EXPECT_EQ(opened.find(R"("status":"failed")"), std::string::npos) << opened;
+    EXPECT_NE(opened.find(R"("fiscalDocumentNumber":)"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find(R"("shiftNumber")"), std::string::npos) << "a number that was not read is left out: " << opened;
+    EXPECT_EQ(stateLines(emulator.control->send("state"), "session="), std::vector<std::string>{"open"});
+
+    // The register works on: a sale in the shift just opened.
+    EXPECT_NE(runTask(kSale).find(R"("shiftNumber":1,)"), std::string::npos);
+}
+
 class PasswordFrames : public ::testing::TestWithParam<const char*> {};
 
 // A frame whose password bytes are masked in the log has its checksum masked
