@@ -4,6 +4,7 @@
 #include "exceptions/appexception.h"
 #include "firstframereport.h"
 #include "graphicschoice.h"
+#include "instancelock.h"
 #include "qmlappcore.h"
 #include "startpreload.h"
 #include "tintimageprovider.h"
@@ -15,6 +16,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -33,6 +35,21 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     AppIdentity::apply(app);
+    // One program per data folder, before anything opens the store.
+    InstanceLock instance(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    switch (instance.take()) {
+    case InstanceLock::Result::Taken:
+        break;
+    case InstanceLock::Result::HeldByOther:
+        // Status 3: not started, another terminal runs on these data.
+        VL_LOG_CRITICAL("[MAIN] op=start status=error msg=",
+                        QStringLiteral("Терминал уже запущен с этими данными (процесс %1)").arg(instance.holder()),
+                        " lock=", instance.path());
+        return 3;
+    case InstanceLock::Result::Unavailable:
+        // The store cannot be written either: its opening reports that.
+        break;
+    }
     // Decided before anything asks which renderer the windows use.
     GraphicsChoice::apply();
     // The TLS library, the image format plugins and (when the windows draw

@@ -16,6 +16,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -188,6 +191,42 @@ TEST_F(ProgramTest, StoreThatCannotBeOpenedEndsWithAnErrorStatusNotACrash)
     EXPECT_EQ(result.status, QProcess::NormalExit) << result.err.toStdString();
     EXPECT_NE(result.exitCode, 0);
     EXPECT_TRUE(result.err.contains(QStringLiteral("[MAIN]"))) << result.err.toStdString();
+}
+
+// A second start on the data folder of a running terminal ends at once, and
+// leaves the first terminal and its store alone; once the first is gone (here
+// killed, as a crash or a power cut leaves it), the next start runs.
+TEST_F(ProgramTest, ASecondStartOnTheDataOfARunningTerminalEndsWithoutTouchingIt)
+{
+    ASSERT_TRUE(home.isValid());
+    const QString store = home.filePath("data/Velmora/Velmora Kitchen/point.db");
+    const QString lock = home.filePath("data/Velmora/Velmora Kitchen/vl4App.lock");
+
+    QProcessEnvironment running = environment();
+    running.remove("VL4APP_QUIT_AFTER_LOAD");
+    QProcess first;
+    first.setProcessEnvironment(running);
+    first.setWorkingDirectory(home.path());
+    first.start(QStringLiteral(VL4APP_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    // The first terminal is up once its store exists (it takes the lock before).
+    for (int i = 0; i < 3000 && !QFile::exists(store) && first.state() == QProcess::Running; ++i)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(store)) << first.readAllStandardError().toStdString();
+
+    const Run second = run(environment());
+    EXPECT_EQ(second.status, QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode, 3) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains(QStringLiteral("уже запущен"))) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains(QString::number(first.processId()))) << second.err.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first terminal runs on";
+
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_TRUE(QFile::exists(lock)) << "a killed terminal leaves its lock";
+    const Run after = run(environment());
+    EXPECT_EQ(after.status, QProcess::NormalExit);
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
 }
 
 } // namespace
