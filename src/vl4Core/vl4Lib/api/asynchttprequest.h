@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QNetworkRequest>
 
@@ -31,4 +32,9 @@ public:
     static QFuture<QNetworkReply*> deleteResource(QNetworkRequest request, int timeoutMs);
     // Sent as the custom verb "PATCH".
     static QFuture<QNetworkReply*> patch(QNetworkRequest request, QByteArray body, int timeoutMs);
+
+    // Every request, those waiting now and those sent later, ends by
+    // `deadline` at the latest, as a timed-out one does (the quit's bound on
+    // the cloud); QDeadlineTimer::Forever lifts it.
+    static void endAllBy(QDeadlineTimer deadline);
 };

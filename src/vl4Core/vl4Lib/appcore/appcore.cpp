@@ -196,7 +196,7 @@ void AppCore::prepareQuit()
 {
     m_quitting = true;
     QuitSequence::run(&localSyncDBService, env.syncModel.rowCount(), [this] { syncDBService.flush(); },
-                      services.list());
+                      services.list(), QuitSequence::CloudGraceMs);
 }
 
 void AppCore::approveRequest(bool result, QVariant callback)

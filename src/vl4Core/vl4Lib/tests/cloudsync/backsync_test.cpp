@@ -1,5 +1,7 @@
+#include "api/asynchttprequest.h"
 #include "api/vlapi.h"
 #include "appcore/appenv.h"
+#include "appcore/quitsequence.h"
 #include "cloudsynctestutil.h"
 #include "logcapture.h"
 #include "services/syncdb/backsyncdbservice.h"
@@ -13,6 +15,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTimer>
 
 #include <memory>
 
@@ -368,6 +371,53 @@ TEST_F(BackSyncTest, ACreateWhoseAnswerWasLostIsNotMadeTwice)
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(0).toObject().value("body"), requests.at(1).toObject().value("body"))
         << "sent again unchanged";
+}
+
+// At quit the cloud gets a short grace: a request it has not answered by then
+// (a stalled link) ends as a timed-out one does, so that the quit does not
+// wait for the requests' own time-outs; the row it carried stays queued and
+// goes at the next start, and the cloud makes its document once.
+TEST_F(BackSyncTest, AQuitWaitsForAStalledCloudOnlyItsGraceAndSendsTheRowAtTheNextStart)
+{
+    store.exec(QStringLiteral("INSERT INTO http_sync (uuid, entity_uuid, name, body, is_sync, updated_by, updated_at) "
+                              "VALUES ('h-quit', 'w-doc-quit', 'warehouse_writeoff', ?, 0, 3, 100)"),
+               {QStringLiteral(R"({"type_operation":"post","id":null,"reason":"spilt"})")});
+    // Both the pull and the push stall far beyond any bound of the test; the
+    // requests' own time-outs are longer still.
+    standin->addFault({{"path", "/v2/sync-db"}, {"kind", "delay"}, {"ms", 600000}});
+    standin->addFault({{"path", "/terminal/v1/warehouse/writeoffs"}, {"method", "POST"}, {"kind", "delay"},
+                       {"ms", 600000}});
+    SyncConfig config = env.syncConfig.value();
+    config.http_sync_timeout_ms = 600000;
+    env.syncConfig.setValue(config);
+    api.setTimeouts(600000, 600000);
+    env.isOnline.setValue(true);
+
+    // The safety valve: should the quit wait for the stalled cloud, the held
+    // answers are let go after a minute, so that the test ends (and fails).
+    bool valveOpened = false;
+    QTimer valve;
+    valve.setSingleShot(true);
+    QObject::connect(&valve, &QTimer::timeout, [&] {
+        valveOpened = true;
+        standin->control("DELETE", "/faults");
+    });
+    valve.start(60000);
+    QuitSequence::run(nullptr, 1, [this] { service.flush(); }, {&service}, 200);
+    valve.stop();
+    AsyncHttpRequest::endAllBy(QDeadlineTimer(QDeadlineTimer::Forever));
+    EXPECT_FALSE(valveOpened) << "the quit waited for the stalled cloud";
+    EXPECT_FALSE(isSent("http_sync", "h-quit"));
+
+    // The next start: the cloud answers again.
+    standin->control("DELETE", "/faults");
+    api.setTimeouts(VLAPI::DefaultTimeoutMs, VLAPI::TokenTimeoutMs);
+    push();
+    EXPECT_TRUE(isSent("http_sync", "h-quit"));
+    ASSERT_TRUE(waitFor([&] {
+        return standin->controlObject("GET", "/resources/warehouse_writeoffs").value("items").toArray().size() == 1;
+    }));
+    EXPECT_EQ(standin->controlObject("GET", "/resources/warehouse_writeoffs").value("items").toArray().size(), 1);
 }
 
 // A refused row does not hold back the rows queued after it; a failure that
