@@ -8,12 +8,14 @@
 #include "devices/makers/orbek/orbekanswereparser.h"
 #include "devices/makers/rrelectro/rrelectroanswereparser.h"
 #include "devices/shared/continuation.h"
+#include "devices/shared/failedfuture.h"
 #include "entities/receiptfiscal.h"
 #include "exceptions/textexception.h"
 #include "services/kkt/kkttexts.h"
 #include "services/kkt/printkktreceipt.h"
 #include "services/kkt/selltask.h"
 #include "services/kkt/service.h"
+#include "utils/onobjectthread.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -108,7 +110,11 @@ QString FiscalKktService::negativeMoney(const Kkt::PrintKktReceipt& receipt)
 QFuture<void> FiscalKktService::register_(const Sale& sale)
 {
     AppEnv* env = m_env;
-    Kkt::Service* kkt = m_kkt;
+    // The register service (on the GUI thread) is reached from there once the
+    // receipt is read, and only while it exists: the services stop at quit
+    // while a receipt may still be read on the pool, and such a sale then
+    // fails as stopped instead of going to a service that is gone.
+    const QPointer<Kkt::Service> kkt(m_kkt);
     // The receipt is read on a pool thread; the sale then waits for the
     // register's answer without holding that thread (the answer's outcome is
     // stored by the journal writer's thread, never on the pool).
@@ -142,7 +148,10 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
         task->clientEmail = sale.email;
         return task;
     }),
-        [kkt, sale](const QSharedPointer<Kkt::SellTask>& task) {
+        vl::guiContext(),
+        [kkt, sale](const QSharedPointer<Kkt::SellTask>& task) -> QFuture<void> {
+            if (!kkt)
+                return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
             const QJsonObject context{{QStringLiteral("handler"), FiscalHandler},
                 {QStringLiteral("receipt_uuid"), sale.receipt.uuid}, {QStringLiteral("fiscal_type"), sale.fiscalType}};
             // The answer's fiscal data are stored before this finishes.

@@ -10,7 +10,10 @@
 #include "devices/shared/settled.h"
 #include "exceptions/appexception.h"
 
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 namespace {
 
@@ -71,6 +74,55 @@ TEST_F(FiscalStop, ASaleTheRegisterHoldsAtTheStopIsInterruptedAndNeverSentAgain)
     EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
     EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || is_completed || ':' || error_code FROM kkt_task")),
               QStringList{"Sell:0:-12"});
+}
+
+// The services go while the sale's receipt is still waiting to be read on
+// the pool (every pool thread is busy): the sale fails as stopped once it is
+// read, reaches no register, and nothing runs on the services that are gone.
+TEST_F(FiscalStop, ASaleStillBeingReadWhenTheServicesGoFailsAndIsNeverSent)
+{
+    addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    const Receipt receipt = addReceipt(QStringLiteral("8"));
+    drain();
+    script().executed.clear();
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore holding;
+    QSemaphore release;
+    QList<QFuture<void>> blockers;
+    for (int i = 0; i < threads; ++i)
+        blockers << QtConcurrent::run(pool, [&holding, &release] {
+            holding.release();
+            release.acquire();
+        });
+    ASSERT_TRUE(holding.tryAcquire(threads, 30000)) << "the pool's threads were not all held";
+
+    QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+    fiscal.reset();
+    kkt.reset();
+    release.release(threads);
+    for (QFuture<void>& blocker : blockers)
+        blocker.waitForFinished();
+    drain();
+
+    ASSERT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
+    const KktPrintingShared::Settled<void> outcome = KktPrintingShared::settle(sale);
+    EXPECT_FALSE(outcome.done);
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const AppException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Служба ККТ остановлена"));
+    } catch (...) {
+        ADD_FAILURE() << "not the stopped service's error";
+    }
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+
+    EXPECT_TRUE(restartServices());
+    EXPECT_EQ(sales(), 0) << "sent after all";
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
 }
 
 } // namespace
