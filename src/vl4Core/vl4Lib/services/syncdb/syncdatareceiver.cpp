@@ -121,6 +121,7 @@ void SyncDataReceiver::hold(const Print& record, const QString& from)
 
 void SyncDataReceiver::rememberSent(const QJsonObject& data)
 {
+    entitiesUpdater.noteSent(data);
     for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
         for (const QJsonValue& value : it.value().toArray()) {
             const QJsonObject record = value.toObject();
@@ -241,7 +242,7 @@ bool SyncDataReceiver::writeOne(const Job& job)
     }
 
     const QString from = job.from;
-    vl::onFinished(entitiesUpdater.update(fresh), this,
+    vl::onFinished(entitiesUpdater.update(fresh, from), this,
                  [this, promise, prints, earlier, count, messageId, from](QFuture<void> done) {
         Outcome outcome;
         try {

@@ -90,7 +90,9 @@ TEST(EntitiesUpdaterMerge, CollapsesRowsAndMergesFields)
 
 TEST_F(EntitiesUpdaterTest, OrdersMergeOverStoredRowsUnlessTheStoredRowIsNewer)
 {
-    store.exec("INSERT INTO `order` (uuid, number, comment, updated_at) VALUES ('same', '1', 'stored', 100)");
+    // Of the same second as the change, written by nothing this terminal
+    // knows of: the greater value holds, field by field.
+    store.exec("INSERT INTO `order` (uuid, number, comment, updated_at) VALUES ('same', '1', 'a stored', 100)");
     store.exec("INSERT INTO `order` (uuid, number, comment, updated_at) VALUES ('newer', '2', 'stored', 200)");
 
     apply({{"order", QJsonArray{

@@ -202,6 +202,99 @@ TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt
     }
 }
 
+TEST_F(ReceiverTest, ChangesOfOneItemMadeInTheSameSecondOnTwoTerminalsEndAlikeEverywhere)
+{
+    // Terminals A and B change item-1 within the same second (one "updated_at"),
+    // each as it stood before; every terminal of the venue then holds both
+    // changes, in its own order. Each step is a batch from a sender, or a change
+    // of this terminal's own ("own": in its store and sent). Whatever the order,
+    // every terminal must end with the same item, and a sender's later change of
+    // the same second still replaces its earlier one.
+    struct Change
+    {
+        const char* from;
+        QJsonObject fields;
+    };
+    struct Case
+    {
+        const char* what;
+        QList<Change> changes;
+        QJsonObject expected; // empty: the same on every terminal, whichever it is
+    };
+    const QJsonObject preparing{{"status", "preparing"}};
+    const QJsonObject ready{{"status", "ready"}};
+    const QJsonObject status{{"status", QJsonValue()}};
+    const QList<Case> cases{
+        {"one status each", {{"kt-a", preparing}, {"kt-b", ready}}, status},
+        {"one comment each", {{"kt-a", {{"comment", "no onions"}}}, {"kt-b", {{"comment", "extra hot"}}}},
+         {{"comment", QJsonValue()}}},
+        {"one quantity each", {{"kt-a", {{"quantity", 3}}}, {"kt-b", {{"quantity", 2}}}}, {{"quantity", QJsonValue()}}},
+        // Different fields: both changes stay.
+        {"a quantity and a comment",
+         {{"kt-a", {{"quantity", 1}}}, {"kt-b", {{"comment", "extra hot"}}}},
+         {{"quantity", 1}, {"comment", "extra hot"}}},
+        // One terminal twice within the second: its later change holds.
+        {"one sender twice", {{"kt-a", ready}, {"kt-a", preparing}}, preparing},
+    };
+    const auto orders = [](const QList<Change>& changes) {
+        // Who holds which change as its own, and the order the rest come in.
+        QList<QList<QPair<bool, Change>>> result;
+        const Change& first = changes.at(0);
+        const Change& second = changes.at(1);
+        result << QList<QPair<bool, Change>>{{false, first}, {false, second}};
+        if (QLatin1String(first.from) != QLatin1String(second.from)) {
+            result << QList<QPair<bool, Change>>{{false, second}, {false, first}};
+            result << QList<QPair<bool, Change>>{{true, first}, {false, second}};
+            result << QList<QPair<bool, Change>>{{true, second}, {false, first}};
+        }
+        return result;
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        QList<QJsonObject> ends;
+        for (const QList<QPair<bool, Change>>& order : orders(c.changes)) {
+            store.exec("UPDATE receipt_item SET status = 'pending', comment = NULL, quantity = 2, updated_at = 100 "
+                       "WHERE uuid = 'item-1'");
+            SyncDataReceiver receiver(&env, &logic);
+            QStringList path;
+            for (const auto& [own, change] : order) {
+                QJsonObject row = change.fields;
+                row.insert("uuid", "item-1");
+                row.insert("updated_at", 200);
+                const QJsonObject batch{{"receipt_item", QJsonArray{row}}};
+                path << QStringLiteral("%1%2").arg(own ? "own " : "", change.from);
+                if (own) {
+                    for (auto it = change.fields.constBegin(); it != change.fields.constEnd(); ++it)
+                        store.exec(QStringLiteral("UPDATE receipt_item SET `%1` = ?, updated_at = 200 "
+                                                  "WHERE uuid = 'item-1'").arg(it.key()),
+                                   {it.value().toVariant()});
+                    receiver.rememberSent(batch);
+                    continue;
+                }
+                EXPECT_TRUE(receive(receiver, QStringLiteral("m-%1").arg(++n), batch, change.from).ok);
+            }
+            QJsonObject end;
+            for (auto it = c.expected.constBegin(); it != c.expected.constEnd(); ++it)
+                end.insert(it.key(), QJsonValue::fromVariant(store.scalar(
+                                         QStringLiteral("SELECT `%1` FROM receipt_item WHERE uuid = 'item-1'")
+                                             .arg(it.key()))));
+            ends << end;
+            const QByteArray shown = QJsonDocument(end).toJson(QJsonDocument::Compact);
+            if (!ends.first().isEmpty() && end != ends.first())
+                ADD_FAILURE() << c.what << ": " << path.join(" then ").toStdString() << " ends with "
+                              << shown.toStdString() << ", another terminal with "
+                              << QJsonDocument(ends.first()).toJson(QJsonDocument::Compact).toStdString();
+            bool pinned = false;
+            for (const QJsonValue& value : c.expected)
+                pinned = pinned || !value.isNull();
+            if (pinned) {
+                EXPECT_EQ(shown.toStdString(), QJsonDocument(c.expected).toJson(QJsonDocument::Compact).toStdString())
+                    << c.what << ": " << path.join(" then ").toStdString();
+            }
+        }
+    }
+}
+
 namespace {
 
 class HandlerTest : public ReceiverTest

@@ -27,6 +27,8 @@
 #include "utils/sqlitestatement.h"
 
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QSqlError>
@@ -62,6 +64,60 @@ QString uuidOf(const QJsonObject& row)
 
 // Set by a table whose write failed during the batch running on this thread.
 thread_local bool batchFailed = false;
+
+// The sender whose data the batch running on this thread is (empty: not known).
+thread_local QString batchSender;
+
+// Rows whose writes of their latest second are kept.
+constexpr qsizetype WrittenRows = 50000;
+
+// The order in which the greater of two values of one field holds, the same
+// on every terminal: NULL, booleans, numbers, texts, arrays, objects; within
+// a kind by value (texts by their UTF-16 code units, arrays and objects by
+// their compact text).
+int kindRank(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return 0;
+    case QJsonValue::Bool:
+        return 1;
+    case QJsonValue::Double:
+        return 2;
+    case QJsonValue::String:
+        return 3;
+    case QJsonValue::Array:
+        return 4;
+    case QJsonValue::Object:
+        return 5;
+    }
+    return 0;
+}
+
+bool greaterValue(const QJsonValue& a, const QJsonValue& b)
+{
+    const int rankA = kindRank(a);
+    const int rankB = kindRank(b);
+    if (rankA != rankB)
+        return rankA > rankB;
+    switch (a.type()) {
+    case QJsonValue::Bool:
+        return a.toBool() && !b.toBool();
+    case QJsonValue::Double:
+        return a.toDouble() > b.toDouble();
+    case QJsonValue::String:
+        return a.toString().compare(b.toString()) > 0;
+    case QJsonValue::Array:
+        return QJsonDocument(a.toArray()).toJson(QJsonDocument::Compact)
+            > QJsonDocument(b.toArray()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Object:
+        return QJsonDocument(a.toObject()).toJson(QJsonDocument::Compact)
+            > QJsonDocument(b.toObject()).toJson(QJsonDocument::Compact);
+    default:
+        return false;
+    }
+}
 
 // What the batch running on this thread does once its transaction has
 // committed (announcements, environment updates, signals): nobody hears of a
@@ -228,9 +284,10 @@ EntitiesUpdater::~EntitiesUpdater()
     }
 }
 
-QFuture<void> EntitiesUpdater::update(const QJsonObject& changes)
+QFuture<void> EntitiesUpdater::update(const QJsonObject& changes, const QString& from)
 {
-    QFuture<void> batch = QtConcurrent::run(QThreadPool::globalInstance(), [this, changes] { runBatch(changes); });
+    QFuture<void> batch =
+        QtConcurrent::run(QThreadPool::globalInstance(), [this, changes, from] { runBatch(changes, from); });
     QMutexLocker lock(&batchesMutex);
     batches.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
     batches << batch;
@@ -272,6 +329,59 @@ QJsonObject EntitiesUpdater::mergeJson(const QJsonObject& incoming, const QJsonO
     return result;
 }
 
+QString EntitiesUpdater::rowKey(const QString& table, const QString& uuid)
+{
+    return table + QLatin1Char('\0') + uuid;
+}
+
+void EntitiesUpdater::noteWritten(const QString& key, qint64 updatedAt, const QStringList& fields,
+                                  const QString& from)
+{
+    QMutexLocker lock(&writtenMutex);
+    auto it = written.find(key);
+    if (it == written.end()) {
+        while (writtenOrder.size() >= WrittenRows)
+            written.remove(writtenOrder.takeFirst());
+        it = written.insert(key, Written{updatedAt, {}});
+        writtenOrder << key;
+    } else if (updatedAt > it->updatedAt) {
+        *it = Written{updatedAt, {}};
+    } else if (updatedAt < it->updatedAt) {
+        return;
+    }
+    for (const QString& field : fields)
+        it->by.insert(field, from);
+}
+
+bool EntitiesUpdater::takesTie(const QString& key, const QString& field, qint64 updatedAt, const QString& from,
+                               const QJsonValue& theirs, const QJsonValue& ours)
+{
+    {
+        QMutexLocker lock(&writtenMutex);
+        const auto it = written.constFind(key);
+        if (it != written.constEnd() && it->updatedAt == updatedAt) {
+            const auto by = it->by.constFind(field);
+            if (by == it->by.constEnd())
+                return true; // nothing else of this second wrote the field here
+            if (!from.isEmpty() && by.value() == from)
+                return true; // the sender's later change of the second
+        }
+    }
+    return greaterValue(theirs, ours);
+}
+
+void EntitiesUpdater::noteSent(const QJsonObject& changes)
+{
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        for (const QJsonValue& value : it.value().toArray()) {
+            const QJsonObject row = value.toObject();
+            const QString uuid = uuidOf(row);
+            if (!uuid.isEmpty())
+                noteWritten(rowKey(it.key(), uuid), updatedAtOf(row), row.keys(), QString());
+        }
+    }
+}
+
 void EntitiesUpdater::announce(const QString& table)
 {
     AppEnv* target = env;
@@ -283,15 +393,20 @@ void EntitiesUpdater::announce(const QString& table)
     });
 }
 
-void EntitiesUpdater::runBatch(const QJsonObject& changes)
+void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
 {
     const QHash<QString, Operation>& writers = operations();
     batchFailed = false;
+    batchSender = from;
     QList<std::function<void()>> committed;
     afterCommit = &committed;
     struct Reset
     {
-        ~Reset() { afterCommit = nullptr; }
+        ~Reset()
+        {
+            afterCommit = nullptr;
+            batchSender.clear();
+        }
     } reset;
 
     // One write transaction for the whole batch (one commit); each table is a
@@ -346,17 +461,48 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
     try {
         TableSavepoint transaction;
         QList<T> records;
+        struct Note
+        {
+            QString key;
+            qint64 updatedAt;
+            QStringList fields;
+        };
+        QList<Note> notes;
+        const QString from = batchSender;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
             const QJsonObject row = element.toObject();
             const QString uuid = uuidOf(row);
             const qint64 updatedAt = updatedAtOf(row);
             const T stored = uuid.isEmpty() ? T() : await(read(uuid));
+            const QString key = rowKey(T::staticTableName, uuid);
+            QStringList fields = row.keys();
             T record;
             if (!stored.uuid.isEmpty()) {
                 if (stored.updated_at > updatedAt)
                     continue; // the stored row is newer
-                record.fromJson(mergeJson(row, stored.toJson()));
+                const QJsonObject storedJson = stored.toJson();
+                QJsonObject merged = mergeJson(row, storedJson);
+                if (stored.updated_at == updatedAt) {
+                    // A change of the stored row's second: each field that
+                    // differs is settled alike on every terminal.
+                    T received;
+                    received.fromJson(merged);
+                    const QJsonObject theirs = received.toJson();
+                    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+                        const QString& field = it.key();
+                        if (field == QLatin1String("uuid") || field == QLatin1String("updated_at")
+                            || !storedJson.contains(field))
+                            continue;
+                        const QJsonValue ours = storedJson.value(field);
+                        const QJsonValue value = theirs.value(field);
+                        if (value == ours || takesTie(key, field, updatedAt, from, value, ours))
+                            continue;
+                        merged.insert(field, ours);
+                        fields.removeAll(field);
+                    }
+                }
+                record.fromJson(merged);
             } else {
                 record.fromJson(row);
             }
@@ -365,11 +511,16 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             if (inspect)
                 inspect(record, stored);
             records << record;
+            notes << Note{key, updatedAt, fields};
         }
         if (beforeWrite)
             beforeWrite();
         writeRecords(records, operation);
         transaction.commit();
+        whenCommitted([this, notes, from] {
+            for (const Note& note : notes)
+                noteWritten(note.key, note.updatedAt, note.fields, from);
+        });
         announce(T::staticTableName);
     } catch (const AppException& error) {
         logFailure(operation, error);

@@ -26,7 +26,19 @@ class LogicService;
 // For each row the stored row is read; unless the stored row has the later
 // `updated_at`, the received fields are merged over it (a row not stored is
 // taken as received). A row that carries only some fields therefore changes
-// only those; every other column keeps its value. Shifts follow rules of their
+// only those; every other column keeps its value.
+//
+// Two changes of one row within the same second (an equal `updated_at`, made
+// on two terminals, or one made here) are settled field by field, so that
+// every terminal ends alike whatever order they reach it in: a field that no
+// change of that second wrote here takes the received value, and so does a
+// field last written in that second from the same sender's data (a sender's
+// batches come in its own order); otherwise the greater value holds (NULL
+// lowest, then booleans, numbers by value, texts by their characters). What
+// was written in which second is kept in memory, for the latest second of
+// each of the last rows written or sent; a row this terminal knows nothing of
+// for that second is settled by value in every field. Shifts and shift
+// transactions keep their own rules below. Shifts follow rules of their
 // own (the environment's current general shift) and also move the
 // environment's general and personal shift; they too keep the newer
 // `updated_at` and are merged over the stored shift. Shift transactions are
@@ -53,7 +65,12 @@ public:
     EntitiesUpdater(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
     ~EntitiesUpdater() override;
 
-    QFuture<void> update(const QJsonObject& changes);
+    // `from`: the sender id of the device whose data the batch is (empty: not
+    // known), for the changes of one second (see above).
+    QFuture<void> update(const QJsonObject& changes, const QString& from = QString());
+    // The records of a batch this device sends (its own changes): a change of
+    // the same second from another device is settled against them by value.
+    void noteSent(const QJsonObject& changes);
 
     // The tables a batch may change (the synchronised tables), in name order.
     static QStringList syncedTables();
@@ -75,7 +92,7 @@ private:
     using Operation = void (EntitiesUpdater::*)(const QJsonArray&);
     static const QHash<QString, Operation>& operations();
 
-    void runBatch(const QJsonObject& changes);
+    void runBatch(const QJsonObject& changes, const QString& from);
 
     void updateClient(const QJsonArray& rows);
     void updateKeg(const QJsonArray& rows);
@@ -98,8 +115,25 @@ private:
                         const std::function<void()>& beforeWrite = {});
     void announce(const QString& table);
 
+    // The fields of a row written (or sent) in its latest second, each with
+    // the sender whose data wrote it (empty: this device).
+    struct Written
+    {
+        qint64 updatedAt = 0;
+        QHash<QString, QString> by;
+    };
+    // Whether a received field of a change of the row's stored second
+    // replaces the stored value. `key`: see rowKey.
+    bool takesTie(const QString& key, const QString& field, qint64 updatedAt, const QString& from,
+                  const QJsonValue& theirs, const QJsonValue& ours);
+    void noteWritten(const QString& key, qint64 updatedAt, const QStringList& fields, const QString& from);
+    static QString rowKey(const QString& table, const QString& uuid);
+
     AppEnv* env;
     LogicService* logic;
     QMutex batchesMutex;
     QList<QFuture<void>> batches;
+    QMutex writtenMutex;
+    QHash<QString, Written> written;
+    QList<QString> writtenOrder; // the keys of `written`, oldest first
 };
