@@ -83,9 +83,25 @@ int FlowFrame::currentUserId() const
     return currentUser().id;
 }
 
+namespace {
+
+std::function<qint64()>& flowClock()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+
+} // namespace
+
+void FlowFrame::setClock(std::function<qint64()> nowSecs)
+{
+    flowClock() = std::move(nowSecs);
+}
+
 qint64 FlowFrame::now()
 {
-    return QDateTime::currentSecsSinceEpoch();
+    const std::function<qint64()>& clock = flowClock();
+    return clock ? clock() : QDateTime::currentSecsSinceEpoch();
 }
 
 QString FlowFrame::newUuid()

@@ -57,6 +57,11 @@ struct FlowLogSite
 // (its owner keeps it so).
 class FlowFrame : public IFlow
 {
+public:
+    // The clock of now() in Unix seconds (the system's when empty). Set before
+    // any flow runs: the flows of the whole process read it.
+    static void setClock(std::function<qint64()> nowSecs);
+
 protected:
     FlowFrame(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name,
               const FlowLogSite& log);

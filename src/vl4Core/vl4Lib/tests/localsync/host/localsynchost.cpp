@@ -6,6 +6,7 @@
 //
 //   stdin, one command a line:
 //     status <item uuid>      runs "receipt_item_status" on the item
+//     flow <name> <arguments> runs the flow with the JSON object of arguments
 //     quit                    ends the program
 //   stdout, one JSON object a line ("t": the monotonic clock in microseconds):
 //     {"event":"ready", "port":..}         the transport runs (port: WebSocket server)
@@ -33,6 +34,8 @@
 // command line), --domain, --point-id, --seed-items N (N orders with one
 // pending item each, the same on every host: "item-0000", ...),
 // --shift-opened-at SECONDS (when the seeded general shift was opened),
+// --flow-time SECONDS (the flows' clock stands at that second: changes made
+// on several hosts share one "updated_at"),
 // --seed-file FILE (a JSON array of {"sql": .., "values": [..]} statements run
 // on the store after the seed; the environment's lists are then read anew),
 // --cloud-host HOST and --cloud-terminal UUID (the cloud the core talks to,
@@ -51,6 +54,7 @@
 #include "entities/shift.h"
 #include "entities/user.h"
 #include "exceptions/appexception.h"
+#include "flows/flowframe.h"
 #include "repos/entityrepo.h"
 #include "services/logs/systemlog.h"
 #include "services/syncdb/mqtt/mqttsyncdbservice.h"
@@ -409,6 +413,12 @@ int main(int argc, char** argv)
     if (!listen.isEmpty())
         timings.listenAddress = QHostAddress(listen);
 
+    const QString flowTime = option(args, QStringLiteral("--flow-time"));
+    if (!flowTime.isEmpty()) {
+        const qint64 second = flowTime.toLongLong();
+        FlowFrame::setClock([second] { return second; });
+    }
+
     LocalSyncDBService& sync = core.localSyncDBService;
     sync.setTimings(timings);
     shiftOpenedAt = option(args, QStringLiteral("--shift-opened-at"), QString::number(SeedTime)).toLongLong();
@@ -492,13 +502,21 @@ int main(int argc, char** argv)
         while ((end = pending.indexOf('\n')) >= 0) {
             const QList<QByteArray> words = pending.left(end).trimmed().split(' ');
             pending.remove(0, end + 1);
+            QString flow;
+            QJsonObject arguments;
             if (words.value(0) == "quit") {
                 QCoreApplication::quit();
             } else if (words.value(0) == "status" && words.size() >= 2) {
-                const QString item = QString::fromUtf8(words.at(1));
+                flow = QStringLiteral("receipt_item_status");
+                arguments = QJsonObject{{"uuid", QString::fromUtf8(words.at(1))}};
+            } else if (words.value(0) == "flow" && words.size() >= 3) {
+                flow = QString::fromUtf8(words.at(1));
+                arguments = QJsonDocument::fromJson(words.mid(2).join(' ')).object();
+            }
+            if (!flow.isEmpty()) {
                 // A flow may end after the core is gone (a quit right after
                 // the command): its report is bound to the application object.
-                core.dispatch(QStringLiteral("receipt_item_status"), QJsonObject{{"uuid", item}})
+                core.dispatch(flow, arguments)
                     .then(vl::guiContext(),
                           [](const FlowResult&) { emitEvent({{"event", "flow"}, {"ok", true}}); })
                     .onFailed(vl::guiContext(), [](const AppException& error) {
