@@ -27,7 +27,7 @@ QString refusedDataMessage()
 } // namespace
 
 SyncDataReceiver::SyncDataReceiver(AppEnv* env, LogicService* logic, QObject* parent)
-    : QObject(parent), entitiesUpdater(env, logic), knownRecords(KnownRecords)
+    : QObject(parent), entitiesUpdater(env, logic), knownRecords(KnownRecords), ownRecords(KnownRecords)
 {
     connect(&entitiesUpdater, &EntitiesUpdater::updateEnvEntity, this, &SyncDataReceiver::updateEnvEntity);
     connect(&entitiesUpdater, &EntitiesUpdater::generalShiftOpen, this, &SyncDataReceiver::generalShiftOpen);
@@ -92,6 +92,8 @@ QByteArray SyncDataReceiver::recordKey(const QString& table, const QJsonObject& 
 
 bool SyncDataReceiver::passedOver(const Print& record, const QString& from) const
 {
+    if (ownRecords.contains(record.print))
+        return true; // this device's own form, come back
     const auto current = record.key.isEmpty() ? held.constEnd() : held.constFind(record.key);
     if (current != held.constEnd() && current->print == record.print)
         return true; // the store holds exactly this form
@@ -125,7 +127,9 @@ void SyncDataReceiver::rememberSent(const QJsonObject& data)
     for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
         for (const QJsonValue& value : it.value().toArray()) {
             const QJsonObject record = value.toObject();
-            hold(Print{recordKey(it.key(), record), fingerprint(it.key(), record)}, QString());
+            const Print print{recordKey(it.key(), record), fingerprint(it.key(), record)};
+            ownRecords.insert(print.print);
+            hold(print, QString());
         }
     }
 }

@@ -37,6 +37,10 @@ class LogicService;
 //   "updated_at" second; the master's relay of the newer form that follows
 //   then puts it back instead of being passed over as known); when the last
 //   form of a record within a batch is passed over, so are its earlier ones;
+// - a form this device sent itself is always passed over when it comes back
+//   (from whichever sender): the store had it, and what replaced it since is
+//   newer or won against it within the same second, so taking it again could
+//   only undo that;
 // - the outcome is known only once the store has written the batch: a store
 //   failure is a failure, so that the sender keeps the rows and tries again;
 // - batches are written one at a time, in the order they came.
@@ -121,6 +125,7 @@ private:
 
     EntitiesUpdater entitiesUpdater;
     BoundedIdSet knownRecords;
+    BoundedIdSet ownRecords; // the forms this device sent
     QHash<QByteArray, Held> held; // by recordKey, as many as knownRecords
     QQueue<QPair<QByteArray, quint64>> heldOrder;
     quint64 heldSerial = 0;

@@ -178,6 +178,10 @@ TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt
          {{"own", {"preparing"}, 0}, {"kt-1", {"ready"}, 1}, {"kt-1", {"preparing", "ready"}, 0}}},
         {"an echo and a newer form in one batch: the newer one alone",
          {{"own", {"preparing"}, 0}, {"kt-1", {"preparing", "ready"}, 1}}},
+        // Terminal 2 took this terminal's change and handed it on (as the
+        // master does) after its own newer one of the same second.
+        {"this terminal's own form handed back after the sender's newer one",
+         {{"own", {"preparing"}, 0}, {"kt-2", {"ready"}, 1}, {"kt-2", {"preparing"}, 0}}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -293,6 +297,41 @@ TEST_F(ReceiverTest, ChangesOfOneItemMadeInTheSameSecondOnTwoTerminalsEndAlikeEv
             }
         }
     }
+}
+
+TEST_F(ReceiverTest, WhatTheMasterHandsOnIsWhatItsStoreTook)
+{
+    // This terminal (the master) changed the comment; another terminal's
+    // change of the same second loses to it here. Handed on, it would reach
+    // the others as this terminal's later change and undo its own.
+    SyncDataReceiver receiver(&env, &logic);
+    receiver.setMasterMode(true);
+    QList<QJsonObject> handedOn;
+    QObject::connect(&receiver, &SyncDataReceiver::needBackSync, [&](const QJsonObject& body) { handedOn << body; });
+    store.exec("UPDATE receipt_item SET comment = 'no onions', updated_at = 200 WHERE uuid = 'item-1'");
+    receiver.rememberSent({{"receipt_item", QJsonArray{QJsonObject{{"uuid", "item-1"}, {"comment", "no onions"},
+                                                                   {"updated_at", 200}}}}});
+    const QJsonArray lost{QJsonObject{{"uuid", "item-1"}, {"comment", "extra hot"}, {"updated_at", 200}}};
+    const QJsonArray taken{QJsonObject{{"uuid", "item-1"}, {"status", "preparing"}, {"updated_at", 200}}};
+    ASSERT_TRUE(receive(receiver, "m-1", QJsonObject{{"receipt_item", lost}}, "kt-2").ok);
+    ASSERT_TRUE(receive(receiver, "m-2", QJsonObject{{"receipt_item", taken}}, "kt-2").ok);
+    ASSERT_TRUE(waitFor([&] { return handedOn.size() >= 1; }));
+    EXPECT_EQ(store.scalar("SELECT status || '|' || comment FROM receipt_item WHERE uuid = 'item-1'").toString(),
+              QStringLiteral("preparing|no onions"));
+    QStringList comments;
+    bool statusHandedOn = false;
+    ASSERT_TRUE(waitFor([&] {
+        comments.clear();
+        for (const QJsonObject& body : std::as_const(handedOn)) {
+            for (const QJsonValue& row : body.value("receipt_item").toArray()) {
+                if (row.toObject().contains("comment"))
+                    comments << row.toObject().value("comment").toString();
+                statusHandedOn = statusHandedOn || row.toObject().value("status") == QJsonValue("preparing");
+            }
+        }
+        return statusHandedOn;
+    })) << "the change the store took is handed on";
+    EXPECT_TRUE(comments.isEmpty()) << "handed on: " << comments.join(", ").toStdString();
 }
 
 namespace {

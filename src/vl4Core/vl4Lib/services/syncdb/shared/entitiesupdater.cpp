@@ -68,6 +68,11 @@ thread_local bool batchFailed = false;
 // The sender whose data the batch running on this thread is (empty: not known).
 thread_local QString batchSender;
 
+// The fields of the batch running on this thread whose stored value held
+// against a change of the same second, by row key: the batch is handed on
+// without them.
+thread_local QHash<QString, QSet<QString>> keptFields;
+
 // Rows whose writes of their latest second are kept.
 constexpr qsizetype WrittenRows = 50000;
 
@@ -398,6 +403,7 @@ void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
     const QHash<QString, Operation>& writers = operations();
     batchFailed = false;
     batchSender = from;
+    keptFields.clear();
     QList<std::function<void()>> committed;
     afterCommit = &committed;
     struct Reset
@@ -406,6 +412,7 @@ void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
         {
             afterCommit = nullptr;
             batchSender.clear();
+            keptFields.clear();
         }
     } reset;
 
@@ -449,7 +456,41 @@ void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
         throw TextException(QStringLiteral("Не удалось записать изменения"),
                             QStringLiteral("The local store refused a table of the batch"));
     }
-    emit needBackSync(changes);
+    emit needBackSync(keptFields.isEmpty() ? changes : withoutKeptFields(changes));
+}
+
+QJsonObject EntitiesUpdater::withoutKeptFields(const QJsonObject& changes)
+{
+    // What is handed on is what this store took: a value that lost here to
+    // one of the same second must not come back to the others as this
+    // terminal's later change.
+    QJsonObject result;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        if (!it.value().isArray()) {
+            result.insert(it.key(), it.value());
+            continue;
+        }
+        QJsonArray rows;
+        for (const QJsonValue& value : it.value().toArray()) {
+            QJsonObject row = value.toObject();
+            const auto kept = keptFields.constFind(rowKey(it.key(), uuidOf(row)));
+            if (kept != keptFields.constEnd()) {
+                for (const QString& field : kept.value())
+                    row.remove(field);
+                bool changesSomething = false;
+                for (auto field = row.constBegin(); field != row.constEnd() && !changesSomething; ++field) {
+                    changesSomething = field.key() != QLatin1String("uuid") && field.key() != QLatin1String("updated_at")
+                        && field.key() != QLatin1String("created_at");
+                }
+                if (!changesSomething)
+                    continue;
+            }
+            rows.append(row);
+        }
+        if (!rows.isEmpty())
+            result.insert(it.key(), rows);
+    }
+    return result;
 }
 
 template <class T>
@@ -500,6 +541,7 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
                             continue;
                         merged.insert(field, ours);
                         fields.removeAll(field);
+                        keptFields[key].insert(field);
                     }
                 }
                 record.fromJson(merged);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -38,8 +39,9 @@ class LogicService;
 // was written in which second is kept in memory, for the latest second of
 // each of the last rows written or sent; a row this terminal knows nothing of
 // for that second is settled by value in every field. Shifts and shift
-// transactions keep their own rules below. Shifts follow rules of their
-// own (the environment's current general shift) and also move the
+// transactions keep their own rules:
+//
+// Shifts follow rules of their own (the environment's current general shift) and also move the
 // environment's general and personal shift; they too keep the newer
 // `updated_at` and are merged over the stored shift. Shift transactions are
 // always taken, merged over the stored transaction. A batch is read and
@@ -48,7 +50,8 @@ class LogicService;
 // between the read and the write and a table the store fails is undone alone;
 // a row the store refuses is skipped with a log line. Announcements,
 // environment updates and signals follow the commit. The whole batch is then handed on
-// through needBackSync. When the store fails a table (not a single row), the
+// through needBackSync, without the fields whose stored value held against a
+// change of the same second (what is handed on is what this store took). When the store fails a table (not a single row), the
 // other tables are still written, needBackSync is not emitted and the future
 // of update() carries the failure (a TextException), so that the sender can
 // be told and send the batch again. Some failures (a full disk) make SQLite
@@ -128,6 +131,9 @@ private:
                   const QJsonValue& theirs, const QJsonValue& ours);
     void noteWritten(const QString& key, qint64 updatedAt, const QStringList& fields, const QString& from);
     static QString rowKey(const QString& table, const QString& uuid);
+    // The batch without the fields whose stored value held against a change
+    // of the same second (a row left with nothing else to change goes).
+    static QJsonObject withoutKeptFields(const QJsonObject& changes);
 
     AppEnv* env;
     LogicService* logic;

@@ -1,0 +1,210 @@
+// Terminals that change the same rows within one second, each a process with
+// its own store: over WebSocket peers (three terminals in a network namespace
+// of the test's own, one of them the master) and through a mosquitto broker
+// on 127.0.0.1 (two terminals). The flows' clock of every terminal stands at
+// the same second, so that every change carries one "updated_at". Once the
+// changes have gone round, every store holds the same rows, and a terminal's
+// later change of the second is not undone by its earlier one.
+
+#include "hostprocess.h"
+#include "localsynctestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+using localsynctest::waitFor;
+
+namespace {
+
+const QString BrokerUser = QStringLiteral("venue");
+const QString Password = QStringLiteral("broker-pass-57");
+// The second every flow of every terminal is made in (after the seed's).
+const QString FlowTime = QStringLiteral("1700000600");
+
+const QString ItemRow = QStringLiteral("SELECT status || '|' || IFNULL(comment, '') FROM receipt_item WHERE uuid = ?");
+
+QString commentFlow(const QString& item, const QString& comment)
+{
+    const QJsonObject arguments{{"uuids_array", QJsonArray{item}}, {"comment", comment}};
+    return QStringLiteral("flow change_receipt_item_comment ")
+        + QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+}
+
+struct Transport
+{
+    const char* name;
+    int terminals;
+};
+
+class SameSecondTest : public ::testing::TestWithParam<Transport>
+{
+protected:
+    void SetUp() override
+    {
+        if (mqtt()) {
+            broker = std::make_unique<MosquittoBroker>(BrokerUser, Password);
+            if (!broker->failure().isEmpty())
+                GTEST_SKIP() << "no broker: " << broker->failure().toStdString();
+            ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
+        } else {
+            space = std::make_unique<NetNamespace>();
+            if (!space->failure().isEmpty())
+                GTEST_SKIP() << "no network namespace of the test's own, so no peer network is started (never "
+                                "on the machine's interfaces): "
+                             << space->failure().toStdString();
+        }
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        for (const auto& host : hosts)
+            std::cout << host->transcript().toStdString() << std::endl;
+        if (broker)
+            std::cout << "broker log:\n" << broker->log().right(30000).toStdString() << std::endl;
+    }
+
+    bool mqtt() const { return QLatin1String(GetParam().name) == QLatin1String("mqtt"); }
+
+    void startAll()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VL_MQTT_PASSWORD"), Password);
+        for (int n = 1; n <= GetParam().terminals; ++n) {
+            QStringList arguments{QStringLiteral("--uuid"), QStringLiteral("SAME-%1").arg(n),
+                                  QStringLiteral("--terminal-user-id"), QString::number(n),
+                                  QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
+                                  QStringLiteral("--seed-items"), QStringLiteral("8"),
+                                  QStringLiteral("--flow-time"), FlowTime,
+                                  QStringLiteral("--debounce-ms"), QStringLiteral("50"),
+                                  QStringLiteral("--retry-ms"), QStringLiteral("200")};
+            if (mqtt()) {
+                arguments << QStringList{QStringLiteral("--transport"), QStringLiteral("mqtt"),
+                                         QStringLiteral("--mqtt-host"), QStringLiteral("127.0.0.1"),
+                                         QStringLiteral("--mqtt-port"), QString::number(broker->port()),
+                                         QStringLiteral("--mqtt-login"), BrokerUser,
+                                         QStringLiteral("--heartbeat-ms"), QStringLiteral("200"),
+                                         QStringLiteral("--mqtt-reconnect-ms"), QStringLiteral("100")};
+            } else {
+                arguments << QStringList{QStringLiteral("--ws-port"), QStringLiteral("3000"),
+                                         QStringLiteral("--ping-ms"), QStringLiteral("1000"),
+                                         QStringLiteral("--reconnect-ms"), QStringLiteral("200")};
+            }
+            hosts.push_back(std::make_unique<HostProcess>(dir.filePath(QStringLiteral("s%1").arg(n)), arguments));
+            ASSERT_TRUE(hosts.back()->start(space ? space->pid() : 0, environment))
+                << hosts.back()->standardError().right(3000).toStdString();
+        }
+        // Every terminal hears a change of every other one.
+        for (size_t n = 0; n < hosts.size(); ++n)
+            ASSERT_TRUE(runFlow(n, QStringLiteral("status item-000%1").arg(n)));
+        for (size_t n = 0; n < hosts.size(); ++n)
+            ASSERT_TRUE(allHold(QStringLiteral("item-000%1").arg(n), QStringLiteral("preparing|")));
+    }
+
+    // Runs a command on terminal n and waits for its flow's report.
+    bool runFlow(size_t n, const QString& command)
+    {
+        HostProcess& host = *hosts.at(n);
+        const int from = host.eventCount();
+        host.send(command);
+        return host.waitForEvent([](const QJsonObject& e) { return e.value("event").toString() == "flow"; }, 30000,
+                                 from)
+            && host.lastEvent(QStringLiteral("flow"), from).value("ok").toBool();
+    }
+
+    bool allHold(const QString& item, const QString& row, int timeoutMs = 30000)
+    {
+        for (const auto& host : hosts) {
+            if (!host->waitForValue(ItemRow, {item}, row, timeoutMs))
+                return false;
+        }
+        return true;
+    }
+
+    // The item as every terminal holds it; empty when they differ.
+    QString commonRow(const QString& item, QStringList* each) const
+    {
+        each->clear();
+        for (const auto& host : hosts)
+            *each << host->scalar(ItemRow, {item}).toString();
+        return each->count(each->first()) == each->size() ? each->first() : QString();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<NetNamespace> space;
+    std::unique_ptr<MosquittoBroker> broker;
+    std::vector<std::unique_ptr<HostProcess>> hosts;
+};
+
+} // namespace
+
+TEST_P(SameSecondTest, ChangesOfOneItemInOneSecondOnTwoTerminalsEndAlikeOnEveryTerminal)
+{
+    startAll();
+    if (HasFatalFailure())
+        return;
+    // The two terminals that change the rows: with three, the two that are
+    // not the master (the first started is).
+    const size_t first = hosts.size() - 2;
+    const size_t second = hosts.size() - 1;
+    struct Case
+    {
+        const char* what;
+        QString item;
+        QStringList onFirst;
+        QStringList onSecond;
+        QStringList ends; // what every terminal may end with
+    };
+    const QList<Case> cases{
+        {"a comment each", QStringLiteral("item-0004"), {commentFlow("item-0004", "no onions")},
+         {commentFlow("item-0004", "extra hot")}, {"pending|no onions", "pending|extra hot"}},
+        {"one status change on one, two on the other", QStringLiteral("item-0005"),
+         {QStringLiteral("status item-0005")}, {QStringLiteral("status item-0005"), QStringLiteral("status item-0005")},
+         {"ready|"}},
+        {"a comment on one, a status change on the other", QStringLiteral("item-0006"),
+         {commentFlow("item-0006", "no onions")}, {QStringLiteral("status item-0006")}, {"preparing|no onions"}},
+    };
+    for (const Case& c : cases) {
+        // Both at once: the commands go out before either flow has reported.
+        for (qsizetype i = 0; i < qMax(c.onFirst.size(), c.onSecond.size()); ++i) {
+            if (i < c.onFirst.size())
+                hosts.at(first)->send(c.onFirst.at(i));
+            if (i < c.onSecond.size()) {
+                ASSERT_TRUE(runFlow(second, c.onSecond.at(i))) << c.what;
+            }
+        }
+        QStringList each;
+        const bool alike = waitFor([&] { return !commonRow(c.item, &each).isEmpty(); }, 20000);
+        EXPECT_TRUE(alike) << c.what << ": the terminals hold " << each.join(", ").toStdString();
+        if (alike) {
+            EXPECT_TRUE(c.ends.contains(each.first()))
+                << c.what << ": every terminal holds " << each.first().toStdString();
+        }
+    }
+
+    // Settled: a change of each changing terminal made after the others has
+    // reached every store, and the rows are still alike.
+    ASSERT_TRUE(runFlow(first, QStringLiteral("status item-0007")));
+    ASSERT_TRUE(allHold(QStringLiteral("item-0007"), QStringLiteral("preparing|")));
+    ASSERT_TRUE(runFlow(second, QStringLiteral("status item-0007")));
+    ASSERT_TRUE(allHold(QStringLiteral("item-0007"), QStringLiteral("ready|")));
+    for (const Case& c : cases) {
+        QStringList each;
+        EXPECT_FALSE(commonRow(c.item, &each).isEmpty()) << c.what << ": " << each.join(", ").toStdString();
+    }
+    for (const auto& host : hosts)
+        EXPECT_TRUE(host->quit()) << host->standardError().right(3000).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, SameSecondTest,
+                         ::testing::Values(Transport{"websocket", 3}, Transport{"mqtt", 2}),
+                         [](const ::testing::TestParamInfo<Transport>& info) { return std::string(info.param.name); });
