@@ -134,6 +134,17 @@ void SyncDataReceiver::rememberSent(const QJsonObject& data)
     }
 }
 
+void SyncDataReceiver::noteOwnChanges(const QList<Sync>& rows)
+{
+    QHash<QString, QJsonArray> tables;
+    for (const Sync& row : rows)
+        tables[row.name].append(row.body.isEmpty() ? row.bodyObject() : row.body);
+    QJsonObject data;
+    for (auto it = tables.constBegin(); it != tables.constEnd(); ++it)
+        data.insert(it.key(), it.value());
+    entitiesUpdater.noteSent(data);
+}
+
 bool SyncDataReceiver::seen(const QString& messageId) const
 {
     return !messageId.isEmpty() && outcomes.contains(messageId);

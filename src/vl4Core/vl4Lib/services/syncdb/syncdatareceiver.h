@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entities/sync.h"
 #include "services/syncdb/boundedidset.h"
 #include "services/syncdb/shared/entitiesupdater.h"
 
@@ -69,6 +70,10 @@ public:
     bool seen(const QString& messageId) const;
     // The records of a batch this device sends: their echo is not applied.
     void rememberSent(const QJsonObject& data);
+    // The outbox rows of this device's own changes, as soon as they are
+    // written (before they are sent): a change of the same second that comes
+    // meanwhile is settled against them (see EntitiesUpdater).
+    void noteOwnChanges(const QList<Sync>& rows);
 
     // Turns the master's hand-over of received records to the cloud sync on or off.
     void setMasterMode(bool on);

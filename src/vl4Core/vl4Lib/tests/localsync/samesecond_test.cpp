@@ -2,7 +2,9 @@
 // its own store: over WebSocket peers (three terminals in a network namespace
 // of the test's own, one of them the master) and through a mosquitto broker
 // on 127.0.0.1 (two terminals). The flows' clock of every terminal stands at
-// the same second, so that every change carries one "updated_at". Once the
+// the same second, so that every change carries one "updated_at"; the last
+// terminal holds its own changes back longer before sending them (as a
+// terminal does by default), so that the others' arrive first. Once the
 // changes have gone round, every store holds the same rows, and a terminal's
 // later change of the second is not undone by its earlier one.
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -79,13 +82,21 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VL_MQTT_PASSWORD"), Password);
+        // An item with a comment from before the second of the changes.
+        const QString seedFile = dir.filePath(QStringLiteral("seed.json"));
+        QFile seed(seedFile);
+        ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+        seed.write(R"([{"sql": "UPDATE receipt_item SET comment = 'no onions' WHERE uuid = 'item-0008'", "values": []}])");
+        seed.close();
         for (int n = 1; n <= GetParam().terminals; ++n) {
+            const bool last = n == GetParam().terminals;
             QStringList arguments{QStringLiteral("--uuid"), QStringLiteral("SAME-%1").arg(n),
                                   QStringLiteral("--terminal-user-id"), QString::number(n),
                                   QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
-                                  QStringLiteral("--seed-items"), QStringLiteral("8"),
+                                  QStringLiteral("--seed-items"), QStringLiteral("9"),
+                                  QStringLiteral("--seed-file"), seedFile,
                                   QStringLiteral("--flow-time"), FlowTime,
-                                  QStringLiteral("--debounce-ms"), QStringLiteral("50"),
+                                  QStringLiteral("--debounce-ms"), last ? QStringLiteral("1500") : QStringLiteral("50"),
                                   QStringLiteral("--retry-ms"), QStringLiteral("200")};
             if (mqtt()) {
                 arguments << QStringList{QStringLiteral("--transport"), QStringLiteral("mqtt"),
@@ -172,6 +183,8 @@ TEST_P(SameSecondTest, ChangesOfOneItemInOneSecondOnTwoTerminalsEndAlikeOnEveryT
          {"ready|"}},
         {"a comment on one, a status change on the other", QStringLiteral("item-0006"),
          {commentFlow("item-0006", "no onions")}, {QStringLiteral("status item-0006")}, {"preparing|no onions"}},
+        {"a comment cleared on one, a status change on the other", QStringLiteral("item-0008"),
+         {commentFlow("item-0008", "")}, {QStringLiteral("status item-0008")}, {"preparing|"}},
     };
     for (const Case& c : cases) {
         // Both at once: the commands go out before either flow has reported.

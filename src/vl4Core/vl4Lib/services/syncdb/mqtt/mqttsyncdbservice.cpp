@@ -142,6 +142,7 @@ void MqttSyncDBService::heartbeatTimeout()
 
 void MqttSyncDBService::publish(QList<Sync> syncs)
 {
+    receiver.noteOwnChanges(syncs);
     pendingRows += syncs;
     debounceTimer.start();
 }

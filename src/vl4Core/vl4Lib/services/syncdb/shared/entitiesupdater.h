@@ -71,8 +71,9 @@ public:
     // `from`: the sender id of the device whose data the batch is (empty: not
     // known), for the changes of one second (see above).
     QFuture<void> update(const QJsonObject& changes, const QString& from = QString());
-    // The records of a batch this device sends (its own changes): a change of
-    // the same second from another device is settled against them by value.
+    // Records of this device's own changes (written here, sent or about to
+    // be): a change of the same second from another device is settled
+    // against them by value.
     void noteSent(const QJsonObject& changes);
 
     // The tables a batch may change (the synchronised tables), in name order.

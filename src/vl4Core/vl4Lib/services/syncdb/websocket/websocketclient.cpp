@@ -190,6 +190,7 @@ void WebSocketClient::heartbeatTimeout()
 
 void WebSocketClient::publish(QList<Sync> syncs)
 {
+    handler.dataReceiver().noteOwnChanges(syncs);
     pendingRows += syncs;
     debounceTimer.start();
 }

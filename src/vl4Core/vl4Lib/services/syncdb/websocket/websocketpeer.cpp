@@ -673,6 +673,7 @@ void WebSocketPeer::onAnswered(QString requestId, QString from, bool ok, bool re
 
 void WebSocketPeer::publish(QList<Sync> syncs)
 {
+    handler.dataReceiver().noteOwnChanges(syncs);
     pendingRows += syncs;
     debounceTimer.start(timings.debounceMs);
 }
