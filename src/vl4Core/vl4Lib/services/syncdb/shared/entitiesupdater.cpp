@@ -73,8 +73,27 @@ thread_local QString batchSender;
 // without them.
 thread_local QHash<QString, QSet<QString>> keptFields;
 
-// Rows whose writes of their latest second are kept.
-constexpr qsizetype WrittenRows = 50000;
+// Rows whose writes of their latest second are kept: a change of the same
+// second comes within seconds of the other, or, from a terminal that was
+// offline, after the rows it changed were written here; a row no longer kept
+// is settled by value in every field. About 2 KB a row at most (a whole row
+// of some 30 fields), so some 10 MB.
+constexpr qsizetype WrittenRows = 5000;
+
+// One copy of each field name (the tables' columns) for every record of
+// written fields (under EntitiesUpdater::writtenMutex). A peer's rows may
+// carry names of its own: past the bound a name is kept as it came.
+QString fieldName(const QString& field)
+{
+    constexpr qsizetype Names = 2000;
+    static QSet<QString> names;
+    const auto known = names.constFind(field);
+    if (known != names.constEnd())
+        return *known;
+    if (names.size() >= Names)
+        return field;
+    return *names.insert(field);
+}
 
 // The order in which the greater of two values of one field holds, the same
 // on every terminal: NULL, booleans, numbers, texts, arrays, objects; within
@@ -355,7 +374,7 @@ void EntitiesUpdater::noteWritten(const QString& key, qint64 updatedAt, const QS
         return;
     }
     for (const QString& field : fields)
-        it->by.insert(field, from);
+        it->by.insert(fieldName(field), from);
 }
 
 bool EntitiesUpdater::takesTie(const QString& key, const QString& field, qint64 updatedAt, const QString& from,
