@@ -1,4 +1,5 @@
 // C entries of the parameters of a handle.
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -42,9 +43,15 @@ void setParameter(void *handle, Family family, Make make)
 
 std::int64_t secondsOf(int year, int month, int day, int hour, int minute, int second)
 {
+    // Fields out of range carry over into the next ones (UTC); only a year or month whose
+    // field cannot be formed at all is refused.
+    const long long yearField = static_cast<long long>(year) - 1900;
+    const long long monthField = static_cast<long long>(month) - 1;
+    if (yearField < INT_MIN || monthField < INT_MIN)
+        throw Utils::Exception(LIBRVK_ERROR_INVALID_PARAM, L"Некорректная дата");
     std::tm time {};
-    time.tm_year = year - 1900;
-    time.tm_mon = month - 1;
+    time.tm_year = static_cast<int>(yearField);
+    time.tm_mon = static_cast<int>(monthField);
     time.tm_mday = day;
     time.tm_hour = hour;
     time.tm_min = minute;

@@ -7,6 +7,7 @@
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <ftw.h>
+#include <limits.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -231,6 +232,27 @@ static void parameters(void)
     CHECK(librvk_get_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, bytes, 64) == 8 + 4);
     CHECK(bytes[4] == 0x10 && bytes[5] == 0x7A && bytes[6] == 0xE2 && bytes[7] == 0x65);
     CHECK(bytes[8] == 0xF0 && bytes[9] == 0x03 && bytes[10] == 0 && bytes[11] == 0);
+
+    /* A year or month that no calendar field can hold is refused, the parameter left unset;
+     * fields that only carry over stay accepted. */
+    {
+        static const struct {
+            int year, month, refused;
+        } dates[] = {
+            {INT_MIN, 1, 1}, {INT_MIN + 1899, 1, 1}, {2024, INT_MIN, 1}, {INT_MIN, INT_MIN, 1},
+            {INT_MIN + 1900, 1, 0}, {2024, INT_MIN + 1, 0}, {INT_MAX, INT_MAX, 0},
+        };
+        for (size_t i = 0; i < sizeof dates / sizeof dates[0]; ++i) {
+            librvk_reset_error(handle);
+            librvk_reset_params(handle);
+            librvk_set_param_datetime(handle, 1012, dates[i].year, dates[i].month, 1, 0, 0, 0);
+            if (librvk_error_code(handle) != (dates[i].refused ? LIBRVK_ERROR_INVALID_PARAM : 0))
+                fprintf(stderr, "date %d-%d: error %d\n", dates[i].year, dates[i].month, librvk_error_code(handle));
+            CHECK(librvk_error_code(handle) == (dates[i].refused ? LIBRVK_ERROR_INVALID_PARAM : 0));
+            CHECK(librvk_util_form_tlv(handle) == 0);
+            CHECK((librvk_get_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, NULL, 0) == 0) == dates[i].refused);
+        }
+    }
 
     /* Outputs read as every type. */
     librvk_set_param_int(handle, LIBRVK_PARAM_TAG_NUMBER, 1059);
