@@ -5,13 +5,13 @@
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <sys/utsname.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -26,33 +26,12 @@ struct HostCallback {
     void* user = nullptr;
 };
 
-// Lines go to the host's function, formatted with the library's pattern.
-class CallbackSink final : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    explicit CallbackSink(HostCallback host) : host_(host) {}
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override
-    {
-        spdlog::memory_buf_t formatted;
-        formatter_->format(msg, formatted);
-        std::size_t size = formatted.size();
-        while (size > 0 && (formatted[size - 1] == '\n' || formatted[size - 1] == '\r'))
-            --size;
-        host_.callback(host_.user, static_cast<int>(msg.level), formatted.data(), size);
-    }
-    void flush_() override {}
-
-private:
-    HostCallback host_;
-};
-
 struct TopState {
     std::mutex mutex;
     HostCallback host;
     bool made = false;
     bool fallback = false;
-    std::shared_ptr<spdlog::sinks::dist_sink_mt> top;
+    std::shared_ptr<spdlog::sinks::sink> top;
 };
 
 TopState& state()
@@ -61,13 +40,75 @@ TopState& state()
     return s;
 }
 
+// Lines go to the host's function, formatted with the library's pattern. No
+// lock of the library is held while the host's function runs, so that it may
+// call the library again, on this thread or another one.
+class CallbackSink final : public spdlog::sinks::sink {
+public:
+    explicit CallbackSink(HostCallback host) : host_(host), formatter_(std::make_unique<spdlog::pattern_formatter>()) {}
+
+    void log(const spdlog::details::log_msg& msg) override
+    {
+        spdlog::memory_buf_t formatted;
+        {
+            std::lock_guard lock(mutex_);
+            formatter_->format(msg, formatted);
+        }
+        std::size_t size = formatted.size();
+        while (size > 0 && (formatted[size - 1] == '\n' || formatted[size - 1] == '\r'))
+            --size;
+        host_.callback(host_.user, static_cast<int>(msg.level), formatted.data(), size);
+    }
+    void flush() override {}
+    void set_pattern(const std::string& pattern) override
+    {
+        set_formatter(std::make_unique<spdlog::pattern_formatter>(pattern));
+    }
+    void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override
+    {
+        std::lock_guard lock(mutex_);
+        formatter_ = std::move(formatter);
+    }
+
+private:
+    HostCallback host_;
+    std::mutex mutex_;
+    std::unique_ptr<spdlog::formatter> formatter_;
+};
+
+// The sink of every logger: hands each line to the one sink chosen at start
+// (itself thread-safe, so no lock is held here), after the start banner,
+// which the first line of the process writes. The banner is not written when
+// the sink is made: that happens inside the first getLog(), often within a
+// static initialisation that a host callback calling the library again would
+// enter a second time.
+class TopSink final : public spdlog::sinks::sink {
+public:
+    explicit TopSink(std::shared_ptr<spdlog::sinks::sink> inner) : inner_(std::move(inner)) {}
+
+    void log(const spdlog::details::log_msg& msg) override
+    {
+        if (!announced_.exchange(true))
+            logInit(state().top);
+        if (inner_->should_log(msg.level))
+            inner_->log(msg);
+    }
+    void flush() override { inner_->flush(); }
+    void set_pattern(const std::string& pattern) override { inner_->set_pattern(pattern); }
+    void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override
+    {
+        inner_->set_formatter(std::move(formatter));
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::sink> inner_;
+    std::atomic<bool> announced_{false};
+};
+
 std::shared_ptr<spdlog::sinks::sink> topSink()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        createTopSink();
-        logInit(state().top);
-    });
+    std::call_once(once, [] { createTopSink(); });
     return state().top;
 }
 
@@ -158,7 +199,8 @@ void createTopSink()
     } else {
         inner = std::make_shared<spdlog::sinks::null_sink_mt>();
     }
-    s.top = std::make_shared<spdlog::sinks::dist_sink_mt>(std::vector<spdlog::sink_ptr>{inner});
+    inner->set_pattern(kPattern);
+    s.top = std::make_shared<TopSink>(inner);
     if (!s.host.callback && !settings.debugConsole && settings.nullLog)
         s.top->set_level(spdlog::level::off);
     s.made = true;

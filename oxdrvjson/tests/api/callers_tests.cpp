@@ -4,11 +4,15 @@
 #include "json/kkt_driver.h"
 #include "support/Counterparts.h"
 #include "support/JsonDriver.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,6 +154,54 @@ TEST(JsonCallers, AnAnswerBelongsToTheThreadThatAskedForIt)
     std::string buffer(static_cast<std::size_t>(size), '\x7f');
     ASSERT_EQ(kkt_driver::response(buffer.data()), 1);
     EXPECT_EQ(buffer.c_str(), std::string(R"({"code":32775,"message":"system error","status":"failed"})"));
+}
+
+// The host's log callback may call the library again, on its own thread or on
+// another one that it waits for: every call answers, none waits for a lock
+// that the logging call holds.
+TEST(JsonCallers, TheLogCallbackMayCallTheLibraryAgain)
+{
+    Emulator emulator("tcp");
+    ASSERT_NE(configureDriver(emulator, "v2").find("completed"), std::string::npos);
+    const struct {
+        const char* name;
+        bool otherThread;
+    } cases[] = {{"on the logging thread", false}, {"on another thread", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        static thread_local bool inside = false;
+        std::atomic<int> started{0};
+        std::mutex lock;
+        std::vector<std::string> inner;
+        LogCapture::onLine([&](const std::string&) {
+            if (inside || started.fetch_add(1) >= 3)
+                return;
+            inside = true;
+            std::string answer;
+            const auto call = [&answer] {
+                inside = true;
+                answer = guardedTask(R"({"type":"test"})");
+            };
+            if (c.otherThread)
+                std::thread(call).join();
+            else
+                call();
+            inside = false;
+            std::lock_guard kept(lock);
+            inner.push_back(answer);
+        });
+        // The outer task runs on a thread of its own, so that a call that never
+        // returns fails the test instead of stopping it.
+        auto outer = std::async(std::launch::async, [] { return guardedTask(R"({"type":"test"})"); });
+        if (outer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "a call inside the log callback did not return";
+            std::_Exit(1);
+        }
+        LogCapture::onLine(nullptr);
+        EXPECT_EQ(outer.get(), "{}");
+        std::lock_guard kept(lock);
+        EXPECT_EQ(inner, std::vector<std::string>(3, "{}"));
+    }
 }
 
 } // namespace

@@ -18,15 +18,33 @@ std::deque<std::string>& store()
     return s;
 }
 
+std::function<void(const std::string&)>& action()
+{
+    static std::function<void(const std::string&)> a;
+    return a;
+}
+
 } // namespace
 
 void LogCapture::add(int, const char* text, std::size_t length)
 {
+    std::function<void(const std::string&)> then;
+    {
+        std::lock_guard lock(mutex());
+        auto& s = store();
+        s.emplace_back(text, length);
+        if (s.size() > 50000)
+            s.pop_front();
+        then = action();
+    }
+    if (then)
+        then(std::string(text, length));
+}
+
+void LogCapture::onLine(std::function<void(const std::string&)> a)
+{
     std::lock_guard lock(mutex());
-    auto& s = store();
-    s.emplace_back(text, length);
-    if (s.size() > 50000)
-        s.pop_front();
+    action() = std::move(a);
 }
 
 std::vector<std::string> LogCapture::lines()

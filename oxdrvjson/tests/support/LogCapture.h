@@ -1,6 +1,7 @@
 #pragma once
 // Every line the library logs in a test process, for assertions on log text.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ public:
     static bool contains(const std::string& text);
     static std::size_t count(const std::string& text);
     static void add(int level, const char* text, std::size_t length);
+    // Runs on every line after it is kept, on the logging thread, no lock held
+    // (as a host's own callback would); an empty function stops it.
+    static void onLine(std::function<void(const std::string&)> action);
 };
 
 } // namespace oxtest
