@@ -132,7 +132,7 @@ void Impl::GetCashReg()
 void Impl::ReadModelParamValue()
 {
     const int n = ModelParamNumber.get();
-    if (n > kModelParamLast)
+    if (n < 0 || n > kModelParamLast)
         invalidArg("ModelParamNumber");
     const oxdrv::DeviceProperties& p = device->properties();
     int value = 0;

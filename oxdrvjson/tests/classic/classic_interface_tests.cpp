@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 using kkt_driver::classic_interface;
@@ -218,6 +219,14 @@ TEST_P(ClassicLifeCycle, FailuresBecomeResultCodes)
     ci.Set_CheckType(5);
     EXPECT_EQ(ci.FNOperation(), -9);
     EXPECT_TRUE(LogCapture::contains("Invalid property CheckType"));
+    // Model parameters are numbered 0 to 83: no other number reads one of them.
+    for (const int number : {-1, -64, INT_MIN, 84, INT_MAX}) {
+        ci.Set_ModelParamNumber(number);
+        EXPECT_EQ(ci.ReadModelParamValue(), -9) << number;
+    }
+    ci.Set_ModelParamNumber(75);
+    EXPECT_EQ(ci.ReadModelParamValue(), 0);
+    EXPECT_GT(ci.Get_ModelParamValue(), 0);
     // Not offered by this driver.
     EXPECT_EQ(ci.PrintBarcodeGraph(), -12);
     // Structure errors of tags.
