@@ -126,12 +126,13 @@ int librvk_apply_single_settings(void *handle)
         FiscalPrinterHandle &driver = frame.check();
         driver.resetError();
         const bool wasOpen = driver.impl()->isOpened();
-        if (wasOpen) {
-            if (!mergeSupported(driver))
-                driver.setSingleSetting(L"MergeReceiptItems", Utils::StringUtils::toWString<int>(0));
+        if (wasOpen && !mergeSupported(driver))
+            driver.setSingleSetting(L"MergeReceiptItems", Utils::StringUtils::toWString<int>(0));
+        // A value that is no number is refused before an open connection is closed.
+        const Settings settings = driver.parsedSingleSettings();
+        if (wasOpen)
             driver.close();
-        }
-        driver.applySingleSettings();
+        driver.reset(settings);
         if (wasOpen)
             Rvk10::Api::doOpen(driver);
         return 0;

@@ -129,6 +129,9 @@ public:
     std::wstring singleSetting(const std::wstring &name) const;
     void setSingleSetting(const std::wstring &name, const std::wstring &value);
     void fillSingleSettings();
+    // The settings the single settings make; a number whose text is not a whole number is
+    // error 9 (the handle is left as it was).
+    Settings parsedSingleSettings() const;
     void applySingleSettings();
 
     // Usage statistics.

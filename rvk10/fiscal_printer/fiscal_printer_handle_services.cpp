@@ -199,24 +199,32 @@ void FiscalPrinterHandle::fillSingleSettings()
     }
 }
 
-void FiscalPrinterHandle::applySingleSettings()
+Settings FiscalPrinterHandle::parsedSingleSettings() const
 {
     Settings settings;
     for (const Settings::Key &key : Settings::keys()) {
         const std::wstring text = singleSetting(key.name);
-        switch (key.kind) {
-        case Settings::Key::Text:
+        if (key.kind == Settings::Key::Text) {
             settings.*key.text = text;
-            break;
-        case Settings::Key::Integer:
-            settings.*key.integer = Utils::StringUtils::fromWString<int>(text);
-            break;
-        case Settings::Key::Flag:
-            settings.*key.flag = Utils::StringUtils::fromWString<int>(text) != 0;
-            break;
+            continue;
         }
+        if (key.kind == Settings::Key::Flag) {
+            // A flag is set by a number other than 0; any other text clears it.
+            settings.*key.flag = Utils::StringUtils::fromWString<int>(text) != 0;
+            continue;
+        }
+        bool ok = false;
+        settings.*key.integer = Utils::StringUtils::fromWString<int>(text, &ok);
+        if (!ok)
+            throw Utils::Exception(LIBRVK_ERROR_INVALID_SETTINGS,
+                                   Utils::StringUtils::format(L"Не удалось получить значение настройки [%ls]", key.name));
     }
-    reset(settings);
+    return settings;
+}
+
+void FiscalPrinterHandle::applySingleSettings()
+{
+    reset(parsedSingleSettings());
 }
 
 void FiscalPrinterHandle::runStatSend()

@@ -152,6 +152,36 @@ static void lifeCycle(void)
     CHECK(librvk_continue_print(handle) == 0);
     CHECK(librvk_error_code(handle) == 0);
 
+    /* A single number that is no whole number is refused by apply; the open handle
+     * stays open on the settings it had. */
+    {
+        static const struct {
+            const wchar_t *name, *value, *description;
+        } wrong[] = {
+            {LIBRVK_SETTING_IPPORT, L"notanumber", L"Не удалось получить значение настройки [IPPort]"},
+            {LIBRVK_SETTING_IPPORT, L"", L"Не удалось получить значение настройки [IPPort]"},
+            {LIBRVK_SETTING_IPPORT, L"99999999999999999999", L"Не удалось получить значение настройки [IPPort]"},
+            {LIBRVK_SETTING_PORT, L"2x", L"Не удалось получить значение настройки [Port]"},
+            {LIBRVK_SETTING_TIME_ZONE, L" ", L"Не удалось получить значение настройки [TimeZone]"},
+        };
+        wchar_t kept[64];
+        wchar_t before[1024];
+        size_t i;
+        CHECK(librvk_get_settings(handle, before, 1024) > 0);
+        for (i = 0; i < sizeof wrong / sizeof wrong[0]; ++i) {
+            CHECK(librvk_get_single_setting(handle, wrong[i].name, kept, 64) > 1);
+            librvk_set_single_setting(handle, wrong[i].name, wrong[i].value);
+            CHECK(librvk_apply_single_settings(handle) == -1);
+            expectError(handle, LIBRVK_ERROR_INVALID_SETTINGS, wrong[i].description);
+            CHECK(librvk_is_opened(handle) == 1);
+            CHECK(librvk_get_settings(handle, text, 1024) > 0);
+            CHECK_TEXT(text, before);
+            librvk_set_single_setting(handle, wrong[i].name, kept);
+        }
+        CHECK(librvk_apply_single_settings(handle) == 0);
+        CHECK(librvk_is_opened(handle) == 1);
+    }
+
     /* JSON tasks: a malformed text, and a task whose script runs into the device's refusal. */
     librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, L"{\"type\": ");
     CHECK(librvk_process_json(handle) == -1);
