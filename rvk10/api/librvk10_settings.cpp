@@ -28,6 +28,21 @@ bool mergeSupported(FiscalPrinterHandle &driver)
     return false;
 }
 
+// After new settings failed on an open handle: the settings it had, and the connection open
+// again on them. The first failure stays the handle's error.
+void rollBack(ApiFrame &frame, const Settings &previous)
+{
+    FiscalPrinterHandle &driver = *frame.handle();
+    try {
+        Rvk10::Logger::instance()->info(settingsCategory, L"Откатываем настройки: [%ls]", Settings::masked(previous.serialize()).c_str());
+        driver.reset(previous);
+        Rvk10::Api::doOpen(driver);
+    } catch (...) {
+        if (driver.errorCode() == 0)
+            frame.guarded(-1, [] () -> int { throw; });
+    }
+}
+
 std::wstring singleSettingLogValue(const std::wstring &name, const std::wstring &value)
 {
     return Settings::isPasswordKey(name) ? std::wstring(L"********") : value;
@@ -65,15 +80,7 @@ int librvk_set_settings(void *handle, const wchar_t *settingsText)
     });
     if (result == 0 || !wasOpen || !frame.handle())
         return result;
-    FiscalPrinterHandle &driver = *frame.handle();
-    try {
-        Rvk10::Logger::instance()->info(settingsCategory, L"Откатываем настройки: [%ls]", Settings::masked(previous->serialize()).c_str());
-        driver.reset(*previous);
-        Rvk10::Api::doOpen(driver);
-    } catch (...) {
-        if (driver.errorCode() == 0)
-            frame.guarded(-1, [] () -> int { throw; });
-    }
+    rollBack(frame, *previous);
     return -1;
 }
 
@@ -122,7 +129,9 @@ int librvk_apply_single_settings(void *handle)
 {
     ApiFrame frame(handle);
     ApiFrame::logCall(handle, "librvk_apply_single_settings", L"");
-    return frame.guarded(-1, [&] {
+    bool closed = false;
+    std::optional<Settings> previous;
+    const int result = frame.guarded(-1, [&] {
         FiscalPrinterHandle &driver = frame.check();
         driver.resetError();
         const bool wasOpen = driver.impl()->isOpened();
@@ -130,13 +139,20 @@ int librvk_apply_single_settings(void *handle)
             driver.setSingleSetting(L"MergeReceiptItems", Utils::StringUtils::toWString<int>(0));
         // A value that is no number is refused before an open connection is closed.
         const Settings settings = driver.parsedSingleSettings();
-        if (wasOpen)
+        previous.emplace(driver.impl()->settings());
+        if (wasOpen) {
             driver.close();
+            closed = true;
+        }
         driver.reset(settings);
         if (wasOpen)
             Rvk10::Api::doOpen(driver);
         return 0;
     });
+    if (result == 0 || !closed || !frame.handle())
+        return result;
+    rollBack(frame, *previous);
+    return -1;
 }
 
 int librvk_validate_merge_position_support(void *handle, wchar_t *buffer, int size)

@@ -152,17 +152,23 @@ static void lifeCycle(void)
     CHECK(librvk_continue_print(handle) == 0);
     CHECK(librvk_error_code(handle) == 0);
 
-    /* A single number that is no whole number is refused by apply; the open handle
-     * stays open on the settings it had. */
+    /* Single settings that apply refuses leave an open handle open on the settings it had: a
+     * number that is no whole number (refused before the connection is touched), an unknown
+     * model, a port where no register answers. */
     {
         static const struct {
-            const wchar_t *name, *value, *description;
+            const wchar_t *name, *value;
+            int code;
+            const wchar_t *description;
         } wrong[] = {
-            {LIBRVK_SETTING_IPPORT, L"notanumber", L"Не удалось получить значение настройки [IPPort]"},
-            {LIBRVK_SETTING_IPPORT, L"", L"Не удалось получить значение настройки [IPPort]"},
-            {LIBRVK_SETTING_IPPORT, L"99999999999999999999", L"Не удалось получить значение настройки [IPPort]"},
-            {LIBRVK_SETTING_PORT, L"2x", L"Не удалось получить значение настройки [Port]"},
-            {LIBRVK_SETTING_TIME_ZONE, L" ", L"Не удалось получить значение настройки [TimeZone]"},
+            {LIBRVK_SETTING_IPPORT, L"notanumber", LIBRVK_ERROR_INVALID_SETTINGS, L"Не удалось получить значение настройки [IPPort]"},
+            {LIBRVK_SETTING_IPPORT, L"", LIBRVK_ERROR_INVALID_SETTINGS, L"Не удалось получить значение настройки [IPPort]"},
+            {LIBRVK_SETTING_IPPORT, L"99999999999999999999", LIBRVK_ERROR_INVALID_SETTINGS,
+             L"Не удалось получить значение настройки [IPPort]"},
+            {LIBRVK_SETTING_PORT, L"2x", LIBRVK_ERROR_INVALID_SETTINGS, L"Не удалось получить значение настройки [Port]"},
+            {LIBRVK_SETTING_TIME_ZONE, L" ", LIBRVK_ERROR_INVALID_SETTINGS, L"Не удалось получить значение настройки [TimeZone]"},
+            {LIBRVK_SETTING_MODEL, L"123456", LIBRVK_ERROR_INVALID_SETTINGS, L"Неизвестная модель - 123456"},
+            {LIBRVK_SETTING_IPPORT, L"1", LIBRVK_ERROR_NO_CONNECTION, L"Нет связи"},
         };
         wchar_t kept[64];
         wchar_t before[1024];
@@ -172,7 +178,7 @@ static void lifeCycle(void)
             CHECK(librvk_get_single_setting(handle, wrong[i].name, kept, 64) > 1);
             librvk_set_single_setting(handle, wrong[i].name, wrong[i].value);
             CHECK(librvk_apply_single_settings(handle) == -1);
-            expectError(handle, LIBRVK_ERROR_INVALID_SETTINGS, wrong[i].description);
+            expectError(handle, wrong[i].code, wrong[i].description);
             CHECK(librvk_is_opened(handle) == 1);
             CHECK(librvk_get_settings(handle, text, 1024) > 0);
             CHECK_TEXT(text, before);
@@ -180,6 +186,7 @@ static void lifeCycle(void)
         }
         CHECK(librvk_apply_single_settings(handle) == 0);
         CHECK(librvk_is_opened(handle) == 1);
+        CHECK(librvk_beep(handle) == 0);
     }
 
     /* JSON tasks: a malformed text, and a task whose script runs into the device's refusal. */
