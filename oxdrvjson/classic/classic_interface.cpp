@@ -6,6 +6,7 @@
 #include "classic/ClassicImpl.h"
 #include "classic/LogUtil.h"
 #include "messages/Localizer.h"
+#include "printerprotocol/ErrorCode.h"
 
 #include <fmt/format.h>
 
@@ -42,6 +43,22 @@ void logSet(Impl& impl, oxdrv::Property<T>& property, const char* name, const V&
     property.assign(value);
 }
 
+// The interfaces whose methods this thread is inside, innermost first: a host's
+// log callback runs within a method and may call the library again.
+struct RunningCall {
+    const Impl* impl;
+    const RunningCall* outer;
+};
+thread_local const RunningCall* tl_running = nullptr;
+
+bool runningOnThisThread(const Impl* impl)
+{
+    for (const RunningCall* c = tl_running; c; c = c->outer)
+        if (c->impl == impl)
+            return true;
+    return false;
+}
+
 } // namespace
 
 classic_interface::classic_interface() : impl_(nullptr)
@@ -65,6 +82,17 @@ classic_interface::~classic_interface()
 template <class Operation>
 int classic_interface::call(const char* name, Operation operation)
 {
+    // A method of this interface called from inside one of its own methods (the
+    // host's log callback) would change the connection and the properties under
+    // the running method: it is refused and touches nothing.
+    if (runningOnThisThread(impl_))
+        return oxdrv::errc::PortBusy;
+    const RunningCall running{impl_, tl_running};
+    tl_running = &running;
+    struct Leave {
+        const RunningCall* outer;
+        ~Leave() { tl_running = outer; }
+    } leave{running.outer};
     impl_->errorDescriptionValid = false;
     try {
         oxdrv::LogUtil<> log(impl_->logger, name, true, kLevel);

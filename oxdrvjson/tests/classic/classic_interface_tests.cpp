@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
+#include <vector>
 
 using kkt_driver::classic_interface;
 using namespace oxtest;
@@ -238,6 +240,43 @@ TEST_P(ClassicLifeCycle, FailuresBecomeResultCodes)
     // A register that is gone: the link's failure.
     emulator->control->send("fault close 1");
     EXPECT_EQ(ci.GetECRStatus(), -1);
+}
+
+// A host's log callback runs inside a method: a call of that same interface
+// from there is refused (-3) and leaves the running method and the connection
+// alone; another interface answers from there as anywhere.
+TEST_P(ClassicLifeCycle, TheLogCallbackMayNotCallTheInterfaceThatIsLogging)
+{
+    classic_interface other;
+    other.Set_ConnectionURI(emulator->uri(GetParam()));
+    ASSERT_EQ(other.Connect(), 0);
+    const struct {
+        const char* name;
+        std::function<int()> call;
+        int result;
+    } nested[] = {
+        {"Disconnect of the same interface", [&] { return ci.Disconnect(); }, -3},
+        {"GetECRStatus of the same interface", [&] { return ci.GetECRStatus(); }, -3},
+        {"GetECRStatus of another interface", [&] { return other.GetECRStatus(); }, 0},
+    };
+    for (const auto& n : nested) {
+        SCOPED_TRACE(n.name);
+        static thread_local bool inside = false;
+        std::vector<int> results;
+        LogCapture::onLine([&](const std::string&) {
+            if (inside || results.size() >= 2)
+                return;
+            inside = true;
+            results.push_back(n.call());
+            inside = false;
+        });
+        const int outer = ci.GetECRStatus();
+        LogCapture::onLine(nullptr);
+        EXPECT_EQ(outer, 0);
+        EXPECT_EQ(results, std::vector<int>(2, n.result));
+        EXPECT_EQ(ci.GetECRStatus(), 0);
+        EXPECT_EQ(ci.Get_ECRMode(), 4);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, ClassicLifeCycle, ::testing::Values("v1", "v2"),
