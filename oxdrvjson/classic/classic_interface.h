@@ -3,7 +3,9 @@
 // input properties with Set_ accessors, call a method, and read output
 // properties with Get_ accessors. Every method answers an int result code (0
 // success, 1 to 255 the register's error byte, negative the driver's codes);
-// no method lets an exception escape.
+// no method lets an exception escape. A method called on an interface from
+// inside one of that interface's own methods (from the host's log callback) is
+// refused with -3 and changes nothing.
 
 #include <cstdint>
 #include <string>
