@@ -37,7 +37,9 @@ struct LogSettings {
     std::string logPath = "oxdrv.log";
 };
 
-// A host callback receives every line of every logger instead of the file.
+// A host callback receives every line of every logger instead of the file,
+// on the thread that logs it and with no lock of the library held: it may call
+// the library again, and it may run on several threads at once.
 using LogCallback = void (*)(void* user, int level, const char* text, std::size_t length);
 
 // Installs the host callback. Only effective before the first getLog() of the
