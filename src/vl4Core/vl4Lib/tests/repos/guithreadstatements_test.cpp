@@ -1,6 +1,7 @@
 #include "repostore.h"
 
 #include "api/asyncsqlquery.h"
+#include "devices/shared/continuation.h"
 #include "entities/order.h"
 #include "exceptions/dbexception.h"
 #include "repos/entityrepo.h"
@@ -176,31 +177,31 @@ TEST_F(GuiThreadStatementsTest, StatementsAskedForOnTheGuiThreadStayOnThePoolThr
         std::function<QFuture<QString>()> run;
     };
     const Case cases[] = {
-        {"a write", write, 0, [&] { return AsyncSQLQuery::exec(write).then([] { return QStringLiteral("1"); }); }},
+        {"a write", write, 0, [&] { return vl::then(AsyncSQLQuery::exec(write), [] { return QStringLiteral("1"); }); }},
         {"rows read by a function", byUuid, 0, [&] {
              return AsyncSQLQuery::read(byUuid, {QStringLiteral("o-1")}, [](QSqlQuery& query) {
                  return query.next() ? query.value(QStringLiteral("number")).toString() : QString();
              });
          }},
         {"device rows", EntityRepo::terminalUserSelect(QStringLiteral("kkt")), 0, [] {
-             return EntityRepo::selectForTerminalUser<Kkt::SyncKktDevice>(QStringLiteral("kkt"), 5)
-                 .then([](const QList<Kkt::SyncKktDevice>& rows) { return rows.size() == 1 ? QStringLiteral("1") : QString(); });
+             return vl::then(EntityRepo::selectForTerminalUser<Kkt::SyncKktDevice>(QStringLiteral("kkt"), 5),
+                             [](const QList<Kkt::SyncKktDevice>& rows) { return rows.size() == 1 ? QStringLiteral("1") : QString(); });
          }},
         {"one record", byUuid, threads, [&] {
-             return ReaderQuery::one<Order>(byUuid, {QStringLiteral("o-1")}).then([](const Order& order) { return order.number; });
+             return vl::then(ReaderQuery::one<Order>(byUuid, {QStringLiteral("o-1")}), [](const Order& order) { return order.number; });
          }},
         {"a list of records", all, threads, [&] {
-             return ReaderQuery::list<Order>(all).then(
-                 [](const QList<Order>& orders) { return orders.isEmpty() ? QString() : orders.first().number; });
+             return vl::then(ReaderQuery::list<Order>(all),
+                             [](const QList<Order>& orders) { return orders.isEmpty() ? QString() : orders.first().number; });
          }},
         {"one value", byUuid, threads, [&] {
              return ReaderQuery::value<QString>(byUuid, {QStringLiteral("o-1")}, QStringLiteral("number"), QString(),
                                                 [](const QVariant& value) { return value.toString(); });
          }},
         {"a column", byUuid, threads, [&] {
-             return ReaderQuery::values<QString>(byUuid, {QStringLiteral("o-1")}, QStringLiteral("number"),
-                                                 [](const QVariant& value) { return value.toString(); })
-                 .then([](const QList<QString>& numbers) { return numbers.value(0); });
+             return vl::then(ReaderQuery::values<QString>(byUuid, {QStringLiteral("o-1")}, QStringLiteral("number"),
+                                                          [](const QVariant& value) { return value.toString(); }),
+                             [](const QList<QString>& numbers) { return numbers.value(0); });
          }},
     };
     for (const Case& c : cases) {
