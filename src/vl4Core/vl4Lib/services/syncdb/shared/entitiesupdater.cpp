@@ -572,6 +572,10 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             if (inspect)
                 inspect(record, stored);
             records << record;
+            // Only the record's own fields are noted: a peer's row may carry
+            // names of its own, which nothing stores.
+            const QJsonObject known = record.toJson();
+            fields.removeIf([&known](const QString& field) { return !known.contains(field); });
             notes << Note{key, updatedAt, fields};
         }
         if (beforeWrite)
