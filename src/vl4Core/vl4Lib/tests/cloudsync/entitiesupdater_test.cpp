@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSqlQuery>
@@ -141,6 +142,12 @@ void limitEachIdleThread(int pages)
             const QDeadlineTimer deadline(10000);
             while (arrived.load() < threads && !deadline.hasExpired())
                 QThread::yieldCurrentThread();
+            // A task the waiting thread took over itself (waitForFinished
+            // runs a task no pool thread has started) sets nothing: that
+            // thread runs no batch, and a limit it noted would never be
+            // renewed when no later round happens to run there too.
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                return;
             QSqlQuery(DbConnectionManager::instance()->database())
                 .exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
             QMutexLocker lock(&limitsMutex);
