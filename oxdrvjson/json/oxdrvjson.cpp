@@ -178,6 +178,10 @@ json configure(classic_interface& ci, const json& task)
 std::string entry(const std::string& task)
 {
     try {
+        // The JSON parser ends its input at a NUL: the part before one would
+        // run as if it were the whole task.
+        if (task.find('\0') != std::string::npos)
+            return serialize(errorResponse(kSystemError, "system error"));
         if (oxtools::logWanted(jsonLogger(), spdlog::level::debug))
             jsonLogger().debug("Request: {}", oxdrv::dapi::log::maskJsonValues(task, {"password"}));
         const json parsed = json::parse(task);

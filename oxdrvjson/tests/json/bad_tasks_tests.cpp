@@ -161,6 +161,25 @@ TEST(JsonEntry, KeepsOneAnswerForOneResponse)
     EXPECT_GT(first, 1);
 }
 
+// A task text with a NUL inside (the C++ entry takes its whole length) is
+// refused whole: the part before the NUL is not run as if it were the task.
+TEST(JsonEntry, ATaskWithANulInsideIsRefusedWhole)
+{
+    Emulator emulator("tcp", {"--session", "closed"});
+    configureDriver(emulator, "v2");
+    const std::string opening = R"({"type":"openShift","password":1})";
+    for (const std::string& rest : {std::string(), std::string("junk"), std::string(R"({"type":"test"})")}) {
+        std::string task = opening;
+        task += '\0';
+        task += rest;
+        EXPECT_EQ(kkt_driver::entry(task), kSystemError) << rest;
+        EXPECT_EQ(stateLines(emulator.control->send("state"), "session="), std::vector<std::string>{"closed"}) << rest;
+    }
+    // The same task without the NUL runs.
+    EXPECT_EQ(kkt_driver::entry(opening).find(R"("status":"failed")"), std::string::npos);
+    EXPECT_EQ(stateLines(emulator.control->send("state"), "session="), std::vector<std::string>{"open"});
+}
+
 TEST(JsonEntry, ConfigureKeepsTheFormerUriWhenItFails)
 {
     Emulator emulator("tcp");
