@@ -170,27 +170,36 @@ class Standin:
             return
         if name == "delay":
             time.sleep(value / 1000.0)
+        # Each answer is on the record before its bytes go: a sender that has
+        # the answer finds it recorded (a failed send then shows as an error
+        # in the same record).
         if name == "short":
             # The header declares the body; less of it comes before the connection closes.
             declared = answer[:24] + struct.pack("<H", len(answer) - HEADER + value) + answer[26:]
-            conn.sendall(declared)
             entry["result"] = "answered short by %d bytes" % value
+            self._record(entry)
+            conn.sendall(declared)
             return
         if name == "long":
-            conn.sendall(answer + b"\0" * value)
             entry["result"] = "answered with %d bytes more" % value
+            self._record(entry)
+            conn.sendall(answer + b"\0" * value)
             return
         if name == "split":
+            entry["result"] = "answered in two parts"
+            self._record(entry)
             conn.sendall(answer[:value])
             time.sleep(0.02)
             conn.sendall(answer[value:])
-            entry["result"] = "answered in two parts"
         else:
-            conn.sendall(answer)
             entry["result"] = "answered"
+            self._record(entry)
+            conn.sendall(answer)
 
     def _record(self, entry):
         with self.lock:
+            if "seq" in entry:
+                return  # recorded already, before its answer went
             entry["seq"] = len(self.requests) + 1
             self.requests.append(entry)
 
