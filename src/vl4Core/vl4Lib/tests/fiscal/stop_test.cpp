@@ -15,6 +15,8 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace {
 
 class FiscalStop : public SaleFixture
@@ -89,22 +91,35 @@ TEST_F(FiscalStop, ASaleStillBeingReadWhenTheServicesGoFailsAndIsNeverSent)
 
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
-    QSemaphore holding;
-    QSemaphore release;
-    QList<QFuture<void>> blockers;
+    // The pool's threads held until let go, also when the test ends early
+    // (the held tasks use these semaphores).
+    struct HeldPool
+    {
+        QSemaphore holding;
+        QSemaphore release;
+        QList<QFuture<void>> blockers;
+        bool letGo = false;
+        void letGoAll()
+        {
+            if (std::exchange(letGo, true))
+                return;
+            release.release(int(blockers.size()));
+            for (QFuture<void>& blocker : blockers)
+                blocker.waitForFinished();
+        }
+        ~HeldPool() { letGoAll(); }
+    } held;
     for (int i = 0; i < threads; ++i)
-        blockers << QtConcurrent::run(pool, [&holding, &release] {
-            holding.release();
-            release.acquire();
+        held.blockers << QtConcurrent::run(pool, [&held] {
+            held.holding.release();
+            held.release.acquire();
         });
-    ASSERT_TRUE(holding.tryAcquire(threads, 30000)) << "the pool's threads were not all held";
+    ASSERT_TRUE(held.holding.tryAcquire(threads, 30000)) << "the pool's threads were not all held";
 
     QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
     fiscal.reset();
     kkt.reset();
-    release.release(threads);
-    for (QFuture<void>& blocker : blockers)
-        blocker.waitForFinished();
+    held.letGoAll();
     drain();
 
     ASSERT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
