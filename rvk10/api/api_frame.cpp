@@ -9,7 +9,8 @@
 
 namespace Rvk10::Api {
 
-ApiFrame::ApiFrame(void *handle, bool labelThread) : m_raw(handle), m_handle(handles()->findObject(handle))
+ApiFrame::ApiFrame(void *handle, bool labelThread)
+    : m_raw(handle), m_owner(handles()->findObject(handle)), m_handle(m_owner.get())
 {
     if (!labelThread)
         return;

@@ -53,6 +53,8 @@ private:
     void handleOtherError(const wchar_t *message);
 
     void *m_raw;
+    // Held for the length of the call: a destroy from another thread leaves it alive until then.
+    std::shared_ptr<FiscalPrinter::FiscalPrinterHandle> m_owner;
     FiscalPrinter::FiscalPrinterHandle *m_handle;
     std::unique_ptr<Utils::Log::ScoppedThreadLinker> m_linker;
 };

@@ -90,7 +90,12 @@ void librvk_destroy(void **handle)
 {
     try {
         if (handle && *handle) {
-            ApiFrame frame(*handle);
+            // Not a frame: a frame would hold the object that the destroy lets go.
+            std::unique_ptr<Utils::Log::ScoppedThreadLinker> linker;
+            try {
+                linker = std::make_unique<Utils::Log::ScoppedThreadLinker>(Rvk10::handles()->findHandle(*handle).id());
+            } catch (const std::exception &) {
+            }
             ApiFrame::logCall(*handle, "librvk_destroy", L"");
             Rvk10::handles()->destroy(*handle);
             *handle = nullptr;

@@ -158,7 +158,7 @@ int librvk_apply_single_settings(void *handle)
 int librvk_validate_merge_position_support(void *handle, wchar_t *buffer, int size)
 {
     try {
-        FiscalPrinterHandle *driver = FiscalPrinterHandle::fromRegistered(handle);
+        const std::shared_ptr<FiscalPrinterHandle> driver = Rvk10::handles()->findObject(handle);
         std::wstring reasons;
         const bool supported = driver && driver->impl()->validateMergePositionsSupport(reasons, false);
         Utils::StringUtils::wstringToBuff(reasons, buffer, buffer ? size : 0);

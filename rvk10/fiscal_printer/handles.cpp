@@ -1,16 +1,32 @@
 #include "fiscal_printer/handles.h"
 
+#include <system_error>
+#include <thread>
+
 #include "fiscal_printer/fiscal_printer_handle.h"
 #include "utils/mutex.h"
 
 namespace Rvk10 {
 
+namespace {
+
+// Set while destroy() lets go of an object: the destroying thread deletes it itself.
+thread_local bool destroyingHere = false;
+
+}
+
 Handles::Handles() : m_mutex(Utils::Threading::Mutex::create()) {}
 
 Handles::~Handles()
 {
-    for (const auto &[value, entry] : m_entries)
-        delete entry.object;
+    Entries entries;
+    {
+        Utils::Threading::ScopedMutex guard(m_mutex);
+        entries.swap(m_entries);
+    }
+    destroyingHere = true;
+    entries.clear();
+    destroyingHere = false;
 }
 
 void *Handles::create(const wchar_t *id, bool assistantLinked)
@@ -18,10 +34,38 @@ void *Handles::create(const wchar_t *id, bool assistantLinked)
     Utils::Threading::ScopedMutex guard(m_mutex);
     auto object = std::make_unique<FiscalPrinter::FiscalPrinterHandle>(assistantLinked);
     const std::uintptr_t value = ((m_created + 1) << 1) | 1u;
-    m_entries.emplace(value, Entry{id ? std::wstring(id) : std::wstring(), object.get()});
-    ++m_created;
+    Entry entry{id ? std::wstring(id) : std::wstring(), object.get(), nullptr};
+    // The shared owner is made before the object is let go: a failure here frees it.
+    entry.owner = std::shared_ptr<FiscalPrinter::FiscalPrinterHandle>(object.get(), Release{this, value});
     object.release();
+    m_entries.emplace(value, std::move(entry));
+    ++m_created;
     return reinterpret_cast<void *>(value);
+}
+
+void Handles::Release::operator()(FiscalPrinter::FiscalPrinterHandle *object) const
+{
+    if (!destroyingHere) {
+        // The last call inside a destroyed handle has returned. It may have run on a thread
+        // of the handle (the assistant's), which the object's clean-up ends and joins.
+        try {
+            Handles *owner = registry;
+            const std::uintptr_t key = value;
+            std::thread([owner, key, object] { owner->finish(key, object); }).detach();
+            return;
+        } catch (const std::system_error &) {
+            // No thread to be had: the object goes here.
+        }
+    }
+    registry->finish(value, object);
+}
+
+void Handles::finish(std::uintptr_t value, FiscalPrinter::FiscalPrinterHandle *object)
+{
+    // The object ends while it is still found (its own clean-up may name it), then its entry goes.
+    delete object;
+    Utils::Threading::ScopedMutex guard(m_mutex);
+    m_entries.erase(value);
 }
 
 Handles::Entries::const_iterator Handles::entryOf(void *handle) const
@@ -37,13 +81,27 @@ Handles::Entries::const_iterator Handles::entryOf(void *handle) const
 
 void Handles::destroy(void *handle)
 {
-    Utils::Threading::ScopedMutex guard(m_mutex);
-    const auto entry = entryOf(handle);
-    if (entry == m_entries.end())
+    std::shared_ptr<FiscalPrinter::FiscalPrinterHandle> owner;
+    {
+        Utils::Threading::ScopedMutex guard(m_mutex);
+        const auto entry = entryOf(handle);
+        if (entry == m_entries.end())
+            return;
+        // From here on no call finds it; the calls already inside still hold it.
+        owner = std::move(m_entries.find(entry->first)->second.owner);
+    }
+    if (!owner)
         return;
-    // The object ends while it is still found (its own clean-up may name it), then its entry goes.
-    delete entry->second.object;
-    m_entries.erase(entry);
+    if (owner.use_count() > 1) {
+        try {
+            owner->close();
+        } catch (...) {
+            // Their waits then end at their own time-outs.
+        }
+    }
+    destroyingHere = true;
+    owner.reset();
+    destroyingHere = false;
 }
 
 Handle Handles::findHandle(void *handle) const
@@ -55,11 +113,11 @@ Handle Handles::findHandle(void *handle) const
     return Handle(entry->second.id, entry->second.object);
 }
 
-FiscalPrinter::FiscalPrinterHandle *Handles::findObject(void *handle) const
+std::shared_ptr<FiscalPrinter::FiscalPrinterHandle> Handles::findObject(void *handle) const
 {
     Utils::Threading::ScopedMutex guard(m_mutex);
     const auto entry = entryOf(handle);
-    return entry == m_entries.end() ? nullptr : entry->second.object;
+    return entry == m_entries.end() ? nullptr : entry->second.owner;
 }
 
 std::vector<std::wstring> Handles::getAllIds() const

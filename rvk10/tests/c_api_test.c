@@ -453,22 +453,21 @@ static void *openInBackground(void *argument)
     return NULL;
 }
 
-/* librvk_close from another thread ends a call that waits for the register. */
-static void closeEndsAWaitingCall(void)
+/* Starts an open of a new handle on a thread of its own and returns once it waits for the
+ * register, which holds the fiscal answer back (a timer of the emulator). */
+static void startAWaitingOpen(struct Waiting *waiting, pthread_t *thread)
 {
-    struct Waiting waiting = {NULL, 0};
     char answer[256];
-    pthread_t thread;
-    struct timespec limit;
     int i;
 
-    CHECK(librvk_create(&waiting.handle) == 0);
-    CHECK(librvk_set_settings(waiting.handle, L"{\"Model\": 69, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 1}") == 0);
-    useEmulator(waiting.handle);
+    waiting->handle = NULL;
+    waiting->result = 0;
+    CHECK(librvk_create(&waiting->handle) == 0);
+    CHECK(librvk_set_settings(waiting->handle, L"{\"Model\": 69, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 1}") == 0);
+    useEmulator(waiting->handle);
     control("executing fiscal", answer, sizeof answer);
     CHECK(strcmp(answer, "OK") == 0);
-    CHECK(pthread_create(&thread, NULL, openInBackground, &waiting) == 0);
-    /* The register holds the fiscal answer back: a timer of the emulator. */
+    CHECK(pthread_create(thread, NULL, openInBackground, waiting) == 0);
     for (i = 0; i < 4000; ++i) {
         control("stats", answer, sizeof answer);
         if (!strstr(answer, " timers=0"))
@@ -476,19 +475,62 @@ static void closeEndsAWaitingCall(void)
         usleep(5000);
     }
     CHECK(!strstr(answer, " timers=0"));
-    CHECK(librvk_close(waiting.handle) == 0);
-    /* A safety net only: the open ends as soon as the close interrupts it. */
+}
+
+/* Waits for the open's thread; a safety net only, each caller has ended the wait. */
+static void joinTheOpen(pthread_t thread, const char *after)
+{
+    struct timespec limit;
+
     clock_gettime(CLOCK_REALTIME, &limit);
     limit.tv_sec += 60;
     if (pthread_timedjoin_np(thread, NULL, &limit) != 0) {
-        fprintf(stderr, "librvk_open still waits after librvk_close\n");
+        fprintf(stderr, "librvk_open still waits after %s\n", after);
         exit(1);
     }
+}
+
+/* librvk_close from another thread ends a call that waits for the register. */
+static void closeEndsAWaitingCall(void)
+{
+    struct Waiting waiting;
+    char answer[256];
+    pthread_t thread;
+
+    startAWaitingOpen(&waiting, &thread);
+    CHECK(librvk_close(waiting.handle) == 0);
+    joinTheOpen(thread, "librvk_close");
     CHECK(waiting.result == -1);
     CHECK(librvk_error_code(waiting.handle) == LIBRVK_ERROR_CONNECTION_DISABLED);
     CHECK(librvk_is_opened(waiting.handle) == 0);
     control("clear", answer, sizeof answer);
     librvk_destroy(&waiting.handle);
+}
+
+/* librvk_destroy from another thread while a call waits for the register: the destroy
+ * returns without waiting for it, the handle is refused from then on, and the call goes on
+ * in a live object until it returns (AddressSanitizer's build catches any use of freed
+ * memory there). */
+static void destroyWhileACallWaits(void)
+{
+    struct Waiting waiting;
+    void *destroying;
+    char answer[256];
+    pthread_t thread;
+
+    startAWaitingOpen(&waiting, &thread);
+    destroying = waiting.handle;
+    librvk_destroy(&destroying);
+    CHECK(destroying == NULL);
+    CHECK(librvk_is_opened(waiting.handle) == 0);
+    CHECK(librvk_close(waiting.handle) == -1);
+    /* Whatever the open is doing now, the register answers it from here. */
+    control("clear", answer, sizeof answer);
+    joinTheOpen(thread, "librvk_destroy");
+    /* Interrupted by the close, or done once the register answered a reconnection. */
+    CHECK(waiting.result == -1 || waiting.result == 0);
+    CHECK(librvk_close(waiting.handle) == -1);
+    CHECK(librvk_is_driver_locked(waiting.handle) == -1);
 }
 
 /* A destroyed handle stays refused although new handles are made (which may come at any
@@ -642,6 +684,7 @@ int main(void)
     destroyedHandlesGiveTheirMemoryBack();
     deeplyNestedSettings();
     closeEndsAWaitingCall();
+    destroyWhileACallWaits();
     buyerDataStaysOutOfTheLog();
     removeHome(home);
     if (failures)

@@ -76,6 +76,32 @@ TEST(Registry, CreateFindDestroy)
     EXPECT_TRUE(registry.isEmpty());
 }
 
+// A call holds the object it works on: a destroy meanwhile refuses the handle at once, and
+// the object goes (on a thread of its own) once the call lets go of it.
+TEST(Registry, AHandleDestroyedDuringACallGoesWhenTheCallReturns)
+{
+    Handles *registry = handles();
+    const std::size_t before = registry->size();
+    void *handle = registry->create(L"held", false);
+    std::shared_ptr<FiscalPrinterHandle> call = registry->findObject(handle);
+    ASSERT_NE(call, nullptr);
+    FiscalPrinterHandle *object = call.get();
+
+    registry->destroy(handle);
+    EXPECT_EQ(registry->findObject(handle), nullptr) << "a new call finds no handle";
+    EXPECT_EQ(registry->findHandle(handle).handle(), object) << "the library's own code still names it";
+    EXPECT_EQ(registry->size(), before + 1);
+    EXPECT_FALSE(object->isOpened());
+    registry->destroy(handle);
+
+    call.reset();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (registry->size() != before && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(registry->size(), before);
+    EXPECT_FALSE(registry->findHandle(handle).isValid());
+}
+
 TEST(Handle, NewHandleAndConfiguration)
 {
     TestHandle handle;
