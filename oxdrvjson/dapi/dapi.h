@@ -1,7 +1,10 @@
-/* The driver library's small C interface: driver contexts with their log
+/* The driver library's inner C layer: driver contexts with their log
  * channel, register commands with per-context answers, and the marking-code
  * check with the national marking service (exchange client and answer
- * interpreter). Callers own every context between its make and its clear. */
+ * interpreter). Callers own every context between its make and its clear.
+ * It is not part of what liboxdrvjson.so exports (liboxdrvjson.map): the
+ * classic interface calls it inside the library, and the tests of the
+ * library's insides through the static archive. */
 #ifndef OXDRVJSON_DAPI_H
 #define OXDRVJSON_DAPI_H
 
