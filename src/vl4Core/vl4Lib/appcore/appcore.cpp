@@ -113,8 +113,6 @@ void AppCore::connectServices()
     }
 
     connect(&waiterSyncDBService, &ILocalSyncDbService::runFlow, this, &AppCore::runRemoteDispatch);
-    connect(&localSyncDBService, &ILocalSyncDbService::needBackSync, &syncDBService,
-            &BackSyncDBService::insertBackSync);
     connect(&localSyncDBService, &ILocalSyncDbService::runFlow, this, &AppCore::runRemoteDispatch);
     connect(&env, &AppEnv::updateEnvEntity, &envService, &ENVService::updateEnvEntities);
 

@@ -135,6 +135,25 @@ QList<Sync> SyncModel::insertPreparedInTransaction(const QSqlDatabase& db, const
     return prepared.rows;
 }
 
+QList<Sync> SyncModel::insertRowsInTransaction(const QSqlDatabase& db, const QList<Sync>& rows)
+{
+    if (supportMode() || rows.isEmpty())
+        return {};
+    try {
+        SyncRepo::insertOn(db, rows);
+    } catch (const AppException& error) {
+        logFailure(Tag, OpSave, error, File, __LINE__);
+        throw;
+    }
+    return rows;
+}
+
+void SyncModel::countCommitted(const QList<Sync>& rows)
+{
+    if (!supportMode())
+        addToCounter(int(rows.size()));
+}
+
 void SyncModel::announce(const QList<Sync>& rows)
 {
     if (supportMode())

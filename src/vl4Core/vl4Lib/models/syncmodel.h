@@ -94,6 +94,13 @@ public:
     QList<Sync> insertPreparedInTransaction(const QSqlDatabase& db, const Prepared& prepared);
     // Counts committed rows of insertInTransaction and emits `inserted` with them.
     void announce(const QList<Sync>& rows);
+    // Rows built by the caller, written at once on `db` inside the caller's
+    // open transaction, unchanged; returned as written. Throws DBException
+    // (after logging it). They are for the cloud alone: once the caller has
+    // committed, countCommitted() counts them and nothing announces them.
+    // Support mode: writes nothing and returns an empty list.
+    QList<Sync> insertRowsInTransaction(const QSqlDatabase& db, const QList<Sync>& rows);
+    void countCommitted(const QList<Sync>& rows);
 
     // Once on, the outbox is neither written nor read through this model.
     void setSupportMode(bool on);

@@ -10,6 +10,7 @@
 #include "exceptions/vlapiexception.h"
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/awaitfuture.h"
+#include "services/syncdb/shared/jsonnumbers.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "services/syncdb/syncreplywriter.h"
 #include "utils/dbconnectionmanager.h"
@@ -27,7 +28,6 @@
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
-#include <QUuid>
 #include <QtConcurrent>
 
 #include <cmath>
@@ -36,27 +36,6 @@ namespace {
 
 using SyncAwait::await;
 
-// A member read as a 32-bit integer: 0 when absent, not whole or out of range.
-int int32Of(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || number < double(INT_MIN)
-        || number > double(INT_MAX))
-        return 0;
-    return int(number);
-}
-
-qint64 int64Of(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    const qint64 integer = value.toInteger();
-    return (std::isfinite(number) && double(integer) == number) ? integer : 0;
-}
-
 const QString TypeOperation = QStringLiteral("type_operation");
 
 } // namespace
@@ -64,28 +43,6 @@ const QString TypeOperation = QStringLiteral("type_operation");
 BackSyncDBService::BackSyncDBService(VLAPI* api, AppEnv* env, QObject* parent)
     : ISyncDBService(parent), env(env), api(api)
 {
-    backSyncTables = {
-        QStringLiteral("shift"),
-        QStringLiteral("shift_amount"),
-        QStringLiteral("shift_transaction"),
-        QStringLiteral("order"),
-        QStringLiteral("receipt"),
-        QStringLiteral("receipt_item"),
-        QStringLiteral("receipt_item_status_at"),
-        QStringLiteral("receipt_item_recipe_change"),
-        QStringLiteral("receipt_payment"),
-        QStringLiteral("client"),
-        QStringLiteral("menu"),
-        QStringLiteral("keg"),
-        QStringLiteral("keg_action"),
-        QStringLiteral("kkt"),
-        QStringLiteral("kkt_task"),
-        QStringLiteral("printer"),
-        QStringLiteral("acquiring"),
-        QStringLiteral("scanner"),
-        QStringLiteral("scale"),
-        QStringLiteral("order_screen_app"),
-    };
     const char* const pulled[] = {
         "acquiring", "barcode", "client", "config", "department", "discount", "discount_step",
         "finance_category", "hall", "keg", "keg_action", "kkt", "kkt_payment_object", "kkt_task",
@@ -167,7 +124,7 @@ void BackSyncDBService::waitForTasks()
     QList<QFuture<void>> running;
     {
         QMutexLocker lock(&futuresMutex);
-        running = QList<QFuture<void>>{pullFuture, pushFuture, flushFuture} + backSyncFutures;
+        running = QList<QFuture<void>>{pullFuture, pushFuture, flushFuture};
     }
     const bool ownThread = QThread::currentThread() == thread();
     for (QFuture<void>& future : running) {
@@ -374,39 +331,6 @@ void BackSyncDBService::updateTable(const QString& table, const QJsonArray& rows
 // ---------------------------------------------------------------------------
 // Peer rows for the cloud
 
-void BackSyncDBService::insertBackSync(const QJsonObject& body)
-{
-    QFuture<void> task = QtConcurrent::run(QThreadPool::globalInstance(), [this, body] {
-        QList<Sync> rows;
-        for (const QString& table : std::as_const(backSyncTables)) {
-            if (!body.contains(table))
-                continue;
-            const QJsonArray elements = body.value(table).toArray();
-            for (const QJsonValue& element : elements) {
-                const QJsonObject object = element.toObject();
-                Sync row;
-                row.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                row.entity_uuid = object.value(QLatin1String("uuid")).toString();
-                row.name = table;
-                row.body = object;
-                row.is_sync = false;
-                row.updated_by = int32Of(object.value(QLatin1String("updated_by")));
-                row.updated_at = int64Of(object.value(QLatin1String("updated_at")));
-                rows << row;
-            }
-        }
-        try {
-            await(env->syncModel.insert(rows));
-        } catch (const AppException& error) {
-            VL_LOG_CRITICAL("[SYNC] op=insertBackSync status=error msg=", error.message(), " desc=",
-                            error.description());
-        }
-    });
-    QMutexLocker lock(&futuresMutex);
-    backSyncFutures.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
-    backSyncFutures << task;
-}
-
 // ---------------------------------------------------------------------------
 // Push
 
@@ -475,7 +399,7 @@ int BackSyncDBService::httpSendBatch(const QMap<QString, QList<QueuedRequest>>& 
             body.remove(TypeOperation);
             if (operation == QLatin1String("post"))
                 nameDocument(body, queued.entityUuid);
-            const QString id = QString::number(int32Of(body.value(QLatin1String("id"))));
+            const QString id = QString::number(SyncJson::int32Of(body.value(QLatin1String("id"))));
             QFuture<QJsonObject> request;
             if (!requestFor(resource, operation, body, id, &request)) {
                 // Nothing can send this row: it is marked as sent, so that it

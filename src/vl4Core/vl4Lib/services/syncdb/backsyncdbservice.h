@@ -81,8 +81,6 @@ public:
 
     // The tables pulled from the cloud: cloud name -> local name.
     const QMap<QString, QString>& syncTableMap() const { return syncTables; }
-    // The tables whose peer rows insertBackSync queues, in order.
-    const QList<QString>& backSyncTableList() const { return backSyncTables; }
 
     // For tests: the clock (Unix seconds) the cloud's time is compared with.
     void setClock(std::function<qint64()> nowSecs);
@@ -91,8 +89,6 @@ public:
 public slots:
     void run() override;
     void stop() override;
-    // Queues the records of a peer's sync body for the cloud (a pool task).
-    void insertBackSync(const QJsonObject& body);
 
 signals:
     void syncError(QString error);
@@ -151,10 +147,8 @@ private:
     QFuture<void> pullFuture;
     QFuture<void> pushFuture;
     QFuture<void> flushFuture;
-    QList<QFuture<void>> backSyncFutures; // the running insertBackSync tasks
     std::atomic<int> pullErrors{0};
     std::atomic<int> pushErrors{0};
-    QList<QString> backSyncTables;
     QMap<QString, QString> syncTables;
     QMap<QString, QString> apiPaths;
     std::function<qint64()> clock;

@@ -39,6 +39,8 @@ void SyncDataReceiver::setMasterMode(bool on)
     if (on == masterMode)
         return;
     masterMode = on;
+    // A master hands what it takes from the others on to the cloud.
+    entitiesUpdater.setHandOver(on);
     if (on)
         connect(&entitiesUpdater, &EntitiesUpdater::needBackSync, this, &SyncDataReceiver::needBackSync,
                 Qt::UniqueConnection);

@@ -5,6 +5,7 @@
 #include "cloudsynctestutil.h"
 #include "logcapture.h"
 #include "services/syncdb/backsyncdbservice.h"
+#include "services/syncdb/shared/cloudhandover.h"
 #include "tempstore.h"
 
 #include <gtest/gtest.h>
@@ -604,19 +605,24 @@ TEST_F(BackSyncTest, AFlushRightBeforeTheServiceGoesSendsItsRowsAndEndsWell)
     EXPECT_FALSE(flushed.isCanceled());
 }
 
-TEST_F(BackSyncTest, PeerRowsAreQueuedForTheCloudOnlyForKnownTables)
+TEST(CloudHandOverTest, RowsAreMadeOnlyForRecordsOfTheTablesTheCloudTakesBack)
 {
-    service.insertBackSync(QJsonObject{
+    const QList<Sync> rows = CloudHandOver::rows(QJsonObject{
         {"order", QJsonArray{QJsonObject{{"uuid", "o-1"}, {"updated_by", 4}, {"updated_at", 77}},
-                             QJsonObject{{"uuid", "o-2"}}}},
+                             QJsonObject{{"uuid", "o-2"}, {"updated_by", 1.5}}, QJsonValue(3)}},
         {"unknown", QJsonArray{QJsonObject{{"uuid", "u-1"}}}},
         {"shift", QJsonObject{{"uuid", "s-1"}}},
         {"config", QJsonArray{QJsonObject{{"key", "sync-config"}}}},
     });
-    ASSERT_TRUE(waitFor([&] { return count("SELECT COUNT(*) FROM sync") == 2; }));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sync WHERE name = 'order' AND is_sync = 0"), 2);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sync WHERE entity_uuid = 'o-1' AND updated_by = 4 AND updated_at = 77"), 1);
-    EXPECT_EQ(count("SELECT COUNT(DISTINCT uuid) FROM sync"), 2);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).name, QStringLiteral("order"));
+    EXPECT_EQ(rows.at(0).entity_uuid, QStringLiteral("o-1"));
+    EXPECT_EQ(rows.at(0).updated_by, 4);
+    EXPECT_EQ(rows.at(0).updated_at, 77);
+    EXPECT_FALSE(rows.at(0).is_sync);
+    EXPECT_EQ(rows.at(1).entity_uuid, QStringLiteral("o-2"));
+    EXPECT_EQ(rows.at(1).updated_by, 0) << "a number that is not whole reads as none";
+    EXPECT_NE(rows.at(0).uuid, rows.at(1).uuid);
 }
 
 TEST_F(BackSyncTest, ImmediateRequestMapsTheOperationToItsPath)

@@ -334,6 +334,39 @@ TEST_F(ReceiverTest, WhatTheMasterHandsOnIsWhatItsStoreTook)
     EXPECT_TRUE(comments.isEmpty()) << "handed on: " << comments.join(", ").toStdString();
 }
 
+TEST_F(ReceiverTest, AMasterHandsOnToTheCloudWithTheBatchOrNotAtAll)
+{
+    SyncDataReceiver receiver(&env, &logic);
+    receiver.setMasterMode(true);
+    const auto outboxRows = [&] {
+        return store.scalar("SELECT COUNT(*) FROM sync WHERE name = 'receipt_item' AND entity_uuid = 'item-1'"
+                            " AND is_sync = 0").toInt();
+    };
+
+    ASSERT_TRUE(receive(receiver, "m-1", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 200)}}},
+                        "kt-2").ok);
+    EXPECT_EQ(outboxRows(), 1) << "the cloud's row is in the outbox once the batch is answered";
+    EXPECT_EQ(env.syncModel.rowCount(), 1);
+
+    // An outbox that refuses the row: nothing of the batch is stored, and the
+    // batch is taken when it is sent again.
+    store.exec("CREATE TRIGGER refuse_outbox BEFORE INSERT ON sync BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const QJsonObject ready{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 300)}}};
+    EXPECT_FALSE(receive(receiver, "m-2", ready, "kt-2").ok);
+    EXPECT_EQ(itemStatus(), QStringLiteral("preparing")) << "a batch is never stored without its hand-over";
+    store.exec("DROP TRIGGER refuse_outbox");
+    ASSERT_TRUE(receive(receiver, "m-2", ready, "kt-2").ok);
+    EXPECT_EQ(itemStatus(), QStringLiteral("ready"));
+    EXPECT_EQ(outboxRows(), 2);
+
+    // A terminal that is not the master hands nothing on.
+    receiver.setMasterMode(false);
+    ASSERT_TRUE(receive(receiver, "m-3", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "pending", 400)}}},
+                        "kt-2").ok);
+    EXPECT_EQ(itemStatus(), QStringLiteral("pending"));
+    EXPECT_EQ(outboxRows(), 2);
+}
+
 namespace {
 
 class HandlerTest : public ReceiverTest

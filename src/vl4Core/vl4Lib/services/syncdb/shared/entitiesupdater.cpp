@@ -21,6 +21,7 @@
 #include "repos/readerquery.h"
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/awaitfuture.h"
+#include "services/syncdb/shared/cloudhandover.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
@@ -466,8 +467,20 @@ void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
             (this->*operation.value())(rows);
         }
     }
+    // What is handed on goes to the cloud's outbox with the batch, not after
+    // it: a terminal that stops between the two would have taken another
+    // terminal's change without ever passing it to the cloud, and a local
+    // change made in between would come before it in the outbox.
+    const QJsonObject handedOn = batchFailed ? QJsonObject()
+                                 : keptFields.isEmpty() ? changes
+                                                        : withoutKeptFields(changes);
+    QList<Sync> outbox;
+    if (handOver && !batchFailed && env)
+        outbox = env->syncModel.insertRowsInTransaction(batch.database(), CloudHandOver::rows(handedOn));
     batch.commit();
     afterCommit = nullptr;
+    if (!outbox.isEmpty())
+        env->syncModel.countCommitted(outbox);
     for (const std::function<void()>& action : std::as_const(committed))
         action();
     if (batchFailed) {
@@ -475,7 +488,7 @@ void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
         throw TextException(QStringLiteral("Не удалось записать изменения"),
                             QStringLiteral("The local store refused a table of the batch"));
     }
-    emit needBackSync(keptFields.isEmpty() ? changes : withoutKeptFields(changes));
+    emit needBackSync(handedOn);
 }
 
 QJsonObject EntitiesUpdater::withoutKeptFields(const QJsonObject& changes)

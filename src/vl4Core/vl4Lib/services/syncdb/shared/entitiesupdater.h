@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QFuture>
 #include <QHash>
 #include <QJsonArray>
@@ -51,8 +53,12 @@ class LogicService;
 // a row the store refuses is skipped with a log line. Announcements,
 // environment updates and signals follow the commit. The whole batch is then handed on
 // through needBackSync, without the fields whose stored value held against a
-// change of the same second (what is handed on is what this store took). When the store fails a table (not a single row), the
-// other tables are still written, needBackSync is not emitted and the future
+// change of the same second (what is handed on is what this store took). With
+// the hand-over on (a master terminal), the same rows go to the cloud's outbox
+// inside the batch's transaction (CloudHandOver): a batch is never stored
+// without them, and an outbox that refuses them fails the whole batch, to be
+// sent again. When the store fails a table (not a single row), the
+// other tables are still written, needBackSync is not emitted (nor the outbox written) and the future
 // of update() carries the failure (a TextException), so that the sender can
 // be told and send the batch again. Some failures (a full disk) make SQLite
 // roll back the whole transaction: then no table of the batch is written,
@@ -75,6 +81,8 @@ public:
     // be): a change of the same second from another device is settled
     // against them by value.
     void noteSent(const QJsonObject& changes);
+    // Whether batches from now on are handed on to the cloud's outbox (see above).
+    void setHandOver(bool on) { handOver = on; }
 
     // The tables a batch may change (the synchronised tables), in name order.
     static QStringList syncedTables();
@@ -138,6 +146,7 @@ private:
 
     AppEnv* env;
     LogicService* logic;
+    std::atomic<bool> handOver{false};
     QMutex batchesMutex;
     QList<QFuture<void>> batches;
     QMutex writtenMutex;
