@@ -10,8 +10,20 @@ namespace Rvk10 {
 
 namespace {
 
-// Set while destroy() lets go of an object: the destroying thread deletes it itself.
+// Set while the registry itself lets go of an object (a destroy, a handle that could not be
+// registered, the registry's end): this thread then deletes it itself.
 thread_local bool destroyingHere = false;
+
+class DestroyingHere {
+public:
+    DestroyingHere() : m_outer(destroyingHere) { destroyingHere = true; }
+    ~DestroyingHere() { destroyingHere = m_outer; }
+    DestroyingHere(const DestroyingHere &) = delete;
+    DestroyingHere &operator=(const DestroyingHere &) = delete;
+
+private:
+    bool m_outer;
+};
 
 }
 
@@ -24,9 +36,8 @@ Handles::~Handles()
         Utils::Threading::ScopedMutex guard(m_mutex);
         entries.swap(m_entries);
     }
-    destroyingHere = true;
+    const DestroyingHere here;
     entries.clear();
-    destroyingHere = false;
 }
 
 void *Handles::create(const wchar_t *id, bool assistantLinked)
@@ -34,11 +45,11 @@ void *Handles::create(const wchar_t *id, bool assistantLinked)
     Utils::Threading::ScopedMutex guard(m_mutex);
     auto object = std::make_unique<FiscalPrinter::FiscalPrinterHandle>(assistantLinked);
     const std::uintptr_t value = ((m_created + 1) << 1) | 1u;
-    Entry entry{id ? std::wstring(id) : std::wstring(), object.get(), nullptr};
-    // The shared owner is made before the object is let go: a failure here frees it.
-    entry.owner = std::shared_ptr<FiscalPrinter::FiscalPrinterHandle>(object.get(), Release{this, value});
-    object.release();
-    m_entries.emplace(value, std::move(entry));
+    FiscalPrinter::FiscalPrinterHandle *raw = object.get();
+    // Should sharing or registering it fail, the object goes here and now.
+    const DestroyingHere here;
+    std::shared_ptr<FiscalPrinter::FiscalPrinterHandle> owner(object.release(), Release{this, value});
+    m_entries.emplace(value, Entry{id ? std::wstring(id) : std::wstring(), raw, std::move(owner)});
     ++m_created;
     return reinterpret_cast<void *>(value);
 }
@@ -99,9 +110,8 @@ void Handles::destroy(void *handle)
             // Their waits then end at their own time-outs.
         }
     }
-    destroyingHere = true;
+    const DestroyingHere here;
     owner.reset();
-    destroyingHere = false;
 }
 
 Handle Handles::findHandle(void *handle) const
