@@ -334,6 +334,33 @@ TEST_F(ReceiverTest, WhatTheMasterHandsOnIsWhatItsStoreTook)
     EXPECT_TRUE(comments.isEmpty()) << "handed on: " << comments.join(", ").toStdString();
 }
 
+TEST_F(ReceiverTest, AMasterThatHandedOnAChangeStillTakesItsSendersLaterChangeOfTheSameSecond)
+{
+    // Terminal 2 made item-1 "ready" and then "preparing" within one second.
+    // The master took the first and handed it on to the others before the
+    // second came: what it handed on is terminal 2's change, not its own, so
+    // the second replaces it here as on every terminal that took both.
+    SyncDataReceiver receiver(&env, &logic);
+    receiver.setMasterMode(true);
+    const QJsonObject first{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 200)}}};
+    ASSERT_TRUE(receive(receiver, "m-1", first, "kt-2").ok);
+    receiver.rememberSent(first);
+    ASSERT_TRUE(receive(receiver, "m-2", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 200)}}},
+                        "kt-2").ok);
+    EXPECT_EQ(itemStatus().toStdString(), "preparing");
+
+    // The master's own change of that second is its own: another terminal's
+    // change of the same field then settles by value, as everywhere.
+    store.exec("UPDATE receipt_item SET status = 'pending', updated_at = 300 WHERE uuid = 'item-1'");
+    receiver.rememberSent({{"receipt_item", QJsonArray{itemChange("item-1", "pending", 300)}}});
+    ASSERT_TRUE(receive(receiver, "m-3", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 300)}}},
+                        "kt-2").ok);
+    EXPECT_EQ(itemStatus().toStdString(), "ready");
+    ASSERT_TRUE(receive(receiver, "m-4", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 300)}}},
+                        "kt-3").ok);
+    EXPECT_EQ(itemStatus().toStdString(), "ready") << "the greater value holds against a third terminal";
+}
+
 TEST_F(ReceiverTest, AMasterHandsOnToTheCloudWithTheBatchOrNotAtAll)
 {
     SyncDataReceiver receiver(&env, &logic);
