@@ -125,26 +125,15 @@ void SyncDataReceiver::hold(const Print& record, const QString& from)
 
 void SyncDataReceiver::rememberSent(const QJsonObject& data)
 {
-    QJsonObject own;
+    entitiesUpdater.noteSent(data);
     for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
-        QJsonArray ownRows;
         for (const QJsonValue& value : it.value().toArray()) {
             const QJsonObject record = value.toObject();
             const Print print{recordKey(it.key(), record), fingerprint(it.key(), record)};
-            // A master hands on the others' records in the form its store
-            // took from them: their sender stays the writer of that second,
-            // so that its later change of the same second still wins here.
-            const auto current = print.key.isEmpty() ? held.constEnd() : held.constFind(print.key);
-            if (current != held.constEnd() && current->print == print.print && !current->from.isEmpty())
-                continue;
             ownRecords.insert(print.print);
             hold(print, QString());
-            ownRows.append(record);
         }
-        if (!ownRows.isEmpty())
-            own.insert(it.key(), ownRows);
     }
-    entitiesUpdater.noteSent(own);
 }
 
 void SyncDataReceiver::noteOwnChanges(const QList<Sync>& rows)
@@ -155,7 +144,7 @@ void SyncDataReceiver::noteOwnChanges(const QList<Sync>& rows)
     QJsonObject data;
     for (auto it = tables.constBegin(); it != tables.constEnd(); ++it)
         data.insert(it.key(), it.value());
-    entitiesUpdater.noteSent(data);
+    entitiesUpdater.noteOwn(data);
 }
 
 bool SyncDataReceiver::seen(const QString& messageId) const

@@ -69,8 +69,8 @@ public:
     // Whether a batch with this id was received before.
     bool seen(const QString& messageId) const;
     // The records of a batch this device sends: their echo is not applied.
-    // Another device's record handed on in the form taken from it stays that
-    // device's change.
+    // Another device's record handed on stays that device's change of its
+    // second (see EntitiesUpdater::noteSent).
     void rememberSent(const QJsonObject& data);
     // The outbox rows of this device's own changes, as soon as they are
     // written (before they are sent): a change of the same second that comes

@@ -359,6 +359,23 @@ TEST_F(ReceiverTest, AMasterThatHandedOnAChangeStillTakesItsSendersLaterChangeOf
     ASSERT_TRUE(receive(receiver, "m-4", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 300)}}},
                         "kt-3").ok);
     EXPECT_EQ(itemStatus().toStdString(), "ready") << "the greater value holds against a third terminal";
+
+    // The master's own change, noted when written, lost to terminal 2's change
+    // of the same second; its batch goes out only after that. Terminal 2's
+    // later change of the second still wins here.
+    store.exec("UPDATE receipt_item SET status = 'preparing', updated_at = 400 WHERE uuid = 'item-1'");
+    Sync own;
+    own.name = QStringLiteral("receipt_item");
+    own.entity_uuid = QStringLiteral("item-1");
+    own.body = itemChange("item-1", "preparing", 400);
+    receiver.noteOwnChanges({own});
+    ASSERT_TRUE(receive(receiver, "m-5", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 400)}}},
+                        "kt-2").ok);
+    EXPECT_EQ(itemStatus().toStdString(), "ready");
+    receiver.rememberSent({{"receipt_item", QJsonArray{own.body}}});
+    ASSERT_TRUE(receive(receiver, "m-6", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "pending", 400)}}},
+                        "kt-2").ok);
+    EXPECT_EQ(itemStatus().toStdString(), "pending");
 }
 
 TEST_F(ReceiverTest, AMasterHandsOnToTheCloudWithTheBatchOrNotAtAll)

@@ -360,7 +360,7 @@ QString EntitiesUpdater::rowKey(const QString& table, const QString& uuid)
 }
 
 void EntitiesUpdater::noteWritten(const QString& key, qint64 updatedAt, const QStringList& fields,
-                                  const QString& from)
+                                  const QString& from, bool keepOthers)
 {
     QMutexLocker lock(&writtenMutex);
     auto it = written.find(key);
@@ -374,8 +374,15 @@ void EntitiesUpdater::noteWritten(const QString& key, qint64 updatedAt, const QS
     } else if (updatedAt < it->updatedAt) {
         return;
     }
-    for (const QString& field : fields)
-        it->by.insert(fieldName(field), from);
+    for (const QString& field : fields) {
+        const QString name = fieldName(field);
+        if (keepOthers) {
+            const auto by = it->by.constFind(name);
+            if (by != it->by.constEnd() && !by.value().isEmpty())
+                continue;
+        }
+        it->by.insert(name, from);
+    }
 }
 
 bool EntitiesUpdater::takesTie(const QString& key, const QString& field, qint64 updatedAt, const QString& from,
@@ -395,14 +402,28 @@ bool EntitiesUpdater::takesTie(const QString& key, const QString& field, qint64 
     return greaterValue(theirs, ours);
 }
 
+void EntitiesUpdater::noteOwn(const QJsonObject& changes)
+{
+    noteRows(changes, false);
+}
+
 void EntitiesUpdater::noteSent(const QJsonObject& changes)
+{
+    // What this device sends may be another device's change it took and now
+    // hands on (a master): a field another device wrote last in that second
+    // stays that device's, so that its later change of the second still wins.
+    // This device's own changes were noted when they were written.
+    noteRows(changes, true);
+}
+
+void EntitiesUpdater::noteRows(const QJsonObject& changes, bool keepOthers)
 {
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
         for (const QJsonValue& value : it.value().toArray()) {
             const QJsonObject row = value.toObject();
             const QString uuid = uuidOf(row);
             if (!uuid.isEmpty())
-                noteWritten(rowKey(it.key(), uuid), updatedAtOf(row), row.keys(), QString());
+                noteWritten(rowKey(it.key(), uuid), updatedAtOf(row), row.keys(), QString(), keepOthers);
         }
     }
 }

@@ -77,9 +77,13 @@ public:
     // `from`: the sender id of the device whose data the batch is (empty: not
     // known), for the changes of one second (see above).
     QFuture<void> update(const QJsonObject& changes, const QString& from = QString());
-    // Records of this device's own changes (written here, sent or about to
-    // be): a change of the same second from another device is settled
-    // against them by value.
+    // Records of this device's own changes, as they are written here: a
+    // change of the same second from another device is settled against them
+    // by value.
+    void noteOwn(const QJsonObject& changes);
+    // Records of what this device sends: the same, except for a field that
+    // another device wrote last in that second here (a record a master took
+    // and hands on), which stays that device's.
     void noteSent(const QJsonObject& changes);
     // Whether batches from now on are handed on to the cloud's outbox (see above).
     void setHandOver(bool on) { handOver = on; }
@@ -138,7 +142,10 @@ private:
     // replaces the stored value. `key`: see rowKey.
     bool takesTie(const QString& key, const QString& field, qint64 updatedAt, const QString& from,
                   const QJsonValue& theirs, const QJsonValue& ours);
-    void noteWritten(const QString& key, qint64 updatedAt, const QStringList& fields, const QString& from);
+    // `keepOthers`: a field another device wrote last in that second stays its.
+    void noteWritten(const QString& key, qint64 updatedAt, const QStringList& fields, const QString& from,
+                     bool keepOthers = false);
+    void noteRows(const QJsonObject& changes, bool keepOthers);
     static QString rowKey(const QString& table, const QString& uuid);
     // The batch without the fields whose stored value held against a change
     // of the same second (a row left with nothing else to change goes).
