@@ -311,3 +311,39 @@ TEST(Handle, UsageStatisticsAreOffUnlessConfigured)
     FiscalPrinter::ModelTable::setProtocolDetector(nullptr);
     FiscalPrinter::UsageStatistics::setCollectorFactory(nullptr);
 }
+
+// Handles destroyed while other threads are calling them, on many threads at
+// once: every call either runs on a live object or is refused, and every
+// object goes in the end (AddressSanitizer's build catches a use after free).
+TEST(Registry, HandlesDestroyedWhileOtherThreadsCallThemEndClean)
+{
+    const std::size_t before = handles()->size();
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w) {
+        workers.emplace_back([] {
+            for (int round = 0; round < 150; ++round) {
+                void *handle = nullptr;
+                ASSERT_EQ(librvk_create(&handle), 0);
+                std::atomic<bool> calling{false};
+                std::thread caller([&] {
+                    calling = true;
+                    // Until the handle is refused: error 0 read and the lock query failed.
+                    while (!(librvk_error_code(handle) == 0 && librvk_is_driver_locked(handle) == -1))
+                        librvk_reset_error(handle);
+                });
+                while (!calling)
+                    std::this_thread::yield();
+                void *destroyed = handle;
+                librvk_destroy(&destroyed);
+                caller.join();
+                EXPECT_EQ(librvk_is_opened(handle), 0);
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (handles()->size() != before && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(handles()->size(), before);
+}
