@@ -10,7 +10,7 @@
 namespace Rvk10::Api {
 
 ApiFrame::ApiFrame(void *handle, bool labelThread)
-    : m_raw(handle), m_owner(handles()->findObject(handle)), m_handle(m_owner.get())
+    : m_raw(handle), m_owner(handles()->findObject(handle))
 {
     if (!labelThread)
         return;
@@ -24,9 +24,9 @@ ApiFrame::ApiFrame(void *handle, bool labelThread)
 
 FiscalPrinter::FiscalPrinterHandle &ApiFrame::check() const
 {
-    if (!m_handle)
+    if (!m_owner)
         throw Utils::Exception(LIBRVK_ERROR_INTERNAL, L"Некорректный дескриптор драйвера");
-    return *m_handle;
+    return *m_owner;
 }
 
 std::wstring ApiFrame::handleText(const void *handle)
@@ -37,7 +37,7 @@ std::wstring ApiFrame::handleText(const void *handle)
 void ApiFrame::handleDriverError(const Utils::Exception &e)
 {
     Logger *log = Logger::instance();
-    if (!m_handle) {
+    if (!m_owner) {
         const Utils::Exception refused(LIBRVK_ERROR_INTERNAL, L"Некорректный дескриптор драйвера");
         log->error(FiscalPrinter::FiscalPrinter::TAG, L"Объекту %ls присвоен код ошибки %d [%ls]", handleText(m_raw).c_str(),
                    refused.code(), refused.description().c_str());
@@ -45,15 +45,15 @@ void ApiFrame::handleDriverError(const Utils::Exception &e)
     }
     if (e.code() == 0)
         return;
-    m_handle->initError(e);
+    m_owner->initError(e);
     log->error(FiscalPrinter::FiscalPrinter::TAG, L"Объекту %ls присвоен код ошибки %d [%ls]", handleText(m_raw).c_str(),
-               m_handle->errorCode(), m_handle->errorDescription().c_str());
+               m_owner->errorCode(), m_owner->errorDescription().c_str());
 }
 
 void ApiFrame::handleOtherError(const wchar_t *message)
 {
-    if (m_handle)
-        m_handle->initError(LIBRVK_ERROR_INTERNAL, std::wstring());
+    if (m_owner)
+        m_owner->initError(LIBRVK_ERROR_INTERNAL, std::wstring());
     Logger *log = Logger::instance();
     if (message)
         log->error(FiscalPrinter::FiscalPrinter::TAG, L"Необрабатываемое исключение (%ls)", message);

@@ -22,7 +22,7 @@ public:
     explicit ApiFrame(void *handle, bool labelThread = true);
 
     void *rawHandle() const { return m_raw; }
-    FiscalPrinter::FiscalPrinterHandle *handle() const { return m_handle; }
+    FiscalPrinter::FiscalPrinterHandle *handle() const { return m_owner.get(); }
     // The live handle; error 6 "Некорректный дескриптор драйвера" for any other pointer.
     FiscalPrinter::FiscalPrinterHandle &check() const;
 
@@ -55,7 +55,6 @@ private:
     void *m_raw;
     // Held for the length of the call: a destroy from another thread leaves it alive until then.
     std::shared_ptr<FiscalPrinter::FiscalPrinterHandle> m_owner;
-    FiscalPrinter::FiscalPrinterHandle *m_handle;
     std::unique_ptr<Utils::Log::ScoppedThreadLinker> m_linker;
 };
 

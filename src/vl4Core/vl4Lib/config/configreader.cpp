@@ -1,5 +1,7 @@
 #include "config/configreader.h"
 
+#include "utils/jsonnumbers.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonDocument>
@@ -11,13 +13,7 @@
 
 int ConfigReader::toInteger(const QJsonValue& value, int defaultValue)
 {
-    if (!value.isDouble())
-        return defaultValue;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
-        return defaultValue;
-    return int(number);
+    return JsonNumbers::int32Of(value, defaultValue);
 }
 
 bool ConfigReader::toBoolean(const QJsonValue& value, bool defaultValue)

@@ -5,6 +5,7 @@
 #include "flows/flowtexts.h"
 #include "repos/logicservice.h"
 #include "utils/actinguserscope.h"
+#include "utils/jsonnumbers.h"
 
 #include <QDateTime>
 #include <QMetaProperty>
@@ -12,8 +13,6 @@
 #include <QUuid>
 #include <QtConcurrent>
 
-#include <cmath>
-#include <limits>
 
 FlowFrame::FlowFrame(AppEnv* env, const AppServices& services, const QJsonObject& params, const QString& name,
                      const FlowLogSite& log)
@@ -120,25 +119,12 @@ QStringList FlowFrame::texts(const QJsonArray& array)
 
 int FlowFrame::intParam(const QJsonValue& value, int fallback)
 {
-    if (!value.isDouble())
-        return fallback;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
-        return fallback;
-    return int(number);
+    return JsonNumbers::int32Of(value, fallback);
 }
 
 qint64 FlowFrame::int64Param(const QJsonValue& value, qint64 fallback)
 {
-    if (!value.isDouble())
-        return fallback;
-    const double number = value.toDouble();
-    // 2^63 is the first double beyond the range.
-    constexpr double Limit = 9223372036854775808.0;
-    if (!std::isfinite(number) || std::trunc(number) != number || number < -Limit || number >= Limit)
-        return fallback;
-    return qint64(number);
+    return JsonNumbers::int64Of(value, fallback);
 }
 
 QString FlowFrame::textParam(const QJsonValue& value)

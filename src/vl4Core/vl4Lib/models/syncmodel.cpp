@@ -137,15 +137,9 @@ QList<Sync> SyncModel::insertPreparedInTransaction(const QSqlDatabase& db, const
 
 QList<Sync> SyncModel::insertRowsInTransaction(const QSqlDatabase& db, const QList<Sync>& rows)
 {
-    if (supportMode() || rows.isEmpty())
+    if (rows.isEmpty())
         return {};
-    try {
-        SyncRepo::insertOn(db, rows);
-    } catch (const AppException& error) {
-        logFailure(Tag, OpSave, error, File, __LINE__);
-        throw;
-    }
-    return rows;
+    return insertPreparedInTransaction(db, Prepared{rows, SyncRepo::prepareInsert(rows)});
 }
 
 void SyncModel::countCommitted(const QList<Sync>& rows)

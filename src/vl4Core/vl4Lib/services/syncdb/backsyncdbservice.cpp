@@ -10,7 +10,7 @@
 #include "exceptions/vlapiexception.h"
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/awaitfuture.h"
-#include "services/syncdb/shared/jsonnumbers.h"
+#include "utils/jsonnumbers.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "services/syncdb/syncreplywriter.h"
 #include "utils/dbconnectionmanager.h"
@@ -399,7 +399,7 @@ int BackSyncDBService::httpSendBatch(const QMap<QString, QList<QueuedRequest>>& 
             body.remove(TypeOperation);
             if (operation == QLatin1String("post"))
                 nameDocument(body, queued.entityUuid);
-            const QString id = QString::number(SyncJson::int32Of(body.value(QLatin1String("id"))));
+            const QString id = QString::number(JsonNumbers::int32Of(body.value(QLatin1String("id"))));
             QFuture<QJsonObject> request;
             if (!requestFor(resource, operation, body, id, &request)) {
                 // Nothing can send this row: it is marked as sent, so that it

@@ -28,8 +28,6 @@ signals:
     void flowResult(QJsonObject obj);
     void masterChanged(bool iAmMaster);
     void connectedChanged();
-    // A peer's sync body to queue for the cloud.
-    void needBackSync(QJsonObject body);
     void heartbitDevice(LocalDevice device);
     void deviceDisconnected(QString uuid);
 };

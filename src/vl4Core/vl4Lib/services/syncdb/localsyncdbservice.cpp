@@ -92,7 +92,6 @@ void LocalSyncDBService::run()
 void LocalSyncDBService::connectTransport()
 {
     connect(transport, &ILocalSyncDbService::connectedChanged, this, &ILocalSyncDbService::connectedChanged);
-    connect(transport, &ILocalSyncDbService::needBackSync, this, &ILocalSyncDbService::needBackSync);
     connect(transport, &ISyncDBService::updateEnvEntity, this, &ISyncDBService::updateEnvEntity);
     connect(transport, &ISyncDBService::firstSyncFinished, this, &ISyncDBService::firstSyncFinished);
     connect(transport, &ISyncDBService::tableSynced, this, &ISyncDBService::tableSynced);

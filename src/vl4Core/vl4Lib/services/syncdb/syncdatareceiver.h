@@ -88,6 +88,8 @@ public:
     int appliedRecords() const { return m_appliedRecords; }
 
 signals:
+    // What a master handed on to the cloud's outbox with a batch it took
+    // (written in the batch's transaction; see EntitiesUpdater).
     void needBackSync(QJsonObject body);
     void updateEnvEntity(QString table);
     void generalShiftOpen();

@@ -59,7 +59,6 @@ void WaiterSyncDBService::connectClient()
             emit connectedChanged();
         }
     });
-    connect(transport, &ILocalSyncDbService::needBackSync, this, &WaiterSyncDBService::needBackSync);
     connect(transport, &ISyncDBService::updateEnvEntity, this, &WaiterSyncDBService::updateEnvEntity);
     connect(transport, &ISyncDBService::firstSyncFinished, this, &WaiterSyncDBService::firstSyncFinished);
     connect(transport, &ISyncDBService::tableSynced, this, &WaiterSyncDBService::tableSynced);

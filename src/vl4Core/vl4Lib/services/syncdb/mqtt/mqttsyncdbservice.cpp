@@ -29,7 +29,6 @@ MqttSyncDBService::MqttSyncDBService(AppEnv* env, LogicService* logic, QObject* 
     connect(&receiver, &SyncDataReceiver::generalShiftOpen, this, &MqttSyncDBService::generalShiftOpen);
     connect(&receiver, &SyncDataReceiver::generealShiftClose, this, &MqttSyncDBService::generealShiftClose);
     connect(&receiver, &SyncDataReceiver::updateEnvEntity, this, &MqttSyncDBService::updateEnvEntity);
-    connect(&receiver, &SyncDataReceiver::needBackSync, this, &MqttSyncDBService::needBackSync);
     connect(&env->mqttConfig, &PrivateEnvVariable::changed, this, &MqttSyncDBService::restart);
     setTimings(timings);
 }

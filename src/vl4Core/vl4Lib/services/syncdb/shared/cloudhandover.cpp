@@ -1,6 +1,6 @@
 #include "services/syncdb/shared/cloudhandover.h"
 
-#include "services/syncdb/shared/jsonnumbers.h"
+#include "utils/jsonnumbers.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -52,8 +52,8 @@ QList<Sync> rows(const QJsonObject& batch)
             row.name = table;
             row.body = object;
             row.is_sync = false;
-            row.updated_by = SyncJson::int32Of(object.value(QLatin1String("updated_by")));
-            row.updated_at = SyncJson::int64Of(object.value(QLatin1String("updated_at")));
+            row.updated_by = JsonNumbers::int32Of(object.value(QLatin1String("updated_by")));
+            row.updated_at = JsonNumbers::int64Of(object.value(QLatin1String("updated_at")));
             made << row;
         }
     }

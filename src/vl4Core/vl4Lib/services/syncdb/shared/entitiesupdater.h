@@ -51,14 +51,15 @@ class LogicService;
 // savepoint of it, so two batches touching the same rows cannot interleave
 // between the read and the write and a table the store fails is undone alone;
 // a row the store refuses is skipped with a log line. Announcements,
-// environment updates and signals follow the commit. The whole batch is then handed on
-// through needBackSync, without the fields whose stored value held against a
-// change of the same second (what is handed on is what this store took). With
-// the hand-over on (a master terminal), the same rows go to the cloud's outbox
-// inside the batch's transaction (CloudHandOver): a batch is never stored
-// without them, and an outbox that refuses them fails the whole batch, to be
-// sent again. When the store fails a table (not a single row), the
-// other tables are still written, needBackSync is not emitted (nor the outbox written) and the future
+// environment updates and signals follow the commit. What is handed on is
+// the batch without the fields whose stored value held against a change of
+// the same second (what this store took): with the hand-over on (a master
+// terminal) its rows go to the cloud's outbox inside the batch's transaction
+// (CloudHandOver), so a batch is never stored without them, and an outbox
+// that refuses them fails the whole batch, to be sent again. needBackSync
+// tells what was handed on, after the commit. When the store fails a table
+// (not a single row), the other tables are still written, nothing is handed
+// on, needBackSync is not emitted and the future
 // of update() carries the failure (a TextException), so that the sender can
 // be told and send the batch again. Some failures (a full disk) make SQLite
 // roll back the whole transaction: then no table of the batch is written,

@@ -34,7 +34,6 @@ WebSocketClient::WebSocketClient(AppEnv* env, LogicService* logic, QObject* pare
     connect(&handler, &WebSocketIOHandler::syncFinished, this, &WebSocketClient::syncFinished);
     connect(&handler, &WebSocketIOHandler::tableSynced, this, &WebSocketClient::tableSynced);
     connect(&handler, &WebSocketIOHandler::tableSyncing, this, &WebSocketClient::tableSyncing);
-    connect(&handler, &WebSocketIOHandler::needBackSync, this, &WebSocketClient::needBackSync);
     connect(&handler, &WebSocketIOHandler::updateEnvEntity, this, &WebSocketClient::updateEnvEntity);
     connect(&handler, &WebSocketIOHandler::flowResult, this, [this](const QJsonObject& obj) {
         pendingFlows.remove(text(obj, RequestIdKey));

@@ -53,7 +53,6 @@ WebSocketIOHandler::WebSocketIOHandler(AppEnv* env, LogicService* logic, QObject
     connect(this, &WebSocketIOHandler::syncRequested, this, &WebSocketIOHandler::onSyncRequested);
     connect(this, &WebSocketIOHandler::proccessFlow, this, &WebSocketIOHandler::onRunFlowRequested);
     connect(&receiver, &SyncDataReceiver::updateEnvEntity, this, &WebSocketIOHandler::updateEnvEntity);
-    connect(&receiver, &SyncDataReceiver::needBackSync, this, &WebSocketIOHandler::needBackSync);
 }
 
 void WebSocketIOHandler::setMasterMode(bool on)

@@ -79,7 +79,6 @@ signals:
     void syncFinished();
     void tableSynced(QString table);
     void tableSyncing(QString text);
-    void needBackSync(QJsonObject body);
     void initDbRequested(QJsonObject payload);
     void initDbResponse(QJsonObject payload);
     void syncRequested(QJsonObject obj);

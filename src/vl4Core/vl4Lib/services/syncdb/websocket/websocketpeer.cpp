@@ -59,7 +59,6 @@ WebSocketPeer::WebSocketPeer(AppEnv* env, LogicService* logic, QObject* parent)
     connect(&handler, &WebSocketIOHandler::syncFinished, this, &WebSocketPeer::syncFinished);
     connect(&handler, &WebSocketIOHandler::tableSynced, this, &WebSocketPeer::tableSynced);
     connect(&handler, &WebSocketIOHandler::tableSyncing, this, &WebSocketPeer::tableSyncing);
-    connect(&handler, &WebSocketIOHandler::needBackSync, this, &WebSocketPeer::needBackSync);
     connect(&handler, &WebSocketIOHandler::updateEnvEntity, this, &WebSocketPeer::updateEnvEntity);
     connect(&handler, &WebSocketIOHandler::runFlow, this, &WebSocketPeer::runFlow);
     connect(&handler, &WebSocketIOHandler::flowResult, this, &WebSocketPeer::flowResult);
