@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "loopback_listener.h"
 #include "transports/bluetooth_port.h"
@@ -183,6 +184,30 @@ TEST(Ports, ATcpConnectionThatHangsEndsByItsTimeOutOrByClose)
     EXPECT_EQ(opening.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     hanging->close();
     EXPECT_EQ(opening.get(), LIBRVK_ERROR_NO_CONNECTION) << "close() from another thread ends the wait";
+}
+
+TEST(Ports, ASendToAPeerThatStopsReadingFailsWithinTheConnectionTimeOut)
+{
+    // The peer takes the connection and never reads: once both sides' buffers are full, a
+    // send can make no progress.
+    Listener listener;
+    auto port = tcpPort(listener.port());
+    port->setConnectionTimeout(200);
+    ASSERT_EQ(openCode(*port), 0);
+    const int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    port->setLog(false);
+    const std::vector<unsigned char> frame(64u << 20, 0x5A);
+    auto sending = std::async(std::launch::async, [&] { return port->write(frame.data(), frame.size()); });
+    // A generous safety net only: a send that hangs would keep the test waiting for good.
+    const bool ended = sending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!ended)
+        port->close();
+    EXPECT_TRUE(ended) << "the send waited on the peer for good";
+    EXPECT_EQ(sending.get(), -1);
+    unsigned char byte = 0;
+    EXPECT_EQ(port->read(&byte, 1), -1) << "a link whose send failed is broken";
+    ::close(peer);
 }
 
 TEST(Ports, TheFastTcpPortReconnectsByItself)

@@ -235,11 +235,18 @@ void PosixTcpPort::applyWaitTimeouts()
     const int fd = use.fd();
     if (fd < 0)
         return;
-    const int milliseconds = timeout() > 0 ? timeout() : 0;
-    timeval value{};
-    value.tv_sec = milliseconds / 1000;
-    value.tv_usec = (milliseconds % 1000) * 1000;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+    const auto interval = [](int milliseconds) {
+        timeval value{};
+        value.tv_sec = milliseconds / 1000;
+        value.tv_usec = (milliseconds % 1000) * 1000;
+        return value;
+    };
+    const timeval receive = interval(timeout() > 0 ? timeout() : 0);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
+    // A register that stops reading (its window stays shut) would hold a send for good: a
+    // send that makes no progress for the connection time-out fails and the link is broken.
+    const timeval send = interval(connectionTimeout());
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
 }
 
 int PosixTcpPort::write(const unsigned char *data, std::size_t size)
