@@ -48,6 +48,20 @@ std::string configPath()
     return Utils::Encodings::to_char(Logger::instance()->configPath(), Utils::Encodings::UTF8);
 }
 
+// The descriptors of this process that are open on files of the logs folder.
+int openLogFiles()
+{
+    const std::string folder = Utils::OSUtils::documentsFilePath("suite10/logs/");
+    int count = 0;
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target.string().rfind(folder, 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
 // Puts the default configuration back for the next test of this process.
 struct DefaultConfigurationAfterwards {
     ~DefaultConfigurationAfterwards()
@@ -105,6 +119,25 @@ TEST(Logger, HandleWithIdWritesItsOwnFilesWithItsLabel)
     EXPECT_EQ(librvk_log_write_ex(named, L"Labels", LIBRVK_LOG_INFO, L"two\nlines"), 0);
     const std::string labelled = fileText(logFile("labels-A.log"));
     EXPECT_EQ(labelled, Utils::StringUtils::format("%010d cook-7 \"two\\nlines\"\n", static_cast<int>(getpid())));
+}
+
+// A terminal makes and destroys the handle of its register under the same identifier many
+// times a day: each handle writes the same files as the first, and none leaves a file open.
+TEST(Logger, AHandleMadeAgainUnderItsIdOpensNoFilesOfItsOwn)
+{
+    { TestHandle first(L"again"); }
+    TestHandle keepsTheLoggerRunning;
+    const int opened = openLogFiles();
+    for (int i = 0; i < 20; ++i) {
+        TestHandle again(L"again");
+        ASSERT_NE(again.get(), nullptr);
+        EXPECT_EQ(librvk_log_write_ex(again, L"FiscalPrinter", LIBRVK_LOG_INFO,
+                                      Utils::StringUtils::format(L"line %d of the same id", i).c_str()), 0);
+    }
+    EXPECT_EQ(openLogFiles(), opened);
+    const std::string own = fileText(logFile("rvk10-again.log"));
+    EXPECT_NE(own.find("[FiscalPrinter#again] line 0 of the same id"), std::string::npos);
+    EXPECT_NE(own.find("[FiscalPrinter#again] line 19 of the same id"), std::string::npos);
 }
 
 TEST(Logger, ReadsTheConfigurationAgainAndRecreatesIt)

@@ -44,6 +44,10 @@ void AppenderRegistry::cloneAppenders(const std::string &suffix)
         auto *extended = dynamic_cast<ExtendedAppender *>(appender);
         if (!extended || extended->isCloned())
             continue;
+        // A handle made again under an identifier writes the copies its first handle made:
+        // a second copy would open the same file once more and keep it open for good.
+        if (find(name + "#" + suffix))
+            continue;
         log4cpp::Appender *copy;
         if (auto *file = dynamic_cast<FileAppender *>(appender))
             copy = file->cloneWithNewFileName(suffix, FileAppender::cloneFileName(file->fileName(), suffix));

@@ -23,7 +23,8 @@ public:
     log4cpp::Appender *find(const std::string &name) const;
     std::vector<std::string> names() const;
     // Copies every appender that is not itself a copy, under the suffix; file appenders'
-    // copies write a file of their own (rvk10.log with suffix A: rvk10-A.log).
+    // copies write a file of their own (rvk10.log with suffix A: rvk10-A.log). An appender
+    // that has its copy under the suffix already keeps that copy.
     void cloneAppenders(const std::string &suffix);
     // Closes and deletes every appender.
     void clear();
