@@ -291,8 +291,15 @@ void JournalWriter::run()
             // backlog; a writer that waited (or has just started) starts a burst.
             const bool backlog = wrote && !m_pending.isEmpty();
             wrote = true;
-            while (m_pending.isEmpty() && !m_stopping)
+            while (m_pending.isEmpty() && !m_stopping) {
+                if (m_checkpointOwed) {
+                    lock.unlock();
+                    checkpointWhileIdle();
+                    lock.relock();
+                    continue;
+                }
                 m_wake.wait(&m_mutex);
+            }
             if (m_pending.isEmpty())
                 break; // stopping, and nothing waits
             group = takeFront(m_pending, backlog ? BacklogWrites : GroupWrites);
@@ -320,9 +327,22 @@ QSqlDatabase JournalWriter::connection()
 
 int JournalWriter::walHook(void* writer, sqlite3*, const char*, int pages)
 {
+    auto* self = static_cast<JournalWriter*>(writer);
+    self->m_checkpointOwed = true;
     if (pages >= CheckpointPages)
-        static_cast<JournalWriter*>(writer)->startCheckpoint(pages);
+        self->startCheckpoint(pages);
     return SQLITE_OK;
+}
+
+void JournalWriter::checkpointWhileIdle()
+{
+    // The checkpoints a burst started stopped short of the commits that came
+    // after their start; SQLite starts the WAL over only once all of it is in
+    // the store, so without this one every burst would add to it for good.
+    // Nothing waits to be written now: the writer takes the rest in itself.
+    m_checkpointOwed = false;
+    m_checkpoint.waitForFinished();
+    QSqlQuery(connection()).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 void JournalWriter::startCheckpoint(int pages)

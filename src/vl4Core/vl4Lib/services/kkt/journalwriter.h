@@ -50,12 +50,15 @@ namespace Kkt {
 // its future finishes and before what it wrote is handed on, so that a
 // queue row is durable before its task can reach a register (with NORMAL a
 // power cut could take the rows of sales the register had already printed,
-// and the journal rows that tell of them). The writer never checkpoints the
-// WAL itself: once the WAL holds 1000 pages, a checkpoint runs on a thread of
-// the pool, so that no write waits for one (and, while the WAL stays that
-// long, again after every further 1000 pages, not after every commit: each
-// checkpoint syncs the WAL and the store, and a page written again meanwhile
-// is copied once).
+// and the journal rows that tell of them). While writes wait, the writer
+// never checkpoints the WAL itself: once the WAL holds 1000 pages, a
+// checkpoint runs on a thread of the pool, so that no write waits for one
+// (and, while the WAL stays that long, again after every further 1000 pages,
+// not after every commit: each checkpoint syncs the WAL and the store, and a
+// page written again meanwhile is copied once). Such a checkpoint stops at
+// the commits that came after its start, and SQLite starts the WAL over only
+// once all of it is in the store: so when nothing more waits after commits,
+// the writer takes the rest of the WAL in itself.
 class JournalWriter : public QObject
 {
     Q_OBJECT
@@ -184,6 +187,9 @@ private:
     QSqlDatabase connection();
     static int walHook(void* writer, sqlite3* db, const char* name, int pages);
     void startCheckpoint(int pages);
+    // Takes the whole WAL into the store once the writer is idle after commits
+    // (writer thread only).
+    void checkpointWhileIdle();
 
     SyncModel* m_outbox;
     std::unique_ptr<QThread> m_thread;
@@ -209,6 +215,8 @@ private:
     QFuture<void> m_checkpoint;
     // The WAL's size in pages when the last checkpoint started (writer thread only).
     int m_checkpointFrom = 0;
+    // Commits came since the writer last took the WAL in while idle (writer thread only).
+    bool m_checkpointOwed = false;
 };
 
 } // namespace Kkt

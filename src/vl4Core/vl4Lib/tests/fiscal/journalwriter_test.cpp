@@ -2,7 +2,8 @@
 // run in the order asked for, each future (or a posted write's end) is told
 // only after its write is committed, and a failing write fails only its own. Preparations run
 // in order on a thread of their own before their writes; a long burst is
-// committed a few writes at a time.
+// committed a few writes at a time. The WAL that bursts of writes leave is
+// taken into the store once the writer is idle, so that it starts over.
 
 #include "eventloop.h"
 #include "tempstore.h"
@@ -12,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -20,6 +24,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -203,6 +208,57 @@ TEST_F(JournalWriterOrder, ALongBurstIsCommittedAFewWritesAtATime)
     EXPECT_GE(ranAtFirst.load(), 1);
     EXPECT_LT(ranAtFirst.load(), Burst);
     EXPECT_TRUE(committed(QStringLiteral("w%1").arg(Burst - 1)));
+}
+
+// Whether every frame of the store's WAL is in the store file: the last
+// frame of the WAL (mxFrame of the WAL index header) and the last frame a
+// checkpoint copied (nBackfill of its checkpoint information), as the index
+// file beside the store holds them in the machine's byte order.
+bool walTakenIn(const QString& storePath)
+{
+    QFile index(storePath + QStringLiteral("-shm"));
+    if (!index.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = index.read(100);
+    if (head.size() < 100)
+        return false;
+    quint32 lastFrame = 0;
+    quint32 copied = 0;
+    std::memcpy(&lastFrame, head.constData() + 16, sizeof lastFrame);
+    std::memcpy(&copied, head.constData() + 96, sizeof copied);
+    return lastFrame == copied;
+}
+
+// A terminal writes its fiscal tasks in bursts (a table's receipts, the tasks
+// queued while the register was away) with pauses between them. The
+// checkpoint a burst starts never reaches its end while its commits go on;
+// the WAL is taken in whole once the writer has nothing more to write, so
+// that the next burst starts it over instead of growing it for good.
+TEST_F(JournalWriterOrder, TheWalOfABurstIsTakenInOnceTheWriterIsIdleAndStartsOverWithTheNextBurst)
+{
+    store.exec(QStringLiteral("CREATE TABLE blobs (body BLOB NOT NULL)"));
+    Kkt::JournalWriter writer(nullptr);
+    constexpr int Bursts = 6;
+    constexpr int Writes = 100;
+    const QByteArray body(64 * 1024, 'x'); // 16 pages a write, 1,600 a burst
+    qint64 largestWal = 0;
+    for (int burst = 0; burst < Bursts; ++burst) {
+        QList<QFuture<void>> futures;
+        for (int at = 0; at < Writes; ++at)
+            futures << writer.submit([&body](Kkt::JournalWriter::Batch& batch) {
+                batch.exec(QStringLiteral("INSERT INTO blobs (body) VALUES (?)"), {body});
+            });
+        // and the sale that comes after the burst
+        ASSERT_TRUE(waitUntil([&] { return futures.last().isFinished(); }, 30000));
+        const QFuture<void> sale = writer.submit(step(QStringLiteral("after %1").arg(burst)));
+        ASSERT_TRUE(waitUntil([&] { return sale.isFinished(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return walTakenIn(store.path()); }, 30000)) << "burst " << burst;
+        largestWal = std::max(largestWal, QFileInfo(store.path() + QStringLiteral("-wal")).size());
+    }
+    // Each burst started the WAL over: it never held much more than one burst.
+    const qint64 burstBytes = qint64(Writes) * body.size();
+    EXPECT_LT(largestWal, 2 * burstBytes);
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM blobs")).toInt(), Bursts * Writes);
 }
 
 } // namespace
