@@ -207,7 +207,13 @@ void PeerDelivery::pump(const QString& receiver)
     }
 
     if (!t.batchId.isEmpty()) {
-        sendHeld(receiver, t);
+        // A batch being read out of the outbox has been answered (answered()):
+        // sent again now, its second answer would find it gone and leave the
+        // receiver waiting for good. The mark that read moves sends what follows.
+        if (t.reading)
+            t.dirty = true;
+        else
+            sendHeld(receiver, t);
         return;
     }
     if (t.reading) {

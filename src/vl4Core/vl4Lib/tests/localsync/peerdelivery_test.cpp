@@ -188,6 +188,45 @@ TEST_F(PeerDeliveryTest, AnnouncedRowsGoAtOnceAndTheMarkStopsBeforeARowTheyDidNo
     }));
 }
 
+// A kitchen terminal's flows write rows all the time: new rows are announced
+// while the answer to the batch before them is still being matched against
+// the outbox. The answered batch is not sent again then, and the new rows
+// follow once the mark has moved; delivery never stops for good.
+TEST_F(PeerDeliveryTest, RowsAnnouncedWhileAnAnswerIsMatchedFollowItAndTheAnsweredBatchIsNotSentAgain)
+{
+    outboxRow("receipt_item", "a");
+    delivery.receiverUp("kt-P");
+    ASSERT_TRUE(waitForSent(1));
+    delivery.answered("kt-P", sent.at(0).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P"); }));
+
+    const auto announce = [&](const QString& uuid) {
+        outboxRow("receipt_item", uuid);
+        Sync row;
+        row.uuid = "row-" + uuid;
+        row.name = "receipt_item";
+        row.body = {{"uuid", uuid}};
+        row.updated_by = 7;
+        delivery.offer({row});
+    };
+    announce("b");
+    ASSERT_TRUE(waitForSent(2));
+    // The answer comes; before the outbox has been read for it, the next flow's rows.
+    delivery.answered("kt-P", sent.at(1).batchId, true, false);
+    announce("c");
+    announce("d");
+    ASSERT_TRUE(waitFor([&] { return sent.size() >= 3 && uuidsOf(sent.last().data, "receipt_item").contains("d"); },
+                        10000))
+        << "the rows after the answered batch never went";
+    for (int i = 2; i < sent.size(); ++i)
+        EXPECT_NE(sent.at(i).batchId, sent.at(1).batchId) << "the answered batch went again";
+    delivery.answered("kt-P", sent.last().batchId, true, false);
+    ASSERT_TRUE(waitFor([&] {
+        return store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = 'kt-P'").toLongLong() == 4;
+    }));
+    EXPECT_EQ(delivery.awaitingCount(), 0);
+}
+
 TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
 {
     Sync first;
