@@ -327,10 +327,11 @@ QSqlDatabase JournalWriter::connection()
 
 int JournalWriter::walHook(void* writer, sqlite3*, const char*, int pages)
 {
-    auto* self = static_cast<JournalWriter*>(writer);
-    self->m_checkpointOwed = true;
-    if (pages >= CheckpointPages)
+    if (pages >= CheckpointPages) {
+        auto* self = static_cast<JournalWriter*>(writer);
+        self->m_checkpointOwed = true;
         self->startCheckpoint(pages);
+    }
     return SQLITE_OK;
 }
 
@@ -339,7 +340,8 @@ void JournalWriter::checkpointWhileIdle()
     // The checkpoints a burst started stopped short of the commits that came
     // after their start; SQLite starts the WAL over only once all of it is in
     // the store, so without this one every burst would add to it for good.
-    // Nothing waits to be written now: the writer takes the rest in itself.
+    // Nothing waits to be written now: the writer takes the rest in itself
+    // (once per long WAL: a short one is left to the next checkpoint).
     m_checkpointOwed = false;
     m_checkpoint.waitForFinished();
     QSqlQuery(connection()).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));

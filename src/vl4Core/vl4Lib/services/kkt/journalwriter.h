@@ -57,8 +57,8 @@ namespace Kkt {
 // not after every commit: each checkpoint syncs the WAL and the store, and a
 // page written again meanwhile is copied once). Such a checkpoint stops at
 // the commits that came after its start, and SQLite starts the WAL over only
-// once all of it is in the store: so when nothing more waits after commits,
-// the writer takes the rest of the WAL in itself.
+// once all of it is in the store: so when nothing more waits after commits
+// that left the WAL that long, the writer takes the rest of it in itself.
 class JournalWriter : public QObject
 {
     Q_OBJECT
@@ -188,7 +188,7 @@ private:
     static int walHook(void* writer, sqlite3* db, const char* name, int pages);
     void startCheckpoint(int pages);
     // Takes the whole WAL into the store once the writer is idle after commits
-    // (writer thread only).
+    // that left it long (writer thread only).
     void checkpointWhileIdle();
 
     SyncModel* m_outbox;
@@ -215,7 +215,8 @@ private:
     QFuture<void> m_checkpoint;
     // The WAL's size in pages when the last checkpoint started (writer thread only).
     int m_checkpointFrom = 0;
-    // Commits came since the writer last took the WAL in while idle (writer thread only).
+    // The WAL reached the checkpoint length since the writer last took it in
+    // while idle (writer thread only).
     bool m_checkpointOwed = false;
 };
 

@@ -232,8 +232,9 @@ bool walTakenIn(const QString& storePath)
 // A terminal writes its fiscal tasks in bursts (a table's receipts, the tasks
 // queued while the register was away) with pauses between them. The
 // checkpoint a burst starts never reaches its end while its commits go on;
-// the WAL is taken in whole once the writer has nothing more to write, so
-// that the next burst starts it over instead of growing it for good.
+// a WAL that a burst left long is taken in whole once the writer has nothing
+// more to write, so that the next write starts it over instead of growing it
+// for good.
 TEST_F(JournalWriterOrder, TheWalOfABurstIsTakenInOnceTheWriterIsIdleAndStartsOverWithTheNextBurst)
 {
     store.exec(QStringLiteral("CREATE TABLE blobs (body BLOB NOT NULL)"));
@@ -248,14 +249,14 @@ TEST_F(JournalWriterOrder, TheWalOfABurstIsTakenInOnceTheWriterIsIdleAndStartsOv
             futures << writer.submit([&body](Kkt::JournalWriter::Batch& batch) {
                 batch.exec(QStringLiteral("INSERT INTO blobs (body) VALUES (?)"), {body});
             });
-        // and the sale that comes after the burst
         ASSERT_TRUE(waitUntil([&] { return futures.last().isFinished(); }, 30000));
-        const QFuture<void> sale = writer.submit(step(QStringLiteral("after %1").arg(burst)));
-        ASSERT_TRUE(waitUntil([&] { return sale.isFinished(); }, 30000));
         ASSERT_TRUE(waitUntil([&] { return walTakenIn(store.path()); }, 30000)) << "burst " << burst;
         largestWal = std::max(largestWal, QFileInfo(store.path() + QStringLiteral("-wal")).size());
+        // The sale that comes after the burst starts the WAL over.
+        const QFuture<void> sale = writer.submit(step(QStringLiteral("after %1").arg(burst)));
+        ASSERT_TRUE(waitUntil([&] { return sale.isFinished(); }, 30000));
     }
-    // Each burst started the WAL over: it never held much more than one burst.
+    // Each burst wrote from the WAL's start: it never held much more than one burst.
     const qint64 burstBytes = qint64(Writes) * body.size();
     EXPECT_LT(largestWal, 2 * burstBytes);
     EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM blobs")).toInt(), Bursts * Writes);
