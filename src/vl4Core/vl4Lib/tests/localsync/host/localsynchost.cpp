@@ -32,7 +32,8 @@
 // --mqtt-host, --mqtt-port,
 // --mqtt-login (the password is taken from VL_MQTT_PASSWORD, never from the
 // command line), --domain, --point-id, --seed-items N (N orders with one
-// pending item each, the same on every host: "item-0000", ...),
+// pending item each, the same on every host: "item-0000", ...; every seed
+// goes into a new store only, a host started again keeps what its store holds),
 // --shift-opened-at SECONDS (when the seeded general shift was opened),
 // --flow-time SECONDS (the flows' clock stands at that second: changes made
 // on several hosts share one "updated_at"),
@@ -73,6 +74,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
+#include <QSqlQuery>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -422,11 +424,18 @@ int main(int argc, char** argv)
     LocalSyncDBService& sync = core.localSyncDBService;
     sync.setTimings(timings);
     shiftOpenedAt = option(args, QStringLiteral("--shift-opened-at"), QString::number(SeedTime)).toLongLong();
-    seed(intOption(args, QStringLiteral("--seed-items"), 0));
-    if (args.contains(QStringLiteral("--seed-secrets")))
-        seedSecrets();
+    // A store is seeded once: a terminal started again on its store (after a
+    // kill or a quit) keeps what it holds, its own changes among it.
+    QSqlQuery seeded = AsyncSQLQuery::execHere(QStringLiteral("SELECT 1 FROM shift WHERE uuid = ?"), {seedShift().uuid});
+    const bool freshStore = !seeded.next();
+    seeded.finish();
     const QString seedFile = option(args, QStringLiteral("--seed-file"));
-    if (!seedFile.isEmpty()) {
+    if (freshStore) {
+        seed(intOption(args, QStringLiteral("--seed-items"), 0));
+        if (args.contains(QStringLiteral("--seed-secrets")))
+            seedSecrets();
+    }
+    if (freshStore && !seedFile.isEmpty()) {
         if (!runSeedFile(seedFile))
             return 3;
         // Every list of the environment as the seeded store holds it.
