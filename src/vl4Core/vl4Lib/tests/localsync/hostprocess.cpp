@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +88,18 @@ void HostProcess::kill()
     m_process->kill();
     m_process->waitForFinished(30000);
     readOutput();
+}
+
+void HostProcess::pause()
+{
+    if (running())
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void HostProcess::resume()
+{
+    if (running())
+        ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 bool HostProcess::quit()

@@ -32,6 +32,10 @@ public:
     bool start(qint64 namespacePid = 0, const QProcessEnvironment& environment = QProcessEnvironment());
     // Kills the process at once (no clean shutdown).
     void kill();
+    // Stops the process where it is (SIGSTOP) and lets it go on (SIGCONT): a
+    // terminal that answers nothing meanwhile, its connections left open.
+    void pause();
+    void resume();
     // Asks it to quit and waits for the end; true when it ended by itself
     // with exit code 0 (killed after 30 s, crashed or failed: false).
     bool quit();

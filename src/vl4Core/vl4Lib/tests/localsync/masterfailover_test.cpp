@@ -1,0 +1,330 @@
+// The master terminal goes away while the venue works on, and comes back.
+// Three terminals, each a process with its own store: over WebSocket peers
+// inside a network namespace of the test's own (the master is the lowest
+// election id), and through a mosquitto broker on 127.0.0.1 (the master is the
+// terminal whose "terminal" section says so). The master goes in one of three
+// ways: killed, quitting cleanly, or stopped where it is (it answers nothing,
+// its connections stay open, as behind a cut cable). Just before, a non-master
+// has changed a row and the master has made a change of its own that it holds
+// back (its debounce is long). While it is away the others change rows; then
+// it comes back from its store. Every change reaches every terminal, the
+// terminal that is master when a change comes hands it to the cloud's outbox,
+// one master is left, and every store ends with the same rows.
+
+#include "hostprocess.h"
+#include "localsynctestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+// A namespace of its own: the test files of the area are built together.
+namespace masterfailover {
+
+using localsynctest::waitFor;
+
+const QString ItemStatus = QStringLiteral("SELECT status FROM receipt_item WHERE uuid = ?");
+const QString BrokerUser = QStringLiteral("venue");
+const QString Password = QStringLiteral("broker-pass-63");
+// The cloud's outbox rows of a record.
+const QString OutboxRows = QStringLiteral("SELECT COUNT(*) FROM sync WHERE name = 'receipt_item' AND entity_uuid = ?");
+// The tables the changes of the test write.
+const QStringList ChangedTables{QStringLiteral("receipt_item"), QStringLiteral("receipt_item_status_at")};
+
+enum class Departure { Killed, Quits, Stopped };
+
+struct Case
+{
+    const char* name;
+    bool mqtt;
+    Departure departure;
+};
+
+QString item(int n)
+{
+    return QStringLiteral("item-%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+// Whether the terminal is master by what it reported last (its "ready"
+// event or a later change).
+bool reportsMaster(const HostProcess& host)
+{
+    const QList<QJsonObject>& events = host.events();
+    for (qsizetype i = events.size() - 1; i >= 0; --i) {
+        const QString kind = events.at(i).value("event").toString();
+        if (kind == QLatin1String("master"))
+            return events.at(i).value("value").toBool();
+        if (kind == QLatin1String("ready"))
+            return events.at(i).value("master").toBool();
+    }
+    return false;
+}
+
+int peerCount(const HostProcess& host, int from)
+{
+    return host.lastEvent(QStringLiteral("peers"), from).value("count").toInt();
+}
+
+// Every row of a table, ordered by uuid, each as the quoted values of all its columns.
+QString tableRows(const HostProcess& host, const QString& table)
+{
+    const QString columns =
+        host.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info(?)"), {table}).toString();
+    QStringList quoted;
+    for (const QString& column : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        quoted << QStringLiteral("quote(`%1`)").arg(column);
+    return host
+        .scalar(QStringLiteral("SELECT COUNT(*) || ':' || IFNULL(group_concat(line, char(10)), '') FROM "
+                               "(SELECT %1 AS line FROM `%2` ORDER BY uuid)")
+                    .arg(quoted.join(QStringLiteral(" || '|' || ")), table))
+        .toString();
+}
+
+class MasterFailoverTest : public ::testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().mqtt) {
+            broker = std::make_unique<MosquittoBroker>(BrokerUser, Password);
+            if (!broker->failure().isEmpty())
+                GTEST_SKIP() << "no broker: " << broker->failure().toStdString();
+            ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
+        } else {
+            space = std::make_unique<NetNamespace>();
+            if (!space->failure().isEmpty())
+                GTEST_SKIP() << "no network namespace of the test's own, so no peer network is started (never "
+                                "on the machine's interfaces): "
+                             << space->failure().toStdString();
+        }
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VL_MQTT_PASSWORD"), Password);
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        for (const auto& host : hosts) {
+            if (host)
+                std::cout << host->transcript(30000).toStdString() << std::endl;
+        }
+        if (broker)
+            std::cout << "broker log:\n" << broker->log().right(30000).toStdString() << std::endl;
+    }
+
+    // Terminal n (1..3); the first is the master and holds its own changes
+    // back for longer, so that one is still unsent when it goes.
+    void startTerminal(int n)
+    {
+        QStringList arguments{QStringLiteral("--uuid"), QStringLiteral("FAIL-%1").arg(n),
+                              QStringLiteral("--terminal-user-id"), QString::number(n),
+                              QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
+                              QStringLiteral("--seed-items"), QStringLiteral("12"),
+                              QStringLiteral("--debounce-ms"), n == 1 ? QStringLiteral("1500") : QStringLiteral("50"),
+                              QStringLiteral("--retry-ms"), QStringLiteral("200")};
+        if (GetParam().mqtt) {
+            arguments << QStringList{QStringLiteral("--transport"), QStringLiteral("mqtt"),
+                                     QStringLiteral("--mqtt-host"), QStringLiteral("127.0.0.1"),
+                                     QStringLiteral("--mqtt-port"), QString::number(broker->port()),
+                                     QStringLiteral("--mqtt-login"), BrokerUser,
+                                     QStringLiteral("--heartbeat-ms"), QStringLiteral("200"),
+                                     QStringLiteral("--mqtt-reconnect-ms"), QStringLiteral("100")};
+            if (n != 1)
+                arguments << QStringLiteral("--not-master");
+        } else {
+            arguments << QStringList{QStringLiteral("--ws-port"), QStringLiteral("3000"),
+                                     QStringLiteral("--ping-ms"), QStringLiteral("300"),
+                                     QStringLiteral("--reconnect-ms"), QStringLiteral("200")};
+        }
+        if (hosts.size() < size_t(n + 1))
+            hosts.resize(size_t(n + 1));
+        if (!hosts[size_t(n)])
+            hosts[size_t(n)] = std::make_unique<HostProcess>(dir.filePath(QStringLiteral("f%1").arg(n)), arguments);
+        ASSERT_TRUE(hosts[size_t(n)]->start(space ? space->pid() : 0, environment))
+            << hosts[size_t(n)]->standardError().right(3000).toStdString();
+    }
+
+    HostProcess& at(int n) { return *hosts.at(size_t(n)); }
+
+    // Runs a command on terminal n and waits for its flow's report.
+    bool runFlow(int n, const QString& command)
+    {
+        const int from = at(n).eventCount();
+        at(n).send(command);
+        return at(n).waitForEvent([](const QJsonObject& e) { return e.value("event").toString() == "flow"; }, 30000,
+                                  from)
+            && at(n).lastEvent(QStringLiteral("flow"), from).value("ok").toBool();
+    }
+
+    bool allHold(const QList<int>& terminals, const QString& uuid, const QString& status, int timeoutMs = 30000)
+    {
+        for (int n : terminals) {
+            if (!at(n).waitForValue(ItemStatus, {uuid}, status, timeoutMs)) {
+                ADD_FAILURE() << uuid.toStdString() << " on terminal " << n << " is "
+                              << at(n).scalar(ItemStatus, {uuid}).toString().toStdString() << ", not "
+                              << status.toStdString();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Waits until every WebSocket terminal of `terminals` sees the others.
+    bool allSee(const QList<int>& terminals, const int* from)
+    {
+        if (GetParam().mqtt)
+            return true;
+        for (int n : terminals) {
+            const int peers = int(terminals.size()) - 1;
+            if (!at(n).waitForEvent([&](const QJsonObject&) { return peerCount(at(n), from[n]) == peers; }, 60000,
+                                    from[n])) {
+                ADD_FAILURE() << "terminal " << n << " sees " << peerCount(at(n), from[n]) << " peers, not " << peers;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The rows of the changed tables alike on every terminal (waits for it).
+    void expectSameRows()
+    {
+        for (const QString& table : ChangedTables) {
+            QStringList each;
+            const bool alike = waitFor([&] {
+                each.clear();
+                for (int n = 1; n <= 3; ++n)
+                    each << tableRows(at(n), table);
+                return each.count(each.first()) == each.size();
+            }, 30000);
+            EXPECT_TRUE(alike) << table.toStdString() << " differs:\n" << each.join("\n----\n").toStdString();
+        }
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<NetNamespace> space;
+    std::unique_ptr<MosquittoBroker> broker;
+    QProcessEnvironment environment;
+    std::vector<std::unique_ptr<HostProcess>> hosts;
+};
+
+TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsAlikeWhenItIsBack)
+{
+    const bool mqtt = GetParam().mqtt;
+    for (int n = 1; n <= 3; ++n) {
+        startTerminal(n);
+        if (HasFatalFailure())
+            return;
+    }
+    int from[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(allSee({1, 2, 3}, from));
+    if (!mqtt) {
+        ASSERT_TRUE(at(2).waitForEvent([&](const QJsonObject&) { return !reportsMaster(at(2)); }));
+        ASSERT_TRUE(at(3).waitForEvent([&](const QJsonObject&) { return !reportsMaster(at(3)); }));
+        ASSERT_TRUE(reportsMaster(at(1)));
+    }
+    // Everyone hears everyone.
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(runFlow(n, QStringLiteral("status ") + item(n - 1)));
+        ASSERT_TRUE(allHold({1, 2, 3}, item(n - 1), QStringLiteral("preparing")));
+    }
+
+    // Just before the master goes: a non-master's change that the master took
+    // (and handed to the cloud), and one of the master's own, still unsent.
+    ASSERT_TRUE(runFlow(3, QStringLiteral("status ") + item(3)));
+    ASSERT_TRUE(allHold({1, 2, 3}, item(3), QStringLiteral("preparing")));
+    EXPECT_TRUE(at(1).waitForValue(OutboxRows, {item(3)}, qlonglong(1)))
+        << "the master hands what it took on to the cloud";
+    ASSERT_TRUE(runFlow(1, QStringLiteral("status ") + item(4)));
+    for (int n = 2; n <= 3; ++n)
+        from[n] = at(n).eventCount();
+    switch (GetParam().departure) {
+    case Departure::Killed:
+        at(1).kill();
+        break;
+    case Departure::Quits:
+        ASSERT_TRUE(at(1).quit()) << at(1).standardError().right(3000).toStdString();
+        break;
+    case Departure::Stopped:
+        at(1).pause();
+        break;
+    }
+    EXPECT_EQ(at(2).scalar(ItemStatus, {item(4)}), QVariant(QStringLiteral("pending")))
+        << "the master's last change had not gone out yet";
+
+    // The two others go on: over WebSocket, the next in line becomes master.
+    ASSERT_TRUE(allSee({2, 3}, from));
+    if (!mqtt) {
+        ASSERT_TRUE(at(2).waitForEvent([&](const QJsonObject&) { return reportsMaster(at(2)); }, 60000, from[2]))
+            << "a new master";
+        EXPECT_FALSE(reportsMaster(at(3)));
+    }
+    ASSERT_TRUE(runFlow(2, QStringLiteral("status ") + item(5)));
+    ASSERT_TRUE(runFlow(3, QStringLiteral("status ") + item(6)));
+    ASSERT_TRUE(runFlow(3, QStringLiteral("status ") + item(3)));
+    ASSERT_TRUE(allHold({2, 3}, item(5), QStringLiteral("preparing")));
+    ASSERT_TRUE(allHold({2, 3}, item(6), QStringLiteral("preparing")));
+    ASSERT_TRUE(allHold({2, 3}, item(3), QStringLiteral("ready")));
+    if (!mqtt) {
+        // What the new master took goes to its cloud outbox (the author's
+        // own holds it as well).
+        EXPECT_TRUE(at(2).waitForValue(OutboxRows, {item(6)}, qlonglong(1)))
+            << "terminal 2 holds " << at(2).scalar(OutboxRows, {item(6)}).toInt() << " outbox rows of item-0006";
+    }
+    EXPECT_EQ(at(3).scalar(OutboxRows, {item(6)}), QVariant(qlonglong(1)));
+
+    // The old master comes back, from its store.
+    for (int n = 1; n <= 3; ++n)
+        from[n] = at(n).eventCount();
+    if (GetParam().departure == Departure::Stopped)
+        at(1).resume();
+    else
+        startTerminal(1);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(allSee({1, 2, 3}, from));
+    // What it missed reaches it; what it held back reaches the others.
+    ASSERT_TRUE(allHold({1, 2, 3}, item(5), QStringLiteral("preparing"), 60000));
+    ASSERT_TRUE(allHold({1, 2, 3}, item(6), QStringLiteral("preparing"), 60000));
+    ASSERT_TRUE(allHold({1, 2, 3}, item(3), QStringLiteral("ready"), 60000));
+    ASSERT_TRUE(allHold({1, 2, 3}, item(4), QStringLiteral("preparing"), 60000));
+    if (!mqtt) {
+        // It takes the role back; one master.
+        EXPECT_TRUE(at(2).waitForEvent([&](const QJsonObject&) { return !reportsMaster(at(2)); }, 30000, from[2]));
+        EXPECT_TRUE(reportsMaster(at(1)));
+        EXPECT_FALSE(reportsMaster(at(2)));
+        EXPECT_FALSE(reportsMaster(at(3)));
+    }
+    // What it took while it was back as master is handed to its cloud outbox.
+    EXPECT_TRUE(at(1).waitForValue(QStringLiteral("SELECT COUNT(*) > 0 FROM sync WHERE name = 'receipt_item' "
+                                                  "AND entity_uuid = ?"),
+                                   {item(6)}, qlonglong(1)));
+
+    // The venue works on as before.
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(runFlow(n, QStringLiteral("status ") + item(7 + n)));
+        ASSERT_TRUE(allHold({1, 2, 3}, item(7 + n), QStringLiteral("preparing")));
+    }
+    expectSameRows();
+    for (int n = 1; n <= 3; ++n) {
+        std::cout << "terminal " << n << " outbox rows of item-0003: " << at(n).scalar(OutboxRows, {item(3)}).toInt()
+                  << ", of item-0006: " << at(n).scalar(OutboxRows, {item(6)}).toInt() << std::endl;
+        EXPECT_TRUE(at(n).quit()) << n << ": " << at(n).standardError().right(3000).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Departures, MasterFailoverTest,
+    ::testing::Values(Case{"websocket_killed", false, Departure::Killed}, Case{"websocket_quits", false, Departure::Quits},
+                      Case{"websocket_stopped", false, Departure::Stopped}, Case{"mqtt_killed", true, Departure::Killed},
+                      Case{"mqtt_quits", true, Departure::Quits}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace masterfailover
