@@ -260,8 +260,72 @@ NetNamespace::NetNamespace()
     }
 }
 
+bool NetNamespace::runInside(qint64 pid, const QString& script)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(pid), QStringLiteral("-U"),
+                                            QStringLiteral("-n"), QStringLiteral("--preserve-credentials"),
+                                            QStringLiteral("sh"), QStringLiteral("-c"), script});
+    if (!shell.waitForFinished(20000) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0) {
+        m_failure = QStringLiteral("%1: %2").arg(script, QString::fromUtf8(shell.readAllStandardError()).trimmed());
+        return false;
+    }
+    return true;
+}
+
+qint64 NetNamespace::addTerminalSpace(int n)
+{
+    if (m_pid == 0 || n < 1 || n > 250)
+        return 0;
+    if (!m_bridge) {
+        if (!runInside(m_pid, QStringLiteral("ip link add vlbr type bridge && ip link set vlbr up")))
+            return 0;
+        m_bridge = true;
+    }
+    auto holder = std::make_unique<QProcess>();
+    holder->start(QStringLiteral("nsenter"),
+                  {QStringLiteral("-t"), QString::number(m_pid), QStringLiteral("-U"), QStringLiteral("-n"),
+                   QStringLiteral("--preserve-credentials"), QStringLiteral("unshare"), QStringLiteral("-n"),
+                   QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo ready && exec sleep 3600")});
+    QByteArray out;
+    QDeadlineTimer deadline(20000);
+    while (!out.contains("ready")) {
+        if (holder->state() == QProcess::NotRunning || deadline.hasExpired()) {
+            m_failure = QStringLiteral("the namespace of terminal %1 could not be made: ").arg(n)
+                + QString::fromUtf8(holder->readAllStandardError()).trimmed();
+            return 0;
+        }
+        holder->waitForReadyRead(50);
+        out += holder->readAllStandardOutput();
+    }
+    const qint64 pid = holder->processId();
+    m_terminalSpaces.push_back(std::move(holder));
+    const QString outer = QStringLiteral("vlh%1").arg(n);
+    const QString inner = QStringLiteral("vlc%1").arg(n);
+    if (!runInside(m_pid, QStringLiteral("ip link add %1 type veth peer name %2 && ip link set %2 netns %3 && "
+                                         "ip link set %1 master vlbr && ip link set %1 up")
+                              .arg(outer, inner)
+                              .arg(pid))
+        || !runInside(pid, QStringLiteral("ip link set lo up && ip addr add 10.77.1.%1/24 brd + dev %2 && "
+                                          "ip link set %2 up")
+                               .arg(n)
+                               .arg(inner)))
+        return 0;
+    return pid;
+}
+
+bool NetNamespace::setLinkUp(int n, bool up)
+{
+    return runInside(m_pid, QStringLiteral("ip link set vlh%1 %2").arg(n).arg(up ? QStringLiteral("up")
+                                                                                  : QStringLiteral("down")));
+}
+
 NetNamespace::~NetNamespace()
 {
+    for (const std::unique_ptr<QProcess>& space : m_terminalSpaces) {
+        space->kill();
+        space->waitForFinished(10000);
+    }
     if (m_holder.state() != QProcess::NotRunning) {
         m_holder.kill();
         m_holder.waitForFinished(10000);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The headless terminal (vl4-localsync-host) as a separate process with a
 // store of its own: started directly or inside a network namespace, driven
@@ -92,10 +93,25 @@ public:
     QString failure() const { return m_failure; }
     qint64 pid() const { return m_pid; }
 
+    // A namespace of terminal `n` (1..250) inside this one, joined to the
+    // other terminals' through a bridge here (its address 10.77.1.<n>/24), so
+    // that its link can be cut alone. The pid to start the terminal in; 0 when
+    // it could not be made (failure() says why).
+    qint64 addTerminalSpace(int n);
+    // Takes terminal n's link down (its connections stay open, nothing gets
+    // through) or up again.
+    bool setLinkUp(int n, bool up);
+
 private:
+    // Runs a shell script inside the namespace of `pid`; false (with the
+    // reason in failure()) when it fails.
+    bool runInside(qint64 pid, const QString& script);
+
     QProcess m_holder;
     qint64 m_pid = 0;
     QString m_failure;
+    bool m_bridge = false;
+    std::vector<std::unique_ptr<QProcess>> m_terminalSpaces;
 };
 
 // A mosquitto broker on 127.0.0.1 with a password file, its configuration and

@@ -3,8 +3,9 @@
 // inside a network namespace of the test's own (the master is the lowest
 // election id), and through a mosquitto broker on 127.0.0.1 (the master is the
 // terminal whose "terminal" section says so). The master goes in one of three
-// ways: killed, quitting cleanly, or stopped where it is (it answers nothing,
-// its connections stay open, as behind a cut cable). Just before, a non-master
+// ways: killed, quitting cleanly, stopped where it is (it answers nothing, its
+// connections stay open), or, each terminal in a namespace of its own, its
+// link cut while it runs on (it goes on working alone meanwhile). Just before, a non-master
 // has changed a row and the master has made a change of its own that it holds
 // back (its debounce is long). While it is away the others change rows; then
 // it comes back from its store. Every change reaches every terminal, the
@@ -38,7 +39,7 @@ const QString OutboxRows = QStringLiteral("SELECT COUNT(*) FROM sync WHERE name 
 // The tables the changes of the test write.
 const QStringList ChangedTables{QStringLiteral("receipt_item"), QStringLiteral("receipt_item_status_at")};
 
-enum class Departure { Killed, Quits, Stopped };
+enum class Departure { Killed, Quits, Stopped, Cut };
 
 struct Case
 {
@@ -50,6 +51,13 @@ struct Case
 QString item(int n)
 {
     return QStringLiteral("item-%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+QString commentFlow(const QString& uuid, const QString& comment)
+{
+    const QJsonObject arguments{{"uuids_array", QJsonArray{uuid}}, {"comment", comment}};
+    return QStringLiteral("flow change_receipt_item_comment ")
+        + QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
 }
 
 // Whether the terminal is master by what it reported last (its "ready"
@@ -148,11 +156,24 @@ protected:
             hosts.resize(size_t(n + 1));
         if (!hosts[size_t(n)])
             hosts[size_t(n)] = std::make_unique<HostProcess>(dir.filePath(QStringLiteral("f%1").arg(n)), arguments);
-        ASSERT_TRUE(hosts[size_t(n)]->start(space ? space->pid() : 0, environment))
+        ASSERT_TRUE(hosts[size_t(n)]->start(spaceOf(n), environment))
             << hosts[size_t(n)]->standardError().right(3000).toStdString();
     }
 
     HostProcess& at(int n) { return *hosts.at(size_t(n)); }
+
+    // The namespace terminal n runs in: with the link cut, one of its own.
+    qint64 spaceOf(int n)
+    {
+        if (!space)
+            return 0;
+        if (GetParam().departure != Departure::Cut)
+            return space->pid();
+        if (!terminalSpaces[n])
+            terminalSpaces[n] = space->addTerminalSpace(n);
+        EXPECT_NE(terminalSpaces[n], 0) << space->failure().toStdString();
+        return terminalSpaces[n];
+    }
 
     // Runs a command on terminal n and waits for its flow's report.
     bool runFlow(int n, const QString& command)
@@ -213,6 +234,7 @@ protected:
     std::unique_ptr<MosquittoBroker> broker;
     QProcessEnvironment environment;
     std::vector<std::unique_ptr<HostProcess>> hosts;
+    qint64 terminalSpaces[4] = {0, 0, 0, 0};
 };
 
 TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsAlikeWhenItIsBack)
@@ -222,6 +244,10 @@ TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsA
         startTerminal(n);
         if (HasFatalFailure())
             return;
+    }
+    if (GetParam().departure == Departure::Cut) {
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(at(n).readyEvent().value("port").toInt(), 3000) << "each terminal in a namespace of its own";
     }
     int from[4] = {0, 0, 0, 0};
     ASSERT_TRUE(allSee({1, 2, 3}, from));
@@ -255,6 +281,9 @@ TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsA
     case Departure::Stopped:
         at(1).pause();
         break;
+    case Departure::Cut:
+        ASSERT_TRUE(space->setLinkUp(1, false)) << space->failure().toStdString();
+        break;
     }
     EXPECT_EQ(at(2).scalar(ItemStatus, {item(4)}), QVariant(QStringLiteral("pending")))
         << "the master's last change had not gone out yet";
@@ -279,14 +308,26 @@ TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsA
             << "terminal 2 holds " << at(2).scalar(OutboxRows, {item(6)}).toInt() << " outbox rows of item-0006";
     }
     EXPECT_EQ(at(3).scalar(OutboxRows, {item(6)}), QVariant(qlonglong(1)));
+    if (GetParam().departure == Departure::Cut) {
+        // Cut off, the old master sees nobody and works on alone.
+        ASSERT_TRUE(at(1).waitForEvent([&](const QJsonObject&) { return peerCount(at(1), 0) == 0; }, 60000));
+        EXPECT_TRUE(reportsMaster(at(1)));
+        ASSERT_TRUE(runFlow(1, QStringLiteral("status ") + item(11)));
+        // Both sides write one row meanwhile: it ends alike everywhere.
+        ASSERT_TRUE(runFlow(1, commentFlow(item(7), QStringLiteral("from the terminal cut off"))));
+        ASSERT_TRUE(runFlow(2, commentFlow(item(7), QStringLiteral("from the new master"))));
+    }
 
     // The old master comes back, from its store.
     for (int n = 1; n <= 3; ++n)
         from[n] = at(n).eventCount();
-    if (GetParam().departure == Departure::Stopped)
+    if (GetParam().departure == Departure::Stopped) {
         at(1).resume();
-    else
+    } else if (GetParam().departure == Departure::Cut) {
+        ASSERT_TRUE(space->setLinkUp(1, true)) << space->failure().toStdString();
+    } else {
         startTerminal(1);
+    }
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(allSee({1, 2, 3}, from));
@@ -295,6 +336,9 @@ TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsA
     ASSERT_TRUE(allHold({1, 2, 3}, item(6), QStringLiteral("preparing"), 60000));
     ASSERT_TRUE(allHold({1, 2, 3}, item(3), QStringLiteral("ready"), 60000));
     ASSERT_TRUE(allHold({1, 2, 3}, item(4), QStringLiteral("preparing"), 60000));
+    if (GetParam().departure == Departure::Cut) {
+        ASSERT_TRUE(allHold({1, 2, 3}, item(11), QStringLiteral("preparing"), 60000));
+    }
     if (!mqtt) {
         // It takes the role back; one master.
         EXPECT_TRUE(at(2).waitForEvent([&](const QJsonObject&) { return !reportsMaster(at(2)); }, 30000, from[2]));
@@ -323,7 +367,8 @@ TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsA
 INSTANTIATE_TEST_SUITE_P(
     Departures, MasterFailoverTest,
     ::testing::Values(Case{"websocket_killed", false, Departure::Killed}, Case{"websocket_quits", false, Departure::Quits},
-                      Case{"websocket_stopped", false, Departure::Stopped}, Case{"mqtt_killed", true, Departure::Killed},
+                      Case{"websocket_stopped", false, Departure::Stopped}, Case{"websocket_cut", false, Departure::Cut},
+                      Case{"mqtt_killed", true, Departure::Killed},
                       Case{"mqtt_quits", true, Departure::Quits}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
