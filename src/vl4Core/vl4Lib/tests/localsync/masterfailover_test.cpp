@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -371,5 +372,112 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"mqtt_killed", true, Departure::Killed},
                       Case{"mqtt_quits", true, Departure::Quits}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Round after round the master goes, each time in another way, while the two
+// others are sending it changes; they change rows meanwhile, and it comes back.
+// Every terminal changes its own items' comments, so that what each store
+// must end with is known: the last comment each item was given.
+class MasterFailoverRoundsTest : public MasterFailoverTest
+{
+};
+
+TEST_P(MasterFailoverRoundsTest, NoChangeIsLostOverManyFailovers)
+{
+    for (int n = 1; n <= 3; ++n) {
+        startTerminal(n);
+        if (HasFatalFailure())
+            return;
+    }
+    int from[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(allSee({1, 2, 3}, from));
+    QHash<QString, QString> expected; // item -> its last comment
+    int changes = 0;
+    // Terminal n changes the items i with i % 3 == n - 1 (of the seeded 12).
+    const auto change = [&](int n, int round, int k, bool wait) {
+        const QString uuid = item((n - 1) + 3 * ((round + k) % 4));
+        const QString comment = QStringLiteral("t%1 round %2 change %3").arg(n).arg(round).arg(k);
+        expected.insert(uuid, comment);
+        ++changes;
+        if (wait)
+            return runFlow(n, commentFlow(uuid, comment));
+        at(n).send(commentFlow(uuid, comment));
+        return true;
+    };
+    const Departure ways[] = {Departure::Killed, Departure::Stopped, Departure::Quits,
+                              Departure::Cut,    Departure::Killed,  Departure::Cut};
+    int round = 0;
+    for (const Departure way : ways) {
+        ++round;
+        SCOPED_TRACE(round);
+        // Changes of the others on their way to the master, and one of its
+        // own, when it goes.
+        change(2, round, 0, false);
+        change(3, round, 0, false);
+        ASSERT_TRUE(change(1, round, 0, true));
+        for (int n = 1; n <= 3; ++n)
+            from[n] = at(n).eventCount();
+        switch (way) {
+        case Departure::Killed:
+            at(1).kill();
+            break;
+        case Departure::Quits:
+            ASSERT_TRUE(at(1).quit());
+            break;
+        case Departure::Stopped:
+            at(1).pause();
+            break;
+        case Departure::Cut:
+            ASSERT_TRUE(space->setLinkUp(1, false)) << space->failure().toStdString();
+            break;
+        }
+        ASSERT_TRUE(allSee({2, 3}, from));
+        ASSERT_TRUE(at(2).waitForEvent([&](const QJsonObject&) { return reportsMaster(at(2)); }, 60000, from[2]));
+        for (int k = 1; k <= 3; ++k) {
+            ASSERT_TRUE(change(2, round, k, true));
+            ASSERT_TRUE(change(3, round, k, true));
+        }
+        if (way == Departure::Cut) {
+            ASSERT_TRUE(change(1, round, 1, true)) << "the terminal cut off works on alone";
+        }
+        for (int n = 1; n <= 3; ++n)
+            from[n] = at(n).eventCount();
+        switch (way) {
+        case Departure::Stopped:
+            at(1).resume();
+            break;
+        case Departure::Cut:
+            ASSERT_TRUE(space->setLinkUp(1, true)) << space->failure().toStdString();
+            break;
+        default:
+            startTerminal(1);
+            if (HasFatalFailure())
+                return;
+        }
+        ASSERT_TRUE(allSee({1, 2, 3}, from));
+        ASSERT_TRUE(at(2).waitForEvent([&](const QJsonObject&) { return !reportsMaster(at(2)); }, 60000, from[2]))
+            << "the old master takes the role back";
+        EXPECT_TRUE(reportsMaster(at(1)));
+        EXPECT_FALSE(reportsMaster(at(3)));
+    }
+
+    // Every store ends with every item's last comment, and with the same rows.
+    const QString comment = QStringLiteral("SELECT IFNULL(comment, '') FROM receipt_item WHERE uuid = ?");
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_TRUE(at(n).waitForValue(comment, {it.key()}, it.value()))
+                << it.key().toStdString() << " on terminal " << n << ": "
+                << at(n).scalar(comment, {it.key()}).toString().toStdString() << ", not "
+                << it.value().toStdString();
+        }
+    }
+    expectSameRows();
+    std::cout << "rounds: " << round << ", changes: " << changes << std::endl;
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(at(n).quit()) << n << ": " << at(n).standardError().right(3000).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTerminalInItsOwnNamespace, MasterFailoverRoundsTest,
+                         ::testing::Values(Case{"websocket", false, Departure::Cut}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace masterfailover
