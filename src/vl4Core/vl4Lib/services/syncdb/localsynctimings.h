@@ -29,6 +29,10 @@ struct LocalSyncTimings
     int mqttReconnectMs = -1;
     // UDP port of the discovery beacon.
     quint16 discoveryPort = 45678;
+    // The beacon announces this terminal again at this interval, so that a
+    // terminal whose announcement went nowhere (started before its link was
+    // up, a datagram lost) is found all the same; 0 or less: once only.
+    int announceMs = 15000;
     // Address the peer server listens on.
     QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
     // A device heard nothing from for this many heartbeats is shown offline.

@@ -151,7 +151,8 @@ protected:
         } else {
             arguments << QStringList{QStringLiteral("--ws-port"), QStringLiteral("3000"),
                                      QStringLiteral("--ping-ms"), QStringLiteral("300"),
-                                     QStringLiteral("--reconnect-ms"), QStringLiteral("200")};
+                                     QStringLiteral("--reconnect-ms"), QStringLiteral("200"),
+                                     QStringLiteral("--announce-ms"), QStringLiteral("200")};
         }
         if (hosts.size() < size_t(n + 1))
             hosts.resize(size_t(n + 1));
@@ -477,6 +478,53 @@ TEST_P(MasterFailoverRoundsTest, NoChangeIsLostOverManyFailovers)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTerminalInItsOwnNamespace, MasterFailoverRoundsTest,
+                         ::testing::Values(Case{"websocket", false, Departure::Cut}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A terminal the master lost (killed: the master itself does not dial lost
+// peers, the others do) starts again while its link is still down, as after a
+// power cut when the program is up before the network: its announcement goes
+// nowhere. Once its link is up, the master finds it all the same, and what
+// either of them changes reaches the other.
+class LostTerminalTest : public MasterFailoverTest
+{
+};
+
+TEST_P(LostTerminalTest, ATerminalBackBeforeItsLinkIsFoundByEveryTerminalOnceTheLinkIsUp)
+{
+    for (int n = 1; n <= 3; ++n) {
+        startTerminal(n);
+        if (HasFatalFailure())
+            return;
+    }
+    int from[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(allSee({1, 2, 3}, from));
+    ASSERT_TRUE(at(3).waitForEvent([&](const QJsonObject&) { return !reportsMaster(at(3)); }));
+
+    for (int n = 1; n <= 3; ++n)
+        from[n] = at(n).eventCount();
+    at(3).kill();
+    ASSERT_TRUE(allSee({1, 2}, from));
+    ASSERT_TRUE(space->setLinkUp(3, false)) << space->failure().toStdString();
+    from[3] = at(3).eventCount();
+    startTerminal(3);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(space->setLinkUp(3, true)) << space->failure().toStdString();
+
+    ASSERT_TRUE(runFlow(3, QStringLiteral("status ") + item(0)));
+    ASSERT_TRUE(runFlow(1, QStringLiteral("status ") + item(1)));
+    EXPECT_TRUE(allHold({1, 2, 3}, item(0), QStringLiteral("preparing")));
+    EXPECT_TRUE(allHold({1, 2, 3}, item(1), QStringLiteral("preparing")));
+    EXPECT_TRUE(allSee({1, 2, 3}, from));
+    EXPECT_TRUE(reportsMaster(at(1)));
+    EXPECT_FALSE(reportsMaster(at(3))) << "one master";
+    expectSameRows();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(at(n).quit()) << n << ": " << at(n).standardError().right(3000).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTerminalInItsOwnNamespace, LostTerminalTest,
                          ::testing::Values(Case{"websocket", false, Departure::Cut}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

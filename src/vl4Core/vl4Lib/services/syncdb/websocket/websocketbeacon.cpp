@@ -16,6 +16,7 @@ const QByteArray Prefix = QByteArrayLiteral("QLPEER:");
 WebSocketBeacon::WebSocketBeacon(quint16 discoveryPort, quint16 wsPort, QObject* parent)
     : QObject(parent), discoveryPort(discoveryPort), wsPort(wsPort)
 {
+    connect(&announceTimer, &QTimer::timeout, this, &WebSocketBeacon::announce);
 }
 
 quint16 WebSocketBeacon::portOf(const QByteArray& datagram)
@@ -72,6 +73,8 @@ void WebSocketBeacon::start()
         connect(socket, &QUdpSocket::readyRead, this, &WebSocketBeacon::onDatagramReceived);
         VL_LOG_DEBUG("[SYNCDB] op=start status=ok discovery-port=", discoveryPort, " ws-port=", wsPort);
         announce();
+        if (announceMs > 0)
+            announceTimer.start(announceMs);
     } else {
         VL_LOG_WARNING("[SYNCDB] op=start status=error reason=udp-bind-failed port=", discoveryPort);
         socket->deleteLater();
@@ -121,6 +124,7 @@ void WebSocketBeacon::onDatagramReceived()
 
 void WebSocketBeacon::stop()
 {
+    announceTimer.stop();
     if (!socket)
         return;
     socket->close();

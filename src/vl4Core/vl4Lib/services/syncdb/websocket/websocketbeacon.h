@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -14,8 +15,10 @@ class QUdpSocket;
 // Lets the terminals of a venue find each other: once started, it announces
 // this terminal's WebSocket port with one UDP datagram "QLPEER:<port>" to the
 // broadcast address of every interface that is up and not loopback, and to
-// 127.0.0.1, on the discovery port; it reports every announcement it hears
-// from another device. The interfaces come from the given source (by default
+// 127.0.0.1, on the discovery port, and again at the announcement interval (a
+// datagram may be lost, and a terminal may start before its link is up: the
+// others would otherwise never hear of it); it reports every announcement it
+// hears from another device. The interfaces come from the given source (by default
 // networkInterfaces()); tests and demonstration runs give loopback alone, or
 // run in a network namespace of their own.
 //
@@ -30,6 +33,8 @@ public:
 
     WebSocketBeacon(quint16 discoveryPort, quint16 wsPort, QObject* parent = nullptr);
     void setInterfaceSource(InterfaceSource source) { interfaceSource = std::move(source); }
+    // Before start(). 0 or less: one announcement only.
+    void setAnnounceInterval(int milliseconds) { announceMs = milliseconds; }
 
     void start();
     void stop();
@@ -55,6 +60,8 @@ private:
     quint16 discoveryPort;
     quint16 wsPort;
     QUdpSocket* socket = nullptr;
+    QTimer announceTimer;
+    int announceMs = 0;
     QStringList localAddresses;
     InterfaceSource interfaceSource;
 };

@@ -149,6 +149,7 @@ void WebSocketPeer::run()
             connect(listener, &QTcpServer::acceptError, this, &WebSocketPeer::onAcceptError);
             beacon = new WebSocketBeacon(timings.discoveryPort, port, this);
             beacon->setInterfaceSource(timings.interfaces);
+            beacon->setAnnounceInterval(timings.announceMs);
             connect(beacon, &WebSocketBeacon::peerDiscovered, this, &WebSocketPeer::onPeerDiscovered);
             beacon->start();
             pingTimer.start(timings.peerPingMs);

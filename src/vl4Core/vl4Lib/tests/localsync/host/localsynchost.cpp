@@ -26,8 +26,8 @@
 // Options: --store DIR (settings and store), --uuid ID, --terminal-user-id N,
 // --terminal-name NAME, --not-master (the "terminal" section's is_master
 // false), --transport websocket|mqtt, --ws-port N, --listen ADDRESS,
-// --discovery-port N, --loopback-only (the local sync keeps to this machine:
-// the deployment setting VL_LOCAL_SYNC_NETWORK=loopback), --debounce-ms,
+// --discovery-port N, --announce-ms N, --loopback-only (the local sync keeps
+// to this machine: the deployment setting VL_LOCAL_SYNC_NETWORK=loopback), --debounce-ms,
 // --heartbeat-ms, --ping-ms, --reconnect-ms, --retry-ms, --mqtt-reconnect-ms,
 // --mqtt-host, --mqtt-port,
 // --mqtt-login (the password is taken from VL_MQTT_PASSWORD, never from the
@@ -400,6 +400,7 @@ int main(int argc, char** argv)
     timings.deliveryRetryMs = intOption(args, QStringLiteral("--retry-ms"), timings.deliveryRetryMs);
     timings.mqttReconnectMs = intOption(args, QStringLiteral("--mqtt-reconnect-ms"), timings.mqttReconnectMs);
     timings.discoveryPort = quint16(intOption(args, QStringLiteral("--discovery-port"), timings.discoveryPort));
+    timings.announceMs = intOption(args, QStringLiteral("--announce-ms"), timings.announceMs);
     timings.handshakeTimeoutMs =
         intOption(args, QStringLiteral("--handshake-timeout-ms"), timings.handshakeTimeoutMs);
     timings.maxPendingSockets = intOption(args, QStringLiteral("--max-pending-sockets"), timings.maxPendingSockets);
