@@ -77,23 +77,34 @@ bool DbConnectionManager::openConfigured(QSqlDatabase& db)
     return true;
 }
 
-QSqlDatabase DbConnectionManager::threadConnection(QThreadStorage<QSqlDatabase*>& slot, const Template& settings,
+DbConnectionManager::ThreadConnection::~ThreadConnection()
+{
+    const QString name = db.connectionName();
+    db = QSqlDatabase();
+    // At the program's end the last threads may end after Qt's list of
+    // connections is gone (the application object is gone before it): the
+    // process then takes its files with it.
+    if (!name.isEmpty() && QCoreApplication::instance())
+        QSqlDatabase::removeDatabase(name);
+}
+
+QSqlDatabase DbConnectionManager::threadConnection(QThreadStorage<ThreadConnection*>& slot, const Template& settings,
                                                    const QString& prefix)
 {
     if (slot.hasLocalData()) {
-        QSqlDatabase* held = slot.localData();
-        if (held->databaseName() == settings.databaseName && held->hostName() == settings.hostName)
-            return *held;
+        QSqlDatabase& held = slot.localData()->db;
+        if (held.databaseName() == settings.databaseName && held.hostName() == settings.hostName)
+            return held;
         // The template changed since this connection was opened: reopen it on
         // the new settings under the same name.
-        QSqlDatabase db = *held;
-        db.close();
-        db.setHostName(settings.hostName);
-        db.setDatabaseName(settings.databaseName);
-        openConfigured(db);
-        slot.setLocalData(new QSqlDatabase(db));
-        return db;
+        held.close();
+        held.setHostName(settings.hostName);
+        held.setDatabaseName(settings.databaseName);
+        openConfigured(held);
+        return held;
     }
+    // A connection of this name left by an ended thread of the same address
+    // (one that ended while the program was not running) goes first.
     const QString name = threadConnectionName(prefix);
     QSqlDatabase::removeDatabase(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -101,7 +112,7 @@ QSqlDatabase DbConnectionManager::threadConnection(QThreadStorage<QSqlDatabase*>
     db.setDatabaseName(settings.databaseName);
     if (!settings.databaseName.isEmpty())
         openConfigured(db);
-    slot.setLocalData(new QSqlDatabase(db));
+    slot.setLocalData(new ThreadConnection(db));
     return db;
 }
 

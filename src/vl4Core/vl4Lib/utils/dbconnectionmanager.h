@@ -51,17 +51,30 @@ private:
         QString connectOptions;
     };
 
+    // A thread's own connection: closed and taken off Qt's list of
+    // connections when the thread ends (a pool thread that expired would
+    // otherwise leave its connection, and its open files, for good).
+    class ThreadConnection
+    {
+    public:
+        explicit ThreadConnection(const QSqlDatabase& db) : db(db) {}
+        ~ThreadConnection();
+        ThreadConnection(const ThreadConnection&) = delete;
+        ThreadConnection& operator=(const ThreadConnection&) = delete;
+        QSqlDatabase db;
+    };
+
     DbConnectionManager() = default;
     static Template templateOf(const QSqlDatabase& db);
     Template currentTemplate(const Template& which) const;
-    QSqlDatabase threadConnection(QThreadStorage<QSqlDatabase*>& slot, const Template& settings,
+    QSqlDatabase threadConnection(QThreadStorage<ThreadConnection*>& slot, const Template& settings,
                                   const QString& prefix);
 
     mutable QMutex m_mutex; // guards the two templates
     Template m_database;
     Template m_logDatabase;
-    QThreadStorage<QSqlDatabase*> m_databaseSlot;
-    QThreadStorage<QSqlDatabase*> m_logSlot;
+    QThreadStorage<ThreadConnection*> m_databaseSlot;
+    QThreadStorage<ThreadConnection*> m_logSlot;
 };
 
 // The one process-wide network access manager of the cloud API client.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -101,6 +102,33 @@ TEST(DbConnectionManager, EachThreadHasItsOwnConfiguredConnection)
     });
     for (bool match : matches)
         EXPECT_TRUE(match);
+}
+
+// A terminal runs for days; the pool's threads end after a while idle and
+// new ones take their place. A thread that ends leaves no connection behind
+// (each held the store's files open), also after a reopen on a new template.
+TEST(DbConnectionManager, AThreadThatEndsLeavesNoConnectionBehind)
+{
+    TempStore store;
+    store.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    const QStringList before = QSqlDatabase::connectionNames();
+    QStringList names;
+    for (int n = 0; n < 5; ++n) {
+        std::unique_ptr<QThread> thread(QThread::create([&names, n] {
+            QSqlDatabase db = DbConnectionManager::instance()->database();
+            QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES (%1)").arg(n));
+            DbConnectionManager::instance()->logDatabase();
+            names << db.connectionName() << DbConnectionManager::threadConnectionName(QStringLiteral("log-"));
+        }));
+        thread->start();
+        ASSERT_TRUE(thread->wait(QDeadlineTimer(30000)));
+    }
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 5) << "every thread wrote";
+    const QStringList after = QSqlDatabase::connectionNames();
+    for (const QString& name : std::as_const(names))
+        EXPECT_FALSE(after.contains(name)) << name.toStdString() << " was left";
+    for (const QString& name : after)
+        EXPECT_TRUE(before.contains(name)) << name.toStdString() << " is new";
 }
 
 TEST(DbConnectionManager, ChangedTemplateReopensTheThreadConnection)
