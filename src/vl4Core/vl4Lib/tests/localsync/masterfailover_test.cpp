@@ -162,6 +162,13 @@ protected:
             << hosts[size_t(n)]->standardError().right(3000).toStdString();
     }
 
+    // Terminals 1, 2 and 3, in that order.
+    void startAll()
+    {
+        for (int n = 1; n <= 3 && !HasFatalFailure(); ++n)
+            startTerminal(n);
+    }
+
     HostProcess& at(int n) { return *hosts.at(size_t(n)); }
 
     // The namespace terminal n runs in: with the link cut, one of its own.
@@ -242,11 +249,9 @@ protected:
 TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsAlikeWhenItIsBack)
 {
     const bool mqtt = GetParam().mqtt;
-    for (int n = 1; n <= 3; ++n) {
-        startTerminal(n);
-        if (HasFatalFailure())
-            return;
-    }
+    startAll();
+    if (HasFatalFailure())
+        return;
     if (GetParam().departure == Departure::Cut) {
         for (int n = 1; n <= 3; ++n)
             EXPECT_EQ(at(n).readyEvent().value("port").toInt(), 3000) << "each terminal in a namespace of its own";
@@ -384,11 +389,9 @@ class MasterFailoverRoundsTest : public MasterFailoverTest
 
 TEST_P(MasterFailoverRoundsTest, NoChangeIsLostOverManyFailovers)
 {
-    for (int n = 1; n <= 3; ++n) {
-        startTerminal(n);
-        if (HasFatalFailure())
-            return;
-    }
+    startAll();
+    if (HasFatalFailure())
+        return;
     int from[4] = {0, 0, 0, 0};
     ASSERT_TRUE(allSee({1, 2, 3}, from));
     QHash<QString, QString> expected; // item -> its last comment
@@ -492,11 +495,9 @@ class LostTerminalTest : public MasterFailoverTest
 
 TEST_P(LostTerminalTest, ATerminalBackBeforeItsLinkIsFoundByEveryTerminalOnceTheLinkIsUp)
 {
-    for (int n = 1; n <= 3; ++n) {
-        startTerminal(n);
-        if (HasFatalFailure())
-            return;
-    }
+    startAll();
+    if (HasFatalFailure())
+        return;
     int from[4] = {0, 0, 0, 0};
     ASSERT_TRUE(allSee({1, 2, 3}, from));
     ASSERT_TRUE(at(3).waitForEvent([&](const QJsonObject&) { return !reportsMaster(at(3)); }));
