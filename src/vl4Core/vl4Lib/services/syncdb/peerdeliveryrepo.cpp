@@ -23,14 +23,28 @@ void PeerDeliveryRepo::ensureTable()
     AsyncSQLQuery::execHere(QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_delivery ("
                                            "receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL, "
                                            "seen_at INTEGER NOT NULL DEFAULT 0)"));
+    const auto hasSeenAt = [] {
+        try {
+            AsyncSQLQuery::execHere(QStringLiteral("SELECT seen_at FROM local_sync_delivery LIMIT 0")).finish();
+            return true;
+        } catch (const AppException&) {
+            return false;
+        }
+    };
+    if (hasSeenAt())
+        return;
+    // A table of an earlier version: its receivers count as seen now.
     try {
-        AsyncSQLQuery::execHere(QStringLiteral("SELECT seen_at FROM local_sync_delivery LIMIT 0")).finish();
-    } catch (const AppException&) {
-        // A table of an earlier version: its receivers count as seen now.
         AsyncSQLQuery::execHere(
             QStringLiteral("ALTER TABLE local_sync_delivery ADD COLUMN seen_at INTEGER NOT NULL DEFAULT 0"));
-        AsyncSQLQuery::execHere(QStringLiteral("UPDATE local_sync_delivery SET seen_at = ?"), {now()});
+    } catch (const AppException&) {
+        // The marks of several receivers are read at once, each on a thread
+        // of its own: another one may have added the column meanwhile.
+        if (hasSeenAt())
+            return;
+        throw;
     }
+    AsyncSQLQuery::execHere(QStringLiteral("UPDATE local_sync_delivery SET seen_at = ?"), {now()});
 }
 
 qint64 PeerDeliveryRepo::mark(const QString& receiver)

@@ -4,6 +4,7 @@
 // the cloud's own mark is never touched.
 
 #include "appcore/appenv.h"
+#include "exceptions/appexception.h"
 #include "localsynctestutil.h"
 #include "services/syncdb/peerdelivery.h"
 #include "services/syncdb/peerdeliveryrepo.h"
@@ -12,6 +13,11 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QMutex>
+
+#include <latch>
+#include <thread>
+#include <vector>
 
 using namespace localsynctest;
 
@@ -252,6 +258,42 @@ TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
 // Marks of receivers not seen for long are removed; reading or moving a mark
 // counts as seeing its receiver; the marks of a store of an earlier version
 // count as seen when the table is brought up to date.
+// The first time the terminal meets its peers, every receiver's mark is read
+// at once, each on a pool thread of its own, from a store whose table still
+// lacks seen_at: whichever thread adds the column first, none of them fails.
+TEST_F(PeerDeliveryTest, TheFirstMarksReadAtOnceOnAStoreOfBeforeAllSucceed)
+{
+    constexpr int Rounds = 20;
+    constexpr int Receivers = 8;
+    int failed = 0;
+    QString firstError;
+    for (int round = 0; round < Rounds; ++round) {
+        store.exec("DROP TABLE local_sync_delivery");
+        store.exec("CREATE TABLE local_sync_delivery (receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL)");
+        std::latch start(Receivers);
+        std::vector<std::thread> threads;
+        QMutex lock;
+        for (int n = 0; n < Receivers; ++n) {
+            threads.emplace_back([&, n] {
+                start.arrive_and_wait();
+                try {
+                    PeerDeliveryRepo::mark(QStringLiteral("kt-%1").arg(n));
+                } catch (const AppException& error) {
+                    QMutexLocker locked(&lock);
+                    if (failed++ == 0)
+                        firstError = error.message() + QLatin1Char(' ') + error.description();
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        if (failed)
+            break;
+        EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM local_sync_delivery").toInt(), Receivers) << "round " << round;
+    }
+    EXPECT_EQ(failed, 0) << firstError.toStdString();
+}
+
 TEST_F(PeerDeliveryTest, MarksOfReceiversNotSeenForLongAreForgotten)
 {
     const qint64 longAgo = QDateTime::currentSecsSinceEpoch() - 40 * 86400;
