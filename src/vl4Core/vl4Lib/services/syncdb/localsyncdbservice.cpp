@@ -110,7 +110,7 @@ void LocalSyncDBService::stop()
     transport = nullptr;
     stopped->stop();
     stopped->disconnect();
-    stopped->deleteLater();
+    stopped->retire();
     deviceModel.setAllOffline();
     if (master)
         emit masterChanged(false);

@@ -206,6 +206,7 @@ void SyncDataReceiver::writeNext()
             return;
     }
     writing = false;
+    emit drained();
 }
 
 bool SyncDataReceiver::writeOne(const Job& job)

@@ -68,6 +68,8 @@ public:
     QFuture<Outcome> receive(const QString& messageId, const QJsonValue& data, const QString& from = QString());
     // Whether a batch with this id was received before.
     bool seen(const QString& messageId) const;
+    // Whether every batch received so far has been written (or has failed).
+    bool idle() const { return !writing && queue.isEmpty(); }
     // The records of a batch this device sends: their echo is not applied.
     // Another device's record handed on stays that device's change of its
     // second (see EntitiesUpdater::noteSent).
@@ -96,6 +98,8 @@ signals:
     void generealShiftClose();
     // A batch was written (after its records were handed to the store).
     void applied(QString messageId, int records);
+    // The last batch waiting has been written (or has failed): idle() holds.
+    void drained();
 
 private:
     struct Job

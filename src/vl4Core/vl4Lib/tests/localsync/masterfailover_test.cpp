@@ -529,4 +529,62 @@ INSTANTIATE_TEST_SUITE_P(EachTerminalInItsOwnNamespace, LostTerminalTest,
                          ::testing::Values(Case{"websocket", false, Departure::Cut}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Through the broker, a master that was away takes the messages the broker
+// kept for it; each counts as delivered for the broker as soon as it reaches
+// the terminal. The master quits while it is still writing them: it writes
+// every one before it ends.
+class BrokerBacklogTest : public MasterFailoverTest
+{
+};
+
+TEST_P(BrokerBacklogTest, AMasterQuittingWhileItTakesTheBrokersBacklogWritesAllOfItFirst)
+{
+    for (int n = 1; n <= 2; ++n) {
+        startTerminal(n);
+        if (HasFatalFailure())
+            return;
+    }
+    const auto connected = [](const QJsonObject& e) {
+        return e.value("event").toString() == "connected" && e.value("value").toBool();
+    };
+    ASSERT_TRUE(at(1).waitForEvent(connected));
+    ASSERT_TRUE(at(2).waitForEvent(connected));
+    ASSERT_TRUE(runFlow(2, QStringLiteral("status ") + item(0)));
+    ASSERT_TRUE(allHold({1}, item(0), QStringLiteral("preparing")));
+    ASSERT_TRUE(at(1).quit());
+
+    // While it is away, one message a change: three comments on each item.
+    QHash<QString, QString> expected;
+    for (int k = 1; k <= 3; ++k) {
+        for (int i = 0; i < 12; ++i) {
+            const QString comment = QStringLiteral("comment %1").arg(k);
+            const int from = at(2).eventCount();
+            ASSERT_TRUE(runFlow(2, commentFlow(item(i), comment)));
+            ASSERT_TRUE(at(2).waitForEvent(
+                [](const QJsonObject& e) { return e.value("event").toString() == "delivered"; }, 30000, from));
+            expected.insert(item(i), comment);
+        }
+    }
+    const int from = at(1).eventCount();
+    startTerminal(1);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(at(1).waitForEvent([](const QJsonObject& e) { return e.value("event").toString() == "applied"; },
+                                   30000, from));
+    ASSERT_TRUE(at(1).quit()) << at(1).standardError().right(3000).toStdString();
+
+    const QString comment = QStringLiteral("SELECT IFNULL(comment, '') FROM receipt_item WHERE uuid = ?");
+    QStringList missing;
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        if (at(1).scalar(comment, {it.key()}).toString() != it.value())
+            missing << it.key() + QLatin1Char(':') + at(1).scalar(comment, {it.key()}).toString();
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " of " << expected.size()
+                                   << " items lack their last comment: " << missing.join(", ").toStdString();
+    EXPECT_TRUE(at(2).quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Broker, BrokerBacklogTest, ::testing::Values(Case{"mqtt", true, Departure::Quits}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
 } // namespace masterfailover

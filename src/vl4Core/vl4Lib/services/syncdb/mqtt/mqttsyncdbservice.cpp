@@ -93,6 +93,26 @@ void MqttSyncDBService::stop()
     client.disconnectFromHost();
 }
 
+void MqttSyncDBService::retire()
+{
+    // The library acknowledges a message to the broker as soon as it has come,
+    // before it is written: the broker then counts it as delivered and never
+    // sends it again. What came is written before this transport goes (a
+    // terminal that quits while it takes what the broker kept for it would
+    // otherwise lose the rest for good); the program's end lets the pending
+    // work finish before the services go.
+    if (receiver.idle()) {
+        deleteLater();
+        return;
+    }
+    VL_LOG_DEBUG("[MQTT] op=stop status=writing-received");
+    connect(&receiver, &SyncDataReceiver::drained, this, &QObject::deleteLater);
+    QTimer::singleShot(FinishReceivedMs, this, [this] {
+        VL_LOG_WARNING("[MQTT] op=stop status=error msg=\"received messages not all written\"");
+        deleteLater();
+    });
+}
+
 void MqttSyncDBService::restart()
 {
     if (env->mqttConfig.value().enabled)

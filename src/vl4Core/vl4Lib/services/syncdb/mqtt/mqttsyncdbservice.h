@@ -29,7 +29,9 @@ class LogicService;
 // same message id. The session is kept at the broker (client id = sender id,
 // no clean session), so the broker holds the messages of a terminal that is
 // away. Received data goes through SyncDataReceiver: a message id seen before
-// and a record already held are not applied again.
+// and a record already held are not applied again. The broker counts a
+// message as delivered once it has come, so a stopped transport goes only
+// when what it received is written (retire()).
 //
 // Master: the terminal whose "terminal" section says "is_master"; only it
 // confirms data and hands received records to the cloud sync. Heartbeats
@@ -49,6 +51,8 @@ public:
 
     void setTimings(const LocalSyncTimings& timings);
     bool isConnect() override;
+    // Goes once the messages it received are written (at most 10 s).
+    void retire() override;
     bool master() const { return isMaster; }
     QString topic() const { return baseTopic; }
     MqttClient& mqttClient() { return client; }
@@ -80,6 +84,8 @@ private:
     static constexpr int MaxHeardDevices = 256;
     // A longer message id is not taken (the message is known by its content).
     static constexpr int MaxMessageIdLength = 64;
+    // How long a retired transport waits for the received messages to be written.
+    static constexpr int FinishReceivedMs = 10000;
 
     struct Heard
     {

@@ -537,5 +537,7 @@ int main(int argc, char** argv)
     });
     const int result = QCoreApplication::exec();
     sync.stop();
+    // As the program does: the work under way ends while the services are there.
+    vl::PendingWorkDrain::drain();
     return result;
 }
