@@ -49,6 +49,11 @@ struct Case
     Departure departure;
 };
 
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 QString item(int n)
 {
     return QStringLiteral("item-%1").arg(n, 4, 10, QLatin1Char('0'));
@@ -160,6 +165,13 @@ protected:
             hosts[size_t(n)] = std::make_unique<HostProcess>(dir.filePath(QStringLiteral("f%1").arg(n)), arguments);
         ASSERT_TRUE(hosts[size_t(n)]->start(spaceOf(n), environment))
             << hosts[size_t(n)]->standardError().right(3000).toStdString();
+    }
+
+    // Each of the three ends by itself.
+    void quitAll()
+    {
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_TRUE(at(n).quit()) << n << ": " << at(n).standardError().right(3000).toStdString();
     }
 
     // Terminals 1, 2 and 3, in that order.
@@ -377,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"websocket_stopped", false, Departure::Stopped}, Case{"websocket_cut", false, Departure::Cut},
                       Case{"mqtt_killed", true, Departure::Killed},
                       Case{"mqtt_quits", true, Departure::Quits}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    caseName);
 
 // Round after round the master goes, each time in another way, while the two
 // others are sending it changes; they change rows meanwhile, and it comes back.
@@ -476,13 +488,12 @@ TEST_P(MasterFailoverRoundsTest, NoChangeIsLostOverManyFailovers)
     }
     expectSameRows();
     std::cout << "rounds: " << round << ", changes: " << changes << std::endl;
-    for (int n = 1; n <= 3; ++n)
-        EXPECT_TRUE(at(n).quit()) << n << ": " << at(n).standardError().right(3000).toStdString();
+    quitAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTerminalInItsOwnNamespace, MasterFailoverRoundsTest,
                          ::testing::Values(Case{"websocket", false, Departure::Cut}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         caseName);
 
 // A terminal the master lost (killed: the master itself does not dial lost
 // peers, the others do) starts again while its link is still down, as after a
@@ -521,13 +532,12 @@ TEST_P(LostTerminalTest, ATerminalBackBeforeItsLinkIsFoundByEveryTerminalOnceThe
     EXPECT_TRUE(reportsMaster(at(1)));
     EXPECT_FALSE(reportsMaster(at(3))) << "one master";
     expectSameRows();
-    for (int n = 1; n <= 3; ++n)
-        EXPECT_TRUE(at(n).quit()) << n << ": " << at(n).standardError().right(3000).toStdString();
+    quitAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTerminalInItsOwnNamespace, LostTerminalTest,
                          ::testing::Values(Case{"websocket", false, Departure::Cut}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         caseName);
 
 // Through the broker, a master that was away takes the messages the broker
 // kept for it; each counts as delivered for the broker as soon as it reaches
@@ -585,6 +595,6 @@ TEST_P(BrokerBacklogTest, AMasterQuittingWhileItTakesTheBrokersBacklogWritesAllO
 }
 
 INSTANTIATE_TEST_SUITE_P(Broker, BrokerBacklogTest, ::testing::Values(Case{"mqtt", true, Departure::Quits}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         caseName);
 
 } // namespace masterfailover
