@@ -332,6 +332,31 @@ NetNamespace::~NetNamespace()
     }
 }
 
+QStringList MosquittoBroker::terminalArguments(const QString& user) const
+{
+    return {QStringLiteral("--transport"), QStringLiteral("mqtt"),
+            QStringLiteral("--mqtt-host"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--mqtt-port"), QString::number(m_port),
+            QStringLiteral("--mqtt-login"), user,
+            QStringLiteral("--heartbeat-ms"), QStringLiteral("200"),
+            QStringLiteral("--mqtt-reconnect-ms"), QStringLiteral("100")};
+}
+
+QString makeVenueNetwork(bool mqtt, const QString& brokerUser, const QString& brokerPassword,
+                         std::unique_ptr<MosquittoBroker>& broker, std::unique_ptr<NetNamespace>& space)
+{
+    if (mqtt) {
+        broker = std::make_unique<MosquittoBroker>(brokerUser, brokerPassword);
+        return broker->failure().isEmpty() ? QString() : QStringLiteral("no broker: ") + broker->failure();
+    }
+    space = std::make_unique<NetNamespace>();
+    if (space->failure().isEmpty())
+        return QString();
+    return QStringLiteral("no network namespace of the test's own, so no peer network is started (never on the "
+                          "machine's interfaces): ")
+        + space->failure();
+}
+
 quint16 freeTcpPort()
 {
     QTcpServer server;

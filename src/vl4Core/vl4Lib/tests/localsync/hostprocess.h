@@ -125,6 +125,10 @@ public:
     bool start();
     void stop();
     quint16 port() const { return m_port; }
+    // The headless terminal's arguments for this broker, signed in as `user`
+    // (its password goes in the environment), with short heartbeats and
+    // reconnections for tests.
+    QStringList terminalArguments(const QString& user) const;
     QString failure() const { return m_failure; }
     // What the broker logged so far (all starts), for the output of a failed test.
     QString log() const;
@@ -135,6 +139,13 @@ private:
     quint16 m_port = 0;
     QString m_failure;
 };
+
+// Makes the venue's network for a test of several terminals: a broker on
+// 127.0.0.1 (not started yet) for MQTT, or a network namespace of the test's
+// own for WebSocket peers (never the machine's interfaces). Empty when it is
+// there; otherwise why not, for the test to skip.
+QString makeVenueNetwork(bool mqtt, const QString& brokerUser, const QString& brokerPassword,
+                         std::unique_ptr<MosquittoBroker>& broker, std::unique_ptr<NetNamespace>& space);
 
 // A TCP port that was free a moment ago on 127.0.0.1.
 quint16 freeTcpPort();

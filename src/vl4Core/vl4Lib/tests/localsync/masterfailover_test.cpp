@@ -106,17 +106,10 @@ class MasterFailoverTest : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        if (GetParam().mqtt) {
-            broker = std::make_unique<MosquittoBroker>(BrokerUser, Password);
-            if (!broker->failure().isEmpty())
-                GTEST_SKIP() << "no broker: " << broker->failure().toStdString();
+        if (const QString missing = makeVenueNetwork(GetParam().mqtt, BrokerUser, Password, broker, space); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        if (broker) {
             ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
-        } else {
-            space = std::make_unique<NetNamespace>();
-            if (!space->failure().isEmpty())
-                GTEST_SKIP() << "no network namespace of the test's own, so no peer network is started (never "
-                                "on the machine's interfaces): "
-                             << space->failure().toStdString();
         }
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VL_MQTT_PASSWORD"), Password);
@@ -145,12 +138,7 @@ protected:
                               QStringLiteral("--debounce-ms"), n == 1 ? QStringLiteral("1500") : QStringLiteral("50"),
                               QStringLiteral("--retry-ms"), QStringLiteral("200")};
         if (GetParam().mqtt) {
-            arguments << QStringList{QStringLiteral("--transport"), QStringLiteral("mqtt"),
-                                     QStringLiteral("--mqtt-host"), QStringLiteral("127.0.0.1"),
-                                     QStringLiteral("--mqtt-port"), QString::number(broker->port()),
-                                     QStringLiteral("--mqtt-login"), BrokerUser,
-                                     QStringLiteral("--heartbeat-ms"), QStringLiteral("200"),
-                                     QStringLiteral("--mqtt-reconnect-ms"), QStringLiteral("100")};
+            arguments << broker->terminalArguments(BrokerUser);
             if (n != 1)
                 arguments << QStringLiteral("--not-master");
         } else {
@@ -165,6 +153,15 @@ protected:
             hosts[size_t(n)] = std::make_unique<HostProcess>(dir.filePath(QStringLiteral("f%1").arg(n)), arguments);
         ASSERT_TRUE(hosts[size_t(n)]->start(spaceOf(n), environment))
             << hosts[size_t(n)]->standardError().right(3000).toStdString();
+    }
+
+    // Terminals 1, 2 and 3, started and seeing each other (events from `from` on).
+    void startAllAndMeet(const int* from)
+    {
+        startAll();
+        if (!HasFatalFailure()) {
+            ASSERT_TRUE(allSee({1, 2, 3}, from));
+        }
     }
 
     // Each of the three ends by itself.
@@ -401,11 +398,10 @@ class MasterFailoverRoundsTest : public MasterFailoverTest
 
 TEST_P(MasterFailoverRoundsTest, NoChangeIsLostOverManyFailovers)
 {
-    startAll();
+    int from[4] = {0, 0, 0, 0};
+    startAllAndMeet(from);
     if (HasFatalFailure())
         return;
-    int from[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(allSee({1, 2, 3}, from));
     QHash<QString, QString> expected; // item -> its last comment
     int changes = 0;
     // Terminal n changes the items i with i % 3 == n - 1 (of the seeded 12).
@@ -506,11 +502,10 @@ class LostTerminalTest : public MasterFailoverTest
 
 TEST_P(LostTerminalTest, ATerminalBackBeforeItsLinkIsFoundByEveryTerminalOnceTheLinkIsUp)
 {
-    startAll();
+    int from[4] = {0, 0, 0, 0};
+    startAllAndMeet(from);
     if (HasFatalFailure())
         return;
-    int from[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(allSee({1, 2, 3}, from));
     ASSERT_TRUE(at(3).waitForEvent([&](const QJsonObject&) { return !reportsMaster(at(3)); }));
 
     for (int n = 1; n <= 3; ++n)

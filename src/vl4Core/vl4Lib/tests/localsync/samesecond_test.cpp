@@ -52,17 +52,10 @@ class SameSecondTest : public ::testing::TestWithParam<Transport>
 protected:
     void SetUp() override
     {
-        if (mqtt()) {
-            broker = std::make_unique<MosquittoBroker>(BrokerUser, Password);
-            if (!broker->failure().isEmpty())
-                GTEST_SKIP() << "no broker: " << broker->failure().toStdString();
+        if (const QString missing = makeVenueNetwork(mqtt(), BrokerUser, Password, broker, space); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        if (broker) {
             ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
-        } else {
-            space = std::make_unique<NetNamespace>();
-            if (!space->failure().isEmpty())
-                GTEST_SKIP() << "no network namespace of the test's own, so no peer network is started (never "
-                                "on the machine's interfaces): "
-                             << space->failure().toStdString();
         }
     }
 
@@ -99,12 +92,7 @@ protected:
                                   QStringLiteral("--debounce-ms"), last ? QStringLiteral("1500") : QStringLiteral("50"),
                                   QStringLiteral("--retry-ms"), QStringLiteral("200")};
             if (mqtt()) {
-                arguments << QStringList{QStringLiteral("--transport"), QStringLiteral("mqtt"),
-                                         QStringLiteral("--mqtt-host"), QStringLiteral("127.0.0.1"),
-                                         QStringLiteral("--mqtt-port"), QString::number(broker->port()),
-                                         QStringLiteral("--mqtt-login"), BrokerUser,
-                                         QStringLiteral("--heartbeat-ms"), QStringLiteral("200"),
-                                         QStringLiteral("--mqtt-reconnect-ms"), QStringLiteral("100")};
+                arguments << broker->terminalArguments(BrokerUser);
             } else {
                 arguments << QStringList{QStringLiteral("--ws-port"), QStringLiteral("3000"),
                                          QStringLiteral("--ping-ms"), QStringLiteral("1000"),
