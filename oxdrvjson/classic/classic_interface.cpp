@@ -36,13 +36,6 @@ T logGet(Impl& impl, const oxdrv::Property<T>& property, const char* name)
     return value;
 }
 
-template <class T, class V>
-void logSet(Impl& impl, oxdrv::Property<T>& property, const char* name, const V& value)
-{
-    oxdrv::LogUtil<V> log(impl.logger, name, false, kLevel, value);
-    property.assign(value);
-}
-
 // The interfaces whose methods this thread is inside, innermost first: a host's
 // log callback runs within a method and may call the library again.
 struct RunningCall {
@@ -57,6 +50,18 @@ bool runningOnThisThread(const Impl* impl)
         if (c->impl == impl)
             return true;
     return false;
+}
+
+// A setter called from inside a method of the same interface (the host's log
+// callback) would change the method's arguments while it uses them: like a
+// method, it is refused and stores nothing. Reading stays allowed.
+template <class T, class V>
+void logSet(Impl& impl, oxdrv::Property<T>& property, const char* name, const V& value)
+{
+    if (runningOnThisThread(&impl))
+        return;
+    oxdrv::LogUtil<V> log(impl.logger, name, false, kLevel, value);
+    property.assign(value);
 }
 
 } // namespace
@@ -175,24 +180,32 @@ OXDRV_CLASSIC_METHOD(FNGetImplementation, FNGetImplementation)
 
 void classic_interface::Set_BarCode(const std::string& value)
 {
+    if (runningOnThisThread(impl_))
+        return;
     oxdrv::LogUtil<std::string> log(impl_->logger, "Set_BarCode", false, kLevel, value);
     impl_->Set_BarCode(value);
 }
 
 void classic_interface::Set_LineDataHex(const std::string& value)
 {
+    if (runningOnThisThread(impl_))
+        return;
     oxdrv::LogUtil<std::string> log(impl_->logger, "Set_LineDataHex", false, kLevel, value);
     impl_->Set_LineDataHex(value);
 }
 
 void classic_interface::Set_ConnectionURI(const std::string& value)
 {
+    if (runningOnThisThread(impl_))
+        return;
     oxdrv::LogUtil<std::string> log(impl_->logger, "Set_ConnectionURI", false, kLevel, value);
     impl_->Set_ConnectionURI(value);
 }
 
 void classic_interface::Set_Password(std::uint32_t value)
 {
+    if (runningOnThisThread(impl_))
+        return;
     oxdrv::LogUtil<> log(impl_->logger, "Set_Password", false, kLevel);
     impl_->Password.assign(value);
     oxdrv::HaldenFiscalPrinter& device = *impl_->device;

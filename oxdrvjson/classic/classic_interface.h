@@ -5,7 +5,8 @@
 // success, 1 to 255 the register's error byte, negative the driver's codes);
 // no method lets an exception escape. A method called on an interface from
 // inside one of that interface's own methods (from the host's log callback) is
-// refused with -3 and changes nothing.
+// refused with -3 and changes nothing; a Set_ accessor called that way stores
+// nothing, and the Get_ accessors answer as anywhere.
 
 #include <cstdint>
 #include <string>

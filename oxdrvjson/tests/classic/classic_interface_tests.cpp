@@ -279,6 +279,65 @@ TEST_P(ClassicLifeCycle, TheLogCallbackMayNotCallTheInterfaceThatIsLogging)
     }
 }
 
+// The log callback reaches the property setters too: a setter of the
+// interface whose method is logging stores nothing, so the upload and the
+// print use the data, type and password the method was called with. Its
+// getters still answer, its methods are refused (-3), and the setters of
+// another interface store as anywhere.
+TEST_P(ClassicLifeCycle, TheLogCallbackMayNotSetPropertiesOfTheInterfaceThatIsLogging)
+{
+    const std::string data(130, 'q');
+    classic_interface other;
+    other.Set_ConnectionURI(emulator->uri(GetParam()));
+    int mode = -1;
+    int method = 0;
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } nested[] = {
+        {"Set_BarCode of the same interface", [&] { ci.Set_BarCode(std::string(70, 'z')); }},
+        {"Set_BarcodeType of the same interface", [&] { ci.Set_BarcodeType(9); }},
+        {"Set_Password of the same interface", [&] { ci.Set_Password(77); }},
+        {"Set_ConnectionURI of the same interface", [&] { ci.Set_ConnectionURI("tcp://127.0.0.1:1"); }},
+        {"Get_ECRMode of the same interface", [&] { mode = ci.Get_ECRMode(); }},
+        {"GetECRStatus of the same interface", [&] { method = ci.GetECRStatus(); }},
+        {"Set_BarCode of another interface", [&] { other.Set_BarCode(std::string(70, 'z')); }},
+    };
+    for (const auto& n : nested) {
+        SCOPED_TRACE(n.name);
+        ci.Set_BarCode(data);
+        ci.Set_BarcodeType(3);
+        ci.Set_Password(1);
+        ci.Set_ConnectionURI(emulator->uri(GetParam()));
+        static thread_local bool inside = false;
+        int lines = 0;
+        LogCapture::onLine([&](const std::string&) {
+            // Not on the first lines: the change comes after the first block went out.
+            if (inside || ++lines < 4)
+                return;
+            inside = true;
+            n.call();
+            inside = false;
+        });
+        const int result = ci.LoadAndPrint2DBarcode();
+        LogCapture::onLine(nullptr);
+        ASSERT_GE(lines, 4);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(emulator->control->send("paper").back(), "[2d barcode type 3 align 1: " + data + "]");
+        EXPECT_EQ(ci.Get_ConnectionURI(), emulator->uri(GetParam()));
+        // The cashier's password still opens the register.
+        EXPECT_EQ(ci.GetECRStatus(), 0);
+    }
+    EXPECT_EQ(mode, 4);
+    EXPECT_EQ(method, -3);
+    // The other interface took its data: uploaded from block 0 and printed.
+    ASSERT_EQ(other.Connect(), 0);
+    other.Set_Password(1);
+    other.Set_BarcodeType(3);
+    EXPECT_EQ(other.LoadAndPrint2DBarcode(), 0);
+    EXPECT_EQ(emulator->control->send("paper").back(), "[2d barcode type 3 align 1: " + std::string(70, 'z') + "]");
+}
+
 INSTANTIATE_TEST_SUITE_P(Framings, ClassicLifeCycle, ::testing::Values("v1", "v2"),
                          [](const auto& info) { return std::string(info.param); });
 
