@@ -7,6 +7,8 @@
 #include "classic/TypeInRange.h"
 #include "printerprotocol/PrintTableCommands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 
@@ -93,6 +95,12 @@ void Impl::PrintBarCode()
 {
     link();
     const std::string digits = BarCode.get().substr(0, 12);
+    // Digits after the leading blanks: std::stoull would also take a sign and
+    // make "-1" the largest 64-bit number, which the five bytes of the
+    // command would cut to a thirteen-digit number no EAN-13 code holds.
+    const auto first = std::find_if_not(digits.begin(), digits.end(), [](unsigned char c) { return std::isspace(c); });
+    if (first == digits.end() || !std::isdigit(static_cast<unsigned char>(*first)))
+        throw std::invalid_argument("the barcode does not begin with a digit");
     const std::uint64_t number = std::stoull(digits, nullptr, 10);
     OperatorNumber.set(run<oxdrv::PrintBarcodeCommand>(number).operatorNumber);
 }

@@ -242,6 +242,40 @@ TEST_P(ClassicLifeCycle, FailuresBecomeResultCodes)
     EXPECT_EQ(ci.GetECRStatus(), -1);
 }
 
+// A linear barcode is the number of the text's first twelve characters:
+// leading blanks skipped, the digits up to the first other character (an
+// EAN-13 code goes without its check digit). A text whose first character
+// after the blanks is not a digit, a sign included, is refused (-8) and
+// prints nothing.
+TEST_P(ClassicLifeCycle, ALinearBarcodeIsTheNumberOfItsLeadingDigits)
+{
+    const struct {
+        const char* barcode;
+        int result;
+        const char* printed;
+    } cases[] = {
+        {"4600000000008", 0, "[barcode 460000000000]"},
+        {"46000000000", 0, "[barcode 46000000000]"},
+        {" 12abc", 0, "[barcode 12]"},
+        {"abc", -8, nullptr},
+        {"", -8, nullptr},
+        {"-1", -8, nullptr},
+        {" -460000000000", -8, nullptr},
+        {"+12", -8, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.barcode);
+        emulator->control->send("clear-paper");
+        ci.Set_BarCode(c.barcode);
+        EXPECT_EQ(ci.PrintBarCode(), c.result);
+        const auto paper = emulator->control->send("paper");
+        if (c.printed)
+            EXPECT_EQ(paper, std::vector<std::string>{c.printed});
+        else
+            EXPECT_TRUE(paper.empty()) << paper.front();
+    }
+}
+
 // A host's log callback runs inside a method: a call of that same interface
 // from there is refused (-3) and leaves the running method and the connection
 // alone; another interface answers from there as anywhere.

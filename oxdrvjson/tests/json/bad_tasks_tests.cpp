@@ -89,6 +89,8 @@ TEST(JsonBadTasks, AreAnsweredWithTheirErrors)
         {"fraction of three parts",
          R"({"type":"sell","password":1,"items":[{"type":"position","name":"x","price":1,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","imcParams":{"itemFractionalAmount":"1/2/3"}}]})",
          failure(32769, "failed to print positions")},
+        {"an EAN-13 code with a sign", R"({"type":"nonFiscal","password":1,"items":[{"type":"barcode","barcode":"-1","barcodeType":"EAN13"}]})",
+         failure(-8, "failed to print items")},
         {"picture without pixels", R"({"type":"loadImage"})", failure(32769, "pixels are not found")},
         {"picture width 0", R"({"type":"loadImage","pixels":"AAAA","width":0})", failure(32769, "width must be positive number")},
         {"picture line 400", R"({"type":"loadImage","pixels":"AAAA","width":3,"line":400})", failure(32769, "line must be between 0 and 399")},
