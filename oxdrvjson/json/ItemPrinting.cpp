@@ -43,7 +43,7 @@ int printText(classic_interface& ci, const json& item)
     }
     const std::string alignment = getJsonAsString(item, "alignment");
     const std::string wrap = getJsonAsString(item, "wrap");
-    const int font = static_cast<int>(getJsonAsInt64(item, "font", kDefaultFont));
+    const int font = getJsonAsInt32(item, "font", kDefaultFont);
     const bool doubleWidth = getJsonAsBool(item, "doubleWidth", false);
     const bool doubleHeight = getJsonAsBool(item, "doubleHeight", false);
     const bool storeInJournal = getJsonAsBool(item, "storeInJournal", false);
@@ -77,7 +77,7 @@ int printBarcode(classic_interface& ci, const json& item)
     const std::string barcodeType = getJsonAsString(item, "barcodeType");
     const std::string alignment = getJsonAsString(item, "alignment");
     const std::int64_t scale = getJsonAsInt64(item, "scale", 1);
-    const auto height = static_cast<std::int32_t>(getJsonAsInt64(item, "height", 30));
+    const auto height = getJsonAsInt32(item, "height", 30);
     const bool printText = getJsonAsBool(item, "printText", false);
     const int type = convert_barcode_type(barcodeType);
     if (type < 0)
@@ -111,7 +111,7 @@ int printPixels(classic_interface& ci, const json& item)
         jsonLogger().error("width is {}", width);
         return kNoKey;
     }
-    const auto scale = static_cast<std::int32_t>(getJsonAsInt64(item, "scale", 1));
+    const auto scale = getJsonAsInt32(item, "scale", 1);
     ci.Set_UseReceiptRibbon(true);
     ci.Set_UseSlipDocument(false);
     ci.Set_HorizScale(scale);
@@ -173,12 +173,12 @@ int sendMarkingCode(classic_interface& ci, const json& item)
     const std::string code = decodeBase64(imc);
     if (code.empty())
         return badItem("unable to decode imc from base64");
-    const std::int64_t mode = getJsonAsInt64(item, "imcParams.imcModeProcessing", -1);
+    const std::int32_t mode = getJsonAsInt32(item, "imcParams.imcModeProcessing", -1);
     if (mode < 0)
         return badItem("imcModeProcessing is empty");
     if (const int status = convert_item_estimated_status(getJsonAsString(item, "imcParams.itemEstimatedStatus")); status > 0)
         ci.Set_ItemStatus(status);
-    ci.Set_CheckItemMode(static_cast<std::int32_t>(mode));
+    ci.Set_CheckItemMode(mode);
     ci.Set_BarCode(code);
     return ci.FNSendItemBarcode();
 }
@@ -213,7 +213,7 @@ int registerPosition(classic_interface& ci, const json& item, int checkType, boo
         ci.Set_TaxValue(taxSum.value);
     if (const int tax = convert_tax(getJsonAsString(item, "tax.type")); tax >= 0)
         ci.Set_Tax1(tax);
-    ci.Set_Department(static_cast<std::int32_t>(getJsonAsInt64(item, "department", 1)));
+    ci.Set_Department(getJsonAsInt32(item, "department", 1));
     ci.Set_PaymentTypeSign(convert_payment_method(getJsonAsString(item, "paymentMethod")));
     const int paymentObject = convert_payment_object(getJsonAsString(item, "paymentObject"));
     if (paymentObject < 0)

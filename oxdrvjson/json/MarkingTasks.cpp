@@ -54,10 +54,10 @@ json validateMark(classic_interface& ci, const json& params, bool accept)
     if (code.empty())
         return markingRefused("unable to decode imc from base64");
     ci.Set_BarCode(std::string(code.begin(), code.end()));
-    const std::int64_t mode = getJsonAsInt64(params, "imcModeProcessing", -1);
+    const std::int32_t mode = getJsonAsInt32(params, "imcModeProcessing", -1);
     if (mode < 0)
         return markingRefused("imcModeProcessing is empty");
-    ci.Set_CheckItemMode(static_cast<std::int32_t>(mode));
+    ci.Set_CheckItemMode(mode);
     const std::string fraction = getJsonAsString(params, "itemFractionalAmount");
     if (fraction.empty())
         ci.Set_DivisionalQuantity(false);

@@ -254,7 +254,7 @@ json loadImage(classic_interface& ci, const json& task)
     const std::string pixels = getJsonAsString(task, "pixels");
     if (pixels.empty())
         return errorResponse(kNoKey, "pixels are not found");
-    const auto width = static_cast<std::int32_t>(getJsonAsInt64(task, "width", -1));
+    const auto width = getJsonAsInt32(task, "width", -1);
     if (width <= 0)
         return errorResponse(kNoKey, "width must be positive number");
     const std::int64_t line = getJsonAsInt64(task, "line", -1);

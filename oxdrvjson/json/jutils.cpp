@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace kkt_driver {
@@ -66,6 +67,14 @@ std::int64_t getJsonAsInt64(const json& task, std::string_view path, std::int64_
     if (end == text.c_str() || errno == ERANGE)
         return fallback;
     return value;
+}
+
+std::int32_t getJsonAsInt32(const json& task, std::string_view path, std::int32_t fallback)
+{
+    const std::int64_t value = getJsonAsInt64(task, path, fallback);
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return fallback;
+    return static_cast<std::int32_t>(value);
 }
 
 bool getJsonAsBool(const json& task, std::string_view path, bool fallback)

@@ -23,6 +23,9 @@ std::string getJsonAsString(const json& task, std::string_view path);
 // The leading decimal integer of the text; the fallback for an empty text, a
 // text that does not begin with a number or a number beyond 64 bits.
 std::int64_t getJsonAsInt64(const json& task, std::string_view path, std::int64_t fallback);
+// The same for the register's 32-bit fields: a number beyond 32 bits is the
+// fallback too, never its low bits (4294967297 is not 1).
+std::int32_t getJsonAsInt32(const json& task, std::string_view path, std::int32_t fallback);
 // Empty: the fallback; otherwise true exactly for the text "true".
 bool getJsonAsBool(const json& task, std::string_view path, bool fallback);
 // The leading floating-point number of the text, or the fallback.

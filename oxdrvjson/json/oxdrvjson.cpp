@@ -13,6 +13,7 @@
 #include <spdlog/logger.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -130,7 +131,8 @@ std::int64_t taskPassword(const json& task)
 std::optional<json> usePassword(classic_interface& ci, const json& task)
 {
     const std::int64_t password = taskPassword(task);
-    if (password < 0)
+    // A number beyond the register's 32 bits is no password (its low bits may be another one).
+    if (password < 0 || password > std::numeric_limits<std::uint32_t>::max())
         return errorResponse(kNoKey, "no password found");
     ci.Set_Password(static_cast<std::uint32_t>(password));
     return std::nullopt;
@@ -152,7 +154,7 @@ json configure(classic_interface& ci, const json& task)
     jsonLogger().set_level(spdlog::level::debug);
     jsonLogger().debug("japi configure");
     std::string uri = getJsonAsString(task, "uri");
-    const int ffd = static_cast<int>(getJsonAsInt64(task, "ffd_version", 12));
+    const int ffd = getJsonAsInt32(task, "ffd_version", 12);
     keep([ffd](Kept& mine) { mine.ffdVersion = ffd; });
     if (!uri.empty()) {
         ci.Set_ConnectionURI(uri);

@@ -74,6 +74,8 @@ TEST(JsonBadTasks, AreAnsweredWithTheirErrors)
         {"password negative", R"({"type":"getFnStatus","password":-1})", kNoPassword},
         {"password beyond 64 bits", R"({"type":"getFnStatus","password":")" + std::string(40, '9') + R"("})", kNoPassword},
         {"password letters", R"({"type":"reportX","password":"abc"})", kNoPassword},
+        // Numbers beyond the register's 32 bits are not cut to their low bits (4294967297 is not 1).
+        {"password beyond 32 bits", R"({"type":"reportX","password":4294967297})", kNoPassword},
         {"cash sum missing", R"({"type":"cashIn","password":1})", failure(32769, "no cashSum found")},
         {"cash sum an array", R"({"type":"cashIn","password":1,"cashSum":[1]})", kSystemError},
         {"cash sum negative", R"({"type":"cashOut","password":1,"cashSum":-0.01})", failure(32769, "no cashSum found")},
@@ -93,6 +95,8 @@ TEST(JsonBadTasks, AreAnsweredWithTheirErrors)
          failure(-8, "failed to print items")},
         {"picture without pixels", R"({"type":"loadImage"})", failure(32769, "pixels are not found")},
         {"picture width 0", R"({"type":"loadImage","pixels":"AAAA","width":0})", failure(32769, "width must be positive number")},
+        {"picture width beyond 32 bits", R"({"type":"loadImage","pixels":"AAAA","width":4294967297,"line":1})",
+         failure(32769, "width must be positive number")},
         {"picture line 400", R"({"type":"loadImage","pixels":"AAAA","width":3,"line":400})", failure(32769, "line must be between 0 and 399")},
         {"picture not Base64", R"({"type":"loadImage","pixels":"@@@@","width":3,"line":1})", kSystemError},
         {"marking check without data", R"({"type":"beginMarkingCodeValidation","password":1})", failure(32769, "No data provided")},

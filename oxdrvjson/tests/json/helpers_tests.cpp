@@ -36,6 +36,12 @@ TEST(JsonAccessors, ReadPathsWithFallbacks)
     EXPECT_EQ(getJsonAsInt64(task, "operator.name", 7), 7);
     EXPECT_EQ(getJsonAsInt64(task, "missing", 7), 7);
     EXPECT_EQ(getJsonAsInt64(task, "big", 7), 7);
+    const json wide = json::parse(R"({"over":4294967297,"under":-2147483649,"low":-2147483648,"high":"2147483647"})");
+    EXPECT_EQ(getJsonAsInt32(wide, "over", 7), 7);
+    EXPECT_EQ(getJsonAsInt32(wide, "under", 7), 7);
+    EXPECT_EQ(getJsonAsInt32(wide, "low", 7), -2147483648);
+    EXPECT_EQ(getJsonAsInt32(wide, "high", 7), 2147483647);
+    EXPECT_EQ(getJsonAsInt32(task, "s", 7), -1);
     EXPECT_TRUE(getJsonAsBool(task, "t", false));
     EXPECT_FALSE(getJsonAsBool(json::parse(R"({"b":"True"})"), "b", true));
     EXPECT_FALSE(getJsonAsBool(json::parse(R"({"b":1})"), "b", true));
