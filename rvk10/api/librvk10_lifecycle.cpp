@@ -68,6 +68,9 @@ int librvk_create_with_id(void **handle, const wchar_t *id)
         for (wchar_t c : text)
             if (!validIdCharacter(c))
                 return -2;
+        // The id names the handle's log files; one too long for a file name is no id either.
+        if (!Rvk10::Logger::instance()->canNameLogFilesFor(text))
+            return -2;
         Rvk10::Logger::instance()->initNamedObjectLogger(text);
         Utils::Log::ScoppedThreadLinker linker(text);
         void *created = Rvk10::handles()->create(text.c_str(), assistant);

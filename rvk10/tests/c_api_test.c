@@ -533,6 +533,52 @@ static void destroyWhileACallWaits(void)
     CHECK(librvk_is_driver_locked(waiting.handle) == -1);
 }
 
+/* An id is taken only when every log file named after it can be made, rolled over and
+ * compressed too: with the default log configuration the longest id is the one whose
+ * compressed daily copy "device_debug-<id>.log.YYYY-MM-DD.gz" is 255 bytes long, and its
+ * handle writes a log of its own; longer ids, up to a megabyte, are refused as bad ids. */
+static void idsThatNameLogFiles(void)
+{
+    enum { kLongest = 255 - 31, kMegabyte = 1 << 20 };
+    static const size_t refused[] = {kLongest + 1, 256, kMegabyte};
+    wchar_t *id = calloc(kMegabyte + 1, sizeof(wchar_t));
+    char path[1024];
+    void *handle = NULL;
+    FILE *file;
+    size_t i;
+
+    CHECK(id != NULL);
+    if (!id)
+        return;
+    wmemset(id, L'k', kLongest);
+    id[kLongest] = 0;
+    CHECK(librvk_create_with_id(&handle, id) == 0 && handle != NULL);
+    librvk_destroy(&handle);
+    snprintf(path, sizeof path, "%s/suite10/logs/rvk10-%ls.log", home, id);
+    file = fopen(path, "rb");
+    CHECK(file != NULL);
+    if (file) {
+        char line[1024];
+        int created = 0;
+        while (fgets(line, sizeof line, file))
+            created = created || strstr(line, "librvk_create_with_id") != NULL;
+        CHECK(created);
+        fclose(file);
+    }
+    for (i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+        void *untouched = (void *)0x1234;
+        wmemset(id, L'k', refused[i]);
+        id[refused[i]] = 0;
+        if (librvk_create_with_id(&untouched, id) != -2 || untouched != (void *)0x1234) {
+            fprintf(stderr, "an id of %zu characters is taken\n", refused[i]);
+            ++failures;
+            if (untouched != (void *)0x1234)
+                librvk_destroy(&untouched);
+        }
+    }
+    free(id);
+}
+
 /* A destroyed handle stays refused although new handles are made (which may come at any
  * address the allocator likes). */
 static void destroyedHandlesStayRefused(void)
@@ -680,6 +726,7 @@ int main(void)
     parameters();
     utilities();
     refusedHandles();
+    idsThatNameLogFiles();
     destroyedHandlesStayRefused();
     destroyedHandlesGiveTheirMemoryBack();
     deeplyNestedSettings();

@@ -1,5 +1,7 @@
 #include "utils/appender_registry.h"
 
+#include <climits>
+
 #include <log4cpp/Appender.hh>
 #include <log4cpp/Layout.hh>
 
@@ -9,6 +11,25 @@
 #include "utils/log_rolling_file_appender.h"
 
 namespace Rvk10::Utils::Log {
+
+namespace {
+
+// The longest ending a roll-over gives a file: a daily copy's ".YYYY-MM-DD" (a backup's
+// number is shorter) and the compressed copy's ".gz".
+constexpr std::size_t rollOverRoom = sizeof(".YYYY-MM-DD.gz") - 1;
+
+const std::string *fileNameOf(log4cpp::Appender *appender)
+{
+    if (auto *file = dynamic_cast<FileAppender *>(appender))
+        return &file->fileName();
+    if (auto *daily = dynamic_cast<DailyRollingFileAppender *>(appender))
+        return &daily->fileName();
+    if (auto *rolling = dynamic_cast<RollingFileAppender *>(appender))
+        return &rolling->fileName();
+    return nullptr;
+}
+
+}
 
 AppenderRegistry::AppenderRegistry() = default;
 
@@ -62,6 +83,22 @@ void AppenderRegistry::cloneAppenders(const std::string &suffix)
         copy->setThreshold(appender->getThreshold());
         add(copy);
     }
+}
+
+bool AppenderRegistry::copiesCanNameFiles(const std::string &suffix) const
+{
+    for (const auto &[name, appender] : m_byName) {
+        auto *extended = dynamic_cast<ExtendedAppender *>(appender);
+        const std::string *fileName = extended && !extended->isCloned() ? fileNameOf(appender) : nullptr;
+        if (!fileName)
+            continue;
+        const std::string copy = FileAppender::cloneFileName(*fileName, suffix);
+        const std::size_t slash = copy.rfind('/');
+        const std::size_t length = slash == std::string::npos ? copy.size() : copy.size() - slash - 1;
+        if (length + rollOverRoom > NAME_MAX)
+            return false;
+    }
+    return true;
 }
 
 void AppenderRegistry::clear()

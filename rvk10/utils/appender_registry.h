@@ -26,6 +26,10 @@ public:
     // copies write a file of their own (rvk10.log with suffix A: rvk10-A.log). An appender
     // that has its copy under the suffix already keeps that copy.
     void cloneAppenders(const std::string &suffix);
+    // Whether every file that the copies under the suffix would write can be named on the
+    // file system, with the room a roll-over adds (the day or a backup number, and the
+    // compressed copy's ".gz").
+    bool copiesCanNameFiles(const std::string &suffix) const;
     // Closes and deletes every appender.
     void clear();
 

@@ -324,6 +324,14 @@ void Logger::initNamedObjectLogger(const std::wstring &id)
     }
 }
 
+bool Logger::canNameLogFilesFor(const std::wstring &id)
+{
+    if (id.empty())
+        return true;
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    return d->hierarchy.appenders().copiesCanNameFiles(to_char(id, UTF8));
+}
+
 void Logger::setCurrentLabel(const wchar_t *label)
 {
     Utils::Threading::ScopedMutex guard(d->logMutex);

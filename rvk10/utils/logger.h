@@ -38,6 +38,9 @@ public:
     bool isEnabled(Level level, const std::string &category);
 
     void initNamedObjectLogger(const std::wstring &id);
+    // Whether the log files of a handle with that identifier (the copies of every file
+    // appender, rvk10-<id>.log and its rolled-over and compressed copies) can be named.
+    bool canNameLogFilesFor(const std::wstring &id);
     void setCurrentLabel(const wchar_t *label);
     void reconfigure();
     void readConfig();
