@@ -147,7 +147,9 @@ private:
     Utils::Properties m_inputParams;
     Utils::Properties m_outputParams;
     Utils::Properties m_userParams;
+    // Set and read by calls on any thread; the mutex guards the map alone.
     std::map<std::wstring, std::wstring> m_singleSettings;
+    mutable std::mutex m_singleSettingsMutex;
     // Read by a method while another thread may close the handle.
     std::atomic<bool> m_opened{false};
     std::map<std::wstring, std::string> m_jsonScripts;

@@ -1,5 +1,9 @@
 // Services of the driver handle around its methods: parameter logging, model lists, single
 // settings and usage statistics.
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <json/value.h>
 
 #include "transports/abstract_port.h"
@@ -170,33 +174,39 @@ Json::Value FiscalPrinterHandle::autoModelsMapping()
 
 std::wstring FiscalPrinterHandle::singleSetting(const std::wstring &name) const
 {
+    std::lock_guard<std::mutex> lock(m_singleSettingsMutex);
     const auto found = m_singleSettings.find(name);
     return found == m_singleSettings.end() ? std::wstring() : found->second;
 }
 
 void FiscalPrinterHandle::setSingleSetting(const std::wstring &name, const std::wstring &value)
 {
+    std::lock_guard<std::mutex> lock(m_singleSettingsMutex);
     m_singleSettings[name] = value;
 }
 
 void FiscalPrinterHandle::fillSingleSettings()
 {
     const Settings settings = m_detector->settings();
+    std::vector<std::pair<std::wstring, std::wstring>> values;
     for (const Settings::Key &key : Settings::keys()) {
         switch (key.kind) {
         case Settings::Key::Text:
-            m_singleSettings[key.name] = std::wstring(key.name) == L"RemoteServerAddr"
-                                             ? Utils::StringUtils::trim(settings.*key.text, true, true, L" ")
-                                             : settings.*key.text;
+            values.emplace_back(key.name, std::wstring(key.name) == L"RemoteServerAddr"
+                                              ? Utils::StringUtils::trim(settings.*key.text, true, true, L" ")
+                                              : settings.*key.text);
             break;
         case Settings::Key::Integer:
-            m_singleSettings[key.name] = Utils::StringUtils::toWString(settings.*key.integer);
+            values.emplace_back(key.name, Utils::StringUtils::toWString(settings.*key.integer));
             break;
         case Settings::Key::Flag:
-            m_singleSettings[key.name] = settings.*key.flag ? L"1" : L"0";
+            values.emplace_back(key.name, settings.*key.flag ? L"1" : L"0");
             break;
         }
     }
+    std::lock_guard<std::mutex> lock(m_singleSettingsMutex);
+    for (auto &[name, value] : values)
+        m_singleSettings[name] = std::move(value);
 }
 
 Settings FiscalPrinterHandle::parsedSingleSettings() const

@@ -579,6 +579,92 @@ static void idsThatNameLogFiles(void)
     free(id);
 }
 
+/* Single settings of one handle set and read from several threads at once, beside applies of
+ * them on another: every thread reads back what it set, and afterwards each name holds the
+ * value last set under it. */
+enum { kSettingThreads = 4, kSettingRounds = 2000 };
+
+struct SettingWriter {
+    void *handle;
+    int index;
+    int misread;
+};
+
+static void *setSettingsInBackground(void *argument)
+{
+    struct SettingWriter *writer = argument;
+    wchar_t name[32];
+    wchar_t value[32];
+    wchar_t text[32];
+    int round;
+
+    for (round = 0; round < kSettingRounds; ++round) {
+        /* A name of its own each round (the map grows under the other threads), and one
+         * name that every thread sets. */
+        swprintf(name, 32, L"Writer%d-%d", writer->index, round);
+        swprintf(value, 32, L"%d", round);
+        librvk_set_single_setting(writer->handle, name, value);
+        swprintf(value, 32, L"%d:%d", writer->index, round);
+        librvk_set_single_setting(writer->handle, L"SharedByWriters", value);
+        swprintf(value, 32, L"%d", round);
+        if (librvk_get_single_setting(writer->handle, name, text, 32) != (int)wcslen(value) + 1 || wcscmp(text, value) != 0)
+            ++writer->misread;
+    }
+    return NULL;
+}
+
+static void singleSettingsFromSeveralThreads(void)
+{
+    struct SettingWriter writers[kSettingThreads];
+    pthread_t threads[kSettingThreads];
+    void *handle = NULL;
+    wchar_t name[32];
+    wchar_t value[32];
+    wchar_t text[32];
+    int applies = 0;
+    int t;
+    int round;
+
+    CHECK(librvk_create(&handle) == 0);
+    for (t = 0; t < kSettingThreads; ++t) {
+        writers[t].handle = handle;
+        writers[t].index = t;
+        writers[t].misread = 0;
+        CHECK(pthread_create(&threads[t], NULL, setSettingsInBackground, &writers[t]) == 0);
+    }
+    /* Applies rewrite every known setting of the map meanwhile. */
+    for (applies = 0; applies < 200; ++applies)
+        CHECK(librvk_apply_single_settings(handle) == 0);
+    for (t = 0; t < kSettingThreads; ++t) {
+        CHECK(pthread_join(threads[t], NULL) == 0);
+        CHECK(writers[t].misread == 0);
+        for (round = 0; round < kSettingRounds; ++round) {
+            swprintf(name, 32, L"Writer%d-%d", t, round);
+            swprintf(value, 32, L"%d", round);
+            text[0] = 0;
+            librvk_get_single_setting(handle, name, text, 32);
+            if (wcscmp(text, value) != 0) {
+                fprintf(stderr, "%ls holds \"%ls\", not \"%ls\"\n", name, text, value);
+                ++failures;
+            }
+        }
+    }
+    /* The last value set under the shared name is the last one of the writer that set it. */
+    text[0] = 0;
+    librvk_get_single_setting(handle, L"SharedByWriters", text, 32);
+    for (t = 0; t < kSettingThreads; ++t) {
+        swprintf(value, 32, L"%d:%d", t, kSettingRounds - 1);
+        if (wcscmp(text, value) == 0)
+            break;
+    }
+    if (t == kSettingThreads) {
+        fprintf(stderr, "the shared setting holds \"%ls\", no writer's last value\n", text);
+        ++failures;
+    }
+    CHECK(librvk_get_single_setting(handle, LIBRVK_SETTING_MODEL, text, 32) > 1);
+    librvk_destroy(&handle);
+}
+
 /* A destroyed handle stays refused although new handles are made (which may come at any
  * address the allocator likes). */
 static void destroyedHandlesStayRefused(void)
@@ -727,6 +813,7 @@ int main(void)
     utilities();
     refusedHandles();
     idsThatNameLogFiles();
+    singleSettingsFromSeveralThreads();
     destroyedHandlesStayRefused();
     destroyedHandlesGiveTheirMemoryBack();
     deeplyNestedSettings();
