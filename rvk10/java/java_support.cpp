@@ -1,5 +1,6 @@
 #include "java_support.h"
 
+#include <exception>
 #include <vector>
 
 #include "class_loader.h"
@@ -172,6 +173,23 @@ std::wstring getException()
 std::wstring nativeLibraryPath()
 {
     return {};
+}
+
+void throwCaughtException(JNIEnv *env) noexcept
+{
+    if (!env || env->ExceptionCheck())
+        return;
+    const char *message = "Unknown native exception";
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        message = e.what();
+    } catch (...) {
+    }
+    if (jclass cls = env->FindClass("java/lang/RuntimeException")) {
+        env->ThrowNew(cls, message);
+        env->DeleteLocalRef(cls);
+    }
 }
 
 }

@@ -26,6 +26,34 @@ void fromDate(jobject date, int *year, int *month, int *day, int *hour, int *min
 std::wstring getException();
 std::wstring nativeLibraryPath();
 
+// Called in a catch block of a native method: the C++ exception caught becomes a pending
+// java.lang.RuntimeException with its text (a Java exception already pending is left as it
+// is), since a C++ exception that crosses into the Java VM ends the process.
+void throwCaughtException(JNIEnv *env) noexcept;
+
+// Runs the body of a native method: its result, or `neutral` with a pending Java exception
+// when a C++ exception leaves the body.
+template <typename Result, typename Body>
+Result guarded(JNIEnv *env, Result neutral, Body &&body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        throwCaughtException(env);
+        return neutral;
+    }
+}
+
+template <typename Body>
+void guarded(JNIEnv *env, Body &&body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+        throwCaughtException(env);
+    }
+}
+
 }
 
 void throwIllegalArgumentException(JNIEnv *env, const char *message);

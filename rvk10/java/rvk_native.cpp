@@ -68,234 +68,281 @@ void throwForCreate(JNIEnv *env, int result)
 
 extern "C" {
 
+// Every native method runs its body through guarded(): a C++ exception becomes a pending
+// Java exception and the method returns the neutral value given.
+
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *)
 {
     setJavaVM(vm);
     return JNI_VERSION_1_6;
 }
 
-JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_initLibrary(JNIEnv *, jclass, jobject context)
+JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_initLibrary(JNIEnv *env, jclass, jobject context)
 {
-    librvk_init_library(context);
+    guarded(env, [&] { librvk_init_library(context); });
 }
 
 JNIEXPORT jlong JNICALL Java_suite10_rvk_RvkNative_create(JNIEnv *env, jclass)
 {
-    void *handle = nullptr;
-    const int result = librvk_create(&handle);
-    if (result != 0) {
-        throwForCreate(env, result);
-        return 0;
-    }
-    return javaHandle(handle);
+    return guarded(env, jlong(0), [&] {
+        void *handle = nullptr;
+        const int result = librvk_create(&handle);
+        if (result != 0) {
+            throwForCreate(env, result);
+            return jlong(0);
+        }
+        return javaHandle(handle);
+    });
 }
 
 JNIEXPORT jlong JNICALL Java_suite10_rvk_RvkNative_createWithID(JNIEnv *env, jclass, jstring id)
 {
-    void *handle = nullptr;
-    const int result = librvk_create_with_id(&handle, js2ws(id, false).c_str());
-    if (result != 0) {
-        throwForCreate(env, result);
-        return 0;
-    }
-    return javaHandle(handle);
+    return guarded(env, jlong(0), [&] {
+        void *handle = nullptr;
+        const int result = librvk_create_with_id(&handle, js2ws(id, false).c_str());
+        if (result != 0) {
+            throwForCreate(env, result);
+            return jlong(0);
+        }
+        return javaHandle(handle);
+    });
 }
 
-JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_destroy(JNIEnv *, jclass, jlong handle)
+JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_destroy(JNIEnv *env, jclass, jlong handle)
 {
-    if (!handle)
-        return;
-    void *copy = handleOf(handle);
-    librvk_destroy(&copy);
+    guarded(env, [&] {
+        if (!handle)
+            return;
+        void *copy = handleOf(handle);
+        librvk_destroy(&copy);
+    });
 }
 
-JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_showProperties(JNIEnv *, jclass, jlong handle, jint flags, jlong parent)
+JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_showProperties(JNIEnv *env, jclass, jlong handle, jint flags, jlong parent)
 {
-    return librvk_show_properties(handleOf(handle), flags, handleOf(parent));
+    return guarded(env, jint(0), [&] { return jint(librvk_show_properties(handleOf(handle), flags, handleOf(parent))); });
 }
 
-JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_version(JNIEnv *, jclass)
+JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_version(JNIEnv *env, jclass)
 {
-    return ws2js(Encodings::to_wchar(librvk_get_version_string(), Encodings::UTF8));
+    return guarded(env, jstring(nullptr),
+                   [&] { return ws2js(Encodings::to_wchar(librvk_get_version_string(), Encodings::UTF8)); });
 }
 
-JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_wrapperVersion(JNIEnv *, jclass)
+JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_wrapperVersion(JNIEnv *env, jclass)
 {
-    return ws2js(Encodings::to_wchar("10.10.8.0", Encodings::UTF8));
+    return guarded(env, jstring(nullptr), [&] { return ws2js(Encodings::to_wchar("10.10.8.0", Encodings::UTF8)); });
 }
 
-JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_logWrite(JNIEnv *, jclass, jlong handle, jstring tag, jint level, jstring message)
+JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_logWrite(JNIEnv *env, jclass, jlong handle, jstring tag, jint level, jstring message)
 {
-    librvk_log_write_ex(handleOf(handle), js2ws(tag, false).c_str(), level, js2ws(message, false).c_str());
+    guarded(env, [&] {
+        librvk_log_write_ex(handleOf(handle), js2ws(tag, false).c_str(), level, js2ws(message, false).c_str());
+    });
 }
 
-JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_changeLabel(JNIEnv *, jclass, jlong handle, jstring label)
+JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_changeLabel(JNIEnv *env, jclass, jlong handle, jstring label)
 {
-    if (!handle)
-        return zeroHandleResult;
-    return librvk_change_label(handleOf(handle), js2ws(label, false).c_str());
+    return guarded(env, jint(0), [&] {
+        if (!handle)
+            return jint(zeroHandleResult);
+        return jint(librvk_change_label(handleOf(handle), js2ws(label, false).c_str()));
+    });
 }
 
-JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_isOpened(JNIEnv *, jclass, jlong handle)
+JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_isOpened(JNIEnv *env, jclass, jlong handle)
 {
-    return handle ? javaBool(librvk_is_opened(handleOf(handle)) != 0) : JNI_FALSE;
+    return guarded(env, jboolean(JNI_FALSE),
+                   [&] { return handle ? javaBool(librvk_is_opened(handleOf(handle)) != 0) : jboolean(JNI_FALSE); });
 }
 
-JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_setSettings(JNIEnv *, jclass, jlong handle, jstring settings)
+JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_setSettings(JNIEnv *env, jclass, jlong handle, jstring settings)
 {
-    if (!handle)
-        return zeroHandleResult;
-    return librvk_set_settings(handleOf(handle), js2ws(settings, false).c_str());
+    return guarded(env, jint(0), [&] {
+        if (!handle)
+            return jint(zeroHandleResult);
+        return jint(librvk_set_settings(handleOf(handle), js2ws(settings, false).c_str()));
+    });
 }
 
-JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_getSettings(JNIEnv *, jclass, jlong handle)
+JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_getSettings(JNIEnv *env, jclass, jlong handle)
 {
-    return handle ? ws2js(getSettings(handleOf(handle))) : nullptr;
+    return guarded(env, jstring(nullptr), [&] { return handle ? ws2js(getSettings(handleOf(handle))) : nullptr; });
 }
 
-JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_setSingleSetting(JNIEnv *, jclass, jlong handle, jstring name, jstring value)
+JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_setSingleSetting(JNIEnv *env, jclass, jlong handle, jstring name, jstring value)
 {
-    if (!handle || !name || !value)
-        return;
-    librvk_set_single_setting(handleOf(handle), js2ws(name, false).c_str(), js2ws(value, false).c_str());
+    guarded(env, [&] {
+        if (!handle || !name || !value)
+            return;
+        librvk_set_single_setting(handleOf(handle), js2ws(name, false).c_str(), js2ws(value, false).c_str());
+    });
 }
 
-JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_getSingleSetting(JNIEnv *, jclass, jlong handle, jstring name)
+JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_getSingleSetting(JNIEnv *env, jclass, jlong handle, jstring name)
 {
-    return handle ? ws2js(getSingleSetting(handleOf(handle), js2ws(name, false))) : nullptr;
+    return guarded(env, jstring(nullptr),
+                   [&] { return handle ? ws2js(getSingleSetting(handleOf(handle), js2ws(name, false))) : nullptr; });
 }
 
-JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_validateMergePositionsSupport(JNIEnv *, jclass, jlong handle)
+JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_validateMergePositionsSupport(JNIEnv *env, jclass, jlong handle)
 {
-    return handle ? ws2js(validateMergePositionsSupport(handleOf(handle))) : nullptr;
+    return guarded(env, jstring(nullptr),
+                   [&] { return handle ? ws2js(validateMergePositionsSupport(handleOf(handle))) : nullptr; });
 }
 
-JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_errorCode(JNIEnv *, jclass, jlong handle)
+JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_errorCode(JNIEnv *env, jclass, jlong handle)
 {
-    return handle ? getErrorCode(handleOf(handle)) : zeroHandleResult;
+    return guarded(env, jint(0), [&] { return jint(handle ? getErrorCode(handleOf(handle)) : zeroHandleResult); });
 }
 
-JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_errorDescription(JNIEnv *, jclass, jlong handle)
+JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_errorDescription(JNIEnv *env, jclass, jlong handle)
 {
-    return handle ? ws2js(getErrorDescription(handleOf(handle))) : nullptr;
+    return guarded(env, jstring(nullptr), [&] { return handle ? ws2js(getErrorDescription(handleOf(handle))) : nullptr; });
 }
 
-JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_errorRecommendation(JNIEnv *, jclass, jlong handle)
+JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_errorRecommendation(JNIEnv *env, jclass, jlong handle)
 {
-    return handle ? ws2js(getErrorRecommendation(handleOf(handle))) : nullptr;
+    return guarded(env, jstring(nullptr),
+                   [&] { return handle ? ws2js(getErrorRecommendation(handleOf(handle))) : nullptr; });
 }
 
-JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_resetError(JNIEnv *, jclass, jlong handle)
+JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_resetError(JNIEnv *env, jclass, jlong handle)
 {
-    if (handle)
-        librvk_reset_error(handleOf(handle));
+    guarded(env, [&] {
+        if (handle)
+            librvk_reset_error(handleOf(handle));
+    });
 }
 
 // One family of setters: the Java methods set<Family>Int, IntI, Bool, Double, String,
 // ByteArray and DateTime over the C entries librvk_set_<prefix>...
 #define RVK10_JAVA_SETTERS(Family, prefix)                                                                             \
-    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##Int(JNIEnv *, jclass, jlong handle, jint id,         \
+    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##Int(JNIEnv *env, jclass, jlong handle, jint id,     \
                                                                        jlong value)                                    \
     {                                                                                                                  \
-        if (handle)                                                                                                    \
-            librvk_set_##prefix##int(handleOf(handle), id, static_cast<unsigned int>(value & 0xFFFFFFFF));             \
+        guarded(env, [&] {                                                                                             \
+            if (handle)                                                                                                \
+                librvk_set_##prefix##int(handleOf(handle), id, static_cast<unsigned int>(value & 0xFFFFFFFF));         \
+        });                                                                                                            \
     }                                                                                                                  \
-    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##IntI(JNIEnv *, jclass, jlong handle, jint id,        \
+    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##IntI(JNIEnv *env, jclass, jlong handle, jint id,    \
                                                                         jint value)                                    \
     {                                                                                                                  \
-        if (handle)                                                                                                    \
-            librvk_set_##prefix##int(handleOf(handle), id, static_cast<unsigned int>(value));                          \
+        guarded(env, [&] {                                                                                             \
+            if (handle)                                                                                                \
+                librvk_set_##prefix##int(handleOf(handle), id, static_cast<unsigned int>(value));                      \
+        });                                                                                                            \
     }                                                                                                                  \
-    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##Bool(JNIEnv *, jclass, jlong handle, jint id,        \
+    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##Bool(JNIEnv *env, jclass, jlong handle, jint id,    \
                                                                         jboolean value)                                \
     {                                                                                                                  \
-        if (handle)                                                                                                    \
-            librvk_set_##prefix##bool(handleOf(handle), id, value == JNI_TRUE ? 1 : 0);                                \
+        guarded(env, [&] {                                                                                             \
+            if (handle)                                                                                                \
+                librvk_set_##prefix##bool(handleOf(handle), id, value == JNI_TRUE ? 1 : 0);                            \
+        });                                                                                                            \
     }                                                                                                                  \
-    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##Double(JNIEnv *, jclass, jlong handle, jint id,      \
+    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##Double(JNIEnv *env, jclass, jlong handle, jint id,  \
                                                                           jdouble value)                               \
     {                                                                                                                  \
-        if (handle)                                                                                                    \
-            librvk_set_##prefix##double(handleOf(handle), id, value);                                                  \
+        guarded(env, [&] {                                                                                             \
+            if (handle)                                                                                                \
+                librvk_set_##prefix##double(handleOf(handle), id, value);                                              \
+        });                                                                                                            \
     }                                                                                                                  \
-    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##String(JNIEnv *, jclass, jlong handle, jint id,      \
+    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##String(JNIEnv *env, jclass, jlong handle, jint id,  \
                                                                           jstring value)                               \
     {                                                                                                                  \
-        if (handle && value)                                                                                           \
-            librvk_set_##prefix##str(handleOf(handle), id, js2ws(value, false).c_str());                               \
+        guarded(env, [&] {                                                                                             \
+            if (handle && value)                                                                                       \
+                librvk_set_##prefix##str(handleOf(handle), id, js2ws(value, false).c_str());                           \
+        });                                                                                                            \
     }                                                                                                                  \
     JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##ByteArray(JNIEnv *env, jclass, jlong handle,        \
                                                                              jint id, jbyteArray value)                \
     {                                                                                                                  \
-        if (!handle || !value)                                                                                         \
-            return;                                                                                                    \
-        const std::vector<unsigned char> bytes = bytesOf(env, value);                                                  \
-        librvk_set_##prefix##bytearray(handleOf(handle), id, bytes.empty() ? nullptr : bytes.data(),                   \
-                                       static_cast<int>(bytes.size()));                                                \
+        guarded(env, [&] {                                                                                             \
+            if (!handle || !value)                                                                                     \
+                return;                                                                                                \
+            const std::vector<unsigned char> bytes = bytesOf(env, value);                                              \
+            librvk_set_##prefix##bytearray(handleOf(handle), id, bytes.empty() ? nullptr : bytes.data(),               \
+                                           static_cast<int>(bytes.size()));                                            \
+        });                                                                                                            \
     }                                                                                                                  \
-    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##DateTime(JNIEnv *, jclass, jlong handle, jint id,    \
+    JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##DateTime(JNIEnv *env, jclass, jlong handle, jint id, \
                                                                             jobject value)                             \
     {                                                                                                                  \
-        if (!handle || !value)                                                                                         \
-            return;                                                                                                    \
-        const DateFields f = fieldsOf(value);                                                                          \
-        librvk_set_##prefix##datetime(handleOf(handle), id, f.year, f.month, f.day, f.hour, f.minute, f.second);       \
+        guarded(env, [&] {                                                                                             \
+            if (!handle || !value)                                                                                     \
+                return;                                                                                                \
+            const DateFields f = fieldsOf(value);                                                                      \
+            librvk_set_##prefix##datetime(handleOf(handle), id, f.year, f.month, f.day, f.hour, f.minute, f.second);   \
+        });                                                                                                            \
     }
 
 RVK10_JAVA_SETTERS(Param, param_)
 RVK10_JAVA_SETTERS(UserParam, user_param_)
 RVK10_JAVA_SETTERS(NonPrintableParam, non_printable_param_)
 
-JNIEXPORT jlong JNICALL Java_suite10_rvk_RvkNative_getParamInt(JNIEnv *, jclass, jlong handle, jint id)
+JNIEXPORT jlong JNICALL Java_suite10_rvk_RvkNative_getParamInt(JNIEnv *env, jclass, jlong handle, jint id)
 {
-    return handle ? static_cast<jlong>(getInt(handleOf(handle), id)) : zeroHandleResult;
+    return guarded(env, jlong(0),
+                   [&] { return handle ? static_cast<jlong>(getInt(handleOf(handle), id)) : jlong(zeroHandleResult); });
 }
 
-JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_getParamBool(JNIEnv *, jclass, jlong handle, jint id)
+JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_getParamBool(JNIEnv *env, jclass, jlong handle, jint id)
 {
-    return handle ? javaBool(getBool(handleOf(handle), id)) : JNI_FALSE;
+    return guarded(env, jboolean(JNI_FALSE),
+                   [&] { return handle ? javaBool(getBool(handleOf(handle), id)) : jboolean(JNI_FALSE); });
 }
 
-JNIEXPORT jdouble JNICALL Java_suite10_rvk_RvkNative_getParamDouble(JNIEnv *, jclass, jlong handle, jint id)
+JNIEXPORT jdouble JNICALL Java_suite10_rvk_RvkNative_getParamDouble(JNIEnv *env, jclass, jlong handle, jint id)
 {
-    return handle ? getDouble(handleOf(handle), id) : static_cast<jdouble>(zeroHandleResult);
+    return guarded(env, jdouble(0),
+                   [&] { return handle ? getDouble(handleOf(handle), id) : static_cast<jdouble>(zeroHandleResult); });
 }
 
-JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_getParamString(JNIEnv *, jclass, jlong handle, jint id)
+JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_getParamString(JNIEnv *env, jclass, jlong handle, jint id)
 {
-    return handle ? ws2js(getString(handleOf(handle), id)) : nullptr;
+    return guarded(env, jstring(nullptr), [&] { return handle ? ws2js(getString(handleOf(handle), id)) : nullptr; });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_suite10_rvk_RvkNative_getParamByteArray(JNIEnv *env, jclass, jlong handle, jint id)
 {
-    if (!handle)
-        return nullptr;
-    const std::vector<unsigned char> bytes = getByteArray(handleOf(handle), id);
-    jbyteArray array = env->NewByteArray(static_cast<jsize>(bytes.size()));
-    if (array && !bytes.empty())
-        env->SetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<const jbyte *>(bytes.data()));
-    return array;
+    return guarded(env, jbyteArray(nullptr), [&]() -> jbyteArray {
+        if (!handle)
+            return nullptr;
+        const std::vector<unsigned char> bytes = getByteArray(handleOf(handle), id);
+        jbyteArray array = env->NewByteArray(static_cast<jsize>(bytes.size()));
+        if (array && !bytes.empty())
+            env->SetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()),
+                                    reinterpret_cast<const jbyte *>(bytes.data()));
+        return array;
+    });
 }
 
-JNIEXPORT jobject JNICALL Java_suite10_rvk_RvkNative_getParamDateTime(JNIEnv *, jclass, jlong handle, jint id)
+JNIEXPORT jobject JNICALL Java_suite10_rvk_RvkNative_getParamDateTime(JNIEnv *env, jclass, jlong handle, jint id)
 {
-    if (!handle)
-        return nullptr;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    librvk_get_param_datetime(handleOf(handle), id, &year, &month, &day, &hour, &minute, &second);
-    return toDate(year, month, day, hour, minute, second);
+    return guarded(env, jobject(nullptr), [&]() -> jobject {
+        if (!handle)
+            return nullptr;
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        librvk_get_param_datetime(handleOf(handle), id, &year, &month, &day, &hour, &minute, &second);
+        return toDate(year, month, day, hour, minute, second);
+    });
 }
 
-JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_isParamAvailable(JNIEnv *, jclass, jlong handle, jint id)
+JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_isParamAvailable(JNIEnv *env, jclass, jlong handle, jint id)
 {
-    return handle ? javaBool(isParamAvailable(handleOf(handle), id)) : JNI_FALSE;
+    return guarded(env, jboolean(JNI_FALSE),
+                   [&] { return handle ? javaBool(isParamAvailable(handleOf(handle), id)) : jboolean(JNI_FALSE); });
 }
 
 // The entries that take only the handle: a zero handle gives 0 without a call.
 #define RVK10_COMMAND(entry, method, kind, wrapper)                                                                    \
-    JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_##wrapper(JNIEnv *, jclass, jlong handle)                        \
+    JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_##wrapper(JNIEnv *env, jclass, jlong handle)                     \
     {                                                                                                                  \
-        return handle ? entry(handleOf(handle)) : 0;                                                                   \
+        return guarded(env, jint(0), [&] { return jint(handle ? entry(handleOf(handle)) : 0); });                      \
     }
 #include "rvk10_commands.h"
 #undef RVK10_COMMAND

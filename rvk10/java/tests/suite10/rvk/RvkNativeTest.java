@@ -4,6 +4,7 @@ import static org.junit.Assert.assertArrayEquals;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertNotEquals;
+import static org.junit.Assert.assertNotNull;
 import static org.junit.Assert.assertNull;
 import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
@@ -186,6 +187,45 @@ public class RvkNativeTest {
         assertEquals(-1, RvkNative.setSettings(other, "{}"));
         assertFalse(RvkNative.isOpened(other));
         assertEquals("", RvkNative.getSettings(other));
+    }
+
+    /** A native call of the test that throws (or not) what the native side let through. */
+    private interface NativeCall {
+        void run() throws Exception;
+    }
+
+    @Test
+    public void nativeFailureBecomesAJavaExceptionAndTheProcessLives() throws Exception {
+        // The test's VM refuses native allocations above RVK10_TEST_ALLOCATION_LIMIT bytes: a
+        // text of more characters than a quarter of that runs out of memory on its way to the
+        // C interface (4 bytes a character there).
+        String limit = System.getenv("RVK10_TEST_ALLOCATION_LIMIT");
+        assertNotNull("the test's command sets the allocation limit", limit);
+        char[] characters = new char[Integer.parseInt(limit) / 4 + 1];
+        Arrays.fill(characters, '7');
+        String huge = new String(characters);
+        RvkNative.setSingleSetting(handle, "IPPort", "6000");
+        NativeCall[] calls = {
+            () -> RvkNative.setSingleSetting(handle, "IPPort", huge),
+            () -> RvkNative.getSingleSetting(handle, huge),
+            () -> RvkNative.setSettings(handle, huge),
+            () -> RvkNative.setParamString(handle, PARAM_TEXT, huge),
+            () -> RvkNative.logWrite(handle, "Kitchen", 2, huge),
+            () -> RvkNative.createWithID(huge),
+        };
+        for (int i = 0; i < calls.length; ++i) {
+            try {
+                calls[i].run();
+                fail("call " + i + " returned although it ran out of memory");
+            } catch (RuntimeException e) {
+                assertEquals("call " + i, "std::bad_alloc", e.getMessage());
+            }
+        }
+        // The handle is as it was and works on.
+        assertEquals("6000", RvkNative.getSingleSetting(handle, "IPPort"));
+        RvkNative.setParamIntI(handle, PARAM_TAG_NUMBER, 1059);
+        assertEquals(0, RvkNative.utilTagInfo(handle));
+        assertEquals("Предмет расчета", RvkNative.getParamString(handle, PARAM_TAG_NAME));
     }
 
     @Test
