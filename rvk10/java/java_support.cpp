@@ -84,8 +84,9 @@ std::wstring js2ws(jstring text, bool deleteLocalRef)
         return result;
     JNIEnv *env = jniEnv();
     const jsize length = env->GetStringLength(text);
-    const jchar *units = env->GetStringChars(text, nullptr);
+    // Room first: a failed allocation must not leave the VM's copy of the text taken.
     result.reserve(static_cast<std::size_t>(length));
+    const jchar *units = env->GetStringChars(text, nullptr);
     for (jsize i = 0; units && i < length; ++i) {
         const jchar unit = units[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {

@@ -35,12 +35,10 @@ jboolean javaBool(bool value)
 
 std::vector<unsigned char> bytesOf(JNIEnv *env, jbyteArray array)
 {
-    std::vector<unsigned char> bytes;
-    const jsize length = env->GetArrayLength(array);
-    if (jbyte *elements = env->GetByteArrayElements(array, nullptr)) {
-        bytes.assign(reinterpret_cast<unsigned char *>(elements), reinterpret_cast<unsigned char *>(elements) + length);
-        env->ReleaseByteArrayElements(array, elements, JNI_ABORT);
-    }
+    // Copied into room made first: a failed allocation leaves no array elements taken.
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(env->GetArrayLength(array)));
+    if (!bytes.empty())
+        env->GetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<jbyte *>(bytes.data()));
     env->DeleteLocalRef(array);
     return bytes;
 }
