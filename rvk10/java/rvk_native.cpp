@@ -43,6 +43,16 @@ std::vector<unsigned char> bytesOf(JNIEnv *env, jbyteArray array)
     return bytes;
 }
 
+// A call of the C interface on a handle with one text: its result, or the zero handle's.
+int textCall(JNIEnv *env, jlong handle, jstring text, int (*call)(void *, const wchar_t *))
+{
+    return guarded(env, 0, [&] {
+        if (!handle)
+            return zeroHandleResult;
+        return call(handleOf(handle), js2ws(text, false).c_str());
+    });
+}
+
 struct DateFields {
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
@@ -141,11 +151,7 @@ JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_logWrite(JNIEnv *env, jclass, 
 
 JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_changeLabel(JNIEnv *env, jclass, jlong handle, jstring label)
 {
-    return guarded(env, jint(0), [&] {
-        if (!handle)
-            return jint(zeroHandleResult);
-        return jint(librvk_change_label(handleOf(handle), js2ws(label, false).c_str()));
-    });
+    return textCall(env, handle, label, librvk_change_label);
 }
 
 JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_isOpened(JNIEnv *env, jclass, jlong handle)
@@ -156,11 +162,7 @@ JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_isOpened(JNIEnv *env, jcla
 
 JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_setSettings(JNIEnv *env, jclass, jlong handle, jstring settings)
 {
-    return guarded(env, jint(0), [&] {
-        if (!handle)
-            return jint(zeroHandleResult);
-        return jint(librvk_set_settings(handleOf(handle), js2ws(settings, false).c_str()));
-    });
+    return textCall(env, handle, settings, librvk_set_settings);
 }
 
 JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_getSettings(JNIEnv *env, jclass, jlong handle)
