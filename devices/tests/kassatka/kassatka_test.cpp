@@ -4,6 +4,7 @@
 #include "devicetask.h"
 #include "eventloop.h"
 #include "kassatkastandin.h"
+#include "scopedtimezone.h"
 #include "testselltask.h"
 #include "testdocument.h"
 
@@ -16,6 +17,7 @@
 #include "devices/kkt/tasks/openshifttask.h"
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/selltaskitem.h"
+#include "devices/kkt/tasks/syncdatatimetask.h"
 #include "devices/kkt/tasks/xreporttask.h"
 #include "devices/makers/kassatka/kassatkaanswereparser.h"
 #include "devices/makers/kassatka/kassatkakktdevice.h"
@@ -303,6 +305,25 @@ TEST_F(KassatkaRegister, StatusPollFillsTheDeviceInformation)
     EXPECT_TRUE(kkt->deviceDateTime().isValid());
 }
 
+// The terminal sets the register's clock from its own local clock, and the
+// register dates its documents on that clock: a sale is dated the moment it
+// was made whatever the terminal's zone.
+TEST_F(KassatkaRegister, ASaleIsDatedTheMomentItWasMadeInAnyZone)
+{
+    auto kkt = device();
+    ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    for (const char* zone : {"Europe/Moscow", "America/New_York", "Asia/Kathmandu", "UTC"}) {
+        SCOPED_TRACE(zone);
+        const ScopedTimeZone local(zone);
+        ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::SyncDataTimeTask>::create()).errorCode, 0);
+        const Kkt::IDevice::PromiseAnswer sold = run(*kkt, sale({{"Вода", 5000, 1, 5000, "vat0"}}, {{0, 5000}}));
+        ASSERT_EQ(sold.errorCode, 0) << sold.error.toStdString();
+        const qint64 dated = KassatkaAnswereParser().parse(sold.answer.object()).documentDateTime;
+        EXPECT_LT(qAbs(dated - QDateTime::currentSecsSinceEpoch()), 120)
+            << qPrintable(QDateTime::fromSecsSinceEpoch(dated, Qt::UTC).toString(Qt::ISODate));
+    }
+}
+
 TEST_F(KassatkaRegister, PlainHttpIsShownAsUnencryptedAndNoAddressIsNotReady)
 {
     KktPrintingShared::AMenu menu;
@@ -447,7 +468,7 @@ TEST(KassatkaReceipt, EachLineIsWhatTheOrderChargedToTheKopeck)
     }
 }
 
-TEST(KassatkaAnswer, FiscalDataInKopecksAndUtc)
+TEST(KassatkaAnswer, FiscalDataInKopecks)
 {
     const QJsonObject date{{"Date", QJsonObject{{"Year", 24}, {"Month", 5}, {"Day", 17}}},
                            {"Time", QJsonObject{{"Hour", 9}, {"Minute", 5}, {"Second", 0}}}};
@@ -458,9 +479,29 @@ TEST(KassatkaAnswer, FiscalDataInKopecksAndUtc)
         EXPECT_EQ(result.documentSign, QStringLiteral("1234567890"));
         EXPECT_EQ(result.documentNumber, 17);
         EXPECT_EQ(result.shiftNumber, 3);
-        EXPECT_EQ(result.documentDateTime, QDateTime(QDate(2024, 5, 17), QTime(9, 5), Qt::UTC).toSecsSinceEpoch());
     }
     EXPECT_EQ(KassatkaAnswereParser().parse({}).documentSign, QStringLiteral("0"));
+}
+
+// The register's clock is the terminal's local clock (the date-time task sets
+// it so) and a document's date and time carry no zone: 2024-05-17 09:05:00
+// is that wall-clock time in the terminal's zone.
+TEST(KassatkaAnswer, TheDocumentsDateIsTheTerminalsLocalTime)
+{
+    const QJsonObject stamp{{"Date", QJsonObject{{"Year", 24}, {"Month", 5}, {"Day", 17}}},
+                            {"Time", QJsonObject{{"Hour", 9}, {"Minute", 5}, {"Second", 0}}}};
+    struct Case
+    {
+        const char* zone;
+        QTime utc; // of the same day
+    };
+    for (const Case& c : {Case{"Europe/Moscow", QTime(6, 5)}, Case{"America/New_York", QTime(13, 5)},
+                          Case{"Asia/Kathmandu", QTime(3, 20)}, Case{"UTC", QTime(9, 5)}}) {
+        const ScopedTimeZone local(c.zone);
+        EXPECT_EQ(KassatkaAnswereParser().parse({{"Date", stamp}}).documentDateTime,
+                  QDateTime(QDate(2024, 5, 17), c.utc, Qt::UTC).toSecsSinceEpoch())
+            << c.zone;
+    }
 }
 
 // The OFD exchange status reads the register's error code as a reply does:
