@@ -2,30 +2,29 @@
 
 #include "devices/kkt/kktexception.h"
 #include "devices/makers/orbek/rvk10handle.h"
+#include "devices/shared/callthreads.h"
 #include "devices/shared/failedfuture.h"
 #include "devices/shared/surepromise.h"
 #include "devices/shared/whenfinished.h"
 
 #include <QJsonDocument>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPair>
+
+#include <chrono>
 
 namespace {
 
 // The library's calls wait on their registers (up to their time-outs): they
 // run on threads of their own, so that a slow register never holds a thread
 // of the program's pool. One call at a time per register (the busy flag), a
-// thread for each register that has one. Never destroyed: a call may still
-// run when the program ends.
-QThreadPool* registerCalls()
+// thread for each register that has one, idle ones ending after a minute. A
+// call for which no thread can be made (the process at its thread limit) is
+// answered at once as a failed call. Never destroyed: a call may still run
+// when the program ends.
+KktPrintingShared::CallThreads& registerCalls()
 {
-    static QThreadPool* const pool = [] {
-        auto* calls = new QThreadPool;
-        calls->setMaxThreadCount(64);
-        calls->setExpiryTimeout(60000);
-        return calls;
-    }();
-    return pool;
+    static auto* const calls = new KktPrintingShared::CallThreads(64, std::chrono::seconds(60));
+    return *calls;
 }
 
 QString refusalText(const char* text)
@@ -76,7 +75,7 @@ void OrbekKkt_Driver::runConnection(bool open, const char* refusal)
     emit busyChanged(true);
     const std::shared_ptr<Kkt::Rvk10Handle> handle = m_handle;
     // The state after the call, and the library's reason when it did not open.
-    const QFuture<QPair<bool, QString>> call = QtConcurrent::run(registerCalls(), [handle, open] {
+    const QFuture<QPair<bool, QString>> call = registerCalls().run([handle, open] {
         if (open)
             handle->open();
         else
@@ -104,7 +103,7 @@ QFuture<AbstractOrbekKktDriver::OrbekAnswer> OrbekKkt_Driver::execTask(const QSt
     emit busyChanged(true);
     const std::shared_ptr<Kkt::Rvk10Handle> handle = m_handle;
     const QFuture<Kkt::Rvk10Handle::JsonResult> call =
-        QtConcurrent::run(registerCalls(), [handle, task] { return handle->processJson(task); });
+        registerCalls().run([handle, task] { return handle->processJson(task); });
     // What the caller gets when this driver goes before the answer came.
     auto promise = std::make_shared<KktPrintingShared::SurePromise<OrbekAnswer>>(
         OrbekAnswer{QString(), NoAnswerCode, tr("Задание не выполнено: драйвер ККТ остановлен")});

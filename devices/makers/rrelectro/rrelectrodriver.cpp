@@ -1,5 +1,6 @@
 #include "devices/makers/rrelectro/rrelectrodriver.h"
 
+#include "devices/shared/callthreads.h"
 #include "devices/shared/whenfinished.h"
 #include "json/kkt_driver.h"
 
@@ -8,9 +9,8 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -28,16 +28,14 @@ QString g_libraryUri;
 // The library's calls wait for the register (up to the answer time-out), one
 // at a time: they run on a thread of their own, so that a register that
 // takes its time never holds a thread of the program's pool, where the
-// store's reads and the other registers' work run. Never destroyed: a call
-// may still run when the program ends.
-QThreadPool* libraryThread()
+// store's reads and the other registers' work run; idle, it ends after half
+// a minute. A task for which the thread cannot be made (the process at its
+// thread limit) is answered at once as a failed request. Never destroyed: a
+// call may still run when the program ends.
+KktPrintingShared::CallThreads& libraryThread()
 {
-    static QThreadPool* const thread = [] {
-        auto* pool = new QThreadPool;
-        pool->setMaxThreadCount(1);
-        return pool;
-    }();
-    return thread;
+    static auto* const thread = new KktPrintingShared::CallThreads(1, std::chrono::seconds(30));
+    return *thread;
 }
 
 QByteArray configureTask(const QString& uri)
@@ -164,7 +162,7 @@ QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::execTask(const QStrin
     const QJsonObject parsed = QJsonDocument::fromJson(task).object();
     const bool configure = parsed.value(QStringLiteral("type")).toString() == QLatin1String("configure");
     const QString uri = configure ? parsed.value(QStringLiteral("uri")).toString() : this->uri();
-    return QtConcurrent::run(libraryThread(), [task, configure, uri]() -> RRElectroAnswer {
+    return libraryThread().run([task, configure, uri]() -> RRElectroAnswer {
         QMutexLocker locker(&g_libraryLock);
         // Another register of the process configured the library last: this
         // register's URI comes back first, so that the task reaches it.

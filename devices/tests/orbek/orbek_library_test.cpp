@@ -12,12 +12,14 @@
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/xreporttask.h"
 #include "devices/makers/orbek/orbekanswereparser.h"
+#include "devices/makers/orbek/orbekkkt_driver.h"
 #include "devices/makers/orbek/orbekkktdevice.h"
 
 #include "eventloop.h"
 #include "rvk10emulator.h"
 #include "testdocument.h"
 #include "testsale.h"
+#include "threadrefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,41 @@ TEST_F(OrbekLibrary, ADeviceDestroyedWithATaskInFlightAnswersItsCaller)
     ASSERT_TRUE(waitFor(answer));
     ASSERT_EQ(answer.resultCount(), 1);
     EXPECT_NE(answer.result().errorCode, 0);
+}
+
+// The process at its thread limit: a call for which no thread can be made is
+// answered at once with the driver's error and leaves the driver free; once
+// threads can be made again the same driver connects and runs its tasks.
+TEST(OrbekThreads, ACallWithoutAThreadIsAnsweredAndTheNextRuns)
+{
+    Rvk10Emulator emulator{QStringLiteral(VL_RVK10_EMULATOR)};
+    ASSERT_NE(emulator.port(), 0) << "the register emulator did not start";
+    OrbekKkt_Driver driver;
+    ASSERT_TRUE(driver.setSettings(emulator.settings()));
+    QList<bool> states;
+    QObject::connect(&driver, &AbstractOrbekKktDriver::connectStateChanged, [&](bool connected) { states << connected; });
+    const QString status = QStringLiteral(R"({"type": "getDeviceStatus"})");
+    {
+        const ThreadRefusal refusal;
+        const QFuture<AbstractOrbekKktDriver::OrbekAnswer> refused = driver.execTask(status);
+        ASSERT_TRUE(waitFor(refused)) << "the task waits for a thread";
+        ASSERT_EQ(refused.resultCount(), 1);
+        EXPECT_EQ(refused.result().errorCode, AbstractOrbekKktDriver::NoAnswerCode);
+        EXPECT_FALSE(refused.result().error.isEmpty());
+        driver.orbekConnect();
+        ASSERT_TRUE(waitUntil([&] { return !states.isEmpty(); })) << "the connection waits for a thread";
+        EXPECT_EQ(states, QList<bool>{false});
+        EXPECT_FALSE(driver.isBusy());
+    }
+    ASSERT_GT(ThreadRefusal::refused(), 0) << "a thread of the driver was already there: run this case on its own";
+
+    driver.orbekConnect();
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }, 60000));
+    EXPECT_TRUE(states.last());
+    const QFuture<AbstractOrbekKktDriver::OrbekAnswer> answered = driver.execTask(status);
+    ASSERT_TRUE(waitFor(answered, 60000));
+    ASSERT_EQ(answered.resultCount(), 1);
+    EXPECT_EQ(answered.result().errorCode, 0) << answered.result().error.toStdString();
 }
 
 } // namespace

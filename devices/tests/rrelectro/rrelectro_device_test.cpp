@@ -25,6 +25,7 @@
 #include "scopedtimezone.h"
 #include "testdocument.h"
 #include "testsale.h"
+#include "threadrefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,24 @@ TEST(RRElectroDevice, TheRegistersClockIsReadAsTheMomentTheLibraryStates)
             << qPrintable(device.deviceDateTime().toString(Qt::ISODate));
         EXPECT_EQ(clockErrors, 0);
     }
+}
+
+// The process at its thread limit: a task for which the library's thread
+// cannot be made is answered at once with an error; once threads can be made
+// again the register works.
+TEST_F(RRElectroDeviceTest, ATaskWithoutAThreadIsAnsweredAndTheNextRuns)
+{
+    {
+        const ThreadRefusal refusal;
+        const Answer refused = run(new Kkt::XReportTask(QStringLiteral("Иванов"), QString()));
+        ASSERT_NE(refused.errorCode, -100) << "the task waits for a thread";
+        EXPECT_NE(refused.errorCode, 0);
+        EXPECT_FALSE(refused.error.isEmpty());
+    }
+    ASSERT_GT(ThreadRefusal::refused(), 0) << "the library's thread was already there: run this case on its own";
+    EXPECT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QStringLiteral("770000000001"))).errorCode, 0);
+    const Answer report = run(new Kkt::XReportTask(QStringLiteral("Иванов"), QString()));
+    EXPECT_EQ(report.errorCode, 0) << qPrintable(text(report));
 }
 
 TEST_F(RRElectroDeviceTest, ADayOfWorkReachesTheRegisterToTheKopeck)
