@@ -510,7 +510,9 @@ void IDevice::setKktConnected(bool value)
 
 bool IDevice::hasPendingTasks() const
 {
-    return !m_taskQueue.isEmpty() && (m_connected || !m_connectAttemptDone);
+    const bool callersWait = std::any_of(m_taskQueue.cbegin(), m_taskQueue.cend(),
+                                         [](const QueueItem& item) { return !item.isService; });
+    return callersWait && (m_connected || !m_connectAttemptDone);
 }
 
 bool IDevice::isIdle() const

@@ -90,8 +90,9 @@ public:
     QFuture<bool> tryConnectWithRetry(int retries, int delayMs);
     // The drivers call it whenever their connection opens or closes.
     void setKktConnected(bool value);
-    // Tasks are queued and the register is connected or a connection
-    // attempt is still under way.
+    // Callers' tasks are queued and the register is connected or a
+    // connection attempt is still under way. The device's own status polls
+    // and information reads are nobody's work: they go with the device.
     bool hasPendingTasks() const;
     // An information update (runServiceTasks) is under way.
     bool isInfoUpdateRunning() const { return bool(m_pendingInfoUpdate); }

@@ -249,6 +249,30 @@ TEST_F(RegisterList, RemovingABusyRegisterIsRefused)
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
 }
 
+// A status poll rides along behind a caller's task once the last one is
+// old, and an information update queues reads of the register's own: none of
+// them is anyone's work, so none keeps a register from being removed while
+// it executes a task.
+TEST_F(RegisterList, TheRegistersOwnQueuedReadsDoNotKeepItFromBeingRemoved)
+{
+    IDevice* device = insert(registerSettings(QStringLiteral("kassatka"), QStringLiteral("Касса")));
+    ASSERT_TRUE(waitUntil([&] { return device->isIdle() && !device->isInfoUpdateRunning(); }));
+    static_cast<OtherFamily*>(device)->setWorkInterval(60000);
+    device->setBusy(true);
+    const QFuture<bool> update = device->runServiceTasks();
+    ASSERT_GT(device->taskQueueCount(), 0);
+    const QPointer<IDevice> guard(device);
+    const QFuture<void> removed = list.remove(device->uuid());
+    ASSERT_TRUE(waitFor(removed));
+    EXPECT_EQ(failureOf(removed), QString());
+    EXPECT_EQ(list.count(), 0);
+    static_cast<OtherFamily*>(device)->setWorkInterval(1);
+    device->setBusy(false);
+    emit device->beginWork();
+    EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
+    EXPECT_TRUE(update.isFinished());
+}
+
 TEST_F(RegisterList, RowsRolesAndTheDevicesSignals)
 {
     EXPECT_EQ(list.deviceAt(-1), nullptr);
