@@ -14,6 +14,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
+#include <cctype>
 #include <functional>
 #include <unordered_map>
 
@@ -482,7 +483,11 @@ const std::unordered_map<std::string_view, Handler>& handlers()
              c.fields["fontCount"] = a.fontCount;
          }},
         {"print_barcode", [](Call& c) {
-             c.operatorNumber(c.run<PrintBarcodeCommand>(PrintBarcodeCommand::numberFromText(c.args.text("barcode"))));
+             // The code is its leading digits: a text that does not begin with one would print 0.
+             const std::string barcode = c.args.text("barcode");
+             if (barcode.empty() || !std::isdigit(static_cast<unsigned char>(barcode.front())))
+                 invalid("barcode");
+             c.operatorNumber(c.run<PrintBarcodeCommand>(PrintBarcodeCommand::numberFromText(barcode)));
          }},
         {"upload_data", [](Call& c) {
              const auto type = c.args.integer("type", 0, 1, 0) == 0 ? UploadDataType::Barcode2D : UploadDataType::Tlv;

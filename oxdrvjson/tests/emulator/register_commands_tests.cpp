@@ -133,6 +133,12 @@ TEST_P(RegisterCommands, PrintingTablesAndUploads)
     EXPECT_EQ(recordedArgs(*emulator, "DD").substr(0, 4), "0000");
     client.ok(R"({"command":"print_barcode","barcode":"4600000000011"})");
     EXPECT_EQ(recordedArgs(*emulator, "C2"), "01F8221A6B");
+    // A code that does not begin with a digit is refused, not printed as 0.
+    for (const char* barcode : {"abc", "-1", " 46", ""}) {
+        EXPECT_EQ(oxtest::codeOf(client.run(std::string(R"({"command":"print_barcode","barcode":")") + barcode + "\"}")), -9)
+            << barcode;
+        EXPECT_EQ(recordedArgs(*emulator, "C2"), "01F8221A6B") << barcode;
+    }
 
     const auto structure = client.ok(R"({"command":"table_structure","table":2})");
     EXPECT_GE(structure.at("rowCount").as_int64(), 30);
