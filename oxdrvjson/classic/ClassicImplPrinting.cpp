@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -94,15 +95,13 @@ void Impl::FinishDocument()
 void Impl::PrintBarCode()
 {
     link();
-    const std::string digits = BarCode.get().substr(0, 12);
-    // Digits after the leading blanks: std::stoull would also take a sign and
-    // make "-1" the largest 64-bit number, which the five bytes of the
-    // command would cut to a thirteen-digit number no EAN-13 code holds.
-    const auto first = std::find_if_not(digits.begin(), digits.end(), [](unsigned char c) { return std::isspace(c); });
-    if (first == digits.end() || !std::isdigit(static_cast<unsigned char>(*first)))
+    // The first twelve characters, read after their leading blanks.
+    const std::string text = BarCode.get().substr(0, 12);
+    const auto first = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+    const std::optional<std::uint64_t> number = oxdrv::PrintBarcodeCommand::numberFromText(std::string(first, text.end()));
+    if (!number)
         throw std::invalid_argument("the barcode does not begin with a digit");
-    const std::uint64_t number = std::stoull(digits, nullptr, 10);
-    OperatorNumber.set(run<oxdrv::PrintBarcodeCommand>(number).operatorNumber);
+    OperatorNumber.set(run<oxdrv::PrintBarcodeCommand>(*number).operatorNumber);
 }
 
 void Impl::Print2DBarcode()

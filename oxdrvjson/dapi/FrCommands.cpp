@@ -14,7 +14,6 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
-#include <cctype>
 #include <functional>
 #include <unordered_map>
 
@@ -483,11 +482,10 @@ const std::unordered_map<std::string_view, Handler>& handlers()
              c.fields["fontCount"] = a.fontCount;
          }},
         {"print_barcode", [](Call& c) {
-             // The code is its leading digits: a text that does not begin with one would print 0.
-             const std::string barcode = c.args.text("barcode");
-             if (barcode.empty() || !std::isdigit(static_cast<unsigned char>(barcode.front())))
+             const std::optional<std::uint64_t> number = PrintBarcodeCommand::numberFromText(c.args.text("barcode"));
+             if (!number)
                  invalid("barcode");
-             c.operatorNumber(c.run<PrintBarcodeCommand>(PrintBarcodeCommand::numberFromText(barcode)));
+             c.operatorNumber(c.run<PrintBarcodeCommand>(*number));
          }},
         {"upload_data", [](Call& c) {
              const auto type = c.args.integer("type", 0, 1, 0) == 0 ? UploadDataType::Barcode2D : UploadDataType::Tlv;

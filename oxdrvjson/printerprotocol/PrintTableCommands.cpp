@@ -70,8 +70,10 @@ void PrintBarcodeCommand::doFillStream(ByteStream& stream, const ExecutionContex
     stream << barcode;
 }
 
-std::uint64_t PrintBarcodeCommand::numberFromText(const std::string& text)
+std::optional<std::uint64_t> PrintBarcodeCommand::numberFromText(const std::string& text)
 {
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())))
+        return std::nullopt;
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < text.size() && i < 12; ++i) {
         if (!std::isdigit(static_cast<unsigned char>(text[i])))

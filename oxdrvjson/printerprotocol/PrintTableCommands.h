@@ -6,6 +6,7 @@
 #include "io/Encodings.h"
 #include "printerprotocol/BaseCommand.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,11 @@ public:
     using Fields = BaseOperatorNumberResponse;
     PrintBarcodeCommand(std::uint32_t password, std::uint64_t barcode) : PasswordCommand(0xC2, password), barcode(barcode) {}
     void doFillStream(ByteStream& stream, const ExecutionContext* context) const override;
-    // The number formed by the first twelve digits of a barcode text (an
-    // EAN-13 code without its check digit).
-    static std::uint64_t numberFromText(const std::string& text);
+    // The number formed by the leading digits of a barcode text, twelve at
+    // most (an EAN-13 code without its check digit); none for a text that
+    // does not begin with a digit (a sign, a blank, nothing), which would
+    // otherwise print a code no one gave.
+    static std::optional<std::uint64_t> numberFromText(const std::string& text);
     uint40_le barcode;
 };
 

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return encode(WriteTableCommand(kPassword, 2, 1, 2, oxtools::as_codepage<oxtools::_cp1251_char_traits>("AB"), 4u)); },
                      concat({hex("1E"), kPw, hex("02 01 00 02 41 42 00 00")})},
         EncodingCase{"linear barcode drops the check digit",
-                     [] { return encode(PrintBarcodeCommand(kPassword, PrintBarcodeCommand::numberFromText("4600000000011"))); },
+                     [] { return encode(PrintBarcodeCommand(kPassword, *PrintBarcodeCommand::numberFromText("4600000000011"))); },
                      concat({hex("C2"), kPw, hex("01 F8 22 1A 6B")})},
         EncodingCase{"printed line, short text padded to 40",
                      [] { return encode(PrintBasicLineWithFontCommand(kPassword, 2, 1, oxtools::as_codepage<oxtools::_cp1251_char_traits>("ABC"))); },
