@@ -1045,8 +1045,10 @@ void GadgetCodec::readEvery(void* gadget, const Row& row, const RowLayout& layou
     for (qsizetype f = 0; f < m_fields.size(); ++f) {
         const int index = layout.fields.at(f);
         const Field& field = m_fields.at(f);
-        const QVariant value = index < 0 ? emptyValue(field.kind) : cellValue(row, index, field.kind);
-        field.property.writeOnGadget(gadget, value);
+        if (index < 0)
+            field.property.writeOnGadget(gadget, emptyValue(field.kind));
+        else
+            writeCell(field, gadget, row, index);
     }
 }
 
