@@ -73,11 +73,13 @@ QJsonValue maskValue(const QString& flowName, const QJsonValue& value);
 
 QJsonObject maskObject(const QString& flowName, const QJsonObject& object)
 {
-    QJsonObject result;
+    // Starts as the object itself (shared, not copied): most arguments have
+    // nothing to mask, and only what is masked is written.
+    QJsonObject result = object;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (FlowArgsMask::isSecretKey(flowName, it.key()))
             result.insert(it.key(), maskText);
-        else
+        else if (it.value().isObject() || it.value().isArray())
             result.insert(it.key(), maskValue(flowName, it.value()));
     }
     return result;
