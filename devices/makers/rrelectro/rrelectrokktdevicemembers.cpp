@@ -212,8 +212,17 @@ KktDeviceMembers::Document KktDeviceMembers::receiptDocument(const Kkt::BaseSell
     object.insert(QStringLiteral("payments"), payments);
     object.insert(QStringLiteral("total"), centsToMoney(int(total)));
     if (kind >= 4) {
-        object.insert(QStringLiteral("correctionType"), QStringLiteral("self"));
-        object.insert(QStringLiteral("correctionBaseDate"), QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyy.MM.dd")));
+        // The correction's ground: by itself ("self") unless the task names
+        // its type, the base document's date (the day of its Unix seconds in
+        // local time; today when it has none) and, when it has one, its number.
+        object.insert(QStringLiteral("correctionType"),
+                      task.correctionType.isEmpty() ? QStringLiteral("self") : task.correctionType);
+        const QDate base = task.correctionBaseDate != 0
+            ? QDateTime::fromSecsSinceEpoch(task.correctionBaseDate, Qt::LocalTime).date()
+            : QDate::currentDate();
+        object.insert(QStringLiteral("correctionBaseDate"), QLocale::c().toString(base, QStringLiteral("yyyy.MM.dd")));
+        if (!task.correctionBaseNumber.isEmpty())
+            object.insert(QStringLiteral("correctionBaseNumber"), task.correctionBaseNumber);
     }
     const QString contact = !task.clientEmail.isEmpty() ? task.clientEmail : task.clientPhone;
     if (!contact.isEmpty())

@@ -1,9 +1,10 @@
 // The RR-Electro register driver against the second driver library and its
 // register emulator on 127.0.0.1: connecting, the status poll filling the
-// device's properties, shifts, sales with two payments, cash to the kopeck, an
-// X report, a non-fiscal document, marking-code steps, and broken answers that
-// fail a task clearly while the next one works. Also the driver link's reading
-// of answers and its connection URI.
+// device's properties, shifts, sales with two payments, corrections with their
+// base document, cash to the kopeck, an X report, a non-fiscal document,
+// marking-code steps, and broken answers that fail a task clearly while the
+// next one works. Also the driver link's reading of answers and its connection
+// URI.
 
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
@@ -30,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QMap>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -151,6 +154,64 @@ TEST_F(RRElectroDeviceTest, ADayOfWorkReachesTheRegisterToTheKopeck)
     EXPECT_EQ(steps, QStringList({"OpenShift", "Sell", "CashIn", "CashOut", "XReport", "CloseShift"}));
     EXPECT_TRUE(waitUntil([this] { return device->isIdle(); }, 60000));
     EXPECT_FALSE(device->isBusy());
+}
+
+// The tags of the TLV writes (FF0C) among the register's commands, by tag
+// number: the value bytes.
+QMap<int, QByteArray> receiptTags(const QStringList& commands)
+{
+    QMap<int, QByteArray> tags;
+    const QRegularExpression args(QStringLiteral(" FF0C .* args=([0-9A-F]+) "));
+    for (const QString& command : commands) {
+        const QRegularExpressionMatch match = args.match(command);
+        const QByteArray tlv = QByteArray::fromHex(match.captured(1).toLatin1());
+        if (tlv.size() < 4)
+            continue;
+        const int tag = quint8(tlv[0]) | quint8(tlv[1]) << 8;
+        tags.insert(tag, tlv.mid(4, quint8(tlv[2]) | quint8(tlv[3]) << 8));
+    }
+    return tags;
+}
+
+// A correction reaches the register with the base document the task names:
+// the correction's type (tag 1173), the base document's number (1179) and its
+// date (1178, the day at 00:00 UTC).
+TEST_F(RRElectroDeviceTest, ACorrectionCarriesItsBaseDocument)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    const struct
+    {
+        const char* type;
+        char tag1173;
+        QDate date;
+        const char* number;
+        QByteArray kept; // the number as the register keeps it (code page 866)
+    } cases[] = {
+        {"self", '\x00', QDate(2024, 3, 5), "45/1", "45/1"},
+        {"instruction", '\x01', QDate(2023, 12, 31), "ПР-7", "\x8F\x90-7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const int before = emulator.control(QStringLiteral("commands")).size();
+        Sale* correction = new Sale;
+        correction->add(QStringLiteral("Борщ"), 35000, 1, QStringLiteral("vat20")).pay(0, 35000);
+        correction->correction = true;
+        correction->correctionType = QLatin1String(c.type);
+        correction->correctionBaseNumber = QString::fromUtf8(c.number);
+        correction->correctionBaseDate = QDateTime(c.date, QTime(12, 0)).toSecsSinceEpoch();
+        const Answer made = run(correction);
+        ASSERT_EQ(made.errorCode, 0) << qPrintable(text(made));
+        const QStringList events = emulator.state(QStringLiteral("event"));
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_TRUE(events.last().startsWith(QStringLiteral("correction receipt"))) << qPrintable(events.last());
+
+        const QMap<int, QByteArray> tags = receiptTags(emulator.control(QStringLiteral("commands")).mid(before));
+        EXPECT_EQ(tags.value(1173).toHex().toStdString(), QByteArray(1, c.tag1173).toHex().toStdString());
+        char midnight[4];
+        qToLittleEndian(quint32(QDateTime(c.date, QTime(0, 0), Qt::UTC).toSecsSinceEpoch()), midnight);
+        EXPECT_EQ(tags.value(1178).toHex().toStdString(), QByteArray(midnight, 4).toHex().toStdString());
+        EXPECT_EQ(tags.value(1179).toHex().toStdString(), c.kept.toHex().toStdString());
+    }
 }
 
 TEST_F(RRElectroDeviceTest, ANonFiscalDocumentPrintsEveryLine)
