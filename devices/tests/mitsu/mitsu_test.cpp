@@ -176,6 +176,39 @@ TEST_P(MitsuRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTheKo
     EXPECT_EQ(journal.filter(QRegularExpression("^0$")).size(), 8) << journal.join('|').toStdString();
 }
 
+// A correction reaches the register with the base document the task names:
+// the correction's type (T1173: 0 by itself, 1 by order) and the base
+// document's date (T1178 inside T1174).
+TEST_P(MitsuRegister, ACorrectionCarriesItsBaseDocument)
+{
+    auto kkt = device();
+    ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
+    const struct
+    {
+        const char* type;
+        const char* code;
+        QDate date;
+    } cases[] = {
+        {"self", "0", QDate(2024, 3, 5)},
+        {"instruction", "1", QDate(2023, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto correction = cookSale({{"Чай", 5000, 1, 5000, "vat0"}}, {{0, 5000}});
+        correction->correction = true;
+        correction->correctionType = QLatin1String(c.type);
+        correction->correctionBaseDate = QDateTime(c.date, QTime(12, 0)).toSecsSinceEpoch();
+        const Kkt::IDevice::PromiseAnswer made = run(*kkt, correction);
+        ASSERT_EQ(made.errorCode, 0) << made.error.toStdString();
+        const QList<QJsonObject> receipts = emulator.records(QStringLiteral("receipts"));
+        ASSERT_FALSE(receipts.isEmpty());
+        EXPECT_EQ(receipts.last().value("type").toString(), QStringLiteral("sale"));
+        const QJsonObject base = receipts.last().value("correction").toObject();
+        EXPECT_EQ(base.value("type").toString(), QString::fromLatin1(c.code));
+        EXPECT_EQ(base.value("date").toString(), c.date.toString("yyyy-MM-dd"));
+    }
+}
+
 // A text the register would refuse (over 256 characters: the whole document
 // failed with 207) goes as lines of the printed width, broken at spaces, within
 // a word only where no space is; texts the register takes go as they are.
