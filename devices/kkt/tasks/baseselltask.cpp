@@ -4,6 +4,8 @@
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "devices/printing/documents/doctext.h"
 
+#include <QDateTime>
+
 #include <utility>
 
 namespace Kkt {
@@ -82,6 +84,17 @@ qint64 BaseSellTask::positionsTotal() const
             total += static_cast<const SellTaskItem*>(record)->amount;
     }
     return total;
+}
+
+QString BaseSellTask::correctionTypeOrSelf() const
+{
+    return correctionType.isEmpty() ? QStringLiteral("self") : correctionType;
+}
+
+QDate BaseSellTask::correctionBaseDay() const
+{
+    return correctionBaseDate > 0 ? QDateTime::fromSecsSinceEpoch(correctionBaseDate, Qt::LocalTime).date()
+                                   : QDate::currentDate();
 }
 
 } // namespace Kkt

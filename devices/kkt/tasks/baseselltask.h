@@ -4,6 +4,7 @@
 #include "devices/kkt/tasks/sellpayment.h"
 #include "devices/kkt/tasks/sellrecord.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -48,6 +49,12 @@ public:
     Operation operation() const;
     // The sum of the positions' amounts (the task carries no total).
     qint64 positionsTotal() const;
+    // A correction's type: by itself ("self") when the task names none.
+    QString correctionTypeOrSelf() const;
+    // The day of the document a correction is based on: the local day of
+    // correctionBaseDate, today when the task names none (0, or a time before
+    // 1970, which no fiscal document has).
+    QDate correctionBaseDay() const;
 
     QString receiptType = TYPE_FULL;
     bool correction = false;

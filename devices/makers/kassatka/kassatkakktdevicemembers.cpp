@@ -271,13 +271,9 @@ RestRequest KktDeviceMembers::receipt(const Kkt::BaseSellTask& task)
             tax.append(m_taxTotals.value(key(vat)));
         body.insert(key("Tax"), tax);
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
-        // The date of the document the correction is based on, when the
-        // task names one; else today's.
-        const QDate base = task.correctionBaseDate > 0
-                               ? QDateTime::fromSecsSinceEpoch(task.correctionBaseDate).date()
-                               : QDate::currentDate();
-        body.insert(key("Reason"),
-                    QJsonObject{{key("Name"), today}, {key("Number"), today}, {key("Date"), dateObject(base)}});
+        body.insert(key("Reason"), QJsonObject{{key("Name"), today},
+                                               {key("Number"), today},
+                                               {key("Date"), dateObject(task.correctionBaseDay())}});
     }
     if (task.print)
         body.insert(key("FullResponse"), true);

@@ -242,16 +242,10 @@ QByteArray KktDeviceMembers::openReceiptCommand(const Kkt::BaseSellTask& task, i
         .attribute(QStringLiteral("TYPE"), code(QStringLiteral("receiptType"), QString::number(kind)))
         .attribute(QStringLiteral("TAX"), code(QStringLiteral("taxation"), task.taxation));
     if (task.correction) {
-        // The correction's type (by itself unless the task names one) and the
-        // base document's date (the day of its Unix seconds in local time;
-        // today when it has none).
-        const QDate base = task.correctionBaseDate != 0
-            ? QDateTime::fromSecsSinceEpoch(task.correctionBaseDate, Qt::LocalTime).date()
-            : QDate::currentDate();
-        writer.text(QStringLiteral("T1173"), code(QStringLiteral("correctionType"),
-                                                  task.correctionType.isEmpty() ? QStringLiteral("self") : task.correctionType))
+        // The correction's type and the base document's day.
+        writer.text(QStringLiteral("T1173"), code(QStringLiteral("correctionType"), task.correctionTypeOrSelf()))
             .begin(QStringLiteral("T1174"))
-            .text(QStringLiteral("T1178"), base.toString(QStringLiteral("yyyy-MM-dd")))
+            .text(QStringLiteral("T1178"), task.correctionBaseDay().toString(QStringLiteral("yyyy-MM-dd")))
             .end();
     }
     return writer.command();

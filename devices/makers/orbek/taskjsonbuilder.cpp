@@ -258,12 +258,9 @@ QJsonObject TaskJsonBuilder::receipt(const Kkt::BaseSellTask& task) const
     object.insert(QStringLiteral("payments"), payments);
     object.insert(QStringLiteral("total"), money(total));
     if (kind >= 4) {
-        object.insert(QStringLiteral("correctionType"),
-                      task.correctionType.isEmpty() ? QStringLiteral("self") : task.correctionType);
-        const QDate base = task.correctionBaseDate != 0
-            ? QDateTime::fromSecsSinceEpoch(task.correctionBaseDate, Qt::LocalTime).date()
-            : QDate::currentDate();
-        object.insert(QStringLiteral("correctionBaseDate"), QLocale::c().toString(base, QStringLiteral("yyyy.MM.dd")));
+        object.insert(QStringLiteral("correctionType"), task.correctionTypeOrSelf());
+        object.insert(QStringLiteral("correctionBaseDate"),
+                      QLocale::c().toString(task.correctionBaseDay(), QStringLiteral("yyyy.MM.dd")));
         if (!task.correctionBaseNumber.isEmpty())
             object.insert(QStringLiteral("correctionBaseNumber"), task.correctionBaseNumber);
     }

@@ -212,15 +212,11 @@ KktDeviceMembers::Document KktDeviceMembers::receiptDocument(const Kkt::BaseSell
     object.insert(QStringLiteral("payments"), payments);
     object.insert(QStringLiteral("total"), centsToMoney(int(total)));
     if (kind >= 4) {
-        // The correction's ground: by itself ("self") unless the task names
-        // its type, the base document's date (the day of its Unix seconds in
-        // local time; today when it has none) and, when it has one, its number.
-        object.insert(QStringLiteral("correctionType"),
-                      task.correctionType.isEmpty() ? QStringLiteral("self") : task.correctionType);
-        const QDate base = task.correctionBaseDate != 0
-            ? QDateTime::fromSecsSinceEpoch(task.correctionBaseDate, Qt::LocalTime).date()
-            : QDate::currentDate();
-        object.insert(QStringLiteral("correctionBaseDate"), QLocale::c().toString(base, QStringLiteral("yyyy.MM.dd")));
+        // The correction's ground: its type, the base document's day and,
+        // when the task has one, its number.
+        object.insert(QStringLiteral("correctionType"), task.correctionTypeOrSelf());
+        object.insert(QStringLiteral("correctionBaseDate"),
+                      QLocale::c().toString(task.correctionBaseDay(), QStringLiteral("yyyy.MM.dd")));
         if (!task.correctionBaseNumber.isEmpty())
             object.insert(QStringLiteral("correctionBaseNumber"), task.correctionBaseNumber);
     }
