@@ -105,6 +105,14 @@ std::wstring js2ws(jstring text, bool deleteLocalRef)
     return result;
 }
 
+std::wstring argumentText(jstring text, const char *argument)
+{
+    std::wstring result = js2ws(text, false);
+    if (result.find(L'\0') != std::wstring::npos)
+        throw IllegalArgument(std::string("Invalid [") + argument + "]: the text holds a NUL character");
+    return result;
+}
+
 jobject toDate(int year, int month, int day, int hour, int minute, int second)
 {
     JNIEnv *env = jniEnv();
@@ -180,14 +188,18 @@ void throwCaughtException(JNIEnv *env) noexcept
 {
     if (!env || env->ExceptionCheck())
         return;
+    const char *className = "java/lang/RuntimeException";
     const char *message = "Unknown native exception";
     try {
         throw;
+    } catch (const IllegalArgument &e) {
+        className = "java/lang/IllegalArgumentException";
+        message = e.what();
     } catch (const std::exception &e) {
         message = e.what();
     } catch (...) {
     }
-    if (jclass cls = env->FindClass("java/lang/RuntimeException")) {
+    if (jclass cls = env->FindClass(className)) {
         env->ThrowNew(cls, message);
         env->DeleteLocalRef(cls);
     }

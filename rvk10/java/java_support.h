@@ -1,6 +1,7 @@
 #pragma once
 
 #include <jni.h>
+#include <stdexcept>
 #include <string>
 
 namespace Rvk10::Utils::Java {
@@ -17,6 +18,19 @@ JNIEnv *jniEnv();
 jstring ws2js(const std::wstring &text);
 std::wstring js2ws(jstring text, bool deleteLocalRef);
 
+// A bad argument of a native method: its guard throws it into Java as a
+// java.lang.IllegalArgumentException with the text given.
+class IllegalArgument : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// A Java text for a text argument of the C interface (js2ws, the local reference kept). The
+// C interface takes texts that end at their first NUL: a text that holds U+0000 would run
+// there as its shorter beginning, so it is refused instead with an IllegalArgument that
+// names the argument ("Invalid [settings]: ...").
+std::wstring argumentText(jstring text, const char *argument);
+
 // Dates as the six local-time fields of the Java VM's default time zone.
 jobject toDate(int year, int month, int day, int hour, int minute, int second);
 jobject toDate(long seconds);
@@ -27,8 +41,9 @@ std::wstring getException();
 std::wstring nativeLibraryPath();
 
 // Called in a catch block of a native method: the C++ exception caught becomes a pending
-// java.lang.RuntimeException with its text (a Java exception already pending is left as it
-// is), since a C++ exception that crosses into the Java VM ends the process.
+// java.lang.RuntimeException with its text, an IllegalArgument a pending
+// java.lang.IllegalArgumentException (a Java exception already pending is left as it is),
+// since a C++ exception that crosses into the Java VM ends the process.
 void throwCaughtException(JNIEnv *env) noexcept;
 
 // Runs the body of a native method: its result, or `neutral` with a pending Java exception

@@ -44,12 +44,12 @@ std::vector<unsigned char> bytesOf(JNIEnv *env, jbyteArray array)
 }
 
 // A call of the C interface on a handle with one text: its result, or the zero handle's.
-int textCall(JNIEnv *env, jlong handle, jstring text, int (*call)(void *, const wchar_t *))
+int textCall(JNIEnv *env, jlong handle, jstring text, const char *argument, int (*call)(void *, const wchar_t *))
 {
     return guarded(env, 0, [&] {
         if (!handle)
             return zeroHandleResult;
-        return call(handleOf(handle), js2ws(text, false).c_str());
+        return call(handleOf(handle), argumentText(text, argument).c_str());
     });
 }
 
@@ -107,7 +107,7 @@ JNIEXPORT jlong JNICALL Java_suite10_rvk_RvkNative_createWithID(JNIEnv *env, jcl
 {
     return guarded(env, jlong(0), [&] {
         void *handle = nullptr;
-        const int result = librvk_create_with_id(&handle, js2ws(id, false).c_str());
+        const int result = librvk_create_with_id(&handle, argumentText(id, "id").c_str());
         if (result != 0) {
             throwForCreate(env, result);
             return jlong(0);
@@ -145,13 +145,14 @@ JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_wrapperVersion(JNIEnv *env,
 JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_logWrite(JNIEnv *env, jclass, jlong handle, jstring tag, jint level, jstring message)
 {
     guarded(env, [&] {
-        librvk_log_write_ex(handleOf(handle), js2ws(tag, false).c_str(), level, js2ws(message, false).c_str());
+        librvk_log_write_ex(handleOf(handle), argumentText(tag, "tag").c_str(), level,
+                            argumentText(message, "message").c_str());
     });
 }
 
 JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_changeLabel(JNIEnv *env, jclass, jlong handle, jstring label)
 {
-    return textCall(env, handle, label, librvk_change_label);
+    return textCall(env, handle, label, "label", librvk_change_label);
 }
 
 JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_isOpened(JNIEnv *env, jclass, jlong handle)
@@ -162,7 +163,7 @@ JNIEXPORT jboolean JNICALL Java_suite10_rvk_RvkNative_isOpened(JNIEnv *env, jcla
 
 JNIEXPORT jint JNICALL Java_suite10_rvk_RvkNative_setSettings(JNIEnv *env, jclass, jlong handle, jstring settings)
 {
-    return textCall(env, handle, settings, librvk_set_settings);
+    return textCall(env, handle, settings, "settings", librvk_set_settings);
 }
 
 JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_getSettings(JNIEnv *env, jclass, jlong handle)
@@ -175,14 +176,15 @@ JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_setSingleSetting(JNIEnv *env, 
     guarded(env, [&] {
         if (!handle || !name || !value)
             return;
-        librvk_set_single_setting(handleOf(handle), js2ws(name, false).c_str(), js2ws(value, false).c_str());
+        librvk_set_single_setting(handleOf(handle), argumentText(name, "name").c_str(),
+                                  argumentText(value, "value").c_str());
     });
 }
 
 JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_getSingleSetting(JNIEnv *env, jclass, jlong handle, jstring name)
 {
     return guarded(env, jstring(nullptr),
-                   [&] { return handle ? ws2js(getSingleSetting(handleOf(handle), js2ws(name, false))) : nullptr; });
+                   [&] { return handle ? ws2js(getSingleSetting(handleOf(handle), argumentText(name, "name"))) : nullptr; });
 }
 
 JNIEXPORT jstring JNICALL Java_suite10_rvk_RvkNative_validateMergePositionsSupport(JNIEnv *env, jclass, jlong handle)
@@ -255,7 +257,7 @@ JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_resetError(JNIEnv *env, jclass
     {                                                                                                                  \
         guarded(env, [&] {                                                                                             \
             if (handle && value)                                                                                       \
-                librvk_set_##prefix##str(handleOf(handle), id, js2ws(value, false).c_str());                           \
+                librvk_set_##prefix##str(handleOf(handle), id, argumentText(value, "value").c_str());                  \
         });                                                                                                            \
     }                                                                                                                  \
     JNIEXPORT void JNICALL Java_suite10_rvk_RvkNative_set##Family##ByteArray(JNIEnv *env, jclass, jlong handle,        \

@@ -26,6 +26,7 @@ public class RvkNativeTest {
     private static final int PARAM_TAG_NAME = 65739;
     private static final int PARAM_TAG_TYPE = 65740;
     private static final int PARAM_TAG_IS_REPEATABLE = 65742;
+    private static final int PARAM_JSON_DATA = 65645;
     private static final int PARAM_IGNORE_EMPTY = 65832;
     private static final int TAX_VAT20 = 7;
     private static final int TAG_TYPE_UINT_32 = 8;
@@ -226,6 +227,60 @@ public class RvkNativeTest {
         RvkNative.setParamIntI(handle, PARAM_TAG_NUMBER, 1059);
         assertEquals(0, RvkNative.utilTagInfo(handle));
         assertEquals("Предмет расчета", RvkNative.getParamString(handle, PARAM_TAG_NAME));
+    }
+
+    /** A native call with a text argument that holds U+0000, and the argument named in its refusal. */
+    private static final class NulTextCase {
+        final String refusal;
+        final NativeCall call;
+
+        NulTextCase(String refusal, NativeCall call) {
+            this.refusal = refusal;
+            this.call = call;
+        }
+    }
+
+    @Test
+    public void textWithANulCharacterIsRefusedNotCutShort() throws Exception {
+        // The C interface takes texts that end at their first U+0000: a text that holds one
+        // would run there as its shorter beginning.
+        assertEquals(0, RvkNative.setSettings(handle,
+                "{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 5555}"));
+        RvkNative.setParamInt(handle, 1038, 1);
+        String cashier = "Кассир\u0000 Иванов";
+        NulTextCase[] cases = {
+            new NulTextCase("Invalid [id]", () -> RvkNative.destroy(RvkNative.createWithID("kitchen\u0000java"))),
+            new NulTextCase("Invalid [settings]", () -> RvkNative.setSettings(handle,
+                    "{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 6000}\u0000"
+                    + ", \"Port\": 1}")),
+            new NulTextCase("Invalid [name]", () -> RvkNative.setSingleSetting(handle, "IPPort\u0000B", "6000")),
+            new NulTextCase("Invalid [value]", () -> RvkNative.setSingleSetting(handle, "IPPort", "6000\u00007")),
+            new NulTextCase("Invalid [name]", () -> RvkNative.getSingleSetting(handle, "IPPort\u0000B")),
+            new NulTextCase("Invalid [label]", () -> RvkNative.changeLabel(handle, "java\u0000kitchen")),
+            new NulTextCase("Invalid [tag]", () -> RvkNative.logWrite(handle, "Kitchen\u0000Bar", 2, "from Java")),
+            new NulTextCase("Invalid [message]", () -> RvkNative.logWrite(handle, "Kitchen", 2, "from\u0000 Java")),
+            new NulTextCase("Invalid [value]", () -> RvkNative.setParamString(handle, 1021, cashier)),
+            new NulTextCase("Invalid [value]", () -> RvkNative.setParamString(handle, PARAM_JSON_DATA,
+                    "{\"type\": \"openShift\"}\u0000{\"type\": \"closeShift\"}")),
+            new NulTextCase("Invalid [value]", () -> RvkNative.setUserParamString(handle, 1021, cashier)),
+            new NulTextCase("Invalid [value]", () -> RvkNative.setNonPrintableParamString(handle, 1021, cashier)),
+        };
+        StringBuilder taken = new StringBuilder();
+        for (int i = 0; i < cases.length; ++i) {
+            try {
+                cases[i].call.run();
+                taken.append(" ").append(i);
+            } catch (IllegalArgumentException e) {
+                assertTrue("call " + i + ": " + e.getMessage(), e.getMessage().contains(cases[i].refusal));
+            }
+        }
+        assertEquals("calls that took a text with U+0000:", "calls that took a text with U+0000:" + taken);
+        // Nothing of the refused texts reached the handle.
+        assertEquals("5555", RvkNative.getSingleSetting(handle, "IPPort"));
+        assertEquals(0, RvkNative.applySingleSettings(handle));
+        assertEquals("5555", RvkNative.getSingleSetting(handle, "IPPort"));
+        assertEquals(0, RvkNative.utilFormTlv(handle));
+        assertEquals(5, RvkNative.getParamByteArray(handle, PARAM_TAG_VALUE).length);
     }
 
     @Test
