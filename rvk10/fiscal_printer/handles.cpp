@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "fiscal_printer/fiscal_printer_handle.h"
+#include "utils/logger.h"
 #include "utils/mutex.h"
 
 namespace Rvk10 {
@@ -75,8 +76,25 @@ void Handles::finish(std::uintptr_t value, FiscalPrinter::FiscalPrinterHandle *o
 {
     // The object ends while it is still found (its own clean-up may name it), then its entry goes.
     delete object;
-    Utils::Threading::ScopedMutex guard(m_mutex);
-    m_entries.erase(value);
+    std::wstring id;
+    {
+        Utils::Threading::ScopedMutex guard(m_mutex);
+        const auto entry = m_entries.find(value);
+        if (entry == m_entries.end())
+            return;
+        id.swap(entry->second.id);
+        m_entries.erase(entry);
+        for (const auto &[other, kept] : m_entries)
+            if (kept.id == id)
+                return;
+    }
+    // The last handle of its id: the id's log files are closed until a line is written to
+    // them again. A program that makes handles under ever new ids keeps none of them open.
+    try {
+        Logger::instance()->releaseNamedObjectLogger(id);
+    } catch (...) {
+        // No memory for the id's name: its files stay open, as they were.
+    }
 }
 
 Handles::Entries::const_iterator Handles::entryOf(void *handle) const

@@ -6,6 +6,7 @@
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <ftw.h>
 #include <limits.h>
 #include <malloc.h>
@@ -579,6 +580,88 @@ static void idsThatNameLogFiles(void)
     free(id);
 }
 
+/* The descriptors the process has open. */
+static int openDescriptors(void)
+{
+    DIR *folder = opendir("/proc/self/fd");
+    struct dirent *entry;
+    int count = 0;
+
+    CHECK(folder != NULL);
+    if (!folder)
+        return -1;
+    while ((entry = readdir(folder)) != NULL)
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(folder);
+    return count;
+}
+
+/* How many lines of the log file of an id hold the text. */
+static int linesOfIdLogWith(const wchar_t *id, const char *text)
+{
+    char path[512];
+    char line[1024];
+    int count = 0;
+    FILE *file;
+
+    snprintf(path, sizeof path, "%s/suite10/logs/rvk10-%ls.log", home, id);
+    file = fopen(path, "rb");
+    if (!file)
+        return -1;
+    while (fgets(line, sizeof line, file))
+        count += strstr(line, text) != NULL;
+    fclose(file);
+    return count;
+}
+
+/* Each id writes log files of its own (rvk10-<id>.log and the others). Handles made and
+ * destroyed one after another under many ids leave none of those files open; an id used again
+ * logs on into its files, after the lines of its first handle. */
+static void logFilesOfIdsNoLongerInUse(void)
+{
+    enum { kIds = 500 };
+    void *kept = NULL;
+    void *handle = NULL;
+    wchar_t id[32];
+    int before;
+    int after;
+    int i;
+
+    CHECK(librvk_create(&kept) == 0); /* the library stays in use throughout */
+    CHECK(librvk_create_with_id(&handle, L"fd-warm-up") == 0);
+    librvk_destroy(&handle);
+    before = openDescriptors();
+    for (i = 0; i < kIds; ++i) {
+        swprintf(id, 32, L"fd-%d", i);
+        CHECK(librvk_create_with_id(&handle, id) == 0);
+        CHECK(librvk_log_write_ex(handle, L"FiscalPrinter", LIBRVK_LOG_INFO, L"kitchen line one") == 0);
+        librvk_destroy(&handle);
+    }
+    after = openDescriptors();
+    fprintf(stderr, "descriptors open over %d ids made and destroyed: %d -> %d\n", kIds, before, after);
+    CHECK(after <= before + 2);
+
+    /* Two handles of one id: the files stay open for the one left. */
+    for (i = 0; i < 2; ++i) {
+        void *first = NULL;
+        void *second = NULL;
+        CHECK(librvk_create_with_id(&first, L"fd-7") == 0);
+        CHECK(librvk_create_with_id(&second, L"fd-7") == 0);
+        librvk_destroy(i == 0 ? &first : &second);
+        CHECK(librvk_log_write_ex(i == 0 ? second : first, L"FiscalPrinter", LIBRVK_LOG_INFO, L"kitchen line two") == 0);
+        librvk_destroy(i == 0 ? &second : &first);
+    }
+    CHECK(linesOfIdLogWith(L"fd-7", "kitchen line one") == 1);
+    CHECK(linesOfIdLogWith(L"fd-7", "kitchen line two") == 2);
+    CHECK(linesOfIdLogWith(L"fd-7", "librvk_create_with_id") == 5);
+    CHECK(linesOfIdLogWith(L"fd-7", "librvk_destroy") == 5);
+    CHECK(linesOfIdLogWith(L"fd-0", "kitchen line one") == 1);
+    CHECK(linesOfIdLogWith(L"fd-499", "kitchen line one") == 1);
+    CHECK(openDescriptors() <= after);
+    librvk_destroy(&kept);
+}
+
 /* Single settings of one handle set and read from several threads at once, beside applies of
  * them on another: every thread reads back what it set, and afterwards each name holds the
  * value last set under it. */
@@ -813,6 +896,7 @@ int main(void)
     utilities();
     refusedHandles();
     idsThatNameLogFiles();
+    logFilesOfIdsNoLongerInUse();
     singleSettingsFromSeveralThreads();
     destroyedHandlesStayRefused();
     destroyedHandlesGiveTheirMemoryBack();

@@ -101,6 +101,17 @@ bool AppenderRegistry::copiesCanNameFiles(const std::string &suffix) const
     return true;
 }
 
+void AppenderRegistry::releaseCopiesFiles(const std::string &suffix)
+{
+    for (const auto &[name, appender] : m_byName) {
+        auto *extended = dynamic_cast<ExtendedAppender *>(appender);
+        if (!extended || extended->isCloned())
+            continue;
+        if (auto *copy = dynamic_cast<ExtendedAppender *>(find(name + "#" + suffix)))
+            copy->releaseFile();
+    }
+}
+
 void AppenderRegistry::clear()
 {
     for (auto &appender : m_owned)

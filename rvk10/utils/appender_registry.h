@@ -30,6 +30,8 @@ public:
     // file system, with the room a roll-over adds (the day or a backup number, and the
     // compressed copy's ".gz").
     bool copiesCanNameFiles(const std::string &suffix) const;
+    // Closes the files of the copies under the suffix until each is given its next line.
+    void releaseCopiesFiles(const std::string &suffix);
     // Closes and deletes every appender.
     void clear();
 

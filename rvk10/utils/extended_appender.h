@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace log4cpp {
 class Appender;
@@ -22,6 +23,16 @@ public:
     // A new copy of the layout, or none.
     virtual log4cpp::Layout *cloneLayout() = 0;
     virtual log4cpp::Appender *appender() = 0;
+    // Closes the file the appender writes, if it writes one, until the next line it is given,
+    // which opens it again for appending: the copies of a handle id that no handle has left
+    // hold no descriptor.
+    virtual void releaseFile() {}
+
+protected:
+    // Opens a released file again for appending, with the flags and mode it was first opened
+    // with but never truncating it (the lines written before the release stay): the
+    // descriptor, or -1.
+    static int reopenReleasedFile(const std::string &fileName, int flags, mode_t mode);
 
 private:
     bool m_cloned;

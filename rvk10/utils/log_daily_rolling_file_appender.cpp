@@ -39,4 +39,17 @@ void DailyRollingFileAppender::rollOver()
     m_compressor.zip(dated);
 }
 
+void DailyRollingFileAppender::releaseFile()
+{
+    close();
+    m_released = true;
+}
+
+void DailyRollingFileAppender::_append(const log4cpp::LoggingEvent &event)
+{
+    if (m_released && (_fd = reopenReleasedFile(_fileName, _flags, _mode)) >= 0)
+        m_released = false;
+    log4cpp::DailyRollingFileAppender::_append(event);
+}
+
 }

@@ -17,14 +17,19 @@ public:
     log4cpp::Appender *clone(const std::string &suffix) override;
     log4cpp::Layout *cloneLayout() override;
     log4cpp::Appender *appender() override { return this; }
+    void releaseFile() override;
     log4cpp::Appender *cloneWithNewFileName(const std::string &suffix, const std::string &fileName);
     void rollOver() override;
 
     const std::string &fileName() const { return _fileName; }
     FileCompressor &compressor() { return m_compressor; }
 
+protected:
+    void _append(const log4cpp::LoggingEvent &event) override;
+
 private:
     FileCompressor m_compressor;
+    bool m_released = false;
 };
 
 }

@@ -39,4 +39,17 @@ std::string FileAppender::cloneFileName(const std::string &fileName, const std::
     return StringUtils::format("%s-%s.%s", stem.c_str(), suffix.c_str(), extension.c_str());
 }
 
+void FileAppender::releaseFile()
+{
+    close();
+    m_released = true;
+}
+
+void FileAppender::_append(const log4cpp::LoggingEvent &event)
+{
+    if (m_released && (_fd = reopenReleasedFile(_fileName, _flags, _mode)) >= 0)
+        m_released = false;
+    log4cpp::FileAppender::_append(event);
+}
+
 }

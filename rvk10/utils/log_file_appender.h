@@ -19,6 +19,7 @@ public:
     log4cpp::Appender *clone(const std::string &suffix) override;
     log4cpp::Layout *cloneLayout() override;
     log4cpp::Appender *appender() override { return this; }
+    void releaseFile() override;
     virtual log4cpp::Appender *cloneWithNewFileName(const std::string &suffix, const std::string &fileName);
 
     const std::string &fileName() const { return _fileName; }
@@ -28,8 +29,12 @@ public:
     // The file name of a copy for a suffix: the suffix inserted before the extension.
     static std::string cloneFileName(const std::string &fileName, const std::string &suffix);
 
+protected:
+    void _append(const log4cpp::LoggingEvent &event) override;
+
 private:
     FileCompressor m_compressor;
+    bool m_released = false;
 };
 
 }

@@ -53,4 +53,17 @@ void RollingFileAppender::rollOver()
     _fd = ::open(_fileName.c_str(), _flags, _mode);
 }
 
+void RollingFileAppender::releaseFile()
+{
+    close();
+    m_released = true;
+}
+
+void RollingFileAppender::_append(const log4cpp::LoggingEvent &event)
+{
+    if (m_released && (_fd = reopenReleasedFile(_fileName, _flags, _mode)) >= 0)
+        m_released = false;
+    log4cpp::RollingFileAppender::_append(event);
+}
+
 }

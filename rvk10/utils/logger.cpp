@@ -324,6 +324,14 @@ void Logger::initNamedObjectLogger(const std::wstring &id)
     }
 }
 
+void Logger::releaseNamedObjectLogger(const std::wstring &id)
+{
+    if (id.empty())
+        return;
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    d->hierarchy.appenders().releaseCopiesFiles(to_char(id, UTF8));
+}
+
 bool Logger::canNameLogFilesFor(const std::wstring &id)
 {
     if (id.empty())

@@ -38,6 +38,9 @@ public:
     bool isEnabled(Level level, const std::string &category);
 
     void initNamedObjectLogger(const std::wstring &id);
+    // The last handle of the id has gone: the files of its copies are closed, and each opens
+    // again at the next line written to it (a later handle of the id, a call still ending).
+    void releaseNamedObjectLogger(const std::wstring &id);
     // Whether the log files of a handle with that identifier (the copies of every file
     // appender, rvk10-<id>.log and its rolled-over and compressed copies) can be named.
     bool canNameLogFilesFor(const std::wstring &id);

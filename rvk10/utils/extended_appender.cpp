@@ -1,0 +1,12 @@
+#include "utils/extended_appender.h"
+
+#include <fcntl.h>
+
+namespace Rvk10::Utils::Log {
+
+int ExtendedAppender::reopenReleasedFile(const std::string &fileName, int flags, mode_t mode)
+{
+    return ::open(fileName.c_str(), flags & ~O_TRUNC, mode);
+}
+
+}
