@@ -13,6 +13,17 @@ using Rvk10::Utils::Encodings::UTF8;
 
 namespace {
 
+// The C interface takes texts that end at their first NUL: a text argument that holds U+0000
+// would run there as its shorter beginning, so it is refused with an NSInvalidArgumentException
+// that names the argument ("Invalid [settings]: the text holds a NUL character"). Each method
+// checks its texts before it converts any of them.
+void refuseNul(NSString *text, const char *argument)
+{
+    static NSCharacterSet *const nul = [[NSCharacterSet characterSetWithRange:NSMakeRange(0, 1)] retain];
+    if (text && [text rangeOfCharacterFromSet:nul].location != NSNotFound)
+        [NSException raise:NSInvalidArgumentException format:@"Invalid [%s]: the text holds a NUL character", argument];
+}
+
 // NSString to the wide text of the C interface (a nil string is the empty text).
 std::wstring wideText(NSString *text)
 {
@@ -56,6 +67,7 @@ void dateFields(NSDate *date, int fields[6])
     {                                                                                                                  \
         if (value == nil || [value length] == 0)                                                                       \
             return;                                                                                                    \
+        refuseNul(value, "value");                                                                                     \
         librvk_set_##cPrefix##str(handle, paramId, wideText(value).c_str());                                           \
     }                                                                                                                  \
     -(void)selectorPrefix:(int)paramId NSDataParam:(NSData *)value                                                     \
@@ -85,6 +97,7 @@ void dateFields(NSDate *date, int fields[6])
 
 - (id)initWithID:(NSString *)identifier
 {
+    refuseNul(identifier, "id");
     const int result = librvk_create_with_id(&handle, wideText(identifier).c_str());
     if (result == -2)
         [[NSException exceptionWithName:NSInvalidArgumentException reason:@"Invalid [id] format" userInfo:nil] raise];
@@ -111,11 +124,14 @@ void dateFields(NSDate *date, int fields[6])
 
 - (int)logWrite:(NSString *)tag level:(int)level message:(NSString *)message
 {
+    refuseNul(tag, "tag");
+    refuseNul(message, "message");
     return librvk_log_write_ex(handle, wideText(tag).c_str(), level, wideText(message).c_str());
 }
 
 - (int)changeLabel:(NSString *)label
 {
+    refuseNul(label, "label");
     return librvk_change_label(handle, wideText(label).c_str());
 }
 
@@ -146,6 +162,7 @@ void dateFields(NSDate *date, int fields[6])
 
 - (int)setSettings:(NSString *)settings
 {
+    refuseNul(settings, "settings");
     return librvk_set_settings(handle, wideText(settings).c_str());
 }
 
@@ -156,11 +173,14 @@ void dateFields(NSDate *date, int fields[6])
 
 - (void)setSingleSetting:(NSString *)name value:(NSString *)value
 {
+    refuseNul(name, "name");
+    refuseNul(value, "value");
     librvk_set_single_setting(handle, wideText(name).c_str(), wideText(value).c_str());
 }
 
 - (NSString *)getSingleSetting:(NSString *)name
 {
+    refuseNul(name, "name");
     return objcText(Rvk10::Utils::getSingleSetting(handle, wideText(name)));
 }
 

@@ -105,6 +105,57 @@ static void lifeCycle(void)
     CHECK(refused);
 }
 
+/* What the call of case `which` with the text raised: its reason when it is the refusal of
+   a bad argument, nil when it raised nothing. */
+static NSString *refusalOf(int which, IRvk *driver, NSString *text)
+{
+    @try {
+        switch (which) {
+        case 0: [driver setSettings:text]; break;
+        case 1: [driver setSingleSetting:text value:@"6000"]; break;
+        case 2: [driver setSingleSetting:@"IPPort" value:text]; break;
+        case 3: [driver getSingleSetting:text]; break;
+        case 4: [driver logWrite:text level:2 message:@"message"]; break;
+        case 5: [driver logWrite:@"Kitchen" level:2 message:text]; break;
+        case 6: [driver changeLabel:text]; break;
+        case 7: [driver setParam:1021 NSStringParam:text]; break;
+        case 8: [driver setUserParam:1021 NSStringParam:text]; break;
+        case 9: [driver setNonPrintableParam:1021 NSStringParam:text]; break;
+        case 10: [[IRvk alloc] initWithID:text]; break;
+        }
+    } @catch (NSException *e) {
+        return [[e name] isEqualToString:NSInvalidArgumentException] ? [e reason] : @"another exception";
+    }
+    return nil;
+}
+
+/* The C interface reads a text up to its first NUL: a text argument that holds U+0000 is
+   refused, naming the argument, and nothing of it reaches the handle. */
+static void textsWithANulAreRefused(void)
+{
+    static const char *const arguments[] = {"settings", "name", "value", "name",  "tag", "message",
+                                            "label",    "value", "value", "value", "id"};
+    const unichar raw[] = {'{', '"', 'I', 'P', 'P', 'o', 'r', 't', '"', ':', '6', '0', '0', '0', '}', 0, 'x'};
+    NSString *cut = [NSString stringWithCharacters:raw length:sizeof raw / sizeof raw[0]];
+    IRvk *driver = [[IRvk alloc] init];
+    CHECK([driver setSettings:@"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 5555}"] == 0);
+    [driver setParam:1038 intParam:5];
+    int which;
+    for (which = 0; which < (int)(sizeof arguments / sizeof arguments[0]); ++which) {
+        NSString *expected = [NSString stringWithFormat:@"Invalid [%s]: the text holds a NUL character", arguments[which]];
+        NSString *reason = refusalOf(which, driver, cut);
+        if (!reason || ![reason isEqualToString:expected]) {
+            fprintf(stderr, "case %d (%s): %s\n", which, arguments[which], reason ? [reason UTF8String] : "taken");
+            ++failures;
+        }
+    }
+    CHECK([driver applySingleSettings] == 0);
+    CHECK([[driver getSingleSetting:@"IPPort"] isEqualToString:@"5555"]);
+    CHECK([driver utilFormTlv] == 0);
+    CHECK([[driver getParamByteArray:LIBRVK_PARAM_TAG_VALUE] length] == 5);
+    [driver release];
+}
+
 int main(void)
 {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
@@ -112,6 +163,7 @@ int main(void)
     if (mkdtemp(home))
         setenv("RVK10_HOME", home, 1);
     lifeCycle();
+    textsWithANulAreRefused();
     [[NSFileManager defaultManager] removeItemAtPath:[NSString stringWithUTF8String:home] error:NULL];
     [pool drain];
     if (failures)
