@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 
 namespace log4cpp {
 class Appender;
@@ -27,12 +26,6 @@ public:
     // which opens it again for appending: the copies of a handle id that no handle has left
     // hold no descriptor.
     virtual void releaseFile() {}
-
-protected:
-    // Opens a released file again for appending, with the flags and mode it was first opened
-    // with but never truncating it (the lines written before the release stay): the
-    // descriptor, or -1.
-    static int reopenReleasedFile(const std::string &fileName, int flags, mode_t mode);
 
 private:
     bool m_cloned;

@@ -9,7 +9,7 @@ namespace Rvk10::Utils::Log {
 DailyRollingFileAppender::DailyRollingFileAppender(const std::string &name, const std::string &fileName,
                                                    unsigned int maxDaysToKeep, bool append, mode_t mode, bool cloned,
                                                    const std::string &threadName)
-    : log4cpp::DailyRollingFileAppender(name, OSUtils::documentsFilePath(fileName), maxDaysToKeep, append, mode),
+    : ReleasableFileAppender<log4cpp::DailyRollingFileAppender>(name, OSUtils::documentsFilePath(fileName), maxDaysToKeep, append, mode),
       ExtendedAppender(cloned), m_compressor(threadName)
 {
 }
@@ -37,19 +37,6 @@ void DailyRollingFileAppender::rollOver()
                                                   _logsTime.tm_mon + 1, _logsTime.tm_mday);
     log4cpp::DailyRollingFileAppender::rollOver();
     m_compressor.zip(dated);
-}
-
-void DailyRollingFileAppender::releaseFile()
-{
-    close();
-    m_released = true;
-}
-
-void DailyRollingFileAppender::_append(const log4cpp::LoggingEvent &event)
-{
-    if (m_released && (_fd = reopenReleasedFile(_fileName, _flags, _mode)) >= 0)
-        m_released = false;
-    log4cpp::DailyRollingFileAppender::_append(event);
 }
 
 }

@@ -5,11 +5,12 @@
 
 #include "utils/extended_appender.h"
 #include "utils/file_compressor.h"
+#include "utils/releasable_file_appender.h"
 
 namespace Rvk10::Utils::Log {
 
 // log4cpp's daily rolling file appender whose dated files are compressed after the roll-over.
-class DailyRollingFileAppender : public log4cpp::DailyRollingFileAppender, public ExtendedAppender {
+class DailyRollingFileAppender : public ReleasableFileAppender<log4cpp::DailyRollingFileAppender>, public ExtendedAppender {
 public:
     DailyRollingFileAppender(const std::string &name, const std::string &fileName, unsigned int maxDaysToKeep,
                              bool append, mode_t mode, bool cloned, const std::string &threadName = "DAILZIP");
@@ -17,19 +18,15 @@ public:
     log4cpp::Appender *clone(const std::string &suffix) override;
     log4cpp::Layout *cloneLayout() override;
     log4cpp::Appender *appender() override { return this; }
-    void releaseFile() override;
+    void releaseFile() override { releaseOwnFile(); }
     log4cpp::Appender *cloneWithNewFileName(const std::string &suffix, const std::string &fileName);
     void rollOver() override;
 
     const std::string &fileName() const { return _fileName; }
     FileCompressor &compressor() { return m_compressor; }
 
-protected:
-    void _append(const log4cpp::LoggingEvent &event) override;
-
 private:
     FileCompressor m_compressor;
-    bool m_released = false;
 };
 
 }

@@ -9,7 +9,7 @@ namespace Rvk10::Utils::Log {
 
 FileAppender::FileAppender(const std::string &name, const std::string &fileName, bool append, mode_t mode, bool cloned,
                            const std::string &threadName)
-    : log4cpp::FileAppender(name, OSUtils::documentsFilePath(fileName), append, mode), ExtendedAppender(cloned),
+    : ReleasableFileAppender<log4cpp::FileAppender>(name, OSUtils::documentsFilePath(fileName), append, mode), ExtendedAppender(cloned),
       m_compressor(threadName)
 {
 }
@@ -37,19 +37,6 @@ std::string FileAppender::cloneFileName(const std::string &fileName, const std::
     const std::size_t dot = file.filename(true).rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : file.filename(true).substr(dot + 1);
     return StringUtils::format("%s-%s.%s", stem.c_str(), suffix.c_str(), extension.c_str());
-}
-
-void FileAppender::releaseFile()
-{
-    close();
-    m_released = true;
-}
-
-void FileAppender::_append(const log4cpp::LoggingEvent &event)
-{
-    if (m_released && (_fd = reopenReleasedFile(_fileName, _flags, _mode)) >= 0)
-        m_released = false;
-    log4cpp::FileAppender::_append(event);
 }
 
 }

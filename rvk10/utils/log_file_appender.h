@@ -5,13 +5,14 @@
 
 #include "utils/extended_appender.h"
 #include "utils/file_compressor.h"
+#include "utils/releasable_file_appender.h"
 
 namespace Rvk10::Utils::Log {
 
 // log4cpp's file appender with the library's extensions: the file name is resolved against
 // the documents folder, copies per handle write a file of their own, rotated files are
 // compressed in the background.
-class FileAppender : public log4cpp::FileAppender, public ExtendedAppender {
+class FileAppender : public ReleasableFileAppender<log4cpp::FileAppender>, public ExtendedAppender {
 public:
     FileAppender(const std::string &name, const std::string &fileName, bool append, mode_t mode, bool cloned,
                  const std::string &threadName = "LOGZIP");
@@ -19,7 +20,7 @@ public:
     log4cpp::Appender *clone(const std::string &suffix) override;
     log4cpp::Layout *cloneLayout() override;
     log4cpp::Appender *appender() override { return this; }
-    void releaseFile() override;
+    void releaseFile() override { releaseOwnFile(); }
     virtual log4cpp::Appender *cloneWithNewFileName(const std::string &suffix, const std::string &fileName);
 
     const std::string &fileName() const { return _fileName; }
@@ -29,12 +30,8 @@ public:
     // The file name of a copy for a suffix: the suffix inserted before the extension.
     static std::string cloneFileName(const std::string &fileName, const std::string &suffix);
 
-protected:
-    void _append(const log4cpp::LoggingEvent &event) override;
-
 private:
     FileCompressor m_compressor;
-    bool m_released = false;
 };
 
 }

@@ -12,7 +12,7 @@ namespace Rvk10::Utils::Log {
 RollingFileAppender::RollingFileAppender(const std::string &name, const std::string &fileName, size_t maxFileSize,
                                          unsigned int maxBackupIndex, bool append, mode_t mode, bool cloned,
                                          const std::string &threadName)
-    : log4cpp::RollingFileAppender(name, OSUtils::documentsFilePath(fileName), maxFileSize, maxBackupIndex, append, mode),
+    : ReleasableFileAppender<log4cpp::RollingFileAppender>(name, OSUtils::documentsFilePath(fileName), maxFileSize, maxBackupIndex, append, mode),
       ExtendedAppender(cloned), m_compressor(threadName)
 {
 }
@@ -51,19 +51,6 @@ void RollingFileAppender::rollOver()
     std::rename(_fileName.c_str(), backup(1).c_str());
     m_compressor.zip(backup(1));
     _fd = ::open(_fileName.c_str(), _flags, _mode);
-}
-
-void RollingFileAppender::releaseFile()
-{
-    close();
-    m_released = true;
-}
-
-void RollingFileAppender::_append(const log4cpp::LoggingEvent &event)
-{
-    if (m_released && (_fd = reopenReleasedFile(_fileName, _flags, _mode)) >= 0)
-        m_released = false;
-    log4cpp::RollingFileAppender::_append(event);
 }
 
 }
