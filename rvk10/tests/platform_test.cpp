@@ -110,6 +110,32 @@ TEST(ThreadLinks, NestedAndSorted)
     EXPECT_EQ(getCurrentThreadRegisteredId(), L"");
 }
 
+TEST(ThreadLinks, AnIdentifierNoThreadWorksForIsForgotten)
+{
+    using namespace Utils::Log;
+    std::size_t first = 0;
+    for (int i = 0; i < 500; ++i) {
+        ScoppedThreadLinker linker(L"gone-" + std::to_wstring(i));
+        if (i == 0)
+            first = linkedIdentifierCount();
+        else
+            EXPECT_EQ(linkedIdentifierCount(), first) << i;
+    }
+    EXPECT_LE(linkedIdentifierCount(), first);
+    {
+        ScoppedThreadLinker outer(L"kept");
+        {
+            ScoppedThreadLinker inner(L"kept");
+            ScoppedThreadLinker other(L"another");
+        }
+        // Still linked through the outer scope, after a new identifier came.
+        ScoppedThreadLinker next(L"newer");
+        EXPECT_EQ(getCurrentThreadRegisteredId(), L"kept");
+    }
+    EXPECT_EQ(getCurrentThreadRegisteredId(), L"");
+    EXPECT_LE(linkedIdentifierCount(), first + 1);
+}
+
 namespace {
 
 struct Counter : Utils::Threading::Routine {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -30,7 +31,17 @@ void registerCurrentThread(const std::wstring &id)
 {
     auto &links = threadLinks();
     std::lock_guard<std::mutex> lock(links.mutex);
-    links.threads[id].push_back(OSUtils::getCurrentTID());
+    auto entry = links.threads.find(id);
+    if (entry == links.threads.end()) {
+        // A new identifier first takes out those no thread works for any
+        // more, so that a program that makes handles under ever new
+        // identifiers does not leave every log line a longer search. An
+        // identifier used again and again keeps its entry.
+        for (auto it = links.threads.begin(); it != links.threads.end();)
+            it = it->second.empty() ? links.threads.erase(it) : std::next(it);
+        entry = links.threads.emplace(id, std::vector<std::int64_t>()).first;
+    }
+    entry->second.push_back(OSUtils::getCurrentTID());
 }
 
 void unregisterCurrentThread(const std::wstring &id)
@@ -44,6 +55,13 @@ void unregisterCurrentThread(const std::wstring &id)
     const auto found = std::find(list.begin(), list.end(), OSUtils::getCurrentTID());
     if (found != list.end())
         list.erase(found);
+}
+
+std::size_t linkedIdentifierCount()
+{
+    auto &links = threadLinks();
+    std::lock_guard<std::mutex> lock(links.mutex);
+    return links.threads.size();
 }
 
 std::wstring getCurrentThreadRegisteredId()

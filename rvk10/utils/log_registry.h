@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace Rvk10::Utils::Log {
@@ -11,6 +12,9 @@ void unregisterCurrentThread(const std::wstring &id);
 // The first identifier, in identifier order, that the calling thread is linked to; empty
 // when none.
 std::wstring getCurrentThreadRegisteredId();
+// The identifiers in the registry: those some thread is linked to now, and
+// at most those that lost their last thread since a new identifier came.
+std::size_t linkedIdentifierCount();
 
 // Links the calling thread to an identifier for the length of a scope.
 class ScoppedThreadLinker {
