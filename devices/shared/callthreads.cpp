@@ -50,7 +50,13 @@ void CallThreads::work()
     for (;;) {
         if (m_calls.empty()) {
             ++m_idle;
-            m_ready.wait_for(lock, m_expiry, [this] { return !m_calls.empty() || m_stopping; });
+            const auto woken = [this] { return !m_calls.empty() || m_stopping; };
+            // No deadline for a thread that never expires: the clock's time
+            // plus the longest expiry would overflow.
+            if (m_expiry == NeverExpires)
+                m_ready.wait(lock, woken);
+            else
+                m_ready.wait_for(lock, m_expiry, woken);
             --m_idle;
             if (m_calls.empty()) {
                 --m_threads;

@@ -15,10 +15,11 @@
 
 namespace KktPrintingShared {
 
-// Threads of a driver's own for calls that wait on a register: a call runs on
-// an idle thread, else on a new one while fewer than the maximum run, else on
-// the first that comes free (in the order the calls came). A thread idle for
-// the expiry time ends.
+// Threads of a driver's own for calls that wait on a register or on the
+// network, or that draw documents: a call runs on an idle thread, else on a
+// new one while fewer than the maximum run, else on the first that comes free
+// (in the order the calls came). A thread idle for the expiry time ends; with
+// NeverExpires it waits for calls as long as the object lives.
 //
 // QThreadPool keeps a call for which it could not make a thread (the process
 // at its thread limit) as if it ran: the call never runs and, with one thread
@@ -28,6 +29,9 @@ namespace KktPrintingShared {
 class CallThreads
 {
 public:
+    // The expiry of threads that are never ended for being idle.
+    static constexpr std::chrono::milliseconds NeverExpires = std::chrono::milliseconds::max();
+
     CallThreads(int maxThreads, std::chrono::milliseconds expiry);
     CallThreads(const CallThreads&) = delete;
     CallThreads& operator=(const CallThreads&) = delete;

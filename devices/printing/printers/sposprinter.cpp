@@ -3,11 +3,10 @@
 #include "devices/printing/escpos/escposencoder.h"
 #include "devices/printing/printers/settingvalue.h"
 #include "devices/printing/transport/jobsender.h"
+#include "devices/shared/callthreads.h"
 #include "devices/shared/whenfinished.h"
 
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace Printing {
 
@@ -20,16 +19,14 @@ constexpr char StatusFormMask = char(0x93);
 constexpr char StatusFormBits = 0x12;
 
 // Documents are drawn on one long-lived thread, whose font and glyph caches
-// (kept per thread by Qt) then stay warm from one document to the next.
-QThreadPool* renderPool()
+// (kept per thread by Qt) then stay warm from one document to the next. A
+// document for which the thread cannot be made (the process at its thread
+// limit) fails at once, and the next document tries again. Never destroyed:
+// a document may still be drawn when the program ends.
+KktPrintingShared::CallThreads& renderThread()
 {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool();
-        created->setMaxThreadCount(1);
-        created->setExpiryTimeout(-1);
-        return created;
-    }();
-    return pool;
+    static auto* const thread = new KktPrintingShared::CallThreads(1, KktPrintingShared::CallThreads::NeverExpires);
+    return *thread;
 }
 
 } // namespace
@@ -54,7 +51,7 @@ void SPosPrinter::startJob(const QSharedPointer<AbstractPrintableDocument>& doc)
         return;
     }
     const EscPosEncoder encoder(m_paperWidthPx, m_chunkDelayMs);
-    const QFuture<PrintJob> made = QtConcurrent::run(renderPool(), [encoder, doc, asPicture] {
+    const QFuture<PrintJob> made = renderThread().run([encoder, doc, asPicture] {
         return asPicture ? encoder.imageJob(*doc) : encoder.textJob(*doc);
     });
     KktPrintingShared::whenFinished(made, this, [this, doc, asPicture](const KktPrintingShared::Settled<PrintJob>& job) {

@@ -11,6 +11,7 @@
 #include "printeremulator.h"
 #include "stubbarcoderenderer.h"
 #include "testdocument.h"
+#include "threadrefusal.h"
 
 #include "qtprinters.h"
 
@@ -334,6 +335,35 @@ TEST_F(EscPosPrinting, RefusedConnectionFailsAndTheJobRepeats)
     ASSERT_TRUE(emulator.waitJobs(1));
     EXPECT_EQ(emulator.jobBytes(1).toHex(),
               (textReset + textLine("00", "00", QStringLiteral("Повтор")) + documentEnd).toHex());
+}
+
+// The process at its thread limit: a document for which the drawing thread
+// cannot be made fails at once with an error, without a connection; once
+// threads can be made again the next document prints.
+TEST_F(EscPosPrinting, ADocumentWithoutADrawingThreadFailsAndTheNextPrints)
+{
+    SPosPrinter printer(posSettings(emulator.port(), 576, QStringLiteral("text")));
+    printer.setPauses(0, 0);
+    auto doc = QSharedPointer<TestDocument>::create(4);
+    doc->text(QStringLiteral("Без потока"));
+    {
+        const ThreadRefusal refusal;
+        const Outcome refused = printAndWait(printer, doc);
+        ASSERT_TRUE(refused.finished) << "the document waits for a thread";
+        EXPECT_FALSE(refused.ok);
+        ASSERT_EQ(refused.errors.size(), 1);
+        EXPECT_FALSE(refused.errors[0].isEmpty());
+    }
+    ASSERT_GT(ThreadRefusal::refused(), 0) << "the drawing thread was already there: run this case on its own";
+    EXPECT_EQ(emulator.control(QStringLiteral("status")).value(QStringLiteral("accepted")).toInt(), 0)
+        << "nothing connected";
+
+    ASSERT_TRUE(waitUntil([&] { return printer.state() == 1; }));
+    const Outcome printed = printAndWait(printer, doc);
+    ASSERT_TRUE(printed.ok) << printed.errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(emulator.waitJobs(1));
+    EXPECT_EQ(emulator.jobBytes(1).toHex(),
+              (textReset + textLine("00", "00", QStringLiteral("Без потока")) + documentEnd).toHex());
 }
 
 TEST_F(EscPosPrinting, StalledOrDroppedPrinterFailsTheJobWhichThenRepeats)
