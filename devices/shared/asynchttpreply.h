@@ -8,11 +8,14 @@ class QNetworkReply;
 
 namespace KktPrintingShared {
 
-// One HTTP POST of a device driver, performed on a pool thread with that
-// thread's own network manager. The future holds the finished reply (HTTP
-// and network errors are in the reply) or, when the time-out passes first, a
-// NetworkException with the time-out error. TLS certificate errors are
-// ignored only when the caller asks for it explicitly.
+// One HTTP POST of a device driver, performed on a request thread of the
+// library's own with that thread's own network manager. The future holds the
+// finished reply (HTTP and network errors are in the reply) or, when the
+// time-out passes first, a NetworkException with the time-out error. A post
+// for which no thread can be made (the process at its thread limit) is never
+// sent: its future fails at once with a NetworkException of a cancelled
+// request. TLS certificate errors are ignored only when the caller asks for
+// it explicitly.
 class AsyncHttpReply
 {
 public:

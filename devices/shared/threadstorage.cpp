@@ -8,6 +8,8 @@ namespace KktPrintingShared {
 
 namespace {
 bool g_storageDestroyed = false;
+// Deletes a thread's manager as the thread ends, on adopted threads too,
+// where a deferred delete posted at the end is never run.
 QThreadStorage<QNetworkAccessManager*> g_managers;
 } // namespace
 

@@ -6,9 +6,10 @@ class QNetworkAccessManager;
 
 namespace KktPrintingShared {
 
-// Keeps one QNetworkAccessManager per pool thread, so that HTTP posts on
+// Keeps one QNetworkAccessManager per thread, so that HTTP posts on
 // different threads never share one. A thread's manager is made on its first
-// post and deleted when the thread ends.
+// post and deleted when the thread ends, a QThread as well as a thread that
+// Qt adopted (those of CallThreads).
 class ThreadStorage : public QObject
 {
     Q_OBJECT
@@ -17,7 +18,7 @@ public:
     static ThreadStorage* instance();
     ~ThreadStorage() override;
 
-    // The calling thread's manager (pool threads only).
+    // The calling thread's manager (threads that post requests only).
     QNetworkAccessManager* networkManager();
 
 private:

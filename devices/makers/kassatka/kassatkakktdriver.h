@@ -17,7 +17,7 @@
 // authorities and, when given, the register's own authority file).
 //
 // The settings are taken once, before any request; requests may then be sent
-// from any thread, each on a pool thread of its own.
+// from any thread, each on a request thread of its own (AsyncHttpReply).
 class KassatkaKkt_driver : public QObject
 {
 public:

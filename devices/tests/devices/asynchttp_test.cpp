@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QLocale>
 #include <QNetworkReply>
 #include <QProcess>
@@ -25,25 +26,34 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 using KktPrintingShared::AsyncHttpReply;
 
 namespace {
 
-// Answers every request with the status line given, or never when it is empty.
+// Answers every request with the status line given, or never when it is
+// empty; with `together` above 1, only once that many requests have come.
 class TinyHttpServer
 {
 public:
-    explicit TinyHttpServer(QByteArray statusLine, QTcpServer* server = nullptr)
-        : m_server(server ? server : &m_plain), m_statusLine(std::move(statusLine))
+    explicit TinyHttpServer(QByteArray statusLine, QTcpServer* server = nullptr, int together = 1)
+        : m_server(server ? server : &m_plain), m_statusLine(std::move(statusLine)), m_together(together)
     {
         QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_request += socket->readAll();
-                    if (m_statusLine.isEmpty() || !m_request.contains("\r\n\r\n"))
+                    QByteArray& request = m_requests[socket];
+                    request += socket->readAll();
+                    if (m_statusLine.isEmpty() || m_held.contains(socket) || !request.contains("\r\n\r\n"))
                         return;
-                    socket->write(m_statusLine + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-                    socket->disconnectFromHost();
+                    m_held.append(socket);
+                    if (m_held.size() < m_together)
+                        return;
+                    for (QTcpSocket* held : std::exchange(m_held, {})) {
+                        held->write(m_statusLine + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                        held->disconnectFromHost();
+                    }
                 });
             }
         });
@@ -59,7 +69,9 @@ private:
     QTcpServer m_plain;
     QTcpServer* m_server;
     QByteArray m_statusLine;
-    QByteArray m_request;
+    int m_together;
+    QHash<QTcpSocket*, QByteArray> m_requests;
+    QList<QTcpSocket*> m_held;
 };
 
 QNetworkReply* replyOf(const QFuture<QNetworkReply*>& future)
@@ -143,6 +155,25 @@ TEST(DeviceHttpPost, EachThreadHasItsOwnManager)
     EXPECT_EQ(first, again) << "posts on one thread share its manager";
     QThreadPool other;
     EXPECT_NE(QtConcurrent::run(&other, managersOfThisThread).result().first, first);
+}
+
+// Requests wait on the network, not on each other: a server that answers
+// only once it holds all of them answers every one, each posted on a thread
+// of its own with that thread's event loop and network manager.
+TEST(DeviceHttpPost, RequestsInFlightTogetherAreAllAnswered)
+{
+    constexpr int together = 4;
+    TinyHttpServer server("HTTP/1.1 200 OK", nullptr, together);
+    QList<QFuture<QNetworkReply*>> posted;
+    for (int i = 0; i < together; ++i)
+        posted.append(AsyncHttpReply::post(QNetworkRequest(server.url()), "{}", false, 20000));
+    for (const QFuture<QNetworkReply*>& future : posted) {
+        QNetworkReply* reply = replyOf(future);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+    }
 }
 
 TEST(MoneyFunctions, CentsAndRounding)

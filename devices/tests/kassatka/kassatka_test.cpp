@@ -7,6 +7,7 @@
 #include "scopedtimezone.h"
 #include "testselltask.h"
 #include "testdocument.h"
+#include "threadrefusal.h"
 
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
@@ -24,6 +25,8 @@
 #include "devices/makers/kassatka/kassatkasettingstree.h"
 #include "devices/shared/amenu.h"
 #include "devices/shared/amenuitem.h"
+#include "devices/shared/networkexception.h"
+#include "devices/shared/settled.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -322,6 +325,49 @@ TEST_F(KassatkaRegister, ASaleIsDatedTheMomentItWasMadeInAnyZone)
         EXPECT_LT(qAbs(dated - QDateTime::currentSecsSinceEpoch()), 120)
             << qPrintable(QDateTime::fromSecsSinceEpoch(dated, Qt::UTC).toString(Qt::ISODate));
     }
+}
+
+// The process at its thread limit: a request for which no thread can be made
+// fails at once with a network error, for the driver's caller and for the
+// device's task, and nothing reaches the register; once threads can be made
+// again the driver and the device go through.
+TEST_F(KassatkaRegister, ARequestWithoutAThreadIsAnsweredAndTheNextGoesThrough)
+{
+    KassatkaKkt_driver driver;
+    driver.setSettings(QStringLiteral("http://127.0.0.1:%1/").arg(standIn.port()), {}, {}, {}, {});
+    driver.setTimeout(2000);
+    auto kkt = device();
+    {
+        const ThreadRefusal refusal;
+        QFuture<bool> refused = driver.checkConnection();
+        ASSERT_TRUE(waitFor(refused)) << "the request waits for a thread";
+        try {
+            refused.waitForFinished();
+            FAIL() << "answered without a failure, connected: " << (refused.resultCount() ? refused.result() : false);
+        } catch (const KktPrintingShared::NetworkException& failure) {
+            EXPECT_FALSE(failure.message().isEmpty());
+        }
+        // The device's connection request is refused: the task fails with
+        // the network error, as when the register does not answer.
+        const QFuture<Kkt::IDevice::PromiseAnswer> task =
+            kkt->addTask(QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString()), false);
+        ASSERT_TRUE(waitFor(task)) << "the task waits for a thread";
+        const KktPrintingShared::Settled<Kkt::IDevice::PromiseAnswer> settled = KktPrintingShared::settle(task);
+        ASSERT_TRUE(settled.error) << "answered with code " << (settled.value ? settled.value->errorCode : 0);
+        EXPECT_THROW(std::rethrow_exception(settled.error), KktPrintingShared::NetworkException);
+    }
+    ASSERT_GT(ThreadRefusal::refused(), 0) << "a request thread was already there: run this case on its own";
+    EXPECT_TRUE(standIn.records(QStringLiteral("requests")).isEmpty()) << "a refused request reached the register";
+
+    const QFuture<bool> connected = driver.checkConnection();
+    ASSERT_TRUE(waitFor(connected, 60000));
+    EXPECT_TRUE(connected.result());
+    const auto opened = run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString()));
+    EXPECT_EQ(opened.errorCode, 0) << opened.error.toStdString();
+    QStringList kinds;
+    for (const QJsonObject& report : standIn.records(QStringLiteral("reports")))
+        kinds << report.value("kind").toString();
+    EXPECT_EQ(kinds, QStringList{QStringLiteral("open_shift")});
 }
 
 TEST_F(KassatkaRegister, PlainHttpIsShownAsUnencryptedAndNoAddressIsNotReady)
