@@ -42,6 +42,11 @@ void AppenderRegistry::add(log4cpp::Appender *appender)
 {
     m_owned.emplace_back(appender);
     m_byName[appender->getName()] = appender;
+    auto *extended = dynamic_cast<ExtendedAppender *>(appender);
+    if (extended && !extended->isCloned())
+        m_originals[appender->getName()] = extended;
+    else
+        m_originals.erase(appender->getName());
 }
 
 log4cpp::Appender *AppenderRegistry::find(const std::string &name) const
@@ -60,11 +65,9 @@ std::vector<std::string> AppenderRegistry::names() const
 
 void AppenderRegistry::cloneAppenders(const std::string &suffix)
 {
-    const std::map<std::string, log4cpp::Appender *> snapshot = m_byName;
-    for (const auto &[name, appender] : snapshot) {
-        auto *extended = dynamic_cast<ExtendedAppender *>(appender);
-        if (!extended || extended->isCloned())
-            continue;
+    // Adding a copy leaves the originals as they are.
+    for (const auto &[name, extended] : m_originals) {
+        log4cpp::Appender *appender = m_byName.at(name);
         // A handle made again under an identifier writes the copies its first handle made:
         // a second copy would open the same file once more and keep it open for good.
         if (find(name + "#" + suffix))
@@ -87,9 +90,8 @@ void AppenderRegistry::cloneAppenders(const std::string &suffix)
 
 bool AppenderRegistry::copiesCanNameFiles(const std::string &suffix) const
 {
-    for (const auto &[name, appender] : m_byName) {
-        auto *extended = dynamic_cast<ExtendedAppender *>(appender);
-        const std::string *fileName = extended && !extended->isCloned() ? fileNameOf(appender) : nullptr;
+    for (const auto &original : m_originals) {
+        const std::string *fileName = fileNameOf(m_byName.at(original.first));
         if (!fileName)
             continue;
         const std::string copy = FileAppender::cloneFileName(*fileName, suffix);
@@ -103,11 +105,8 @@ bool AppenderRegistry::copiesCanNameFiles(const std::string &suffix) const
 
 void AppenderRegistry::releaseCopiesFiles(const std::string &suffix)
 {
-    for (const auto &[name, appender] : m_byName) {
-        auto *extended = dynamic_cast<ExtendedAppender *>(appender);
-        if (!extended || extended->isCloned())
-            continue;
-        if (auto *copy = dynamic_cast<ExtendedAppender *>(find(name + "#" + suffix)))
+    for (const auto &original : m_originals) {
+        if (auto *copy = dynamic_cast<ExtendedAppender *>(find(original.first + "#" + suffix)))
             copy->releaseFile();
     }
 }
@@ -117,6 +116,7 @@ void AppenderRegistry::clear()
     for (auto &appender : m_owned)
         appender->close();
     m_byName.clear();
+    m_originals.clear();
     m_owned.clear();
 }
 

@@ -11,6 +11,8 @@ class Appender;
 
 namespace Rvk10::Utils::Log {
 
+class ExtendedAppender;
+
 // The appenders of the library's log configuration and their per-handle copies. The registry
 // owns them; categories only point at them. A later appender of the same name takes over
 // the name.
@@ -38,6 +40,10 @@ public:
 private:
     std::vector<std::unique_ptr<log4cpp::Appender>> m_owned;
     std::map<std::string, log4cpp::Appender *> m_byName;
+    // The appenders of the configuration itself, by name: those that are copied for each
+    // identifier. A copy is found by its name in m_byName, so that making, checking and
+    // releasing one identifier's copies does not go through the copies of every other.
+    std::map<std::string, ExtendedAppender *> m_originals;
 };
 
 }

@@ -24,6 +24,8 @@ LogCategory &LogHierarchy::getInstance(const std::string &name)
     auto category = std::make_unique<LogCategory>(name, parent);
     LogCategory &result = *category;
     m_categories.emplace(name, std::move(category));
+    if (name.find('#') == std::string::npos)
+        m_configured.emplace(name, &result);
     return result;
 }
 
@@ -40,6 +42,14 @@ std::vector<LogCategory *> LogHierarchy::categories() const
     std::vector<LogCategory *> result{m_root.get()};
     for (const auto &entry : m_categories)
         result.push_back(entry.second.get());
+    return result;
+}
+
+std::vector<LogCategory *> LogHierarchy::configuredCategories() const
+{
+    std::vector<LogCategory *> result{m_root.get()};
+    for (const auto &entry : m_configured)
+        result.push_back(entry.second);
     return result;
 }
 

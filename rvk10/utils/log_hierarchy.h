@@ -22,6 +22,9 @@ public:
     LogCategory *exists(const std::string &name) const;
     // Every category, ordered by name (the root first).
     std::vector<LogCategory *> categories() const;
+    // The categories of the configuration itself, without the copies made for handle
+    // identifiers (whose names hold '#'), ordered by name (the root first).
+    std::vector<LogCategory *> configuredCategories() const;
     AppenderRegistry &appenders() { return m_appenders; }
     // Removes the appenders from every category and deletes them; categories survive.
     void reset();
@@ -29,6 +32,7 @@ public:
 private:
     std::unique_ptr<LogCategory> m_root;
     std::map<std::string, std::unique_ptr<LogCategory>> m_categories;
+    std::map<std::string, LogCategory *> m_configured;
     AppenderRegistry m_appenders;
 };
 

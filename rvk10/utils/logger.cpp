@@ -298,12 +298,12 @@ void Logger::initNamedObjectLogger(const std::wstring &id)
         return;
     Utils::Threading::ScopedMutex guard(d->logMutex);
     const std::string suffix = to_char(id, UTF8);
-    const std::vector<Utils::Log::LogCategory *> listed = d->hierarchy.categories();
+    // Only the configured categories are copied: going through the copies of every other
+    // identifier would make each new handle slower than the last.
+    const std::vector<Utils::Log::LogCategory *> listed = d->hierarchy.configuredCategories();
     Utils::Log::LogCategory *handleRoot = &d->hierarchy.root();
     d->hierarchy.appenders().cloneAppenders(suffix);
     for (Utils::Log::LogCategory *source : listed) {
-        if (source->name().find('#') != std::string::npos)
-            continue;
         const bool isRoot = source == &d->hierarchy.root();
         Utils::Log::LogCategory &copy = d->hierarchy.getInstance(source->name() + "#" + suffix);
         if (!copy.appenders().empty()) {
