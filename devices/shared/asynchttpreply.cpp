@@ -5,10 +5,15 @@
 #include "devices/shared/networkexception.h"
 #include "devices/shared/threadstorage.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace KktPrintingShared {
 
@@ -20,12 +25,41 @@ namespace {
 // venue has a few registers). A thread once made stays, and with it its
 // network manager and the connections that keeps, as the program's pool
 // keeps its threads. A request for which no thread can be made (the process
-// at its thread limit) fails at once. Never destroyed: a request may still
-// run when the program ends.
-CallThreads& requestThreads()
+// at its thread limit) fails at once.
+//
+// The application's end waits for the requests in hand while the application
+// object still works (one of its clean-up routines ends them): a request left
+// running after it would spin in an event loop that can no longer work, while
+// the program's globals go. A request posted after that fails as one without
+// a thread.
+std::mutex g_requestLock;
+CallThreads* g_requestThreads = nullptr;
+bool g_requestsEnded = false;
+
+void endRequests()
 {
-    static auto* const threads = new CallThreads(16, CallThreads::NeverExpires);
-    return *threads;
+    CallThreads* threads = nullptr;
+    {
+        const std::lock_guard lock(g_requestLock);
+        threads = std::exchange(g_requestThreads, nullptr);
+        g_requestsEnded = true;
+    }
+    delete threads; // runs the requests in hand and waits for their threads
+}
+
+// No future when the application has ended.
+template <typename Call>
+std::optional<QFuture<QNetworkReply*>> runRequest(Call call)
+{
+    const std::lock_guard lock(g_requestLock);
+    if (!g_requestThreads && !g_requestsEnded) {
+        g_requestThreads = new CallThreads(16, CallThreads::NeverExpires);
+        if (QCoreApplication::instance())
+            qAddPostRoutine(endRequests);
+    }
+    if (!g_requestThreads)
+        return std::nullopt;
+    return g_requestThreads->run(std::move(call));
 }
 
 } // namespace
@@ -33,7 +67,7 @@ CallThreads& requestThreads()
 QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray body, bool ignoreSslErrors,
                                              int timeoutMs)
 {
-    const QFuture<QNetworkReply*> sent = requestThreads().run([request, body, ignoreSslErrors, timeoutMs]() {
+    const std::optional<QFuture<QNetworkReply*>> sent = runRequest([request, body, ignoreSslErrors, timeoutMs]() {
         QNetworkAccessManager* manager = ThreadStorage::instance()->networkManager();
         QEventLoop loop;
         QNetworkReply* reply = manager->post(request, body);
@@ -54,10 +88,10 @@ QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray
         }
         return reply;
     });
-    // Refused, it was never sent.
-    if (sent.isCanceled())
+    // Refused (no thread, or the application has ended), it was never sent.
+    if (!sent || sent->isCanceled())
         return failedFuture<QNetworkReply*>(NetworkException(QNetworkReply::OperationCanceledError, 1, QJsonObject()));
-    return sent;
+    return *sent;
 }
 
 } // namespace KktPrintingShared
