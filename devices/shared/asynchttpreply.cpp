@@ -47,7 +47,8 @@ void endRequests()
     delete threads; // runs the requests in hand and waits for their threads
 }
 
-// No future when the application has ended.
+// No future when no thread could take the request or the application has
+// ended.
 template <typename Call>
 std::optional<QFuture<QNetworkReply*>> runRequest(Call call)
 {
@@ -59,7 +60,7 @@ std::optional<QFuture<QNetworkReply*>> runRequest(Call call)
     }
     if (!g_requestThreads)
         return std::nullopt;
-    return g_requestThreads->run(std::move(call));
+    return g_requestThreads->tryRun(std::move(call));
 }
 
 } // namespace
@@ -89,7 +90,7 @@ QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray
         return reply;
     });
     // Refused (no thread, or the application has ended), it was never sent.
-    if (!sent || sent->isCanceled())
+    if (!sent)
         return failedFuture<QNetworkReply*>(NetworkException(QNetworkReply::OperationCanceledError, 1, QJsonObject()));
     return *sent;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -47,6 +48,23 @@ public:
     template <typename F>
     QFuture<std::invoke_result_t<F>> run(F call)
     {
+        if (std::optional<QFuture<std::invoke_result_t<F>>> future = tryRun(std::move(call)))
+            return *future;
+        QPromise<std::invoke_result_t<F>> refused;
+        refused.start();
+        QFuture<std::invoke_result_t<F>> future = refused.future();
+        future.cancel();
+        refused.finish();
+        return future;
+    }
+
+    // As run, but no future when no thread could take the call. Tell a
+    // refusal by this, not by a cancelled future: a call that threw reports
+    // its exception through a future that Qt marks cancelled too, and a fast
+    // call may have done so before its caller looks.
+    template <typename F>
+    std::optional<QFuture<std::invoke_result_t<F>>> tryRun(F call)
+    {
         using T = std::invoke_result_t<F>;
         auto promise = std::make_shared<QPromise<T>>();
         promise->start();
@@ -60,8 +78,8 @@ public:
             promise->finish();
         });
         if (!started) {
-            future.cancel();
             promise->finish();
+            return std::nullopt;
         }
         return future;
     }
