@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTimer>
@@ -84,9 +83,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    engine.rootContext()->setContextProperty(QStringLiteral("appCore"), core);
-    QObject::connect(
-        core, &QmlAppCore::retranslateUI, core, [&engine] { engine.retranslate(); }, Qt::DirectConnection);
+    core->attach(&engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(-1); },
         Qt::QueuedConnection);

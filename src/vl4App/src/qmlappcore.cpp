@@ -7,6 +7,8 @@
 #include "pages/recipepage/models/recipeitemsmodel.h"
 
 #include <QMetaType>
+#include <QQmlContext>
+#include <QQmlEngine>
 
 QmlAppCore::QmlAppCore(QObject* parent)
     : AppCore(parent),
@@ -24,6 +26,19 @@ QmlAppCore::QmlAppCore(QObject* parent)
 }
 
 QmlAppCore::~QmlAppCore() = default;
+
+void QmlAppCore::attach(QQmlEngine* engine)
+{
+    engine->rootContext()->setContextProperty(QStringLiteral("appCore"), this);
+    const auto followLanguage = [this, engine] {
+        engine->setUiLanguage(m_settingsPage.currentLang().value(QLatin1String("action")).toString());
+    };
+    followLanguage();
+    connect(this, &QmlAppCore::retranslateUI, engine, [engine, followLanguage] {
+        followLanguage();
+        engine->retranslate();
+    });
+}
 
 void QmlAppCore::registerTypes()
 {

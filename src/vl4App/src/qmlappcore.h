@@ -9,6 +9,8 @@
 #include "pages/settingspage/settingspage.h"
 #include "qmlappenv.h"
 
+class QQmlEngine;
+
 using KktService = Kkt::Service;
 
 // The application core as the screens see it (context property "appCore"):
@@ -54,6 +56,13 @@ public:
     // Makes the view model and page types known to the meta-type system (so
     // that their pointers travel in model roles to QML).
     static void registerTypes();
+
+    // Gives `engine`'s screens the core (the context property "appCore") and
+    // keeps the engine in step with the interface language: its texts are
+    // retranslated, and its interface language (Qt.uiLanguage, the locale
+    // the screens write month names and times in) follows, whatever the
+    // machine's own locale is. The engine stays on this thread.
+    void attach(QQmlEngine* engine);
 
 signals:
     // The language changed: every translated text of the screens is re-read.

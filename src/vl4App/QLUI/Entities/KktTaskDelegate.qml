@@ -88,7 +88,8 @@ Item {
                 width: _summary.column
                 height: _summary.height
                 verticalAlignment: Text.AlignVCenter
-                text: Qt.formatDateTime(new Date(Number(root.updatedAt) * 1000), "dd MMM hh:mm:ss")
+                // In the interface language: Qt.formatDateTime writes English month names.
+                text: new Date(Number(root.updatedAt) * 1000).toLocaleString(Utils.uiLocale(), "dd MMM hh:mm:ss")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: DpiSettings.scaling(14)

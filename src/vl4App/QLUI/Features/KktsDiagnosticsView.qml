@@ -64,7 +64,7 @@ Rectangle {
     // the screen's language; a text that is no date is shown as it came.
     function dateText(text) {
         const date = new Date(text)
-        return isNaN(date.getTime()) ? String(text) : date.toLocaleString(Qt.locale(), "dd MMM hh:mm")
+        return isNaN(date.getTime()) ? String(text) : date.toLocaleString(Utils.uiLocale(), "dd MMM hh:mm")
     }
 
     radius: DpiSettings.scaling(12)

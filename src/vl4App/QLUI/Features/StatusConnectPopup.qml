@@ -35,9 +35,9 @@ Popup {
     function formatLastUpdate(seconds, now) {
         const moment = new Date(Number(seconds) * 1000)
         const today = now === undefined ? new Date() : now
-        const day = moment.toLocaleDateString(Qt.locale(), "d MMM yyyy")
-        if (day === today.toLocaleDateString(Qt.locale(), "d MMM yyyy"))
-            return moment.toLocaleTimeString(Qt.locale(), "hh:mm")
+        const day = moment.toLocaleDateString(Utils.uiLocale(), "d MMM yyyy")
+        if (day === today.toLocaleDateString(Utils.uiLocale(), "d MMM yyyy"))
+            return moment.toLocaleTimeString(Utils.uiLocale(), "hh:mm")
         return day
     }
 

@@ -123,10 +123,17 @@ QtObject {
         return Math.ceil(first / pageSize) + Math.ceil((count - first) / pageSize)
     }
 
+    // The locale of the interface language (Qt.uiLanguage, which the core
+    // sets), in which the screens write month names and times; the default
+    // locale where no language is set.
+    function uiLocale() {
+        return Qt.uiLanguage !== "" ? Qt.locale(Qt.uiLanguage) : Qt.locale()
+    }
+
     function getTime(val) {
         if (val === "00:00")
             return val
-        return new Date(Number(val) * 1000).toLocaleTimeString(Qt.locale(), Locale.ShortFormat)
+        return new Date(Number(val) * 1000).toLocaleTimeString(uiLocale(), Locale.ShortFormat)
     }
 
     function getMonthName(index) {

@@ -19,6 +19,7 @@ bool TestLanguage::setEnglish(bool english)
         QCoreApplication::removeTranslator(&m_english);
         m_installed = false;
     }
+    m_engine->setUiLanguage(english ? QStringLiteral("en_US") : QStringLiteral("ru_RU"));
     m_engine->retranslate();
     return m_installed == english;
 }

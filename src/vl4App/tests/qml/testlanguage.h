@@ -6,7 +6,8 @@
 class QQmlEngine;
 
 // Switches the screens under test between Russian (the source language) and
-// the program's English translation, as the language setting does.
+// the program's English translation, and the engine's interface language
+// with them, as the language setting does.
 class TestLanguage : public QObject
 {
     Q_OBJECT

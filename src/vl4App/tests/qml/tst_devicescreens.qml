@@ -394,6 +394,24 @@ TestCase {
         compare(repeats.signalArguments[0][0], "b")
     }
 
+    // The date of a task row names its month in the screen's language.
+    function test_taskDateInTheScreensLanguage_data() {
+        return [
+            { tag: "Russian", english: false, locale: "ru_RU", cyrillic: true },
+            { tag: "English", english: true, locale: "en_US", cyrillic: false }
+        ]
+    }
+
+    function test_taskDateInTheScreensLanguage(data) {
+        verify(testLanguage.setEnglish(data.english))
+        tasksModel.reset([taskRow({ updatedAt: 1700000000 })])
+        const page = createTemporaryObject(taskManagerComponent, testCase, { width: 900 })
+        const shown = findChild(findChild(page, "taskRow_0"), "taskTime").text
+        testLanguage.setEnglish(false)
+        compare(shown, new Date(1700000000 * 1000).toLocaleString(Qt.locale(data.locale), "dd MMM hh:mm:ss"))
+        compare(/[А-Яа-я]/.test(shown), data.cyrillic, shown)
+    }
+
     // A queued task is cancelled only with a reason: an empty one is refused
     // in the dialog, which stays open; the reason given reaches the host.
     function test_queuedTaskIsCancelledWithAReason() {
@@ -736,7 +754,7 @@ TestCase {
         compare(view.model[2].value, data.network)
         compare(view.model[10].value, data.empty)
         if (data.rows >= 12)
-            compare(view.model[11].value, new Date("2026-12-17T08:15:00").toLocaleString(Qt.locale(), "dd MMM hh:mm"))
+            compare(view.model[11].value, new Date("2026-12-17T08:15:00").toLocaleString(Utils.uiLocale(), "dd MMM hh:mm"))
         if (data.rows >= 12)
             verify(/^17 \S+ 08:15$/.test(view.model[11].value), view.model[11].value)
     }

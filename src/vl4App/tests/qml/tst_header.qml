@@ -105,8 +105,8 @@ TestCase {
         compare(popup.formatLastUpdate(earlierToday.getTime() / 1000, now), "00:05")
         const yesterday = new Date(now.getTime() - 24 * 3600 * 1000)
         compare(popup.formatLastUpdate(yesterday.getTime() / 1000, now),
-                yesterday.toLocaleDateString(Qt.locale(), "d MMM yyyy"))
-        compare(popup.formatLastUpdate(0, now), new Date(0).toLocaleDateString(Qt.locale(), "d MMM yyyy"))
+                yesterday.toLocaleDateString(Utils.uiLocale(), "d MMM yyyy"))
+        compare(popup.formatLastUpdate(0, now), new Date(0).toLocaleDateString(Utils.uiLocale(), "d MMM yyyy"))
     }
 
     function test_statusRows() {

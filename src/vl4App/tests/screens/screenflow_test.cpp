@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QMap>
+#include <QQmlEngine>
 #include <QSet>
 
 #include <algorithm>
@@ -412,6 +413,15 @@ TEST_F(ScreenFlow, SettingsPageFromTheUserMenu)
     s.setTheme(before);
     const QString problem = s.shoot(QStringLiteral("settings"));
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    // The screens' interface language (the locale of their dates and times)
+    // follows the language setting.
+    QQmlEngine* engine = qmlEngine(s.window());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->uiLanguage(), QStringLiteral("ru_RU"));
+    for (const QString& lang : {QStringLiteral("en_US"), QStringLiteral("ru_RU")}) {
+        s.core()->settingspage()->setLang(lang);
+        EXPECT_EQ(engine->uiLanguage(), lang);
+    }
     s.key(Qt::Key_Backspace);
     EXPECT_TRUE(s.waitFor([&] { return s.depth() == 4; })) << "Backspace does not leave the settings";
 }

@@ -58,8 +58,7 @@ ScreenSession::ScreenSession()
     m_engine->addImportPath(QStringLiteral(VL_SCREENS_IMPORT_DIR));
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->addImageProvider(QStringLiteral("tint"), new TintImageProvider);
-    m_engine->rootContext()->setContextProperty(QStringLiteral("appCore"), m_core.get());
-    QObject::connect(m_core.get(), &QmlAppCore::retranslateUI, m_engine.get(), &QQmlEngine::retranslate);
+    m_core->attach(m_engine.get());
     QStringList warnings;
     const QMetaObject::Connection collecting = QObject::connect(
         m_engine.get(), &QQmlEngine::warnings, m_engine.get(), [&warnings](const QList<QQmlError>& list) {
