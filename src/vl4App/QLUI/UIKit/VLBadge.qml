@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 import vl4App
 
 // Pill-shaped status badge: optional icons around a text, white on a fill
-// chosen by `type`, sized by `size` (also reachable as `view`).
+// chosen by `type`, sized by `size` (also reachable as `view`). On the
+// "system" fill (the page's own background) they take the primary text
+// colour, since white would not show on the light theme's background.
 Rectangle {
     id: root
 
@@ -21,6 +23,7 @@ Rectangle {
     // Above 0: the badge is at most this wide and its text is cut at its end.
     property real maxWidth: 0
     readonly property bool isTextElided: _label.truncated
+    readonly property color textColor: type === "system" ? Theme.colorTextPrimary : Theme.colorTextButton
 
     width: contentWidth
     radius: height / 2
@@ -50,7 +53,7 @@ Rectangle {
             IconTint {
                 anchors.fill: _beforeImage
                 source: _beforeImage
-                color: Theme.colorTextButton
+                color: root.textColor
             }
         }
 
@@ -64,7 +67,7 @@ Rectangle {
                    : implicitWidth
             elide: Text.ElideRight
             font.pixelSize: root.pixelSize
-            color: Theme.colorTextButton
+            color: root.textColor
             text: root.text
             textFormat: Text.PlainText
         }
@@ -85,7 +88,7 @@ Rectangle {
             IconTint {
                 anchors.fill: _afterImage
                 source: _afterImage
-                color: Theme.colorTextButton
+                color: root.textColor
             }
         }
     }

@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import vl4App
 
-// What makes a screen readable at a glance: white text on every status fill
+// What makes a screen readable at a glance: the text on every status fill
 // keeps a contrast of at least 4.5:1 in both themes (computed from the
 // colours the controls really use), and the note of an empty page settles
 // without a binding loop.
@@ -103,8 +103,8 @@ TestCase {
             verifyReadable(badge.children[0].color, badge.color, "tab counter " + type)
         }
 
-        // Badges that tell a state (connected, done, failed) and the counter dot.
-        for (const type of ["secondary", "attention"]) {
+        // Badges that tell a state (connected, done, failed, queued) and the counter dot.
+        for (const type of ["secondary", "attention", "system"]) {
             const badge = createTemporaryObject(badgeComponent, testCase, { "type": type, "text": "Подключена" })
             verifyReadable(findChild(badge, "badgeText").color, badge.color, "badge " + type)
         }
