@@ -112,11 +112,15 @@ IPage {
                     visible: String(root.receiptItemImage) === ""
                 }
 
+                // Up to three lines, so that the portion in brackets at the
+                // end of a long name is not cut off.
                 Text {
                     objectName: "itemName"
                     width: _topRow.width - root._s(120) - _topRow.spacing
                     height: _topRow.height
                     verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     text: root.receiptItemName
                     textFormat: Text.PlainText
@@ -136,15 +140,17 @@ IPage {
                     width: parent.width
                     spacing: root._s(12)
 
+                    // A long comment (often an allergy) wraps: no word of it is lost.
                     Row {
                         objectName: "commentRow"
-                        height: root._s(20)
+                        width: parent.width
+                        height: Math.max(root._s(20), _comment.height)
                         spacing: root._s(8)
                         visible: root.receiptItemComment !== ""
 
                         Text {
                             width: root._s(111)
-                            height: parent.height
+                            height: root._s(20)
                             verticalAlignment: Text.AlignVCenter
                             text: qsTr("Комментарий:")
                             textFormat: Text.PlainText
@@ -154,9 +160,11 @@ IPage {
                         }
 
                         Text {
+                            id: _comment
                             objectName: "commentText"
-                            height: parent.height
+                            width: parent.width - root._s(111) - parent.spacing
                             verticalAlignment: Text.AlignVCenter
+                            wrapMode: Text.Wrap
                             text: root.receiptItemComment
                             textFormat: Text.PlainText
                             font.pixelSize: root._s(16)

@@ -86,6 +86,11 @@ TestCase {
     }
 
     Component {
+        id: recipePageComponent
+        RecipePage { core: null }
+    }
+
+    Component {
         id: tabsComponent
         DepartamentStatusView {
             statusModel: [
@@ -300,5 +305,29 @@ TestCase {
             }
             verify(bubble.visible === (i % 2 === 1), "the comment box of card " + i)
         }
+    }
+    // The recipe page shows the whole name (with its portion in brackets)
+    // and the whole comment, wrapped inside the page, with the details below.
+    function test_recipePage_data() {
+        return widths
+    }
+
+    function test_recipePage(data) {
+        const comment = [longComment, longComment, longComment].join("; ")
+        const page = createTemporaryObject(recipePageComponent, testCase, {
+            "width": data.width, "height": data.height, "receiptItemName": longName, "receiptItemComment": comment
+        })
+        waitForRendering(page)
+        const scroll = findChild(page, "recipeScroll")
+        const name = findChild(page, "itemName")
+        verify(!name.truncated, "the name is cut: " + name.lineCount + " lines")
+        verifyInside(rectIn(name, scroll), Qt.rect(0, 0, scroll.width, scroll.height), "the name")
+        const text = findChild(page, "commentText")
+        const row = findChild(page, "commentRow")
+        compare(text.text, comment)
+        verify(!text.truncated)
+        verify(text.lineCount > 1, "the comment does not wrap")
+        verifyInside(rectIn(text, scroll), Qt.rect(0, 0, scroll.width, scroll.height), "the comment")
+        verifyInside(rectIn(text, row), Qt.rect(0, 0, row.width, row.height), "the comment in its row")
     }
 }
