@@ -39,6 +39,14 @@
       <translation>Updating the menu</translation>
     </message>
     <message>
+      <source>Обновление цехов</source>
+      <translation>Updating departments</translation>
+    </message>
+    <message>
+      <source>Обновление чеков</source>
+      <translation>Updating receipts</translation>
+    </message>
+    <message>
       <source>Обновление позиций заказов</source>
       <translation>Updating order items</translation>
     </message>
@@ -449,6 +457,10 @@ and hold Backspace</translation>
   </context>
   <context>
     <name>SupportView</name>
+    <message>
+      <source>E-mail</source>
+      <translation>E-mail</translation>
+    </message>
     <message>
       <source>Удалённая поддержка</source>
       <translation>Remote support</translation>
@@ -1034,6 +1046,10 @@ and hold Backspace</translation>
       <source>Версия приложения %1</source>
       <translation>Application version %1</translation>
     </message>
+    <message>
+      <source>Неверный код</source>
+      <translation>Wrong code</translation>
+    </message>
   </context>
   <context>
     <name>LanguageSelectWidget</name>
@@ -1069,7 +1085,7 @@ and hold Backspace</translation>
     </message>
     <message>
       <source>Выйти из приложения</source>
-      <translation>Выйти из приложения</translation>
+      <translation>Quit the application</translation>
     </message>
   </context>
   <context>

@@ -132,6 +132,16 @@ TestCase {
         compare(appCore.calls.length, 2)
     }
 
+    function test_wrongCodeInEnglish() {
+        verify(testLanguage.setEnglish(true))
+        const page = makePage()
+        typeDigits(page, [9, 9, 9, 9])
+        appCore.answer(true)
+        const shown = widget(page).errorText
+        testLanguage.setEnglish(false)
+        compare(shown, "Wrong code")
+    }
+
     function test_anyTrueAnswerRefuses_data() {
         return [
             { tag: "true", value: true, text: "Неверный код" },

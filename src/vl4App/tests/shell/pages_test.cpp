@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -263,6 +264,22 @@ TEST_F(SettingsPageTest, SetLangAppliesStoresAndAsksForRetranslation)
     EXPECT_EQ(page.currentLang().value("action").toString(), QStringLiteral("ru_RU"));
     EXPECT_EQ(retranslate.count(), 2);
     EXPECT_EQ(lang.count(), 2);
+}
+
+// In English every table's loading text is English.
+TEST_F(SettingsPageTest, LoadingTextsInEnglish)
+{
+    SettingsPage settings(&env);
+    settings.setLang(QStringLiteral("en_US"));
+    FakeSync sync;
+    AuthPage page(&env, &sync, nullptr);
+    const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    for (const char* table : {"config", "user_general", "shift", "menu", "department", "receipt", "receipt_item",
+                              "hall", "table", "order"}) {
+        emit sync.tableSyncing(QString::fromLatin1(table));
+        EXPECT_FALSE(page.loadingStatus().isEmpty()) << table;
+        EXPECT_FALSE(page.loadingStatus().contains(cyrillic)) << table << ": " << page.loadingStatus().toStdString();
+    }
 }
 
 TEST_F(SettingsPageTest, SetThemeTakesOnlyOfferedThemes)

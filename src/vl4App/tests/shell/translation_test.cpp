@@ -1,6 +1,7 @@
 // The English translation covers the sign-in road (sign-in, language, version,
-// loading, PIN and lock pages) and the flows' error titles; the texts that
-// stay Russian in both languages have no English form of their own.
+// loading, PIN and lock pages) and the flows' error titles, so that none of
+// those screens mixes Russian into English; a text that stays Russian in both
+// languages would have no English form of its own.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -29,9 +30,10 @@ const Text Texts[] = {
     {"AuthPage", "Обновление заказов", "Updating orders"},
     {"LoginCodeWidget", "Введите код авторизации", "Enter the authorization code"},
     {"LoginCodeWidget", "Техническая поддержка", "Technical support"},
-    {"LoginCodeWidget", "Выйти из приложения", "Выйти из приложения"},
-    {"BlockPage", "Неверный код", nullptr},
-    {"AuthPage", "Обновление цехов", nullptr},
+    {"LoginCodeWidget", "Выйти из приложения", "Quit the application"},
+    {"BlockPage", "Неверный код", "Wrong code"},
+    {"AuthPage", "Обновление цехов", "Updating departments"},
+    {"AuthPage", "Обновление чеков", "Updating receipts"},
     {"QObject", "Невозможно изменить статус", "Cannot change the status"},
     {"QObject", "Общая смена еще не открыта", "The general shift is not open yet"},
     {"QObject", "Позиция меню в стоп-листе", "The menu item is on the stop list"},
