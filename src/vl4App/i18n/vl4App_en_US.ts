@@ -940,6 +940,94 @@ and hold Backspace</translation>
       <source>Цена не может быть отрицательной</source>
       <translation>The price cannot be negative</translation>
     </message>
+    <message>
+      <source>Неизвестная ошибка ККТ</source>
+      <translation>Unknown register error</translation>
+    </message>
+    <message>
+      <source>Не удалось распечатать отчет</source>
+      <translation>Could not print the report</translation>
+    </message>
+    <message>
+      <source>Ккт не найдены</source>
+      <translation>No registers found</translation>
+    </message>
+    <message>
+      <source>Не удалось напечатать X-отчет</source>
+      <translation>Could not print the X report</translation>
+    </message>
+    <message>
+      <source>Не удалось напечатать предчек</source>
+      <translation>Could not print the pre-check</translation>
+    </message>
+    <message>
+      <source>Нет элементов для печати</source>
+      <translation>Nothing to print</translation>
+    </message>
+    <message>
+      <source>Критическая ошибка фискального накопителя</source>
+      <translation>Critical fiscal drive error</translation>
+    </message>
+    <message>
+      <source>Память фискального накопителя переполнена</source>
+      <translation>The fiscal drive memory is full</translation>
+    </message>
+    <message>
+      <source>Требуется срочная замена фискального накопителя</source>
+      <translation>The fiscal drive must be replaced urgently</translation>
+    </message>
+    <message>
+      <source>Превышено время ожидания ответа от ОФД</source>
+      <translation>The fiscal data operator did not reply in time</translation>
+    </message>
+    <message>
+      <source>Исчерпан ресурс фискального накопителя</source>
+      <translation>The fiscal drive is worn out</translation>
+    </message>
+    <message>
+      <source>без ошибок</source>
+      <translation>no errors</translation>
+    </message>
+    <message>
+      <source>Невозможно установить соединение с ККТ %1</source>
+      <translation>Cannot connect to the register %1</translation>
+    </message>
+    <message>
+      <source>Задание не выполнено: ККТ %1 удалена</source>
+      <translation>The task was not run: the register %1 has been removed</translation>
+    </message>
+    <message>
+      <source>Операция не поддерживается</source>
+      <translation>The operation is not supported</translation>
+    </message>
+    <message>
+      <source>Не удалось просканировать устройства</source>
+      <translation>Could not scan for devices</translation>
+    </message>
+    <message>
+      <source>Библиотека драйвера ККТ не подключена</source>
+      <translation>The register driver library is not linked in</translation>
+    </message>
+    <message>
+      <source>Запрос к драйверу ККТ не выполнен</source>
+      <translation>The request to the register driver failed</translation>
+    </message>
+    <message>
+      <source>Не задан IP адресс</source>
+      <translation>The IP address is not set</translation>
+    </message>
+    <message>
+      <source>Не задан порт</source>
+      <translation>The port is not set</translation>
+    </message>
+    <message>
+      <source>Системный принтер "%1" недоступен</source>
+      <translation>The system printer "%1" is not available</translation>
+    </message>
+    <message>
+      <source>Системный принтер "%1" не принял документ</source>
+      <translation>The system printer "%1" did not accept the document</translation>
+    </message>
   </context>
   <context>
     <name>SettingsPage</name>
@@ -1319,6 +1407,42 @@ and hold Backspace</translation>
       <source>Проверка не выполнена: ККТ не найдена среди сохранённых</source>
       <translation>Not checked: the register is not among the saved ones</translation>
     </message>
+    <message>
+      <source>В задании нет типа ("type")</source>
+      <translation>The task has no type ("type")</translation>
+    </message>
+    <message>
+      <source>Неизвестный тип задания "%1"</source>
+      <translation>Unknown task type "%1"</translation>
+    </message>
+    <message>
+      <source>Поле "%1" задания "%2" отсутствует или неверного типа</source>
+      <translation>The field "%1" of the task "%2" is missing or of the wrong type</translation>
+    </message>
+    <message>
+      <source>В задании нет команды ("xml")</source>
+      <translation>The task has no command ("xml")</translation>
+    </message>
+    <message>
+      <source>Команда ККТ не должна объявлять тип документа или сущности</source>
+      <translation>A register command must not declare a document type or an entity</translation>
+    </message>
+    <message>
+      <source>Неизвестная команда ККТ "%1"</source>
+      <translation>Unknown register command "%1"</translation>
+    </message>
+    <message>
+      <source>Команда ККТ не является одним элементом XML</source>
+      <translation>The register command is not a single XML element</translation>
+    </message>
+    <message>
+      <source>Задание слишком велико</source>
+      <translation>The task is too large</translation>
+    </message>
+    <message>
+      <source>ККТ этого типа не выполняет задания в своём формате</source>
+      <translation>Registers of this type do not run tasks in their own format</translation>
+    </message>
   </context>
   <context>
     <name>Printing::PrintService</name>
@@ -1329,6 +1453,42 @@ and hold Backspace</translation>
     <message>
       <source>Принтер не напечатал тестовую страницу: проверьте, что он включён, подключён и в нём есть бумага</source>
       <translation>The printer did not print its test page: check that it is on, connected and has paper</translation>
+    </message>
+    <message>
+      <source>Неудалось прочесть настройки принтеров: %1</source>
+      <translation>Could not read the printer settings: %1</translation>
+    </message>
+    <message>
+      <source>Не удалось напечатать документ</source>
+      <translation>Could not print the document</translation>
+    </message>
+    <message>
+      <source>Не удалось произвести печать: %1</source>
+      <translation>Could not print: %1</translation>
+    </message>
+    <message>
+      <source>Устройство не найдено</source>
+      <translation>Device not found</translation>
+    </message>
+    <message>
+      <source>Не удалось сохранить принтер</source>
+      <translation>Could not save the printer</translation>
+    </message>
+    <message>
+      <source>Действие не поддерживается</source>
+      <translation>The action is not supported</translation>
+    </message>
+    <message>
+      <source>Денежный ящик открыт</source>
+      <translation>The cash drawer is open</translation>
+    </message>
+    <message>
+      <source>Ошибка</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <source>Не удалось открыть денежный ящик</source>
+      <translation>Could not open the cash drawer</translation>
     </message>
   </context>
   <context>
@@ -1915,6 +2075,353 @@ and hold Backspace</translation>
     <message>
       <source>Продолжить</source>
       <translation>Continue</translation>
+    </message>
+  </context>
+  <context>
+    <name>Kkt::BaseFactory</name>
+    <message>
+      <source>Не удалось установить соединение с ККТ "%1" и прочитать настройки</source>
+      <translation>Could not connect to the register "%1" and read its settings</translation>
+    </message>
+    <message>
+      <source>Проверьте соединение</source>
+      <translation>Check the connection</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::BasePrintFactory</name>
+    <message>
+      <source>"%1" произошла ошибка: %2</source>
+      <translation>"%1": an error occurred: %2</translation>
+    </message>
+    <message>
+      <source>Неизвестный тип устройства</source>
+      <translation>Unknown device type</translation>
+    </message>
+    <message>
+      <source>Устройство не найдено</source>
+      <translation>Device not found</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::BasePrintSettings</name>
+    <message>
+      <source>Имя не может быть пустым</source>
+      <translation>The name cannot be empty</translation>
+    </message>
+    <message>
+      <source>Имя уже занято</source>
+      <translation>The name is already taken</translation>
+    </message>
+    <message>
+      <source>Выберите ККТ</source>
+      <translation>Select a register</translation>
+    </message>
+    <message>
+      <source>Выберите принтер</source>
+      <translation>Select a printer</translation>
+    </message>
+  </context>
+  <context>
+    <name>Kkt::BaseSettings</name>
+    <message>
+      <source>Имя не может быть пустым</source>
+      <translation>The name cannot be empty</translation>
+    </message>
+    <message>
+      <source>Имя уже занято</source>
+      <translation>The name is already taken</translation>
+    </message>
+    <message>
+      <source>Необходимо указать юр.лицо</source>
+      <translation>Select a legal entity</translation>
+    </message>
+    <message>
+      <source>Юр.лицо уже занято</source>
+      <translation>The legal entity is already taken</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::BluetoothPrinterLink</name>
+    <message>
+      <source>Принтер %1: %2</source>
+      <translation>Printer %1: %2</translation>
+    </message>
+    <message>
+      <source>Принтер %1 разорвал соединение</source>
+      <translation>Printer %1 closed the connection</translation>
+    </message>
+    <message>
+      <source>Bluetooth недоступен на этом устройстве</source>
+      <translation>Bluetooth is not available on this device</translation>
+    </message>
+    <message>
+      <source>Не задан MAC-адрес принтера</source>
+      <translation>The printer's MAC address is not set</translation>
+    </message>
+  </context>
+  <context>
+    <name>Kkt::IDevice</name>
+    <message>
+      <source>Задание не отправлено на ККТ %1: его состояние не удалось сохранить</source>
+      <translation>The task was not sent to the register %1: its state could not be saved</translation>
+    </message>
+  </context>
+  <context>
+    <name>Mitsu::IDriver</name>
+    <message>
+      <source>Связь с кассой прервана</source>
+      <translation>The connection to the register was lost</translation>
+    </message>
+    <message>
+      <source>Касса прислала непонятный ответ</source>
+      <translation>The register sent a reply that cannot be read</translation>
+    </message>
+    <message>
+      <source>Касса закрыла соединение, не ответив</source>
+      <translation>The register closed the connection without replying</translation>
+    </message>
+    <message>
+      <source>Касса закрыла соединение, не дослав ответ</source>
+      <translation>The register closed the connection before the end of its reply</translation>
+    </message>
+    <message>
+      <source>Касса не ответила вовремя</source>
+      <translation>The register did not reply in time</translation>
+    </message>
+    <message>
+      <source>Касса не дослала ответ вовремя</source>
+      <translation>The register did not finish its reply in time</translation>
+    </message>
+    <message>
+      <source>Касса прислала слишком длинный ответ</source>
+      <translation>The register sent a reply that is too long</translation>
+    </message>
+    <message>
+      <source>Не удалось отправить</source>
+      <translation>Could not send</translation>
+    </message>
+    <message>
+      <source>Истек таймаут</source>
+      <translation>Timed out</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::JobSender</name>
+    <message>
+      <source>Принтер %1 не ответил за %2 мс</source>
+      <translation>Printer %1 did not answer within %2 ms</translation>
+    </message>
+    <message>
+      <source>Принтер %1 не ответил на запрос состояния</source>
+      <translation>Printer %1 did not answer the status request</translation>
+    </message>
+    <message>
+      <source>Принтер %1 перестал принимать данные</source>
+      <translation>Printer %1 stopped taking data</translation>
+    </message>
+    <message>
+      <source>Принтер %1 разорвал соединение</source>
+      <translation>Printer %1 closed the connection</translation>
+    </message>
+    <message>
+      <source>Не удалось передать данные принтеру %1: %2</source>
+      <translation>Could not send the data to printer %1: %2</translation>
+    </message>
+    <message>
+      <source>Принтер %1 не в сети (нет бумаги, открыта крышка или ошибка)</source>
+      <translation>Printer %1 is offline (out of paper, cover open or an error)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Kassatka::KktDevice</name>
+    <message>
+      <source>Касса не ответила</source>
+      <translation>The register did not reply</translation>
+    </message>
+    <message>
+      <source>Ответ кассы не удалось прочитать</source>
+      <translation>The register's reply could not be read</translation>
+    </message>
+    <message>
+      <source>ККТ не готов, возможно не заданы настройки</source>
+      <translation>The register is not ready: its settings may be missing</translation>
+    </message>
+    <message>
+      <source>Касса не сообщила фискальные данные чека</source>
+      <translation>The register did not report the receipt's fiscal data</translation>
+    </message>
+    <message>
+      <source>Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)</source>
+      <translation>No reply from the register, the document may have gone through: check the register (%1)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Mitsu::KktDevice</name>
+    <message>
+      <source>Связь с кассой прервана</source>
+      <translation>The connection to the register was lost</translation>
+    </message>
+    <message>
+      <source>Касса провела документ, но её ответ не получен: не повторяйте его (%1)</source>
+      <translation>The register completed the document, but its reply was lost: do not repeat it (%1)</translation>
+    </message>
+    <message>
+      <source>Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)</source>
+      <translation>No reply from the register, the document may have gone through: check the register (%1)</translation>
+    </message>
+    <message>
+      <source>Нет кодов маркировки для приёмки</source>
+      <translation>No marking codes to accept</translation>
+    </message>
+  </context>
+  <context>
+    <name>Orbek::KktDevice</name>
+    <message>
+      <source>Задание не выполнено драйвером ККТ</source>
+      <translation>The register driver did not run the task</translation>
+    </message>
+    <message>
+      <source>Нет кодов маркировки для приёма</source>
+      <translation>No marking codes to accept</translation>
+    </message>
+  </context>
+  <context>
+    <name>Kkt::KktFactory</name>
+    <message>
+      <source>Текущий пользователь</source>
+      <translation>Current user</translation>
+    </message>
+  </context>
+  <context>
+    <name>Kkt::KktSettings</name>
+    <message>
+      <source>Текущий пользователь</source>
+      <translation>Current user</translation>
+    </message>
+  </context>
+  <context>
+    <name>RRElectro::KktDeviceMembers</name>
+    <message>
+      <source>ККТ «РР-Электро» не печатает штрихкод этого типа (%1)</source>
+      <translation>The RR-Electro register does not print barcodes of this type (%1)</translation>
+    </message>
+    <message>
+      <source>Сумма чека больше допустимой</source>
+      <translation>The receipt total is over the limit</translation>
+    </message>
+  </context>
+  <context>
+    <name>OrbekKkt_Driver</name>
+    <message>
+      <source>Задание не выполнено: драйвер ККТ остановлен</source>
+      <translation>The task was not run: the register driver was stopped</translation>
+    </message>
+    <message>
+      <source>Вызов драйвера ККТ завершился ошибкой</source>
+      <translation>The register driver call failed</translation>
+    </message>
+    <message>
+      <source>выполнение задачи отменено, ККТ занят</source>
+      <translation>the task was cancelled, the register is busy</translation>
+    </message>
+  </context>
+  <context>
+    <name>LogService</name>
+    <message>
+      <source>Не удалось отправить логи: %1</source>
+      <translation>Could not send the logs: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktPrintingShared::QtSerialPort</name>
+    <message>
+      <source>Порт %1 не открыт</source>
+      <translation>Port %1 is not open</translation>
+    </message>
+  </context>
+  <context>
+    <name>RRElectroDriver</name>
+    <message>
+      <source>Драйвер ККТ не вернул ответ</source>
+      <translation>The register driver returned no reply</translation>
+    </message>
+    <message>
+      <source>Ответ драйвера ККТ не является JSON: %1 (%2)</source>
+      <translation>The register driver's reply is not JSON: %1 (%2)</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::KktPrinter</name>
+    <message>
+      <source>ККТ для печати не найдена</source>
+      <translation>The register to print on is not found</translation>
+    </message>
+    <message>
+      <source>Неизвестный режим печати "%1"</source>
+      <translation>Unknown print mode "%1"</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::SPosPrinter</name>
+    <message>
+      <source>Неизвестный режим печати "%1"</source>
+      <translation>Unknown print mode "%1"</translation>
+    </message>
+    <message>
+      <source>Не удалось подготовить документ к печати</source>
+      <translation>Could not prepare the document for printing</translation>
+    </message>
+    <message>
+      <source>Не удалось открыть денежный ящик: %1</source>
+      <translation>Could not open the cash drawer: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::SystemPrinter</name>
+    <message>
+      <source>Не удалось напечатать документ</source>
+      <translation>Could not print the document</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::TcpPrinterLink</name>
+    <message>
+      <source>Принтер %1 разорвал соединение</source>
+      <translation>Printer %1 closed the connection</translation>
+    </message>
+    <message>
+      <source>Не задан адрес принтера</source>
+      <translation>The printer address is not set</translation>
+    </message>
+    <message>
+      <source>Ошибка связи с принтером %1: %2</source>
+      <translation>Connection error with printer %1: %2</translation>
+    </message>
+  </context>
+  <context>
+    <name>UserAccessService</name>
+    <message>
+      <source>Доступ запрещен</source>
+      <translation>Access denied</translation>
+    </message>
+    <message>
+      <source>Доступ не определен</source>
+      <translation>Access rights are not set</translation>
+    </message>
+  </context>
+  <context>
+    <name>WebSocketClient</name>
+    <message>
+      <source>Превышено время ожидание подключения к:</source>
+      <translation>Timed out connecting to:</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing::ZplPrinter</name>
+    <message>
+      <source>Документ нельзя напечатать на принтере этикеток</source>
+      <translation>This document cannot be printed on a label printer</translation>
     </message>
   </context>
 </TS>

@@ -2,10 +2,44 @@
 // loading, PIN and lock pages) and the flows' error titles, so that none of
 // those screens mixes Russian into English; a text that stays Russian in both
 // languages would have no English form of its own.
+#include "devices/kkt/basefactory.h"
+#include "devices/kkt/basesettings.h"
+#include "devices/kkt/idevice.h"
+#include "devices/kkt/kktexception.h"
+#include "devices/makers/kassatka/kassatkakktdevice.h"
+#include "devices/makers/mitsu/mitsuidriver.h"
+#include "devices/makers/mitsu/mitsukktdevice.h"
+#include "devices/makers/orbek/orbekkkt_driver.h"
+#include "devices/makers/orbek/orbekkktdevice.h"
+#include "devices/makers/rrelectro/rrelectrodriver.h"
+#include "devices/printing/baseprintfactory.h"
+#include "devices/printing/baseprintsettings.h"
+#include "devices/printing/printers/kktprinter.h"
+#include "devices/printing/printers/sposprinter.h"
+#include "devices/printing/printers/systemprinter.h"
+#include "devices/printing/printers/zplprinter.h"
+#include "devices/printing/transport/bluetoothprinterlink.h"
+#include "devices/printing/transport/jobsender.h"
+#include "devices/printing/transport/tcpprinterlink.h"
+#include "devices/shared/qtserialport.h"
+#include "services/kkt/kktfactory.h"
+#include "services/kkt/kktsettings.h"
+#include "services/kkt/taskbodycheck.h"
+#include "services/logs/logservice.h"
+#include "services/printing/printservice.h"
+#include "services/useraccess/useraccessservice.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -58,4 +92,188 @@ TEST(TranslationTest, EnglishCoversTheSignInRoadAndTheFlowTitles)
         else
             EXPECT_TRUE(translated.isEmpty()) << "stays Russian, but reads " << translated.toStdString();
     }
+}
+
+// The texts of the core and the drivers that reach the user as dialog, error
+// and status texts: an English screen shows them in English. Each is produced
+// as its code produces it (the class's own tr() or the context its file
+// translates in), so an entry under another context than the one the code
+// asks for fails here, though the text is "in" the translation.
+namespace {
+
+struct ProducedText
+{
+    const char* where;
+    std::function<QString()> produce;
+    const char* english; // nullptr: the text stays Russian
+};
+
+QString translated(const char* context, const char* source)
+{
+    return QCoreApplication::translate(context, source);
+}
+
+const std::vector<ProducedText>& producedTexts()
+{
+    static const std::vector<ProducedText> texts = {
+        // Register list and register tasks.
+        {"register settings not read",
+         [] { return Kkt::BaseFactory::tr("Не удалось установить соединение с ККТ \"%1\" и прочитать настройки"); },
+         "Could not connect to the register \"%1\" and read its settings"},
+        {"fiscal drive state", [] { return QObject::tr("Требуется срочная замена фискального накопителя"); },
+         "The fiscal drive must be replaced urgently"},
+        {"register form: no legal entity", [] { return Kkt::BaseSettings::tr("Необходимо указать юр.лицо"); },
+         "Select a legal entity"},
+        {"task state not stored",
+         [] { return Kkt::IDevice::tr("Задание не отправлено на ККТ %1: его состояние не удалось сохранить"); },
+         "The task was not sent to the register %1: its state could not be saved"},
+        {"register removed", [] { return QObject::tr("Задание не выполнено: ККТ %1 удалена"); },
+         "The task was not run: the register %1 has been removed"},
+        {"unknown register failure", [] { return KktException(-1000).message(); }, "Unknown register error"},
+        {"task check: unknown family", [] { return Kkt::TaskBodyCheck::check(1, QJsonObject{}); },
+         "Registers of this type do not run tasks in their own format"},
+        {"task check: no type", [] { return Kkt::TaskBodyCheck::check(0, QJsonObject{}); },
+         "The task has no type (\"type\")"},
+        {"current user", [] { return Kkt::KktFactory::tr("Текущий пользователь"); }, "Current user"},
+        {"current user option", [] { return Kkt::KktSettings::tr("Текущий пользователь"); }, "Current user"},
+        // The register drivers.
+        {"Mitsu link lost", [] { return Mitsu::IDriver::tr("Связь с кассой прервана"); },
+         "The connection to the register was lost"},
+        {"Mitsu document made, reply lost",
+         [] { return Mitsu::KktDevice::tr("Касса провела документ, но её ответ не получен: не повторяйте его (%1)"); },
+         "The register completed the document, but its reply was lost: do not repeat it (%1)"},
+        {"Kassatka reply lost",
+         [] { return Kassatka::KktDevice::tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)"); },
+         "No reply from the register, the document may have gone through: check the register (%1)"},
+        {"Kassatka reply unreadable", [] { return translated("Kassatka::KktDevice", "Ответ кассы не удалось прочитать"); },
+         "The register's reply could not be read"},
+        {"Kassatka operation", [] { return QObject::tr("Операция не поддерживается"); }, "The operation is not supported"},
+        {"Orbek driver stopped", [] { return OrbekKkt_Driver::tr("Задание не выполнено: драйвер ККТ остановлен"); },
+         "The task was not run: the register driver was stopped"},
+        {"Orbek task not run", [] { return Orbek::KktDevice::tr("Задание не выполнено драйвером ККТ"); },
+         "The register driver did not run the task"},
+        {"Orbek library", [] { return QObject::tr("Библиотека драйвера ККТ не подключена"); },
+         "The register driver library is not linked in"},
+        {"Orbek scan", [] { return QObject::tr("Не удалось просканировать устройства"); }, "Could not scan for devices"},
+        {"RR-Electro no reply", [] { return RRElectroDriver::tr("Драйвер ККТ не вернул ответ"); },
+         "The register driver returned no reply"},
+        {"RR-Electro request", [] { return QObject::tr("Запрос к драйверу ККТ не выполнен"); },
+         "The request to the register driver failed"},
+        {"RR-Electro total", [] { return translated("RRElectro::KktDeviceMembers", "Сумма чека больше допустимой"); },
+         "The receipt total is over the limit"},
+        {"RR-Electro form", [] { return QObject::tr("Не задан IP адресс"); }, "The IP address is not set"},
+        {"serial port", [] { return KktPrintingShared::QtSerialPort::tr("Порт %1 не открыт"); }, "Port %1 is not open"},
+        // Printers.
+        {"printer error", [] { return Printing::BasePrintFactory::tr("\"%1\" произошла ошибка: %2"); },
+         "\"%1\": an error occurred: %2"},
+        {"printer form: name taken", [] { return Printing::BasePrintSettings::tr("Имя уже занято"); },
+         "The name is already taken"},
+        {"cash drawer", [] { return Printing::PrintService::tr("Не удалось открыть денежный ящик"); },
+         "Could not open the cash drawer"},
+        {"cash drawer pulse", [] { return Printing::SPosPrinter::tr("Не удалось открыть денежный ящик: %1"); },
+         "Could not open the cash drawer: %1"},
+        {"printer offline",
+         [] { return Printing::JobSender::tr("Принтер %1 не в сети (нет бумаги, открыта крышка или ошибка)"); },
+         "Printer %1 is offline (out of paper, cover open or an error)"},
+        {"printer address", [] { return Printing::TcpPrinterLink::tr("Не задан адрес принтера"); },
+         "The printer address is not set"},
+        {"Bluetooth", [] { return Printing::BluetoothPrinterLink::tr("Bluetooth недоступен на этом устройстве"); },
+         "Bluetooth is not available on this device"},
+        {"register printer", [] { return Printing::KktPrinter::tr("ККТ для печати не найдена"); },
+         "The register to print on is not found"},
+        {"system printer", [] { return Printing::SystemPrinter::tr("Не удалось напечатать документ"); },
+         "Could not print the document"},
+        {"system printer missing", [] { return QObject::tr("Системный принтер \"%1\" недоступен"); },
+         "The system printer \"%1\" is not available"},
+        {"label printer", [] { return Printing::ZplPrinter::tr("Документ нельзя напечатать на принтере этикеток"); },
+         "This document cannot be printed on a label printer"},
+        // Flows and services.
+        {"X report", [] { return QObject::tr("Ккт не найдены"); }, "No registers found"},
+        {"pre-check", [] { return QObject::tr("Не удалось напечатать предчек"); }, "Could not print the pre-check"},
+        {"pre-check empty", [] { return QObject::tr("Нет элементов для печати"); }, "Nothing to print"},
+        {"access refused", [] { return UserAccessService::refusedText(); }, "Access denied"},
+        {"logs", [] { return LogService::tr("Не удалось отправить логи: %1"); }, "Could not send the logs: %1"},
+        {"waiter link", [] { return translated("WebSocketClient", "Превышено время ожидание подключения к:"); },
+         "Timed out connecting to:"},
+        // Printed on a register or sent to another terminal: Russian in both languages.
+        {"order number on a receipt", [] { return QObject::tr("ЗАКАЗ №%1"); }, nullptr},
+        {"refusal to a waiter device", [] { return translated("AppCore", "Пользователь устройства не найден"); }, nullptr},
+        {"answer to a peer", [] { return translated("WebSocketIOHandler", "Терминал занят, повторите позже"); }, nullptr},
+        {"register stored row", [] { return Kassatka::KktDevice::tr("Отсутствует канал связи"); }, nullptr},
+        // Form titles: the form translates them by their Russian text.
+        {"register form title", [] { return Kkt::BaseSettings::tr("Юридическое лицо"); }, nullptr},
+        {"Orbek option", [] { return QObject::tr("Авто"); }, nullptr},
+    };
+    return texts;
+}
+
+// The English translation installed for one test.
+class InstalledEnglish
+{
+public:
+    InstalledEnglish() { m_loaded = m_english.load(QStringLiteral(":/i18n/en_US.qm")) && QCoreApplication::installTranslator(&m_english); }
+    ~InstalledEnglish() { QCoreApplication::removeTranslator(&m_english); }
+    bool loaded() const { return m_loaded; }
+
+private:
+    QTranslator m_english;
+    bool m_loaded = false;
+};
+
+} // namespace
+
+TEST(TranslationTest, EnglishCoversTheDialogTextsOfTheCoreAndTheDrivers)
+{
+    InstalledEnglish english;
+    ASSERT_TRUE(english.loaded());
+    for (const ProducedText& text : producedTexts()) {
+        SCOPED_TRACE(text.where);
+        const QString shown = text.produce();
+        if (text.english)
+            EXPECT_EQ(shown, QString::fromUtf8(text.english));
+        else
+            EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]"))))
+                << "stays Russian, but reads " << shown.toStdString();
+    }
+}
+
+// Over the whole translation: no English text holds a Cyrillic letter, and
+// each keeps the placeholders and the line breaks of its source.
+TEST(TranslationTest, EveryTranslationIsEnglishAndKeepsPlaceholdersAndLines)
+{
+    QFile file(QStringLiteral(VL_ENGLISH_TS));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << VL_ENGLISH_TS;
+    const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    const QRegularExpression placeholder(QStringLiteral("%\\d+"));
+    const auto placeholders = [&](const QString& text) {
+        QStringList found;
+        for (auto match = placeholder.globalMatch(text); match.hasNext();)
+            found << match.next().captured();
+        found.sort();
+        return found;
+    };
+
+    QXmlStreamReader reader(&file);
+    QString context;
+    QString source;
+    int translations = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("name"))
+            context = reader.readElementText();
+        else if (reader.name() == QLatin1String("source"))
+            source = reader.readElementText();
+        else if (reader.name() == QLatin1String("translation")) {
+            const QString english = reader.readElementText();
+            ++translations;
+            SCOPED_TRACE((context + QStringLiteral(" / ") + source).toStdString());
+            EXPECT_FALSE(english.isEmpty());
+            EXPECT_FALSE(english.contains(cyrillic)) << english.toStdString();
+            EXPECT_EQ(placeholders(english), placeholders(source)) << english.toStdString();
+            EXPECT_EQ(english.count(QLatin1Char('\n')), source.count(QLatin1Char('\n'))) << english.toStdString();
+        }
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_GT(translations, 300);
 }
