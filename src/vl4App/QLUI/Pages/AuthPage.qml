@@ -34,9 +34,10 @@ IPage {
         appCore.dispatch("auth_domain", { "domain": String(domain).trim() }, function (answer) {
             _domainWidget.isLoading = false
             if (answer) {
-                // The registration request is news, not a failure. A failure
-                // most often comes from a mistyped domain: the line says so.
-                const isError = String(answer) !== "Запрос на регистрацию отправлен"
+                // The registration request is news, not a failure (the flow
+                // tells it in the interface language). A failure most often
+                // comes from a mistyped domain: the line says so.
+                const isError = String(answer) !== qsTranslate("QObject", "Запрос на регистрацию отправлен")
                 _domainWidget.statusIsError = isError
                 _domainWidget.statusText = isError
                         ? qsTr("%1\nПроверьте, что домен «%2» введён верно.").arg(String(answer)).arg(String(domain).trim())

@@ -154,6 +154,20 @@ TestCase {
         compare(findChild(page, "statusLines").visible, false)
     }
 
+    // In English the registration request's news is news too, not a failure.
+    function test_registrationSentInEnglish() {
+        verify(testLanguage.setEnglish(true))
+        const page = makeAuth()
+        page.domainWidget.domain = "venue"
+        page.keyEnterPressed()
+        fakeCore.answer("The registration request has been sent")
+        const shown = page.domainWidget.statusText
+        const isError = page.domainWidget.statusIsError
+        testLanguage.setEnglish(false)
+        compare(shown, "The registration request has been sent")
+        compare(isError, false)
+    }
+
     function test_storedDomainSignsInAtCreation() {
         const page = makeAuth("stored-venue")
         compare(page.domainWidget.domain, "stored-venue")
