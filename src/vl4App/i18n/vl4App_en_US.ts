@@ -393,6 +393,146 @@ Check that the domain “%2” is typed correctly.</translation>
       <source>Выбрать не из чего: список пуст.</source>
       <translation>Nothing to choose from: the list is empty.</translation>
     </message>
+    <message>
+      <source>Название</source>
+      <translation>Name</translation>
+    </message>
+    <message>
+      <source>Юридическое лицо</source>
+      <translation>Legal entity</translation>
+    </message>
+    <message>
+      <source>Пользователь</source>
+      <translation>User</translation>
+    </message>
+    <message>
+      <source>Тип</source>
+      <translation>Type</translation>
+    </message>
+    <message>
+      <source>Денежный ящик</source>
+      <translation>Cash drawer</translation>
+    </message>
+    <message>
+      <source>IP адрес</source>
+      <translation>IP address</translation>
+    </message>
+    <message>
+      <source>IP порт</source>
+      <translation>Port</translation>
+    </message>
+    <message>
+      <source>Постоянное подключение</source>
+      <translation>Permanent connection</translation>
+    </message>
+    <message>
+      <source>MAC-адрес</source>
+      <translation>MAC address</translation>
+    </message>
+    <message>
+      <source>Дополнительные настройки</source>
+      <translation>Advanced settings</translation>
+    </message>
+    <message>
+      <source>Объединять позиции в ПФ чека</source>
+      <translation>Merge items on the printed receipt</translation>
+    </message>
+    <message>
+      <source>Часовая зона</source>
+      <translation>Time zone</translation>
+    </message>
+    <message>
+      <source>COM порт</source>
+      <translation>COM port</translation>
+    </message>
+    <message>
+      <source>Скорость передачи данных</source>
+      <translation>Speed</translation>
+    </message>
+    <message>
+      <source>Пароль оператора</source>
+      <translation>Operator password</translation>
+    </message>
+    <message>
+      <source>Адрес кассы</source>
+      <translation>Register address</translation>
+    </message>
+    <message>
+      <source>Облачная касса</source>
+      <translation>Cloud register</translation>
+    </message>
+    <message>
+      <source>Id пользователя</source>
+      <translation>User ID</translation>
+    </message>
+    <message>
+      <source>Имя устройства</source>
+      <translation>Device name</translation>
+    </message>
+    <message>
+      <source>Сертификат</source>
+      <translation>Certificate</translation>
+    </message>
+    <message>
+      <source>Приватный ключ</source>
+      <translation>Private key</translation>
+    </message>
+    <message>
+      <source>Ширина ленты в пикселях</source>
+      <translation>Paper width in pixels</translation>
+    </message>
+    <message>
+      <source>Время между частями изображения, мс.</source>
+      <translation>Delay</translation>
+    </message>
+    <message>
+      <source>Ожидание принтера, мс.</source>
+      <translation>Timeout</translation>
+    </message>
+    <message>
+      <source>Принтер</source>
+      <translation>Printer name</translation>
+    </message>
+    <message>
+      <source>Название ККТ</source>
+      <translation>Register</translation>
+    </message>
+    <message>
+      <source>Тип ленты</source>
+      <translation>Paper type</translation>
+    </message>
+    <message>
+      <source>Высота этикетки</source>
+      <translation>Label height</translation>
+    </message>
+    <message>
+      <source>Разрешение</source>
+      <translation>Resolution</translation>
+    </message>
+    <message>
+      <source>Типы отчетов</source>
+      <translation>Report types</translation>
+    </message>
+    <message>
+      <source>Цех</source>
+      <translation>Department</translation>
+    </message>
+    <message>
+      <source>Отчёты</source>
+      <translation>Report</translation>
+    </message>
+    <message>
+      <source>Слип банковский (эквайринг)</source>
+      <translation>Bank slip (acquiring)</translation>
+    </message>
+    <message>
+      <source>Чек ЕГАИС</source>
+      <translation>EGAIS receipt</translation>
+    </message>
+    <message>
+      <source>Шаблон фискального чека</source>
+      <translation>Fiscal receipt template</translation>
+    </message>
   </context>
   <context>
     <name>DialogFooter</name>

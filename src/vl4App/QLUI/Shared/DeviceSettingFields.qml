@@ -60,7 +60,9 @@ QtObject {
         case "Название принтера": return qsTr("Название принтера")
         case "tape_width": return qsTr("Ширина ленты")
         case "Модель": return qsTr("Модель")
-        default: return title
+        // The trees' own titles are Russian and stay keys (stored settings
+        // and the checks above read them); only their display is translated.
+        default: return qsTranslate("DeviceSettingFields", title)
         }
     }
 }

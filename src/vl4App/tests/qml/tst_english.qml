@@ -128,6 +128,16 @@ TestCase {
         verify(russian.length === 0, where + " shows Russian: " + JSON.stringify(russian))
     }
 
+    // The titles of a device form's rows (the values are the tree's data).
+    function verifyRowTitlesEnglish(form, where) {
+        const rows = findChild(form, "deviceSettings.rows")
+        verify(rows !== null && rows.count > 0, where + " has no rows")
+        let russian = []
+        for (let i = 0; i < rows.count; ++i)
+            russian = russian.concat(russianTexts(rows.itemAt(i).titleLabel))
+        verify(russian.length === 0, where + "'s row titles show Russian: " + JSON.stringify(russian))
+    }
+
     function openSection(page, entry) {
         mouseClick(findChild(page.settingsList, "setting_" + entry))
         tryVerify(function () { return page.panel.item !== null }, 5000)
@@ -253,6 +263,7 @@ TestCase {
         for (const part of ["deviceSettings.title", "deviceSettings.tabs", "settingspage.button_save_check",
                             "settingspage.button_save", "emptyChoiceNote"])
             verifyEnglish(findChild(form, part), "the register form's " + part)
+        verifyRowTitlesEnglish(form, "the register form")
 
         // The answer of a save with a check.
         registers.saveClicked(true, function () {})
@@ -265,5 +276,49 @@ TestCase {
 
         verifyEnglish(openSection(page, "open_printer"), "the printer list")
         verifyEnglish(openSection(page, "open_mqtt"), "the local-sync panel")
+    }
+
+    // The rows of the register and printer forms carry the trees' Russian
+    // titles, which stay keys; the form shows them in English.
+    function test_formRowTitlesSpeakEnglish_data() {
+        return [
+            { tag: "register", entry: "open_terminal", add: "settingspage.button_add", form: "kktwidget.form",
+              rows: [["Название", "Name"], ["Юридическое лицо", "Legal entity"], ["Пользователь", "User"],
+                     ["Тип", "Type"], ["Интерфейс", "Interface", 1], ["IP адрес", "IP address", 2],
+                     ["IP порт", "Port", 2], ["Постоянное подключение", "Permanent connection", 2],
+                     ["Дополнительные настройки", "Advanced settings", 1, true], ["Часовая зона", "Time zone", 1],
+                     ["Денежный ящик", "Cash drawer"]] },
+            { tag: "printer", entry: "open_printer", add: "printers.button_add", form: "printerwidget.form",
+              rows: [["Название", "Name"], ["Тип", "Type"], ["Ширина ленты в пикселях", "Paper width in pixels", 2],
+                     ["Тип ленты", "Paper type", 1], ["Высота этикетки", "Label height", 2],
+                     ["Типы отчетов", "Report types", 0, true], ["Цех", "Department"],
+                     ["Чек ЕГАИС", "EGAIS receipt"]] }
+        ]
+    }
+
+    function test_formRowTitlesSpeakEnglish(data) {
+        kktModel.reset([])
+        printerModel.reset([])
+        formModel.reset(data.rows.map(function (row) {
+            return { name: row[0], value: "", additionalData: 0, dataType: row[3] ? "" : "QString", options: [],
+                     level: row[2] || 0, isTitle: row[3] === true, isRequired: !row[3], comment: "", errorText: "",
+                     isLoading: false, onlyVariants: false, widgetType: "" }
+        }))
+        const page = createTemporaryObject(pageComponent, testCase)
+        const section = openSection(page, data.entry)
+        mouseClick(findChild(section, data.add))
+        const form = findChild(section, data.form)
+        tryVerify(function () { return form.visible && !section.stack.busy }, 5000)
+        verifyRowTitlesEnglish(form, "the " + data.tag + " form")
+        const rows = findChild(form, "deviceSettings.rows")
+        compare(rows.count, data.rows.length)
+        for (let i = 0; i < data.rows.length; ++i) {
+            const row = rows.itemAt(i)
+            compare(row.titleLabel.text, data.rows[i][1] + (data.rows[i][3] ? "" : "*"), data.rows[i][0])
+            // The Russian title stays the row's key.
+            compare(row.title, data.rows[i][0])
+        }
+        if (data.tag === "register")
+            compare(rows.itemAt(1).editorKind, "emptychoice", "the legal entity is still chosen from a list")
     }
 }
