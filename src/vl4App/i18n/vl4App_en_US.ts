@@ -533,6 +533,89 @@ Check that the domain “%2” is typed correctly.</translation>
       <source>Шаблон фискального чека</source>
       <translation>Fiscal receipt template</translation>
     </message>
+    <message>
+      <source>Версия драйвера %1</source>
+      <translation>Driver version %1</translation>
+    </message>
+    <message>
+      <source>не подключена</source>
+      <translation>not connected</translation>
+    </message>
+  </context>
+  <context>
+    <name>DeviceSettingOptions</name>
+    <message>
+      <source>Авто</source>
+      <translation>Auto</translation>
+    </message>
+    <message>
+      <source>Не активировать обмен с ОФД средствами драйвера</source>
+      <translation>Do not exchange with the OFD through the driver</translation>
+    </message>
+    <message>
+      <source>Не перезагружать</source>
+      <translation>Do not restart</translation>
+    </message>
+    <message>
+      <source>После закрытия смены</source>
+      <translation>After the shift is closed</translation>
+    </message>
+    <message>
+      <source>До открытия смены</source>
+      <translation>Before the shift is opened</translation>
+    </message>
+    <message>
+      <source>Не объединять</source>
+      <translation>Do not merge</translation>
+    </message>
+    <message>
+      <source>Объединять</source>
+      <translation>Merge</translation>
+    </message>
+    <message>
+      <source>Объединять только КМ</source>
+      <translation>Merge marked items only</translation>
+    </message>
+    <message>
+      <source>Часовая зона устройства</source>
+      <translation>The register's time zone</translation>
+    </message>
+    <message>
+      <source>Часовая зона UTC+%1</source>
+      <translation>UTC+%1 time zone</translation>
+    </message>
+    <message>
+      <source>Орбек</source>
+      <translation>Orbek</translation>
+    </message>
+    <message>
+      <source>Кассатка</source>
+      <translation>Kassatka</translation>
+    </message>
+    <message>
+      <source>Картинкой</source>
+      <translation>As an image</translation>
+    </message>
+    <message>
+      <source>Текстом</source>
+      <translation>As text</translation>
+    </message>
+    <message>
+      <source>Системный принтер</source>
+      <translation>System printer</translation>
+    </message>
+    <message>
+      <source>ККТ принтер</source>
+      <translation>Register's printer</translation>
+    </message>
+    <message>
+      <source>Фиксированная длина</source>
+      <translation>Fixed length</translation>
+    </message>
+    <message>
+      <source>Непрерывная лента</source>
+      <translation>Continuous paper</translation>
+    </message>
   </context>
   <context>
     <name>DialogFooter</name>

@@ -191,6 +191,7 @@ Item {
                     width: parent.width
                     backgroundColor: Theme.colorBackgroundMain
                     model: root.fieldOptions ? root.fieldOptions : []
+                    shownText: function (option) { return DeviceSettingFields.deviceSettingOption(root.title, option) }
                     currentIndex: root.fieldOptions && root.body !== undefined && root.body !== null
                                   ? root.fieldOptions.indexOf(String(root.body)) : -1
                     isError: root.hasError

@@ -19,7 +19,31 @@ QtObject {
         }
     }
 
+    // Rows whose choices are the venue's or the machine's own names (legal
+    // entities, users, ports, paired devices, registers), shown as they are.
+    function hasNamedChoices(title) {
+        return ["Юридическое лицо", "Пользователь", "MAC-адрес", "MACAddress", "COM порт", "Порт",
+                "Название ККТ", "Принтер"].indexOf(title) >= 0
+    }
+
+    // The display text of a choice of the row titled `title`. The trees'
+    // choices are Russian and stay what is chosen and stored; only their
+    // display is translated.
+    function deviceSettingOption(title, option) {
+        const text = String(option === undefined || option === null ? "" : option)
+        if (hasNamedChoices(title))
+            return text
+        const zone = /^Часовая зона UTC\+(\d+)$/.exec(text)
+        if (zone)
+            return qsTranslate("DeviceSettingOptions", "Часовая зона UTC+%1").arg(zone[1])
+        return qsTranslate("DeviceSettingOptions", text)
+    }
+
     function deviceSettingTitle(title) {
+        // A group title the tree fills with the driver library's version.
+        const version = /^Версия драйвера (.*)$/.exec(title)
+        if (version)
+            return qsTr("Версия драйвера %1").arg(version[1] === "не подключена" ? qsTr("не подключена") : version[1])
         switch (title) {
         case "interface": return qsTr("Интерфейс подключения")
         case "BaudRate": return qsTr("Скорость")

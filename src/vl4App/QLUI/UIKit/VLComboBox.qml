@@ -12,6 +12,10 @@ ComboBox {
     property color backgroundColor: Theme.colorBackgroundSecondary
     property real popupHeight: DpiSettings.scaling(260)
     property bool isError: false
+    // How an entry's text is shown; the model's own text is what is chosen
+    // and reported (a form shows its stored option titles in the screen's
+    // language this way).
+    property var shownText: function (text) { return text }
 
     width: DpiSettings.scaling(289)
     height: DpiSettings.scaling(48)
@@ -22,9 +26,9 @@ ComboBox {
 
         width: root.width
         isCurrentIndex: index === root.currentIndex
-        text: root.textRole
-              ? (Array.isArray(root.model) ? model.modelData[root.textRole] : model[root.textRole])
-              : model.modelData
+        text: root.shownText(root.textRole
+                             ? (Array.isArray(root.model) ? model.modelData[root.textRole] : model[root.textRole])
+                             : model.modelData)
     }
 
     contentItem: Label {
@@ -35,7 +39,7 @@ ComboBox {
         font.pixelSize: DpiSettings.scaling(16)
         color: Theme.colorTextPrimary
         elide: Text.ElideRight
-        text: root.displayText
+        text: root.shownText(root.displayText)
         textFormat: Text.PlainText
     }
 

@@ -94,6 +94,11 @@ TestCase {
     }
 
     Component {
+        id: signalSpyComponent
+        SignalSpy {}
+    }
+
+    Component {
         id: pageComponent
         SettingsPage { width: 1280; height: 800; core: fakeCore }
     }
@@ -320,5 +325,86 @@ TestCase {
         }
         if (data.tag === "register")
             compare(rows.itemAt(1).editorKind, "emptychoice", "the legal entity is still chosen from a list")
+    }
+
+    // The choices of the forms' lists are the trees' Russian option titles,
+    // which stay what is chosen and stored; the form shows them in English,
+    // except the venue's own names (its legal entities), and the driver
+    // version's group title with its number.
+    function test_formChoicesSpeakEnglish_data() {
+        return [
+            { tag: "register", entry: "open_terminal", add: "settingspage.button_add", form: "kktwidget.form",
+              rows: [{ name: "Версия драйвера 10.9.4", title: true, english: "Driver version 10.9.4" },
+                     { name: "Версия драйвера не подключена", title: true, english: "Driver version not connected" },
+                     { name: "Юридическое лицо", options: ["Авто", "ООО Ромашка"], shown: ["Авто", "ООО Ромашка"] },
+                     { name: "Тип", options: ["Орбек", "Кассатка", "RR Electro", "Mitsu"],
+                       shown: ["Orbek", "Kassatka", "RR Electro", "Mitsu"] },
+                     { name: "Модель", options: ["Авто", "Орбек-01Ф"], shown: ["Auto", "Орбек-01Ф"] },
+                     { name: "Канал для обмена с ОФД",
+                       options: ["Не активировать обмен с ОФД средствами драйвера", "Авто"],
+                       shown: ["Do not exchange with the OFD through the driver", "Auto"] },
+                     { name: "Тихая перезагрузка", options: ["Не перезагружать", "После закрытия смены", "До открытия смены"],
+                       shown: ["Do not restart", "After the shift is closed", "Before the shift is opened"] },
+                     { name: "Объединять позиции в ПФ чека", options: ["Не объединять", "Объединять", "Объединять только КМ"],
+                       shown: ["Do not merge", "Merge", "Merge marked items only"] },
+                     { name: "Часовая зона", options: ["Часовая зона устройства", "Часовая зона UTC+2", "Часовая зона UTC+12"],
+                       shown: ["The register's time zone", "UTC+2 time zone", "UTC+12 time zone"] }] },
+            { tag: "printer", entry: "open_printer", add: "printers.button_add", form: "printerwidget.form",
+              rows: [{ name: "Тип", options: ["ESC/POS", "Системный принтер", "ККТ принтер", "ZPL"],
+                       shown: ["ESC/POS", "System printer", "Register's printer", "ZPL"] },
+                     { name: "Тип печати", options: ["Картинкой", "Текстом"], shown: ["As an image", "As text"] },
+                     { name: "Тип ленты", options: ["Фиксированная длина", "Непрерывная лента"],
+                       shown: ["Fixed length", "Continuous paper"] }] }
+        ]
+    }
+
+    function test_formChoicesSpeakEnglish(data) {
+        kktModel.reset([])
+        printerModel.reset([])
+        formModel.reset(data.rows.map(function (row) {
+            return { name: row.name, value: row.options ? row.options[row.options.length - 1] : "", additionalData: 0,
+                     dataType: row.title ? "" : "QString", options: row.options || [], level: 0,
+                     isTitle: row.title === true, isRequired: false, comment: "", errorText: "", isLoading: false,
+                     onlyVariants: false, widgetType: "" }
+        }))
+        const page = createTemporaryObject(pageComponent, testCase)
+        const section = openSection(page, data.entry)
+        mouseClick(findChild(section, data.add))
+        const form = findChild(section, data.form)
+        tryVerify(function () { return form.visible && !section.stack.busy }, 5000)
+        const rows = findChild(form, "deviceSettings.rows")
+        compare(rows.count, data.rows.length)
+        for (let i = 0; i < data.rows.length; ++i) {
+            const row = rows.itemAt(i)
+            const expected = data.rows[i]
+            if (expected.title) {
+                compare(row.titleLabel.text, expected.english, expected.name)
+                continue
+            }
+            compare(row.editorKind, "combobox", expected.name)
+            const combo = findChild(row, "comboEditor")
+            const last = expected.options.length - 1
+            // The chosen value is shown in English, and stays the Russian title.
+            compare(combo.contentItem.text, expected.shown[last], expected.name)
+            compare(combo.currentIndex, last, expected.name)
+            // The open list shows every choice in English.
+            combo.popup.open()
+            const list = findChild(combo.popup.contentItem, "comboList")
+            tryVerify(function () { return list.count === expected.options.length }, 5000, expected.name)
+            for (let k = 0; k < expected.options.length; ++k) {
+                list.positionViewAtIndex(k, ListView.Contain)
+                list.forceLayout()
+                let entry = null
+                tryVerify(function () { entry = list.itemAtIndex(k); return entry !== null }, 5000,
+                          expected.name + " choice " + k)
+                compare(entry.text, expected.shown[k], expected.name)
+            }
+            combo.popup.close()
+            // Choosing reports the tree's own title.
+            const spy = createTemporaryObject(signalSpyComponent, testCase, { target: row, signalName: "bodyInputed" })
+            combo.activated(0)
+            compare(spy.count, 1, expected.name)
+            compare(spy.signalArguments[0][0], expected.options[0], expected.name)
+        }
     }
 }
