@@ -208,6 +208,9 @@ void BaseSettings::loadNew()
             item->setErrorText(QString());
         }
     }
+    // A new register is named in the language in use now, which may not be
+    // the one the tree was built in.
+    setValueByKey(nameKey, tr("ККТ", "a new register's name"));
     refresh();
     startDiscovery();
 }

@@ -158,6 +158,9 @@ void BasePrintSettings::reset()
     for (AMenuItem* item : root().allItems())
         item->setErrorText(QString());
     applyDefaults();
+    // A new printer is named in the language in use now, which may not be
+    // the one the defaults were made in.
+    setValueByKey(QStringLiteral("name"), tr("Принтер", "a new printer's name"));
     fillDepartments();
     fillKktOptions();
     // A new register printer starts without a register.

@@ -2181,6 +2181,70 @@ and hold Backspace</translation>
       <source>Диагностика ОФД</source>
       <translation>Operator diagnostics</translation>
     </message>
+    <message>
+      <source>Количество неотправленных ФД</source>
+      <translation>Documents not sent</translation>
+    </message>
+    <message>
+      <source>Номер первого неотправленного ФД</source>
+      <translation>First unsent document number</translation>
+    </message>
+    <message>
+      <source>Ошибка сети</source>
+      <translation>Network error</translation>
+    </message>
+    <message>
+      <source>Код ошибки сети</source>
+      <translation>Network error code</translation>
+    </message>
+    <message>
+      <source>Ошибка ОФД</source>
+      <translation>Operator error</translation>
+    </message>
+    <message>
+      <source>Код ошибки ОФД</source>
+      <translation>Operator error code</translation>
+    </message>
+    <message>
+      <source>Ошибка фискального накопителя</source>
+      <translation>Fiscal drive error</translation>
+    </message>
+    <message>
+      <source>Код ошибки фискального накопителя</source>
+      <translation>Fiscal drive error code</translation>
+    </message>
+    <message>
+      <source>Номер ФД, на котором произошла ошибка</source>
+      <translation>Document number of the error</translation>
+    </message>
+    <message>
+      <source>Команда ФН, на которой произошла ошибка</source>
+      <translation>Fiscal drive command of the error</translation>
+    </message>
+    <message>
+      <source>Контейнер для отправки пуст</source>
+      <translation>Nothing left to send</translation>
+    </message>
+    <message>
+      <source>Да</source>
+      <translation>Yes</translation>
+    </message>
+    <message>
+      <source>Нет</source>
+      <translation>No</translation>
+    </message>
+    <message>
+      <source>Дата и время первого неотправленного ФД</source>
+      <translation>First unsent document date and time</translation>
+    </message>
+    <message>
+      <source>Дата и время последнего успешного соединения с ОФД</source>
+      <translation>Last successful connection to the operator</translation>
+    </message>
+    <message>
+      <source>Дата и время последнего успешного обновления ключей</source>
+      <translation>Last successful key update</translation>
+    </message>
   </context>
   <context>
     <name>SecretMenuDialog</name>
@@ -2344,6 +2408,11 @@ and hold Backspace</translation>
       <source>Выберите принтер</source>
       <translation>Select a printer</translation>
     </message>
+    <message>
+      <source>Принтер</source>
+      <comment>a new printer's name</comment>
+      <translation>Printer</translation>
+    </message>
   </context>
   <context>
     <name>Kkt::BaseSettings</name>
@@ -2362,6 +2431,11 @@ and hold Backspace</translation>
     <message>
       <source>Юр.лицо уже занято</source>
       <translation>The legal entity is already taken</translation>
+    </message>
+    <message>
+      <source>ККТ</source>
+      <comment>a new register's name</comment>
+      <translation>Register</translation>
     </message>
   </context>
   <context>

@@ -24,25 +24,25 @@ Rectangle {
 
     readonly property var model: {
         const rows = [
-            { "key": "Количество неотправленных ФД", "value": String(notSentCount) },
-            { "key": "Номер первого неотправленного ФД", "value": String(notSentFirstDocNumber) },
-            { "key": "Ошибка сети", "value": networkDescription === "" ? "-" : networkDescription },
-            { "key": "Код ошибки сети", "value": String(networkCode) },
-            { "key": "Ошибка ОФД", "value": ofdDescription === "" ? "-" : ofdDescription },
-            { "key": "Код ошибки ОФД", "value": String(ofdCode) },
-            { "key": "Ошибка фискального накопителя", "value": fnDescription === "" ? "-" : fnDescription },
-            { "key": "Код ошибки фискального накопителя", "value": String(fnCode) },
-            { "key": "Номер ФД, на котором произошла ошибка", "value": String(documentNumber) },
-            { "key": "Команда ФН, на которой произошла ошибка", "value": String(fnCommandCode) },
-            { "key": "Контейнер для отправки пуст", "value": dataForSendIsEmpty ? "Да" : "Нет" }
+            { "key": qsTr("Количество неотправленных ФД"), "value": String(notSentCount) },
+            { "key": qsTr("Номер первого неотправленного ФД"), "value": String(notSentFirstDocNumber) },
+            { "key": qsTr("Ошибка сети"), "value": networkDescription === "" ? "-" : networkDescription },
+            { "key": qsTr("Код ошибки сети"), "value": String(networkCode) },
+            { "key": qsTr("Ошибка ОФД"), "value": ofdDescription === "" ? "-" : ofdDescription },
+            { "key": qsTr("Код ошибки ОФД"), "value": String(ofdCode) },
+            { "key": qsTr("Ошибка фискального накопителя"), "value": fnDescription === "" ? "-" : fnDescription },
+            { "key": qsTr("Код ошибки фискального накопителя"), "value": String(fnCode) },
+            { "key": qsTr("Номер ФД, на котором произошла ошибка"), "value": String(documentNumber) },
+            { "key": qsTr("Команда ФН, на которой произошла ошибка"), "value": String(fnCommandCode) },
+            { "key": qsTr("Контейнер для отправки пуст"), "value": dataForSendIsEmpty ? qsTr("Да") : qsTr("Нет") }
         ]
         if (isDate(notSentFirstDocDateTime))
-            rows.push({ "key": "Дата и время первого неотправленного ФД", "value": dateText(notSentFirstDocDateTime) })
+            rows.push({ "key": qsTr("Дата и время первого неотправленного ФД"), "value": dateText(notSentFirstDocDateTime) })
         if (isDate(lastSuccessConnectionDateTime))
-            rows.push({ "key": "Дата и время последнего успешного соединения с ОФД",
+            rows.push({ "key": qsTr("Дата и время последнего успешного соединения с ОФД"),
                         "value": dateText(lastSuccessConnectionDateTime) })
         if (isDate(lastSuccessKeysUpdate))
-            rows.push({ "key": "Дата и время последнего успешного обновления ключей",
+            rows.push({ "key": qsTr("Дата и время последнего успешного обновления ключей"),
                         "value": dateText(lastSuccessKeysUpdate) })
         return rows
     }

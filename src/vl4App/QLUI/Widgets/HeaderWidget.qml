@@ -109,6 +109,10 @@ Item {
     onOrdersCountChanged: _rebuildToolBar()
     onReceiptItemsCountChanged: _rebuildToolBar()
     onIsGeneralShiftOpenedChanged: _rebuildToolBar()
+    // The tabs' names are made here, not bound: a language chosen anew
+    // names them again.
+    readonly property string uiLanguage: Qt.uiLanguage
+    onUiLanguageChanged: _rebuildToolBar()
     Component.onCompleted: _rebuildToolBar()
 
     height: DpiSettings.scaling(64)

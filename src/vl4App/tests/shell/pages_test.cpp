@@ -197,6 +197,13 @@ protected:
         QLocale::setDefault(QLocale::system());
     }
     static QString translated() { return QCoreApplication::translate("AuthPage", "Обновление залов"); }
+    static QStringList themeNames(const SettingsPage& page)
+    {
+        QStringList names;
+        for (const QJsonValue& entry : page.themeModel())
+            names << entry.toObject().value(QStringLiteral("name")).toString();
+        return names;
+    }
 };
 
 struct StoredCase
@@ -230,6 +237,11 @@ TEST_P(StoredSettingsTest, StartsFrom)
     EXPECT_EQ(page.isTranslationLoaded(), QByteArray(c.expectedLang) == "en_US");
     EXPECT_EQ(translated(), QByteArray(c.expectedLang) == "en_US" ? QStringLiteral("Updating halls")
                                                                   : QStringLiteral("Обновление залов"));
+    // The theme list speaks the language it starts in.
+    const QStringList themes = QByteArray(c.expectedLang) == "en_US"
+                                   ? QStringList{QStringLiteral("Light"), QStringLiteral("Dark")}
+                                   : QStringList{QStringLiteral("Светлая"), QStringLiteral("Темная")};
+    EXPECT_EQ(themeNames(page), themes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,14 +261,18 @@ TEST_F(SettingsPageTest, SetLangAppliesStoresAndAsksForRetranslation)
     SettingsPage page(&env);
     QSignalSpy retranslate(&page, &SettingsPage::retranslateUI);
     QSignalSpy lang(&page, &SettingsPage::currentLangChanged);
+    QSignalSpy themes(&page, &SettingsPage::themeModelChanged);
 
     page.setLang(QStringLiteral("en_US"));
     EXPECT_EQ(translated(), QStringLiteral("Updating halls"));
+    EXPECT_EQ(themeNames(page), (QStringList{QStringLiteral("Light"), QStringLiteral("Dark")}));
+    EXPECT_EQ(themes.count(), 1);
     EXPECT_EQ(page.currentLang().value("name").toString(), QStringLiteral("English"));
     EXPECT_EQ(QSettings().value("lang").toString(), QStringLiteral("en_US"));
 
     page.setLang(QStringLiteral("ru_RU"));
     EXPECT_EQ(translated(), QStringLiteral("Обновление залов"));
+    EXPECT_EQ(themeNames(page), (QStringList{QStringLiteral("Светлая"), QStringLiteral("Темная")}));
     EXPECT_EQ(QSettings().value("lang").toString(), QStringLiteral("ru_RU"));
 
     page.setLang(QStringLiteral("de_DE")); // refused: nothing changes

@@ -18,15 +18,6 @@ SettingsPage::SettingsPage(AppEnv* env, QObject* parent) : IPage(env, parent)
 {
     QCoreApplication::installTranslator(&m_translator);
 
-    m_themeModel = QJsonArray{
-        QJsonObject{{QStringLiteral("name"), tr("Светлая")}, {QStringLiteral("action"), QStringLiteral("light")}},
-        QJsonObject{{QStringLiteral("name"), tr("Темная")}, {QStringLiteral("action"), QStringLiteral("dark")}},
-    };
-    // A stored value that is not one of the offered themes (or not a text at
-    // all) gives the default.
-    const QString storedTheme = m_settings.value(QLatin1String(ThemeKey)).toString();
-    m_currentTheme = isOfferedTheme(storedTheme) ? storedTheme : QString::fromLatin1(DefaultTheme);
-
     m_langModel = QJsonArray{
         QJsonObject{{QStringLiteral("name"), QStringLiteral("Русский")}, {QStringLiteral("action"), QStringLiteral("ru_RU")}},
         QJsonObject{{QStringLiteral("name"), QStringLiteral("English")}, {QStringLiteral("action"), QStringLiteral("en_US")}},
@@ -35,6 +26,22 @@ SettingsPage::SettingsPage(AppEnv* env, QObject* parent) : IPage(env, parent)
     const QString lang = isOfferedLang(storedLang) ? storedLang : QString::fromLatin1(SourceLang);
     loadTranslation(lang);
     m_currentLang = langEntry(lang);
+
+    // Named once the language is loaded.
+    nameThemes();
+    // A stored value that is not one of the offered themes (or not a text at
+    // all) gives the default.
+    const QString storedTheme = m_settings.value(QLatin1String(ThemeKey)).toString();
+    m_currentTheme = isOfferedTheme(storedTheme) ? storedTheme : QString::fromLatin1(DefaultTheme);
+}
+
+void SettingsPage::nameThemes()
+{
+    m_themeModel = QJsonArray{
+        QJsonObject{{QStringLiteral("name"), tr("Светлая")}, {QStringLiteral("action"), QStringLiteral("light")}},
+        QJsonObject{{QStringLiteral("name"), tr("Темная")}, {QStringLiteral("action"), QStringLiteral("dark")}},
+    };
+    emit themeModelChanged();
 }
 
 SettingsPage::~SettingsPage()
@@ -104,6 +111,7 @@ void SettingsPage::setLang(QString lang)
     } else {
         QCoreApplication::removeTranslator(&m_translator);
     }
+    nameThemes();
     emit retranslateUI();
 }
 

@@ -66,6 +66,8 @@ signals:
 private:
     QJsonObject langEntry(const QString& lang) const;
     void loadTranslation(const QString& lang);
+    // The theme list in the language in use.
+    void nameThemes();
 
     QString m_currentTheme;
     QJsonArray m_themeModel;
