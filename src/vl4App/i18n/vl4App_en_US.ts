@@ -1666,6 +1666,208 @@ and hold Backspace</translation>
       <source>ККТ этого типа не выполняет задания в своём формате</source>
       <translation>Registers of this type do not run tasks in their own format</translation>
     </message>
+    <message>
+      <source>Неудалось прочитать настройки ККТ: %1</source>
+      <translation>Could not read the register settings: %1</translation>
+    </message>
+    <message>
+      <source>Задание "%1" на ККТ "%2" прервано перезапуском программы: проверьте ККТ, прежде чем повторять его</source>
+      <translation>The task "%1" on the register "%2" was interrupted by a restart of the program: check the register before repeating it</translation>
+    </message>
+    <message>
+      <source>Выполнение прервано перезапуском программы; проверьте ККТ</source>
+      <translation>Interrupted by a restart of the program; check the register</translation>
+    </message>
+    <message>
+      <source>Задание "%1" не выполнено: ККТ удалена</source>
+      <translation>The task "%1" was not run: the register has been removed</translation>
+    </message>
+    <message>
+      <source>(чек %1)</source>
+      <translation>(receipt %1)</translation>
+    </message>
+    <message>
+      <source>Чек не может быть зарегистрирован</source>
+      <translation>The receipt cannot be registered</translation>
+    </message>
+    <message>
+      <source>Отрицательная цена, количество или сумма позиции "%1"</source>
+      <translation>Negative price, quantity or amount of the item "%1"</translation>
+    </message>
+    <message>
+      <source>Отрицательная сумма оплаты</source>
+      <translation>Negative payment amount</translation>
+    </message>
+    <message>
+      <source>Задание отменено</source>
+      <translation>The task was cancelled</translation>
+    </message>
+    <message>
+      <source>Отменено пользователем: %1</source>
+      <translation>Cancelled by the user: %1</translation>
+    </message>
+    <message>
+      <source>Укажите причину отмены</source>
+      <translation>Give the reason for cancelling</translation>
+    </message>
+    <message>
+      <source>Не удалось отменить задание</source>
+      <translation>Could not cancel the task</translation>
+    </message>
+    <message>
+      <source>Задание уже передано ККТ, отменить его нельзя</source>
+      <translation>The task has already been sent to the register and cannot be cancelled</translation>
+    </message>
+    <message>
+      <source>ККТ не выбран</source>
+      <translation>No register selected</translation>
+    </message>
+    <message>
+      <source>Юридическое лицо не найдено</source>
+      <translation>Legal entity not found</translation>
+    </message>
+    <message>
+      <source>ККТ не найден</source>
+      <translation>Register not found</translation>
+    </message>
+    <message>
+      <source>Устройство не найдено</source>
+      <translation>Device not found</translation>
+    </message>
+    <message>
+      <source>Код ошибки: %1</source>
+      <translation>Error code: %1</translation>
+    </message>
+    <message>
+      <source>Служба ККТ остановлена</source>
+      <translation>The register service is stopped</translation>
+    </message>
+    <message>
+      <source>Не удалось синхронизировать время. ККТ не найдена.</source>
+      <translation>Could not synchronise the clock. Register not found.</translation>
+    </message>
+    <message>
+      <source>Время на ККТ '%1' не синхронизировано</source>
+      <translation>The clock of the register '%1' is not synchronised</translation>
+    </message>
+    <message>
+      <source>Время на ККТ '%1' синхронизировано</source>
+      <translation>The clock of the register '%1' is synchronised</translation>
+    </message>
+    <message>
+      <source>Не удалось синхронизировать время(%1).Проверьте ККТ.</source>
+      <translation>Could not synchronise the clock (%1). Check the register.</translation>
+    </message>
+    <message>
+      <source>Не удалось синхронизировать время</source>
+      <translation>Could not synchronise the clock</translation>
+    </message>
+    <message>
+      <source>Не удалось синхронизировать время. Проверьте ККТ.</source>
+      <translation>Could not synchronise the clock. Check the register.</translation>
+    </message>
+    <message>
+      <source>Время на ККТ '%1' неправильное</source>
+      <translation>The clock of the register '%1' is wrong</translation>
+    </message>
+    <message>
+      <source>Закройте смену на ККТ и синхронизируйте время</source>
+      <translation>Close the shift on the register and synchronise the clock</translation>
+    </message>
+    <message>
+      <source>Синхронизировать время?</source>
+      <translation>Synchronise the clock?</translation>
+    </message>
+    <message>
+      <source>Изменился заводской номер для ККТ: '%1'</source>
+      <translation>The serial number of the register '%1' has changed</translation>
+    </message>
+    <message>
+      <source>Старый: %1
+ Новый: %2</source>
+      <translation>Old: %1
+ New: %2</translation>
+    </message>
+    <message>
+      <source>Не удалось открыть смену</source>
+      <translation>Could not open the shift</translation>
+    </message>
+    <message>
+      <source>Не удалось закрыть смену</source>
+      <translation>Could not close the shift</translation>
+    </message>
+    <message>
+      <source>Смена открыта</source>
+      <translation>The shift is open</translation>
+    </message>
+    <message>
+      <source>Смена закрыта</source>
+      <translation>The shift is closed</translation>
+    </message>
+    <message>
+      <source>Не удалось напечатать X-отчет</source>
+      <translation>Could not print the X report</translation>
+    </message>
+    <message>
+      <source>Не удалось выполнить диагностику ОФД</source>
+      <translation>Could not run the OFD diagnostics</translation>
+    </message>
+    <message>
+      <source>Не удалось открыть файл: </source>
+      <translation>Could not open the file: </translation>
+    </message>
+    <message>
+      <source>Файл заданий больше %1 МБ</source>
+      <translation>The task file is larger than %1 MB</translation>
+    </message>
+    <message>
+      <source>Ошибка парсинга JSON: </source>
+      <translation>JSON parse error: </translation>
+    </message>
+    <message>
+      <source>Не удалось выполнить задание</source>
+      <translation>Could not run the task</translation>
+    </message>
+    <message>
+      <source>Код ошибки: %1 (Задание %2) </source>
+      <translation>Error code: %1 (task %2) </translation>
+    </message>
+    <message>
+      <source>Выполнено %1 из %2 заданий</source>
+      <translation>%1 of %2 tasks done</translation>
+    </message>
+    <message>
+      <source>Задание %1 пропущено</source>
+      <translation>Task %1 skipped</translation>
+    </message>
+    <message>
+      <source>Строка %1 пропущена</source>
+      <translation>Line %1 skipped</translation>
+    </message>
+    <message>
+      <source>задание должно быть объектом JSON</source>
+      <translation>the task must be a JSON object</translation>
+    </message>
+    <message>
+      <source>Задача не найдена</source>
+      <translation>Task not found</translation>
+    </message>
+    <message>
+      <source>Не удалось повторить задачу</source>
+      <translation>Could not repeat the task</translation>
+    </message>
+    <message>
+      <source>Задача уже выполнена, повторная отправка создала бы второй документ</source>
+      <translation>The task is already done: sending it again would make a second document</translation>
+    </message>
+    <message>
+      <source>Задача уже повторяется</source>
+      <translation>The task is already being repeated</translation>
+    </message>
+    <message>
+      <source>Не удалось сохранить ККТ</source>
+      <translation>Could not save the register</translation>
+    </message>
   </context>
   <context>
     <name>Printing::PrintService</name>
