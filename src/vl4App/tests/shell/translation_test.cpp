@@ -237,6 +237,21 @@ TEST(TranslationTest, EnglishCoversTheDialogTextsOfTheCoreAndTheDrivers)
     }
 }
 
+namespace {
+
+// The placeholders (%1, %2, ...) of a text, sorted.
+QStringList placeholdersOf(const QString& text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%\\d+"));
+    QStringList found;
+    for (auto match = placeholder.globalMatch(text); match.hasNext();)
+        found << match.next().captured();
+    found.sort();
+    return found;
+}
+
+} // namespace
+
 // Over the whole translation: no English text holds a Cyrillic letter, and
 // each keeps the placeholders and the line breaks of its source.
 TEST(TranslationTest, EveryTranslationIsEnglishAndKeepsPlaceholdersAndLines)
@@ -244,14 +259,6 @@ TEST(TranslationTest, EveryTranslationIsEnglishAndKeepsPlaceholdersAndLines)
     QFile file(QStringLiteral(VL_ENGLISH_TS));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << VL_ENGLISH_TS;
     const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
-    const QRegularExpression placeholder(QStringLiteral("%\\d+"));
-    const auto placeholders = [&](const QString& text) {
-        QStringList found;
-        for (auto match = placeholder.globalMatch(text); match.hasNext();)
-            found << match.next().captured();
-        found.sort();
-        return found;
-    };
 
     QXmlStreamReader reader(&file);
     QString context;
@@ -270,10 +277,107 @@ TEST(TranslationTest, EveryTranslationIsEnglishAndKeepsPlaceholdersAndLines)
             SCOPED_TRACE((context + QStringLiteral(" / ") + source).toStdString());
             EXPECT_FALSE(english.isEmpty());
             EXPECT_FALSE(english.contains(cyrillic)) << english.toStdString();
-            EXPECT_EQ(placeholders(english), placeholders(source)) << english.toStdString();
+            EXPECT_EQ(placeholdersOf(english), placeholdersOf(source)) << english.toStdString();
             EXPECT_EQ(english.count(QLatin1Char('\n')), source.count(QLatin1Char('\n'))) << english.toStdString();
         }
     }
     ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_GT(translations, 300);
+}
+
+// Every text of the register service's table, as its header holds it: an
+// English screen shows the service's answers (shift opened, clock synchronised,
+// task refused, ...) in English, with the placeholders, line breaks and the
+// spaces at the ends (a prefix is followed by a reason) of its source.
+namespace {
+
+struct HeaderText
+{
+    QString name;
+    QByteArray source; // UTF-8, as the compiler stores the literal
+};
+
+// Decodes the escapes of a C string literal's body; false on one this reader
+// does not know, so that no text is checked in a form the code never has.
+bool decodeLiteral(const QByteArray& body, QByteArray& out)
+{
+    for (qsizetype at = 0; at < body.size(); ++at) {
+        if (body[at] != '\\') {
+            out += body[at];
+            continue;
+        }
+        if (++at == body.size())
+            return false;
+        switch (body[at]) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case '"': out += '"'; break;
+        case '\'': out += '\''; break;
+        case '\\': out += '\\'; break;
+        case '?': out += '?'; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+std::vector<HeaderText> registerServiceTexts(QString& problem)
+{
+    std::vector<HeaderText> texts;
+    QFile file(QStringLiteral(VL_KKT_TEXTS_H));
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("cannot read " VL_KKT_TEXTS_H);
+        return texts;
+    }
+    const QString header = QString::fromUtf8(file.readAll());
+    // constexpr const char* Name = "..." "..."; (adjacent literals are joined)
+    const QRegularExpression constant(
+        QStringLiteral(R"re(constexpr\s+const\s+char\s*\*\s*(\w+)\s*=\s*((?:"(?:[^"\\]|\\.)*"\s*)+);)re"));
+    const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    for (auto match = constant.globalMatch(header); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        HeaderText text{found.captured(1), {}};
+        for (auto part = literal.globalMatch(found.captured(2)); part.hasNext();) {
+            if (!decodeLiteral(part.next().captured(1).toUtf8(), text.source)) {
+                problem = QStringLiteral("unknown escape in ") + text.name;
+                return {};
+            }
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(TranslationTest, EnglishCoversEveryTextOfTheRegisterService)
+{
+    QString problem;
+    const std::vector<HeaderText> texts = registerServiceTexts(problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    InstalledEnglish english;
+    ASSERT_TRUE(english.loaded());
+
+    const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    const QRegularExpression edges(QStringLiteral("^(\\s*).*?(\\s*)$"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    int russian = 0;
+    for (const HeaderText& text : texts) {
+        const QString source = QString::fromUtf8(text.source);
+        if (!source.contains(cyrillic))
+            continue;
+        ++russian;
+        SCOPED_TRACE((text.name + QStringLiteral(": ") + source).toStdString());
+        const QString shown = QCoreApplication::translate("Kkt::Service", text.source.constData());
+        EXPECT_NE(shown, source) << "no English";
+        EXPECT_FALSE(shown.contains(cyrillic)) << shown.toStdString();
+        EXPECT_EQ(placeholdersOf(shown), placeholdersOf(source)) << shown.toStdString();
+        EXPECT_EQ(shown.count(QLatin1Char('\n')), source.count(QLatin1Char('\n'))) << shown.toStdString();
+        const QRegularExpressionMatch shownEdges = edges.match(shown);
+        const QRegularExpressionMatch sourceEdges = edges.match(source);
+        EXPECT_EQ(shownEdges.captured(1), sourceEdges.captured(1)) << '"' << shown.toStdString() << '"';
+        EXPECT_EQ(shownEdges.captured(2), sourceEdges.captured(2)) << '"' << shown.toStdString() << '"';
+    }
+    // The header's table is read at all (a reader that finds nothing passes nothing).
+    EXPECT_GT(russian, 50);
 }
