@@ -1810,7 +1810,7 @@ and hold Backspace</translation>
     </message>
     <message>
       <source>Не удалось выполнить диагностику ОФД</source>
-      <translation>Could not run the OFD diagnostics</translation>
+      <translation>Could not run the operator diagnostics</translation>
     </message>
     <message>
       <source>Не удалось открыть файл: </source>

@@ -285,10 +285,6 @@ TEST(TranslationTest, EveryTranslationIsEnglishAndKeepsPlaceholdersAndLines)
     EXPECT_GT(translations, 300);
 }
 
-// Every text of the register service's table, as its header holds it: an
-// English screen shows the service's answers (shift opened, clock synchronised,
-// task refused, ...) in English, with the placeholders, line breaks and the
-// spaces at the ends (a prefix is followed by a reason) of its source.
 namespace {
 
 struct HeaderText
@@ -350,6 +346,10 @@ std::vector<HeaderText> registerServiceTexts(QString& problem)
 
 } // namespace
 
+// Every text of the register service's table, as its header holds it: an
+// English screen shows the service's answers (shift opened, clock synchronised,
+// task refused, ...) in English, with the placeholders, line breaks and the
+// spaces at the ends (a prefix is followed by a reason) of its source.
 TEST(TranslationTest, EnglishCoversEveryTextOfTheRegisterService)
 {
     QString problem;
