@@ -9,6 +9,7 @@
 #include "appcore/appenv.h"
 #include "devicesearch/devicesearchmodel.h"
 #include "pages/authpage/serviceaccesscode.h"
+#include "pages/settingspage/settingspage.h"
 #include "qmlappcore.h"
 #include "screensession.h"
 
@@ -27,8 +28,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -118,7 +121,9 @@ protected:
             ASSERT_NE(profile, nullptr) << "the header shows no user profile";
             ASSERT_TRUE(s.tap(profile));
             QQuickItem* entry = nullptr;
-            ASSERT_TRUE(s.waitFor([&] { return (entry = s.findText(root(), {QStringLiteral("Настройки")})) != nullptr; },
+            ASSERT_TRUE(s.waitFor([&] {
+                return (entry = s.findText(root(), {QStringLiteral("Настройки"), QStringLiteral("Settings")})) != nullptr;
+            },
                                   5000))
                 << "the user menu shows no \"Настройки\" entry";
             ASSERT_TRUE(s.tap(entry));
@@ -300,6 +305,54 @@ protected:
         return guard;
     }
 
+    // The card's operator diagnostics, once they stand still; null when
+    // they are not shown.
+    QQuickItem* openDiagnostics(QQuickItem* section, QQuickItem* card)
+    {
+        ScreenSession& s = session();
+        tapNamed(card, QStringLiteral("ofdDiagnosticsButton"));
+        QQuickItem* diagnostics = nullptr;
+        if (!s.waitFor([&] {
+                diagnostics = s.findNamed(section, QStringLiteral("kktwidget.diagnostics"));
+                return diagnostics && diagnostics->x() == 0.0 && !stackBusy(section);
+            })) {
+            ADD_FAILURE() << "the diagnostics page is not shown; answer: "
+                          << statusText(QStringLiteral("statusBody")).toStdString();
+            return nullptr;
+        }
+        return diagnostics;
+    }
+
+    // The task manager with at least `rows` tasks listed, and its list;
+    // null when it does not show them.
+    QQuickItem* openTaskManager(QQuickItem* section, int rows, QQuickItem*& list)
+    {
+        ScreenSession& s = session();
+        tapNamed(section, QStringLiteral("settingspage.button_tasks"));
+        QQuickItem* tasks = nullptr;
+        list = nullptr;
+        if (!s.waitFor([&] {
+                tasks = s.findNamed(section, QStringLiteral("kktwidget.tasks"));
+                list = tasks ? s.findNamed(tasks, QStringLiteral("taskManager.list")) : nullptr;
+                return list && tasks->x() == 0.0 && !stackBusy(section) && list->property("count").toInt() >= rows;
+            })) {
+            ADD_FAILURE() << "the task manager lists " << (list ? list->property("count").toInt() : -1)
+                          << " tasks, not " << rows;
+            return nullptr;
+        }
+        return tasks;
+    }
+
+    // The departments page by the header's first tab.
+    void toDepartmentsTab()
+    {
+        ScreenSession& s = session();
+        QQuickItem* tab = s.findNamed(root(), QStringLiteral("toolBarTab0"));
+        ASSERT_NE(tab, nullptr) << "the header shows no tabs";
+        ASSERT_TRUE(s.tap(tab));
+        ASSERT_TRUE(s.waitForPage(QStringLiteral("DepartamentPage"))) << s.currentPageType().toStdString();
+    }
+
     void backToWork()
     {
         ScreenSession& s = session();
@@ -365,13 +418,8 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     // Diagnostics of the exchange with the operator.
     card = openCard();
     ASSERT_NE(card, nullptr);
-    tapNamed(card, QStringLiteral("ofdDiagnosticsButton"));
-    QQuickItem* diagnostics = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        diagnostics = s.findNamed(section, QStringLiteral("kktwidget.diagnostics"));
-        return diagnostics && diagnostics->x() == 0.0 && !stackBusy(section);
-    }))
-        << "the diagnostics page is not shown";
+    QQuickItem* diagnostics = openDiagnostics(section, card);
+    ASSERT_NE(diagnostics, nullptr);
     EXPECT_GE(diagnostics->property("model").toList().size(), 11);
     shoot(QStringLiteral("register-diagnostics"));
     tapNamed(diagnostics, QStringLiteral("diagnostics.back"));
@@ -398,14 +446,9 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
          QString::fromUtf8(Kkt::TaskCodec::formText(Kkt::CashInTask(10000, QStringLiteral("Иванов"), QString()))),
          now - 30, now - 30});
 
-    tapNamed(section, QStringLiteral("settingspage.button_tasks"));
-    QQuickItem* tasks = nullptr;
     QQuickItem* list = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        tasks = s.findNamed(section, QStringLiteral("kktwidget.tasks"));
-        list = tasks ? s.findNamed(tasks, QStringLiteral("taskManager.list")) : nullptr;
-        return list && tasks->x() == 0.0 && !stackBusy(section) && list->property("count").toInt() >= 3;
-    })) << "the task manager lists " << (list ? list->property("count").toInt() : -1) << " tasks";
+    QQuickItem* tasks = openTaskManager(section, 3, list);
+    ASSERT_NE(tasks, nullptr);
     // The rows are found anew at each step: the list is read again when the
     // service's reload ends.
     const auto rowWhere = [&](const char* role, const QString& value) -> QQuickItem* {
@@ -652,15 +695,8 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
     noReadingFailure();
     card = openCard();
     ASSERT_NE(card, nullptr);
-    tapNamed(card, QStringLiteral("ofdDiagnosticsButton"));
-    QQuickItem* diagnostics = nullptr;
-    ASSERT_TRUE(s.waitFor(
-        [&] {
-            diagnostics = s.findNamed(section, QStringLiteral("kktwidget.diagnostics"));
-            return diagnostics && diagnostics->x() == 0.0 && !stackBusy(section);
-        },
-        60000))
-        << "the diagnostics page is not shown; answer: " << statusText(QStringLiteral("statusBody")).toStdString();
+    QQuickItem* diagnostics = openDiagnostics(section, card);
+    ASSERT_NE(diagnostics, nullptr);
     EXPECT_GE(diagnostics->property("model").toList().size(), 11);
     noReadingFailure();
     shoot(QStringLiteral("orbek-register-diagnostics"));
@@ -873,4 +909,201 @@ TEST_F(DeviceScreens, ServiceMenuBehindItsCodeSavesASwitch)
     ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); }));
     expectAnswer(QStringLiteral("Настройки применены"));
     EXPECT_EQ(env->ignoreSslError.value(), before);
+}
+
+
+namespace {
+
+// The visible texts under `under` that hold a Cyrillic letter, except the
+// venue's own data: every Cyrillic word of the text is a word of the
+// venue's data (`words`), or the initials of its words. Each as
+// "<type>/<objectName>: <text>".
+QStringList russianTexts(QQuickItem* under, const QSet<QString>& words, const QStringList& skipped = {})
+{
+    static const QRegularExpression letter(QStringLiteral("[А-Яа-яЁё]"));
+    static const QRegularExpression word(QStringLiteral("[А-Яа-яЁё]+"));
+    QStringList found;
+    for (QQuickItem* item : ScreenSession::findAll(under, [](QQuickItem* item) {
+             const QVariant text = item->property("text");
+             return text.isValid() && text.typeId() == QMetaType::QString && ScreenSession::onScreen(item);
+         })) {
+        if (skipped.contains(item->objectName()))
+            continue;
+        const QString text = item->property("text").toString();
+        if (!text.contains(letter))
+            continue;
+        bool data = true;
+        for (auto it = word.globalMatch(text); it.hasNext() && data;) {
+            const QString w = it.next().captured().toLower();
+            data = words.contains(w) || (w.size() <= 3 && words.contains(QStringLiteral("^") + w));
+        }
+        if (!data)
+            found << ScreenSession::typeNames(item).value(0) + QLatin1Char('/') + item->objectName() +
+                         QStringLiteral(": ") + text;
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+} // namespace
+
+// The language chosen on the settings screen, English: every screen of the
+// walk speaks English at once, without a restart (the venue's own names,
+// its dishes, departments, people and legal entity, aside): the header,
+// the departments, the settings lists, the register form with its real
+// settings tree, the register's answers, card and diagnostics, the task
+// manager, the printer form; then Russian again.
+TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
+{
+    ScreenSession& s = session();
+    // The venue's data as the stand-in holds it: its words, and the
+    // initials of its people ("^бп").
+    QSet<QString> words;
+    static const QRegularExpression word(QStringLiteral("[А-Яа-яЁё]+"));
+    for (const char* table : {"legal_entity", "department", "menu_category", "nomenclature", "menu", "recipe",
+                              "recipe_item", "recipe_size", "user_general", "hall", "table", "order", "receipt",
+                              "receipt_item", "payment_type", "order_status"}) {
+        const QByteArray rows = QJsonDocument(s.table(QString::fromLatin1(table))).toJson();
+        for (auto it = word.globalMatch(QString::fromUtf8(rows)); it.hasNext();)
+            words.insert(it.next().captured().toLower());
+    }
+    for (const QJsonValue& user : s.table(QStringLiteral("user_general"))) {
+        const QJsonObject row = user.toObject();
+        words.insert(QStringLiteral("^") + (row.value(QStringLiteral("firstname")).toString().left(1) +
+                                            row.value(QStringLiteral("lastname")).toString().left(1))
+                                               .toLower());
+    }
+    ASSERT_GT(words.size(), 20) << "the stand-in's venue has no data";
+    QStringList failures;
+    const auto check = [&](const char* where, QQuickItem* under, const QStringList& skipped = {}) {
+        s.waitIdle();
+        const QStringList russian = russianTexts(under, words, skipped);
+        if (!russian.isEmpty())
+            failures << QStringLiteral("%1: %2").arg(QLatin1String(where), russian.join(QStringLiteral(" | ")));
+    };
+
+    // English, chosen by a tap on the language panel.
+    openSettings(QStringLiteral("open_language"));
+    QQuickItem* english = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (english = s.findText(panel(), {QStringLiteral("English")})) != nullptr; }))
+        << "the language panel offers no English";
+    ASSERT_TRUE(s.tap(english));
+    ASSERT_TRUE(s.waitFor([&] { return qmlEngine(s.window())->uiLanguage() == QLatin1String("en_US"); }))
+        << "the tap does not choose English";
+    // Each language is named in its own.
+    check("the language panel", root(), {QStringLiteral("radioText"), QStringLiteral("selectRadio")});
+    openSettings(QStringLiteral("open_theme"));
+    check("the theme panel", root());
+    backToWork();
+    toDepartmentsTab();
+    check("the departments page", root());
+    for (const auto& [index, page] : {std::pair{1, QStringLiteral("OrdersPage")},
+                                      std::pair{2, QStringLiteral("ReceiptItemsPage")}}) {
+        QQuickItem* tab = s.findNamed(root(), QStringLiteral("toolBarTab%1").arg(index));
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(s.tap(tab));
+        ASSERT_TRUE(s.waitForPage(page)) << s.currentPageType().toStdString();
+        check(page == QLatin1String("OrdersPage") ? "the orders page" : "the dishes page", root());
+    }
+    // The header's popups: the connection status and the user menu.
+    tapNamed(root(), QStringLiteral("statusButton"));
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(root(), QStringLiteral("cloudRow")) != nullptr; }))
+        << "the connection status does not open";
+    check("the connection status", root());
+    QObject* statusPopup = s.window()->findChild<QObject*>(QStringLiteral("statusPopup"));
+    ASSERT_NE(statusPopup, nullptr);
+    QMetaObject::invokeMethod(statusPopup, "close");
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(root(), QStringLiteral("cloudRow")) == nullptr; }));
+    QQuickItem* profile = s.findType(root(), QStringLiteral("UserProfile"));
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(s.tap(profile));
+    ASSERT_TRUE(s.waitFor([&] { return s.findText(root(), {QStringLiteral("Settings")}) != nullptr; }))
+        << "the user menu shows no \"Settings\" entry";
+    check("the user menu", root());
+    s.key(Qt::Key_Escape);
+    toDepartmentsTab();
+
+    // A register: the form, the answer of its check, its card, a shift
+    // opened, the diagnostics, the task manager, the removal question.
+    QQuickItem* section = openRegistersInMockMode();
+    ASSERT_NE(section, nullptr);
+    check("the register section", root());
+    QQuickItem* form = openNewRegisterForm(section);
+    ASSERT_NE(form, nullptr);
+    check("the register form", root());
+    QQuickItem* name = s.findNamed(form, QStringLiteral("settingRow_Название"));
+    QQuickItem* nameField = name ? s.findType(name, QStringLiteral("QQuickTextField")) : nullptr;
+    ASSERT_NE(nameField, nullptr) << "the form has no name field";
+    EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Register")) << "a new register's name";
+    typeInto(form, QStringLiteral("Название"), QStringLiteral("Mock EN"));
+    tapNamed(form, QStringLiteral("settingspage.button_save_check"));
+    ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; })) << "no answer to the check";
+    check("the check's answer", root());
+    expectAnswer(QStringLiteral("The device is saved and checked"));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        card = s.findNamed(section, QStringLiteral("kktCard_0"));
+        return card && card->property("isConnected").toBool() && !stackBusy(section);
+    })) << "the register never connects";
+    card = openFirstCard(section);
+    ASSERT_NE(card, nullptr);
+    tapNamed(card, QStringLiteral("openShiftButton"));
+    ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; })) << "no answer to the shift opening";
+    check("the shift opening's answer", root());
+    expectAnswer(QStringLiteral("Done"));
+    card = openFirstCard(section);
+    ASSERT_NE(card, nullptr);
+    check("the register's card", root());
+    QQuickItem* diagnostics = openDiagnostics(section, card);
+    ASSERT_NE(diagnostics, nullptr);
+    check("the diagnostics", diagnostics);
+    tapNamed(diagnostics, QStringLiteral("diagnostics.back"));
+    ASSERT_TRUE(s.waitFor([&] { return !diagnostics->isVisible() && !stackBusy(section); }));
+    // The check and the shift opening.
+    QQuickItem* list = nullptr;
+    QQuickItem* tasks = openTaskManager(section, 2, list);
+    ASSERT_NE(tasks, nullptr);
+    // The command and the answer are the register's JSON as it was sent.
+    check("the task manager", tasks, {QStringLiteral("detailValue")});
+    ASSERT_TRUE(s.tap(s.findNamed(tasks, QStringLiteral("taskManager.back"))));
+    ASSERT_TRUE(s.waitFor([&] { return !tasks->isVisible() && !stackBusy(section); }));
+    card = s.findNamed(section, QStringLiteral("kktCard_0"));
+    ASSERT_NE(card, nullptr);
+    tapNamed(card, QStringLiteral("removeButton"));
+    ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; })) << "no question before the removal";
+    check("the removal question", root());
+    tapNamed(statusCard()->parentItem(), QStringLiteral("acceptButton"));
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(section, QStringLiteral("kktCard_0")) == nullptr; }));
+    s.core()->appEnv()->useMockMode.setValue(false);
+
+    // A printer's form.
+    openSettings(QStringLiteral("open_printer"));
+    check("the printer section", root());
+    tapNamed(panel(), QStringLiteral("printers.button_add"));
+    QQuickItem* printerForm = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        printerForm = s.findNamed(panel(), QStringLiteral("printerwidget.form"));
+        return printerForm && printerForm->x() == 0.0 && !stackBusy(panel());
+    })) << "the printer form is not shown";
+    check("the printer form", root());
+    QQuickItem* printerName = s.findNamed(printerForm, QStringLiteral("settingRow_Название"));
+    QQuickItem* printerField = printerName ? s.findType(printerName, QStringLiteral("QQuickTextField")) : nullptr;
+    ASSERT_NE(printerField, nullptr) << "the printer form has no name field";
+    EXPECT_EQ(printerField->property("text").toString(), QStringLiteral("Printer")) << "a new printer's name";
+
+    // Russian again: the header's tabs follow.
+    openSettings(QStringLiteral("open_language"));
+    QQuickItem* russian = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (russian = s.findText(panel(), {QStringLiteral("Русский")})) != nullptr; }));
+    ASSERT_TRUE(s.tap(russian));
+    ASSERT_TRUE(s.waitFor([&] { return qmlEngine(s.window())->uiLanguage() == QLatin1String("ru_RU"); }));
+    backToWork();
+    toDepartmentsTab();
+    QStringList tabs;
+    for (QQuickItem* tab : s.findAll(root(), [](QQuickItem* item) { return item->objectName() == "tabName"; }))
+        tabs << tab->property("text").toString();
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Цеха"), QStringLiteral("Заказы"), QStringLiteral("Блюда")}));
+
+    EXPECT_TRUE(failures.isEmpty()) << "Russian on the English screens:\n"
+                                    << failures.join(QLatin1Char('\n')).toStdString();
 }
