@@ -232,6 +232,25 @@ Check that the domain “%2” is typed correctly.</translation>
     </message>
   </context>
   <context>
+    <name>DeviceSearchDelegate</name>
+    <message>
+      <source>Принтер</source>
+      <translation>Printer</translation>
+    </message>
+    <message>
+      <source>ККТ</source>
+      <translation>Register</translation>
+    </message>
+    <message>
+      <source>Эквайринг</source>
+      <translation>Card terminal</translation>
+    </message>
+    <message>
+      <source>Весы</source>
+      <translation>Scales</translation>
+    </message>
+  </context>
+  <context>
     <name>DeviceSettingFields</name>
     <message>
       <source>Интерфейс подключения</source>

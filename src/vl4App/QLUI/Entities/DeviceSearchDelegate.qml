@@ -26,6 +26,22 @@ Rectangle {
             return "qrc:/icons/warning-gray.svg"
         }
     }
+    // The kind in the screen's language; the search's settings name the kinds
+    // in Russian, and a kind of their own is shown as they name it.
+    readonly property string kindName: {
+        switch (type) {
+        case "Принтер":
+            return qsTr("Принтер")
+        case "Ккт":
+            return qsTr("ККТ")
+        case "Эквайринг":
+            return qsTr("Эквайринг")
+        case "Весы":
+            return qsTr("Весы")
+        default:
+            return type
+        }
+    }
     readonly property string addressText: connectionType === "ip" ? "IP: %1:%2".arg(ip).arg(port)
                                                                  : "%1 %2".arg(connectionType).arg(mac)
     readonly property string connectionIcon: connectionType === "ip" ? "qrc:/icons/world-white.svg"
@@ -59,7 +75,7 @@ Rectangle {
             Text {
                 objectName: "kindText"
                 width: parent.width
-                text: root.type
+                text: root.kindName
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: DpiSettings.scaling(16)

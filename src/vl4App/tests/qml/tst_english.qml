@@ -94,6 +94,11 @@ TestCase {
     }
 
     Component {
+        id: searchRowComponent
+        DeviceSearchDelegate { width: 652; connectionType: "ip"; ip: "127.0.0.1"; port: 9100; mac: "" }
+    }
+
+    Component {
         id: signalSpyComponent
         SignalSpy {}
     }
@@ -406,5 +411,22 @@ TestCase {
             compare(spy.count, 1, expected.name)
             compare(spy.signalArguments[0][0], expected.options[0], expected.name)
         }
+    }
+
+    // The device search names the kinds its settings give in Russian; a kind
+    // of their own is shown as it is named there.
+    function test_deviceSearchKindsSpeakEnglish_data() {
+        return [
+            { tag: "printer", type: "Принтер", shown: "Printer" },
+            { tag: "register", type: "Ккт", shown: "Register" },
+            { tag: "card terminal", type: "Эквайринг", shown: "Card terminal" },
+            { tag: "scales", type: "Весы", shown: "Scales" },
+            { tag: "a kind of the settings' own", type: "Kitchen display", shown: "Kitchen display" }
+        ]
+    }
+
+    function test_deviceSearchKindsSpeakEnglish(data) {
+        const row = createTemporaryObject(searchRowComponent, testCase, { type: data.type })
+        compare(findChild(row, "kindText").text, data.shown)
     }
 }
