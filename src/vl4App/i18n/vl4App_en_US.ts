@@ -569,7 +569,7 @@ Check that the domain “%2” is typed correctly.</translation>
     </message>
     <message>
       <source>Не активировать обмен с ОФД средствами драйвера</source>
-      <translation>Do not exchange with the OFD through the driver</translation>
+      <translation>Do not exchange with the operator through the driver</translation>
     </message>
     <message>
       <source>Не перезагружать</source>
@@ -944,11 +944,11 @@ and hold Backspace</translation>
     </message>
     <message>
       <source>ККТ не выбран</source>
-      <translation>No cash register selected</translation>
+      <translation>No register selected</translation>
     </message>
     <message>
       <source>Ошибка ККТ</source>
-      <translation>Cash register error</translation>
+      <translation>Register error</translation>
     </message>
     <message>
       <source>Не удалось подключиться к серверу.</source>
@@ -2322,7 +2322,7 @@ and hold Backspace</translation>
     </message>
     <message>
       <source>Получение информации о ФН</source>
-      <translation>Fiscal storage information</translation>
+      <translation>Fiscal drive information</translation>
     </message>
     <message>
       <source>В очереди</source>

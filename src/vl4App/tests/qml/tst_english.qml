@@ -347,7 +347,7 @@ TestCase {
                      { name: "Модель", options: ["Авто", "Орбек-01Ф"], shown: ["Auto", "Орбек-01Ф"] },
                      { name: "Канал для обмена с ОФД",
                        options: ["Не активировать обмен с ОФД средствами драйвера", "Авто"],
-                       shown: ["Do not exchange with the OFD through the driver", "Auto"] },
+                       shown: ["Do not exchange with the operator through the driver", "Auto"] },
                      { name: "Тихая перезагрузка", options: ["Не перезагружать", "После закрытия смены", "До открытия смены"],
                        shown: ["Do not restart", "After the shift is closed", "Before the shift is opened"] },
                      { name: "Объединять позиции в ПФ чека", options: ["Не объединять", "Объединять", "Объединять только КМ"],
