@@ -343,6 +343,35 @@ protected:
         return tasks;
     }
 
+    // Opens the service menu by five quick taps on the header's logo; a
+    // loaded machine may space them too far apart, so a menu that does not
+    // open is tapped for again.
+    bool openServiceMenu(QObject* menu)
+    {
+        ScreenSession& s = session();
+        QQuickItem* header = s.findNamed(root(), QStringLiteral("header"));
+        QQuickItem* counter = header ? s.findNamed(header, QStringLiteral("logoClickCounter")) : nullptr;
+        if (!counter) {
+            ADD_FAILURE() << "the header has no logo tap counter";
+            return false;
+        }
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (int tap = 0; tap < 5; ++tap)
+                s.tap(counter);
+            if (s.waitFor([&] { return menu->property("opened").toBool(); }, 15000))
+                return true;
+        }
+        return false;
+    }
+
+    // Types an access code on the service menu's keypad.
+    void typeServiceCode(QObject* menu, const QString& code)
+    {
+        QQuickItem* content = menu->property("contentItem").value<QQuickItem*>();
+        for (const QChar digit : code)
+            tapNamed(content, QStringLiteral("digitKey") + digit);
+    }
+
     // The departments page by the header's first tab.
     void toDepartmentsTab()
     {
@@ -843,31 +872,13 @@ TEST_F(DeviceScreens, ServiceMenuBehindItsCodeSavesASwitch)
     ScreenSession& s = session();
     AppEnv* env = s.core()->appEnv();
     const bool before = env->ignoreSslError.value();
-    QQuickItem* header = s.findNamed(root(), QStringLiteral("header"));
-    ASSERT_NE(header, nullptr);
-    QQuickItem* counter = s.findNamed(header, QStringLiteral("logoClickCounter"));
-    ASSERT_NE(counter, nullptr) << "the header has no logo tap counter";
     QObject* menu = s.window()->property("secretMenu").value<QObject*>();
     ASSERT_NE(menu, nullptr) << "the window has no service menu";
-
-    // Five quick taps; a loaded machine may space them too far apart, so a
-    // menu that does not open is tapped for again.
-    const auto openMenu = [&] {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            for (int tap = 0; tap < 5; ++tap)
-                s.tap(counter);
-            if (s.waitFor([&] { return menu->property("opened").toBool(); }, 15000))
-                return true;
-        }
-        return false;
-    };
+    const auto openMenu = [&] { return openServiceMenu(menu); };
     const QString rightCode = ServiceAccessCode::forDate(QDate::currentDate());
     const QString wrongCode = rightCode == QStringLiteral("0000") ? QStringLiteral("1111") : QStringLiteral("0000");
     QQuickItem* content = menu->property("contentItem").value<QQuickItem*>();
-    const auto typeCode = [&](const QString& code) {
-        for (const QChar digit : code)
-            tapNamed(content, QStringLiteral("digitKey") + digit);
-    };
+    const auto typeCode = [&](const QString& code) { typeServiceCode(menu, code); };
     const auto page = [&] {
         return s.findNamed(content, QStringLiteral("secretMenu.pages"))->property("currentIndex").toInt();
     };
@@ -1022,6 +1033,32 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     check("the user menu", root());
     s.key(Qt::Key_Escape);
     toDepartmentsTab();
+    // The service menu, its code page and its settings.
+    QObject* menu = s.window()->property("secretMenu").value<QObject*>();
+    ASSERT_NE(menu, nullptr) << "the window has no service menu";
+    ASSERT_TRUE(openServiceMenu(menu)) << "five quick taps do not open the service menu";
+    QQuickItem* menuContent = menu->property("contentItem").value<QQuickItem*>();
+    check("the service menu's code page", menuContent);
+    typeServiceCode(menu, ServiceAccessCode::forDate(QDate::currentDate()));
+    ASSERT_TRUE(s.waitFor([&] {
+        return s.findNamed(menuContent, QStringLiteral("secretMenu.pages"))->property("currentIndex").toInt() == 1;
+    })) << "the right code is refused";
+    check("the service menu", menuContent);
+    // Photographed, as the Russian one is: the picture is taken from a frame
+    // drawn with the settings page in place, after which it takes taps.
+    shoot(QStringLiteral("service-menu-settings-english"));
+    tapNamed(menuContent, QStringLiteral("secretMenu.apply"));
+    ASSERT_TRUE(s.waitFor([&] { return !menu->property("opened").toBool(); })) << "the menu stays open";
+    ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; })) << "no answer to the service menu";
+    check("the service menu's answer", root());
+    expectAnswer(QStringLiteral("The settings are applied"));
+    // The lock page, and back by the cook's PIN.
+    tapNamed(root(), QStringLiteral("lockButton"));
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("BlockPage"))) << s.currentPageType().toStdString();
+    check("the lock page", root());
+    for (int i = 0; i < 4; ++i)
+        tapNamed(s.currentPage(), QStringLiteral("digitKey2"));
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("DepartamentPage"))) << s.currentPageType().toStdString();
 
     // A register: the form, the answer of its check, its card, a shift
     // opened, the diagnostics, the task manager, the removal question.
