@@ -698,6 +698,20 @@ and hold Backspace</translation>
     </message>
   </context>
   <context>
+    <name>RRElectro::KktDevice</name>
+    <message>
+      <source>Нет кодов маркировки для приёма</source>
+      <translation>No marking codes to accept</translation>
+    </message>
+  </context>
+  <context>
+    <name>RemoteControlService</name>
+    <message>
+      <source>Видеоканал не защищен: токен передается только по защищенному соединению</source>
+      <translation>The video channel is not secure: the token is sent over a secure connection only</translation>
+    </message>
+  </context>
+  <context>
     <name>SupportView</name>
     <message>
       <source>E-mail</source>
@@ -2791,6 +2805,10 @@ and hold Backspace</translation>
     <message>
       <source>Нет кодов маркировки для приёмки</source>
       <translation>No marking codes to accept</translation>
+    </message>
+    <message>
+      <source>ККТ не готов, возможно не заданы настройки</source>
+      <translation>The register is not ready: its settings may be missing</translation>
     </message>
   </context>
   <context>

@@ -142,6 +142,14 @@ const std::vector<ProducedText>& producedTexts()
         {"Mitsu document made, reply lost",
          [] { return Mitsu::KktDevice::tr("Касса провела документ, но её ответ не получен: не повторяйте его (%1)"); },
          "The register completed the document, but its reply was lost: do not repeat it (%1)"},
+        {"Mitsu not set up", [] { return Mitsu::KktDevice::tr("ККТ не готов, возможно не заданы настройки"); },
+         "The register is not ready: its settings may be missing"},
+        {"RR-Electro no marking codes", [] { return translated("RRElectro::KktDevice", "Нет кодов маркировки для приёма"); },
+         "No marking codes to accept"},
+        {"remote support video", [] {
+             return translated("RemoteControlService",
+                               "Видеоканал не защищен: токен передается только по защищенному соединению");
+         }, "The video channel is not secure: the token is sent over a secure connection only"},
         {"Kassatka reply lost",
          [] { return Kassatka::KktDevice::tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)"); },
          "No reply from the register, the document may have gone through: check the register (%1)"},
