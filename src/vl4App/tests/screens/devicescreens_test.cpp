@@ -971,7 +971,7 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     // initials of its people ("^бп").
     QSet<QString> words;
     static const QRegularExpression word(QStringLiteral("[А-Яа-яЁё]+"));
-    for (const char* table : {"legal_entity", "department", "menu_category", "nomenclature", "menu", "recipe",
+    for (const char* table : {"config", "legal_entity", "department", "menu_category", "nomenclature", "menu", "recipe",
                               "recipe_item", "recipe_size", "user_general", "hall", "table", "order", "receipt",
                               "receipt_item", "payment_type", "order_status"}) {
         const QByteArray rows = QJsonDocument(s.table(QString::fromLatin1(table))).toJson();
@@ -1005,6 +1005,10 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     check("the language panel", root(), {QStringLiteral("radioText"), QStringLiteral("selectRadio")});
     openSettings(QStringLiteral("open_theme"));
     check("the theme panel", root());
+    openSettings(QStringLiteral("open_mqtt"));
+    check("the local-sync panel", root());
+    openSettings(QStringLiteral("open_search"));
+    check("the device search", root());
     backToWork();
     toDepartmentsTab();
     check("the departments page", root());
@@ -1031,7 +1035,16 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     ASSERT_TRUE(s.waitFor([&] { return s.findText(root(), {QStringLiteral("Settings")}) != nullptr; }))
         << "the user menu shows no \"Settings\" entry";
     check("the user menu", root());
-    s.key(Qt::Key_Escape);
+    // The support dialog from the user menu.
+    QQuickItem* support = s.findText(root(), {QStringLiteral("Technical support")});
+    ASSERT_NE(support, nullptr) << "the user menu shows no \"Technical support\" entry";
+    ASSERT_TRUE(s.tap(support));
+    QObject* supportDialog = s.window()->property("supportDialog").value<QObject*>();
+    ASSERT_NE(supportDialog, nullptr);
+    ASSERT_TRUE(s.waitFor([&] { return supportDialog->property("opened").toBool(); })) << "the support dialog does not open";
+    check("the support dialog", root());
+    QMetaObject::invokeMethod(supportDialog, "close");
+    ASSERT_TRUE(s.waitFor([&] { return !supportDialog->property("visible").toBool(); }));
     toDepartmentsTab();
     // The service menu, its code page and its settings.
     QObject* menu = s.window()->property("secretMenu").value<QObject*>();
