@@ -560,6 +560,14 @@ Check that the domain “%2” is typed correctly.</translation>
       <source>не подключена</source>
       <translation>not connected</translation>
     </message>
+    <message>
+      <source>Адрес с http:// — соединение с кассой не шифруется; для шифрования укажите https:// и сертификат клиента</source>
+      <translation>With an http:// address the connection to the register is not encrypted; for encryption give an https:// address and a client certificate</translation>
+    </message>
+    <message>
+      <source>Указывать не обязательно, определяется автоматически</source>
+      <translation>Optional: found out automatically</translation>
+    </message>
   </context>
   <context>
     <name>DeviceSettingOptions</name>

@@ -15,6 +15,9 @@ Item {
     property var body
     property var additionalData
     property string error: ""
+    // The tree's hint for the item (what to type, what a choice means),
+    // shown under the editor.
+    property string comment: ""
     property string componentType: ""
     property bool isTitle: false
     property bool isRequired: false
@@ -76,7 +79,7 @@ Item {
         id: _row
         width: root.width
         spacing: DpiSettings.scaling(16)
-        height: Math.max(_title.height, _editorLoader.height)
+        height: Math.max(_title.height, _editorColumn.height)
 
         Text {
             id: _title
@@ -96,26 +99,42 @@ Item {
             color: Theme.colorTextPrimary
         }
 
-        Loader {
-            id: _editorLoader
-            objectName: "editorLoader"
+        Column {
+            id: _editorColumn
             anchors.verticalCenter: parent.verticalCenter
-            // Not sized here: each editor keeps its own size.
-            sourceComponent: {
-                switch (root.editorKind) {
-                case "checkbox":
-                    return _checkBox
-                case "combobox":
-                    return _comboBox
-                case "emptychoice":
-                    return _emptyChoice
-                case "filepicker":
-                    return _filePicker
-                case "textfield":
-                    return _textField
-                default:
-                    return null
+            spacing: DpiSettings.scaling(4)
+
+            Loader {
+                id: _editorLoader
+                objectName: "editorLoader"
+                // Not sized here: each editor keeps its own size.
+                sourceComponent: {
+                    switch (root.editorKind) {
+                    case "checkbox":
+                        return _checkBox
+                    case "combobox":
+                        return _comboBox
+                    case "emptychoice":
+                        return _emptyChoice
+                    case "filepicker":
+                        return _filePicker
+                    case "textfield":
+                        return _textField
+                    default:
+                        return null
+                    }
                 }
+            }
+
+            Text {
+                objectName: "commentLabel"
+                width: Math.min(DpiSettings.scaling(300), root.editorRoom)
+                visible: root.comment !== "" && !root.isTitle
+                text: DeviceSettingFields.deviceSettingComment(root.comment)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: DpiSettings.scaling(12)
+                color: Theme.colorTextSecondary
             }
         }
     }

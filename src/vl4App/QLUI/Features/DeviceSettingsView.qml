@@ -131,6 +131,7 @@ Item {
                         componentType: roles.widgetType === undefined || roles.widgetType === null
                                        ? "" : String(roles.widgetType)
                         error: roles.errorText === undefined || roles.errorText === null ? "" : String(roles.errorText)
+                        comment: roles.comment === undefined || roles.comment === null ? "" : String(roles.comment)
                         isTitle: roles.isTitle === true
                         isLoading: roles.isLoading === true
                         isRequired: roles.isRequired === true

@@ -39,6 +39,12 @@ QtObject {
         return qsTranslate("DeviceSettingOptions", text)
     }
 
+    // The display text of an item's hint; the trees make their hints in the
+    // language they were built in, Russian.
+    function deviceSettingComment(comment) {
+        return qsTranslate("DeviceSettingFields", comment)
+    }
+
     function deviceSettingTitle(title) {
         // A group title the tree fills with the driver library's version.
         const version = /^Версия драйвера (.*)$/.exec(title)

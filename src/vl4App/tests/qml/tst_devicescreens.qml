@@ -621,6 +621,34 @@ TestCase {
             compare(findChild(row, "fileButton").text, "Выбрать файл")
     }
 
+    // The tree's hint for an item is shown under its editor, whole, inside
+    // the row; an item without one shows none, and a title never does.
+    function test_settingsRowHint_data() {
+        const kassatka = "Адрес с http:// — соединение с кассой не шифруется; для шифрования укажите https:// и сертификат клиента"
+        return [
+            { tag: "text field", props: { title: "Адрес кассы", fieldType: "QString", comment: kassatka }, shown: true },
+            { tag: "list", props: { title: "Модель", fieldType: "QString", fieldOptions: ["Авто"], body: "Авто",
+                                    comment: "Указывать не обязательно, определяется автоматически" }, shown: true },
+            { tag: "no hint", props: { title: "IP адрес", fieldType: "QString" }, shown: false },
+            { tag: "title", props: { title: "Сеть", isTitle: true, fieldType: "", comment: "x" }, shown: false }
+        ]
+    }
+
+    function test_settingsRowHint(data) {
+        const row = createTemporaryObject(settingsRowComponent, testCase, Object.assign({ width: 600 }, data.props))
+        const hint = findChild(row, "commentLabel")
+        compare(hint.visible, data.shown)
+        if (!data.shown)
+            return
+        compare(hint.text, data.props.comment)
+        verify(!hint.truncated)
+        insideHorizontally(hint, row, "hint")
+        const editorBottom = row.editor.mapToItem(row, 0, row.editor.height).y
+        const hintTop = hint.mapToItem(row, 0, 0).y
+        verify(hintTop >= editorBottom, "the hint overlaps its editor: " + hintTop + " < " + editorBottom)
+        verify(hintTop + hint.height <= row.height + 0.5, "the hint runs out of its row")
+    }
+
     // A register form in a venue without a legal entity says what is
     // missing instead of a text field that could never be saved; the save's
     // error marks it.

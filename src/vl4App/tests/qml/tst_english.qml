@@ -429,4 +429,27 @@ TestCase {
         const row = createTemporaryObject(searchRowComponent, testCase, { type: data.type })
         compare(findChild(row, "kindText").text, data.shown)
     }
+
+    // The trees' hints are Russian; the form shows them in English.
+    function test_formHintsSpeakEnglish() {
+        kktModel.reset([])
+        formModel.reset([
+            { name: "Адрес кассы", value: "", additionalData: "", dataType: "QString", options: [], level: 0,
+              isTitle: false, isRequired: true, errorText: "", isLoading: false, onlyVariants: false, widgetType: "",
+              comment: "Адрес с http:// — соединение с кассой не шифруется; для шифрования укажите https:// и сертификат клиента" },
+            { name: "Модель", value: "Авто", additionalData: 500, dataType: "QString", options: ["Авто"], level: 0,
+              isTitle: false, isRequired: false, errorText: "", isLoading: false, onlyVariants: false, widgetType: "",
+              comment: "Указывать не обязательно, определяется автоматически" }
+        ])
+        const page = createTemporaryObject(pageComponent, testCase)
+        const section = openSection(page, "open_terminal")
+        mouseClick(findChild(section, "settingspage.button_add"))
+        const form = findChild(section, "kktwidget.form")
+        tryVerify(function () { return form.visible && !section.stack.busy }, 5000)
+        const rows = findChild(form, "deviceSettings.rows")
+        compare(rows.count, 2)
+        compare(findChild(rows.itemAt(0), "commentLabel").text,
+                "With an http:// address the connection to the register is not encrypted; for encryption give an https:// address and a client certificate")
+        compare(findChild(rows.itemAt(1), "commentLabel").text, "Optional: found out automatically")
+    }
 }
