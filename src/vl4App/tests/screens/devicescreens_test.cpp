@@ -1085,6 +1085,33 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     QQuickItem* nameField = name ? s.findType(name, QStringLiteral("QQuickTextField")) : nullptr;
     ASSERT_NE(nameField, nullptr) << "the form has no name field";
     EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Register")) << "a new register's name";
+    // A Kassatka register: its address row tells, in English, what an
+    // http:// address means.
+    const auto chooseType = [&](const QString& shown) {
+        QQuickItem* type = s.findNamed(form, QStringLiteral("settingRow_Тип"));
+        QQuickItem* combo = type ? s.findNamed(type, QStringLiteral("comboEditor")) : nullptr;
+        ASSERT_NE(combo, nullptr) << "the form has no register type list";
+        ASSERT_TRUE(s.tap(combo));
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(s.waitFor([&] { return (entry = s.findText(root(), {shown})) != nullptr && entry != combo; }))
+            << "the type list offers no " << shown.toStdString();
+        ASSERT_TRUE(s.tap(entry));
+        ASSERT_TRUE(s.waitFor([&] {
+            QQuickItem* row = s.findNamed(form, QStringLiteral("settingRow_Тип"));
+            QQuickItem* now = row ? s.findNamed(row, QStringLiteral("comboEditor")) : nullptr;
+            return now && now->property("contentItem").value<QQuickItem*>()->property("text").toString() == shown;
+        })) << "the register type is not " << shown.toStdString();
+    };
+    chooseType(QStringLiteral("Kassatka"));
+    QQuickItem* address = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (address = s.findNamed(form, QStringLiteral("settingRow_Адрес кассы"))) != nullptr; }))
+        << "the Kassatka form has no address row";
+    QQuickItem* hint = s.findNamed(address, QStringLiteral("commentLabel"));
+    ASSERT_NE(hint, nullptr) << "the address row shows no hint";
+    EXPECT_TRUE(hint->property("text").toString().startsWith(QLatin1String("With an http:// address")))
+        << hint->property("text").toString().toStdString();
+    check("the Kassatka register form", root());
+    chooseType(QStringLiteral("Orbek"));
     typeInto(form, QStringLiteral("Название"), QStringLiteral("Mock EN"));
     tapNamed(form, QStringLiteral("settingspage.button_save_check"));
     ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; })) << "no answer to the check";
