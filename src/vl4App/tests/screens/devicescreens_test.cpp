@@ -986,11 +986,11 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     }
     ASSERT_GT(words.size(), 20) << "the stand-in's venue has no data";
     QStringList failures;
-    const auto check = [&](const char* where, QQuickItem* under, const QStringList& skipped = {}) {
+    const auto check = [&](const QString& where, QQuickItem* under, const QStringList& skipped = {}) {
         s.waitIdle();
         const QStringList russian = russianTexts(under, words, skipped);
         if (!russian.isEmpty())
-            failures << QStringLiteral("%1: %2").arg(QLatin1String(where), russian.join(QStringLiteral(" | ")));
+            failures << QStringLiteral("%1: %2").arg(where, russian.join(QStringLiteral(" | ")));
     };
 
     // English, chosen by a tap on the language panel.
@@ -1087,7 +1087,7 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Register")) << "a new register's name";
     // A Kassatka register: its address row tells, in English, what an
     // http:// address means.
-    const auto chooseType = [&](const QString& shown) {
+    const auto chooseType = [&](QQuickItem* form, const QString& shown) {
         QQuickItem* type = s.findNamed(form, QStringLiteral("settingRow_Тип"));
         QQuickItem* combo = type ? s.findNamed(type, QStringLiteral("comboEditor")) : nullptr;
         ASSERT_NE(combo, nullptr) << "the form has no register type list";
@@ -1102,7 +1102,7 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
             return now && now->property("contentItem").value<QQuickItem*>()->property("text").toString() == shown;
         })) << "the register type is not " << shown.toStdString();
     };
-    chooseType(QStringLiteral("Kassatka"));
+    chooseType(form, QStringLiteral("Kassatka"));
     QQuickItem* address = nullptr;
     ASSERT_TRUE(s.waitFor([&] { return (address = s.findNamed(form, QStringLiteral("settingRow_Адрес кассы"))) != nullptr; }))
         << "the Kassatka form has no address row";
@@ -1111,7 +1111,14 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     EXPECT_TRUE(hint->property("text").toString().startsWith(QLatin1String("With an http:// address")))
         << hint->property("text").toString().toStdString();
     check("the Kassatka register form", root());
-    chooseType(QStringLiteral("Orbek"));
+    // Every family's items at every level of detail.
+    for (const QString& family : {QStringLiteral("RR Electro"), QStringLiteral("Mitsu"), QStringLiteral("Orbek")}) {
+        chooseType(form, family);
+        for (const char* tab : {"tabExpert", "tabBasic"}) {
+            tapNamed(form, QString::fromLatin1(tab));
+            check(QStringLiteral("the %1 register form, %2").arg(family, QLatin1String(tab)), root());
+        }
+    }
     typeInto(form, QStringLiteral("Название"), QStringLiteral("Mock EN"));
     tapNamed(form, QStringLiteral("settingspage.button_save_check"));
     ASSERT_TRUE(s.waitFor([&] { return statusCard() != nullptr; })) << "no answer to the check";
@@ -1163,6 +1170,14 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
         return printerForm && printerForm->x() == 0.0 && !stackBusy(panel());
     })) << "the printer form is not shown";
     check("the printer form", root());
+    for (const QString& kind : {QStringLiteral("System printer"), QStringLiteral("Register's printer"),
+                                QStringLiteral("ZPL"), QStringLiteral("ESC/POS")}) {
+        chooseType(printerForm, kind);
+        for (const char* tab : {"tabExpert", "tabBasic"}) {
+            tapNamed(printerForm, QString::fromLatin1(tab));
+            check(QStringLiteral("the %1 printer form, %2").arg(kind, QLatin1String(tab)), root());
+        }
+    }
     QQuickItem* printerName = s.findNamed(printerForm, QStringLiteral("settingRow_Название"));
     QQuickItem* printerField = printerName ? s.findType(printerName, QStringLiteral("QQuickTextField")) : nullptr;
     ASSERT_NE(printerField, nullptr) << "the printer form has no name field";
