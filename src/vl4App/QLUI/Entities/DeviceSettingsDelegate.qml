@@ -18,6 +18,7 @@ Item {
     // The tree's hint for the item (what to type, what a choice means),
     // shown under the editor.
     property string comment: ""
+    readonly property bool hintShown: comment !== "" && !isTitle
     property string componentType: ""
     property bool isTitle: false
     property bool isRequired: false
@@ -84,7 +85,9 @@ Item {
         Text {
             id: _title
             objectName: "settingTitle"
-            anchors.verticalCenter: parent.verticalCenter
+            // Beside its editor, above the hint when there is one.
+            anchors.verticalCenter: root.hintShown ? undefined : parent.verticalCenter
+            y: root.hintShown ? _editorColumn.y : 0
             width: DpiSettings.scaling(250)
             height: root.componentType === "cameraPicker"
                     ? DpiSettings.scaling(48)
@@ -129,7 +132,7 @@ Item {
             Text {
                 objectName: "commentLabel"
                 width: Math.min(DpiSettings.scaling(300), root.editorRoom)
-                visible: root.comment !== "" && !root.isTitle
+                visible: root.hintShown
                 text: DeviceSettingFields.deviceSettingComment(root.comment)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

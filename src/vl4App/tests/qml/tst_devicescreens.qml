@@ -647,6 +647,11 @@ TestCase {
         const hintTop = hint.mapToItem(row, 0, 0).y
         verify(hintTop >= editorBottom, "the hint overlaps its editor: " + hintTop + " < " + editorBottom)
         verify(hintTop + hint.height <= row.height + 0.5, "the hint runs out of its row")
+        // The title stands beside its editor, not beside the hint.
+        const titleTop = row.titleLabel.mapToItem(row, 0, 0).y
+        const editorTop = row.editor.mapToItem(row, 0, 0).y
+        verify(titleTop <= editorTop + 0.5 && titleTop + row.titleLabel.height >= editorBottom - 0.5,
+               "the title " + titleTop + "+" + row.titleLabel.height + " is not beside its editor " + editorTop + "-" + editorBottom)
     }
 
     // A register form in a venue without a legal entity says what is

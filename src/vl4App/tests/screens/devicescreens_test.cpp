@@ -1111,6 +1111,7 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     EXPECT_TRUE(hint->property("text").toString().startsWith(QLatin1String("With an http:// address")))
         << hint->property("text").toString().toStdString();
     check("the Kassatka register form", root());
+    shoot(QStringLiteral("register-form-kassatka-english"));
     // Every family's items at every level of detail.
     for (const QString& family : {QStringLiteral("RR Electro"), QStringLiteral("Mitsu"), QStringLiteral("Orbek")}) {
         chooseType(form, family);
