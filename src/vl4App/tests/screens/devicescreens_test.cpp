@@ -117,9 +117,8 @@ protected:
     {
         ScreenSession& s = session();
         if (!s.isA(s.currentPage(), QStringLiteral("SettingsPage"))) {
-            QQuickItem* profile = s.findType(root(), QStringLiteral("UserProfile"));
-            ASSERT_NE(profile, nullptr) << "the header shows no user profile";
-            ASSERT_TRUE(s.tap(profile));
+            const QString problem = s.openUserMenu();
+            ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
             QQuickItem* entry = nullptr;
             ASSERT_TRUE(s.waitFor([&] {
                 return (entry = s.findText(root(), {QStringLiteral("Настройки"), QStringLiteral("Settings")})) != nullptr;
@@ -1020,6 +1019,31 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
         ASSERT_TRUE(s.waitForPage(page)) << s.currentPageType().toStdString();
         check(page == QLatin1String("OrdersPage") ? "the orders page" : "the dishes page", root());
     }
+    QQuickItem* dishesTab = s.findNamed(root(), QStringLiteral("toolBarTab2"));
+    ASSERT_NE(dishesTab, nullptr);
+    ASSERT_TRUE(s.tap(dishesTab));
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("ReceiptItemsPage"))) << s.currentPageType().toStdString();
+    // A dish's recipe, by its keypad digit and the comma, as a cook opens it.
+    QQuickItem* withRecipe = nullptr;
+    for (QQuickItem* card : s.findAll(s.currentPage(), [](QQuickItem* item) {
+             return ScreenSession::isA(item, QStringLiteral("ReceiptItemDelegate"));
+         })) {
+        if (card->property("isHasRecipe").toBool() && card->property("isVisible").toBool()) {
+            withRecipe = card;
+            break;
+        }
+    }
+    ASSERT_NE(withRecipe, nullptr) << "no dish card has a recipe";
+    const QPointer<QQuickItem> recipeCard(withRecipe);
+    s.key(Qt::Key(Qt::Key_0 + withRecipe->property("delegateNumber").toInt()), Qt::KeypadModifier);
+    ASSERT_TRUE(s.waitFor([&] { return recipeCard && recipeCard->property("isSelected").toBool(); }))
+        << "the keypad digit does not select the card";
+    s.key(Qt::Key_Comma);
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("RecipePage"))) << s.currentPageType().toStdString();
+    // The dish's initials stand in for its picture.
+    check("the recipe page", root(), {QStringLiteral("itemInitials")});
+    s.key(Qt::Key_Backspace);
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("ReceiptItemsPage"))) << s.currentPageType().toStdString();
     // The header's popups: the connection status and the user menu.
     tapNamed(root(), QStringLiteral("statusButton"));
     ASSERT_TRUE(s.waitFor([&] { return s.findNamed(root(), QStringLiteral("cloudRow")) != nullptr; }))
@@ -1029,9 +1053,8 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     ASSERT_NE(statusPopup, nullptr);
     QMetaObject::invokeMethod(statusPopup, "close");
     ASSERT_TRUE(s.waitFor([&] { return s.findNamed(root(), QStringLiteral("cloudRow")) == nullptr; }));
-    QQuickItem* profile = s.findType(root(), QStringLiteral("UserProfile"));
-    ASSERT_NE(profile, nullptr);
-    ASSERT_TRUE(s.tap(profile));
+    const QString menuProblem = s.openUserMenu();
+    ASSERT_TRUE(menuProblem.isEmpty()) << menuProblem.toStdString();
     ASSERT_TRUE(s.waitFor([&] { return s.findText(root(), {QStringLiteral("Settings")}) != nullptr; }))
         << "the user menu shows no \"Settings\" entry";
     check("the user menu", root());

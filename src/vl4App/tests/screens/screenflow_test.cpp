@@ -384,9 +384,8 @@ TEST_F(ScreenFlow, SettingsPageFromTheUserMenu)
     ScreenSession& s = session();
     toDepartments();
     QQuickItem* root = s.window()->contentItem();
-    QQuickItem* profile = s.findType(root, QStringLiteral("UserProfile"));
-    ASSERT_NE(profile, nullptr) << "the header shows no user profile";
-    ASSERT_TRUE(s.tap(profile));
+    const QString menuProblem = s.openUserMenu();
+    ASSERT_TRUE(menuProblem.isEmpty()) << menuProblem.toStdString();
     QQuickItem* entry = nullptr;
     ASSERT_TRUE(s.waitFor([&] {
         entry = s.findText(root, {QStringLiteral("Настройки")});
@@ -763,9 +762,8 @@ TEST_F(ScreenFlow, DataRemovalThenSignInByTaps)
     ScreenSession& s = session();
     toDepartments();
     QQuickItem* root = s.window()->contentItem();
-    QQuickItem* profile = s.findType(root, QStringLiteral("UserProfile"));
-    ASSERT_NE(profile, nullptr);
-    ASSERT_TRUE(s.tap(profile));
+    const QString menuProblem = s.openUserMenu();
+    ASSERT_TRUE(menuProblem.isEmpty()) << menuProblem.toStdString();
     QQuickItem* entry = nullptr;
     ASSERT_TRUE(s.waitFor([&] { return (entry = s.findText(root, {QStringLiteral("Техническая поддержка")})) != nullptr; }));
     ASSERT_TRUE(s.tap(entry));

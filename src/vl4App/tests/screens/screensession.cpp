@@ -235,6 +235,19 @@ bool ScreenSession::tap(QQuickItem* item)
     return true;
 }
 
+QString ScreenSession::openUserMenu()
+{
+    QQuickItem* profile = m_window ? findType(m_window->contentItem(), QStringLiteral("UserProfile")) : nullptr;
+    QObject* menu = m_window ? m_window->findChild<QObject*>(QStringLiteral("userMenu")) : nullptr;
+    if (!profile || !menu)
+        return QStringLiteral("the header shows no user profile with its menu");
+    if (!tap(profile))
+        return QStringLiteral("the user profile cannot be tapped");
+    if (!waitFor([&] { return menu->property("opened").toBool(); }))
+        return QStringLiteral("the user menu does not open");
+    return {};
+}
+
 void ScreenSession::typeText(const QString& text)
 {
     // A key of the keyboard for what has one; a letter beyond Latin-1 (the

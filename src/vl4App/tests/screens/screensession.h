@@ -84,6 +84,10 @@ public:
     // everything pending, answers and reloads included, after each one.)
     void bounce(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = SafetyMs);
+    // Taps the header's user profile and waits until its menu has finished
+    // opening: its entries take taps only then (a tap during the opening
+    // can miss its entry). Empty on success, else why not.
+    QString openUserMenu();
 
     // --- screenshots ------------------------------------------------------------
     // Saves the window in the dark and the light theme as <page>-<theme>.png;
