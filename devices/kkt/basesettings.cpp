@@ -31,11 +31,6 @@ QStringList availablePortNames()
 
 BaseSettings::BaseSettings(QObject* parent) : VLRecursiveSettingsModel(AMenu(), parent)
 {
-    m_commonDefaults = {
-        {uuidKey, QString()},
-        {nameKey, tr("ККТ")},
-        {typeKey, tr("Орбек")},
-    };
     storeMinUsefulLevel(Basic);
 
     AMenu& menu = root();
@@ -187,6 +182,15 @@ void BaseSettings::startDiscovery()
         m_agent->start();
 }
 
+QHash<QString, QVariant> BaseSettings::commonDefaults() const
+{
+    return {
+        {uuidKey, QString()},
+        {nameKey, tr("ККТ", "a new register's name")},
+        {typeKey, tr("Орбек")},
+    };
+}
+
 void BaseSettings::loadNew()
 {
     setMinUsefulLevel(Basic);
@@ -202,15 +206,13 @@ void BaseSettings::loadNew()
     m_rrElectro.setComPorts(ports);
     m_mitsu.load();
     m_mitsu.setComPorts(ports);
-    for (auto entry = m_commonDefaults.cbegin(); entry != m_commonDefaults.cend(); ++entry) {
+    const QHash<QString, QVariant> defaults = commonDefaults();
+    for (auto entry = defaults.cbegin(); entry != defaults.cend(); ++entry) {
         if (AMenuItem* item = root().findByKey(entry.key())) {
             item->setValue(entry.value());
             item->setErrorText(QString());
         }
     }
-    // A new register is named in the language in use now, which may not be
-    // the one the tree was built in.
-    setValueByKey(nameKey, tr("ККТ", "a new register's name"));
     refresh();
     startDiscovery();
 }

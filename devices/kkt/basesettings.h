@@ -67,12 +67,15 @@ private:
     // The agent asks the Bluetooth stack for its adapter when it is made, so
     // it is made by the first scan, not with the model at start.
     void startDiscovery();
+    // What a new register starts with, made when it is applied: a new
+    // register is named in the language in use then, which may not be the
+    // one the trees were built in.
+    QHash<QString, QVariant> commonDefaults() const;
 
     OrbekSettingsTree m_orbek;
     KassatkaSettingsTree m_kassatka;
     RRElectroSettingsTree m_rrElectro;
     MitsuSettingsTree m_mitsu;
-    QHash<QString, QVariant> m_commonDefaults;
     QBluetoothDeviceDiscoveryAgent* m_agent = nullptr;
 };
 

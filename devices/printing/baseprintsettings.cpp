@@ -37,31 +37,6 @@ BasePrintSettings::BasePrintSettings(Kkt::BaseFactory* registers, QObject* paren
       m_registers(registers),
       m_departmentKeyPattern(QStringLiteral("^for_department_id_(\\d+)$"))
 {
-    m_defaults = {
-        {QStringLiteral("uuid"), QString()},
-        {QStringLiteral("name"), tr("Принтер")},
-        {QStringLiteral("type"), tr("ESC/POS")},
-        {QStringLiteral("interface"), QStringLiteral("TCP/IP")},
-        {QStringLiteral("ip_address"), posAddress},
-        {QStringLiteral("ip_port"), 9100},
-        {QStringLiteral("type_print"), tr("Картинкой")},
-        {QStringLiteral("is_have_cashdraw"), false},
-        {QStringLiteral("tape_width"), QStringLiteral("80")},
-        {QStringLiteral("tape_width_pix"), QStringLiteral("512")},
-        {QStringLiteral("chunks_delay_ms"), 25},
-        {QStringLiteral("connect_timeout_ms"), 4000},
-        {QStringLiteral("for_x_report"), false},
-        {QStringLiteral("for_predcheck"), false},
-        {QStringLiteral("for_department"), false},
-        {QStringLiteral("for_acquring"), false},
-        {QStringLiteral("for_egais"), false},
-        {QStringLiteral("for_fake_fiscal"), false},
-        {QStringLiteral("printer_name"), QString()},
-        {QStringLiteral("tape_type"), tr("Фиксированная длина")},
-        {QStringLiteral("tape_height"), 60},
-        {QStringLiteral("dpi"), 203},
-    };
-
     AMenu& menu = root();
     menu.addItem(QStringLiteral("uuid"), QString(), QStringLiteral("uuid"), {}, 999, true);
     menu.addItem(tr("Название"), tr("Принтер"), QStringLiteral("name"), {}, Basic, true);
@@ -130,9 +105,38 @@ AMenuItem* BasePrintSettings::departmentItem()
     return root().findByKey(QStringLiteral("for_department"));
 }
 
+QHash<QString, QVariant> BasePrintSettings::defaults() const
+{
+    return {
+        {QStringLiteral("uuid"), QString()},
+        {QStringLiteral("name"), tr("Принтер", "a new printer's name")},
+        {QStringLiteral("type"), tr("ESC/POS")},
+        {QStringLiteral("interface"), QStringLiteral("TCP/IP")},
+        {QStringLiteral("ip_address"), posAddress},
+        {QStringLiteral("ip_port"), 9100},
+        {QStringLiteral("type_print"), tr("Картинкой")},
+        {QStringLiteral("is_have_cashdraw"), false},
+        {QStringLiteral("tape_width"), QStringLiteral("80")},
+        {QStringLiteral("tape_width_pix"), QStringLiteral("512")},
+        {QStringLiteral("chunks_delay_ms"), 25},
+        {QStringLiteral("connect_timeout_ms"), 4000},
+        {QStringLiteral("for_x_report"), false},
+        {QStringLiteral("for_predcheck"), false},
+        {QStringLiteral("for_department"), false},
+        {QStringLiteral("for_acquring"), false},
+        {QStringLiteral("for_egais"), false},
+        {QStringLiteral("for_fake_fiscal"), false},
+        {QStringLiteral("printer_name"), QString()},
+        {QStringLiteral("tape_type"), tr("Фиксированная длина")},
+        {QStringLiteral("tape_height"), 60},
+        {QStringLiteral("dpi"), 203},
+    };
+}
+
 void BasePrintSettings::applyDefaults()
 {
-    for (auto entry = m_defaults.cbegin(); entry != m_defaults.cend(); ++entry) {
+    const QHash<QString, QVariant> values = defaults();
+    for (auto entry = values.cbegin(); entry != values.cend(); ++entry) {
         if (AMenuItem* item = root().findByKey(entry.key())) {
             item->setValue(entry.value());
             item->setErrorText(QString());
@@ -158,9 +162,6 @@ void BasePrintSettings::reset()
     for (AMenuItem* item : root().allItems())
         item->setErrorText(QString());
     applyDefaults();
-    // A new printer is named in the language in use now, which may not be
-    // the one the defaults were made in.
-    setValueByKey(QStringLiteral("name"), tr("Принтер", "a new printer's name"));
     fillDepartments();
     fillKktOptions();
     // A new register printer starts without a register.

@@ -44,9 +44,12 @@ protected:
     KktPrintingShared::AMenuItem* departmentItem();
 
 private:
+    // What a printer starts with, made when it is applied: a new printer is
+    // named in the language in use then, which may not be the one the tree
+    // was built in.
+    QHash<QString, QVariant> defaults() const;
     void applyDefaults();
 
-    QHash<QString, QVariant> m_defaults;
     Kkt::BaseFactory* m_registers;
     QRegularExpression m_departmentKeyPattern;
 };
