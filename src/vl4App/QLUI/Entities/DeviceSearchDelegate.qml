@@ -12,36 +12,18 @@ Rectangle {
     required property int port
     required property string mac
 
-    readonly property string kindIcon: {
-        switch (type) {
-        case "Принтер":
-            return "qrc:/icons/printer-gray.svg"
-        case "Ккт":
-            return "qrc:/icons/terminal-gray.svg"
-        case "Эквайринг":
-            return "qrc:/icons/acquiring-gray.svg"
-        case "Весы":
-            return "qrc:/icons/scales-gray.svg"
-        default:
-            return "qrc:/icons/warning-gray.svg"
-        }
-    }
-    // The kind in the screen's language; the search's settings name the kinds
-    // in Russian, and a kind of their own is shown as they name it.
-    readonly property string kindName: {
-        switch (type) {
-        case "Принтер":
-            return qsTr("Принтер")
-        case "Ккт":
-            return qsTr("ККТ")
-        case "Эквайринг":
-            return qsTr("Эквайринг")
-        case "Весы":
-            return qsTr("Весы")
-        default:
-            return type
-        }
-    }
+    // The kinds the search's settings name (in Russian): the icon and the
+    // name in the screen's language. A kind of the settings' own is shown
+    // as they name it, with the warning icon.
+    readonly property var kinds: ({
+        "Принтер": { "icon": "qrc:/icons/printer-gray.svg", "name": qsTr("Принтер") },
+        "Ккт": { "icon": "qrc:/icons/terminal-gray.svg", "name": qsTr("ККТ") },
+        "Эквайринг": { "icon": "qrc:/icons/acquiring-gray.svg", "name": qsTr("Эквайринг") },
+        "Весы": { "icon": "qrc:/icons/scales-gray.svg", "name": qsTr("Весы") }
+    })
+    readonly property var kind: kinds.hasOwnProperty(type) ? kinds[type] : null
+    readonly property string kindIcon: kind ? kind.icon : "qrc:/icons/warning-gray.svg"
+    readonly property string kindName: kind ? kind.name : type
     readonly property string addressText: connectionType === "ip" ? "IP: %1:%2".arg(ip).arg(port)
                                                                  : "%1 %2".arg(connectionType).arg(mac)
     readonly property string connectionIcon: connectionType === "ip" ? "qrc:/icons/world-white.svg"

@@ -22,8 +22,8 @@ QtObject {
     // Rows whose choices are the venue's or the machine's own names (legal
     // entities, users, ports, paired devices, registers), shown as they are.
     function hasNamedChoices(title) {
-        return ["Юридическое лицо", "Пользователь", "MAC-адрес", "MACAddress", "COM порт", "Порт",
-                "Название ККТ", "Принтер"].indexOf(title) >= 0
+        return ["Юридическое лицо", "Пользователь", "MAC-адрес", "MACAddress", "COM порт", "Название ККТ"]
+               .indexOf(title) >= 0
     }
 
     // The display text of a choice of the row titled `title`. The trees'
