@@ -148,6 +148,27 @@ TestCase {
         verify(russian.length === 0, where + "'s row titles show Russian: " + JSON.stringify(russian))
     }
 
+    // A row of the fake settings model: a text item unless `fields` says otherwise.
+    function formRow(fields) {
+        return Object.assign({ name: "", value: "", additionalData: 0, dataType: "QString", options: [], level: 0,
+                               isTitle: false, isRequired: false, comment: "", errorText: "", isLoading: false,
+                               onlyVariants: false, widgetType: "" }, fields)
+    }
+
+    // The settings page with the device form of a section opened by its
+    // "add" button, with `rows` as the form's items; the form's repeater.
+    function openNewForm(entry, add, formName, rows) {
+        kktModel.reset([])
+        printerModel.reset([])
+        formModel.reset(rows.map(formRow))
+        const page = createTemporaryObject(pageComponent, testCase)
+        const section = openSection(page, entry)
+        mouseClick(findChild(section, add))
+        const form = findChild(section, formName)
+        tryVerify(function () { return form.visible && !section.stack.busy }, 5000)
+        return findChild(form, "deviceSettings.rows")
+    }
+
     function openSection(page, entry) {
         mouseClick(findChild(page.settingsList, "setting_" + entry))
         tryVerify(function () { return page.panel.item !== null }, 5000)
@@ -307,20 +328,11 @@ TestCase {
     }
 
     function test_formRowTitlesSpeakEnglish(data) {
-        kktModel.reset([])
-        printerModel.reset([])
-        formModel.reset(data.rows.map(function (row) {
-            return { name: row[0], value: "", additionalData: 0, dataType: row[3] ? "" : "QString", options: [],
-                     level: row[2] || 0, isTitle: row[3] === true, isRequired: !row[3], comment: "", errorText: "",
-                     isLoading: false, onlyVariants: false, widgetType: "" }
+        const rows = openNewForm(data.entry, data.add, data.form, data.rows.map(function (row) {
+            return { name: row[0], dataType: row[3] ? "" : "QString", level: row[2] || 0, isTitle: row[3] === true,
+                     isRequired: !row[3] }
         }))
-        const page = createTemporaryObject(pageComponent, testCase)
-        const section = openSection(page, data.entry)
-        mouseClick(findChild(section, data.add))
-        const form = findChild(section, data.form)
-        tryVerify(function () { return form.visible && !section.stack.busy }, 5000)
-        verifyRowTitlesEnglish(form, "the " + data.tag + " form")
-        const rows = findChild(form, "deviceSettings.rows")
+        verifyRowTitlesEnglish(rows.parent, "the " + data.tag + " form")
         compare(rows.count, data.rows.length)
         for (let i = 0; i < data.rows.length; ++i) {
             const row = rows.itemAt(i)
@@ -364,20 +376,10 @@ TestCase {
     }
 
     function test_formChoicesSpeakEnglish(data) {
-        kktModel.reset([])
-        printerModel.reset([])
-        formModel.reset(data.rows.map(function (row) {
-            return { name: row.name, value: row.options ? row.options[row.options.length - 1] : "", additionalData: 0,
-                     dataType: row.title ? "" : "QString", options: row.options || [], level: 0,
-                     isTitle: row.title === true, isRequired: false, comment: "", errorText: "", isLoading: false,
-                     onlyVariants: false, widgetType: "" }
+        const rows = openNewForm(data.entry, data.add, data.form, data.rows.map(function (row) {
+            return { name: row.name, value: row.options ? row.options[row.options.length - 1] : "",
+                     dataType: row.title ? "" : "QString", options: row.options || [], isTitle: row.title === true }
         }))
-        const page = createTemporaryObject(pageComponent, testCase)
-        const section = openSection(page, data.entry)
-        mouseClick(findChild(section, data.add))
-        const form = findChild(section, data.form)
-        tryVerify(function () { return form.visible && !section.stack.busy }, 5000)
-        const rows = findChild(form, "deviceSettings.rows")
         compare(rows.count, data.rows.length)
         for (let i = 0; i < data.rows.length; ++i) {
             const row = rows.itemAt(i)
@@ -432,21 +434,12 @@ TestCase {
 
     // The trees' hints are Russian; the form shows them in English.
     function test_formHintsSpeakEnglish() {
-        kktModel.reset([])
-        formModel.reset([
-            { name: "Адрес кассы", value: "", additionalData: "", dataType: "QString", options: [], level: 0,
-              isTitle: false, isRequired: true, errorText: "", isLoading: false, onlyVariants: false, widgetType: "",
+        const rows = openNewForm("open_terminal", "settingspage.button_add", "kktwidget.form", [
+            { name: "Адрес кассы", isRequired: true,
               comment: "Адрес с http:// — соединение с кассой не шифруется; для шифрования укажите https:// и сертификат клиента" },
-            { name: "Модель", value: "Авто", additionalData: 500, dataType: "QString", options: ["Авто"], level: 0,
-              isTitle: false, isRequired: false, errorText: "", isLoading: false, onlyVariants: false, widgetType: "",
+            { name: "Модель", value: "Авто", additionalData: 500, options: ["Авто"],
               comment: "Указывать не обязательно, определяется автоматически" }
         ])
-        const page = createTemporaryObject(pageComponent, testCase)
-        const section = openSection(page, "open_terminal")
-        mouseClick(findChild(section, "settingspage.button_add"))
-        const form = findChild(section, "kktwidget.form")
-        tryVerify(function () { return form.visible && !section.stack.busy }, 5000)
-        const rows = findChild(form, "deviceSettings.rows")
         compare(rows.count, 2)
         compare(findChild(rows.itemAt(0), "commentLabel").text,
                 "With an http:// address the connection to the register is not encrypted; for encryption give an https:// address and a client certificate")
