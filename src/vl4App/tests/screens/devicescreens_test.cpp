@@ -117,15 +117,8 @@ protected:
     {
         ScreenSession& s = session();
         if (!s.isA(s.currentPage(), QStringLiteral("SettingsPage"))) {
-            const QString problem = s.openUserMenu();
+            const QString problem = s.chooseFromUserMenu({QStringLiteral("Настройки"), QStringLiteral("Settings")});
             ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-            QQuickItem* entry = nullptr;
-            ASSERT_TRUE(s.waitFor([&] {
-                return (entry = s.findText(root(), {QStringLiteral("Настройки"), QStringLiteral("Settings")})) != nullptr;
-            },
-                                  5000))
-                << "the user menu shows no \"Настройки\" entry";
-            ASSERT_TRUE(s.tap(entry));
             ASSERT_TRUE(s.waitForPage(QStringLiteral("SettingsPage")));
         }
         QQuickItem* entry = s.findNamed(s.currentPage(), QStringLiteral("setting_") + action);
@@ -1059,9 +1052,8 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
         << "the user menu shows no \"Settings\" entry";
     check("the user menu", root());
     // The support dialog from the user menu.
-    QQuickItem* support = s.findText(root(), {QStringLiteral("Technical support")});
-    ASSERT_NE(support, nullptr) << "the user menu shows no \"Technical support\" entry";
-    ASSERT_TRUE(s.tap(support));
+    const QString supportProblem = s.chooseFromUserMenu({QStringLiteral("Technical support")});
+    ASSERT_TRUE(supportProblem.isEmpty()) << supportProblem.toStdString();
     QObject* supportDialog = s.window()->property("supportDialog").value<QObject*>();
     ASSERT_NE(supportDialog, nullptr);
     ASSERT_TRUE(s.waitFor([&] { return supportDialog->property("opened").toBool(); })) << "the support dialog does not open";

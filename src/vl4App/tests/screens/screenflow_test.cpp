@@ -383,15 +383,8 @@ TEST_F(ScreenFlow, SettingsPageFromTheUserMenu)
     SKIP_WITHOUT_PAGE("SettingsPage");
     ScreenSession& s = session();
     toDepartments();
-    QQuickItem* root = s.window()->contentItem();
-    const QString menuProblem = s.openUserMenu();
+    const QString menuProblem = s.chooseFromUserMenu({QStringLiteral("Настройки")});
     ASSERT_TRUE(menuProblem.isEmpty()) << menuProblem.toStdString();
-    QQuickItem* entry = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        entry = s.findText(root, {QStringLiteral("Настройки")});
-        return entry != nullptr;
-    })) << "the user menu shows no \"Настройки\" entry";
-    ASSERT_TRUE(s.tap(entry));
     ASSERT_TRUE(s.waitForPage(QStringLiteral("SettingsPage"))) << "the settings entry shows "
                                                                << s.currentPageType().toStdString();
     EXPECT_EQ(s.depth(), 5);
@@ -762,11 +755,8 @@ TEST_F(ScreenFlow, DataRemovalThenSignInByTaps)
     ScreenSession& s = session();
     toDepartments();
     QQuickItem* root = s.window()->contentItem();
-    const QString menuProblem = s.openUserMenu();
+    const QString menuProblem = s.chooseFromUserMenu({QStringLiteral("Техническая поддержка")});
     ASSERT_TRUE(menuProblem.isEmpty()) << menuProblem.toStdString();
-    QQuickItem* entry = nullptr;
-    ASSERT_TRUE(s.waitFor([&] { return (entry = s.findText(root, {QStringLiteral("Техническая поддержка")})) != nullptr; }));
-    ASSERT_TRUE(s.tap(entry));
     QQuickItem* remove = nullptr;
     ASSERT_TRUE(s.waitFor([&] {
         remove = s.findNamed(root, QStringLiteral("removeAllButton"));

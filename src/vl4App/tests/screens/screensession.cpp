@@ -15,6 +15,7 @@
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QUrl>
 
 int ScreenSetup::standinPort = 0;
@@ -230,8 +231,27 @@ bool ScreenSession::tap(QQuickItem* item)
 {
     if (!item || !m_window || !onScreen(item))
         return false;
+    // The tap lands where the window shows the item, which is where its
+    // column or layout has placed it. Until the window's next polish, items
+    // that were made or shown since lie where they were made: the user
+    // menu's entries, made again with each page while the menu was closed,
+    // lie one upon another in the first frame after it opens, and a tap on
+    // the first would hit the last.
+    const QPointer<QQuickItem> guard(item);
+    waitFor([&] { return !guard || placed(guard); });
+    if (!guard || !onScreen(item))
+        return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2.0, item->height() / 2.0));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+bool ScreenSession::placed(const QQuickItem* item)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+        if (QQuickTest::qIsPolishScheduled(at))
+            return false;
+    }
     return true;
 }
 
@@ -245,6 +265,27 @@ QString ScreenSession::openUserMenu()
         return QStringLiteral("the user profile cannot be tapped");
     if (!waitFor([&] { return menu->property("opened").toBool(); }))
         return QStringLiteral("the user menu does not open");
+    return {};
+}
+
+QString ScreenSession::chooseFromUserMenu(const QStringList& texts)
+{
+    const QString problem = openUserMenu();
+    if (!problem.isEmpty())
+        return problem;
+    QObject* menu = m_window->findChild<QObject*>(QStringLiteral("userMenu"));
+    QQuickItem* content = menu->property("contentItem").value<QQuickItem*>();
+    const QString wanted = texts.join(QStringLiteral("\" or \""));
+    QQuickItem* entry = content ? findText(content, texts) : nullptr;
+    while (entry && !entry->objectName().startsWith(QLatin1String("popupEntry")))
+        entry = entry->parentItem();
+    if (!entry)
+        return QStringLiteral("the user menu shows no \"%1\" entry").arg(wanted);
+    if (!tap(entry))
+        return QStringLiteral("the user menu's \"%1\" entry cannot be tapped").arg(wanted);
+    // A choice closes the menu at once.
+    if (menu->property("opened").toBool())
+        return QStringLiteral("a tap on the user menu's \"%1\" entry leaves the menu open").arg(wanted);
     return {};
 }
 

@@ -74,7 +74,13 @@ public:
     // What keeps the stack from being idle, for messages ("" when idle).
     QString unsettled() const;
 
+    // Neither the item nor any item it lies in waits to be placed (a column,
+    // a layout or a popup places what it holds when the window polishes it).
+    static bool placed(const QQuickItem* item);
+
     // --- acting as a user -------------------------------------------------------
+    // A press and a release at the item's centre, once the item is placed.
+    // False when the item is not on screen.
     bool tap(QQuickItem* item);
     void typeText(const QString& text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -88,6 +94,9 @@ public:
     // opening: its entries take taps only then (a tap during the opening
     // can miss its entry). Empty on success, else why not.
     QString openUserMenu();
+    // Opens the user menu and taps its entry named by one of `texts`. Empty
+    // on success, else why not.
+    QString chooseFromUserMenu(const QStringList& texts);
 
     // --- screenshots ------------------------------------------------------------
     // Saves the window in the dark and the light theme as <page>-<theme>.png;
