@@ -11,6 +11,13 @@ cd "$(dirname "$0")/.."
 # twice as many at once as there are cores keeps the cores busy.
 test_jobs=$(( jobs * 2 ))
 status=0
+# The failed tests of each tree, repeated at the very end of the output, where
+# a reader of a long log (or of its last lines only) finds them.
+failed_list() {
+    local log="$1/Testing/Temporary/LastTestsFailed.log"
+    [ -s "$log" ] && sed "s|^|  $1: |" "$log"
+}
+rm -f "$build/Testing/Temporary/LastTestsFailed.log" build-sanitize/Testing/Temporary/LastTestsFailed.log
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$test_jobs" --timeout 120 || status=1
 
 if [ -f rvk10/CMakeLists.txt ] || [ -f oxdrvjson/CMakeLists.txt ]; then
@@ -19,5 +26,10 @@ if [ -f rvk10/CMakeLists.txt ] || [ -f oxdrvjson/CMakeLists.txt ]; then
     fi
     cmake --build build-sanitize -j "$jobs" || exit 1
     ctest --preset sanitize -j "$test_jobs" || status=1
+fi
+if [ "$status" -ne 0 ]; then
+    echo "Failed tests (tree: number:name):"
+    failed_list "$build"
+    failed_list build-sanitize
 fi
 exit $status
