@@ -136,6 +136,24 @@ protected:
         return !stacks.isEmpty() && stacks.first()->property("busy").toBool();
     }
 
+    // The section's page `name` once it stands still: slid in whole, with
+    // no transition of the section's stack running; null before.
+    static QQuickItem* standing(QQuickItem* section, const QString& name)
+    {
+        QQuickItem* page = ScreenSession::findNamed(section, name);
+        return page && page->x() == 0.0 && !stackBusy(section) ? page : nullptr;
+    }
+
+    // Taps `button` under `under` and waits until the section's page `name`
+    // stands still; null when it does not.
+    QQuickItem* openPage(QQuickItem* under, const QString& button, QQuickItem* section, const QString& name)
+    {
+        tapNamed(under, button);
+        QQuickItem* page = nullptr;
+        session().waitFor([&] { return (page = standing(section, name)) != nullptr; });
+        return page;
+    }
+
     QQuickItem* panel() const
     {
         QQuickItem* loader = session().findNamed(session().currentPage(), QStringLiteral("settingsPanel"));
@@ -268,16 +286,20 @@ protected:
     // "Добавить" of the register section: the form, once it stands still.
     QQuickItem* openNewRegisterForm(QQuickItem* section)
     {
-        ScreenSession& s = session();
-        tapNamed(section, QStringLiteral("settingspage.button_add"));
-        QQuickItem* form = nullptr;
-        if (!s.waitFor([&] {
-                form = s.findNamed(section, QStringLiteral("kktwidget.form"));
-                return form && form->x() == 0.0 && !stackBusy(section);
-            })) {
+        QQuickItem* form = openPage(section, QStringLiteral("settingspage.button_add"), section,
+                                    QStringLiteral("kktwidget.form"));
+        if (!form)
             ADD_FAILURE() << "the register form is not shown";
-            return nullptr;
-        }
+        return form;
+    }
+
+    // "Добавить" of the printer section: the form, once it stands still.
+    QQuickItem* openNewPrinterForm(QQuickItem* section)
+    {
+        QQuickItem* form = openPage(section, QStringLiteral("printers.button_add"), section,
+                                    QStringLiteral("printerwidget.form"));
+        if (!form)
+            ADD_FAILURE() << "the printer form is not shown";
         return form;
     }
 
@@ -301,13 +323,9 @@ protected:
     // they are not shown.
     QQuickItem* openDiagnostics(QQuickItem* section, QQuickItem* card)
     {
-        ScreenSession& s = session();
-        tapNamed(card, QStringLiteral("ofdDiagnosticsButton"));
-        QQuickItem* diagnostics = nullptr;
-        if (!s.waitFor([&] {
-                diagnostics = s.findNamed(section, QStringLiteral("kktwidget.diagnostics"));
-                return diagnostics && diagnostics->x() == 0.0 && !stackBusy(section);
-            })) {
+        QQuickItem* diagnostics = openPage(card, QStringLiteral("ofdDiagnosticsButton"), section,
+                                           QStringLiteral("kktwidget.diagnostics"));
+        if (!diagnostics) {
             ADD_FAILURE() << "the diagnostics page is not shown; answer: "
                           << statusText(QStringLiteral("statusBody")).toStdString();
             return nullptr;
@@ -324,9 +342,9 @@ protected:
         QQuickItem* tasks = nullptr;
         list = nullptr;
         if (!s.waitFor([&] {
-                tasks = s.findNamed(section, QStringLiteral("kktwidget.tasks"));
+                tasks = standing(section, QStringLiteral("kktwidget.tasks"));
                 list = tasks ? s.findNamed(tasks, QStringLiteral("taskManager.list")) : nullptr;
-                return list && tasks->x() == 0.0 && !stackBusy(section) && list->property("count").toInt() >= rows;
+                return list && list->property("count").toInt() >= rows;
             })) {
             ADD_FAILURE() << "the task manager lists " << (list ? list->property("count").toInt() : -1)
                           << " tasks, not " << rows;
@@ -766,12 +784,8 @@ TEST_F(DeviceScreens, EscPosPrinterAtTheEmulatorPrintsItsTestPage)
     openSettings(QStringLiteral("open_printer"));
     QQuickItem* section = panel();
     ASSERT_EQ(section->objectName(), QStringLiteral("settingspage.printerwidget"));
-    tapNamed(section, QStringLiteral("printers.button_add"));
-    QQuickItem* form = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        form = s.findNamed(section, QStringLiteral("printerwidget.form"));
-        return form && form->x() == 0.0 && !stackBusy(section);
-    })) << "the printer form is not shown";
+    QQuickItem* form = openNewPrinterForm(section);
+    ASSERT_NE(form, nullptr);
     typeInto(form, QStringLiteral("Название"), QStringLiteral("Kitchen"));
     typeInto(form, QStringLiteral("IP адрес"), QStringLiteral("127.0.0.1"));
     typeInto(form, QStringLiteral("IP порт"), QString::number(printer.port()));
@@ -1179,12 +1193,8 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
     // A printer's form.
     openSettings(QStringLiteral("open_printer"));
     check("the printer section", root());
-    tapNamed(panel(), QStringLiteral("printers.button_add"));
-    QQuickItem* printerForm = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        printerForm = s.findNamed(panel(), QStringLiteral("printerwidget.form"));
-        return printerForm && printerForm->x() == 0.0 && !stackBusy(panel());
-    })) << "the printer form is not shown";
+    QQuickItem* printerForm = openNewPrinterForm(panel());
+    ASSERT_NE(printerForm, nullptr);
     check("the printer form", root());
     for (const QString& kind : {QStringLiteral("System printer"), QStringLiteral("Register's printer"),
                                 QStringLiteral("ZPL"), QStringLiteral("ESC/POS")}) {
