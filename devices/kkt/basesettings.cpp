@@ -187,7 +187,7 @@ QHash<QString, QVariant> BaseSettings::commonDefaults() const
     return {
         {uuidKey, QString()},
         {nameKey, tr("ККТ", "a new register's name")},
-        {typeKey, tr("Орбек")},
+        {typeKey, QStringLiteral("orbek")},
     };
 }
 
@@ -209,7 +209,7 @@ void BaseSettings::loadNew()
     const QHash<QString, QVariant> defaults = commonDefaults();
     for (auto entry = defaults.cbegin(); entry != defaults.cend(); ++entry) {
         if (AMenuItem* item = root().findByKey(entry.key())) {
-            item->setValue(entry.value());
+            item->setStoredValue(entry.value());
             item->setErrorText(QString());
         }
     }

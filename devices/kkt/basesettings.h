@@ -69,7 +69,8 @@ private:
     void startDiscovery();
     // What a new register starts with, made when it is applied: a new
     // register is named in the language in use then, which may not be the
-    // one the trees were built in.
+    // one the trees were built in. A choice is given by what it stores, and
+    // named by the tree's own option.
     QHash<QString, QVariant> commonDefaults() const;
 
     OrbekSettingsTree m_orbek;

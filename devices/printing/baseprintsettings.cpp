@@ -110,11 +110,11 @@ QHash<QString, QVariant> BasePrintSettings::defaults() const
     return {
         {QStringLiteral("uuid"), QString()},
         {QStringLiteral("name"), tr("Принтер", "a new printer's name")},
-        {QStringLiteral("type"), tr("ESC/POS")},
+        {QStringLiteral("type"), QStringLiteral("pos")},
         {QStringLiteral("interface"), QStringLiteral("TCP/IP")},
         {QStringLiteral("ip_address"), posAddress},
         {QStringLiteral("ip_port"), 9100},
-        {QStringLiteral("type_print"), tr("Картинкой")},
+        {QStringLiteral("type_print"), QStringLiteral("image")},
         {QStringLiteral("is_have_cashdraw"), false},
         {QStringLiteral("tape_width"), QStringLiteral("80")},
         {QStringLiteral("tape_width_pix"), QStringLiteral("512")},
@@ -127,7 +127,7 @@ QHash<QString, QVariant> BasePrintSettings::defaults() const
         {QStringLiteral("for_egais"), false},
         {QStringLiteral("for_fake_fiscal"), false},
         {QStringLiteral("printer_name"), QString()},
-        {QStringLiteral("tape_type"), tr("Фиксированная длина")},
+        {QStringLiteral("tape_type"), QStringLiteral("fixed")},
         {QStringLiteral("tape_height"), 60},
         {QStringLiteral("dpi"), 203},
     };
@@ -138,7 +138,7 @@ void BasePrintSettings::applyDefaults()
     const QHash<QString, QVariant> values = defaults();
     for (auto entry = values.cbegin(); entry != values.cend(); ++entry) {
         if (AMenuItem* item = root().findByKey(entry.key())) {
-            item->setValue(entry.value());
+            item->setStoredValue(entry.value());
             item->setErrorText(QString());
         }
     }

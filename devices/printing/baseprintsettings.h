@@ -46,7 +46,8 @@ protected:
 private:
     // What a printer starts with, made when it is applied: a new printer is
     // named in the language in use then, which may not be the one the tree
-    // was built in.
+    // was built in. A choice is given by what it stores, and named by the
+    // tree's own option.
     QHash<QString, QVariant> defaults() const;
     void applyDefaults();
 

@@ -66,6 +66,12 @@ QVariant AMenuItem::titleForValue(const QVariant& v) const
     return {};
 }
 
+void AMenuItem::setStoredValue(const QVariant& v)
+{
+    const QVariant title = v.typeId() == QMetaType::QString ? titleForValue(v) : QVariant();
+    setValue(title.isValid() ? title : v);
+}
+
 bool AMenuItem::titleMatchesValue(const QString& title) const
 {
     switch (m_value.typeId()) {

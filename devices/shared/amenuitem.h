@@ -55,6 +55,10 @@ public:
     void setFilePicker(const QStringList& filters);
     // The first option title whose value equals v; invalid when none.
     QVariant titleForValue(const QVariant& v) const;
+    // Sets a value given as it is stored: a text that one of the options
+    // stores chooses that option by its own title (the tree's, in whatever
+    // language the tree was built); anything else is taken as it is.
+    void setStoredValue(const QVariant& v);
     // Whether the option title stands for the shown value (a bool value
     // compares as a bool, a number as a number, anything else as text).
     bool titleMatchesValue(const QString& title) const;

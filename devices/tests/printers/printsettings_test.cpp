@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QTranslator>
 
 using KktPrintingShared::AMenuItem;
 using Printing::BasePrintSettings;
@@ -81,6 +83,40 @@ TEST(PrinterForm, NewPrinterStartsAsAnEscPosPrinterOnTcp)
     const Printing::SPosPrinter printer(settings);
     EXPECT_EQ(printer.printMode(), QStringLiteral("image"));
     EXPECT_EQ(printer.paperWidthPx(), 512);
+}
+
+namespace {
+
+// Every text in every context, in a language of its own: as an interface
+// language chosen after the settings tree was built.
+class MarkedLanguage : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char* = nullptr, int = -1) const override
+    {
+        return QStringLiteral("EN:") + QString::fromUtf8(source);
+    }
+};
+
+} // namespace
+
+// A language chosen after the tree was built names a new printer in that
+// language; its choices are still the tree's own options, stored as what
+// they are.
+TEST(PrinterForm, ANewPrinterInALanguageChosenLaterKeepsItsChoices)
+{
+    TestPrintSettings form(nullptr);
+    MarkedLanguage language;
+    QCoreApplication::installTranslator(&language);
+    form.reset();
+    QCoreApplication::removeTranslator(&language);
+    const QJsonObject settings = form.toJson();
+    EXPECT_EQ(settings.value(QStringLiteral("name")).toString(), QStringLiteral("EN:Принтер"));
+    EXPECT_EQ(settings.value(QStringLiteral("type")).toString(), QStringLiteral("pos"));
+    EXPECT_EQ(settings.value(QStringLiteral("type_print")).toString(), QStringLiteral("image"));
+    EXPECT_EQ(settings.value(QStringLiteral("tape_width")).toInt(), 80);
+    EXPECT_EQ(settings.value(QStringLiteral("tape_width_pix")).toInt(), 512);
 }
 
 TEST(PrinterForm, NarrowTapeAndBluetoothChangeTheBranch)
