@@ -7,15 +7,14 @@
 #include "devices/shared/nativeserialport.h"
 
 #include "qtprinters.h"
+#include "scopedlanguage.h"
 #include "screenedit.h"
 
 #include <gtest/gtest.h>
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceDiscoveryAgent>
-#include <QCoreApplication>
 #include <QJsonArray>
-#include <QTranslator>
 
 using KktPrintingShared::AMenuItem;
 
@@ -120,32 +119,16 @@ TEST(RegisterForm, NewRegisterStartsAsAnOrbekRegisterOnTcp)
     EXPECT_TRUE(form.item(QStringLiteral("Port"))->options().contains(QStringLiteral("Bluetooth")));
 }
 
-namespace {
-
-// Every text in every context, in a language of its own: as an interface
-// language chosen after the settings trees were built.
-class MarkedLanguage : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char*, const char* source, const char* = nullptr, int = -1) const override
-    {
-        return QStringLiteral("EN:") + QString::fromUtf8(source);
-    }
-};
-
-} // namespace
-
 // A language chosen after the tree was built names a new register in that
 // language; its type is still chosen by the tree's own option, so that it
 // is stored as the type it is.
 TEST(RegisterForm, ANewRegisterInALanguageChosenLaterIsStillAnOrbekRegister)
 {
     TestKktSettings form;
-    MarkedLanguage language;
-    QCoreApplication::installTranslator(&language);
-    form.load();
-    QCoreApplication::removeTranslator(&language);
+    {
+        ScopedMarkedLanguage language;
+        form.load();
+    }
     const QJsonObject settings = form.toJson();
     EXPECT_EQ(settings.value(QStringLiteral("name")).toString(), QStringLiteral("EN:ККТ"));
     EXPECT_EQ(settings.value(QStringLiteral("type")).toString(), QStringLiteral("orbek"));

@@ -8,13 +8,12 @@
 #include "testkktfactory.h"
 
 #include "qtprinters.h"
+#include "scopedlanguage.h"
 #include "screenedit.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QJsonArray>
-#include <QTranslator>
 
 using KktPrintingShared::AMenuItem;
 using Printing::BasePrintSettings;
@@ -85,32 +84,16 @@ TEST(PrinterForm, NewPrinterStartsAsAnEscPosPrinterOnTcp)
     EXPECT_EQ(printer.paperWidthPx(), 512);
 }
 
-namespace {
-
-// Every text in every context, in a language of its own: as an interface
-// language chosen after the settings tree was built.
-class MarkedLanguage : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char*, const char* source, const char* = nullptr, int = -1) const override
-    {
-        return QStringLiteral("EN:") + QString::fromUtf8(source);
-    }
-};
-
-} // namespace
-
 // A language chosen after the tree was built names a new printer in that
 // language; its choices are still the tree's own options, stored as what
 // they are.
 TEST(PrinterForm, ANewPrinterInALanguageChosenLaterKeepsItsChoices)
 {
     TestPrintSettings form(nullptr);
-    MarkedLanguage language;
-    QCoreApplication::installTranslator(&language);
-    form.reset();
-    QCoreApplication::removeTranslator(&language);
+    {
+        ScopedMarkedLanguage language;
+        form.reset();
+    }
     const QJsonObject settings = form.toJson();
     EXPECT_EQ(settings.value(QStringLiteral("name")).toString(), QStringLiteral("EN:Принтер"));
     EXPECT_EQ(settings.value(QStringLiteral("type")).toString(), QStringLiteral("pos"));
