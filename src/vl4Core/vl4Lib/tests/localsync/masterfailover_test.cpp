@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"websocket_killed", false, Departure::Killed}, Case{"websocket_quits", false, Departure::Quits},
                       Case{"websocket_stopped", false, Departure::Stopped}, Case{"websocket_cut", false, Departure::Cut},
                       Case{"mqtt_killed", true, Departure::Killed},
-                      Case{"mqtt_quits", true, Departure::Quits}),
+                      Case{"mqtt_quits", true, Departure::Quits}, Case{"mqtt_stopped", true, Departure::Stopped}),
     caseName);
 
 // Round after round the master goes, each time in another way, while the two
