@@ -78,14 +78,29 @@ QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // A reply is bounded before it is kept: one that states or brings
+        // more than the limit ends the request at once, so that a device that
+        // streams cannot fill memory until the time-out.
+        bool tooLong = false;
+        const auto bound = [&] {
+            if (reply->bytesAvailable() > MaxReplySize
+                || reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxReplySize) {
+                tooLong = true;
+                loop.quit();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, bound);
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, bound);
         timer.start(qMax(0, timeoutMs));
         if (!reply->isFinished())
             loop.exec();
-        if (!reply->isFinished()) {
+        bound(); // also a reply that came whole at once
+        if (tooLong || !reply->isFinished()) {
             QObject::disconnect(reply, nullptr, &loop, nullptr);
             reply->abort();
             reply->deleteLater();
-            throw NetworkException(QNetworkReply::TimeoutError, 1, QJsonObject());
+            throw NetworkException(tooLong ? QNetworkReply::ProtocolFailure : QNetworkReply::TimeoutError, 1,
+                                   QJsonObject());
         }
         return reply;
     });

@@ -14,11 +14,16 @@ namespace KktPrintingShared {
 // time-out passes first, a NetworkException with the time-out error. A post
 // for which no thread can be made (the process at its thread limit) is never
 // sent: its future fails at once with a NetworkException of a cancelled
-// request. TLS certificate errors are ignored only when the caller asks for
-// it explicitly.
+// request. A reply that states or brings more than MaxReplySize bytes fails
+// as soon as that shows, with a NetworkException of a protocol failure. TLS
+// certificate errors are ignored only when the caller asks for it explicitly.
 class AsyncHttpReply
 {
 public:
+    // Far above any register's reply (a receipt with its printed lines takes
+    // a few kilobytes).
+    static constexpr qint64 MaxReplySize = 1024 * 1024;
+
     static QFuture<QNetworkReply*> post(QNetworkRequest request, QByteArray body, bool ignoreSslErrors,
                                         int timeoutMs);
 };

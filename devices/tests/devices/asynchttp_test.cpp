@@ -74,6 +74,38 @@ private:
     QList<QTcpSocket*> m_held;
 };
 
+// Answers every request with the head given and then `bodySize` bytes of
+// body; the connection is closed after them unless `hold` keeps it open.
+class BodyHttpServer
+{
+public:
+    BodyHttpServer(QByteArray head, qint64 bodySize, bool hold)
+    {
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [=, this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
+                    QByteArray& request = m_requests[socket];
+                    request += socket->readAll();
+                    if (!request.contains("\r\n\r\n") || m_answered.contains(socket))
+                        return;
+                    m_answered.append(socket);
+                    socket->write(head + "\r\n\r\n" + QByteArray(bodySize, 'x'));
+                    if (!hold)
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/fr/api/v2/Status").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_requests;
+    QList<QTcpSocket*> m_answered;
+};
+
 QNetworkReply* replyOf(const QFuture<QNetworkReply*>& future)
 {
     EXPECT_TRUE(waitFor(future));
@@ -106,6 +138,50 @@ TEST(DeviceHttpPost, ServerThatNeverAnswersTimesOut)
             EXPECT_EQ(e.flag(), 1);
             EXPECT_TRUE(e.body().isEmpty());
             EXPECT_EQ(e.message(), QStringLiteral("Время ожидания подключения к серверу истекло"));
+        }
+    }
+}
+
+// What a device sends is bounded before it is kept: a reply that states or
+// brings more than the limit fails at once as a protocol failure, whether it
+// closes after it or keeps the connection open; one within the limit is read.
+TEST(DeviceHttpPost, RepliesBeyondTheLimitFailAtOnce)
+{
+    constexpr qint64 limit = AsyncHttpReply::MaxReplySize;
+    struct Case
+    {
+        const char* name;
+        QByteArray head;
+        qint64 bodySize;
+        bool hold;
+        bool read; // the reply is handed over, with all of its body
+    };
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json";
+    const Case cases[] = {
+        {"at the limit", ok + "\r\nContent-Length: " + QByteArray::number(limit) + "\r\nConnection: close", limit,
+         false, true},
+        {"stated and sent past it", ok + "\r\nContent-Length: " + QByteArray::number(2 * limit), 2 * limit, false,
+         false},
+        {"sent past it until closed, no length", ok + "\r\nConnection: close", 2 * limit, false, false},
+        {"sent past it, the connection held", ok + "\r\nConnection: close", 2 * limit, true, false},
+        {"a length of gigabytes stated, a little sent", ok + "\r\nContent-Length: 10000000000", 64 * 1024, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BodyHttpServer server(c.head, c.bodySize, c.hold);
+        const QFuture<QNetworkReply*> future = AsyncHttpReply::post(QNetworkRequest(server.url()), "{}", false, 20000);
+        ASSERT_TRUE(waitFor(future, 60000));
+        try {
+            QNetworkReply* reply = future.result();
+            EXPECT_TRUE(c.read) << "a reply of " << reply->bytesAvailable() << " bytes was handed over";
+            EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+            EXPECT_EQ(reply->readAll().size(), c.bodySize);
+            reply->deleteLater();
+        } catch (const KktPrintingShared::NetworkException& e) {
+            EXPECT_FALSE(c.read) << e.message().toStdString();
+            EXPECT_EQ(e.error(), int(QNetworkReply::ProtocolFailure));
+            EXPECT_EQ(e.message(), QStringLiteral("Ошибка протокола"));
         }
     }
 }
