@@ -104,6 +104,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data = data[: max(1, len(data) // 2)]
         elif fault and fault[0] == "wrong-types":
             data = json.dumps({"Response": "busy", "FiscalDocNumber": "x", "TurnNumber": [1]}).encode()
+        elif fault and fault[0] == "reply":
+            data = fault[4]
         self._send(200, data)
 
     def client_certificate(self):
@@ -242,6 +244,8 @@ class Standin:
                 return []
             if command == "fault":
                 return self._fault(args)
+            if command == "reply":
+                return self._reply(args, line)
             if command == "faults-clear":
                 self.faults.clear()
                 return []
@@ -265,6 +269,15 @@ class Standin:
         if count < 1:
             raise ControlError("COUNT must be at least 1")
         self.faults.append([args[0], path, count, code])
+        return []
+
+
+    def _reply(self, args, line):
+        """reply PATH TEXT: the next reply to PATH, once the register acted, is TEXT as it stands."""
+        if len(args) < 2:
+            raise ControlError("usage: reply PATH TEXT")
+        text = line.split(None, 2)[2]
+        self.faults.append(["reply", args[0], 1, None, text.encode("utf-8")])
         return []
 
 

@@ -27,17 +27,22 @@ qint64 sign(const QJsonValue& value)
 
 } // namespace
 
+QDateTime KassatkaAnswereParser::dateTime(const QJsonObject& date, const QJsonObject& time, Qt::TimeSpec spec)
+{
+    // Years since 2000; a count no calendar holds makes no date.
+    const int year = number(date, "Year");
+    return QDateTime(QDate(year >= 0 && year < 8000 ? 2000 + year : 0, number(date, "Month"), number(date, "Day")),
+                     QTime(number(time, "Hour"), number(time, "Minute"), number(time, "Second")), spec);
+}
+
 KktFiscalResult KassatkaAnswereParser::parse(const QJsonObject& answer)
 {
     const QJsonObject stamp = answer.value(QStringLiteral("Date")).toObject();
-    const QJsonObject date = stamp.value(QStringLiteral("Date")).toObject();
-    const QJsonObject time = stamp.value(QStringLiteral("Time")).toObject();
-    // Years since 2000; a count no calendar holds makes no date. The register
-    // dates a document on its clock, which the terminal sets from its own
-    // local clock: a wall-clock time without a zone, the terminal's.
-    const int year = number(date, "Year");
-    const QDateTime at(QDate(year >= 0 && year < 8000 ? 2000 + year : 0, number(date, "Month"), number(date, "Day")),
-                       QTime(number(time, "Hour"), number(time, "Minute"), number(time, "Second")), Qt::LocalTime);
+    // The register dates a document on its clock, which the terminal sets
+    // from its own local clock: a wall-clock time without a zone, the
+    // terminal's.
+    const QDateTime at = dateTime(stamp.value(QStringLiteral("Date")).toObject(),
+                                  stamp.value(QStringLiteral("Time")).toObject(), Qt::LocalTime);
     KktFiscalResult result;
     result.documentDateTime = at.isValid() ? at.toSecsSinceEpoch() : 0;
     result.documentNumber = number(answer, "FiscalDocNumber");

@@ -2,6 +2,8 @@
 
 #include "devices/kkt/ikktanswereparser.h"
 
+#include <QDateTime>
+
 // A Kassatka register's answer to a receipt: "Date" {"Date" {"Year" (from
 // 2000), "Month", "Day"}, "Time" {"Hour", "Minute", "Second"}} on the
 // register's clock (the terminal's local time, no zone),
@@ -12,4 +14,9 @@ class KassatkaAnswereParser : public IKktAnswereParser
 {
 public:
     KktFiscalResult parse(const QJsonObject& answer) override;
+
+    // A date {"Year" (from 2000), "Month", "Day"} and time {"Hour", "Minute",
+    // "Second"} of the register's answers; invalid when they make none (a
+    // year below 2000 or past 9999 among them).
+    static QDateTime dateTime(const QJsonObject& date, const QJsonObject& time, Qt::TimeSpec spec);
 };

@@ -1,6 +1,7 @@
 #include "devices/makers/kassatka/kassatkakktdevice.h"
 
 #include "devices/kkt/tasks/customtask.h"
+#include "devices/makers/kassatka/kassatkaanswereparser.h"
 #include "devices/shared/appexception.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
@@ -41,16 +42,6 @@ QSharedPointer<Kkt::ITask> serviceTask(const char* request, const QJsonObject& b
 QJsonObject responseStatus(const QJsonDocument& answer)
 {
     return answer.object().value(QStringLiteral("Response")).toObject().value(QStringLiteral("Status")).toObject();
-}
-
-// "Year" counts from 2000.
-QDateTime registerDateTime(const QJsonObject& date, const QJsonObject& time, Qt::TimeSpec spec)
-{
-    return QDateTime(QDate(2000 + date.value(QStringLiteral("Year")).toInt(), date.value(QStringLiteral("Month")).toInt(),
-                           date.value(QStringLiteral("Day")).toInt()),
-                     QTime(time.value(QStringLiteral("Hour")).toInt(), time.value(QStringLiteral("Minute")).toInt(),
-                           time.value(QStringLiteral("Second")).toInt()),
-                     spec);
 }
 
 QString failureText(const QException& failure)
@@ -224,7 +215,7 @@ void KktDevice::onDeviceStatus(const QJsonDocument& answer)
                                                                   : QStringLiteral("opened");
     const QJsonObject date = status.value(QStringLiteral("CurrentDate")).toObject();
     const QJsonObject time = status.value(QStringLiteral("CurrentTime")).toObject();
-    info.deviceDateTime = registerDateTime(date, time, Qt::LocalTime);
+    info.deviceDateTime = KassatkaAnswereParser::dateTime(date, time, Qt::LocalTime);
     if (!info.deviceDateTime.isValid()
         || qAbs(QDateTime::currentSecsSinceEpoch() - info.deviceDateTime.toSecsSinceEpoch()) > 300)
         emit dateTimeIsError(info.deviceDateTime);
@@ -243,7 +234,7 @@ void KktDevice::onDeviceStatus(const QJsonDocument& answer)
     const int fnStatus = status.value(QStringLiteral("FNStatus")).toInt();
     const FnWarningText* warning = KktPrintingShared::findRow(fnWarningTexts, &FnWarningText::value, fnStatus);
     info.fnLivePhase = warning ? QCoreApplication::translate("Kassatka::KktDevice", warning->text) : QString();
-    const QDateTime utc = registerDateTime(date, time, Qt::UTC);
+    const QDateTime utc = KassatkaAnswereParser::dateTime(date, time, Qt::UTC);
     row().fnValidityDate = utc.isValid() ? utc.toSecsSinceEpoch() : 0;
     info.fnNeedReplacement = fnStatus == 1;
     info.fnResourceExhausted = fnStatus == 2;
@@ -258,8 +249,10 @@ void KktDevice::onExchangeStatus(const QJsonDocument& answer)
     const QJsonValue statusValue =
         answer.object().value(QStringLiteral("Response")).toObject().value(QStringLiteral("Status"));
     const QJsonObject status = statusValue.toObject();
-    row().notSentFirstDocNumber = qint64(status.value(QStringLiteral("DocumentNumber")).toDouble());
-    row().notSentCount = qint64(status.value(QStringLiteral("SendQueueLen")).toDouble());
+    // Whole numbers only, as the other registers' readers take them: a
+    // fraction or a number beyond 64 bits reads as 0, never as a cut one.
+    row().notSentFirstDocNumber = status.value(QStringLiteral("DocumentNumber")).toInteger();
+    row().notSentCount = status.value(QStringLiteral("SendQueueLen")).toInteger();
     row().networkError = status.isEmpty() ? tr("Отсутствует канал связи") : QString();
     const int code = KassatkaKkt_driver::errorCodeOf(answer.object()
                                                          .value(QStringLiteral("Response")).toObject()

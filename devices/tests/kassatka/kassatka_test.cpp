@@ -308,6 +308,53 @@ TEST_F(KassatkaRegister, StatusPollFillsTheDeviceInformation)
     EXPECT_TRUE(kkt->deviceDateTime().isValid());
 }
 
+// What the status poll reads from the register is what the register stated
+// or nothing: a count that is no whole number within 64 bits reads as 0 (it
+// was cut, 1e300 stored as -9223372036854775808), and a year no calendar
+// holds makes no date (2000 + 2147483647 overflowed).
+TEST_F(KassatkaRegister, TheStatusPollTakesNoNumberTheRegisterDidNotState)
+{
+    struct Case
+    {
+        const char* name;
+        const char* exchange;     // the reply to GetFDOExchangeStatus
+        const char* deviceStatus; // the reply to LongDeviceStatus
+        qint64 firstUnsent;
+        qint64 unsent;
+        bool clock; // the register's clock is read
+    };
+    const Case cases[] = {
+        {"as stated", R"({"Response":{"Error":0,"Status":{"DocumentNumber":12,"SendQueueLen":3}}})",
+         R"({"Response":{"Error":0,"Status":{"Mode":2,"CurrentDate":{"Year":26,"Month":5,"Day":17},)"
+         R"("CurrentTime":{"Hour":9,"Minute":5,"Second":0}}}})",
+         12, 3, true},
+        {"beyond 64 bits", R"({"Response":{"Error":0,"Status":{"DocumentNumber":1e300,"SendQueueLen":-1e300}}})",
+         R"({"Response":{"Error":0,"Status":{"Mode":2,"CurrentDate":{"Year":2147483647,"Month":5,"Day":17},)"
+         R"("CurrentTime":{"Hour":9,"Minute":5,"Second":0}}}})",
+         0, 0, false},
+        {"fractions", R"({"Response":{"Error":0,"Status":{"DocumentNumber":12.5,"SendQueueLen":2.5}}})",
+         R"({"Response":{"Error":0,"Status":{"Mode":2,"CurrentDate":{"Year":8000,"Month":5,"Day":17},)"
+         R"("CurrentTime":{"Hour":9,"Minute":5,"Second":0}}}})",
+         0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto kkt = device();
+        ASSERT_EQ(standIn.control(QStringLiteral("reply GetFDOExchangeStatus ") + QLatin1String(c.exchange)),
+                  QStringList());
+        ASSERT_EQ(standIn.control(QStringLiteral("reply LongDeviceStatus ") + QLatin1String(c.deviceStatus)),
+                  QStringList());
+        const QFuture<bool> poll = kkt->runServiceTasks();
+        ASSERT_TRUE(waitFor(poll, 60000));
+        EXPECT_TRUE(poll.result());
+        EXPECT_EQ(kkt->row().notSentFirstDocNumber, c.firstUnsent);
+        EXPECT_EQ(kkt->row().notSentCount, c.unsent);
+        EXPECT_EQ(kkt->deviceDateTime().isValid(), c.clock) << kkt->deviceDateTime().toString().toStdString();
+        EXPECT_EQ(kkt->row().fnValidityDate != 0, c.clock) << kkt->row().fnValidityDate;
+        standIn.control(QStringLiteral("faults-clear"));
+    }
+}
+
 // The terminal sets the register's clock from its own local clock, and the
 // register dates its documents on that clock: a sale is dated the moment it
 // was made whatever the terminal's zone.
