@@ -15,6 +15,7 @@
 #include "services/kkt/printkktreceipt.h"
 #include "services/kkt/selltask.h"
 #include "services/kkt/service.h"
+#include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
 #include <QDateTime>
@@ -23,6 +24,8 @@
 #include <QUuid>
 #include <QtConcurrent>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -41,6 +44,18 @@ std::unique_ptr<IKktAnswereParser> parserOf(int family)
     default:
         return std::make_unique<Mitsu::AnswerParser>();
     }
+}
+
+// The register's total in hundredths as the record holds it, to the nearest
+// one; a total the record cannot hold (a broken or foreign answer: beyond
+// what 32 bits count) is stored as none, 0, never as a cut number.
+int storedTotal(double hundredths)
+{
+    const double rounded = std::round(hundredths);
+    if (rounded >= double(std::numeric_limits<int>::min()) && rounded <= double(std::numeric_limits<int>::max()))
+        return int(rounded);
+    VL_LOG_WARNING("[KKT] op=storeFiscal status=error reason=total-out-of-range total=", hundredths);
+    return 0;
 }
 
 } // namespace
@@ -183,7 +198,7 @@ void FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env
     record.kkt_doc_number = fiscal.documentNumber;
     record.kkt_doc_sign = fiscal.documentSign;
     record.kkt_receipt_number = fiscal.receiptNumber;
-    record.kkt_total = int(fiscal.total);
+    record.kkt_total = storedTotal(fiscal.total);
     record.kkt_shift_number = fiscal.shiftNumber;
     record.created_at = now;
     record.updated_at = now;

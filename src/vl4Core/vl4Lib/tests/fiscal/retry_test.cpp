@@ -261,6 +261,32 @@ TEST_F(ScriptedRegisterTest, ARegisterRemovedWhileASaleRunsStillHasItsFiscalData
               QStringList{"85000:1234567890"});
 }
 
+// A sale the register made is stored whatever total its answer states; a
+// total in reach is stored to the kopeck, one that no record holds (a broken
+// or foreign answer) as none, never as a number cut to 32 bits.
+TEST_F(ScriptedRegisterTest, ASaleIsStoredWithTheTotalItsAnswerStatesOrNoneWhenNoRecordHoldsIt)
+{
+    const struct
+    {
+        double units;
+        const char* stored;
+    } cases[] = {{850.004, "85000"}, {21474836.47, "2147483647"}, {21474836.48, "0"},
+                 {1e300, "0"}, {-1e300, "0"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        script().answeredTotal = c.units;
+        const Receipt receipt = addReceipt(QString::number(30 + n++));
+        QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+        ASSERT_TRUE(waitFor(sale, 30000));
+        sale.waitForFinished(); // no failure
+        flushJournal();
+        EXPECT_EQ(column(QStringLiteral("SELECT kkt_total || ':' || kkt_doc_sign FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                         {receipt.uuid}),
+                  QStringList{QStringLiteral("%1:1234567890").arg(QLatin1String(c.stored))});
+    }
+}
+
 TEST_F(ScriptedRegisterTest, AReturnPrintsTheNumberOfItsOwnOrder)
 {
     PointConfig point = env->pointConfig.value();

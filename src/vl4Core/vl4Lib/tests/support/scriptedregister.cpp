@@ -158,7 +158,9 @@ void ScriptedRegister::finish(const QSharedPointer<Kkt::ITask>& task, const QStr
                                {QStringLiteral("fiscalDocumentSign"), QStringLiteral("1234567890")},
                                {QStringLiteral("fiscalReceiptNumber"), 1},
                                {QStringLiteral("shiftNumber"), 3},
-                               {QStringLiteral("total"), request.value(QStringLiteral("total"))}}}};
+                               {QStringLiteral("total"), script().answeredTotal.isUndefined()
+                                                             ? request.value(QStringLiteral("total"))
+                                                             : script().answeredTotal}}}};
     }
     if (!journalUuid.isEmpty())
         emit taskEndExecute(journalUuid, QJsonDocument(answer), 0, QString());

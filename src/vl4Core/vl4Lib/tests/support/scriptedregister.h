@@ -3,6 +3,7 @@
 #include "devices/kkt/idevice.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -52,6 +53,8 @@ public:
         // (0: at once).
         int answerDelayMs = 0;
         int failCode = 7;
+        // The total a sale's answer states, in units (undefined: the sale's own).
+        QJsonValue answeredTotal = QJsonValue(QJsonValue::Undefined);
         QString failText = QStringLiteral("Ошибка ККТ");
         QString memoryFile;
         QStringList executed;   // task names, in the order registered
