@@ -298,6 +298,13 @@ int ProtocolV2::readFrame(long long expectedId, ExecuteUtil& util, const Timeout
         logger_->warn("answer frame with a bad checksum dropped");
         return kBadChecksum;
     }
+    // A frame shorter than its identifier answers no command: what would be
+    // read as its identifier is its checksum, and its body would start past
+    // its end.
+    if (length < 2 && expectedId != -1) {
+        logger_->warn("answer frame without an identifier dropped");
+        return -1;
+    }
     const std::uint16_t id = static_cast<std::uint16_t>(decoded[3] | (decoded[4] << 8));
     stream.endPos = 3 + length;
     stream.outputPos = 5;

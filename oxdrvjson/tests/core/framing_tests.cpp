@@ -365,6 +365,33 @@ TEST(FramingV2, ResendsWhenTheAnswerCarriesAnEarlierIdentifier)
     EXPECT_EQ(f.protocol->nextPacketId(), 8);
 }
 
+// A frame whose length leaves no room for an identifier, sent where the
+// command's answer is due, with its check value making up the identifier the
+// host waits for: it answers nothing, and the command fails instead of
+// reading the previous answer's bytes (or past the buffer) as its own.
+TEST(FramingV2, FrameTooShortForAnIdentifierAnswersNoCommand)
+{
+    struct Case {
+        const char* name;
+        std::uint16_t id; // of the short frame's check value
+        Bytes frame;
+    };
+    const std::vector<Case> cases = {
+        {"length 0", 0x1D0F, hex("8F 00 00 0F 1D")},
+        {"length 1", 0x4941, hex("8F 01 00 41 49 A3")},
+    };
+    for (const Case& c : cases) {
+        Fixture<ProtocolV2> f(100);
+        const auto first = static_cast<std::uint16_t>(c.id - 1);
+        f.link->responder = scriptedDevice({{hex("8F 00 00 0F 1D"), v2Frame(static_cast<std::uint16_t>(first - 1), {})},
+                                            {v2Frame(first, hex("FC")), v2Frame(first, kModelBody)},
+                                            {v2Frame(c.id, hex("FC")), c.frame}});
+        ASSERT_TRUE(f.protocol->connect()) << c.name;
+        ASSERT_EQ(f.protocol->execute(GetDeviceModelCommand()).resultCode, 0) << c.name;
+        EXPECT_EQ(f.protocol->execute(GetDeviceModelCommand()).resultCode, -1) << c.name;
+    }
+}
+
 TEST(FramingV2, IdentifierWrapsAfterFFFF)
 {
     Fixture<ProtocolV2> f;
