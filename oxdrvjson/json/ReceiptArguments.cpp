@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <unordered_map>
 #include <string_view>
 
@@ -382,13 +384,37 @@ void get_payments_add_info(const json& obj, _FISCAL_TAG& block)
               {"paymentsAddInfo.electronicallyAddInfo", 1238}});
 }
 
+namespace {
+
+// The numerator or the denominator of a fraction: decimal digits only
+// (blanks around them allowed).
+// The standard conversion would take "-1" as 2^64 - 1 and "1.5" as 1.
+std::uint64_t fractionTerm(const std::string& term)
+{
+    const auto first = term.find_first_not_of(" \t\n\v\f\r");
+    const auto last = term.find_last_not_of(" \t\n\v\f\r");
+    std::uint64_t value = 0;
+    if (first != std::string::npos) {
+        const char* begin = term.data() + first;
+        const char* end = term.data() + last + 1;
+        const auto [stop, error] = std::from_chars(begin, end, value, 10);
+        if (error == std::errc() && stop == end)
+            return value;
+    }
+    throw std::invalid_argument("a term of the fractional amount is not a whole number: " + term);
+}
+
+} // namespace
+
 bool set_fractional_amount(classic_interface& ci, const std::string& text)
 {
     const auto parts = splitString(text, '/', false);
     if (parts.size() != 2)
         return false;
-    ci.Set_Numerator(std::stoull(parts[0], nullptr, 10));
-    ci.Set_Denominator(std::stoull(parts[1], nullptr, 10));
+    const std::uint64_t numerator = fractionTerm(parts[0]);
+    const std::uint64_t denominator = fractionTerm(parts[1]);
+    ci.Set_Numerator(numerator);
+    ci.Set_Denominator(denominator);
     ci.Set_DivisionalQuantity(true);
     return true;
 }

@@ -91,9 +91,9 @@ void get_operation_info(const json& obj, _FISCAL_TAG& block);
 void get_industry_info(const json& obj, _FISCAL_TAG& block);
 void get_payments_add_info(const json& obj, _FISCAL_TAG& block);
 
-// "a/b" into Numerator and Denominator (whole decimal numbers; a part that is
-// not one raises std::invalid_argument) with DivisionalQuantity on; false
-// when the text has not exactly two parts.
+// "a/b" into Numerator and Denominator (whole decimal numbers, no sign; a
+// term that is not one raises std::invalid_argument) with DivisionalQuantity
+// on; false when the text has not exactly two terms.
 bool set_fractional_amount(classic_interface& ci, const std::string& text);
 
 int load_pix(classic_interface& ci, int firstLine, const std::string& base64, int width, int& lines);

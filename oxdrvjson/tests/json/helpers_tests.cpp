@@ -1,6 +1,7 @@
 // The JSON interface's helpers on their own: path accessors, sums and
 // quantities rounded half-up, dates, receipt lines, tag texts, pictures and
 // the word converters.
+#include "classic/classic_interface.h"
 #include "json/ReceiptArguments.h"
 #include "json/futils.h"
 #include "json/jutils.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 
 using namespace kkt_driver;
 
@@ -125,6 +127,29 @@ TEST(JsonTexts, PicturesArePackedLowBitFirst)
     EXPECT_EQ(get_pix_block_data(picture, first, perBlock, last, count, 8, 45), std::string(30, 'F'));
     EXPECT_EQ(count, 15);
     EXPECT_TRUE(last);
+}
+
+// A fractional amount "a/b" of whole numbers is taken; a term with a sign,
+// a decimal point or letters after its digits is refused as a whole instead
+// of reaching the register as another number ("-1" was 2^64 - 1, "1.5" was 1).
+TEST(JsonTexts, FractionalAmountsOfWholeNumbersOnly)
+{
+    struct Case {
+        const char* text;
+        int outcome; // 1 taken, 0 not two terms, -1 refused (std::invalid_argument)
+    };
+    const Case cases[] = {
+        {"1/2", 1},     {" 3 / 4 ", 1},  {"18446744073709551615/1", 1}, {"1/2/3", 0}, {"1", 0},
+        {"-1/2", -1},   {"1/-2", -1},    {"+1/2", -1},                  {"1.5/3", -1}, {"2x/3", -1},
+        {"1/3 4", -1},  {"/2", -1},      {"1/ ", -1},                   {"a/b", -1},  {"18446744073709551616/1", -1},
+    };
+    for (const Case& c : cases) {
+        classic_interface ci;
+        if (c.outcome < 0)
+            EXPECT_THROW(set_fractional_amount(ci, c.text), std::invalid_argument) << c.text;
+        else
+            EXPECT_EQ(set_fractional_amount(ci, c.text), c.outcome == 1) << c.text;
+    }
 }
 
 TEST(JsonWords, ConvertExactlyAndWithLetterCase)
