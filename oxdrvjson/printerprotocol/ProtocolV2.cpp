@@ -123,6 +123,14 @@ int ProtocolV2::exchange(const BaseCommand& command, ExecuteUtil& util)
     encoded.reset();
     encoded << std::uint16_t{0} << std::uint16_t{0};
     command.doFillStream(encoded, &context_);
+    // A longer command would go out with its length cut to 16 bits: the
+    // register would take its first bytes for the whole frame.
+    const std::size_t bodyLength = encoded.endPos - 4;
+    if (bodyLength > kMaxBody) {
+        logger_->error("too large data to transfer asked {} while max {}", bodyLength, kMaxBody);
+        encoded.reset();
+        return -1;
+    }
     const std::uint16_t length = static_cast<std::uint16_t>(encoded.endPos - 2);
     const std::uint16_t id = nextId_;
     std::uint8_t* bytes = encoded.data();

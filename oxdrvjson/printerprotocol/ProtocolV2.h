@@ -13,6 +13,8 @@ class ProtocolV2 : public PrinterProtocol {
 public:
     static constexpr std::uint8_t MARKER = 0x8F, ESCAPE = 0x9F, ESCAPED_MARKER = 0x81, ESCAPED_ESCAPE = 0x83;
     static constexpr std::size_t kAnswerCapacity = 131078;
+    // The body a frame can carry: its length field holds the identifier and the body.
+    static constexpr std::size_t kMaxBody = 0xFFFF - 2;
 
     explicit ProtocolV2(std::unique_ptr<oxtools::IoLayer> link);
     ~ProtocolV2() override;

@@ -392,6 +392,38 @@ TEST(FramingV2, FrameTooShortForAnIdentifierAnswersNoCommand)
     }
 }
 
+// The frame's length field holds the identifier and the body in 16 bits: a
+// longer command is refused before any byte of it goes out, instead of going
+// out with its length cut (a TLV write of 65528 bytes declared 0 bytes).
+TEST(FramingV2, RefusesBodiesLongerThanTheLengthFieldHolds)
+{
+    struct Case {
+        std::size_t tlvSize;
+        bool sent;
+    };
+    const Case cases[] = {{65527, true}, {65528, false}, {70000, false}};
+    for (const Case& c : cases) {
+        Fixture<ProtocolV2> f;
+        Bytes body = hex("FF 0C 01 00 00 00");
+        body.resize(6 + c.tlvSize, 0x11);
+        f.link->responder = scriptedDevice({{hex("8F 00 00 0F 1D"), v2Frame(0, {})}, {v2Frame(1, body), v2Frame(1, hex("FF 0C 00"))}});
+        ASSERT_TRUE(f.protocol->connect());
+        f.link->written.clear();
+        oxtest::LogCapture::clear();
+        const auto answer = f.protocol->execute(FsDocTLVWriteCommand(1, Bytes(c.tlvSize, 0x11)));
+        if (c.sent) {
+            EXPECT_EQ(answer.resultCode, 0) << c.tlvSize;
+            ASSERT_GE(f.link->written.size(), 3u) << c.tlvSize;
+            EXPECT_EQ(Bytes(f.link->written.begin(), f.link->written.begin() + 3), hex("8F FF FF")) << c.tlvSize;
+        } else {
+            EXPECT_EQ(answer.resultCode, -1) << c.tlvSize;
+            EXPECT_TRUE(f.link->written.empty()) << c.tlvSize;
+            EXPECT_TRUE(oxtest::LogCapture::contains("too large data to transfer asked " + std::to_string(6 + c.tlvSize) +
+                                                     " while max 65533")) << c.tlvSize;
+        }
+    }
+}
+
 TEST(FramingV2, IdentifierWrapsAfterFFFF)
 {
     Fixture<ProtocolV2> f;
