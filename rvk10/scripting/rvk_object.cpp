@@ -1,5 +1,6 @@
 #include "scripting/rvk_object.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -53,7 +54,10 @@ duk_ret_t resultNative(duk_context *ctx)
     const double code = duk_require_number(ctx, 0);
     duk_push_number(ctx, code);
     if (duk_is_null_or_undefined(ctx, 1)) {
-        const std::wstring description = FiscalPrinter::FiscalPrinterError::tableText(static_cast<int>(code));
+        // The code truncated to an integer; one that no int holds (beyond its range, or not
+        // finite) is looked up as the end of the range, which no row of the table has.
+        const int whole = code >= INT_MIN && code <= INT_MAX ? static_cast<int>(code) : (code > 0 ? INT_MAX : INT_MIN);
+        const std::wstring description = FiscalPrinter::FiscalPrinterError::tableText(whole);
         pushText(ctx, to_char(description, UTF8));
     } else {
         duk_dup(ctx, 1);

@@ -44,6 +44,33 @@ TEST_F(ScriptEngineFixture, ExecutableScriptsAnswerTheirValuesAsText)
     EXPECT_EQ(handle.description(), L"Не поддерживается в данной версии");
 }
 
+TEST_F(ScriptEngineFixture, ResultCodesNoIntHoldsGetTheUnknownErrorText)
+{
+    // The code is kept as given; only its table text is looked up, as for any code the table
+    // lacks.
+    const struct {
+        const wchar_t *code;
+        std::wstring description;
+    } cases[] = {
+        {L"1e300", L"1e+300"},
+        {L"-1e300", L"-1e+300"},
+        {L"2147483648", L"2147483648"},
+        {L"-2147483649", L"-2147483649"},
+        {L"Infinity", L"null"},
+        {L"NaN", L"null"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(utf8(c.code));
+        ASSERT_EQ(exec(std::wstring(L"var r = Rvk.result(") + c.code + L"); "
+                       L"return Rvk.ok([r.errorDescription, JSON.stringify(r.error)])"),
+                  0)
+            << utf8(handle.description());
+        EXPECT_EQ(scriptResult(), L"[\"Неизвестная ошибка\",\"" + c.description + L"\"]");
+    }
+    ASSERT_EQ(exec(L"return Rvk.ok(Rvk.result(2.9).errorDescription)"), 0);
+    EXPECT_EQ(scriptResult(), L"\"Нет связи\"") << "a code within the range is truncated";
+}
+
 TEST_F(ScriptEngineFixture, HostObjectAndGlobals)
 {
     const ScriptCase cases[] = {
