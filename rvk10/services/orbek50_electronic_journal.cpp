@@ -514,10 +514,15 @@ std::vector<Utils::TLV> ElectronicJournal::journalToTLV(const Utils::CmdBuf &jou
     if (isReceiptOrCorrection(m_documentType))
         conversion.out(byteTag(1054, createTag1054(m_documentType)));
     std::size_t offset = header.length();
-    for (unsigned i = 0; i < count; ++i) {
-        const Record record = recordAt(journal, offset);
-        conversion.handle(record);
-        offset += record.length();
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            const Record record = recordAt(journal, offset);
+            conversion.handle(record);
+            offset += record.length();
+        }
+    } catch (const std::length_error &) {
+        // The records gather more into one attribute (an item's product code) than it holds.
+        throw damaged();
     }
     if (conversion.markedWithType)
         conversion.out(byteTag(2107, conversion.markNotConfirmed ? 1 : 0));
@@ -560,17 +565,19 @@ Utils::CmdBuf ElectronicJournal::toTLV(const Utils::CmdBuf &journal)
     std::vector<Utils::TLV> list = journalToTLV(journal);
     const std::vector<Utils::TLV> common = createCommonTlv();
     list.insert(list.end(), common.begin(), common.end());
-    Utils::CmdBuf body;
-    for (std::uint16_t tag : getTLVDocuments(m_documentType)) {
-        for (const Utils::TLV &value : list) {
-            if (value.tag() != tag)
-                continue;
-            body.append(value.encode());
-            if (tag != 1059)
-                break;
-        }
-    }
+    // An attribute (an item, or the whole document) longer than its length field holds comes
+    // from a damaged journal.
     try {
+        Utils::CmdBuf body;
+        for (std::uint16_t tag : getTLVDocuments(m_documentType)) {
+            for (const Utils::TLV &value : list) {
+                if (value.tag() != tag)
+                    continue;
+                body.append(value.encode());
+                if (tag != 1059)
+                    break;
+            }
+        }
         return Utils::TLV(createTagDocument(m_documentType), body).encode();
     } catch (const std::length_error &) {
         throw damaged();

@@ -311,6 +311,20 @@ TEST(ElectronicJournal, DamagedJournalIsRefusedWhole)
     cut.resize(cut.size() - 1);
     RecordBytes shortTotals(12, 40);
     RecordBytes huge(9, 8193);
+    // Records of additional attributes whose values, gathered into one item (its 1059, or its
+    // product code 1163), run past the 65535 bytes an attribute holds.
+    const auto overflowingItem = [](std::uint16_t tag) {
+        std::vector<RecordBytes> records;
+        for (int i = 0; i < 9; ++i) {
+            const CmdBuf tlv = TLV(tag, CmdBuf::fromString(std::string(8000, 'x'))).encode();
+            RecordBytes record(7, 11 + tlv.size());
+            for (std::size_t j = 0; j < tlv.size(); ++j)
+                record.u8(11 + j, tlv[static_cast<int>(j)]);
+            records.push_back(record);
+        }
+        records.push_back(item(13, "Tea"));
+        return journalOf(1, records);
+    };
     struct Case {
         const char *name;
         CmdBuf journal;
@@ -324,6 +338,8 @@ TEST(ElectronicJournal, DamagedJournalIsRefusedWhole)
         {"more records announced than present", journalOf(1, {cashier()}, 2), L"Электронный журнал испорчен"},
         {"record longer than 8192 bytes", journalOf(1, {huge}), L"Электронный журнал испорчен"},
         {"field outside its record", journalOf(1, {shortTotals}), L"Электронный журнал испорчен"},
+        {"item longer than an attribute holds", overflowingItem(1222), L"Электронный журнал испорчен"},
+        {"product code longer than an attribute holds", overflowingItem(1302), L"Электронный журнал испорчен"},
         {"last document not closed", journalOf(1, {}, 0xFFFF),
          L"Электронный журнал испорчен - последний документ не закрыт"},
     };
