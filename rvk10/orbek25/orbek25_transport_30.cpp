@@ -269,7 +269,7 @@ std::uint8_t OrbekTransport30::readByte()
     throw TransportException(3);
 }
 
-Bytes OrbekTransport30::read(int timeoutMs, int &transportId)
+Bytes OrbekTransport30::read(int timeoutMs, int &transportId, std::uint64_t until)
 {
     Ports::AbstractPort &link = requirePort();
     link.setWaitTimeouts(std::min(timeoutMs, 100), 100, 0);
@@ -284,18 +284,29 @@ Bytes OrbekTransport30::read(int timeoutMs, int &transportId)
         if (got == 1 && byte == START)
             break;
     }
+    const std::uint64_t frameStart = Utils::TimeUtils::tickCount();
     link.setWaitTimeouts(m_timings.frameByteMs, 100, 0);
     std::uint8_t length[2] = {0, 0};
     if (link.read(length, 2) < 2)
         throw TransportException(0);
     const std::size_t size = static_cast<std::size_t>((length[0] & 0x7F) | (length[1] << 7));
+    // The whole frame, not each byte, has its time.
+    std::uint64_t frameUntil = frameStart + static_cast<std::uint64_t>(std::max(m_timings.frameByteMs, 0)) +
+                               static_cast<std::uint64_t>(FRAME_MS_PER_BYTE) * size;
+    if (until != 0)
+        frameUntil = std::min(frameUntil, until);
     std::uint8_t id = 0;
     if (link.read(&id, 1) != 1)
         throw TransportException(0);
     Bytes body{id};
     body.reserve(size + 2);
-    for (std::size_t i = 0; i <= size; ++i)
+    for (std::size_t i = 0; i <= size; ++i) {
         body.push_back(readByte());
+        if (i < size && Utils::TimeUtils::tickCount() >= frameUntil) {
+            Logger::instance()->error(Transport::TAG, L"Пакет не получен целиком вовремя");
+            throw TransportException(0);
+        }
+    }
     const std::uint8_t received = body.back();
     body.pop_back();
     if (crc(body.data(), body.size()) != received) {
@@ -519,7 +530,9 @@ Bytes OrbekTransport30::runQuery(const Bytes &command, int timeout, int flags)
                 throw TransportException(0);
             }
             int transportId = 0;
-            const Bytes packet = read(x.readTimeout, transportId);
+            // A command's frames end with its overall time too; a frame that begins in one of
+            // the reader's short polls (WaitOnly) has the frame's own time only.
+            const Bytes packet = read(x.readTimeout, transportId, (flags & WaitOnly) ? 0 : x.overallDeadline);
             x.receivedTransportId = transportId;
             const int awaitedAsync = m_asyncRequestTransportId;
             const bool fromAsync = awaitedAsync >= 0 && transportId == awaitedAsync;

@@ -43,6 +43,9 @@ public:
     static constexpr std::uint8_t TUNNEL_DATA = 0xDA;
     // The largest payload whose length bytes stay clear of FDh and FEh.
     static constexpr std::size_t MAX_PAYLOAD = 0x7E7F;
+    // The time a received frame may take for each byte of its length (a serial line down to
+    // 1200 baud passes a byte in less).
+    static constexpr int FRAME_MS_PER_BYTE = 10;
 
     // Query flags.
     enum : int {
@@ -91,7 +94,11 @@ public:
     int nextTransportID();
     int write(const std::vector<std::uint8_t> &payload);
     std::uint8_t readByte();
-    std::vector<std::uint8_t> read(int timeoutMs, int &transportId);
+    // Reads one frame whose start byte comes within timeoutMs. The rest of the frame must have
+    // come within the frame's own time (frameByteMs, plus FRAME_MS_PER_BYTE for each byte of its
+    // length) and, when `until` (a tick count) is not 0, by then: a register that drips the
+    // bytes of a frame cannot hold the reader.
+    std::vector<std::uint8_t> read(int timeoutMs, int &transportId, std::uint64_t until = 0);
     int sendAdd(const std::vector<std::uint8_t> &command, int taskId, int flags);
     int sendReq(int taskId);
     int sendAck(int taskId);

@@ -2,6 +2,8 @@
 // device errors, retries, time-outs and reconnects, the tunnel's waiting task, the reader
 // thread and its end with the transport.
 #include <atomic>
+#include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -205,6 +207,87 @@ TEST(Orbek25Exchange, EndlessBusyRegisterEndsInNoAnswer)
     std::vector<Step> busy(100000, answer("B1"));
     link.device->script(busy);
     EXPECT_THROW(link.transport->query(hex("11"), 20, 0), NoAnswerException);
+}
+
+namespace {
+
+// A register that answers every packet with a frame of the longest length it can announce and
+// then drips the frame's bytes, one every few milliseconds, for ever. Closing it ends the drip.
+class DrippingPort : public Rvk10::Ports::AbstractPort {
+public:
+    explicit DrippingPort(Bytes head) : AbstractPort(LIBRVK_PORT_TCPIP), m_head(std::move(head)) {}
+
+    int subtype() const override { return 2; }
+    void open() override { m_open = true; }
+    void close() override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_open = false;
+        }
+        m_wake.notify_all();
+    }
+    bool isOpened() const override { return m_open; }
+    bool isWithIntegrityControl() const override { return true; }
+    void applyWaitTimeouts() override {}
+    void purge(bool) override {}
+    int write(const unsigned char *, std::size_t size) override { return m_open ? static_cast<int>(size) : -1; }
+    int read(unsigned char *buffer, std::size_t size) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(2), [&] { return !m_open; }))
+            return -1;
+        std::size_t n = 0;
+        for (; n < size && m_next < m_head.size(); ++n)
+            buffer[n] = m_head[m_next++];
+        if (n == 0)
+            buffer[n++] = 0x00;
+        return static_cast<int>(n);
+    }
+
+private:
+    Bytes m_head;
+    std::size_t m_next = 0;
+    std::atomic<bool> m_open{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+};
+
+}
+
+// The bytes of a frame that come one by one, each in time, cannot hold a command past its
+// overall time: 32767 bytes a few milliseconds apart would take minutes.
+TEST(Orbek25Exchange, DrippingFrameEndsInNoAnswer)
+{
+    const struct {
+        const char *name;
+        Bytes head;
+    } cases[] = {
+        {"an answer to the command", hex("FE 7F FF 01")},
+        {"an unsolicited frame", hex("FE 7F FF F0")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OrbekTransport30 transport(Settings(), P2x::fastTimings());
+        auto *port = new DrippingPort(c.head);
+        transport.setPort(port);
+        port->open();
+        auto running = std::async(std::launch::async, [&]() -> std::exception_ptr {
+            try {
+                transport.query(hex("11"), 50, 0);
+            } catch (...) {
+                return std::current_exception();
+            }
+            return nullptr;
+        });
+        if (running.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the query did not end";
+            port->close();
+        }
+        const std::exception_ptr failure = running.get();
+        ASSERT_TRUE(failure) << "the query must fail";
+        EXPECT_THROW(std::rethrow_exception(failure), NoAnswerException);
+    }
 }
 
 TEST(Orbek25Exchange, TunnelDataDuringACommandGoesToTheTunnel)
