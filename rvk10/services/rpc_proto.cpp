@@ -1,7 +1,6 @@
 #include "services/rpc_proto.h"
 
 #include <algorithm>
-#include <bson/bson.h>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -74,14 +73,6 @@ void logHeader(const wchar_t *direction, const Packet &header)
                              static_cast<unsigned>(NumberUtils::fromHostOrder(header.id, LittleEndian)),
                              typeToString(header.type).c_str(),
                              static_cast<int>(NumberUtils::fromHostOrder(header.len, LittleEndian)));
-}
-
-bool isBsonDocument(const CmdBuf &payload)
-{
-    bson_t document;
-    std::size_t offset = 0;
-    return bson_init_static(&document, payload.constData(), payload.size())
-           && bson_validate(&document, BSON_VALIDATE_NONE, &offset);
 }
 
 }
@@ -214,7 +205,7 @@ PacketData RPCProto::recv()
     packet.data.resize(len);
     if (m_port->read(packet.data.data(), len) < static_cast<int>(len))
         throw NoAnswerException();
-    if (!isBsonDocument(packet.data))
+    if (!Utils::BsonUtils::isDocument(packet.data))
         failStream(L"Данные пакета не являются документом BSON");
     Logger::instance()->info(FiscalPrinter::TAG, L"recv data %ls", payloadText(packet.data).c_str());
     return packet;

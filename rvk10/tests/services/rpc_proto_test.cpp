@@ -12,6 +12,7 @@
 #include "fiscal_printer/transport_exceptions.h"
 #include "scripted_port.h"
 #include "services/rpc_proto.h"
+#include "utils/bson_utils.h"
 #include "utils/exception.h"
 #include "utils/os_utils.h"
 
@@ -213,6 +214,71 @@ TEST(RpcProto, MalformedPacketsAreErrors)
             }
         }
         EXPECT_EQ(f.port->isOpened(), !c.portClosed);
+    }
+}
+
+namespace {
+
+// A document with `depth` containers one inside the other: documents or arrays under the key
+// "0", or code with a scope whose scope holds the next.
+Bytes nested(int depth, std::uint8_t type)
+{
+    const std::size_t scope = type == BSON_TYPE_CODEWSCOPE ? 4 + 6 : 0;
+    // The sizes of the levels from the innermost (an empty document) out.
+    std::vector<std::size_t> sizes{5};
+    for (int i = 0; i < depth; ++i)
+        sizes.push_back(4 + 3 + scope + sizes.back() + 1);
+    Bytes bytes;
+    const auto le32 = [&bytes](std::size_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    for (int i = depth; i > 0; --i) {
+        le32(sizes[static_cast<std::size_t>(i)]);
+        bytes.insert(bytes.end(), {type, '0', 0});
+        if (scope) {
+            le32(scope + sizes[static_cast<std::size_t>(i) - 1]);
+            bytes.insert(bytes.end(), {2, 0, 0, 0, 'x', 0});
+        }
+    }
+    bytes.insert(bytes.end(), {5, 0, 0, 0, 0});
+    bytes.insert(bytes.end(), static_cast<std::size_t>(depth), 0);
+    return bytes;
+}
+
+}
+
+// libbson checks a document by recursing into every level: a peer's document nested millions
+// deep would overflow the stack. Nesting is refused past a depth no payload needs.
+TEST(RpcProto, DeeplyNestedPayloadsAreRefused)
+{
+    const struct {
+        const char *name;
+        Bytes payload;
+        bool received;
+    } cases[] = {
+        {"documents at the limit", nested(static_cast<int>(Rvk10::Utils::BsonUtils::MaxNesting), BSON_TYPE_DOCUMENT), true},
+        {"documents past the limit", nested(static_cast<int>(Rvk10::Utils::BsonUtils::MaxNesting) + 1, BSON_TYPE_DOCUMENT), false},
+        {"documents 200000 deep", nested(200000, BSON_TYPE_DOCUMENT), false},
+        {"arrays 200000 deep", nested(200000, BSON_TYPE_ARRAY), false},
+        {"code scopes 100000 deep", nested(100000, BSON_TYPE_CODEWSCOPE), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Framer f;
+        f.port->feed(concat(header(256, PT_RESPONSE, static_cast<std::uint32_t>(c.payload.size())), c.payload));
+        if (c.received) {
+            EXPECT_EQ(f.proto.recv().data.buffer(), c.payload);
+            continue;
+        }
+        try {
+            f.proto.recv();
+            ADD_FAILURE() << "accepted";
+        } catch (const Rvk10::Utils::Exception &e) {
+            EXPECT_EQ(e.code(), LIBRVK_ERROR_INCORRECT_DATA);
+        }
+        EXPECT_FALSE(f.port->isOpened()) << "the stream is out of step";
+        EXPECT_EQ(Rvk10::Utils::BsonUtils::bsonToCString(CmdBuf(c.payload)), "<invalid bson>");
     }
 }
 
