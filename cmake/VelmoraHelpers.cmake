@@ -67,14 +67,16 @@ endfunction()
 # vl_driver_target(<target>)
 # Compile settings of every target of the driver libraries (the libraries, their
 # tests and test programs): warnings, and with VL_SANITIZE the address and
-# undefined-behaviour sanitizers (only these targets; the application is never
-# built with them).
+# undefined-behaviour sanitizers, with the check of numbers converted to an
+# integer type that cannot hold them (which "undefined" leaves out), only these
+# targets; the application is never built with them.
 function(vl_driver_target target)
     vl_set_warnings(${target})
     if(VL_SANITIZE)
         target_compile_options(${target} PRIVATE
-            -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+            -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+            -fno-sanitize-recover=undefined,float-cast-overflow)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow)
     endif()
 endfunction()
 
