@@ -6,6 +6,7 @@
 
 #include "fiscal_printer/fiscal_printer_handle.h"
 #include "full_disk.h"
+#include "nested_bson.h"
 #include "test_handle.h"
 #include "utils/array_property.h"
 #include "utils/bool_property.h"
@@ -169,8 +170,11 @@ TEST(Reflect, CallsMethodsOnTheHandle)
         EXPECT_EQ(e.code(), 11);
         EXPECT_EQ(e.description(), L"Неизвестный метод");
     }
+    // Among them a request nested deeper than any call needs, which a check that recurses once a
+    // level would overflow the stack on.
     for (const CmdBuf &bad : {CmdBuf(), CmdBuf::fromString(std::string("not bson at all")),
-                              CmdBuf(std::vector<unsigned char>{0x05, 0x00, 0x00, 0x00, 0x01})}) {
+                              CmdBuf(std::vector<unsigned char>{0x05, 0x00, 0x00, 0x00, 0x01}),
+                              CmdBuf(nestedBson(200000, BSON_TYPE_DOCUMENT))}) {
         try {
             Reflect::callMethod(handle, bad, answer);
             FAIL();

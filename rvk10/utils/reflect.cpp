@@ -11,6 +11,7 @@
 #include "librvk10.h"
 #include "utils/array_property.h"
 #include "utils/bool_property.h"
+#include "utils/bson_utils.h"
 #include "utils/command_result_property.h"
 #include "utils/date_time_property.h"
 #include "utils/double_property.h"
@@ -300,10 +301,9 @@ void Reflect::serializeMethodProperties(bson_t *document, const Properties &para
 
 void Reflect::callMethod(void *handle, const CmdBuf &request, CmdBuf &answer)
 {
+    // Checked as a document from outside is: whole, valid, and nested no deeper than a call needs.
     bson_t document;
-    std::size_t errorOffset = 0;
-    if (request.empty() || !bson_init_static(&document, request.constData(), request.size())
-        || !bson_validate(&document, BSON_VALIDATE_NONE, &errorOffset))
+    if (!BsonUtils::isDocument(request) || !bson_init_static(&document, request.constData(), request.size()))
         throw Exception(LIBRVK_ERROR_INCORRECT_DATA, std::wstring());
 
     std::string name;

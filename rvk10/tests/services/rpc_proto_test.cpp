@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fiscal_printer/transport_exceptions.h"
+#include "nested_bson.h"
 #include "scripted_port.h"
 #include "services/rpc_proto.h"
 #include "utils/bson_utils.h"
@@ -217,37 +218,6 @@ TEST(RpcProto, MalformedPacketsAreErrors)
     }
 }
 
-namespace {
-
-// A document with `depth` containers one inside the other: documents or arrays under the key
-// "0", or code with a scope whose scope holds the next.
-Bytes nested(int depth, std::uint8_t type)
-{
-    const std::size_t scope = type == BSON_TYPE_CODEWSCOPE ? 4 + 6 : 0;
-    // The sizes of the levels from the innermost (an empty document) out.
-    std::vector<std::size_t> sizes{5};
-    for (int i = 0; i < depth; ++i)
-        sizes.push_back(4 + 3 + scope + sizes.back() + 1);
-    Bytes bytes;
-    const auto le32 = [&bytes](std::size_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    for (int i = depth; i > 0; --i) {
-        le32(sizes[static_cast<std::size_t>(i)]);
-        bytes.insert(bytes.end(), {type, '0', 0});
-        if (scope) {
-            le32(scope + sizes[static_cast<std::size_t>(i) - 1]);
-            bytes.insert(bytes.end(), {2, 0, 0, 0, 'x', 0});
-        }
-    }
-    bytes.insert(bytes.end(), {5, 0, 0, 0, 0});
-    bytes.insert(bytes.end(), static_cast<std::size_t>(depth), 0);
-    return bytes;
-}
-
-}
-
 // libbson checks a document by recursing into every level: a peer's document nested millions
 // deep would overflow the stack. Nesting is refused past a depth no payload needs.
 TEST(RpcProto, DeeplyNestedPayloadsAreRefused)
@@ -257,11 +227,11 @@ TEST(RpcProto, DeeplyNestedPayloadsAreRefused)
         Bytes payload;
         bool received;
     } cases[] = {
-        {"documents at the limit", nested(static_cast<int>(Rvk10::Utils::BsonUtils::MaxNesting), BSON_TYPE_DOCUMENT), true},
-        {"documents past the limit", nested(static_cast<int>(Rvk10::Utils::BsonUtils::MaxNesting) + 1, BSON_TYPE_DOCUMENT), false},
-        {"documents 200000 deep", nested(200000, BSON_TYPE_DOCUMENT), false},
-        {"arrays 200000 deep", nested(200000, BSON_TYPE_ARRAY), false},
-        {"code scopes 100000 deep", nested(100000, BSON_TYPE_CODEWSCOPE), false},
+        {"documents at the limit", nestedBson(static_cast<int>(Rvk10::Utils::BsonUtils::MaxNesting), BSON_TYPE_DOCUMENT), true},
+        {"documents past the limit", nestedBson(static_cast<int>(Rvk10::Utils::BsonUtils::MaxNesting) + 1, BSON_TYPE_DOCUMENT), false},
+        {"documents 200000 deep", nestedBson(200000, BSON_TYPE_DOCUMENT), false},
+        {"arrays 200000 deep", nestedBson(200000, BSON_TYPE_ARRAY), false},
+        {"code scopes 100000 deep", nestedBson(100000, BSON_TYPE_CODEWSCOPE), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
