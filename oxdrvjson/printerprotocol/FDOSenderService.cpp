@@ -225,6 +225,13 @@ int FDOSenderService::exchange()
         return -1;
     }
     answer.resize(expected);
+    // The register takes the answer with a 16-bit size and 16-bit block offsets: a longer one
+    // would reach it cut. Refused before any of it is written; the documents stay waiting.
+    if (answer.size() > kMaxAnswer) {
+        logger_->warn("OFD answer of {} bytes is longer than the register takes ({})", answer.size(), kMaxAnswer);
+        logger_->debug("exchange failed");
+        return -1;
+    }
 
     NativeFiscalPrinter& printer = context_.executor();
     try {

@@ -33,6 +33,8 @@ struct FDOConfig {
 class FDOSenderService {
 public:
     static constexpr std::size_t kHeaderSize = 30;
+    // The longest answer of the operator (header and body) the register's storage takes.
+    static constexpr std::size_t kMaxAnswer = 0xFFFF;
     static constexpr std::int64_t kDefaultExchangeTimeout = 30000;
 
     FDOSenderService(HaldenFiscalPrinter& context, FDOConfig config, std::int64_t periodSeconds);

@@ -104,6 +104,35 @@ TEST(FdoSender, ShortAnswerIsNotWrittenBack)
     EXPECT_EQ(value(*emulator.control, "state", "ofd_pending"), "0");
 }
 
+// The register takes an answer of the operator with a 16-bit size and 16-bit offsets: a longer
+// one is refused before anything of it reaches the register (its size and offsets would be cut),
+// and the documents stay waiting; the longest it takes is written back whole.
+TEST(FdoSender, AnAnswerLongerThanTheRegisterTakesIsNotWrittenBack)
+{
+    OfdStandin operatorServer;
+    Emulator emulator("tcp", {"--ofd-host", "127.0.0.1", "--ofd-port", std::to_string(operatorServer.port)});
+    auto device = connectedDevice(emulator);
+    device->setEodServiceConfig(device->sender().deviceConfig());
+    emulator.control->send("set ofd-pending 1");
+    const struct {
+        std::size_t answer; // header and body (the header holds a body of at most 65535 bytes)
+        bool written;
+    } cases[] = {{65536, false}, {65565, false}, {65535, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        emulator.control->send("clear-commands");
+        const std::string body(2 * (c.answer - FDOSenderService::kHeaderSize), 'A');
+        operatorServer.control->send("answer-body " + body);
+        oxtest::LogCapture::clear();
+        EXPECT_EQ(device->sender().exchange(), c.written ? 0 : -1);
+        EXPECT_EQ(value(*emulator.control, "state", "ofd_pending"), c.written ? "0" : "1");
+        const std::string commands = emulator.control->joined("commands");
+        // FF32 starts writing an answer into the fiscal storage.
+        EXPECT_EQ(commands.find(" FF32 ") != std::string::npos, c.written) << commands.substr(0, 2000);
+        EXPECT_EQ(oxtest::LogCapture::contains("longer than the register takes"), !c.written);
+    }
+}
+
 TEST(FdoSender, ItsThreadAndACallerShareTheRegister)
 {
     // The service's thread reads the register's configuration (its properties, loaded on
