@@ -69,6 +69,18 @@ void FDOSenderService::stop()
         thread_.join();
 }
 
+std::int64_t FDOSenderService::period() const
+{
+    std::lock_guard lock(mutex_);
+    return period_.count();
+}
+
+void FDOSenderService::setPeriod(std::chrono::milliseconds period)
+{
+    std::lock_guard lock(mutex_);
+    period_ = period;
+}
+
 bool FDOSenderService::waitPeriod()
 {
     std::unique_lock lock(mutex_);

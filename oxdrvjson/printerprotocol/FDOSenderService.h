@@ -50,10 +50,12 @@ public:
 
     const FDOConfig& config() const { return config_; }
     void setConfig(const FDOConfig& config) { config_ = config; }
-    std::int64_t period() const { return period_.count(); }
-    void setPeriod(std::int64_t seconds) { period_ = std::chrono::seconds(seconds); }
+    // The period is read by the thread's wait: it is kept under the service's lock, and a start
+    // of a running service sets it while the thread runs.
+    std::int64_t period() const;
+    void setPeriod(std::int64_t seconds) { setPeriod(std::chrono::milliseconds(std::chrono::seconds(seconds))); }
     // The wait between exchanges; tests shorten it below a second.
-    void setPeriod(std::chrono::milliseconds period) { period_ = period; }
+    void setPeriod(std::chrono::milliseconds period);
 
 private:
     void run();
@@ -68,7 +70,7 @@ private:
     std::chrono::milliseconds period_;
     std::shared_ptr<spdlog::logger> logger_;
     std::condition_variable wake_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
 };
 
 } // namespace oxdrv

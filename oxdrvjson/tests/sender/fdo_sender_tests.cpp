@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace oxdrv;
@@ -150,4 +151,35 @@ TEST(FdoSender, ItsThreadAndACallerShareTheRegister)
     EXPECT_TRUE(config.valid);
     EXPECT_EQ(config.host, "127.0.0.1");
     EXPECT_EQ(config.port, 7779);
+}
+
+// The caller may change the service while its thread exchanges: what it does goes on until the
+// thread has delivered the waiting documents and found nothing more to send three times (20 s at
+// most, as a safety net); the documents reach the operator and one stop ends the thread.
+TEST(FdoSender, ItsCallerMayChangeItWhileItsThreadExchanges)
+{
+    OfdStandin operatorServer;
+    Emulator emulator("tcp", {"--ofd-host", "127.0.0.1", "--ofd-port", std::to_string(operatorServer.port)});
+    auto device = connectedDevice(emulator);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        // A start of a running service sets its period and leaves its thread running.
+        {"starts it again", [&] { EXPECT_TRUE(device->startEodService(0)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator.control->send("set ofd-pending 2");
+        oxtest::LogCapture::clear();
+        ASSERT_TRUE(device->startEodService(0));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (oxtest::LogCapture::count("no data to send") < 3 && std::chrono::steady_clock::now() < deadline)
+            c.change();
+        EXPECT_TRUE(device->sender().running());
+        device->stopEodService();
+        EXPECT_FALSE(device->sender().running());
+        EXPECT_EQ(value(*emulator.control, "state", "ofd_pending"), "0");
+        EXPECT_EQ(oxtest::LogCapture::count("exchange successful"), 1u);
+    }
 }
