@@ -69,6 +69,18 @@ void FDOSenderService::stop()
         thread_.join();
 }
 
+FDOConfig FDOSenderService::config() const
+{
+    std::lock_guard lock(mutex_);
+    return config_;
+}
+
+void FDOSenderService::setConfig(const FDOConfig& config)
+{
+    std::lock_guard lock(mutex_);
+    config_ = config;
+}
+
 std::int64_t FDOSenderService::period() const
 {
     std::lock_guard lock(mutex_);
@@ -125,16 +137,18 @@ void FDOSenderService::run()
             if (waitPeriod())
                 continue;
         }
-        if (!config_.valid) {
+        FDOConfig config = this->config();
+        if (!config.valid) {
             try {
-                config_ = deviceConfig();
+                config = deviceConfig();
             } catch (const oxdrv::Exception& e) {
                 logger_->error("{}", e.what());
                 waitPeriod();
                 continue;
             }
+            setConfig(config);
         }
-        logger_->info("OFD address: {}:{}", config_.host, config_.port);
+        logger_->info("OFD address: {}:{}", config.host, config.port);
         while (running_) {
             try {
                 exchange();
@@ -151,12 +165,12 @@ void FDOSenderService::run()
     }
 }
 
-std::vector<std::uint8_t> FDOSenderService::readPendingData()
+std::vector<std::uint8_t> FDOSenderService::readPendingData(std::uint32_t password)
 {
     std::vector<std::uint8_t> data;
     NativeFiscalPrinter& printer = context_.executor();
     try {
-        PasswordHolder holder(printer, config_.password);
+        PasswordHolder holder(printer, password);
         context_.nativePrinter();
         const auto info = printer.executeCommand<GetFsBufferDataCommand>();
         if (info.resultCode != 0)
@@ -183,24 +197,25 @@ std::vector<std::uint8_t> FDOSenderService::readPendingData()
 
 int FDOSenderService::exchange()
 {
+    const FDOConfig config = this->config();
     std::vector<std::uint8_t> answer(1024, 0);
     auto link = oxtools::IoLayer::createFromURI(
-        fmt::format("tcp://{}:{}?timeout={}", config_.host, config_.port, config_.timeout.count()));
-    link->setTimeout(config_.timeout);
+        fmt::format("tcp://{}:{}?timeout={}", config.host, config.port, config.timeout.count()));
+    link->setTimeout(config.timeout);
 
-    const std::vector<std::uint8_t> data = readPendingData();
+    const std::vector<std::uint8_t> data = readPendingData(config.password);
     if (data.empty()) {
         logger_->debug("no data to send");
         return 0;
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const auto spent = [&] { return std::chrono::steady_clock::now() - start > config_.timeout; };
+    const auto spent = [&] { return std::chrono::steady_clock::now() - start > config.timeout; };
     if (!link->open()) {
-        logger_->warn("connection to {}:{} failed", config_.host, config_.port);
+        logger_->warn("connection to {}:{} failed", config.host, config.port);
         return -1;
     }
-    logger_->debug("connection to {}:{} opened ", config_.host, config_.port);
+    logger_->debug("connection to {}:{} opened ", config.host, config.port);
     std::size_t written = 0;
     while (written < data.size() && !spent()) {
         if (!link->open())
@@ -247,7 +262,7 @@ int FDOSenderService::exchange()
 
     NativeFiscalPrinter& printer = context_.executor();
     try {
-        PasswordHolder holder(printer, config_.password);
+        PasswordHolder holder(printer, config.password);
         context_.nativePrinter();
         const auto start = printer.executeCommand<StartWriteFsDataCommand>(static_cast<std::uint16_t>(answer.size()));
         if (start.resultCode != 0)

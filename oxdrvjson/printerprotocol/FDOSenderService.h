@@ -48,8 +48,10 @@ public:
     FDOConfig deviceConfig();
     int exchange();
 
-    const FDOConfig& config() const { return config_; }
-    void setConfig(const FDOConfig& config) { config_ = config; }
+    // The configuration is kept under the service's lock: the caller may set or read it while
+    // the thread runs, and each exchange works on a copy of it.
+    FDOConfig config() const;
+    void setConfig(const FDOConfig& config);
     // The period is read by the thread's wait: it is kept under the service's lock, and a start
     // of a running service sets it while the thread runs.
     std::int64_t period() const;
@@ -61,7 +63,7 @@ private:
     void run();
     // Waits one period; true when a stop ended the wait.
     bool waitPeriod();
-    std::vector<std::uint8_t> readPendingData();
+    std::vector<std::uint8_t> readPendingData(std::uint32_t password);
 
     HaldenFiscalPrinter& context_;
     std::atomic<bool> running_{false};

@@ -161,12 +161,20 @@ TEST(FdoSender, ItsCallerMayChangeItWhileItsThreadExchanges)
     OfdStandin operatorServer;
     Emulator emulator("tcp", {"--ofd-host", "127.0.0.1", "--ofd-port", std::to_string(operatorServer.port)});
     auto device = connectedDevice(emulator);
+    const FDOConfig config = device->sender().deviceConfig();
     const struct {
         const char* name;
         std::function<void()> change;
     } cases[] = {
         // A start of a running service sets its period and leaves its thread running.
         {"starts it again", [&] { EXPECT_TRUE(device->startEodService(0)); }},
+        // The thread's exchanges read the operator's address while the caller sets it anew.
+        {"sets and reads its configuration", [&] {
+             device->setEodServiceConfig(config);
+             const FDOConfig now = device->getEodServiceConfig();
+             EXPECT_EQ(now.host, config.host);
+             EXPECT_EQ(now.port, config.port);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
