@@ -6,6 +6,7 @@
 #include "io/IoLayer.h"
 #include "printerprotocol/BaseCommand.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -150,7 +151,9 @@ private:
     std::vector<std::uint8_t> takeBuffer();
     void giveBack(std::vector<std::uint8_t>&& buffer);
 
-    bool connected_ = false;
+    // Written under the protocol lock; read without it by the auto-reconnect step
+    // (HaldenFiscalPrinter::nativePrinter), which another thread's command may run beside.
+    std::atomic<bool> connected_{false};
     std::string lastWritten_;
     std::string lastRead_;
     Statistics stats_;

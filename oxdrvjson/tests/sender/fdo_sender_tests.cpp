@@ -191,3 +191,29 @@ TEST(FdoSender, ItsCallerMayChangeItWhileItsThreadExchanges)
         EXPECT_EQ(oxtest::LogCapture::count("exchange successful"), 1u);
     }
 }
+
+// The register drops the link under the service's thread (its reads of the waiting documents,
+// FF30) while the caller goes on printing: whichever of them finds the link gone reconnects, the
+// documents are delivered once the drops are over, and the caller's next line prints.
+TEST(FdoSender, ItsThreadAndACallerReconnectTheRegisterTheyShare)
+{
+    OfdStandin operatorServer;
+    Emulator emulator("tcp", {"--ofd-host", "127.0.0.1", "--ofd-port", std::to_string(operatorServer.port)});
+    auto device = connectedDevice(emulator);
+    emulator.control->send("set ofd-pending 2");
+    emulator.control->send("fault close 20 code=FF30");
+    oxtest::LogCapture::clear();
+    ASSERT_TRUE(device->startEodService(0));
+    // The caller prints until the documents are delivered (20 s at most, as a safety net).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int lines = 0;
+    while (oxtest::LogCapture::count("exchange successful") == 0 && std::chrono::steady_clock::now() < deadline) {
+        device->nativePrinter();
+        device->executor().printLine(2, 1, std::string("line ") + std::to_string(lines++));
+    }
+    device->stopEodService();
+    EXPECT_EQ(value(*emulator.control, "state", "ofd_pending"), "0");
+    EXPECT_GE(oxtest::LogCapture::count("getData:"), 20u);
+    device->nativePrinter();
+    EXPECT_EQ(device->executor().printLine(2, 1, std::string("after")).resultCode, 0);
+}
