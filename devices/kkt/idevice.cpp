@@ -64,6 +64,13 @@ IDevice::~IDevice()
     }
     if (m_pendingInfoUpdate)
         m_pendingInfoUpdate->cancel();
+    // Tasks still on their way from other threads: their callers get the
+    // same answer, once their carrying over is dropped with this object.
+    const std::lock_guard lock(m_carriedLock);
+    for (const std::weak_ptr<AnswerPromise>& carried : std::as_const(m_carried)) {
+        if (const std::shared_ptr<AnswerPromise> promise = carried.lock())
+            promise->setFallback(PromiseAnswer{m_row.name, QJsonDocument(), -3, removedText(m_row.name)});
+    }
 }
 
 bool IDevice::isShared() const
@@ -113,12 +120,32 @@ void IDevice::forwardAnswer(const QFuture<PromiseAnswer>& future, const std::sha
     });
 }
 
+void IDevice::takeCarried(const std::shared_ptr<AnswerPromise>& promise)
+{
+    const std::lock_guard lock(m_carriedLock);
+    m_carried.removeIf([&promise](const std::weak_ptr<AnswerPromise>& carried) {
+        return !carried.owner_before(promise) && !promise.owner_before(carried);
+    });
+}
+
 QFuture<IDevice::PromiseAnswer> IDevice::addTask(const QSharedPointer<ITask>& task, bool isService)
 {
     if (QThread::currentThread() != thread()) {
-        auto promise = newAnswerPromise();
+        // Nothing of the row is read on this thread: its answers are made on
+        // the device's thread, and so is the removed-device answer (in the
+        // destructor) should the device go before it takes the task.
+        auto promise =
+            std::make_shared<AnswerPromise>(PromiseAnswer{QString(), QJsonDocument(), -3, removedText(QString())});
+        {
+            const std::lock_guard lock(m_carriedLock);
+            m_carried.append(promise);
+        }
         QMetaObject::invokeMethod(
-            this, [this, promise, task, isService] { forwardAnswer(addTask(task, isService), promise); },
+            this,
+            [this, promise, task, isService] {
+                takeCarried(promise);
+                forwardAnswer(addTask(task, isService), promise);
+            },
             Qt::QueuedConnection);
         return promise->future();
     }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class QSqlQuery;
 
@@ -236,6 +237,8 @@ private:
     QFuture<PromiseAnswer> connectThenQueue(const QSharedPointer<ITask>& task, bool isService);
     void forwardAnswer(const QFuture<PromiseAnswer>& future, const std::shared_ptr<AnswerPromise>& promise);
     std::shared_ptr<AnswerPromise> newAnswerPromise() const;
+    // The task's carrying over from another thread has ended: it is queued here.
+    void takeCarried(const std::shared_ptr<AnswerPromise>& promise);
     PromiseAnswer answerOf(const QJsonDocument& answer, int errorCode, const QString& error) const;
     PromiseAnswer noConnectionAnswer() const;
     void failQueuedTasks();
@@ -264,6 +267,12 @@ private:
     std::map<const ITask*, bool> m_serviceTaskDone;
     std::shared_ptr<BoolPromise> m_pendingInfoUpdate;
     DispatchGate m_dispatchGate;
+    // The answers of tasks queued from other threads that are still on their
+    // way to this thread. Those threads never read the row (this thread may
+    // be rewriting it), so the device names itself in these answers when it
+    // goes before it took their tasks.
+    std::mutex m_carriedLock;
+    QList<std::weak_ptr<AnswerPromise>> m_carried;
     QPointer<IDevice> m_predecessor;
 
     // The queue is being worked (from beginWork to stopWork); the work timer

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QPointer>
 #include <QPromise>
 #include <QSqlDatabase>
@@ -536,6 +538,49 @@ TEST(RegisterQueue, TasksQueuedFromAPoolThreadAndTheSameTaskTwice)
     EXPECT_EQ(answerOf(fromPool.result()).errorCode, 0);
     EXPECT_EQ(answerOf(again).errorCode, 0);
     EXPECT_EQ(device.executed, (QStringList{"дважды", "дважды"}));
+}
+
+// Tasks queued from a pool thread while the register's row is rewritten on
+// the device's thread (a reload of the register list keeps the object and
+// gives it the row read again): every caller gets its answer, and a device
+// that goes before it took a carried-over task still answers that task's
+// caller with its name. The row is never read off the device's thread.
+TEST(RegisterQueue, TasksFromAPoolThreadWhileTheRowIsRewritten)
+{
+    {
+        ScriptedDriver device(true);
+        device.setKktConnected(true);
+        device.setLastStatusPoll(QDateTime::currentDateTime());
+        std::atomic<bool> queued{false};
+        QFuture<QList<QFuture<Answer>>> fromPool = QtConcurrent::run([&device, &queued] {
+            QList<QFuture<Answer>> answers;
+            for (int i = 0; i < 200; ++i)
+                answers.append(device.addTask(task(QStringLiteral("t%1").arg(i)), false));
+            queued = true;
+            return answers;
+        });
+        for (int i = 0; !queued.load(); ++i)
+            device.row().name = QStringLiteral("Касса %1").arg(i);
+        ASSERT_TRUE(waitFor(fromPool));
+        for (const QFuture<Answer>& answer : fromPool.result()) {
+            const Answer answered = answerOf(answer);
+            EXPECT_EQ(answered.errorCode, 0);
+            EXPECT_TRUE(answered.deviceName.startsWith(QStringLiteral("Касса "))) << answered.deviceName.toStdString();
+        }
+    }
+
+    auto* device = new ScriptedDriver(true);
+    device->setKktConnected(true);
+    device->row().name = QStringLiteral("Касса 7");
+    QFuture<QFuture<Answer>> fromPool =
+        QtConcurrent::run([device] { return device->addTask(task(QStringLiteral("a")), false); });
+    fromPool.waitForFinished(); // no event runs: the task is still on its way to the device
+    const QFuture<Answer> carried = fromPool.result();
+    delete device;
+    ASSERT_TRUE(carried.isFinished());
+    EXPECT_EQ(carried.result().errorCode, -3);
+    EXPECT_EQ(carried.result().error, QStringLiteral("Задание не выполнено: ККТ Касса 7 удалена"));
+    EXPECT_EQ(carried.result().deviceName, QStringLiteral("Касса 7"));
 }
 
 TEST(RegisterQueue, DeviceDestroyedWithWorkPendingAnswersEveryCaller)
