@@ -81,6 +81,8 @@ std::vector<std::uint8_t> Orbek50LowTransport::pack(int id, int channel, std::ui
 void Orbek50LowTransport::setPort(Ports::AbstractPort *port)
 {
     ++m_linkEvents;
+    // A close() from another thread closes the port under the exchange lock.
+    Utils::Threading::ScopedMutex exchange(m_queryMutex);
     m_interrupted = false;
     if (port == m_port.get())
         return;
@@ -97,6 +99,7 @@ void Orbek50LowTransport::setPort(Ports::AbstractPort *port)
 Ports::AbstractPort *Orbek50LowTransport::releasePort()
 {
     ++m_linkEvents;
+    Utils::Threading::ScopedMutex exchange(m_queryMutex);
     m_pollThread->stop();
     m_portTimeout = -1;
     return m_port.release();
@@ -126,6 +129,9 @@ void Orbek50LowTransport::activate()
 
 void Orbek50LowTransport::startThreadIfNeeded()
 {
+    // The poll thread is started and stopped under the exchange lock, as close() from another
+    // thread stops it; the poll thread comes here only while it holds that lock itself.
+    Utils::Threading::ScopedMutex exchange(m_queryMutex);
     std::lock_guard<std::mutex> guard(m_threadStartMutex);
     if (m_pollThread->isStopped() && m_pollingAllowed) {
         m_disconnected = false;
@@ -136,6 +142,7 @@ void Orbek50LowTransport::startThreadIfNeeded()
 void Orbek50LowTransport::deactivate(bool allowPolling)
 {
     m_active = false;
+    Utils::Threading::ScopedMutex exchange(m_queryMutex);
     m_pollThread->stop();
     m_pollingAllowed = allowPolling;
 }

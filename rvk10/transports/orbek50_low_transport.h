@@ -48,7 +48,9 @@ namespace Rvk10::FiscalPrinter::Orbek {
 // byte of its length (a device that drips bytes cannot hold a reader), no read outlasts the
 // deadline of the exchange under way (ExchangeDeadline), and interrupt() ends every wait of
 // the link at once with LIBRVK_ERROR_CONNECTION_DISABLED (the device is closed from another
-// thread).
+// thread). close() may come while the device is still being set up on the calling thread: the
+// port is replaced and the poll thread started and stopped under the exchange lock, as close()
+// does.
 class Orbek50LowTransport : public OnTransportDataListener, public Utils::Threading::Routine {
 public:
     static constexpr std::uint8_t START = 0x24;
