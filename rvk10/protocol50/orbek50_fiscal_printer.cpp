@@ -363,18 +363,25 @@ void Orbek50FiscalPrinter::initSteps(int model)
             const Utils::Property *value = channel.get(LIBRVK_PARAM_SETTING_VALUE);
             const bool overHost = value && value->asInteger() == 5;
             channel.reset();
-            if (overHost)
+            if (overHost) {
+                std::lock_guard<std::mutex> guard(m_closeMutex);
                 enableEthernetOverDriver(true);
+            }
         } catch (const Utils::Exception &e) {
             const std::wstring text = e.description().empty() ? FiscalPrinterError::tableText(e.code()) : e.description();
             Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка определения канала ОФД - %ls", text.c_str());
         }
     }
 
-    m_low->setSystemCallback(Orbek50Logger::CHANNEL, nullptr);
-    m_deviceLog = std::make_unique<Orbek50Logger>(m_low.get(), m_serialNumber);
-    m_low->setSystemCallback(Orbek50Logger::CHANNEL, m_deviceLog.get());
-    m_deviceLog->start();
+    {
+        // close() from another thread stops the device log and the updater under this lock:
+        // they are replaced under it.
+        std::lock_guard<std::mutex> guard(m_closeMutex);
+        m_low->setSystemCallback(Orbek50Logger::CHANNEL, nullptr);
+        m_deviceLog = std::make_unique<Orbek50Logger>(m_low.get(), m_serialNumber);
+        m_low->setSystemCallback(Orbek50Logger::CHANNEL, m_deviceLog.get());
+        m_deviceLog->start();
+    }
 
     // The register's template; a register without one keeps the model's settings alone.
     patternParameters.clear();
@@ -389,14 +396,17 @@ void Orbek50FiscalPrinter::initSteps(int model)
     // A new firmware updater on this device, not started; one set from outside after the
     // previous initialisation stays the one the online update uses.
     const bool ownUpdater = updaterWorker == nullptr || updaterWorker == m_updaterLink.get();
-    if (m_updater)
-        m_updater->stop();
     auto updater = std::make_unique<Updater::UpdaterWorker>(this);
     auto link = std::make_unique<Updater::UpdaterWorkerLink>(*updater);
-    if (ownUpdater)
-        updaterWorker = link.get();
-    m_updaterLink = std::move(link);
-    m_updater = std::move(updater);
+    {
+        std::lock_guard<std::mutex> guard(m_closeMutex);
+        if (m_updater)
+            m_updater->stop();
+        if (ownUpdater)
+            updaterWorker = link.get();
+        m_updaterLink = std::move(link);
+        m_updater = std::move(updater);
+    }
 
     chooseMarkingEngine();
 }
