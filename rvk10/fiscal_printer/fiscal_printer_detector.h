@@ -17,6 +17,10 @@ public:
     virtual void open() = 0;
     virtual void close() = 0;
     virtual bool isOpened() = 0;
+    // Marks the device's assistant cache disconnected once the device is closed. The close may
+    // come from another thread while a call opens the device and replaces its object: a
+    // detector that replaces it keeps it alive for this.
+    virtual void disconnectAssistantCache();
 
     const Settings &settings() const { return m_settings; }
     void *handle() const { return m_handle; }

@@ -121,8 +121,8 @@ void FiscalPrinterHandle::close()
     if (m_detector)
         m_detector->close();
     m_opened = false;
-    if (m_detector && m_detector->fiscalPrinter())
-        m_detector->fiscalPrinter()->assistantCache()->ecrDisconnect();
+    if (m_detector)
+        m_detector->disconnectAssistantCache();
 }
 
 std::wstring FiscalPrinterHandle::errorRecommendation() const

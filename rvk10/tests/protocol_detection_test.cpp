@@ -222,6 +222,33 @@ TEST_F(BuiltInDetector, ARegisterSwitchedOffWhileOpeningGivesACleanErrorAndOpens
     EXPECT_EQ(librvk_is_opened(handle), 1);
 }
 
+// librvk_close may come from another thread at any moment of an open: while the probe
+// waits, while the device that the probe found takes the probe's port, or while it is set up
+// (its poll thread, device log and updater started). Each round closes the handle over and over
+// until its open has returned; the handle ends closed and opens again.
+TEST_F(BuiltInDetector, AHandleClosedFromAnotherThreadWhileItOpensEndsClosedAndOpensAgain)
+{
+    EmulatorProcess emulator;
+    TestHandle handle;
+    ASSERT_EQ(librvk_set_settings(handle, Utils::Encodings::to_wchar(emulator.tcpSettings(69), Utils::Encodings::UTF8).c_str()), 0);
+    for (int round = 0; round < 8; ++round) {
+        auto opening = std::async(std::launch::async, [&] { return librvk_open(handle); });
+        int closes = 0;
+        do {
+            EXPECT_EQ(librvk_close(handle), 0);
+            ++closes;
+        } while (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
+        const int opened = opening.get();
+        EXPECT_TRUE(opened == 0 || opened == -1) << "round " << round;
+        EXPECT_EQ(librvk_close(handle), 0);
+        EXPECT_EQ(librvk_is_opened(handle), 0) << "round " << round << " after " << closes << " closes";
+    }
+    ASSERT_EQ(librvk_open(handle), 0) << handle.code();
+    EXPECT_EQ(librvk_is_opened(handle), 1);
+    EXPECT_EQ(librvk_ping_marking_server(handle), 0);
+    EXPECT_EQ(librvk_close(handle), 0);
+}
+
 TEST_F(BuiltInDetector, ReopeningKeepsTheMarkingCodesUnderValidation)
 {
     EmulatorProcess emulator;

@@ -35,7 +35,7 @@ const std::vector<std::uint8_t> &OrbekProtocolDetector::probeCommand()
 
 OrbekProtocolDetector::OrbekProtocolDetector(void *handle, const Settings &settings)
     : FiscalPrinterDetector(handle, settings),
-      m_printer(std::make_unique<Orbek50FiscalPrinter>(handle, settings, MarkingTable()))
+      m_printer(std::make_shared<Orbek50FiscalPrinter>(handle, settings, MarkingTable()))
 {
 }
 
@@ -49,23 +49,37 @@ OrbekProtocolDetector::~OrbekProtocolDetector()
 
 FiscalPrinter *OrbekProtocolDetector::fiscalPrinter()
 {
+    std::lock_guard<std::mutex> guard(m_printerMutex);
     return m_printer.get();
+}
+
+std::shared_ptr<Orbek50FiscalPrinter> OrbekProtocolDetector::heldPrinter()
+{
+    std::lock_guard<std::mutex> guard(m_printerMutex);
+    return m_printer;
 }
 
 bool OrbekProtocolDetector::isOpened()
 {
-    return m_printer && m_printer->isOpened();
+    const std::shared_ptr<Orbek50FiscalPrinter> printer = heldPrinter();
+    return printer && printer->isOpened();
+}
+
+void OrbekProtocolDetector::disconnectAssistantCache()
+{
+    if (const std::shared_ptr<Orbek50FiscalPrinter> printer = heldPrinter())
+        printer->assistantCache()->ecrDisconnect();
 }
 
 void OrbekProtocolDetector::close()
 {
-    Orbek50FiscalPrinter *printer = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(m_printerMutex);
-        printer = m_printer.get();
-    }
-    if (printer)
+    // The device is held while it closes: an open on another thread that puts a new one in
+    // its place lets go of it, and the last holder deletes it.
+    if (const std::shared_ptr<Orbek50FiscalPrinter> printer = heldPrinter())
         printer->close();
+    // Closing the probe's port ends a probe that waits on it; the open replaces or hands
+    // over the port under the same lock.
+    std::lock_guard<std::mutex> guard(m_printerMutex);
     if (m_port)
         m_port->close();
 }
@@ -161,19 +175,28 @@ void OrbekProtocolDetector::open()
 {
     std::unique_ptr<Ports::AbstractPort> port(createPort());
     port->setAutoReconnect(settings().AutoReconnect);
-    m_port = std::move(port);
+    {
+        std::lock_guard<std::mutex> guard(m_printerMutex);
+        m_port.swap(port);
+    }
+    // The port an earlier open left goes here; a close on another thread reaches m_port only
+    // under the lock.
+    port.reset();
     const int model = settings().Model;
     try {
         probe();
         MarkingTable table;
         if (m_printer)
             table = m_printer->markingTable();
+        std::shared_ptr<Orbek50FiscalPrinter> replaced = std::make_shared<Orbek50FiscalPrinter>(handle(), settings(), table);
+        Ports::AbstractPort *handedOver = nullptr;
         {
-            auto printer = std::make_unique<Orbek50FiscalPrinter>(handle(), settings(), table);
             std::lock_guard<std::mutex> guard(m_printerMutex);
-            m_printer = std::move(printer);
+            m_printer.swap(replaced);
+            handedOver = m_port.release();
         }
-        Ports::AbstractPort *handedOver = m_port.release();
+        // The device before goes here, or once a close on another thread has let go of it.
+        replaced.reset();
         const FiscalPrinterDescription row = ProtocolModels::describe(model);
         try {
             m_printer->init(model, handedOver, row.params50,

@@ -35,6 +35,7 @@ public:
     void open() override;
     void close() override;
     bool isOpened() override;
+    void disconnectAssistantCache() override;
 
     // The protocol the last probe found.
     Protocol detectedProtocol() const { return m_protocol; }
@@ -42,13 +43,17 @@ public:
     static const std::vector<std::uint8_t> &probeCommand();
 
 private:
+    // The device, held for a caller on any thread.
+    std::shared_ptr<Orbek50FiscalPrinter> heldPrinter();
     Ports::AbstractPort *createPort() const;
     void probe();
 
+    // The probe's port until it is handed over to the device.
     std::unique_ptr<Ports::AbstractPort> m_port;
-    std::unique_ptr<Orbek50FiscalPrinter> m_printer;
-    // Guards the replacement of m_printer against a close() from another thread, which
-    // interrupts what the device is waiting for.
+    // Shared with a close() on another thread for the length of that close.
+    std::shared_ptr<Orbek50FiscalPrinter> m_printer;
+    // Guards the replacement of m_printer and of m_port against a close() from another
+    // thread, which interrupts what the device is waiting for.
     std::mutex m_printerMutex;
     Protocol m_protocol = ProtocolUnknown;
 };

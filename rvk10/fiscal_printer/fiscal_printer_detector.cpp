@@ -1,0 +1,13 @@
+#include "fiscal_printer/fiscal_printer_detector.h"
+
+#include "fiscal_printer/fiscal_printer.h"
+
+namespace Rvk10::FiscalPrinter {
+
+void FiscalPrinterDetector::disconnectAssistantCache()
+{
+    if (FiscalPrinter *printer = fiscalPrinter())
+        printer->assistantCache()->ecrDisconnect();
+}
+
+}
