@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "fiscal_printer/stub_fiscal_printer.h"
 
 namespace Rvk10::FiscalPrinter {
@@ -29,7 +31,8 @@ public:
     int getPortSubType() override { return 0; }
 
 private:
-    bool m_opened = false;
+    // Closed from another thread while a call reads it.
+    std::atomic<bool> m_opened{false};
 };
 
 }
