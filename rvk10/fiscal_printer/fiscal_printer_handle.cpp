@@ -84,7 +84,12 @@ void FiscalPrinterHandle::reset(const Settings &settings)
             throw Utils::Exception(LIBRVK_ERROR_INVALID_SETTINGS, L"Не задан путь к БД документов");
         detector.reset(row->createDetector(this, settings));
     }
-    m_detector = std::move(detector);
+    {
+        std::lock_guard<std::mutex> guard(m_detectorMutex);
+        m_detector.swap(detector);
+    }
+    // The detector before goes here, once a close on another thread has let go of it.
+    detector.reset();
     fillSingleSettings();
     try {
         impl()->setMarkingTable(marking);
@@ -118,6 +123,7 @@ void FiscalPrinterHandle::close()
         m_threads.clear();
         m_collectors.clear();
     }
+    std::lock_guard<std::mutex> guard(m_detectorMutex);
     if (m_detector)
         m_detector->close();
     m_opened = false;

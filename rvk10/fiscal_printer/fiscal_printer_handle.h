@@ -142,6 +142,10 @@ public:
 
 private:
     std::unique_ptr<FiscalPrinterDetector> m_detector;
+    // A close() from another thread (during a call that sets settings, for one) uses the
+    // detector under this lock; reset() replaces it under it. The calling thread reads it
+    // without the lock, as only it replaces the detector.
+    std::mutex m_detectorMutex;
     FiscalPrinterError m_lastError;
     mutable std::mutex m_errorMutex;
     Utils::Properties m_inputParams;

@@ -139,6 +139,34 @@ TEST(Handle, NewHandleAndConfiguration)
     EXPECT_EQ(librvk_is_opened(handle), 1);
 }
 
+// librvk_close may come from another thread during any call, also one that sets settings and so
+// replaces what the close uses (the connection's detector). Every setting takes, each close
+// succeeds, and the handle opens on the settings set last.
+TEST(Handle, SettingsSetWhileAnotherThreadClosesTheHandleAllTakeEffect)
+{
+    TestHandle handle;
+    std::atomic<bool> closing{false};
+    std::atomic<bool> setting{true};
+    std::thread closer([&] {
+        while (setting) {
+            EXPECT_EQ(librvk_close(handle), 0);
+            closing = true;
+        }
+    });
+    while (!closing)
+        std::this_thread::yield();
+    const wchar_t *const settings[] = {L"{\"Model\": 57, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 1}",
+                                       L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 2}"};
+    for (int round = 0; round < 200; ++round)
+        ASSERT_EQ(librvk_set_settings(handle, settings[round % 2]), 0) << round << ": " << handle.code();
+    setting = false;
+    closer.join();
+    EXPECT_EQ(driverOf(handle).detector()->settings().Model, 500);
+    EXPECT_EQ(driverOf(handle).detector()->settings().IPPort, 2);
+    EXPECT_EQ(librvk_open(handle), 0) << handle.code();
+    EXPECT_EQ(librvk_is_opened(handle), 1);
+}
+
 TEST(Handle, SingleSettingsAreAppliedAsTheyStand)
 {
     TestHandle handle;
