@@ -130,6 +130,10 @@ void FDOSenderService::run()
         try {
             if (!(context_.properties().flags & DeviceProperties::kFlagEoD)) {
                 logger_->error("EoD not supported by device");
+                // Ended by itself: the service says it is not running, and the next
+                // enable() joins this thread and starts another.
+                std::lock_guard lock(mutex_);
+                running_ = false;
                 return;
             }
         } catch (const oxdrv::Exception& e) {

@@ -86,6 +86,25 @@ TEST(FdoSender, NothingWaitingMeansNoConnection)
     EXPECT_EQ(value(*operatorServer.control, "stats", "connections"), "0");
 }
 
+// A register whose model parameters lack the exchange with the operator (bit 44): the service's
+// thread ends by itself, the service then says it is not running, and a later start runs the
+// thread again (and ends it again), where it used to stay "running" with no thread at all.
+TEST(FdoSender, ARegisterWithoutTheExchangeEndsTheServiceAndALaterStartRunsItAgain)
+{
+    Emulator emulator("tcp", {"--flags", "6c3007c0a05a"});
+    auto device = connectedDevice(emulator);
+    device->sender().setPeriod(std::chrono::milliseconds(50));
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        oxtest::LogCapture::clear();
+        ASSERT_TRUE(device->sender().enable());
+        EXPECT_TRUE(eventually([&] { return !device->sender().running(); }));
+        EXPECT_TRUE(oxtest::LogCapture::contains("EoD not supported by device"));
+    }
+    device->stopEodService();
+    EXPECT_FALSE(device->sender().running());
+}
+
 TEST(FdoSender, ShortAnswerIsNotWrittenBack)
 {
     OfdStandin operatorServer;
