@@ -68,8 +68,9 @@ endfunction()
 # Compile settings of every target of the driver libraries (the libraries, their
 # tests and test programs): warnings, and with VL_SANITIZE the address and
 # undefined-behaviour sanitizers, with the check of numbers converted to an
-# integer type that cannot hold them (which "undefined" leaves out), only these
-# targets; the application is never built with them.
+# integer type that cannot hold them (which "undefined" leaves out), or with
+# VL_SANITIZE_THREAD the thread sanitizer, only these targets; the application
+# is never built with them.
 function(vl_driver_target target)
     vl_set_warnings(${target})
     if(VL_SANITIZE)
@@ -77,6 +78,11 @@ function(vl_driver_target target)
             -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
             -fno-sanitize-recover=undefined,float-cast-overflow)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow)
+    elseif(VL_SANITIZE_THREAD)
+        # Its warning about fences (in the standard library's and asio's headers) is no
+        # finding of ours.
+        target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+        target_link_options(${target} PRIVATE -fsanitize=thread)
     endif()
 endfunction()
 
