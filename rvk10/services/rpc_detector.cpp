@@ -44,21 +44,37 @@ void RPCDetector::open()
     port->setConnectionTimeout(settings().RemoteServerConnectionTimeout);
     port->setAutoReconnect(true);
     port->setPort(serverPort);
+    Ports::TcpPort *connecting = port.get();
+    std::unique_ptr<Ports::AbstractPort> replaced(port.release());
+    {
+        std::lock_guard<std::mutex> guard(m_portMutex);
+        m_port.swap(replaced);
+    }
+    // The port that an earlier open left goes here; a close on another thread reaches m_port
+    // only under the lock.
+    replaced.reset();
     try {
-        port->open();
+        connecting->open();
     } catch (const Utils::Exception &e) {
         if (e.code() == LIBRVK_ERROR_NO_CONNECTION)
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"Удалённый сервер не найден");
         throw;
     }
-    m_port.reset();
-    m_device->init(settings().Model, port.release(), nullptr, nullptr);
+    Ports::AbstractPort *handedOver = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_portMutex);
+        handedOver = m_port.release();
+    }
+    m_device->init(settings().Model, handedOver, nullptr, nullptr);
 }
 
 void RPCDetector::close()
 {
     if (m_device)
         m_device->close();
+    // Closing the connection being made ends an open that waits on it; the open replaces or
+    // hands over the port under the same lock.
+    std::lock_guard<std::mutex> guard(m_portMutex);
     if (m_port)
         m_port->close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "fiscal_printer/fiscal_printer_detector.h"
@@ -15,7 +16,8 @@ class RPCFiscalPrinter;
 
 // The detector of a handle whose register is reached through a remote driver server (the
 // setting RemoteServerAddr is not empty): it connects to the server's port 19524 and hands
-// the connection to its RPCFiscalPrinter.
+// the connection to its RPCFiscalPrinter. close() may come from another thread during an open:
+// it ends a connection being made, and the connection is handed over under its lock.
 class RPCDetector : public FiscalPrinterDetector {
 public:
     static FiscalPrinterDetector *create(void *handle, const Settings &settings);
@@ -34,7 +36,10 @@ public:
     RPCFiscalPrinter *device() const { return m_device.get(); }
 
 private:
+    // The connection being made until it is handed over to the device.
     std::unique_ptr<Ports::AbstractPort> m_port;
+    // Guards the replacement and the hand-over of m_port against a close() from another thread.
+    std::mutex m_portMutex;
     std::unique_ptr<RPCFiscalPrinter> m_device;
 };
 

@@ -103,7 +103,12 @@ void RPCProto::setPort(Ports::AbstractPort *port)
 {
     if (port == m_port.get())
         return;
-    m_port.reset(port);
+    std::unique_ptr<Ports::AbstractPort> replaced(port);
+    {
+        std::lock_guard<std::mutex> guard(m_portMutex);
+        m_port.swap(replaced);
+    }
+    // The port before goes here; a close on another thread reaches m_port only under the lock.
 }
 
 void RPCProto::open()
@@ -114,6 +119,7 @@ void RPCProto::open()
 
 void RPCProto::close()
 {
+    std::lock_guard<std::mutex> guard(m_portMutex);
     if (m_port)
         m_port->close();
 }

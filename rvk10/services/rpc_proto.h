@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "transports/abstract_port.h"
@@ -71,7 +72,9 @@ std::wstring typeToString(int type);
 std::wstring deviceIdToString(const Packet &packet);
 
 // The framer of the remote driver server protocol on one port: a 31-byte header, then a BSON
-// document of `len` bytes. Ids: pings take 1-255, every other packet 256-4095.
+// document of `len` bytes. Ids: pings take 1-255, every other packet 256-4095. close() may come
+// from another thread during any call, also one that replaces the port: the port is replaced
+// under the lock that close() holds while it closes it.
 class RPCProto {
 public:
     // A received payload above this size is refused before anything is allocated for it.
@@ -82,7 +85,8 @@ public:
     RPCProto(const RPCProto &) = delete;
     RPCProto &operator=(const RPCProto &) = delete;
 
-    // Takes ownership; the port held before is destroyed unless it is the same object.
+    // Takes ownership; the port held before is destroyed unless it is the same object (once a
+    // close() on another thread has let go of it).
     void setPort(Ports::AbstractPort *port);
     Ports::AbstractPort *port() const { return m_port.get(); }
     void open();
@@ -108,6 +112,9 @@ private:
     [[noreturn]] void failStream(const std::wstring &description);
 
     std::unique_ptr<Ports::AbstractPort> m_port;
+    // Guards the replacement of m_port against a close() from another thread, which closes it
+    // under this lock. The calling thread reads m_port without it, as only it replaces the port.
+    std::mutex m_portMutex;
     Utils::CmdBuf m_deviceID;
     std::uint16_t m_pingCounter = 255;
     std::uint16_t m_requestCounter = 4095;

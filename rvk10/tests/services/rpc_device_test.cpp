@@ -1,7 +1,9 @@
 // The device that runs its methods on a remote driver server, against a server on a loopback
 // socket: the handshake, requests with their pings and reconnections, files, the server's
 // information and mappings, and the whole path from the C interface.
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <json/value.h>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "librvk10.h"
 #include "rpc_stand_in.h"
 #include "services/remote_method_names.h"
+#include "services/rpc_detector.h"
 #include "services/rpc_fiscal_printer.h"
 #include "test_handle.h"
 #include "transports/tcp_port.h"
@@ -610,6 +613,42 @@ TEST(RpcDevice, HandleWithARemoteServerRunsItsMethodsThere)
     EXPECT_EQ(librvk_open(unreachable), -1);
     EXPECT_EQ(unreachable.code(), LIBRVK_ERROR_NO_CONNECTION);
     EXPECT_EQ(unreachable.description(), L"Удалённый сервер не найден");
+}
+
+// librvk_close may come from another thread at any moment of an open: while the connection to
+// the server is made, while the device takes it over (and lets go of the one before), or during
+// the handshake and the first requests. Each round closes the handle over and over until its open
+// has returned; the handle ends closed and opens again.
+TEST(RpcDevice, AHandleClosedFromAnotherThreadWhileItOpensEndsClosedAndOpensAgain)
+{
+    RpcStandIn server("127.0.0.1", 0, plainServer);
+    ASSERT_TRUE(server.listening());
+    TestHandle handle;
+    const std::wstring settings = L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 5555, "
+                                  L"\"RemoteServerAddr\": \"127.0.0.1:"
+                                  + std::to_wstring(server.port()) + L"\", \"RemoteServerConnectionTimeout\": 3000}";
+    ASSERT_EQ(librvk_set_settings(handle, settings.c_str()), 0) << handle.code();
+    auto *detector = dynamic_cast<RPCDetector *>(driverOf(handle).detector());
+    ASSERT_NE(detector, nullptr);
+    detector->device()->setTimings(quickTimings());
+    detector->device()->setReconnectPause(0);
+    for (int round = 0; round < 8; ++round) {
+        auto opening = std::async(std::launch::async, [&] { return librvk_open(handle); });
+        int closes = 0;
+        do {
+            EXPECT_EQ(librvk_close(handle), 0);
+            ++closes;
+        } while (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
+        const int opened = opening.get();
+        EXPECT_TRUE(opened == 0 || opened == -1) << "round " << round;
+        EXPECT_EQ(librvk_close(handle), 0);
+        EXPECT_EQ(librvk_is_opened(handle), 0) << "round " << round << " after " << closes << " closes";
+    }
+    ASSERT_EQ(librvk_open(handle), 0) << handle.code();
+    EXPECT_EQ(librvk_is_opened(handle), 1);
+    ASSERT_EQ(librvk_open_shift(handle), 0) << handle.code();
+    EXPECT_EQ(methodOf(server.seen().back()), "librvk_open_shift");
+    EXPECT_EQ(librvk_close(handle), 0);
 }
 
 namespace {
