@@ -119,6 +119,7 @@ RemoteFiscalPrinter::~RemoteFiscalPrinter() = default;
 
 void RemoteFiscalPrinter::close()
 {
+    std::lock_guard<std::mutex> guard(m_portMutex);
     if (m_port)
         m_port->close();
 }
@@ -148,8 +149,14 @@ void RemoteFiscalPrinter::init(int, Ports::AbstractPort *port, const KKTParamete
     const int timeout = settings().RemoteTimeout;
     m_remoteTimeoutMs = timeout < 1 || timeout > 899999 ? 600000 : timeout;
     Logger::instance()->info(TAG, L"Время ожидания ответа сервиса: %d мс", m_remoteTimeoutMs);
-    if (port != m_port.get())
-        m_port.reset(port);
+    if (port != m_port.get()) {
+        std::unique_ptr<Ports::AbstractPort> replaced(port);
+        {
+            std::lock_guard<std::mutex> guard(m_portMutex);
+            m_port.swap(replaced);
+        }
+        // The port before goes here; a close on another thread reaches m_port only under the lock.
+    }
     if (m_port)
         m_port->setWaitTimeouts(m_remoteTimeoutMs, 100, 0);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "fiscal_printer/base_fiscal_printer.h"
@@ -9,7 +10,9 @@ namespace Rvk10::FiscalPrinter::Remote {
 
 // The device of a register that runs its own driver as a service (model 99999): every driver
 // method goes to the service as one 0-terminated JSON "methodCall" message over TCP, and the
-// service's answer becomes the output parameters or an error.
+// service's answer becomes the output parameters or an error. close() may come from another
+// thread during any call, also the init that replaces the port: the port is replaced under the
+// lock that close() holds while it closes it.
 class RemoteFiscalPrinter : public BaseFiscalPrinter {
 public:
     RemoteFiscalPrinter(void *handle, const Settings &settings);
@@ -78,6 +81,9 @@ private:
     void reconnect();
 
     std::unique_ptr<Ports::AbstractPort> m_port;
+    // Guards the replacement of m_port against a close() from another thread, which closes it
+    // under this lock. The calling thread reads m_port without it, as only it replaces the port.
+    std::mutex m_portMutex;
     std::wstring m_serialNumber;
     int m_deviceModel = 0;
     Platform m_devicePlatform = PlatformUnknown;

@@ -1,7 +1,9 @@
 // The device of a register that runs its own driver service (model 99999), against a service
 // on a loopback socket: the request text, the answer's parameters, reconnection with the
 // recovery request, files and errors.
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "error_code_of.h"
 #include "private_folder.h"
 #include "librvk10.h"
+#include "services/remote_detector.h"
 #include "services/remote_fiscal_printer.h"
 #include "test_handle.h"
 #include "transports/tcp_port.h"
@@ -281,4 +284,37 @@ TEST(RemoteServiceDevice, HandleOfModel99999OpensThroughTheService)
     EXPECT_EQ(librvk_open(serial), -1);
     EXPECT_EQ(serial.code(), LIBRVK_ERROR_INVALID_SETTINGS);
     EXPECT_EQ(serial.description(), L"Способ связи с ККТ не поддерживается");
+}
+
+// librvk_close may come from another thread at any moment of an open: while the connection to
+// the service is made, while the device takes it over (and lets go of the one before), or while it
+// reads the register's identity. Each round closes the handle over and over until its open has
+// returned; the handle ends closed and opens again.
+TEST(RemoteServiceDevice, AHandleClosedFromAnotherThreadWhileItOpensEndsClosedAndOpensAgain)
+{
+    DriverServiceStandIn service(identityService);
+    TestHandle handle;
+    const std::wstring settings = L"{\"Model\": 99999, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": "
+                                  + std::to_wstring(service.port()) + L", \"RemoteTimeout\": 3000}";
+    ASSERT_EQ(librvk_set_settings(handle, settings.c_str()), 0) << handle.code();
+    auto *detector = dynamic_cast<RemoteDetector *>(driverOf(handle).detector());
+    ASSERT_NE(detector, nullptr);
+    detector->device()->setReconnectPause(0);
+    for (int round = 0; round < 8; ++round) {
+        auto opening = std::async(std::launch::async, [&] { return librvk_open(handle); });
+        int closes = 0;
+        do {
+            EXPECT_EQ(librvk_close(handle), 0);
+            ++closes;
+        } while (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
+        const int opened = opening.get();
+        EXPECT_TRUE(opened == 0 || opened == -1) << "round " << round;
+        EXPECT_EQ(librvk_close(handle), 0);
+        EXPECT_EQ(librvk_is_opened(handle), 0) << "round " << round << " after " << closes << " closes";
+    }
+    ASSERT_EQ(librvk_open(handle), 0) << handle.code();
+    EXPECT_EQ(librvk_is_opened(handle), 1);
+    ASSERT_EQ(librvk_open_shift(handle), 0) << handle.code();
+    EXPECT_EQ(methodNameOf(service.messages().back()), "librvk_open_shift");
+    EXPECT_EQ(librvk_close(handle), 0);
 }
