@@ -186,6 +186,37 @@ TEST(Ports, ATcpConnectionThatHangsEndsByItsTimeOutOrByClose)
     EXPECT_EQ(opening.get(), LIBRVK_ERROR_NO_CONNECTION) << "close() from another thread ends the wait";
 }
 
+// close() may come from another thread at any moment of an open, also while the open replaces
+// the descriptors that a close uses to wake it. Each round closes the port over and over until its
+// open has returned (a listener's thread takes and drops the connections); the port ends closed
+// and opens again.
+TEST(Ports, ATcpPortClosedFromAnotherThreadWhileItOpensEndsClosedAndOpensAgain)
+{
+    Listener listener(64);
+    std::thread accepting([&] {
+        for (int peer; (peer = listener.accept()) >= 0;)
+            ::close(peer);
+    });
+    auto port = tcpPort(listener.port());
+    for (int round = 0; round < 50; ++round) {
+        auto opening = std::async(std::launch::async, [&] { return openCode(*port); });
+        int closes = 0;
+        do {
+            port->close();
+            ++closes;
+        } while (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
+        const int opened = opening.get();
+        EXPECT_TRUE(opened == 0 || opened == LIBRVK_ERROR_NO_CONNECTION) << "round " << round << ": " << opened;
+        port->close();
+        EXPECT_FALSE(port->isOpened()) << "round " << round << " after " << closes << " closes";
+    }
+    EXPECT_EQ(openCode(*port), 0);
+    EXPECT_TRUE(port->isOpened());
+    port->close();
+    listener.close();
+    accepting.join();
+}
+
 TEST(Ports, ASendToAPeerThatStopsReadingFailsWithinTheConnectionTimeOut)
 {
     // The peer takes the connection and never reads: once both sides' buffers are full, a

@@ -170,9 +170,12 @@ void PosixTcpPort::internalClose()
     Logger::instance()->debug(TcpPort::TAG, L"Close [%ls]", className());
     // The wake-up goes first, so that an open() waiting on another thread never waits on a
     // descriptor that is being closed.
-    if (m_selfPipeWrite >= 0) {
-        const char wake[3] = {'e', 'n', 'd'};
-        [[maybe_unused]] const ssize_t written = ::write(m_selfPipeWrite, wake, sizeof wake);
+    {
+        std::lock_guard<std::mutex> wakeLock(m_selfPipeMutex);
+        if (m_selfPipeWrite >= 0) {
+            const char wake[3] = {'e', 'n', 'd'};
+            [[maybe_unused]] const ssize_t written = ::write(m_selfPipeWrite, wake, sizeof wake);
+        }
     }
     std::lock_guard<std::mutex> lock(m_socketMutex);
     const int fd = m_socket.exchange(-1);
@@ -216,17 +219,27 @@ void PosixTcpPort::generateSelfPipePair()
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    m_selfPipeRead = ends[0];
-    m_selfPipeWrite = ends[1];
+    replaceSelfPipePair(ends[0], ends[1]);
 }
 
 void PosixTcpPort::closeSelfPipePair()
 {
-    for (std::atomic<int> *end : {&m_selfPipeWrite, &m_selfPipeRead}) {
-        const int fd = end->exchange(-1);
+    replaceSelfPipePair(-1, -1);
+}
+
+void PosixTcpPort::replaceSelfPipePair(int readEnd, int writeEnd)
+{
+    int replaced[2];
+    {
+        std::lock_guard<std::mutex> wakeLock(m_selfPipeMutex);
+        replaced[0] = m_selfPipeWrite.exchange(writeEnd);
+        replaced[1] = m_selfPipeRead.exchange(readEnd);
+    }
+    // A close on another thread reaches the pair only under the lock: the one before is no
+    // longer its to use.
+    for (int fd : replaced)
         if (fd >= 0)
             ::close(fd);
-    }
 }
 
 void PosixTcpPort::applyWaitTimeouts()

@@ -56,6 +56,8 @@ private:
     void internalClose();
     void generateSelfPipePair();
     void closeSelfPipePair();
+    // Puts the pair given in place of the one before, under m_selfPipeMutex, and closes that one.
+    void replaceSelfPipePair(int readEnd, int writeEnd);
 
     // A socket that close() takes while another thread's call is in it is shut down (which
     // wakes that call) and closed when the last such call leaves it, so that its descriptor
@@ -64,6 +66,10 @@ private:
     int m_socketUsers = 0;
     std::vector<int> m_retiredSockets;
 
+    // close() on another thread writes its wake-up into the pair under this lock; open()
+    // replaces the pair under it, so that the wake-up never goes to a descriptor that is being
+    // closed (or that a new open of any file was given meanwhile).
+    std::mutex m_selfPipeMutex;
     std::atomic<int> m_selfPipeWrite{-1};
     std::atomic<int> m_selfPipeRead{-1};
 };
