@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "closed_while_opening.h"
 #include "emulator_link.h"
 #include "loopback_listener.h"
 #include "fiscal_printer/fiscal_printer_handle.h"
@@ -231,18 +232,7 @@ TEST_F(BuiltInDetector, AHandleClosedFromAnotherThreadWhileItOpensEndsClosedAndO
     EmulatorProcess emulator;
     TestHandle handle;
     ASSERT_EQ(librvk_set_settings(handle, Utils::Encodings::to_wchar(emulator.tcpSettings(69), Utils::Encodings::UTF8).c_str()), 0);
-    for (int round = 0; round < 8; ++round) {
-        auto opening = std::async(std::launch::async, [&] { return librvk_open(handle); });
-        int closes = 0;
-        do {
-            EXPECT_EQ(librvk_close(handle), 0);
-            ++closes;
-        } while (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
-        const int opened = opening.get();
-        EXPECT_TRUE(opened == 0 || opened == -1) << "round " << round;
-        EXPECT_EQ(librvk_close(handle), 0);
-        EXPECT_EQ(librvk_is_opened(handle), 0) << "round " << round << " after " << closes << " closes";
-    }
+    closeOverAndOverWhileItOpens(handle, 8);
     ASSERT_EQ(librvk_open(handle), 0) << handle.code();
     EXPECT_EQ(librvk_is_opened(handle), 1);
     EXPECT_EQ(librvk_ping_marking_server(handle), 0);

@@ -1,14 +1,13 @@
 // The device of a register that runs its own driver service (model 99999), against a service
 // on a loopback socket: the request text, the answer's parameters, reconnection with the
 // recovery request, files and errors.
-#include <chrono>
 #include <fstream>
-#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "closed_while_opening.h"
 #include "driver_service_stand_in.h"
 #include "error_code_of.h"
 #include "private_folder.h"
@@ -57,6 +56,13 @@ std::optional<std::string> identityService(const std::string &message)
     if (method == "librvk_query_data")
         return std::string("{\"data\":{\"params\":[{\"type\":0,\"id\":65544,\"value\":67}]},\"result\":{\"error\":0}}");
     return ServiceSuccess;
+}
+
+// The settings of a handle of model 99999 whose register's service is the stand-in.
+std::wstring handleSettings(const DriverServiceStandIn &service)
+{
+    return L"{\"Model\": 99999, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": " + std::to_wstring(service.port())
+           + L", \"RemoteTimeout\": 3000}";
 }
 
 struct ServiceBench {
@@ -271,9 +277,7 @@ TEST(RemoteServiceDevice, HandleOfModel99999OpensThroughTheService)
 {
     DriverServiceStandIn service(identityService);
     TestHandle handle;
-    const std::wstring settings = L"{\"Model\": 99999, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": "
-                                  + std::to_wstring(service.port()) + L", \"RemoteTimeout\": 3000}";
-    ASSERT_EQ(librvk_set_settings(handle, settings.c_str()), 0) << handle.code();
+    ASSERT_EQ(librvk_set_settings(handle, handleSettings(service).c_str()), 0) << handle.code();
     ASSERT_EQ(librvk_open(handle), 0) << handle.code() << " " << std::string(handle.description().begin(), handle.description().end());
     ASSERT_EQ(librvk_open_shift(handle), 0);
     EXPECT_EQ(methodNameOf(service.messages().back()), "librvk_open_shift");
@@ -294,24 +298,11 @@ TEST(RemoteServiceDevice, AHandleClosedFromAnotherThreadWhileItOpensEndsClosedAn
 {
     DriverServiceStandIn service(identityService);
     TestHandle handle;
-    const std::wstring settings = L"{\"Model\": 99999, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": "
-                                  + std::to_wstring(service.port()) + L", \"RemoteTimeout\": 3000}";
-    ASSERT_EQ(librvk_set_settings(handle, settings.c_str()), 0) << handle.code();
+    ASSERT_EQ(librvk_set_settings(handle, handleSettings(service).c_str()), 0) << handle.code();
     auto *detector = dynamic_cast<RemoteDetector *>(driverOf(handle).detector());
     ASSERT_NE(detector, nullptr);
     detector->device()->setReconnectPause(0);
-    for (int round = 0; round < 8; ++round) {
-        auto opening = std::async(std::launch::async, [&] { return librvk_open(handle); });
-        int closes = 0;
-        do {
-            EXPECT_EQ(librvk_close(handle), 0);
-            ++closes;
-        } while (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
-        const int opened = opening.get();
-        EXPECT_TRUE(opened == 0 || opened == -1) << "round " << round;
-        EXPECT_EQ(librvk_close(handle), 0);
-        EXPECT_EQ(librvk_is_opened(handle), 0) << "round " << round << " after " << closes << " closes";
-    }
+    closeOverAndOverWhileItOpens(handle, 8);
     ASSERT_EQ(librvk_open(handle), 0) << handle.code();
     EXPECT_EQ(librvk_is_opened(handle), 1);
     ASSERT_EQ(librvk_open_shift(handle), 0) << handle.code();

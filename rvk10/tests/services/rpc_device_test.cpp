@@ -1,15 +1,14 @@
 // The device that runs its methods on a remote driver server, against a server on a loopback
 // socket: the handshake, requests with their pings and reconnections, files, the server's
 // information and mappings, and the whole path from the C interface.
-#include <chrono>
 #include <fstream>
-#include <future>
 #include <gtest/gtest.h>
 #include <json/value.h>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "closed_while_opening.h"
 #include "error_code_of.h"
 #include "private_folder.h"
 #include "librvk10.h"
@@ -632,18 +631,7 @@ TEST(RpcDevice, AHandleClosedFromAnotherThreadWhileItOpensEndsClosedAndOpensAgai
     ASSERT_NE(detector, nullptr);
     detector->device()->setTimings(quickTimings());
     detector->device()->setReconnectPause(0);
-    for (int round = 0; round < 8; ++round) {
-        auto opening = std::async(std::launch::async, [&] { return librvk_open(handle); });
-        int closes = 0;
-        do {
-            EXPECT_EQ(librvk_close(handle), 0);
-            ++closes;
-        } while (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
-        const int opened = opening.get();
-        EXPECT_TRUE(opened == 0 || opened == -1) << "round " << round;
-        EXPECT_EQ(librvk_close(handle), 0);
-        EXPECT_EQ(librvk_is_opened(handle), 0) << "round " << round << " after " << closes << " closes";
-    }
+    closeOverAndOverWhileItOpens(handle, 8);
     ASSERT_EQ(librvk_open(handle), 0) << handle.code();
     EXPECT_EQ(librvk_is_opened(handle), 1);
     ASSERT_EQ(librvk_open_shift(handle), 0) << handle.code();
