@@ -471,17 +471,25 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
             << "the item is " << statusOf(uuid).toStdString() << "; " << describeCards(page);
     };
     // By touch: the first tap selects the card, the second presses its button.
+    // A reload that rebuilds the cards between finding the button and tapping
+    // it (a loaded machine spaces the steps far apart) takes the button away
+    // before anything is tapped: the card is then looked up and tapped again.
     auto byTouch = [&](const QString& uuid, const QString& next) {
         SCOPED_TRACE(("touch to " + next).toStdString());
-        ASSERT_NE(cardOf(page, uuid), nullptr);
-        if (!selected(uuid)) {
-            ASSERT_TRUE(s.tap(cardOf(page, uuid)));
-            ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }))
-                << "a tap does not select the card; " << describeCards(page);
+        bool tapped = false;
+        for (int attempt = 0; attempt < 5 && !tapped; ++attempt) {
+            ASSERT_NE(cardOf(page, uuid), nullptr);
+            if (!selected(uuid)) {
+                if (!s.tap(cardOf(page, uuid)))
+                    continue;
+                ASSERT_TRUE(s.waitFor([&] { return selected(uuid); }))
+                    << "a tap does not select the card; " << describeCards(page);
+            }
+            QQuickItem* button = s.findType(cardOf(page, uuid), QStringLiteral("TextButton"));
+            ASSERT_NE(button, nullptr) << "the card has no status button";
+            tapped = s.tap(button);
         }
-        QQuickItem* button = s.findType(cardOf(page, uuid), QStringLiteral("TextButton"));
-        ASSERT_NE(button, nullptr) << "the card has no status button";
-        ASSERT_TRUE(s.tap(button));
+        ASSERT_TRUE(tapped) << "the card's status button was rebuilt before every tap; " << describeCards(page);
         EXPECT_TRUE(s.waitFor([&] { return reached(uuid, next); }))
             << "the item is " << statusOf(uuid).toStdString() << "; " << describeCards(page);
     };
