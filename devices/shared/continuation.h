@@ -212,7 +212,11 @@ void attach(const QFuture<T>& future, Reached reached)
 
 // attach() with `step(future)` run on the thread of `context`: at once where
 // the future ends there, else posted to it; not at all once the context is
-// gone (the step then goes with what it holds).
+// gone (the step then goes with what it holds). As with Qt's own posted
+// calls, the context must not be destroyed while a future that ends on
+// another thread may still post to it: that thread reads the context after
+// it found it alive (the application, or an object that only the chain's
+// own steps delete, is such a context).
 template <class T, class Step>
 void attachOn(const QFuture<T>& future, QObject* context, Step step)
 {
@@ -301,7 +305,9 @@ void onFinished(const QFuture<T>& future, QObject* context, Handler handler)
 // future (see detail::attach): `fn` runs once on the thread of `context`
 // after `future` has ended (at once where it ends there, as with Qt), and the
 // returned future carries what it returns or throws. When `context` is
-// destroyed first, `fn` never runs and the returned future is cancelled.
+// destroyed first, `fn` never runs and the returned future is cancelled
+// (on its own thread and not while another thread may end the future: see
+// detail::attachOn).
 // A null context: as then(future, fn) below.
 template <class T, class F>
 auto then(const QFuture<T>& future, QObject* context, F fn) -> QFuture<typename detail::ContinuationResult<T, F>::type>
