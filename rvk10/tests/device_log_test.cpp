@@ -1,10 +1,12 @@
 // The device log reader: switching the register's log stream on, and the chunks written to
 // the device-debug log in order; end to end from the register emulator's log channel.
 #include <fstream>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 
+#include "both_at_once.h"
 #include "emulator_link.h"
 #include "transports/orbek50_logger.h"
 #include "transports/transport_data_listener.h"
@@ -15,9 +17,11 @@ using namespace Rvk10::FiscalPrinter::Orbek;
 namespace {
 
 struct Sent : OnTransportDataListener {
+    std::mutex mutex;
     std::vector<std::pair<int, std::vector<std::uint8_t>>> messages;
     void onTransportDataReady(int channel, const std::vector<std::uint8_t> &data) override
     {
+        std::lock_guard<std::mutex> guard(mutex);
         messages.emplace_back(channel, data);
     }
 };
@@ -61,6 +65,27 @@ TEST(DeviceLog, SwitchesTheStreamOnAndWritesChunksInOrder)
     const std::size_t stops = deviceLog().size();
     reader.stop();
     EXPECT_EQ(deviceLog().size(), stops) << "stopping a stopped reader logs nothing";
+}
+
+// The link restarts the reader from the exchange thread when it finds the register's link
+// re-established, while the handle's close stops it on the caller's thread.
+TEST(DeviceLog, RestartedByTheLinkWhileClosedFromAnotherThread)
+{
+    Sent sent;
+    Orbek50Logger reader(&sent, L"0149000000000002");
+    reader.start();
+    const int rounds = 40;
+    for (int round = 0; round < rounds; ++round)
+        callBothAtOnce([&] { reader.onTransportReinit(); }, [&] { reader.stop(); });
+    reader.stop();
+    EXPECT_FALSE(reader.isStarted());
+    EXPECT_EQ(sent.messages.size(), static_cast<std::size_t>(rounds + 1)) << "each restart switches the stream on";
+    reader.start();
+    EXPECT_TRUE(reader.isStarted());
+    reader.onDataReceived({0x5A, 0x5B});
+    EXPECT_TRUE(waitForLog("(0149000000000002) 5A 5B")) << "the reader writes after the rounds";
+    reader.stop();
+    EXPECT_FALSE(reader.isStarted());
 }
 
 TEST(DeviceLog, ChunksFromTheRegisterReachTheDeviceDebugLog)

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fiscal_printer/driver_policy.h"
+#include "both_at_once.h"
 #include "full_disk.h"
 #include "fiscal_printer/path.h"
 #include "utils/cache_fields.h"
@@ -171,6 +172,83 @@ TEST(Threads, InheritTheLinkAndStopWhenAsked)
     thread->start(60000, -1);
     thread->stop();
     EXPECT_EQ(counter.passes, 2) << "stop ends the wait between passes";
+}
+
+namespace {
+
+// Counts its passes and the most bodies that ever ran it at the same moment; asked to, it
+// stops its own thread from inside a pass.
+struct Overlaps : Utils::Threading::Routine {
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> passes{0};
+    std::atomic<bool> stopsItself{false};
+    Utils::Threading::Thread *thread = nullptr;
+    void thread_routine() override
+    {
+        const int now = ++inside;
+        int seen = most;
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        ++passes;
+        if (stopsItself)
+            thread->stop();
+        std::this_thread::yield();
+        --inside;
+    }
+};
+
+}
+
+// A service thread is restarted on one thread (a link found re-established) while another
+// stops it (the handle closed): every pair of calls returns, one body at most ever runs,
+// and the thread ends as the calls asked and starts again after.
+TEST(Threads, StartedAndStoppedFromTwoThreadsAtOnce)
+{
+    enum class End { Running, Stopped, Either };
+    using Thread = Utils::Threading::Thread;
+    const auto start = [](Thread *thread) { thread->start(0, -1); };
+    const auto stop = [](Thread *thread) { thread->stop(); };
+    const auto cancel = [](Thread *thread) { thread->cancel(); };
+    struct Case {
+        const char *name;
+        void (*first)(Thread *);
+        void (*second)(Thread *);
+        bool stopsItself;
+        End end;
+    };
+    const Case cases[] = {
+        {"a start and a stop", start, stop, false, End::Either},
+        {"two stops", stop, stop, false, End::Stopped},
+        {"two starts", start, start, false, End::Running},
+        {"a stop and a cancel", stop, cancel, false, End::Stopped},
+        {"a start of a run that stops itself, and a stop", start, stop, true, End::Either},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Overlaps routine;
+        std::unique_ptr<Thread> thread(Thread::create(&routine, "TWICE"));
+        routine.thread = thread.get();
+        for (int round = 0; round < 60; ++round) {
+            routine.stopsItself = false;
+            thread->start(0, -1);
+            routine.stopsItself = c.stopsItself;
+            Thread *t = thread.get();
+            callBothAtOnce([t, &c] { c.first(t); }, [t, &c] { c.second(t); });
+            if (c.end != End::Either) {
+                EXPECT_EQ(thread->isStopped(), c.end == End::Stopped) << "round " << round;
+            }
+            thread->stop();
+            EXPECT_TRUE(thread->isStopped()) << "round " << round;
+            EXPECT_EQ(routine.inside, 0) << "round " << round;
+        }
+        EXPECT_EQ(routine.most, 1) << "two bodies ran the routine at once";
+        routine.stopsItself = false;
+        const int before = routine.passes;
+        ASSERT_EQ(thread->start(0, 1), 0);
+        thread->stop();
+        EXPECT_EQ(routine.passes, before + 1) << "the thread starts again after";
+    }
 }
 
 TEST(Threads, ReadersShareAndWritersWait)

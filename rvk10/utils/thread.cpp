@@ -1,5 +1,6 @@
 #include "utils/thread.h"
 
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -23,6 +24,9 @@ std::wstring wide(const std::string &text)
     return Encodings::to_wchar(text, Encodings::UTF8);
 }
 
+// The Thread whose body runs on the calling thread, if any.
+thread_local const Thread *runningHere = nullptr;
+
 }
 
 Thread *Thread::create(Routine *routine, const std::string &name)
@@ -37,12 +41,28 @@ Thread::Thread(Routine *routine, const std::string &name)
 
 Thread::~Thread()
 {
+    if (isOwnThread()) {
+        // The routine destroys its own thread: it cannot wait for itself to end.
+        requestStop();
+        if (m_thread.joinable())
+            m_thread.detach();
+        return;
+    }
     stop();
+}
+
+bool Thread::isOwnThread() const
+{
+    return runningHere == this;
 }
 
 int Thread::start(int pauseMs, int runs)
 {
-    stop();
+    // The run under way would have to be joined by itself.
+    if (isOwnThread())
+        return EDEADLK;
+    std::lock_guard<std::mutex> control(m_controlMutex);
+    stopLocked();
     m_pauseMs = pauseMs;
     m_runsLeft = runs;
     m_stopRequested = false;
@@ -68,6 +88,7 @@ void Thread::unregisterThread()
 
 void Thread::body()
 {
+    runningHere = this;
     registerThread();
     try {
         setCurrentThreadName(m_name);
@@ -101,6 +122,7 @@ void Thread::body()
     Logger::instance()->info(lifeCategory, L"Завершение выполнения потока %ls", wide(currentThreadName()).c_str());
     unregisterCurrentThreadName();
     unregisterThread();
+    runningHere = nullptr;
     m_stopped = true;
 }
 
@@ -115,13 +137,22 @@ void Thread::requestStop()
 
 void Thread::stop()
 {
+    // From the routine: the body ends after this pass, and whoever stops or starts the thread
+    // next from another thread joins it.
+    if (isOwnThread()) {
+        requestStop();
+        return;
+    }
+    std::lock_guard<std::mutex> control(m_controlMutex);
+    stopLocked();
+}
+
+void Thread::stopLocked()
+{
     if (!m_thread.joinable())
         return;
     requestStop();
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
-    else
-        m_thread.join();
+    m_thread.join();
 }
 
 void Thread::cancel()

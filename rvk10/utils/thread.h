@@ -14,6 +14,10 @@ class Routine;
 // inherits the handle identifier that its creating thread was linked to, so its log lines go
 // where the creator's went. What the routine throws is logged and the passes go on; the
 // routine ends the thread with requestStop() or the owner with stop() or cancel().
+// start(), stop() and cancel() may come from several threads at once (a link restarting the
+// thread while a close stops it): they take their turns, and one body at most runs. The
+// routine itself may call stop() (it ends after the pass, and is joined by the next start or
+// stop from another thread, or by the destructor); it cannot start its own thread again.
 class Thread {
 public:
     static const std::string TAG;
@@ -23,10 +27,12 @@ public:
     ~Thread();
 
     // Runs the routine `runs` times (negative: until stopped), pausing pauseMs after each
-    // run; a stop request ends the pause at once. Returns the system error code (0: started).
+    // run; a stop request ends the pause at once. A run still going is stopped first. Returns
+    // the system error code (0: started; EDEADLK when called from the thread's own routine).
     int start(int pauseMs, int runs);
     void requestStop();
     // Requests the stop and waits for the thread to end; does nothing when it never started.
+    // From the thread's own routine it only requests the stop.
     void stop();
     // Asks the routine to return early, then stops.
     void cancel();
@@ -39,6 +45,9 @@ public:
 private:
     Thread(Routine *routine, const std::string &name);
     void body();
+    bool isOwnThread() const;
+    // Stops and joins the run under way; the caller holds m_controlMutex.
+    void stopLocked();
     void registerThread();
     void unregisterThread();
 
@@ -50,6 +59,9 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_stopped{true};
     std::thread m_thread;
+    // Held by start(), stop() and cancel() from other threads for the whole change, joins
+    // included; the body never takes it, so a join under it cannot wait for its holder.
+    std::mutex m_controlMutex;
     std::mutex m_pauseMutex;
     std::condition_variable m_wake;
 };
