@@ -217,6 +217,71 @@ TEST(Ports, ATcpPortClosedFromAnotherThreadWhileItOpensEndsClosedAndOpensAgain)
     accepting.join();
 }
 
+// A TCP port that runs close() on another thread, and waits for it, at one moment of its next
+// open: while the host is resolved, or once the connection is made but not yet the port's.
+namespace {
+
+class ClosedWhileOpeningPort : public Ports::PosixTcpPort {
+public:
+    enum Moment { None, WhileResolving, OnceConnected };
+
+    ClosedWhileOpeningPort() : PosixTcpPort(Ports::TcpPort::TAG) {}
+    Moment closeAt = None;
+
+protected:
+    std::vector<std::uint32_t> resolve() override
+    {
+        std::vector<std::uint32_t> addresses = PosixTcpPort::resolve();
+        closeOnceAt(WhileResolving);
+        return addresses;
+    }
+    int connectAddress(std::uint32_t address, int interrupt) override
+    {
+        const int fd = PosixTcpPort::connectAddress(address, interrupt);
+        if (fd >= 0)
+            closeOnceAt(OnceConnected);
+        return fd;
+    }
+
+private:
+    void closeOnceAt(Moment moment)
+    {
+        if (closeAt != moment)
+            return;
+        closeAt = None;
+        std::thread([this] { close(); }).join();
+    }
+};
+
+}
+
+// A close() that returned while an open was under way wins over it at every moment of the open:
+// the open fails as an unconnected port's does, the port stays closed, and the next open connects.
+TEST(Ports, ATcpPortClosedAtAnyMomentOfItsOpenStaysClosed)
+{
+    const struct {
+        const char *name;
+        ClosedWhileOpeningPort::Moment moment;
+    } cases[] = {
+        {"while the host is resolved", ClosedWhileOpeningPort::WhileResolving},
+        {"once the connection is made", ClosedWhileOpeningPort::OnceConnected},
+    };
+    Listener listener;
+    for (const auto &c : cases) {
+        ClosedWhileOpeningPort port;
+        port.setHost(L"127.0.0.1");
+        port.setPort(listener.port());
+        port.closeAt = c.moment;
+        EXPECT_EQ(openCode(port), LIBRVK_ERROR_NO_CONNECTION) << c.name;
+        EXPECT_FALSE(port.isOpened()) << c.name;
+        EXPECT_EQ(openCode(port), 0) << c.name;
+        EXPECT_TRUE(port.isOpened()) << c.name;
+        port.close();
+        EXPECT_FALSE(port.isOpened()) << c.name;
+    }
+    listener.close();
+}
+
 TEST(Ports, ASendToAPeerThatStopsReadingFailsWithinTheConnectionTimeOut)
 {
     // The peer takes the connection and never reads: once both sides' buffers are full, a

@@ -148,26 +148,58 @@ int PosixTcpPort::connectAddress(std::uint32_t address, int interrupt)
 
 void PosixTcpPort::open()
 {
+    const std::uint64_t closes = closeCount();
     internalClose();
     m_broken = false;
     m_rxBuffer.clear();
     bufferChanged();
     const std::vector<std::uint32_t> addresses = resolve();
     generateSelfPipePair();
+    // A close() that came while the host was resolved woke nothing: the pair it wrote into (if
+    // any) is gone. It still ends this open.
+    if (closeCount() != closes)
+        noConnection();
     for (std::uint32_t address : addresses) {
         const int fd = connectAddress(address, m_selfPipeRead);
         if (fd < 0)
             continue;
-        m_socket = fd;
+        if (!publishSocket(fd, closes))
+            noConnection();
         applyWaitTimeouts();
         return;
     }
     noConnection();
 }
 
-void PosixTcpPort::internalClose()
+std::uint64_t PosixTcpPort::closeCount()
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    return m_closes;
+}
+
+bool PosixTcpPort::publishSocket(int fd, std::uint64_t closes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_socketMutex);
+        if (m_closes == closes) {
+            m_socket = fd;
+            return true;
+        }
+    }
+    // close() came after the connection was made: the port stays closed, as that close left it.
+    ::close(fd);
+    return false;
+}
+
+void PosixTcpPort::internalClose(bool fromCaller)
 {
     Logger::instance()->debug(TcpPort::TAG, L"Close [%ls]", className());
+    // Counted before the wake-up is written: an open that reads the count once its wake-up pair
+    // is in place either sees this close or has the wake-up written into that pair.
+    if (fromCaller) {
+        std::lock_guard<std::mutex> lock(m_socketMutex);
+        ++m_closes;
+    }
     // The wake-up goes first, so that an open() waiting on another thread never waits on a
     // descriptor that is being closed.
     {
@@ -210,7 +242,7 @@ void PosixTcpPort::leaveSocket()
 
 void PosixTcpPort::close()
 {
-    internalClose();
+    internalClose(true);
 }
 
 void PosixTcpPort::generateSelfPipePair()

@@ -31,10 +31,10 @@ public:
 
 protected:
     // The IPv4 addresses of host(), in the resolver's order (throws 2 when none).
-    std::vector<std::uint32_t> resolve();
+    virtual std::vector<std::uint32_t> resolve();
     // Connects one address within the connection time-out; the socket, or -1. `interrupt` is a
     // descriptor whose readability ends the wait (-1: none).
-    int connectAddress(std::uint32_t address, int interrupt);
+    virtual int connectAddress(std::uint32_t address, int interrupt);
     // Moves up to size buffered bytes into buffer.
     std::size_t takeBuffered(unsigned char *buffer, std::size_t size);
     void logError(const wchar_t *format, int code);
@@ -53,7 +53,13 @@ private:
     class SocketUse;
     int useSocket();
     void leaveSocket();
-    void internalClose();
+    // Closes the socket; `fromCaller` counts it as a close() that an open under way must not outlive.
+    void internalClose(bool fromCaller = false);
+    // The number of close() calls so far.
+    std::uint64_t closeCount();
+    // Makes fd the port's socket unless close() came since the open that read `closes` began
+    // (then fd is closed and false returned).
+    bool publishSocket(int fd, std::uint64_t closes);
     void generateSelfPipePair();
     void closeSelfPipePair();
     // Puts the pair given in place of the one before, under m_selfPipeMutex, and closes that one.
@@ -64,6 +70,11 @@ private:
     // is never reused by another open under the call.
     std::mutex m_socketMutex;
     int m_socketUsers = 0;
+    // close() calls so far, counted under m_socketMutex: an open reads it when it begins and
+    // publishes its socket under the same lock only while it is unchanged, so that a close at
+    // any moment of the open (while the host is resolved, after the connection was made) is
+    // never outlived by it.
+    std::uint64_t m_closes = 0;
     std::vector<int> m_retiredSockets;
 
     // close() on another thread writes its wake-up into the pair under this lock; open()
