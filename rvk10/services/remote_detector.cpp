@@ -31,15 +31,49 @@ void RemoteDetector::open()
     if (settings().Port != LIBRVK_PORT_TCPIP)
         throw Utils::Exception(LIBRVK_ERROR_INVALID_SETTINGS, L"Способ связи с ККТ не поддерживается");
     Ports::TcpPort *port = Ports::TcpPort::create(false, Ports::TcpPort::TAG);
-    m_pendingPort.reset(port);
     port->setHost(settings().IPAddress);
     port->setPort(settings().IPPort);
+    std::uint64_t closes = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_pendingMutex);
+        m_pendingPort.reset(port);
+        closes = m_closes;
+    }
+    // A close() from another thread closes the pending port, which ends its connect at once.
     port->open();
-    m_printer->init(settings().Model, m_pendingPort.release(), nullptr, nullptr);
+    Ports::AbstractPort *connected = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_pendingMutex);
+        if (m_closes == closes)
+            connected = m_pendingPort.release();
+        else
+            m_pendingPort.reset();
+    }
+    if (!connected)
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
+    m_printer->init(settings().Model, connected, nullptr, nullptr);
+    // A close() between the hand-over and the device taking the port closed the device's port
+    // before; it still ends this open, and the port taken is closed.
+    if (closedSince(closes)) {
+        m_printer->close();
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
+    }
+}
+
+bool RemoteDetector::closedSince(std::uint64_t closes)
+{
+    std::lock_guard<std::mutex> guard(m_pendingMutex);
+    return m_closes != closes;
 }
 
 void RemoteDetector::close()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_pendingMutex);
+        ++m_closes;
+        if (m_pendingPort)
+            m_pendingPort->close();
+    }
     if (m_printer)
         m_printer->close();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "fiscal_printer/fiscal_printer_detector.h"
 
@@ -13,7 +15,8 @@ namespace Rvk10::FiscalPrinter::Remote {
 class RemoteFiscalPrinter;
 
 // The detector of model 99999: a TCP connection to the register's own driver service
-// (settings IPAddress and IPPort), handed to its RemoteFiscalPrinter.
+// (settings IPAddress and IPPort), handed to its RemoteFiscalPrinter. close() may come from
+// another thread at any moment of an open: the open then fails and the device stays closed.
 class RemoteDetector : public FiscalPrinterDetector {
 public:
     static FiscalPrinterDetector *create(void *handle, const Settings &settings);
@@ -29,7 +32,15 @@ public:
     RemoteFiscalPrinter *device() const { return m_printer.get(); }
 
 private:
+    bool closedSince(std::uint64_t closes);
+
+    // The connection being made until open() hands it over to the device; close() from
+    // another thread closes it under m_pendingMutex, and open() hands it over under the same lock.
     std::unique_ptr<Ports::AbstractPort> m_pendingPort;
+    std::mutex m_pendingMutex;
+    // close() calls so far (under m_pendingMutex): an open that a close came during fails, and
+    // leaves the device closed.
+    std::uint64_t m_closes = 0;
     std::unique_ptr<RemoteFiscalPrinter> m_printer;
 };
 

@@ -1,14 +1,23 @@
 // The device of a register that runs its own driver service (model 99999), against a service
 // on a loopback socket: the request text, the answer's parameters, reconnection with the
 // recovery request, files and errors.
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <netinet/in.h>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "closed_while_opening.h"
 #include "driver_service_stand_in.h"
+#include "loopback_listener.h"
 #include "error_code_of.h"
 #include "private_folder.h"
 #include "librvk10.h"
@@ -288,6 +297,91 @@ TEST(RemoteServiceDevice, HandleOfModel99999OpensThroughTheService)
     EXPECT_EQ(librvk_open(serial), -1);
     EXPECT_EQ(serial.code(), LIBRVK_ERROR_INVALID_SETTINGS);
     EXPECT_EQ(serial.description(), L"Способ связи с ККТ не поддерживается");
+}
+
+namespace {
+
+// Whether a connection of this network namespace to the loopback port is still being made
+// (its SYN sent, no answer yet).
+bool connectingTo(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "02" && remote.size() > 5 && remote.compare(remote.size() - 5, 5, wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Serves the connections of `listener` one at a time as the service of identityService does,
+// until the listener closes.
+void serveIdentity(LoopbackListener &listener)
+{
+    for (int client; (client = listener.accept()) >= 0;) {
+        std::string message;
+        for (char byte = 0; ::recv(client, &byte, 1, 0) == 1;) {
+            if (byte != 0) {
+                message.push_back(byte);
+                continue;
+            }
+            const std::optional<std::string> answer = identityService(message);
+            ::send(client, answer->c_str(), answer->size() + 1, MSG_NOSIGNAL);
+            message.clear();
+        }
+        ::close(client);
+    }
+}
+
+}
+
+// librvk_close from another thread while the handle connects to the service ends the connect:
+// the open fails at once and the handle stays closed, even when the service takes connections
+// again right after; the next open connects.
+TEST(RemoteServiceDevice, AHandleClosedWhileItConnectsToTheServiceStaysClosedAndOpensAgain)
+{
+    // A listener whose queue is full: the handle's connection hangs until the queue is emptied.
+    LoopbackListener full(0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(full.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    TestHandle handle;
+    const std::wstring settings = L"{\"Model\": 99999, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": "
+                                  + std::to_wstring(full.port()) + L", \"RemoteTimeout\": 3000}";
+    ASSERT_EQ(librvk_set_settings(handle, settings.c_str()), 0) << handle.code();
+    auto *detector = dynamic_cast<RemoteDetector *>(driverOf(handle).detector());
+    ASSERT_NE(detector, nullptr);
+    detector->device()->setReconnectPause(0);
+
+    auto opening = std::async(std::launch::async, [&] { return librvk_open(handle); });
+    // A generous safety net only: the connection is normally seen at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!connectingTo(full.port()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(connectingTo(full.port())) << "the handle's connection was not seen being made";
+    EXPECT_EQ(librvk_close(handle), 0);
+    // The service takes connections again: an open that the close did not end would now go on.
+    ::close(filler);
+    std::thread service([&] { serveIdentity(full); });
+    EXPECT_EQ(opening.get(), -1);
+    EXPECT_EQ(handle.code(), LIBRVK_ERROR_NO_CONNECTION);
+    EXPECT_EQ(librvk_is_opened(handle), 0);
+    EXPECT_FALSE(detector->device()->isOpened());
+
+    ASSERT_EQ(librvk_open(handle), 0) << handle.code();
+    EXPECT_EQ(librvk_is_opened(handle), 1);
+    EXPECT_EQ(librvk_close(handle), 0);
+    full.close();
+    service.join();
 }
 
 // librvk_close may come from another thread at any moment of an open: while the connection to
