@@ -120,8 +120,30 @@ RemoteFiscalPrinter::~RemoteFiscalPrinter() = default;
 void RemoteFiscalPrinter::close()
 {
     std::lock_guard<std::mutex> guard(m_portMutex);
+    ++m_closes;
     if (m_port)
         m_port->close();
+}
+
+std::uint64_t RemoteFiscalPrinter::closeCount()
+{
+    std::lock_guard<std::mutex> guard(m_portMutex);
+    return m_closes;
+}
+
+bool RemoteFiscalPrinter::reopen(std::uint64_t closes)
+{
+    if (closeCount() != closes)
+        return false;
+    m_port->open();
+    m_port->setWaitTimeouts(m_remoteTimeoutMs, 100, 0);
+    // A close() that came after the check above, before the open began, found the port closed
+    // and left nothing for the open to see: it still wins.
+    if (closeCount() != closes) {
+        m_port->close();
+        return false;
+    }
+    return true;
 }
 
 bool RemoteFiscalPrinter::isOpened() const
@@ -146,6 +168,9 @@ int RemoteFiscalPrinter::getPortSubType()
 
 void RemoteFiscalPrinter::init(int, Ports::AbstractPort *port, const KKTParameter *, const unsigned char *)
 {
+    // The device's reads below retry as a command does, but never past a close() that came
+    // since this open began.
+    const std::uint64_t closes = closeCount();
     const int timeout = settings().RemoteTimeout;
     m_remoteTimeoutMs = timeout < 1 || timeout > 899999 ? 600000 : timeout;
     Logger::instance()->info(TAG, L"Время ожидания ответа сервиса: %d мс", m_remoteTimeoutMs);
@@ -163,19 +188,19 @@ void RemoteFiscalPrinter::init(int, Ports::AbstractPort *port, const KKTParamete
     Utils::Properties none;
     Utils::Properties flags;
     try {
-        doCommand("librvk_read_model_flags", none, flags, none, false);
+        command("librvk_read_model_flags", none, flags, false, closes);
         const Utils::Property *newPlatform = flags.getLast(LIBRVK_PARAM_NEW_PLATFORM);
         m_devicePlatform = newPlatform && newPlatform->asBool() ? Platform50 : Platform2x;
     } catch (const std::exception &) {
         m_devicePlatform = PlatformUnknown;
     }
     flags.reset();
-    const auto queryData = [this](std::uint32_t dataType, int id, auto &&take) {
+    const auto queryData = [this, closes](std::uint32_t dataType, int id, auto &&take) {
         Utils::Properties input;
         Utils::Properties output;
         input.push_back(new Utils::IntegerProperty(LIBRVK_PARAM_DATA_TYPE, dataType));
         try {
-            doCommand("librvk_query_data", input, output, Utils::Properties(), false);
+            command("librvk_query_data", input, output, false, closes);
             if (const Utils::Property *value = output.getLast(id))
                 take(*value);
         } catch (const std::exception &) {
@@ -256,16 +281,18 @@ std::string RemoteFiscalPrinter::readAnswer()
     return answer;
 }
 
-void RemoteFiscalPrinter::reconnect()
+void RemoteFiscalPrinter::reconnect(std::uint64_t closes)
 {
     const ServiceClock::time_point start = ServiceClock::now();
     do {
+        if (closeCount() != closes)
+            return;
         m_port->close();
         std::this_thread::sleep_for(std::chrono::milliseconds(m_reconnectPauseMs));
         try {
-            m_port->open();
-            m_port->setWaitTimeouts(m_remoteTimeoutMs, 100, 0);
-            break;
+            if (reopen(closes))
+                break;
+            return;
         } catch (const Utils::Exception &e) {
             Logger::instance()->warn(TAG, L"Потеря связи с Андроид-сервисом: [%d] %ls", e.code(),
                                      e.description().c_str());
@@ -276,6 +303,12 @@ void RemoteFiscalPrinter::reconnect()
 void RemoteFiscalPrinter::doCommand(const std::string &methodName, const Utils::Properties &input,
                                     Utils::Properties &output, const Utils::Properties &, bool write)
 {
+    command(methodName, input, output, write, closeCount());
+}
+
+void RemoteFiscalPrinter::command(const std::string &methodName, const Utils::Properties &input,
+                                  Utils::Properties &output, bool write, std::uint64_t closes)
+{
     if (!m_port)
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     const std::string request = requestText(methodName, input, write);
@@ -283,10 +316,14 @@ void RemoteFiscalPrinter::doCommand(const std::string &methodName, const Utils::
     Logger::instance()->debug(TAG, L"> %ls", Utils::Encodings::to_wchar(request, UTF8).c_str());
 
     if (!writeMessage(request)) {
+        // A port that the caller closed since the command began stays closed; one that broke is
+        // opened again for one more write.
+        if (closeCount() != closes)
+            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         m_port->close();
         try {
-            m_port->open();
-            m_port->setWaitTimeouts(m_remoteTimeoutMs, 100, 0);
+            if (!reopen(closes))
+                throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         } catch (const Utils::Exception &) {
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         }
@@ -296,7 +333,7 @@ void RemoteFiscalPrinter::doCommand(const std::string &methodName, const Utils::
 
     std::string answer = readAnswer();
     if (answer.empty()) {
-        reconnect();
+        reconnect(closes);
         if (!m_port->isOpened() || !writeMessage(ServiceRecoveryRequest))
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         answer = readAnswer();

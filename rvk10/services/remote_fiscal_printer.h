@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,7 +13,8 @@ namespace Rvk10::FiscalPrinter::Remote {
 // method goes to the service as one 0-terminated JSON "methodCall" message over TCP, and the
 // service's answer becomes the output parameters or an error. close() may come from another
 // thread during any call, also the init that replaces the port: the port is replaced under the
-// lock that close() holds while it closes it.
+// lock that close() holds while it closes it. A command (and the open) that loses its connection
+// opens it again, but not once a close() came since it began: that close leaves the port closed.
 class RemoteFiscalPrinter : public BaseFiscalPrinter {
 public:
     RemoteFiscalPrinter(void *handle, const Settings &settings);
@@ -75,15 +77,27 @@ public:
     static constexpr std::size_t MaxAnswerSize = 64u * 1024u * 1024u;
 
 private:
+    // doCommand for a request that began when closeCount() was `closes`.
+    void command(const std::string &methodName, const Utils::Properties &input, Utils::Properties &output,
+                 bool write, std::uint64_t closes);
     bool writeMessage(const std::string &bytes);
     // The answer up to its 0 byte (without it); empty when nothing came.
     std::string readAnswer();
-    void reconnect();
+    // Tries to open the port again until the service's time-out, unless close() has come since
+    // closeCount() was `closes`.
+    void reconnect(std::uint64_t closes);
+    // Opens the port again; false (the port closed) when close() came since closeCount() was
+    // `closes`, before or during the open.
+    bool reopen(std::uint64_t closes);
+    // The number of close() calls so far.
+    std::uint64_t closeCount();
 
     std::unique_ptr<Ports::AbstractPort> m_port;
     // Guards the replacement of m_port against a close() from another thread, which closes it
     // under this lock. The calling thread reads m_port without it, as only it replaces the port.
     std::mutex m_portMutex;
+    // close() calls so far, counted under m_portMutex.
+    std::uint64_t m_closes = 0;
     std::wstring m_serialNumber;
     int m_deviceModel = 0;
     Platform m_devicePlatform = PlatformUnknown;

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "librvk10.h"
 
@@ -24,3 +31,42 @@ inline void closeOverAndOverWhileItOpens(void *handle, int rounds)
         EXPECT_EQ(librvk_is_opened(handle), 0) << "round " << round << " after " << closes << " closes";
     }
 }
+
+// A file that a call reads while something else happens on another thread (a close of the
+// device, say): a named pipe whose writer, once the call has opened it, runs `meanwhile` and then
+// ends the file, empty. So the call is inside its request, before it writes anything, when
+// `meanwhile` runs.
+class FileReadMeanwhile {
+public:
+    FileReadMeanwhile(std::string path, std::function<void()> meanwhile) : m_path(std::move(path))
+    {
+        ::unlink(m_path.c_str());
+        EXPECT_EQ(::mkfifo(m_path.c_str(), 0600), 0) << m_path;
+        m_writer = std::thread([this, meanwhile = std::move(meanwhile)] {
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (!m_released)
+                meanwhile();
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    ~FileReadMeanwhile()
+    {
+        // A call that never read the file leaves the writer waiting for a reader: this is one.
+        m_released = true;
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_writer.join();
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(m_path.c_str());
+    }
+    FileReadMeanwhile(const FileReadMeanwhile &) = delete;
+    FileReadMeanwhile &operator=(const FileReadMeanwhile &) = delete;
+
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::atomic<bool> m_released{false};
+    std::thread m_writer;
+};

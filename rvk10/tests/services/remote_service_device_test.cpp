@@ -1,6 +1,7 @@
 // The device of a register that runs its own driver service (model 99999), against a service
 // on a loopback socket: the request text, the answer's parameters, reconnection with the
 // recovery request, files and errors.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -382,6 +383,54 @@ TEST(RemoteServiceDevice, AHandleClosedWhileItConnectsToTheServiceStaysClosedAnd
     EXPECT_EQ(librvk_close(handle), 0);
     full.close();
     service.join();
+}
+
+// close() from another thread during a command, before its request is written or while it waits
+// for the answer, leaves the device closed: the command fails with error 2 without connecting
+// again, and the device opens again after.
+TEST(RemoteServiceDevice, ACommandClosedFromAnotherThreadDoesNotConnectAgain)
+{
+    enum Moment { WhileItReadsTheFileItSends, WhileItWaitsForTheAnswer };
+    const struct {
+        const char *name;
+        Moment moment;
+    } cases[] = {
+        {"while it reads the file it sends", WhileItReadsTheFileItSends},
+        {"while it waits for the answer", WhileItWaitsForTheAnswer},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<RemoteFiscalPrinter *> device{nullptr};
+        std::atomic<bool> closeOnRequest{false};
+        ServiceBench bench([&](const std::string &message) -> std::optional<std::string> {
+            if (methodNameOf(message) == "librvk_print_picture" && closeOnRequest.exchange(false)) {
+                device.load()->close();
+                return std::nullopt;
+            }
+            return identityService(message);
+        });
+        device = &bench.device;
+        bench.open();
+        ASSERT_TRUE(bench.device.isOpened());
+        ServiceParameters p;
+        std::optional<FileReadMeanwhile> file;
+        if (c.moment == WhileItReadsTheFileItSends) {
+            file.emplace(privateFolder() + "service_slow_picture.bmp", [&] { bench.device.close(); });
+            p.input.push_back(new Utils::StringProperty(LIBRVK_PARAM_FILENAME,
+                                                        Utils::Encodings::to_wchar(file->path(), Utils::Encodings::UTF8)));
+        } else {
+            closeOnRequest = true;
+        }
+        EXPECT_EQ(codeOf([&] { bench.device.doCommand("librvk_print_picture", p.input, p.output, p.user, false); }),
+                  LIBRVK_ERROR_NO_CONNECTION);
+        EXPECT_FALSE(bench.device.isOpened());
+        EXPECT_EQ(bench.service.connections(), 1) << "no new connection after the close";
+
+        bench.open();
+        EXPECT_TRUE(bench.device.isOpened());
+        ServiceParameters again;
+        EXPECT_EQ(codeOf([&] { bench.device.beep(again.input, again.output, again.user); }), 0);
+    }
 }
 
 // librvk_close may come from another thread at any moment of an open: while the connection to
