@@ -46,9 +46,11 @@ void RPCDetector::open()
     port->setPort(serverPort);
     Ports::TcpPort *connecting = port.get();
     std::unique_ptr<Ports::AbstractPort> replaced(port.release());
+    std::uint64_t closes = 0;
     {
         std::lock_guard<std::mutex> guard(m_portMutex);
         m_port.swap(replaced);
+        closes = m_closes;
     }
     // The port that an earlier open left goes here; a close on another thread reaches m_port
     // only under the lock.
@@ -63,9 +65,25 @@ void RPCDetector::open()
     Ports::AbstractPort *handedOver = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_portMutex);
-        handedOver = m_port.release();
+        if (m_closes == closes)
+            handedOver = m_port.release();
+        else
+            m_port.reset();
     }
+    if (!handedOver)
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"Удалённый сервер не найден");
     m_device->init(settings().Model, handedOver, nullptr, nullptr);
+    // A close() between the hand-over and the device taking the connection closed the device's
+    // connection before; it still ends this open, and the connection taken is closed.
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> guard(m_portMutex);
+        closed = m_closes != closes;
+    }
+    if (closed) {
+        m_device->close();
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
+    }
 }
 
 void RPCDetector::close()
@@ -75,6 +93,7 @@ void RPCDetector::close()
     // Closing the connection being made ends an open that waits on it; the open replaces or
     // hands over the port under the same lock.
     std::lock_guard<std::mutex> guard(m_portMutex);
+    ++m_closes;
     if (m_port)
         m_port->close();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,9 @@ private:
     std::unique_ptr<Ports::AbstractPort> m_port;
     // Guards the replacement and the hand-over of m_port against a close() from another thread.
     std::mutex m_portMutex;
+    // close() calls so far (under m_portMutex): an open that a close came during fails, and
+    // leaves the device closed.
+    std::uint64_t m_closes = 0;
     std::unique_ptr<RPCFiscalPrinter> m_device;
 };
 

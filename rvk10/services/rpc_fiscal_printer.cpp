@@ -118,6 +118,7 @@ void RPCFiscalPrinter::setWaits(int timeoutMs)
 
 void RPCFiscalPrinter::init(int, Ports::AbstractPort *port, const KKTParameter *, const unsigned char *)
 {
+    const Request scope(*this);
     setPort(port);
     connect();
     try {
@@ -245,6 +246,7 @@ std::pair<int, std::wstring> parseConnectErrorData(const CmdBuf &payload)
 
 CmdBuf RPCFiscalPrinter::query(const CmdBuf &request)
 {
+    const Request scope(*this);
     setWaits(m_timings.requestReadMs);
     PacketData packet;
     packet.type = PT_REQUEST;
@@ -296,6 +298,8 @@ CmdBuf RPCFiscalPrinter::query(const CmdBuf &request)
 void RPCFiscalPrinter::doCommand(const std::string &method, const Utils::Properties &input, Utils::Properties &output,
                                  const Utils::Properties &user, bool fileBack)
 {
+    // The request begins before its file is read.
+    const Request scope(*this);
     BsonPtr document(bson_new());
     bson_append_utf8(document.get(), "m", 1, method.c_str(), -1);
     bson_append_bool(document.get(), "w", 1, fileBack);

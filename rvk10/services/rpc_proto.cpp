@@ -99,6 +99,23 @@ std::wstring deviceIdToString(const Packet &packet)
 RPCProto::RPCProto() = default;
 RPCProto::~RPCProto() = default;
 
+RPCProto::Request::Request(RPCProto &proto) : m_proto(proto)
+{
+    if (m_proto.m_requests++ == 0)
+        m_proto.m_requestCloses = m_proto.closeCount();
+}
+
+RPCProto::Request::~Request()
+{
+    --m_proto.m_requests;
+}
+
+std::uint64_t RPCProto::closeCount()
+{
+    std::lock_guard<std::mutex> guard(m_portMutex);
+    return m_closes;
+}
+
 void RPCProto::setPort(Ports::AbstractPort *port)
 {
     if (port == m_port.get())
@@ -120,6 +137,7 @@ void RPCProto::open()
 void RPCProto::close()
 {
     std::lock_guard<std::mutex> guard(m_portMutex);
+    ++m_closes;
     if (m_port)
         m_port->close();
 }
@@ -143,6 +161,7 @@ std::uint16_t RPCProto::send(const PacketData &packet, int id)
 {
     if (!m_port)
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
+    const std::uint64_t closes = m_requests > 0 ? m_requestCloses : closeCount();
     const std::uint16_t used = id >= 0 ? static_cast<std::uint16_t>(id) : nextId(packet.type);
 
     Packet header;
@@ -173,9 +192,21 @@ std::uint16_t RPCProto::send(const PacketData &packet, int id)
     if (secret)
         m_port->setQuiet(true);
     if (m_port->write(frame.constData(), frame.size()) < 0) {
+        // A port that close() closed since the request began stays closed; one that broke is
+        // opened again for one more write. The count is read again after the open, as a close
+        // that came just before the open began found the port closed and left it to be opened.
+        const auto closedSince = [&] { return closeCount() != closes; };
+        if (closedSince())
+            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         m_port->close();
         std::this_thread::sleep_for(std::chrono::milliseconds(m_reconnectPauseMs));
+        if (closedSince())
+            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         m_port->open();
+        if (closedSince()) {
+            m_port->close();
+            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
+        }
         if (m_port->write(frame.constData(), frame.size()) < 0)
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     }

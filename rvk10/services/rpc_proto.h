@@ -77,6 +77,20 @@ std::wstring deviceIdToString(const Packet &packet);
 // under the lock that close() holds while it closes it.
 class RPCProto {
 public:
+    // One request of the calling thread (an open, a command), with the requests nested in it:
+    // a write that fails within it reopens the port only while no close() has come since the
+    // outermost began, so that a close from another thread leaves the port closed.
+    class Request {
+    public:
+        explicit Request(RPCProto &proto);
+        ~Request();
+        Request(const Request &) = delete;
+        Request &operator=(const Request &) = delete;
+
+    private:
+        RPCProto &m_proto;
+    };
+
     // A received payload above this size is refused before anything is allocated for it.
     static constexpr std::uint32_t MaxPayloadSize = 64u * 1024u * 1024u;
 
@@ -97,7 +111,7 @@ public:
 
     // Writes one packet with the id given (0 or more) or the next of the type's range; returns
     // the id used. A failed write reopens the port once and writes again; a second failure is
-    // error 2.
+    // error 2, and so is the first when close() came since the request (or this send) began.
     std::uint16_t send(const PacketData &packet, int id);
     // Reads one packet. A header or payload that does not arrive in full is NoAnswerException;
     // a length above MaxPayloadSize or a payload that is not one BSON document is error 5, and
@@ -109,12 +123,19 @@ public:
 
 private:
     std::uint16_t nextId(int type);
+    // The number of close() calls so far.
+    std::uint64_t closeCount();
     [[noreturn]] void failStream(const std::wstring &description);
 
     std::unique_ptr<Ports::AbstractPort> m_port;
     // Guards the replacement of m_port against a close() from another thread, which closes it
     // under this lock. The calling thread reads m_port without it, as only it replaces the port.
     std::mutex m_portMutex;
+    // close() calls so far, counted under m_portMutex.
+    std::uint64_t m_closes = 0;
+    // The calling thread's requests under way, and closeCount() when the outermost began.
+    int m_requests = 0;
+    std::uint64_t m_requestCloses = 0;
     Utils::CmdBuf m_deviceID;
     std::uint16_t m_pingCounter = 255;
     std::uint16_t m_requestCounter = 4095;

@@ -1,10 +1,12 @@
 // The device that runs its methods on a remote driver server, against a server on a loopback
 // socket: the handshake, requests with their pings and reconnections, files, the server's
 // information and mappings, and the whole path from the C interface.
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <json/value.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -637,6 +639,59 @@ TEST(RpcDevice, AHandleClosedFromAnotherThreadWhileItOpensEndsClosedAndOpensAgai
     ASSERT_EQ(librvk_open_shift(handle), 0) << handle.code();
     EXPECT_EQ(methodOf(server.seen().back()), "librvk_open_shift");
     EXPECT_EQ(librvk_close(handle), 0);
+}
+
+// close() from another thread during a request, before it is written or while its answer is
+// awaited, leaves the device closed: the request fails with error 2 without connecting again
+// (neither for the request nor for a ping), and the device opens again after.
+TEST(RpcDevice, ARequestClosedFromAnotherThreadDoesNotConnectAgain)
+{
+    enum Moment { WhileItReadsTheFileItSends, WhileItWaitsForTheAnswer };
+    const struct {
+        const char *name;
+        Moment moment;
+    } cases[] = {
+        {"while it reads the file it sends", WhileItReadsTheFileItSends},
+        {"while it waits for the answer", WhileItWaitsForTheAnswer},
+    };
+    const std::string folder = privateFolder() + "rpc_files/";
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<RPCFiscalPrinter *> device{nullptr};
+        std::atomic<bool> closeOnRequest{false};
+        // After the close the server answers nothing, so that only a new connection could go on.
+        std::atomic<bool> silent{false};
+        RpcBench bench([&](const RpcSeen &packet) {
+            if (methodOf(packet) == "librvk_print_picture" && closeOnRequest.exchange(false)) {
+                silent = true;
+                device.load()->close();
+            }
+            return silent ? std::vector<RpcReply>{} : plainServer(packet);
+        });
+        device = &bench.device;
+        bench.device.setReconnectPause(0);
+        ASSERT_EQ(bench.open(), 0);
+        ASSERT_TRUE(bench.device.isOpened());
+        ParametersGuard p;
+        std::optional<FileReadMeanwhile> file;
+        if (c.moment == WhileItReadsTheFileItSends) {
+            file.emplace(folder + "rpc_slow_picture.bmp", [&] { bench.device.close(); });
+            p.input.push_back(new Utils::StringProperty(LIBRVK_PARAM_FILENAME,
+                                                        Utils::Encodings::to_wchar(file->path(), Utils::Encodings::UTF8)));
+        } else {
+            closeOnRequest = true;
+        }
+        EXPECT_EQ(codeOf([&] { bench.device.printPicture(p.input, p.output, p.user); }), LIBRVK_ERROR_NO_CONNECTION);
+        EXPECT_FALSE(bench.device.isOpened());
+        EXPECT_EQ(bench.server.connections(), 1) << "no new connection after the close";
+
+        silent = false;
+        ASSERT_EQ(bench.open(), 0);
+        EXPECT_TRUE(bench.device.isOpened());
+        ParametersGuard again;
+        EXPECT_EQ(codeOf([&] { bench.device.beep(again.input, again.output, again.user); }), 0);
+    }
 }
 
 namespace {
