@@ -109,8 +109,22 @@ void FiscalPrinterHandle::open()
     std::unique_lock<std::mutex> lock(m_driverLockMutex);
     if (m_driverLocked)
         throw Utils::Exception(LIBRVK_ERROR_CONNECTION_DISABLED, std::wstring());
+    std::uint64_t closes = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_detectorMutex);
+        closes = m_closes;
+    }
     m_detector->open();
-    m_opened = true;
+    {
+        // A close() from another thread that came once the detector had opened (or that the
+        // detector did not see) still ends this open: the handle stays closed.
+        std::lock_guard<std::mutex> guard(m_detectorMutex);
+        if (m_closes != closes) {
+            m_detector->close();
+            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
+        }
+        m_opened = true;
+    }
     runStatSend();
 }
 
@@ -124,6 +138,7 @@ void FiscalPrinterHandle::close()
         m_collectors.clear();
     }
     std::lock_guard<std::mutex> guard(m_detectorMutex);
+    ++m_closes;
     if (m_detector)
         m_detector->close();
     m_opened = false;

@@ -146,6 +146,9 @@ private:
     // detector under this lock; reset() replaces it under it. The calling thread reads it
     // without the lock, as only it replaces the detector.
     std::mutex m_detectorMutex;
+    // close() calls so far, counted under m_detectorMutex: an open marks the handle opened
+    // under that lock only while no close came since it began.
+    std::uint64_t m_closes = 0;
     FiscalPrinterError m_lastError;
     mutable std::mutex m_errorMutex;
     Utils::Properties m_inputParams;

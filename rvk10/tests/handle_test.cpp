@@ -340,6 +340,62 @@ TEST(Handle, UsageStatisticsAreOffUnlessConfigured)
     FiscalPrinter::UsageStatistics::setCollectorFactory(nullptr);
 }
 
+namespace {
+
+// A detector whose device opens at once; while `closeWhenOpened` is set, its open ends with a
+// close of the handle on another thread (which returns before the open does).
+class ClosedOnceOpenedDetector : public FiscalPrinter::FiscalPrinterDetector {
+public:
+    ClosedOnceOpenedDetector(void *handle, const FiscalPrinter::Settings &settings)
+        : FiscalPrinterDetector(handle, settings), m_handle(static_cast<FiscalPrinterHandle *>(handle)),
+          m_device(handle, settings)
+    {
+    }
+    FiscalPrinter::FiscalPrinter *fiscalPrinter() override { return &m_device; }
+    void open() override
+    {
+        m_device.open();
+        if (closeWhenOpened)
+            std::thread([this] { m_handle->close(); }).join();
+    }
+    void close() override { m_device.close(); }
+    bool isOpened() override { return m_device.isOpened(); }
+
+    static std::atomic<bool> closeWhenOpened;
+
+private:
+    FiscalPrinterHandle *m_handle;
+    FiscalPrinter::StubDevice m_device;
+};
+
+std::atomic<bool> ClosedOnceOpenedDetector::closeWhenOpened{false};
+
+}
+
+// librvk_close from another thread that returns once the device has opened but before
+// librvk_open has: the open fails, the handle and its device stay closed, and the next open
+// opens.
+TEST(Handle, AHandleClosedFromAnotherThreadOnceItsDeviceOpenedStaysClosed)
+{
+    FiscalPrinter::ModelTable::setProtocolDetector(
+        [](void *handle, const FiscalPrinter::Settings &settings) { return new ClosedOnceOpenedDetector(handle, settings); });
+    {
+        TestHandle handle;
+        ClosedOnceOpenedDetector::closeWhenOpened = true;
+        EXPECT_EQ(librvk_open(handle), -1);
+        EXPECT_EQ(handle.code(), LIBRVK_ERROR_NO_CONNECTION);
+        EXPECT_EQ(librvk_is_opened(handle), 0);
+        EXPECT_FALSE(driverOf(handle).detector()->isOpened());
+        ClosedOnceOpenedDetector::closeWhenOpened = false;
+        EXPECT_EQ(librvk_open(handle), 0);
+        EXPECT_EQ(librvk_is_opened(handle), 1);
+        EXPECT_EQ(librvk_close(handle), 0);
+    }
+    FiscalPrinter::ModelTable::setProtocolDetector([](void *handle, const FiscalPrinter::Settings &settings) {
+        return new FiscalPrinter::StubDetector(handle, settings, FiscalPrinter::StubDetector::Local);
+    });
+}
+
 // Handles destroyed while other threads are calling them, on many threads at
 // once: every call either runs on a live object or is refused, and every
 // object goes in the end (AddressSanitizer's build catches a use after free).
