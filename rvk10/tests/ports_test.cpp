@@ -179,10 +179,14 @@ TEST(Ports, ATcpConnectionThatHangsEndsByItsTimeOutOrByClose)
     hanging->setConnectionTimeout(150);
     EXPECT_EQ(openCode(*hanging), LIBRVK_ERROR_NO_CONNECTION);
 
-    hanging->setConnectionTimeout(60000);
+    // This connect would wait ten minutes: only a close from another thread ends it sooner. The
+    // port is closed over and over until the open returns, as the first close may come before the
+    // open has begun (a close before an open is not one that the open must see).
+    hanging->setConnectionTimeout(600000);
     auto opening = std::async(std::launch::async, [&] { return openCode(*hanging); });
-    EXPECT_EQ(opening.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-    hanging->close();
+    do {
+        hanging->close();
+    } while (opening.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
     EXPECT_EQ(opening.get(), LIBRVK_ERROR_NO_CONNECTION) << "close() from another thread ends the wait";
 }
 
