@@ -70,3 +70,18 @@ private:
     std::atomic<bool> m_released{false};
     std::thread m_writer;
 };
+
+// The moments of a request at which the request tests close the device from another thread:
+// before anything is written (while the request reads the file it sends, a FileReadMeanwhile)
+// and while its answer is awaited.
+enum class CloseMoment { WhileItReadsTheFileItSends, WhileItWaitsForTheAnswer };
+
+struct CloseMomentCase {
+    const char *name;
+    CloseMoment moment;
+};
+
+inline constexpr CloseMomentCase closeMoments[] = {
+    {"while it reads the file it sends", CloseMoment::WhileItReadsTheFileItSends},
+    {"while it waits for the answer", CloseMoment::WhileItWaitsForTheAnswer},
+};

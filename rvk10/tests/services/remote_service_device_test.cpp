@@ -390,15 +390,7 @@ TEST(RemoteServiceDevice, AHandleClosedWhileItConnectsToTheServiceStaysClosedAnd
 // again, and the device opens again after.
 TEST(RemoteServiceDevice, ACommandClosedFromAnotherThreadDoesNotConnectAgain)
 {
-    enum Moment { WhileItReadsTheFileItSends, WhileItWaitsForTheAnswer };
-    const struct {
-        const char *name;
-        Moment moment;
-    } cases[] = {
-        {"while it reads the file it sends", WhileItReadsTheFileItSends},
-        {"while it waits for the answer", WhileItWaitsForTheAnswer},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : closeMoments) {
         SCOPED_TRACE(c.name);
         std::atomic<RemoteFiscalPrinter *> device{nullptr};
         std::atomic<bool> closeOnRequest{false};
@@ -414,7 +406,7 @@ TEST(RemoteServiceDevice, ACommandClosedFromAnotherThreadDoesNotConnectAgain)
         ASSERT_TRUE(bench.device.isOpened());
         ServiceParameters p;
         std::optional<FileReadMeanwhile> file;
-        if (c.moment == WhileItReadsTheFileItSends) {
+        if (c.moment == CloseMoment::WhileItReadsTheFileItSends) {
             file.emplace(privateFolder() + "service_slow_picture.bmp", [&] { bench.device.close(); });
             p.input.push_back(new Utils::StringProperty(LIBRVK_PARAM_FILENAME,
                                                         Utils::Encodings::to_wchar(file->path(), Utils::Encodings::UTF8)));

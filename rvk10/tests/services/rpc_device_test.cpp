@@ -646,17 +646,9 @@ TEST(RpcDevice, AHandleClosedFromAnotherThreadWhileItOpensEndsClosedAndOpensAgai
 // (neither for the request nor for a ping), and the device opens again after.
 TEST(RpcDevice, ARequestClosedFromAnotherThreadDoesNotConnectAgain)
 {
-    enum Moment { WhileItReadsTheFileItSends, WhileItWaitsForTheAnswer };
-    const struct {
-        const char *name;
-        Moment moment;
-    } cases[] = {
-        {"while it reads the file it sends", WhileItReadsTheFileItSends},
-        {"while it waits for the answer", WhileItWaitsForTheAnswer},
-    };
     const std::string folder = privateFolder() + "rpc_files/";
     std::system(("mkdir -p '" + folder + "'").c_str());
-    for (const auto &c : cases) {
+    for (const auto &c : closeMoments) {
         SCOPED_TRACE(c.name);
         std::atomic<RPCFiscalPrinter *> device{nullptr};
         std::atomic<bool> closeOnRequest{false};
@@ -675,7 +667,7 @@ TEST(RpcDevice, ARequestClosedFromAnotherThreadDoesNotConnectAgain)
         ASSERT_TRUE(bench.device.isOpened());
         ParametersGuard p;
         std::optional<FileReadMeanwhile> file;
-        if (c.moment == WhileItReadsTheFileItSends) {
+        if (c.moment == CloseMoment::WhileItReadsTheFileItSends) {
             file.emplace(folder + "rpc_slow_picture.bmp", [&] { bench.device.close(); });
             p.input.push_back(new Utils::StringProperty(LIBRVK_PARAM_FILENAME,
                                                         Utils::Encodings::to_wchar(file->path(), Utils::Encodings::UTF8)));
