@@ -3,7 +3,6 @@
 #include <chrono>
 #include <fstream>
 #include <json/value.h>
-#include <thread>
 #include <vector>
 
 #include "services/remote_method_names.h"
@@ -121,8 +120,16 @@ void RemoteFiscalPrinter::close()
 {
     std::lock_guard<std::mutex> guard(m_portMutex);
     ++m_closes;
+    m_closeWake.notify_all();
     if (m_port)
         m_port->close();
+}
+
+bool RemoteFiscalPrinter::closedDuringPause(std::uint64_t closes)
+{
+    std::unique_lock<std::mutex> lock(m_portMutex);
+    return m_closeWake.wait_for(lock, std::chrono::milliseconds(m_reconnectPauseMs),
+                                [&] { return m_closes != closes; });
 }
 
 std::uint64_t RemoteFiscalPrinter::closeCount()
@@ -288,7 +295,8 @@ void RemoteFiscalPrinter::reconnect(std::uint64_t closes)
         if (closeCount() != closes)
             return;
         m_port->close();
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_reconnectPauseMs));
+        if (closedDuringPause(closes))
+            return;
         try {
             if (reopen(closes))
                 break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -91,13 +92,17 @@ private:
     bool reopen(std::uint64_t closes);
     // The number of close() calls so far.
     std::uint64_t closeCount();
+    // Waits the pause before the port is opened again; true (at once) when close() came since
+    // closeCount() was `closes`, also during the pause.
+    bool closedDuringPause(std::uint64_t closes);
 
     std::unique_ptr<Ports::AbstractPort> m_port;
     // Guards the replacement of m_port against a close() from another thread, which closes it
     // under this lock. The calling thread reads m_port without it, as only it replaces the port.
     std::mutex m_portMutex;
-    // close() calls so far, counted under m_portMutex.
+    // close() calls so far, counted under m_portMutex; close() wakes a pause with it.
     std::uint64_t m_closes = 0;
+    std::condition_variable m_closeWake;
     std::wstring m_serialNumber;
     int m_deviceModel = 0;
     Platform m_devicePlatform = PlatformUnknown;

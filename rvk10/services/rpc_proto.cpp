@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "fiscal_printer/fiscal_printer.h"
 #include "fiscal_printer/transport_exceptions.h"
@@ -138,8 +137,16 @@ void RPCProto::close()
 {
     std::lock_guard<std::mutex> guard(m_portMutex);
     ++m_closes;
+    m_closeWake.notify_all();
     if (m_port)
         m_port->close();
+}
+
+bool RPCProto::closedDuringPause(std::uint64_t closes)
+{
+    std::unique_lock<std::mutex> lock(m_portMutex);
+    return m_closeWake.wait_for(lock, std::chrono::milliseconds(m_reconnectPauseMs),
+                                [&] { return m_closes != closes; });
 }
 
 bool RPCProto::isOpened() const
@@ -199,8 +206,7 @@ std::uint16_t RPCProto::send(const PacketData &packet, int id)
         if (closedSince())
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         m_port->close();
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_reconnectPauseMs));
-        if (closedSince())
+        if (closedDuringPause(closes))
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         m_port->open();
         if (closedSince()) {

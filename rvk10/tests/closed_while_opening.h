@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include "librvk10.h"
+#include "transports/posix_tcp_port.h"
 
 // librvk_close may come from another thread at any moment of an open. Each round opens the
 // handle on another thread and closes it here over and over until that open has returned (done
@@ -85,3 +88,53 @@ inline constexpr CloseMomentCase closeMoments[] = {
     {"while it reads the file it sends", CloseMoment::WhileItReadsTheFileItSends},
     {"while it waits for the answer", CloseMoment::WhileItWaitsForTheAnswer},
 };
+
+// A TCP port that tells when the thread of a call closes it (a device does so as it begins to
+// connect again, just before its pause), and whose next write on that thread fails when asked
+// (as a write into a connection that broke does).
+class PortClosedByTheCall : public Rvk10::Ports::PosixTcpPort {
+public:
+    PortClosedByTheCall() : PosixTcpPort(Rvk10::Ports::TcpPort::TAG), m_closed(m_closedByTheCall.get_future()) {}
+
+    void close() override
+    {
+        PosixTcpPort::close();
+        if (std::this_thread::get_id() == m_call.load() && !m_told.exchange(true))
+            m_closedByTheCall.set_value();
+    }
+    int write(const unsigned char *data, std::size_t size) override
+    {
+        if (std::this_thread::get_id() == m_call.load() && m_failWrite.exchange(false))
+            return -1;
+        return PosixTcpPort::write(data, size);
+    }
+
+    // What runs on the calling thread from now on is the call.
+    void callHere() { m_call = std::this_thread::get_id(); }
+    void failTheCallsNextWrite() { m_failWrite = true; }
+    // Whether the call's thread closed the port (waited for a minute at most: a safety net).
+    bool closedByTheCall() { return m_closed.wait_for(std::chrono::minutes(1)) == std::future_status::ready; }
+
+private:
+    std::atomic<std::thread::id> m_call{};
+    std::atomic<bool> m_failWrite{false};
+    std::atomic<bool> m_told{false};
+    std::promise<void> m_closedByTheCall;
+    std::future<void> m_closed;
+};
+
+// The code `call` ended with, run on a thread of its own that `whileItRuns` may act on; a call
+// still running a minute after `whileItRuns` returned is taken for one that waits for good: the
+// program ends there with a message, as no test could go on past it.
+template <class Call, class Meanwhile>
+int codeOfCallOnAnotherThread(Call call, Meanwhile whileItRuns)
+{
+    auto running = std::async(std::launch::async, std::move(call));
+    whileItRuns();
+    if (running.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        std::fprintf(stderr, "A call has not returned a minute after it was closed\n");
+        std::fflush(stderr);
+        std::abort();
+    }
+    return running.get();
+}

@@ -85,9 +85,11 @@ struct ServiceBench {
     {
         device.setReconnectPause(0);
     }
-    void open()
+    // Opens the device on a new port, or on `port` (which it takes).
+    void open(Rvk10::Ports::TcpPort *port = nullptr)
     {
-        Rvk10::Ports::TcpPort *port = Rvk10::Ports::TcpPort::create(false, Rvk10::Ports::TcpPort::TAG);
+        if (!port)
+            port = Rvk10::Ports::TcpPort::create(false, Rvk10::Ports::TcpPort::TAG);
         port->setHost(L"127.0.0.1");
         port->setPort(service.port());
         port->open();
@@ -423,6 +425,35 @@ TEST(RemoteServiceDevice, ACommandClosedFromAnotherThreadDoesNotConnectAgain)
         ServiceParameters again;
         EXPECT_EQ(codeOf([&] { bench.device.beep(again.input, again.output, again.user); }), 0);
     }
+}
+
+// close() from another thread while a command waits to connect again (the service closed the
+// connection unanswered) ends the wait at once: the command fails with error 2 and connects no
+// more. Only a close can end this pause within ten minutes.
+TEST(RemoteServiceDevice, ACloseEndsThePauseBeforeACommandConnectsAgain)
+{
+    ServiceBench bench([](const std::string &message) -> std::optional<std::string> {
+        if (methodNameOf(message) == "librvk_beep")
+            return std::nullopt;
+        return identityService(message);
+    });
+    auto *port = new PortClosedByTheCall;
+    bench.open(port);
+    ASSERT_TRUE(bench.device.isOpened());
+    bench.device.setReconnectPause(600000);
+    const int code = codeOfCallOnAnotherThread(
+        [&] {
+            port->callHere();
+            ServiceParameters p;
+            return codeOf([&] { bench.device.beep(p.input, p.output, p.user); });
+        },
+        [&] {
+            EXPECT_TRUE(port->closedByTheCall()) << "the command did not close its port to connect again";
+            bench.device.close();
+        });
+    EXPECT_EQ(code, LIBRVK_ERROR_NO_CONNECTION);
+    EXPECT_FALSE(bench.device.isOpened());
+    EXPECT_EQ(bench.service.connections(), 1) << "no new connection after the close";
 }
 
 // librvk_close may come from another thread at any moment of an open: while the connection to

@@ -97,9 +97,11 @@ struct RpcBench {
     {
         device.setTimings(quickTimings());
     }
-    int open()
+    // Opens the device on a new port, or on `port` (which it takes); the code of its init.
+    int open(Rvk10::Ports::TcpPort *port = nullptr)
     {
-        Rvk10::Ports::TcpPort *port = Rvk10::Ports::TcpPort::create(false, Rvk10::Ports::TcpPort::TAG);
+        if (!port)
+            port = Rvk10::Ports::TcpPort::create(false, Rvk10::Ports::TcpPort::TAG);
         port->setHost(L"127.0.0.1");
         port->setPort(server.port());
         port->open();
@@ -684,6 +686,32 @@ TEST(RpcDevice, ARequestClosedFromAnotherThreadDoesNotConnectAgain)
         ParametersGuard again;
         EXPECT_EQ(codeOf([&] { bench.device.beep(again.input, again.output, again.user); }), 0);
     }
+}
+
+// close() from another thread while a request waits to connect again (its write failed) ends the
+// wait at once: the request fails with error 2 and connects no more. Only a close can end this
+// pause within ten minutes.
+TEST(RpcDevice, ACloseEndsThePauseBeforeARequestConnectsAgain)
+{
+    RpcBench bench(plainServer);
+    auto *port = new PortClosedByTheCall;
+    ASSERT_EQ(bench.open(port), 0);
+    ASSERT_TRUE(bench.device.isOpened());
+    bench.device.setReconnectPause(600000);
+    const int code = codeOfCallOnAnotherThread(
+        [&] {
+            port->callHere();
+            port->failTheCallsNextWrite();
+            ParametersGuard p;
+            return codeOf([&] { bench.device.beep(p.input, p.output, p.user); });
+        },
+        [&] {
+            EXPECT_TRUE(port->closedByTheCall()) << "the request did not close its port to connect again";
+            bench.device.close();
+        });
+    EXPECT_EQ(code, LIBRVK_ERROR_NO_CONNECTION);
+    EXPECT_FALSE(bench.device.isOpened());
+    EXPECT_EQ(bench.server.connections(), 1) << "no new connection after the close";
 }
 
 namespace {
