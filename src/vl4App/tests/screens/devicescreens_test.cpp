@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -489,11 +490,21 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     QQuickItem* tasks = openTaskManager(section, 3, list);
     ASSERT_NE(tasks, nullptr);
     // The rows are found anew at each step: the list is read again when the
-    // service's reload ends.
+    // service's reload ends. A row the list holds but draws no delegate for
+    // (outside the view: on a slow run the register's own tasks of the
+    // meantime come first) is brought into view, and found at a later look.
     const auto rowWhere = [&](const char* role, const QString& value) -> QQuickItem* {
         for (QQuickItem* row : s.findAll(list, [](QQuickItem* item) { return item->objectName().startsWith("taskRow_"); })) {
             if (row->property(role).toString() == value)
                 return row;
+        }
+        const auto* model = qobject_cast<const QAbstractItemModel*>(list->property("model").value<QObject*>());
+        const int roleId = model ? model->roleNames().key(QByteArray(role), -1) : -1;
+        for (int at = 0; roleId >= 0 && at < model->rowCount(); ++at) {
+            if (model->index(at, 0).data(roleId).toString() == value) {
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, at), Q_ARG(int, 4 /* ListView.Contain */));
+                break;
+            }
         }
         return nullptr;
     };
