@@ -509,8 +509,11 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
         return nullptr;
     };
     // The shift opening is there with its answer, completed.
-    ASSERT_TRUE(s.waitFor([&] { return rowWhere("taskName", QStringLiteral("OpenShift")) && rowWhere("uuid", failed); }))
-        << "the task manager lacks the shift opening or the refused task";
+    // Each is looked for on its own: many rows may lie between the two.
+    ASSERT_TRUE(s.waitFor([&] { return rowWhere("taskName", QStringLiteral("OpenShift")) != nullptr; }))
+        << "the task manager lacks the shift opening";
+    ASSERT_TRUE(s.waitFor([&] { return rowWhere("uuid", failed) != nullptr; }))
+        << "the task manager lacks the refused task";
     // Taps a row's arrow until the row is (or is not) the open one.
     const auto setOpen = [&](const char* role, const QString& value, bool open) -> QPointer<QQuickItem> {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -554,12 +557,8 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     // The list is read again: the repeated task shows as done, once.
     ASSERT_TRUE(s.waitFor(
         [&] {
-            for (QQuickItem* row :
-                 s.findAll(list, [](QQuickItem* item) { return item->objectName().startsWith("taskRow_"); })) {
-                if (row->property("uuid").toString() == failed)
-                    return row->property("isCompleted").toBool();
-            }
-            return false;
+            const QQuickItem* row = rowWhere("uuid", failed);
+            return row && row->property("isCompleted").toBool();
         },
         15000))
         << "the task manager still shows the repeated task as not done";
