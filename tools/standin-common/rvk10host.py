@@ -10,11 +10,14 @@ reexec_for_sanitizer() restarts the interpreter with the runtime preloaded.
 Also the switches that name the library and the register, and the canned
 answers that stand in for the register's where a test sets them."""
 
+import atexit
 import ctypes
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 
 import bsoncodec
@@ -50,10 +53,22 @@ def reexec_for_sanitizer(library):
     os.execve(sys.executable, [sys.executable] + sys.argv, env)
 
 
+def use_own_driver_folder():
+    """The library keeps its log, settings and cache files in its driver folder, by
+    default under the user's home: unless the caller names one (RVK10_HOME), this
+    process gets a folder of its own, removed when it ends."""
+    if os.environ.get("RVK10_HOME"):
+        return
+    folder = tempfile.mkdtemp(prefix="rvk10-standin-")
+    os.environ["RVK10_HOME"] = folder
+    atexit.register(shutil.rmtree, folder, True)
+
+
 class Rvk10Register:
     """One driver handle on one register. call(request) runs one method."""
 
     def __init__(self, library, settings):
+        use_own_driver_folder()
         self.lib = ctypes.CDLL(library)
         self.lock = threading.Lock()
         L = self.lib
