@@ -109,17 +109,13 @@ void FiscalPrinterHandle::open()
     std::unique_lock<std::mutex> lock(m_driverLockMutex);
     if (m_driverLocked)
         throw Utils::Exception(LIBRVK_ERROR_CONNECTION_DISABLED, std::wstring());
-    std::uint64_t closes = 0;
-    {
-        std::lock_guard<std::mutex> guard(m_detectorMutex);
-        closes = m_closes;
-    }
+    const std::uint64_t closes = m_closes.now();
     m_detector->open();
     {
         // A close() from another thread that came once the detector had opened (or that the
         // detector did not see) still ends this open: the handle stays closed.
         std::lock_guard<std::mutex> guard(m_detectorMutex);
-        if (m_closes != closes) {
+        if (m_closes.closedSince(closes)) {
             m_detector->close();
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
         }
@@ -138,7 +134,7 @@ void FiscalPrinterHandle::close()
         m_collectors.clear();
     }
     std::lock_guard<std::mutex> guard(m_detectorMutex);
-    ++m_closes;
+    m_closes.add();
     if (m_detector)
         m_detector->close();
     m_opened = false;

@@ -11,6 +11,7 @@
 
 #include "fiscal_printer/fiscal_printer_error.h"
 #include "fiscal_printer/settings.h"
+#include "utils/close_count.h"
 #include "utils/properties.h"
 
 namespace Json {
@@ -148,7 +149,7 @@ private:
     std::mutex m_detectorMutex;
     // close() calls so far, counted under m_detectorMutex: an open marks the handle opened
     // under that lock only while no close came since it began.
-    std::uint64_t m_closes = 0;
+    Utils::Threading::CloseCount m_closes;
     FiscalPrinterError m_lastError;
     mutable std::mutex m_errorMutex;
     Utils::Properties m_inputParams;

@@ -37,14 +37,14 @@ void RemoteDetector::open()
     {
         std::lock_guard<std::mutex> guard(m_pendingMutex);
         m_pendingPort.reset(port);
-        closes = m_closes;
+        closes = m_closes.now();
     }
     // A close() from another thread closes the pending port, which ends its connect at once.
     port->open();
     Ports::AbstractPort *connected = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_pendingMutex);
-        if (m_closes == closes)
+        if (!m_closes.closedSince(closes))
             connected = m_pendingPort.release();
         else
             m_pendingPort.reset();
@@ -54,23 +54,17 @@ void RemoteDetector::open()
     m_printer->init(settings().Model, connected, nullptr, nullptr);
     // A close() between the hand-over and the device taking the port closed the device's port
     // before; it still ends this open, and the port taken is closed.
-    if (closedSince(closes)) {
+    if (m_closes.closedSince(closes)) {
         m_printer->close();
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     }
-}
-
-bool RemoteDetector::closedSince(std::uint64_t closes)
-{
-    std::lock_guard<std::mutex> guard(m_pendingMutex);
-    return m_closes != closes;
 }
 
 void RemoteDetector::close()
 {
     {
         std::lock_guard<std::mutex> guard(m_pendingMutex);
-        ++m_closes;
+        m_closes.add();
         if (m_pendingPort)
             m_pendingPort->close();
     }

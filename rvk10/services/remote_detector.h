@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "fiscal_printer/fiscal_printer_detector.h"
+#include "utils/close_count.h"
 
 namespace Rvk10::Ports {
 class AbstractPort;
@@ -32,15 +33,13 @@ public:
     RemoteFiscalPrinter *device() const { return m_printer.get(); }
 
 private:
-    bool closedSince(std::uint64_t closes);
-
     // The connection being made until open() hands it over to the device; close() from
     // another thread closes it under m_pendingMutex, and open() hands it over under the same lock.
     std::unique_ptr<Ports::AbstractPort> m_pendingPort;
     std::mutex m_pendingMutex;
     // close() calls so far (under m_pendingMutex): an open that a close came during fails, and
     // leaves the device closed.
-    std::uint64_t m_closes = 0;
+    Utils::Threading::CloseCount m_closes;
     std::unique_ptr<RemoteFiscalPrinter> m_printer;
 };
 

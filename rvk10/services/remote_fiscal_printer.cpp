@@ -119,34 +119,20 @@ RemoteFiscalPrinter::~RemoteFiscalPrinter() = default;
 void RemoteFiscalPrinter::close()
 {
     std::lock_guard<std::mutex> guard(m_portMutex);
-    ++m_closes;
-    m_closeWake.notify_all();
+    m_closes.add();
     if (m_port)
         m_port->close();
 }
 
-bool RemoteFiscalPrinter::closedDuringPause(std::uint64_t closes)
-{
-    std::unique_lock<std::mutex> lock(m_portMutex);
-    return m_closeWake.wait_for(lock, std::chrono::milliseconds(m_reconnectPauseMs),
-                                [&] { return m_closes != closes; });
-}
-
-std::uint64_t RemoteFiscalPrinter::closeCount()
-{
-    std::lock_guard<std::mutex> guard(m_portMutex);
-    return m_closes;
-}
-
 bool RemoteFiscalPrinter::reopen(std::uint64_t closes)
 {
-    if (closeCount() != closes)
+    if (m_closes.closedSince(closes))
         return false;
     m_port->open();
     m_port->setWaitTimeouts(m_remoteTimeoutMs, 100, 0);
     // A close() that came after the check above, before the open began, found the port closed
     // and left nothing for the open to see: it still wins.
-    if (closeCount() != closes) {
+    if (m_closes.closedSince(closes)) {
         m_port->close();
         return false;
     }
@@ -177,7 +163,7 @@ void RemoteFiscalPrinter::init(int, Ports::AbstractPort *port, const KKTParamete
 {
     // The device's reads below retry as a command does, but never past a close() that came
     // since this open began.
-    const std::uint64_t closes = closeCount();
+    const std::uint64_t closes = m_closes.now();
     const int timeout = settings().RemoteTimeout;
     m_remoteTimeoutMs = timeout < 1 || timeout > 899999 ? 600000 : timeout;
     Logger::instance()->info(TAG, L"Время ожидания ответа сервиса: %d мс", m_remoteTimeoutMs);
@@ -292,10 +278,10 @@ void RemoteFiscalPrinter::reconnect(std::uint64_t closes)
 {
     const ServiceClock::time_point start = ServiceClock::now();
     do {
-        if (closeCount() != closes)
+        if (m_closes.closedSince(closes))
             return;
         m_port->close();
-        if (closedDuringPause(closes))
+        if (m_closes.pauseUnlessClosedSince(closes, std::chrono::milliseconds(m_reconnectPauseMs)))
             return;
         try {
             if (reopen(closes))
@@ -311,7 +297,7 @@ void RemoteFiscalPrinter::reconnect(std::uint64_t closes)
 void RemoteFiscalPrinter::doCommand(const std::string &methodName, const Utils::Properties &input,
                                     Utils::Properties &output, const Utils::Properties &, bool write)
 {
-    command(methodName, input, output, write, closeCount());
+    command(methodName, input, output, write, m_closes.now());
 }
 
 void RemoteFiscalPrinter::command(const std::string &methodName, const Utils::Properties &input,
@@ -326,7 +312,7 @@ void RemoteFiscalPrinter::command(const std::string &methodName, const Utils::Pr
     if (!writeMessage(request)) {
         // A port that the caller closed since the command began stays closed; one that broke is
         // opened again for one more write.
-        if (closeCount() != closes)
+        if (m_closes.closedSince(closes))
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         m_port->close();
         try {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +40,7 @@ public:
 #define RVK10_REMOTE_device(name) RVK10_REMOTE_forwarded(name)
 #define RVK10_REMOTE_base(name)
 #include "fiscal_printer/device_methods.h"
+#include "utils/close_count.h"
 #undef RVK10_REMOTE_forwarded
 #undef RVK10_REMOTE_stub
 #undef RVK10_REMOTE_stub_succeeds
@@ -78,31 +78,26 @@ public:
     static constexpr std::size_t MaxAnswerSize = 64u * 1024u * 1024u;
 
 private:
-    // doCommand for a request that began when closeCount() was `closes`.
+    // doCommand for a request that began when the close count was `closes`.
     void command(const std::string &methodName, const Utils::Properties &input, Utils::Properties &output,
                  bool write, std::uint64_t closes);
     bool writeMessage(const std::string &bytes);
     // The answer up to its 0 byte (without it); empty when nothing came.
     std::string readAnswer();
     // Tries to open the port again until the service's time-out, unless close() has come since
-    // closeCount() was `closes`.
+    // the close count was `closes`.
     void reconnect(std::uint64_t closes);
-    // Opens the port again; false (the port closed) when close() came since closeCount() was
-    // `closes`, before or during the open.
+    // Opens the port again; false (the port closed) when close() came since the close count
+    // was `closes`, before or during the open.
     bool reopen(std::uint64_t closes);
-    // The number of close() calls so far.
-    std::uint64_t closeCount();
-    // Waits the pause before the port is opened again; true (at once) when close() came since
-    // closeCount() was `closes`, also during the pause.
-    bool closedDuringPause(std::uint64_t closes);
 
     std::unique_ptr<Ports::AbstractPort> m_port;
     // Guards the replacement of m_port against a close() from another thread, which closes it
     // under this lock. The calling thread reads m_port without it, as only it replaces the port.
     std::mutex m_portMutex;
-    // close() calls so far, counted under m_portMutex; close() wakes a pause with it.
-    std::uint64_t m_closes = 0;
-    std::condition_variable m_closeWake;
+    // close() calls so far (counted under m_portMutex); a close ends the pause before the port
+    // is opened again.
+    Utils::Threading::CloseCount m_closes;
     std::wstring m_serialNumber;
     int m_deviceModel = 0;
     Platform m_devicePlatform = PlatformUnknown;

@@ -50,7 +50,7 @@ void RPCDetector::open()
     {
         std::lock_guard<std::mutex> guard(m_portMutex);
         m_port.swap(replaced);
-        closes = m_closes;
+        closes = m_closes.now();
     }
     // The port that an earlier open left goes here; a close on another thread reaches m_port
     // only under the lock.
@@ -65,7 +65,7 @@ void RPCDetector::open()
     Ports::AbstractPort *handedOver = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_portMutex);
-        if (m_closes == closes)
+        if (!m_closes.closedSince(closes))
             handedOver = m_port.release();
         else
             m_port.reset();
@@ -75,12 +75,7 @@ void RPCDetector::open()
     m_device->init(settings().Model, handedOver, nullptr, nullptr);
     // A close() between the hand-over and the device taking the connection closed the device's
     // connection before; it still ends this open, and the connection taken is closed.
-    bool closed = false;
-    {
-        std::lock_guard<std::mutex> guard(m_portMutex);
-        closed = m_closes != closes;
-    }
-    if (closed) {
+    if (m_closes.closedSince(closes)) {
         m_device->close();
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     }
@@ -93,7 +88,7 @@ void RPCDetector::close()
     // Closing the connection being made ends an open that waits on it; the open replaces or
     // hands over the port under the same lock.
     std::lock_guard<std::mutex> guard(m_portMutex);
-    ++m_closes;
+    m_closes.add();
     if (m_port)
         m_port->close();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fiscal_printer/fiscal_printer_detector.h"
+#include "utils/close_count.h"
 
 namespace Rvk10::Ports {
 class AbstractPort;
@@ -43,7 +44,7 @@ private:
     std::mutex m_portMutex;
     // close() calls so far (under m_portMutex): an open that a close came during fails, and
     // leaves the device closed.
-    std::uint64_t m_closes = 0;
+    Utils::Threading::CloseCount m_closes;
     std::unique_ptr<RPCFiscalPrinter> m_device;
 };
 

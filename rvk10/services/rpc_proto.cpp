@@ -101,18 +101,12 @@ RPCProto::~RPCProto() = default;
 RPCProto::Request::Request(RPCProto &proto) : m_proto(proto)
 {
     if (m_proto.m_requests++ == 0)
-        m_proto.m_requestCloses = m_proto.closeCount();
+        m_proto.m_requestCloses = m_proto.m_closes.now();
 }
 
 RPCProto::Request::~Request()
 {
     --m_proto.m_requests;
-}
-
-std::uint64_t RPCProto::closeCount()
-{
-    std::lock_guard<std::mutex> guard(m_portMutex);
-    return m_closes;
 }
 
 void RPCProto::setPort(Ports::AbstractPort *port)
@@ -136,17 +130,9 @@ void RPCProto::open()
 void RPCProto::close()
 {
     std::lock_guard<std::mutex> guard(m_portMutex);
-    ++m_closes;
-    m_closeWake.notify_all();
+    m_closes.add();
     if (m_port)
         m_port->close();
-}
-
-bool RPCProto::closedDuringPause(std::uint64_t closes)
-{
-    std::unique_lock<std::mutex> lock(m_portMutex);
-    return m_closeWake.wait_for(lock, std::chrono::milliseconds(m_reconnectPauseMs),
-                                [&] { return m_closes != closes; });
 }
 
 bool RPCProto::isOpened() const
@@ -168,7 +154,7 @@ std::uint16_t RPCProto::send(const PacketData &packet, int id)
 {
     if (!m_port)
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
-    const std::uint64_t closes = m_requests > 0 ? m_requestCloses : closeCount();
+    const std::uint64_t closes = m_requests > 0 ? m_requestCloses : m_closes.now();
     const std::uint16_t used = id >= 0 ? static_cast<std::uint16_t>(id) : nextId(packet.type);
 
     Packet header;
@@ -202,11 +188,11 @@ std::uint16_t RPCProto::send(const PacketData &packet, int id)
         // A port that close() closed since the request began stays closed; one that broke is
         // opened again for one more write. The count is read again after the open, as a close
         // that came just before the open began found the port closed and left it to be opened.
-        const auto closedSince = [&] { return closeCount() != closes; };
+        const auto closedSince = [&] { return m_closes.closedSince(closes); };
         if (closedSince())
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         m_port->close();
-        if (closedDuringPause(closes))
+        if (m_closes.pauseUnlessClosedSince(closes, std::chrono::milliseconds(m_reconnectPauseMs)))
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
         m_port->open();
         if (closedSince()) {

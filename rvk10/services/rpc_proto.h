@@ -1,12 +1,12 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "transports/abstract_port.h"
+#include "utils/close_count.h"
 #include "utils/cmdbuf.h"
 
 namespace Rvk10::FiscalPrinter::Remote {
@@ -124,21 +124,15 @@ public:
 
 private:
     std::uint16_t nextId(int type);
-    // The number of close() calls so far.
-    std::uint64_t closeCount();
-    // Waits the reconnect pause; true (at once) when close() came since closeCount() was
-    // `closes`, also during the pause.
-    bool closedDuringPause(std::uint64_t closes);
     [[noreturn]] void failStream(const std::wstring &description);
 
     std::unique_ptr<Ports::AbstractPort> m_port;
     // Guards the replacement of m_port against a close() from another thread, which closes it
     // under this lock. The calling thread reads m_port without it, as only it replaces the port.
     std::mutex m_portMutex;
-    // close() calls so far, counted under m_portMutex; close() wakes a pause with it.
-    std::uint64_t m_closes = 0;
-    std::condition_variable m_closeWake;
-    // The calling thread's requests under way, and closeCount() when the outermost began.
+    // close() calls so far (counted under m_portMutex); a close ends the reconnect pause.
+    Utils::Threading::CloseCount m_closes;
+    // The calling thread's requests under way, and the close count when the outermost began.
     int m_requests = 0;
     std::uint64_t m_requestCloses = 0;
     Utils::CmdBuf m_deviceID;

@@ -148,7 +148,7 @@ int PosixTcpPort::connectAddress(std::uint32_t address, int interrupt)
 
 void PosixTcpPort::open()
 {
-    const std::uint64_t closes = closeCount();
+    const std::uint64_t closes = m_closes.now();
     internalClose();
     m_broken = false;
     m_rxBuffer.clear();
@@ -157,7 +157,7 @@ void PosixTcpPort::open()
     generateSelfPipePair();
     // A close() that came while the host was resolved woke nothing: the pair it wrote into (if
     // any) is gone. It still ends this open.
-    if (closeCount() != closes)
+    if (m_closes.closedSince(closes))
         noConnection();
     for (std::uint32_t address : addresses) {
         const int fd = connectAddress(address, m_selfPipeRead);
@@ -171,17 +171,11 @@ void PosixTcpPort::open()
     noConnection();
 }
 
-std::uint64_t PosixTcpPort::closeCount()
-{
-    std::lock_guard<std::mutex> lock(m_socketMutex);
-    return m_closes;
-}
-
 bool PosixTcpPort::publishSocket(int fd, std::uint64_t closes)
 {
     {
         std::lock_guard<std::mutex> lock(m_socketMutex);
-        if (m_closes == closes) {
+        if (!m_closes.closedSince(closes)) {
             m_socket = fd;
             return true;
         }
@@ -196,10 +190,8 @@ void PosixTcpPort::internalClose(bool fromCaller)
     Logger::instance()->debug(TcpPort::TAG, L"Close [%ls]", className());
     // Counted before the wake-up is written: an open that reads the count once its wake-up pair
     // is in place either sees this close or has the wake-up written into that pair.
-    if (fromCaller) {
-        std::lock_guard<std::mutex> lock(m_socketMutex);
-        ++m_closes;
-    }
+    if (fromCaller)
+        m_closes.add();
     // The wake-up goes first, so that an open() waiting on another thread never waits on a
     // descriptor that is being closed.
     {

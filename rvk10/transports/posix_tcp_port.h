@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "transports/tcp_port.h"
+#include "utils/close_count.h"
 #include "utils/cmdbuf.h"
 
 namespace Rvk10::Ports {
@@ -55,8 +56,6 @@ private:
     void leaveSocket();
     // Closes the socket; `fromCaller` counts it as a close() that an open under way must not outlive.
     void internalClose(bool fromCaller = false);
-    // The number of close() calls so far.
-    std::uint64_t closeCount();
     // Makes fd the port's socket unless close() came since the open that read `closes` began
     // (then fd is closed and false returned).
     bool publishSocket(int fd, std::uint64_t closes);
@@ -70,11 +69,11 @@ private:
     // is never reused by another open under the call.
     std::mutex m_socketMutex;
     int m_socketUsers = 0;
-    // close() calls so far, counted under m_socketMutex: an open reads it when it begins and
-    // publishes its socket under the same lock only while it is unchanged, so that a close at
-    // any moment of the open (while the host is resolved, after the connection was made) is
-    // never outlived by it.
-    std::uint64_t m_closes = 0;
+    // close() calls so far: an open reads the count when it begins and publishes its socket
+    // (under m_socketMutex, which a close takes after counting itself) only while it is
+    // unchanged, so that a close at any moment of the open (while the host is resolved, after
+    // the connection was made) is never outlived by it.
+    Utils::Threading::CloseCount m_closes;
     std::vector<int> m_retiredSockets;
 
     // close() on another thread writes its wake-up into the pair under this lock; open()
