@@ -6,9 +6,22 @@
 #include <future>
 #include <utility>
 
+// What a call running on another thread returned; a call still running after a minute is taken
+// for hung (a deadlock, or a wait that nothing ends): the program ends there with `what`, as no
+// test could go on past it.
+template <class T>
+T returnedWithinAMinute(std::future<T> &call, const char *what)
+{
+    if (call.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s\n", what);
+        std::fflush(stderr);
+        std::abort();
+    }
+    return call.get();
+}
+
 // Runs two calls on two threads of their own, let go together, and returns once both have
-// returned. A call still running after a minute is taken for hung (a deadlock): the program
-// ends there with a message, as no test could go on past it.
+// returned (within a minute each, see returnedWithinAMinute).
 template <class First, class Second>
 void callBothAtOnce(First first, Second second)
 {
@@ -23,12 +36,6 @@ void callBothAtOnce(First first, Second second)
         second();
     });
     go.set_value();
-    for (std::future<void> *call : {&one, &other}) {
-        if (call->wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
-            std::fprintf(stderr, "Two calls made at once have not both returned after a minute\n");
-            std::fflush(stderr);
-            std::abort();
-        }
-        call->get();
-    }
+    for (std::future<void> *call : {&one, &other})
+        returnedWithinAMinute(*call, "Two calls made at once have not both returned after a minute");
 }

@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "both_at_once.h"
 #include "librvk10.h"
 #include "transports/posix_tcp_port.h"
 
@@ -123,18 +122,12 @@ private:
     std::future<void> m_closed;
 };
 
-// The code `call` ended with, run on a thread of its own that `whileItRuns` may act on; a call
-// still running a minute after `whileItRuns` returned is taken for one that waits for good: the
-// program ends there with a message, as no test could go on past it.
+// The code `call` ended with, run on a thread of its own that `whileItRuns` may act on (a call
+// still running a minute after `whileItRuns` returned ends the program, see returnedWithinAMinute).
 template <class Call, class Meanwhile>
 int codeOfCallOnAnotherThread(Call call, Meanwhile whileItRuns)
 {
     auto running = std::async(std::launch::async, std::move(call));
     whileItRuns();
-    if (running.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
-        std::fprintf(stderr, "A call has not returned a minute after it was closed\n");
-        std::fflush(stderr);
-        std::abort();
-    }
-    return running.get();
+    return returnedWithinAMinute(running, "A call has not returned a minute after it was closed");
 }
