@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace Kkt {
+
+// The register's last fiscal document as the register reports it, in one form
+// for every register family: the answer of LastDocumentTask. A field the
+// register did not give keeps its "unknown" value (-1, 0 or empty as noted).
+struct LastDocument
+{
+    // Document types, as the answer names them.
+    static inline const QString Sell = QStringLiteral("sell");
+    static inline const QString SellReturn = QStringLiteral("sellReturn");
+    static inline const QString SellCorrection = QStringLiteral("sellCorrection");
+    static inline const QString SellReturnCorrection = QStringLiteral("sellReturnCorrection");
+    static inline const QString OpenShift = QStringLiteral("openShift");
+    static inline const QString CloseShift = QStringLiteral("closeShift");
+    static inline const QString CashIn = QStringLiteral("cashIn");
+    static inline const QString CashOut = QStringLiteral("cashOut");
+    static inline const QString Other = QStringLiteral("other");
+
+    // The number of the last fiscal document in the fiscal storage (its
+    // document counter); 0 when the storage holds none; -1 unknown.
+    qint64 documentNumber = -1;
+    // Its fiscal sign as the register prints it (digits); empty unknown.
+    QString fiscalSign;
+    // One of the types above; empty unknown.
+    QString documentType;
+    // Its total in kopecks (hundredths); -1 unknown.
+    qint64 total = -1;
+    // When the register made it, Unix seconds on the register's clock; 0 unknown.
+    qint64 dateTime = 0;
+    // The receipt's number within its shift, and the shift's number; -1 unknown.
+    qint64 receiptNumber = -1;
+    qint64 shiftNumber = -1;
+    // A document is open on the register now (begun, not closed): 1 yes,
+    // 0 no, -1 unknown.
+    int openDocument = -1;
+    // The register's and the fiscal storage's numbers; empty unknown.
+    QString registerNumber;
+    QString fnNumber;
+
+    // The register told its document counter.
+    bool knowsNumber() const { return documentNumber >= 0; }
+
+    // The keys: "document_number", "fiscal_sign", "document_type", "total",
+    // "date_time", "receipt_number", "shift_number", "open_document",
+    // "register_number", "fn_number"; an unknown field is left out.
+    QJsonObject toJson() const;
+    // The reverse of toJson(); a key that is missing, or of another JSON type
+    // than it should be, reads as unknown.
+    static LastDocument fromJson(const QJsonObject& object);
+};
+
+} // namespace Kkt

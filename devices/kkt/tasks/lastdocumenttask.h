@@ -1,0 +1,23 @@
+#pragma once
+
+#include "devices/kkt/tasks/itask.h"
+
+namespace Kkt {
+
+// Asks the register what it holds as its last fiscal document and whether a
+// document is open on it now, without making or changing one. The fiscal
+// register service asks it whenever the outcome of a fiscal task is unknown
+// (a lost or spoiled answer, a kill, a closed connection) before it decides
+// whether the register made the document, never got the task, or cannot tell.
+//
+// Every driver answers it with the object of Kkt::LastDocument::toJson(),
+// error code 0 when the register answered (whatever it holds), the driver's
+// error otherwise; a driver never opens, cancels or closes a document for it.
+class LastDocumentTask : public ITask
+{
+public:
+    LastDocumentTask() : ITask(LastDocument, false) {}
+    QString name() const override { return QStringLiteral("LastDocument"); }
+};
+
+} // namespace Kkt
