@@ -160,6 +160,14 @@ public:
     // fiscal register service records there that the task left its queue.
     using DispatchGate = std::function<QFuture<void>(const QSharedPointer<ITask>& task)>;
     static constexpr int GateRefusedCode = -11;
+    // The answer of a driver that cannot tell whether the register did what
+    // the task asked: the task may have reached the register, but no answer
+    // that can be trusted came back (lost, spoiled or cut, the connection
+    // closed or timed out after the request went out). A driver never sends
+    // such a task again by itself; the fiscal register service asks the
+    // register (LastDocumentTask) before anything else is done with it. A
+    // driver answers -3 only when nothing of the task reached the register.
+    static constexpr int OutcomeUnknownCode = -21;
     void setDispatchGate(DispatchGate gate) { m_dispatchGate = std::move(gate); }
 
     // Intervals that tests shorten: the work tick (100 ms) that asks a busy
