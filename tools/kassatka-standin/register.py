@@ -10,6 +10,7 @@ reply then carries {"Response": {"Error": code, "ErrorMessages": [text]}}."""
 import datetime
 import threading
 
+from fiscaldocuments import RebootFault, document, receipt_type
 from registercontrol import shift_totals
 
 # The register's error texts for the codes it answers with.
@@ -105,8 +106,11 @@ class Register:
         self.shift_opened_at = None
         self.shift_expired = False
         self.document_number = 0
+        self.receipt_number = 0  # receipts of the open (or last) shift
         self.send_queue = 0
         self.cash = 0
+        self.documents = []      # the fiscal documents made, as "documents" lists them
+        self.reboot_fault = RebootFault()
         self.receipts = []
         self.reports = []
         self.prints = []
@@ -119,10 +123,13 @@ class Register:
     def now(self):
         return (datetime.datetime.now() + self.clock_offset).replace(microsecond=0)
 
-    def _next_document(self):
+    def _next_document(self, kind, total=0, receipt=0):
+        """Makes the next fiscal document of that type; returns its number."""
         self.document_number += 1
         self.send_queue += 1
-        return self.document_number
+        number = self.document_number
+        self.documents.append(document(number, kind, total, self.fiscal_sign(number), self.shift_number, receipt))
+        return number
 
     def fiscal_sign(self, number):
         # Ten digits that depend on the document only: repeatable in tests.
@@ -175,6 +182,8 @@ class Register:
                 "CurrentTime": {"Hour": moment.hour, "Minute": moment.minute, "Second": moment.second},
                 "Version": ["4", ".", "2"],
                 "FNStatus": 0,
+                # The fiscal storage's document counter: the last document made, 0 before the first.
+                "DocumentNumber": self.document_number,
             }},
             "FNSerialNumber": [ord(c) for c in self.fn_number],
         }
@@ -205,7 +214,8 @@ class Register:
         self.shift_expired = False
         self.shift_number += 1
         self.shift_opened_at = self.now()
-        number = self._next_document()
+        self.receipt_number = 0
+        number = self._next_document("openShift")
         self.reports.append({"kind": "open_shift", "shift": self.shift_number, "document": number})
         return self._document_reply(number)
 
@@ -213,7 +223,7 @@ class Register:
         self._check(body, admin=False)
         if not self.shift_open:
             raise RegisterError(61)
-        number = self._next_document()
+        number = self._next_document("closeShift")
         self.reports.append({"kind": "close_shift", "shift": self.shift_number, "document": number,
                              "totals": self._shift_totals()})
         self.shift_open = False
@@ -243,7 +253,7 @@ class Register:
         if sign < 0 and amount > self.cash:
             raise RegisterError(70)
         self.cash += sign * amount
-        number = self._next_document()
+        number = self._next_document("cashIn" if sign > 0 else "cashOut", amount)
         self.reports.append({"kind": "cash_in" if sign > 0 else "cash_out", "amount": amount, "document": number})
         return self._document_reply(number, amount)
 
@@ -351,14 +361,20 @@ class Register:
         outgoing = kind in ("return", "buy")
         if outgoing and cash_part > self.cash:
             raise RegisterError(70)
+        correction = bool(body.get("Correction", False))
+        # The receipt is whole and paid: here the register makes it, unless it
+        # restarts first ("fault reboot before-close").
+        self.reboot_fault.check("before-close")
         self.cash += -cash_part if outgoing else cash_part
-        number = self._next_document()
+        self.receipt_number += 1
+        number = self._next_document(receipt_type(kind, correction), total, self.receipt_number)
         receipt = {
             "document": number,
+            "receipt": self.receipt_number,
             "shift": self.shift_number,
             "type": kind,
             "document_type": document_type,
-            "correction": bool(body.get("Correction", False)),
+            "correction": correction,
             "lines": stored_lines,
             "payments": payments,
             "total": total,
@@ -373,6 +389,8 @@ class Register:
             receipt["tax"] = body.get("Tax")
             receipt["reason"] = body.get("Reason")
         self.receipts.append(receipt)
+        # Made and stored in the fiscal memory; a restart now loses only the reply.
+        self.reboot_fault.check("after-close")
         reply = self._document_reply(number, total)
         reply["Response"] = {"Error": 0}
         return reply

@@ -195,12 +195,6 @@ class KassatkaStandinHttpTest(unittest.TestCase):
         self.call("Batch", {"Requests": mismatched}, error=124)
         self.call("CashDrawer", {"Password": ADMIN, "Pin": 1, "Duration": 15})
         self.assertEqual(1, self.state()["drawer_opened"])
-        # The same request sent again is answered again, not done again.
-        again = {"Password": ADMIN, "Pin": 1, "Duration": 15, "RequestId": "same-id"}
-        for _ in range(2):
-            status, data = self.post("CashDrawer", again, request_id=False)
-            self.assertEqual(0, json.loads(data)["Response"]["Error"])
-        self.assertEqual(2, self.state()["drawer_opened"])
         code = {"Qty": 1000, "Unit": 0, "DocumentType": 0, "MarkingCode": "0104600439931256215JgXJ5.T"}
         self.call("PrepareMarkingCodes", {"Password": ADMIN, "CleanMarkingCodesId": False, "MarkingCodes": [code]})
         self.ctl("reject-code 0104600439931256215JgXJ5.T")
@@ -244,6 +238,119 @@ class KassatkaStandinHttpTest(unittest.TestCase):
         self.call("NoOperation", {"Password": PASSWORD})
         with self.assertRaises(ControlError):
             self.ctl("fault melt")
+
+
+    def documents(self):
+        """The register's fiscal documents ("documents"), checking the count line."""
+        lines = self.ctl("documents")
+        self.assertEqual("COUNT %d" % (len(lines) - 1), lines[-1])
+        self.assertTrue(all(line.startswith("DOC {") for line in lines[:-1]), lines)
+        return [json.loads(line[4:]) for line in lines[:-1]]
+
+    def test_documents_list_the_fiscal_memory(self):
+        self.open_shift()
+        tea = [sale_line("Чай", 1000, 5000)]
+        sale = self.call("Complex", {"Password": PASSWORD, "Lines": tea, "Cash": 5000})
+        self.call("Complex", {"Password": PASSWORD, "DocumentType": 2, "Lines": tea, "Cash": 5000})
+        self.call("Complex", {"Password": PASSWORD, "DocumentType": 0, "Correction": True, "Lines": tea,
+                              "NonCash": [5000]})
+        self.call("Complex", {"Password": PASSWORD, "DocumentType": 2, "Correction": True, "Lines": tea,
+                              "NonCash": [5000]})
+        self.call("Complex", {"Password": PASSWORD, "DocumentType": 1, "Lines": tea, "NonCash": [5000]})
+        self.call("CashIn", {"Password": ADMIN, "Amount": 700})
+        self.call("CashOut", {"Password": ADMIN, "Amount": 300})
+        self.call("StateReport", {"Password": ADMIN})  # a report, not a fiscal document
+        self.call("CloseTurn", {"Password": PASSWORD})
+        self.open_shift()
+        self.call("Complex", {"Password": PASSWORD, "Lines": tea, "Cash": 5000})
+        docs = self.documents()
+        self.assertEqual([("openShift", 0, 1, 0), ("sell", 5000, 1, 1), ("sellReturn", 5000, 1, 2),
+                          ("sellCorrection", 5000, 1, 3), ("sellReturnCorrection", 5000, 1, 4),
+                          ("other", 5000, 1, 5), ("cashIn", 700, 1, 0), ("cashOut", 300, 1, 0),
+                          ("closeShift", 0, 1, 0), ("openShift", 0, 2, 0), ("sell", 5000, 2, 1)],
+                         [(d["type"], d["total"], d["shift"], d["receipt"]) for d in docs])
+        self.assertEqual(list(range(1, 12)), [d["number"] for d in docs])
+        self.assertEqual(str(sale["FiscalSign"]), docs[1]["sign"])
+        self.assertEqual(sale["FiscalDocNumber"], docs[1]["number"])
+        self.assertEqual(11, self.state()["document_number"])
+        status = self.call("LongDeviceStatus", {"Password": ADMIN})
+        self.assertEqual(11, status["Response"]["Status"]["DocumentNumber"])
+        # Refusals make no document.
+        self.call("Complex", {"Password": PASSWORD, "Lines": tea, "Cash": 1}, error=69)
+        self.assertEqual(11, len(self.documents()))
+
+    def test_every_request_is_done_even_under_a_repeated_request_id(self):
+        """A register keeps no replies: the same RequestId sent again (a client
+        that resends after a lost reply) is a second receipt."""
+        self.open_shift()
+        body = {"Password": PASSWORD, "Lines": [sale_line("Чай", 1000, 5000)], "Cash": 5000, "RequestId": "same-id"}
+        replies = []
+        for _ in range(2):
+            status, data = self.post("Complex", body, request_id=False)
+            replies.append(json.loads(data))
+        self.assertEqual([0, 0], [r["Response"]["Error"] for r in replies])
+        self.assertEqual(replies[0]["FiscalDocNumber"] + 1, replies[1]["FiscalDocNumber"])
+        self.assertEqual(["sell", "sell"], [d["type"] for d in self.documents()[1:]])
+        self.assertEqual(2, len(self.ctl("receipts")))
+        self.assertEqual(["ok", "ok"], [json.loads(r)["outcome"] for r in self.ctl("requests")[-2:]])
+
+    def test_reboot_drops_connections_and_keeps_the_fiscal_memory(self):
+        self.open_shift()
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=SAFETY)
+        self.addCleanup(conn.close)
+        conn.request("POST", "/fr/api/v2/NoOperation", json.dumps({"Password": PASSWORD, "RequestId": "a"}))
+        self.assertEqual(0, json.loads(conn.getresponse().read())["Response"]["Error"])
+        # A reply held back is dropped with its connection.
+        self.ctl("fault silence NoOperation")
+        held = socket.create_connection(("127.0.0.1", self.port), timeout=SAFETY)
+        self.addCleanup(held.close)
+        payload = json.dumps({"Password": PASSWORD, "RequestId": "b"}).encode()
+        held.sendall(b"POST /fr/api/v2/NoOperation HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % len(payload)
+                     + payload)
+        deadline = time.monotonic() + SAFETY
+        while json.loads(self.ctl("requests")[-1])["outcome"] != "silent":
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.01)
+        self.ctl("reboot")
+        self.assertEqual(b"", held.recv(100))
+        with self.assertRaises((http.client.HTTPException, OSError)):
+            conn.request("POST", "/fr/api/v2/NoOperation", json.dumps({"Password": PASSWORD, "RequestId": "c"}))
+            conn.getresponse().read()
+        state = self.state()
+        self.assertTrue(state["shift_open"])
+        self.assertEqual(1, state["document_number"])
+        self.call("Complex", {"Password": PASSWORD, "Lines": [sale_line("Чай", 1000, 5000)], "Cash": 5000})
+        self.assertEqual(["openShift", "sell"], [d["type"] for d in self.documents()])
+
+    def test_reboot_fault_at_the_receipt(self):
+        """before-close: no document, no cash; after-close: the document is made
+        and its reply lost. Without "once" every receipt restarts the register
+        until the faults are cleared; other requests are not touched."""
+        sale = {"Password": PASSWORD, "Lines": [sale_line("Чай", 1000, 5000)], "Cash": 5000}
+        for moment, made in (("before-close", 0), ("after-close", 1)):
+            for once in (True, False):
+                with self.subTest(moment=moment, once=once):
+                    if not self.state()["shift_open"]:
+                        self.open_shift()
+                    before, cash = len(self.documents()), self.state()["cash"]
+                    self.ctl("fault reboot %s%s" % (moment, " once" if once else ""))
+                    self.call("NoOperation", {"Password": PASSWORD})
+                    with self.assertRaises((http.client.HTTPException, OSError)):
+                        self.post("Complex", sale)
+                    self.assertEqual(before + made, len(self.documents()))
+                    self.assertEqual(cash + 5000 * made, self.state()["cash"])
+                    self.assertEqual("reboot " + moment, json.loads(self.ctl("requests")[-1])["outcome"])
+                    if not once:
+                        with self.assertRaises((http.client.HTTPException, OSError)):
+                            self.post("Complex", sale)
+                        self.ctl("faults-clear")
+                    self.call("Complex", sale)
+                    self.assertEqual(before + made * (1 if once else 2) + 1, len(self.documents()))
+                    self.call("CloseTurn", {"Password": PASSWORD})
+        for bad in ("fault reboot", "fault reboot sideways", "fault reboot after-close twice"):
+            with self.subTest(bad=bad):
+                with self.assertRaises(ControlError):
+                    self.ctl(bad)
 
 
 class KassatkaStandinHttpsTest(unittest.TestCase):

@@ -9,7 +9,6 @@ only; the certificates come from make_certs.py. See README.md.
 """
 
 import argparse
-import collections
 import http.server
 import json
 import os
@@ -21,6 +20,7 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
+from fiscaldocuments import Rebooted, listing  # noqa: E402
 from httplisten import Listener  # noqa: E402
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from register import Register, RegisterError  # noqa: E402
@@ -43,9 +43,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         self.request.settimeout(self.timeout)
+        self.server.standin.connection_opened(self.request)
         if isinstance(self.request, ssl.SSLSocket):
             self.request.do_handshake()  # in the connection's own thread, never in the accept loop
         super().setup()
+
+    def finish(self):
+        self.server.standin.connection_closed(self.request)
+        try:
+            super().finish()
+        except OSError:
+            pass  # a connection a restart dropped
 
     def _send(self, status, data, close=False):
         self.send_response(status)
@@ -90,11 +98,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if fault and fault[0] == "silence":
             standin.record(name, raw, self.client_certificate(), "silent")
-            standin.stopping.wait(120)
+            standin.wait_silent(120)
             self._drop()
             return
         reply = standin.answer(name, raw, self.client_certificate(), fault)
-        if fault and fault[0] == "close-after":
+        if reply is None or (fault and fault[0] == "close-after"):
             self._drop()
             return
         data = json.dumps(reply, ensure_ascii=False).encode("utf-8")
@@ -127,8 +135,9 @@ class Standin:
         self.register = Register(args.password, args.admin_password)
         self.requests = []
         self.faults = []  # [mode, path or None, remaining, code]
-        self.replies = collections.OrderedDict()  # RequestId -> the reply given (the last 1000)
         self.stopping = threading.Event()
+        self.connections = set()  # the sockets of the open connections
+        self.restarted = threading.Event()  # set (and replaced) by each restart
         context = None
         if args.cert_dir:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -160,6 +169,34 @@ class Standin:
         self.control.shutdown()
         self.done.set()
 
+    # -- connections and restarts
+
+    def connection_opened(self, sock):
+        with self.register.lock:
+            self.connections.add(sock)
+
+    def connection_closed(self, sock):
+        with self.register.lock:
+            self.connections.discard(sock)
+
+    def wait_silent(self, seconds):
+        """Holds a silent reply until the stand-in stops or the register restarts."""
+        with self.register.lock:
+            restarted = self.restarted
+        restarted.wait(seconds)
+
+    def _reboot(self):
+        """The register restarts (called with the lock held): every open
+        connection drops, a reply held back goes with it; the fiscal memory,
+        the counters and the shift stay, and it serves again at once."""
+        for sock in list(self.connections):
+            try:
+                socket.socket.shutdown(sock, socket.SHUT_RDWR)
+            except OSError:
+                pass
+        self.restarted.set()
+        self.restarted = threading.Event()
+
     # -- requests
 
     def take_fault(self, name):
@@ -185,7 +222,10 @@ class Standin:
         self.requests.append(entry)
 
     def answer(self, name, raw, client, fault):
-        """The register's reply to one request, whatever the request holds."""
+        """The register's reply to one request, whatever the request holds;
+        None when the register restarted while it served it (no reply). Every
+        request is done, also one whose "RequestId" came before: the register
+        keeps no replies."""
         with self.register.lock:
             try:
                 body = json.loads(raw.decode("utf-8"))
@@ -196,10 +236,6 @@ class Standin:
                 self._record(name, raw, client, "error 246", None)
                 return _refusal(RegisterError(246))
             request_id = body.get("RequestId")
-            if isinstance(request_id, str) and request_id in self.replies:
-                # A request sent again (a lost reply) is answered, not done again.
-                self._record(name, raw, client, "repeated", body)
-                return self.replies[request_id]
             try:
                 if not isinstance(request_id, str) or not request_id:
                     raise RegisterError(243)
@@ -208,10 +244,11 @@ class Standin:
                 reply = self.register.handle(name, body)
                 reply.setdefault("Response", {"Error": 0})
                 self._record(name, raw, client, "ok", body)
-                self.replies[request_id] = reply
-                while len(self.replies) > 1000:
-                    self.replies.popitem(last=False)
                 return reply
+            except Rebooted as e:
+                self._record(name, raw, client, "reboot " + str(e), body)
+                self._reboot()
+                return None
             except RegisterError as e:
                 self._record(name, raw, client, "error %d" % e.code, body)
                 return _refusal(e)
@@ -228,6 +265,11 @@ class Standin:
                 return [json.dumps(e, ensure_ascii=False) for e in self.requests if e["seq"] > since]
             if command == "receipts":
                 return [json.dumps(x, ensure_ascii=False) for x in r.receipts]
+            if command == "documents":
+                return listing(r.documents)
+            if command == "reboot":
+                self._reboot()
+                return []
             if command == "reports":
                 return [json.dumps(x, ensure_ascii=False) for x in r.reports]
             if command == "prints":
@@ -237,6 +279,7 @@ class Standin:
             if command == "state":
                 return [json.dumps({"shift_open": r.shift_open, "shift_number": r.shift_number,
                                     "shift_expired": r.shift_expired, "document_number": r.document_number,
+                                    "receipt_number": r.receipt_number,
                                     "cash": r.cash, "drawer_opened": r.drawer_opened,
                                     "clock": r.now().isoformat(), "send_queue": r.send_queue})]
             if command == "clear":
@@ -248,6 +291,7 @@ class Standin:
                 return self._reply(args, line)
             if command == "faults-clear":
                 self.faults.clear()
+                r.reboot_fault.clear()
                 return []
             shared = register_command(r, command, args)
             if shared is not None:
@@ -260,7 +304,12 @@ class Standin:
         raise ControlError("unknown command %s" % command)
 
     def _fault(self, args):
-        """fault MODE [PATH|*] [COUNT] [CODE]: the next COUNT requests (of PATH)."""
+        """fault MODE [PATH|*] [COUNT] [CODE]: the next COUNT requests (of PATH);
+        fault reboot before-close|after-close [once]: the register restarts at
+        the next receipt ("Complex"), before or after it made it."""
+        if args and args[0] == "reboot":
+            self.register.reboot_fault.arm(args[1:])
+            return []
         if not args or args[0] not in FAULTS:
             raise ControlError("usage: fault %s [PATH|*] [COUNT] [CODE]" % "|".join(FAULTS))
         path = args[1] if len(args) > 1 and args[1] != "*" else None
