@@ -16,7 +16,7 @@ namespace Kkt {
 class LastDocumentTask : public ITask
 {
 public:
-    LastDocumentTask() : ITask(LastDocument, false) {}
+    LastDocumentTask() : ITask(LastDocumentQuery, false) {}
     QString name() const override { return QStringLiteral("LastDocument"); }
 };
 

@@ -17,7 +17,7 @@ enum TaskType : int {
     MarkingCheck = 10,  // validate one marking code, then decline it
     MarkingAccept = 11, // validate and accept each code of a list
     Custom = 14,
-    LastDocument = 15, // what the register holds as its last fiscal document (LastDocumentTask)
+    LastDocumentQuery = 15, // what the register holds as its last fiscal document (LastDocumentTask)
 };
 
 } // namespace Kkt
