@@ -4,6 +4,14 @@ counterpart: it forwards every connection it accepts to --target-port on
 127.0.0.1 and, on a control command, applies one fault to each direction ("up":
 from the client to the target, "down": from the target to the client).
 
+With --framing http|orbek50|oxdrv|mitsu it also knows the protocol's messages
+(framing.py): it counts the requests and replies, and a fault can hit whole
+replies of the down direction, all of them or the reply of a request that holds
+given bytes:
+  fault down lose-reply|spoil-reply|cut-reply|double-reply|http-500 [match HEX|TEXT] [once]
+  fault down delay-reply MS [match HEX|TEXT] [once]
+(HEX as "hex:0a1b..."). The byte faults below still apply to what passes.
+
 Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
   fault up|down stall N [once]   after N more bytes pass no more (keep the connection)
   fault up|down drip MS          pass one byte every MS milliseconds
@@ -13,14 +21,17 @@ Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
   fault up|down delay MS         hold every chunk MS milliseconds
   fault up|down none             pass everything again
   clear                          no fault either way; stalled connections go on
-  counts                         "up N", "down N" (bytes passed), "connections N" (accepted), "open N"
+  counts                         "up N", "down N" (bytes passed), "connections N" (accepted), "open N",
+                                 "requests N", "replies N" (whole messages seen, with a framing)
   drop                           resets every open connection
   quit                           stops
 N counts the bytes of that direction from the command on, over all connections.
 A fault with "once" is cleared after it fired. Standard library only."""
 
 import argparse
+import collections
 import os
+import select
 import socket
 import struct
 import sys
@@ -32,9 +43,15 @@ sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from wire import add_common_arguments, announce, stop_on_signals  # noqa: E402
 
+sys.path.insert(0, HERE)
+from framing import FRAMINGS  # noqa: E402
+
 HOST = "127.0.0.1"
 DIRECTIONS = ("up", "down")
 KINDS = {"stall": "N", "drip": "MS", "reset": "N", "close": "N", "blackhole": None, "delay": "MS", "none": None}
+# The faults of whole replies (down, with a framing) and the value each takes.
+REPLY_KINDS = {"lose-reply": None, "spoil-reply": None, "cut-reply": None, "double-reply": None,
+               "delay-reply": "MS", "http-500": None}
 
 
 class Fault:
@@ -43,12 +60,26 @@ class Fault:
         self.left = value  # bytes still to pass before stall/reset/close
 
 
-class Link:
-    """One accepted connection and its connection to the target."""
+class ReplyFault:
+    """A fault of whole replies: kind, value (ms of delay-reply), the bytes a
+    request must hold for its reply to be hit (None: every reply), once."""
 
-    def __init__(self, client, target):
+    def __init__(self, kind, value, match, once):
+        self.kind, self.value, self.match, self.once = kind, value, match, once
+        self.claimed = False  # a "once" fault that a request already took for its reply
+
+
+class Link:
+    """One accepted connection and its connection to the target; with a
+    framing, a framer for each direction and the marks that tie a reply to the
+    request a "match" fault picked: in order (pending) or by key (targets)."""
+
+    def __init__(self, client, target, framing=None):
         self.client, self.target = client, target
         self.ended = False
+        self.framers = {d: FRAMINGS[framing](d == "down") for d in DIRECTIONS} if framing else {}
+        self.pending = collections.deque(maxlen=4096)
+        self.targets = {}
 
     def end(self, reset):
         if self.ended:
@@ -75,8 +106,11 @@ class Proxy:
     def __init__(self, args):
         self.args = args
         self.cond = threading.Condition()
+        self.framing = None if args.framing == "raw" else args.framing
         self.faults = {d: Fault() for d in DIRECTIONS}
+        self.reply_fault = None
         self.passed = {d: 0 for d in DIRECTIONS}
+        self.requests = self.replies = 0
         self.accepted = 0
         self.links = []
         self.done = threading.Event()
@@ -114,7 +148,7 @@ class Proxy:
             return
         for s in (client, target):
             s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        link = Link(client, target)
+        link = Link(client, target, self.framing)
         with self.cond:
             self.accepted += 1
             self.links.append(link)
@@ -122,14 +156,25 @@ class Proxy:
         self._pump(link, "down", target, client)
 
     def _pump(self, link, direction, src, dst):
+        framer = link.framers.get(direction)
         try:
             while not link.ended:
                 self._wait_unstalled(link, direction)
                 if link.ended:
                     break
+                if direction == "down" and framer is not None and framer.has_partial() \
+                        and not select.select([src], [], [], self.args.flush_ms / 1000.0)[0]:
+                    # A reply that does not end (a register that sent half of one):
+                    # passed on as it is, as the network would.
+                    if not self._forward(link, direction, framer.take_partial(), dst):
+                        break
+                    continue
                 data = src.recv(65536)
                 if not data:
                     if link.ended:
+                        break
+                    if direction == "down" and framer is not None \
+                            and not self._deliver_all(link, framer, framer.finish(), dst):
                         break
                     # The peer closed its side: pass the FIN on.
                     try:
@@ -137,7 +182,16 @@ class Proxy:
                     except OSError:
                         pass
                     break
-                if not self._forward(link, direction, data, dst):
+                if framer is None:
+                    passed = self._forward(link, direction, data, dst)
+                elif direction == "up":
+                    for whole, unit in framer.feed(data):
+                        if whole:
+                            self._request_seen(link, framer, unit)
+                    passed = self._forward(link, direction, data, dst)
+                else:
+                    passed = self._deliver_all(link, framer, framer.feed(data), dst)
+                if not passed:
                     break
         except OSError:
             pass
@@ -150,6 +204,66 @@ class Proxy:
                 with self.cond:
                     if link in self.links:
                         self.links.remove(link)
+
+    # -- whole messages (with a framing)
+
+    def _request_seen(self, link, framer, request):
+        """Counts a request and marks its reply when the reply fault picks it."""
+        with self.cond:
+            self.requests += 1
+            f = self.reply_fault
+            picked = None
+            if f is not None and f.match is not None and not f.claimed and f.match in framer.content(request):
+                picked = f
+                f.claimed = f.once
+            key = framer.key(request)
+            if key is None:
+                link.pending.append(picked)
+            elif picked is not None:
+                link.targets[key] = picked
+            else:
+                link.targets.pop(key, None)
+
+    def _reply_fault(self, link, framer, reply):
+        """The fault that hits this reply, or None (called with the lock held)."""
+        self.replies += 1
+        key = framer.key(reply)
+        if key is None:
+            mark = link.pending.popleft() if link.pending else None
+        else:
+            mark = link.targets.pop(key, None)
+        f = self.reply_fault
+        if f is None or (f.match is not None and mark is not f):
+            return None
+        if f.once:
+            self.reply_fault = None
+        return f
+
+    def _deliver_all(self, link, framer, units, dst):
+        """Passes the units of the down direction on, each reply under the
+        reply fault that hits it; False when the link ended."""
+        for whole, unit in units:
+            if not whole:
+                if not self._forward(link, "down", unit, dst):
+                    return False
+                continue
+            with self.cond:
+                f = self._reply_fault(link, framer, unit)
+            kind = f.kind if f else None
+            if kind == "lose-reply":
+                continue
+            if kind == "cut-reply":
+                self._forward(link, "down", framer.cut(unit), dst)
+                link.end(reset=False)
+                return False
+            if kind == "delay-reply":
+                time.sleep(f.value / 1000.0)
+            pieces = {"spoil-reply": [framer.spoil(unit)], "double-reply": [unit, unit],
+                      "http-500": [framer.replacement_500(unit)]}.get(kind, [unit])
+            for piece in pieces:
+                if not self._forward(link, "down", piece, dst):
+                    return False
+        return True
 
     def _wait_unstalled(self, link, direction):
         with self.cond:
@@ -217,8 +331,42 @@ class Proxy:
 
     # -- control
 
+    def _reply_fault_command(self, args):
+        """fault down KIND [MS] [match HEX|TEXT] [once]: the reply fault it arms."""
+        kind, rest = args[1], args[2:]
+        if args[0] != "down":
+            raise ControlError("%s is a fault of the down direction" % kind)
+        if self.framing is None:
+            raise ControlError("%s needs --framing" % kind)
+        if kind == "http-500" and self.framing != "http":
+            raise ControlError("http-500 needs --framing http")
+        value = 0
+        if REPLY_KINDS[kind]:
+            if not rest or not rest[0].isdigit():
+                raise ControlError("%s needs %s" % (kind, REPLY_KINDS[kind]))
+            value, rest = int(rest[0]), rest[1:]
+        match = None
+        if rest[:1] == ["match"]:
+            if len(rest) < 2:
+                raise ControlError("match needs HEX or TEXT")
+            word = rest[1]
+            try:
+                match = bytes.fromhex(word[4:]) if word.startswith("hex:") else word.encode("utf-8")
+            except ValueError:
+                raise ControlError("not hex: %s" % word) from None
+            if not match:
+                raise ControlError("match needs HEX or TEXT")
+            rest = rest[2:]
+        once = rest == ["once"]
+        if rest and not once:
+            raise ControlError("unexpected: %s" % " ".join(rest))
+        return ReplyFault(kind, value, match, once)
+
     def dispatch(self, command, args, line):
         with self.cond:
+            if command == "fault" and len(args) >= 2 and args[1] in REPLY_KINDS:
+                self.reply_fault = self._reply_fault_command(args)
+                return []
             if command == "fault":
                 if len(args) < 2 or args[0] not in DIRECTIONS or args[1] not in KINDS:
                     raise ControlError("usage: fault up|down %s [value] [once]" % "|".join(KINDS))
@@ -234,15 +382,19 @@ class Proxy:
                 elif rest:
                     raise ControlError("unexpected: %s" % " ".join(rest))
                 self.faults[direction] = Fault(kind, value, once)
+                if kind == "none" and direction == "down":
+                    self.reply_fault = None
                 self.cond.notify_all()
                 return []
             if command == "clear":
                 self.faults = {d: Fault() for d in DIRECTIONS}
+                self.reply_fault = None
                 self.cond.notify_all()
                 return []
             if command == "counts":
                 return ["up %d" % self.passed["up"], "down %d" % self.passed["down"],
-                        "connections %d" % self.accepted, "open %d" % len(self.links)]
+                        "connections %d" % self.accepted, "open %d" % len(self.links),
+                        "requests %d" % self.requests, "replies %d" % self.replies]
             if command == "drop":
                 links = list(self.links)
                 self.cond.notify_all()
@@ -259,6 +411,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     add_common_arguments(parser)
     parser.add_argument("--target-port", type=int, required=True, help="the counterpart's port on 127.0.0.1")
+    parser.add_argument("--framing", choices=("raw",) + tuple(FRAMINGS), default="raw",
+                        help="the protocol whose messages the proxy knows (raw: bytes only)")
+    parser.add_argument("--flush-ms", type=int, default=200,
+                        help="a part of a reply that has not grown for this long passes on as it is")
     args = parser.parse_args()
     try:
         proxy = Proxy(args)

@@ -1,32 +1,40 @@
 #!/usr/bin/env python3
 """Self-test of the fault proxy: an echo server of its own on 127.0.0.1 behind
 the proxy, each fault in each direction, the byte counts, "once", "clear" on a
-stalled connection and "drop". Standard library only; no wait longer than
-100 ms; time-outs are safety nets only."""
+stalled connection and "drop"; then, for each framing, a counterpart of the
+test's own that answers known requests with known replies (frames built here
+from the protocols' descriptions), each reply fault, "match" (by order and, for
+register frames, by the answer's id), "once" and the message counts; and the
+Kassatka stand-in behind the proxy for HTTP. Standard library only; no wait
+longer than 100 ms; time-outs are safety nets only."""
 
+import json
 import os
 import socket
 import sys
 import threading
 import time
 import unittest
+import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 from linecontrol import ControlClient, ControlError, stop_counterpart  # noqa: E402
 from procs import start_counterpart  # noqa: E402
+from wire import crc16  # noqa: E402
 
 SAFETY = 10.0
 
 
-class Echo:
-    """Echoes every byte back; remembers how many bytes came in."""
+class TestServer:
+    """A server of the test's own on 127.0.0.1: each connection served on a
+    thread of its own, which hands every chunk it reads to take(sock, data,
+    state) (state: a dict of the connection's) until the peer closes or take
+    returns False."""
 
     def __init__(self):
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.port = self.listener.getsockname()[1]
-        self.received = 0
-        self.lock = threading.Lock()
         threading.Thread(target=self._accept, daemon=True).start()
 
     def _accept(self):
@@ -38,23 +46,36 @@ class Echo:
             threading.Thread(target=self._serve, args=(sock,), daemon=True).start()
 
     def _serve(self, sock):
+        state = {}
         with sock:
             while True:
                 try:
                     data = sock.recv(65536)
                 except OSError:
                     return
-                if not data:
-                    return
-                with self.lock:
-                    self.received += len(data)
-                try:
-                    sock.sendall(data)
-                except OSError:
+                if not data or not self.take(sock, data, state):
                     return
 
     def close(self):
         self.listener.close()
+
+
+class Echo(TestServer):
+    """Echoes every byte back; remembers how many bytes came in."""
+
+    def __init__(self):
+        self.received = 0
+        self.lock = threading.Lock()
+        super().__init__()
+
+    def take(self, sock, data, state):
+        with self.lock:
+            self.received += len(data)
+        try:
+            sock.sendall(data)
+            return True
+        except OSError:
+            return False
 
 
 def wait_for(predicate):
@@ -75,15 +96,20 @@ def read_exactly(sock, n):
     return data
 
 
+def start_proxy(testcase, target_port, *extra):
+    """The proxy in front of target_port for one test: (its port, its control client)."""
+    proc, ports = start_counterpart([sys.executable, os.path.join(HERE, "proxy.py"),
+                                     "--target-port", str(target_port), *extra])
+    ctl = ControlClient(ports["CONTROL"])
+    testcase.addCleanup(stop_counterpart, proc, ctl)
+    return ports["LISTENING"], ctl
+
+
 class ProxyTest(unittest.TestCase):
     def setUp(self):
         self.echo = Echo()
         self.addCleanup(self.echo.close)
-        proc, ports = start_counterpart([sys.executable, os.path.join(HERE, "proxy.py"),
-                                         "--target-port", str(self.echo.port)])
-        self.ctl = ControlClient(ports["CONTROL"])
-        self.addCleanup(stop_counterpart, proc, self.ctl)
-        self.port = ports["LISTENING"]
+        self.port, self.ctl = start_proxy(self, self.echo.port)
 
     def connect(self):
         sock = socket.create_connection(("127.0.0.1", self.port), timeout=SAFETY)
@@ -175,6 +201,292 @@ class ProxyTest(unittest.TestCase):
             with self.subTest(line=line):
                 with self.assertRaises(ControlError):
                     self.ctl(line)
+
+
+# -- frames of the protocols, built here
+
+def frame_50(channel, frame_id, payload, host):
+    """A protocol 5.0 frame: 24 40 len id addr chan flags payload sum, 24h and
+    26h after the start escaped with 26h; the host's frames carry 01h in byte 5
+    and the channel in byte 6, the register's the other way round."""
+    body = bytes([0x40, 0, 0, frame_id, 1 if host else channel, channel if host else 1, 0x40]) + payload
+    body = bytearray(body)
+    length = len(body) + 2
+    body[1], body[2] = length & 0xFF, length >> 8
+    body.append(sum(body) & 0xFF)
+    out = bytearray([0x24])
+    for b in body:
+        if b in (0x24, 0x26):
+            out.append(0x26)
+        out.append(b)
+    return bytes(out)
+
+
+def unescape_50(raw):
+    out, i = bytearray(raw[:1]), 1
+    while i < len(raw):
+        if raw[i] == 0x26 and i + 1 < len(raw):
+            i += 1
+        out.append(raw[i])
+        i += 1
+    return bytes(out)
+
+
+def frame_v2(packet_id, body):
+    """An oxdrvjson framing 2 frame: 8F, then length, id, body and CRC-16, stuffed."""
+    inner = (len(body) + 2).to_bytes(2, "little") + packet_id.to_bytes(2, "little") + body
+    inner += crc16(inner).to_bytes(2, "little")
+    return b"\x8f" + inner.replace(b"\x9f", b"\x9f\x83").replace(b"\x8f", b"\x9f\x81")
+
+
+def v2_good(raw):
+    inner = raw[1:].replace(b"\x9f\x81", b"\x8f").replace(b"\x9f\x83", b"\x9f")
+    return crc16(inner[:-2]) == int.from_bytes(inner[-2:], "little")
+
+
+def frame_v1(body):
+    lrc = len(body)
+    for b in body:
+        lrc ^= b
+    return b"\x02" + bytes([len(body)]) + body + bytes([lrc])
+
+
+class Responder(TestServer):
+    """A counterpart of the test's own: answers each known request (bytes) with
+    its reply as soon as the request is whole; other bytes are skipped. With
+    hold=N the replies wait until N requests came and go out in reverse order."""
+
+    def __init__(self, answers, hold=0):
+        self.answers, self.hold = answers, hold
+        super().__init__()
+
+    def take(self, sock, data, state):
+        buf = state.get("buf", b"") + data
+        held = state.setdefault("held", [])
+        while buf:
+            whole = [r for r in self.answers if buf.startswith(r)]
+            if whole:
+                buf = buf[len(whole[0]):]
+                held.append(self.answers[whole[0]])
+            elif any(r.startswith(buf) for r in self.answers):
+                break
+            else:
+                buf = buf[1:]
+        state["buf"] = buf
+        if len(held) >= self.hold:
+            for reply in (reversed(held) if self.hold else held):
+                sock.sendall(reply)
+            held.clear()
+        return True
+
+
+HTTP_A = b"POST /fr/api/v2/NoOperation HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}"
+HTTP_B = b"POST /fr/api/v2/Complex HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}"
+HTTP_HALF = b"POST /fr/api/v2/Half HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}"
+
+
+def http_reply(text):
+    return b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(text) + text
+
+
+# Per case: the framing, two requests with their replies (bytes before the
+# reply that are no message, such as framing 1's acknowledgement, and the reply),
+# a match word that only the second request holds, and whether the counterpart
+# answers the two out of order.
+FRAMED = {
+    "http": ("http", [(HTTP_A, b"", http_reply(b'{"Response":{"Error":0}}')),
+                      (HTTP_B, b"", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{\"A\":\r\n2\r\n1}\r\n0\r\n\r\n")],
+             "Complex", False),
+    "orbek50": ("orbek50", [(frame_50(0xC3, 0x21, b"\x05\x40\x31\x31", True), b"",
+                             frame_50(0xC3, 0x18, b"\x05\x30\x30\x24\x26;", False)),
+                            (frame_50(0xC3, 0x22, b"\x06\x40\x31\x32", True), b"",
+                             frame_50(0xC3, 0x19, b"\x06\x30\x30\x26\x26;", False))],
+                "hex:403132", True),
+    "oxdrv framing 2": ("oxdrv", [(frame_v2(1, b"\xfc"), b"", frame_v2(1, b"\xfc\x00\x8f")),
+                                  (frame_v2(2, b"\xc1\x9f"), b"", frame_v2(2, b"\xc1\x00\x01\x02"))],
+                        "hex:c19f", True),
+    "oxdrv framing 1": ("oxdrv", [(frame_v1(b"\xfc"), b"\xff\x06", frame_v1(b"\xfc\x00")),
+                                  (frame_v1(b"\xc1\x9f"), b"\x06", frame_v1(b"\xc1\x00\x01"))],
+                        "hex:c19f", False),
+    "mitsu": ("mitsu", [(b"<GET DEV='?' />", b"", b"<OK DEV='MITSU-1-F'/>"),
+                        (b"<DO CHECK='CLOSE'/>", b"",
+                         b"<OK CHECK='1' FD='5' FP='1234567890' TOTAL='50.00'><T>x</T></OK>")],
+              "CLOSE", False),
+}
+
+
+def well_formed(framing, reply):
+    """Whether a spoiled reply still has its frame but no longer checks out as the real one."""
+    if framing == "orbek50":
+        frame = unescape_50(reply)
+        return frame[0] == 0x24 and sum(frame[1:-1]) & 0xFF != frame[-1]
+    if framing == "oxdrv" and reply[:1] == b"\x8f":
+        return not v2_good(reply)
+    if framing == "oxdrv":
+        lrc = 0
+        for b in reply[1:-1]:
+            lrc ^= b
+        return reply[0] == 2 and lrc != reply[-1]
+    if framing == "http":
+        return reply.startswith(b"HTTP/1.1 200")
+    return reply.startswith(b"<OK") and reply.endswith(b">")
+
+
+class FramedProxyTest(unittest.TestCase):
+    """Each reply fault on each framing against a counterpart of the test's own."""
+
+    def proxy(self, framing, pairs, hold=False):
+        responder = Responder({req: before + reply for req, before, reply in pairs}, 2 if hold else 0)
+        self.addCleanup(responder.close)
+        port, ctl = start_proxy(self, responder.port, "--framing", framing, "--flush-ms", "50")
+        return port, ctl
+
+    def connect(self, port):
+        sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+        self.addCleanup(sock.close)
+        return sock
+
+    def counts(self, ctl):
+        return {k: int(v) for k, v in (line.split() for line in ctl("counts"))}
+
+    def test_reply_faults(self):
+        for name, (framing, pairs, _, _) in FRAMED.items():
+            (req_a, before_a, rep_a), (req_b, before_b, rep_b) = pairs
+            for fault in ("none", "lose-reply once", "spoil-reply once", "cut-reply once", "double-reply once",
+                          "delay-reply 30 once"):
+                with self.subTest(name, fault=fault):
+                    port, ctl = self.proxy(framing, pairs)
+                    sock = self.connect(port)
+                    if fault != "none":
+                        ctl("fault down " + fault)
+                    sock.sendall(req_a)
+                    kind = fault.split()[0]
+                    if before_a:
+                        self.assertEqual(before_a, read_exactly(sock, len(before_a)))
+                    if kind == "lose-reply":
+                        self.assertFalse(select_readable(sock))
+                    elif kind == "cut-reply":
+                        got = read_all(sock)
+                        self.assertTrue(0 < len(got) < len(rep_a) and rep_a.startswith(got), got)
+                        self.assertEqual(1, self.counts(ctl)["replies"])
+                        continue
+                    elif kind == "spoil-reply":
+                        got = read_until_quiet(sock)  # its escaping may have grown or shrunk
+                        self.assertNotEqual(rep_a, got)
+                        self.assertTrue(well_formed(framing, got), got)
+                    elif kind == "double-reply":
+                        self.assertEqual(rep_a + rep_a, read_exactly(sock, 2 * len(rep_a)))
+                    else:
+                        self.assertEqual(rep_a, read_exactly(sock, len(rep_a)))
+                    # "once": the next reply passes, on the same connection.
+                    sock.sendall(req_b)
+                    self.assertEqual(before_b + rep_b, read_exactly(sock, len(before_b) + len(rep_b)))
+                    c = self.counts(ctl)
+                    self.assertEqual((2, 2), (c["requests"], c["replies"]))
+
+    def test_match_picks_the_reply_of_its_request(self):
+        """Without "once" every reply of a matching request is hit, the others
+        pass; replies that come out of order still meet their own request (by
+        the answer's id)."""
+        for name, (framing, pairs, word, hold) in FRAMED.items():
+            with self.subTest(name):
+                (req_a, before_a, rep_a), (req_b, before_b, rep_b) = pairs
+                port, ctl = self.proxy(framing, pairs, hold)
+                ctl("fault down lose-reply match " + word)
+                sock = self.connect(port)
+                passed = before_b + before_a + rep_a if hold else before_a + rep_a + before_b
+                for _ in range(2):
+                    sock.sendall(req_a + req_b)
+                    self.assertEqual(passed, read_exactly(sock, len(passed)))
+                    self.assertFalse(select_readable(sock))
+                ctl("fault down none")
+                sock.sendall(req_a + req_b)
+                both = before_b + rep_b + before_a + rep_a if hold else before_a + rep_a + before_b + rep_b
+                self.assertEqual(both, read_exactly(sock, len(both)))
+
+    def test_a_reply_that_never_ends_passes_as_it_came(self):
+        half = b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{"
+        port, ctl = self.proxy("http", [(HTTP_HALF, b"", half)])
+        sock = self.connect(port)
+        sock.sendall(HTTP_HALF)
+        self.assertEqual(half, read_exactly(sock, len(half)))
+        self.assertEqual(0, self.counts(ctl)["replies"])
+
+    def test_refused_reply_faults(self):
+        port, ctl = self.proxy("mitsu", FRAMED["mitsu"][1])
+        for bad in ("fault up lose-reply", "fault down http-500", "fault down delay-reply", "fault down lose-reply match",
+                    "fault down lose-reply match hex:zz", "fault down spoil-reply twice"):
+            with self.subTest(bad=bad):
+                with self.assertRaises(ControlError):
+                    ctl(bad)
+        raw_port, raw_ctl = start_proxy(self, port)
+        with self.assertRaises(ControlError):
+            raw_ctl("fault down lose-reply")
+
+
+class KassatkaBehindProxyTest(unittest.TestCase):
+    """The HTTP framing against the Kassatka stand-in: an HTTP 500 instead of
+    the receipt's reply (the register still made it), and the spoiled reply of
+    the receipt only, picked by "match Complex"."""
+
+    def setUp(self):
+        standin = os.path.join(HERE, "..", "kassatka-standin", "standin.py")
+        proc, ports = start_counterpart([sys.executable, standin])
+        self.standin = ControlClient(ports["CONTROL"])
+        self.addCleanup(stop_counterpart, proc, self.standin)
+        self.port, self.ctl = start_proxy(self, ports["LISTENING"], "--framing", "http")
+
+    def post(self, conn, name, body):
+        body = dict(body, RequestId=str(uuid.uuid4()))
+        conn.request("POST", "/fr/api/v2/" + name, json.dumps(body), {"Content-Type": "application/json"})
+        reply = conn.getresponse()
+        return reply.status, reply.read()
+
+    def test_http_500_and_match(self):
+        import http.client
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=SAFETY)
+        self.addCleanup(conn.close)
+        sale = {"Password": 1, "Lines": [{"Qty": 1000, "Price": 5000, "TaxId": 1, "Description": "Чай"}], "Cash": 5000}
+        self.assertEqual(200, self.post(conn, "OpenTurn", {"Password": 1})[0])
+        self.ctl("fault down http-500 match Complex once")
+        self.assertEqual(200, self.post(conn, "NoOperation", {"Password": 1})[0])
+        self.assertEqual(500, self.post(conn, "Complex", sale)[0])
+        self.ctl("fault down spoil-reply match Complex")
+        self.assertEqual(200, self.post(conn, "NoOperation", {"Password": 1})[0])
+        status, data = self.post(conn, "Complex", sale)
+        self.assertEqual(200, status)
+        with self.assertRaises(ValueError):
+            json.loads(data.decode("utf-8"))
+        docs = [json.loads(line[4:]) for line in self.standin("documents")[:-1]]
+        self.assertEqual(["openShift", "sell", "sell"], [d["type"] for d in docs])
+        c = {k: int(v) for k, v in (line.split() for line in self.ctl("counts"))}
+        self.assertEqual((5, 5), (c["requests"], c["replies"]))
+
+
+def select_readable(sock):
+    """True when something (or the end) arrives within 100 ms."""
+    import select
+    return bool(select.select([sock], [], [], 0.1)[0])
+
+
+def read_until_quiet(sock):
+    """What arrives until nothing more comes for 100 ms (at least one chunk)."""
+    data = sock.recv(65536)
+    while select_readable(sock):
+        chunk = sock.recv(65536)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def read_all(sock):
+    data = b""
+    while True:
+        chunk = sock.recv(65536)
+        if not chunk:
+            return data
+        data += chunk
 
 
 if __name__ == "__main__":
