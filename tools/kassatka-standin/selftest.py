@@ -263,6 +263,7 @@ class KassatkaStandinHttpTest(unittest.TestCase):
         self.call("Complex", {"Password": PASSWORD, "Lines": tea, "Cash": 5000})
         docs = self.documents()
         self.assertEqual(A_DAY_OF_DOCUMENTS, day_of(docs))
+        self.assertEqual(list(range(1, 12)), [d["number"] for d in docs])
         self.assertEqual(str(sale["FiscalSign"]), docs[1]["sign"])
         self.assertEqual(sale["FiscalDocNumber"], docs[1]["number"])
         self.assertEqual(11, self.state()["document_number"])

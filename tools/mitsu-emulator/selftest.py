@@ -284,6 +284,7 @@ class MitsuFiscalMemoryTest(EmulatorCase):
         self.run_all(receipt("1", tea, 5000))
         docs = self.documents()
         self.assertEqual(A_DAY_OF_DOCUMENTS, day_of(docs))
+        self.assertEqual(list(range(1, 12)), [d["number"] for d in docs])
         close = sale[-2]
         self.assertEqual((attr(close, "FD"), attr(close, "FP")), (str(docs[1]["number"]), docs[1]["sign"]))
         self.assertEqual("11", attr(self.emu.send("<GET INFO='F'/>"), "LAST"))

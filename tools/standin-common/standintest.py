@@ -48,12 +48,14 @@ A_DAY_OF_DOCUMENTS = [("openShift", 0, 1, 0), ("sell", 5000, 1, 1), ("sellReturn
 
 def read_documents(testcase, control):
     """The fiscal documents a register counterpart lists ("documents"), as
-    dicts, checking the form of the lines and the count line."""
+    dicts, checking the form of the lines, the count line and that the
+    numbers rise."""
     lines = control("documents")
     testcase.assertEqual("COUNT %d" % (len(lines) - 1), lines[-1])
     testcase.assertTrue(all(line.startswith("DOC {") for line in lines[:-1]), lines)
     documents = [json.loads(line[4:]) for line in lines[:-1]]
-    testcase.assertEqual(list(range(1, len(documents) + 1)), [d["number"] for d in documents])
+    numbers = [d["number"] for d in documents]
+    testcase.assertEqual(sorted(set(numbers)), numbers, "numbers that do not rise")
     return documents
 
 
