@@ -258,9 +258,9 @@ TEST(Orbek50Channels, ARebootedRegisterGetsRepeatableCommandsAgainAndNoOthers)
 {
     EmulatorDevice link;
     auto &device = link.device();
-    ASSERT_EQ(link.emulator().control("reboot"), "OK");
+    ASSERT_EQ(link.emulator().control("reboot keep-links"), "OK");
     EXPECT_EQ(dataOf(device.fiscal()->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER) << "a query may be sent again";
-    ASSERT_EQ(link.emulator().control("reboot"), "OK");
+    ASSERT_EQ(link.emulator().control("reboot keep-links"), "OK");
     const long before = statistic(link.emulator(), "queries");
     EXPECT_THROW(device.system()->query(Orbek50Fields::command("\"1", {"1"}), 1000, 0), FiscalPrinter::NoAnswerException);
     EXPECT_EQ(statistic(link.emulator(), "queries"), before) << "a system command is never sent twice";

@@ -23,6 +23,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import make_certs  # noqa: E402
 from linecontrol import ControlClient, ControlError, stop_counterpart  # noqa: E402
+from standintest import A_DAY_OF_DOCUMENTS, day_of, read_documents  # noqa: E402
 
 SAFETY = 10.0
 PASSWORD, ADMIN = 1, 30
@@ -242,10 +243,7 @@ class KassatkaStandinHttpTest(unittest.TestCase):
 
     def documents(self):
         """The register's fiscal documents ("documents"), checking the count line."""
-        lines = self.ctl("documents")
-        self.assertEqual("COUNT %d" % (len(lines) - 1), lines[-1])
-        self.assertTrue(all(line.startswith("DOC {") for line in lines[:-1]), lines)
-        return [json.loads(line[4:]) for line in lines[:-1]]
+        return read_documents(self, self.ctl)
 
     def test_documents_list_the_fiscal_memory(self):
         self.open_shift()
@@ -264,11 +262,7 @@ class KassatkaStandinHttpTest(unittest.TestCase):
         self.open_shift()
         self.call("Complex", {"Password": PASSWORD, "Lines": tea, "Cash": 5000})
         docs = self.documents()
-        self.assertEqual([("openShift", 0, 1, 0), ("sell", 5000, 1, 1), ("sellReturn", 5000, 1, 2),
-                          ("sellCorrection", 5000, 1, 3), ("sellReturnCorrection", 5000, 1, 4),
-                          ("other", 5000, 1, 5), ("cashIn", 700, 1, 0), ("cashOut", 300, 1, 0),
-                          ("closeShift", 0, 1, 0), ("openShift", 0, 2, 0), ("sell", 5000, 2, 1)],
-                         [(d["type"], d["total"], d["shift"], d["receipt"]) for d in docs])
+        self.assertEqual(A_DAY_OF_DOCUMENTS, day_of(docs))
         self.assertEqual(list(range(1, 12)), [d["number"] for d in docs])
         self.assertEqual(str(sale["FiscalSign"]), docs[1]["sign"])
         self.assertEqual(sale["FiscalDocNumber"], docs[1]["number"])

@@ -23,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import commands  # noqa: E402
+from fiscaldocuments import Rebooted, listing  # noqa: E402
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from register import E_UNKNOWN, Register  # noqa: E402
 from registercontrol import register_command  # noqa: E402
@@ -70,6 +71,9 @@ class Emulator:
         self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
         self.wake_r, self.wake_w = os.pipe()
         self.stopping = False
+        self.clients = {}       # socket -> bytearray of the command being received
+        self.serial = bytearray()
+        self.clients_lock = threading.Lock()
 
     # -- the loop
 
@@ -79,17 +83,18 @@ class Emulator:
         if self.pty_path:
             lines.append("PTY %s" % self.pty_path)
         announce(lines, self.port, self.args.port_file)
-        clients = {}        # socket -> bytearray of the command being received
-        serial = bytearray()
+        clients, serial = self.clients, self.serial
         while not self.stopping:
-            watch = [self.listener, self.wake_r, *clients]
+            with self.clients_lock:
+                watch = [self.listener, self.wake_r, *clients]
             if self.pty_master is not None:
                 watch.append(self.pty_master)
             ready, _, _ = select.select(watch, [], [], 1.0)
             for r in ready:
                 if r is self.listener:
                     conn, _ = self.listener.accept()
-                    clients[conn] = bytearray()
+                    with self.clients_lock:
+                        clients[conn] = bytearray()
                 elif r == self.wake_r:
                     os.read(self.wake_r, 64)
                 elif r == self.pty_master:
@@ -98,22 +103,29 @@ class Emulator:
                     except OSError:
                         continue
                     self._serial(serial)
-                else:
+                elif r in clients:
                     try:
                         data = r.recv(65536)
                     except OSError:
                         data = b""
-                    if not data:
+                    if not data or not self._tcp(r, clients[r] + data):
+                        with self.clients_lock:
+                            clients.pop(r, None)
                         r.close()
-                        del clients[r]
-                        continue
-                    clients[r] += data
-                    if not self._tcp(r, clients[r]):
-                        r.close()
-                        del clients[r]
         for c in clients:
             c.close()
         self.listener.close()
+
+    def _drop_connections(self):
+        """A restart: every TCP connection is shut (the loop then closes it), and
+        a serial frame half received is forgotten."""
+        with self.clients_lock:
+            for c in self.clients:
+                try:
+                    c.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            self.serial.clear()
 
     def stop(self):
         self.stopping = True
@@ -123,7 +135,12 @@ class Emulator:
     # -- transports
 
     def _tcp(self, conn, buf):
-        """Answers the command in buf once it is whole; False closes the connection."""
+        """Answers the command in buf once it is whole (buf is kept as the
+        connection's command being received); False closes the connection."""
+        with self.clients_lock:
+            if conn not in self.clients:
+                return False
+            self.clients[conn] = buf
         if buf and buf[-1] == ETB:
             return len(buf) <= MAX_COMMAND
         text_bytes = bytes(b for b in buf if b != ETB)
@@ -138,7 +155,7 @@ class Emulator:
             element = None
         buf.clear()
         answer, action = self._answer(text_bytes.decode(ENCODING, "replace"), element)
-        if action in ("close", "close-after"):
+        if action in ("close", "close-after", "reboot"):
             return False
         if answer is None:
             return True
@@ -179,6 +196,8 @@ class Emulator:
             except (commands.Incomplete, commands.Malformed):
                 element = None
             answer, action = self._answer(text, element)
+            if action == "reboot":
+                return
             if answer is not None and action not in ("close", "close-after"):
                 self._write_serial(answer if action in ("garbage", "truncated", "flood") else frame(answer))
 
@@ -205,7 +224,13 @@ class Emulator:
             if element is None:
                 answer = commands.error(E_UNKNOWN)
             else:
-                answer = self.register.execute(element)
+                try:
+                    answer = self.register.execute(element)
+                except Rebooted:
+                    # The register restarts in the middle of the command: no answer.
+                    self.register.reboot()
+                    self._drop_connections()
+                    return None, "reboot"
         data = answer.encode(ENCODING, "replace")
         if mode == "garbage":
             return b"\xff\xfe#garbage#\x00", mode
@@ -231,9 +256,15 @@ class Emulator:
         if command in ("ping", "quit"):
             return []
         with r.lock:
-            listings = {"receipts": r.receipts, "documents": r.documents, "reports": r.reports, "marks": r.marks}
+            listings = {"receipts": r.receipts, "prints": r.documents, "reports": r.reports, "marks": r.marks}
             if command in listings:
                 return [json.dumps(x, ensure_ascii=False) for x in listings[command]]
+            if command == "documents":
+                return listing(r.fiscal_documents)
+            if command == "reboot":
+                r.reboot()
+                self._drop_connections()
+                return []
             if command == "commands":
                 since = int(args[0]) if args else 0
                 return self.log[since:]
@@ -247,6 +278,7 @@ class Emulator:
                 return self._fault(args)
             if command == "faults-clear":
                 self.faults.clear()
+                r.reboot_fault.clear()
                 return []
             switches = {"paper-out": "paper_out", "cover-open": "cover_open"}
             if command in switches:
@@ -263,7 +295,12 @@ class Emulator:
         raise ControlError("unknown command %s" % command)
 
     def _fault(self, args):
-        """fault MODE [ELEMENT|*] [COUNT] [CODE]: the next COUNT commands (of ELEMENT)."""
+        """fault MODE [ELEMENT|*] [COUNT] [CODE]: the next COUNT commands (of ELEMENT);
+        fault reboot before-close|after-close [once]: the register restarts at
+        the command that makes the next receipt (CLOSE; PAY of a correction)."""
+        if args and args[0] == "reboot":
+            self.register.reboot_fault.arm(args[1:])
+            return []
         if not args or args[0] not in FAULTS:
             raise ControlError("usage: fault %s [ELEMENT|*] [COUNT] [CODE]" % "|".join(FAULTS))
         element = args[1].upper() if len(args) > 1 and args[1] != "*" else None

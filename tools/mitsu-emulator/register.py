@@ -9,6 +9,7 @@ import decimal
 import threading
 
 from commands import error, ok
+from fiscaldocuments import RebootFault, document, receipt_type
 from registercontrol import shift_totals
 
 # The register's error numbers it answers with.
@@ -27,6 +28,7 @@ E_UNDERPAID = 121
 E_CASHLESS = 141
 E_CASHIER = 126
 E_DATA = 208
+E_NO_SUCH_DOCUMENT = 8
 E_MARK = 71
 E_PAPER = 500
 E_COVER = 501
@@ -93,7 +95,10 @@ class Register:
         self.pending = None      # a position given but not yet committed by ADD LINE
         self.mark_next = None    # a marking code set for the next position
         self.receipts = []
-        self.documents = []
+        self.fiscal_documents = []  # the fiscal memory, as "documents" lists it
+        self.document_times = {}    # document number -> when it was made
+        self.reboot_fault = RebootFault()
+        self.documents = []         # the non-fiscal documents printed
         self.reports = []
         self.marks = []
         self.rejected_codes = set()
@@ -107,10 +112,20 @@ class Register:
     def now(self):
         return (datetime.datetime.now() + self.clock_offset).replace(microsecond=0)
 
-    def _fiscal(self):
+    def _fiscal(self, kind, total=0, receipt=0):
+        """Makes the next fiscal document of that type: (its number, its fiscal sign)."""
         self.document_number += 1
         self.unsent += 1
-        return self.document_number, 1000000000 + (self.document_number * 7919 + 424242) % 9000000000
+        number = self.document_number
+        sign = 1000000000 + (number * 7919 + 424242) % 9000000000
+        self.fiscal_documents.append(document(number, kind, total, sign, self.shift_number, receipt))
+        self.document_times[number] = self.now()
+        return number, sign
+
+    def reboot(self):
+        """The register restarts: a document begun and not closed is lost (the
+        fiscal memory, the counters, the shift and the cash stay)."""
+        self.doc = self.pending = self.mark_next = None
 
     def _printer(self):
         if self.paper_out:
@@ -165,7 +180,18 @@ class Register:
                        ("DATE", moment.strftime("%Y-%m-%d")), ("TIME", moment.strftime("%H:%M"))])
         if a.get("DOC") == "0":
             return ok([("STATE", 1 if self.doc else 0), ("TYPE", self.doc["kind"] if self.doc else "")])
+        if a.get("DOC", "").isdigit():
+            return self._kept_document(int(a["DOC"]))
         raise Refused(E_UNKNOWN)
+
+    def _kept_document(self, number):
+        """<GET DOC='n'/>: fiscal document n of the fiscal memory (none such: 8)."""
+        if not 1 <= number <= len(self.fiscal_documents):
+            raise Refused(E_NO_SUCH_DOCUMENT)
+        d, moment = self.fiscal_documents[number - 1], self.document_times[number]
+        return ok([("FD", d["number"]), ("TYPE", d["type"]), ("FP", d["sign"]), ("TOTAL", _rubles(d["total"])),
+                   ("SHIFT", d["shift"]), ("CHECK", d["receipt"]), ("DATE", moment.strftime("%Y-%m-%d")),
+                   ("TIME", moment.strftime("%H:%M:%S"))])
 
     def _set(self, e):
         a = e.attributes
@@ -262,7 +288,7 @@ class Register:
             self.shift_open = self.shift_expired = False
         else:
             raise Refused(E_OPERAND)
-        number, sign = self._fiscal()
+        number, sign = self._fiscal("openShift" if action == "OPEN" else "closeShift")
         if action == "OPEN":
             self.reports.append({"kind": "open_shift", "shift": self.shift_number, "document": number,
                                  "cashier": self.cashier[0]})
@@ -371,11 +397,14 @@ class Register:
 
     def _fiscalise(self, doc):
         self._printer()
+        # The receipt is whole and paid: here the register makes it, unless it
+        # restarts first ("fault reboot before-close").
+        self.reboot_fault.check("before-close")
         total = self._receipt_total(doc)
         outgoing = doc["type"] in ("return", "buy")
         self.cash += -doc["cash_part"] if outgoing else doc["cash_part"]
-        number, sign = self._fiscal()
         self.receipt_number += 1
+        number, sign = self._fiscal(receipt_type(doc["type"], doc["kind"] == "CORR"), total, self.receipt_number)
         moment = self.now()
         receipt = {
             "document": number, "receipt": self.receipt_number, "shift": self.shift_number, "type": doc["type"],
@@ -386,6 +415,8 @@ class Register:
         }
         self.receipts.append(receipt)
         self.doc = self.pending = self.mark_next = None
+        # Made and stored in the fiscal memory; a restart now loses only the answer.
+        self.reboot_fault.check("after-close")
         return ok([("CHECK", self.receipt_number), ("FD", number), ("FP", sign), ("TOTAL", _rubles(total)),
                    ("SHIFT", self.shift_number), ("DATE", moment.strftime("%Y-%m-%d")),
                    ("TIME", moment.strftime("%H:%M:%S"))])
@@ -484,7 +515,7 @@ class Register:
         doc, self.doc = self.doc, None
         if doc["cash"] is not None:
             self.cash += doc["cash"]
-            number, _ = self._fiscal()
+            number, _ = self._fiscal("cashIn" if doc["cash"] > 0 else "cashOut", abs(doc["cash"]))
             self.reports.append({"kind": "cash_in" if doc["cash"] > 0 else "cash_out",
                                  "amount": abs(doc["cash"]), "document": number})
         else:

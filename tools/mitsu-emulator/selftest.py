@@ -18,6 +18,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 from linecontrol import ControlClient, ControlError, stop_counterpart  # noqa: E402
+from standintest import A_DAY_OF_DOCUMENTS, day_of, read_documents  # noqa: E402
 
 SAFETY = 10.0
 ETB = b"\x17"
@@ -91,12 +92,12 @@ def receipt(kind="1", positions=(), cash=0, other=0, correction=False, contact=N
     return out
 
 
-class MitsuEmulatorTest(unittest.TestCase):
+class EmulatorCase(unittest.TestCase):
+    """A test with the emulator started for it (self.emu)."""
+
     def setUp(self):
         self.emu = Emulator()
-
-    def tearDown(self):
-        self.emu.stop()
+        self.addCleanup(self.emu.stop)
 
     def run_all(self, commands):
         answers = [self.emu.send(c) for c in commands]
@@ -107,6 +108,8 @@ class MitsuEmulatorTest(unittest.TestCase):
     def open_shift(self):
         return self.run_all(["<SET CASHIER='Анна' INN=''/>", "<Do SHIFT='OPEN'/>", "<PRINT/>"])
 
+
+class MitsuEmulatorTest(EmulatorCase):
     def test_status_queries(self):
         cases = [("<GET DATE='?' TIME='?' />", ("DATE", "TIME")), ("<GET VER='?' />", ("VER", "SERIAL")),
                  ("<GET DEV='?' />", ("DEV",)), ("<GET INFO='F'/>", ("FN", "FFD", "VALID")),
@@ -160,7 +163,7 @@ class MitsuEmulatorTest(unittest.TestCase):
         self.run_all(["<DO CHECK='TXT'/>", "<ADD FORM='022101'><TEXT>%s</TEXT></ADD>" % esc(text), "<ADD LINE='3'/>",
                       "<ADD BAR='9' X='2' Y='13' ALIGN='1'><VAL>https://v.example/1</VAL></ADD>",
                       "<DO CHECK='CLOSE'/>", "<PRINT/>"])
-        lines = self.emu.json("documents")[0]
+        lines = self.emu.json("prints")[0]
         self.assertEqual({"form": "022101", "text": text}, lines[0])
         self.assertEqual({"separator": 3}, lines[1])
         self.assertEqual(9, lines[2]["barcode"])
@@ -232,7 +235,7 @@ class MitsuEmulatorTest(unittest.TestCase):
         command = "<ADD FORM='011100'><TEXT>%s</TEXT></ADD>" % text + " " * 400
         self.assertTrue(self.emu.send(command, pieces=535).startswith("<OK"))
         self.run_all(["<DO CHECK='CLOSE'/>"])
-        self.assertEqual(text, self.emu.json("documents")[0][0]["text"])
+        self.assertEqual(text, self.emu.json("prints")[0][0]["text"])
 
     def test_faults(self):
         """Each fault once, and the command after it answered normally."""
@@ -256,6 +259,85 @@ class MitsuEmulatorTest(unittest.TestCase):
         self.assertTrue(self.emu.send("<GET DEV='?' />").startswith("<OK"))
         with self.assertRaises(ControlError):
             self.emu.ctl("fault melt")
+
+
+class MitsuFiscalMemoryTest(EmulatorCase):
+    """The fiscal documents the register made ("documents", <GET DOC='n'/>),
+    its restart ("reboot") and a restart at the command that makes a receipt."""
+
+    def documents(self):
+        return read_documents(self, self.emu.ctl)
+
+    def test_documents_and_get_doc(self):
+        tea = [("Чай", "1", 5000, "6")]
+        self.open_shift()
+        sale = self.run_all(receipt("1", tea, 5000))
+        self.run_all(receipt("2", tea, 5000))
+        self.run_all(receipt("1", tea, 0, 5000, correction=True))
+        self.run_all(receipt("2", tea, 0, 5000, correction=True))
+        self.run_all(receipt("3", tea, 0, 5000))
+        self.run_all(["<DO CHECK='TXT'/>", "<Add CASH='+700'/>", "<DO CHECK='CLOSE'/>", "<PRINT/>"])
+        self.run_all(["<DO CHECK='TXT'/>", "<Add CASH='-300'/>", "<DO CHECK='CLOSE'/>", "<PRINT/>"])
+        self.run_all(["<MAKE REPORT='X'/>", "<DO CHECK='TXT'/>", "<ADD LINE='3'/>", "<DO CHECK='CLOSE'/>"])
+        self.run_all(["<SET CASHIER='Анна' INN=''/>", "<Do SHIFT='CLOSE'/>", "<PRINT/>"])
+        self.open_shift()
+        self.run_all(receipt("1", tea, 5000))
+        docs = self.documents()
+        self.assertEqual(A_DAY_OF_DOCUMENTS, day_of(docs))
+        self.assertEqual(list(range(1, 12)), [d["number"] for d in docs])
+        close = sale[-2]
+        self.assertEqual((attr(close, "FD"), attr(close, "FP")), (str(docs[1]["number"]), docs[1]["sign"]))
+        self.assertEqual("11", attr(self.emu.send("<GET INFO='F'/>"), "LAST"))
+        kept = self.emu.send("<GET DOC='2'/>")
+        self.assertEqual(("2", "sell", docs[1]["sign"], "50.00", "1", "1"),
+                         tuple(attr(kept, n) for n in ("FD", "TYPE", "FP", "TOTAL", "SHIFT", "CHECK")))
+        self.assertEqual((attr(close, "DATE"), attr(close, "TIME")), (attr(kept, "DATE"), attr(kept, "TIME")))
+        self.assertEqual("8", attr(self.emu.send("<GET DOC='12'/>"), "No"))
+
+    def test_reboot_drops_connections_and_the_open_document(self):
+        self.open_shift()
+        held = socket.create_connection(("127.0.0.1", self.emu.port), timeout=SAFETY)
+        self.addCleanup(held.close)
+        held.sendall(b"<GET DEV='?' />")
+        self.assertTrue(held.recv(100).startswith(b"<OK"))
+        self.run_all(receipt("1", [("Чай", "1", 5000, "6")], 5000)[:5])
+        self.assertEqual("1", attr(self.emu.send("<GET DOC='0'/>"), "STATE"))
+        self.emu.ctl("reboot")
+        self.assertEqual(b"", held.recv(100))
+        self.assertEqual("0", attr(self.emu.send("<GET DOC='0'/>"), "STATE"))
+        self.assertEqual("1", attr(self.emu.send("<GET INFO='0'/>"), "STATE"))
+        self.assertEqual(["openShift"], [d["type"] for d in self.documents()])
+        self.run_all(receipt("1", [("Чай", "1", 5000, "6")], 5000))
+        self.assertEqual(["openShift", "sell"], [d["type"] for d in self.documents()])
+
+    def test_reboot_fault_at_the_receipt(self):
+        """before-close: no document, the receipt lost; after-close: the document
+        made, its answer lost. The command that makes the receipt is CLOSE, and
+        PAY for a correction. Without "once" until faults-clear."""
+        tea = [("Чай", "1", 5000, "6")]
+        self.open_shift()
+        for moment, made in (("before-close", 0), ("after-close", 1)):
+            for once, correction in ((True, False), (False, False), (True, True)):
+                with self.subTest(moment=moment, once=once, correction=correction):
+                    before, cash = len(self.documents()), self.emu.json("state")[0]["cash"]
+                    self.emu.ctl("fault reboot %s%s" % (moment, " once" if once else ""))
+                    commands = receipt("1", tea, 5000, correction=correction)
+                    last = commands.index("<DO CHECK='PAY' PA='5000' PB='0'/>" if correction else "<DO CHECK='CLOSE'/>")
+                    self.run_all(commands[:last])
+                    self.assertEqual("", self.emu.send(commands[last]))
+                    self.assertEqual("0", attr(self.emu.send("<GET DOC='0'/>"), "STATE"))
+                    self.assertEqual(before + made, len(self.documents()))
+                    self.assertEqual(cash + 5000 * made, self.emu.json("state")[0]["cash"])
+                    if not once:
+                        self.run_all(commands[:last])
+                        self.assertEqual("", self.emu.send(commands[last]))
+                        self.emu.ctl("faults-clear")
+                        self.emu.send("<DO CHECK='CANCEL'/>")
+                    self.run_all(commands)
+        for bad in ("fault reboot", "fault reboot later", "fault reboot before-close twice"):
+            with self.subTest(bad=bad):
+                with self.assertRaises(ControlError):
+                    self.emu.ctl(bad)
 
 
 class MitsuSerialTest(unittest.TestCase):

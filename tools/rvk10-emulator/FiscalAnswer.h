@@ -12,6 +12,7 @@ struct FiscalAnswer {
     uint16_t result = Result::OK;
     Bytes data;              // fields as they travel
     bool restart = false;    // the register restarts once the answer is out
+    bool reboot = false;     // the register restarts instead of answering (its links drop)
 
     // An answer without fields: a refusal, or OK from a part that answers codes.
     static FiscalAnswer code(uint16_t result) { return FiscalAnswer{result, {}, false}; }

@@ -521,25 +521,40 @@ FiscalAnswer FiscalRegister::endDocument(const FieldList& f)
     const int64_t cashPart = doc.paidBy(0) - doc.change();
     if (!cashComesIn(doc.code) && cashPart > cash) return refuse(NEGATIVE_MATH_RESULT);
     if (auto fault = storage.fault()) return refuse(*fault);
+    FiscalAnswer rebooted = FiscalAnswer::code(OK);
+    rebooted.reboot = true;
+    if (storage.memory().rebootsBeforeClose()) return rebooted;  // the receipt is lost with the power
     const FiscalAnswer stored = commit();
     if (stored.result != OK) return stored;
-    return finishPrinting();
+    const FiscalAnswer printed = finishPrinting();
+    if (storage.memory().rebootsAfterClose()) return rebooted;  // made and printed; its answer never goes
+    return printed;
 }
 
 FiscalAnswer FiscalRegister::cancelDocument()
 {
     FiscalDocument* doc = forming(false);
     if (!doc || blocked()) return refuse(INVALID_MODE);
-    if (doc->receipt()) {
+    cancel(*doc);
+    return answer({});
+}
+
+void FiscalRegister::lostPower()
+{
+    if (current && current->stage == FiscalDocument::Stage::Forming) cancel(*current);
+}
+
+void FiscalRegister::cancel(FiscalDocument& doc)
+{
+    if (doc.receipt()) {
         shiftTotals.count[CANCELLED_GROUP] += 1;
-        shiftTotals.paid[CANCELLED_GROUP][0] += doc->sum();
-        doc->stage = FiscalDocument::Stage::Cancelled;
-        doc->time = now();
-        storage.keep(*doc);
+        shiftTotals.paid[CANCELLED_GROUP][0] += doc.sum();
+        doc.stage = FiscalDocument::Stage::Cancelled;
+        doc.time = now();
+        storage.keep(doc);
     }
     current.reset();
     interrupted = false;
-    return answer({});
 }
 
 FiscalAnswer FiscalRegister::beginRegistration(const FieldList& f)
@@ -971,6 +986,7 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     long n = 0;
     if (verb == "clear") {
         faults = Faults{};
+        storage.memory().disarm();
         printer.clearFaults();
         storage.clearFaults();
         downloads.clearFaults();
@@ -990,10 +1006,12 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
     if (auto answer = marking.control(w)) return answer;
     if (auto answer = templates.control(w)) return answer;
     if (auto answer = counters.control(w)) return answer;
-    if (verb == "receipts" || verb == "documents") {
+    if (verb == "receipts" || verb == "kept") {
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));
     }
+    if (verb == "documents") return storage.memory().listing();
+    if (verb == "fault" && w.size() >= 2 && w[1] == "reboot") return storage.memory().arm(w);
     if (verb == "receipt") {  // the last receipt, or the kept document of that number
         if (w.size() > 2 || !number(1, 0, n) || n < 0) return std::string("ERR usage: receipt [NUMBER]");
         return "OK " + (w.size() == 2 ? storage.documentJson(static_cast<uint32_t>(n)) : storage.lastReceiptJson());

@@ -47,6 +47,9 @@ public:
     std::optional<std::string> control(const std::vector<std::string>& words);
     // The register restarted (a command, or the control port's reboot).
     void restarted();
+    // Its power went (a reboot): a document still being formed is lost, as the
+    // register cancels it when it comes up; one closed in the storage stays.
+    void lostPower();
 
 private:
     struct Faults {
@@ -67,6 +70,8 @@ private:
     FiscalAnswer beginDocument(const FieldList& f);
     FiscalAnswer endDocument(const FieldList& f);
     FiscalAnswer cancelDocument();
+    // The document being formed is dropped (a cancelled receipt is counted and kept).
+    void cancel(FiscalDocument& doc);
     FiscalAnswer beginReport(int code, const FieldList& f);
     FiscalAnswer beginRegistration(const FieldList& f);
     FiscalAnswer endReport(int code, const FieldList& f);

@@ -13,10 +13,31 @@ void FiscalStorage::close(FiscalDocument& doc, std::time_t now)
     doc.fiscalSign = static_cast<uint32_t>((doc.number * 2654435761u) ^ 0x5A5A1234u) | 1u;
 }
 
+namespace {
+
+// The listing's name of a storage document's type.
+std::string memoryType(int code)
+{
+    switch (code) {
+    case 1: return "sell";
+    case 2: return "sellReturn";
+    case 5: return "openShift";
+    case 6: return "closeShift";
+    case 12: return "sellCorrection";
+    case 13: return "sellReturnCorrection";
+    default: return "other";  // purchases, their corrections, registration, archive closing, exchange status
+    }
+}
+
+} // namespace
+
 void FiscalStorage::keep(const FiscalDocument& doc)
 {
     if (documents.size() >= KEPT) documents.pop_front();
     documents.push_back(doc);
+    if (doc.number != 0)
+        fiscalMemory.add({doc.number, memoryType(doc.code), doc.receipt() ? doc.sum() : 0, std::to_string(doc.fiscalSign),
+                          doc.shift, doc.receipt() ? doc.receiptNumber : 0});
 }
 
 void FiscalStorage::printed(uint32_t number)

@@ -5,6 +5,7 @@
 
 #include "Bytes.h"
 #include "FiscalDocument.h"
+#include "FiscalMemory.h"
 
 #include <ctime>
 #include <deque>
@@ -24,8 +25,10 @@ public:
 
     // Gives the document the next number, the time and a fiscal sign.
     void close(FiscalDocument& doc, std::time_t now);
-    // Keeps a document (closed, or a cancelled receipt without a number).
+    // Keeps a document (closed, or a cancelled receipt without a number); a closed
+    // one also goes into the fiscal memory's list, which keeps every one.
     void keep(const FiscalDocument& doc);
+    FiscalMemory& memory() { return fiscalMemory; }
     // The kept document of that number has been printed.
     void printed(uint32_t number);
 
@@ -66,6 +69,7 @@ private:
     uint32_t lastDocument = 42;
     std::time_t lastTime;
     std::deque<FiscalDocument> documents;  // the oldest go first once KEPT are kept
+    FiscalMemory fiscalMemory;
     Bytes printedForm;
     uint16_t error = 0;
     int errorCount = 0;

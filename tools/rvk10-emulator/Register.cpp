@@ -33,14 +33,17 @@ Register::Register(RegisterSink& sink, AnswerTable& answers, Protocol p)
 void Register::receive(int link, const uint8_t* data, size_t size)
 {
     LinkState& state = links[link];
+    const unsigned cycles = powerCycles;
     if (protocol == Protocol::V50) {
         std::vector<Frame50::Frame> frames;
         state.decoder50.feed(data, size, frames);
-        for (const auto& f : frames) frame50(link, f);
+        for (const auto& f : frames)
+            if (cycles == powerCycles) frame50(link, f);
     } else {
         std::vector<Frame2x::Frame> frames;
         state.decoder2x.feed(data, size, frames);
-        for (const auto& f : frames) frame2x(link, f);
+        for (const auto& f : frames)
+            if (cycles == powerCycles) frame2x(link, f);
     }
 }
 
@@ -60,6 +63,17 @@ void Register::reboot()
     if (restartDownMs > 0) downUntil = Clock::now() + std::chrono::milliseconds(restartDownMs);
     state.restarted();
     out.note("# reboot");
+}
+
+void Register::powerCycle()
+{
+    ++powerCycles;
+    out.note("# power cycle");
+    out.dropLinks();
+    links.clear();  // partial frames of every link, the terminal's too
+    reboot();
+    if (protocol == Protocol::V50) state.lostPower();
+    else older.lostPower();
 }
 
 uint8_t Register::nextDataId()
@@ -211,6 +225,7 @@ Bytes Register::lookup(uint8_t channel, const Bytes& command, uint8_t answerId)
             result = own->result;
             data = std::move(own->data);
             restartAfterAnswer = own->restart;
+            rebootInstead = own->reboot;
         } else if (auto base = table.answer(channel, command)) {
             result = base->result;
             data = base->data;
@@ -243,6 +258,11 @@ void Register::application(int link, const Frame50::Frame& f)
     ++counters.queries;
     const Bytes command(f.payload.begin() + 2, f.payload.end());
     Bytes packet = lookup(f.channel, command, answerId);
+    if (rebootInstead) {  // the register went down in the middle of the command: no answer
+        rebootInstead = false;
+        powerCycle();
+        return;
+    }
     if (!(appFlags & 0x01)) {  // else no answer wanted
         lastAnswer[f.channel] = packet;
         const auto aimedFault = takeAimedFault(f.channel, command);
@@ -279,8 +299,12 @@ void Register::frame2x(int link, const Frame2x::Frame& f)
         return;
     }
     ++counters.queries;
-    for (auto& r : older.packet(f.transportId, f.payload))
-        send(link, r.transportId, 0, 0, r.payload, r.transportId == f.transportId, r.delayMs);
+    auto replies = older.packet(f.transportId, f.payload);
+    if (older.takeReboot()) {  // the register went down in the middle of the command: no answer
+        powerCycle();
+        return;
+    }
+    for (auto& r : replies) send(link, r.transportId, 0, 0, r.payload, r.transportId == f.transportId, r.delayMs);
 }
 
 std::optional<Register::AimedFault> Register::takeAimedFault(uint8_t channel, const Bytes& command)
@@ -332,7 +356,8 @@ std::optional<std::string> Register::control(const std::vector<std::string>& w)
         return answered;
     }
     // the 5.0 register's own answers to the verbs both registers know
-    const bool of50 = protocol == Protocol::V50 && (verb == "firmware" || verb == "printed");
+    const bool memory = verb == "documents" || (verb == "fault" && w.size() >= 2 && w[1] == "reboot");
+    const bool of50 = protocol == Protocol::V50 && (verb == "firmware" || verb == "printed" || memory);
     if (!of50) {
         if (auto answered = older.control(w)) return answered;
     }

@@ -26,6 +26,9 @@ public:
     virtual void note(const std::string& line) = 0;
     // Whether notes are kept (frames are only turned into text when they are).
     virtual bool logging() const = 0;
+    // The register's power went: every network link drops once the frame or
+    // control command being handled is done with (a terminal stays).
+    virtual void dropLinks() = 0;
 };
 
 struct Faults {
@@ -63,6 +66,10 @@ public:
     void sendUnsolicited(const std::vector<int>& links, uint8_t channel, const Bytes& payload);
     // The register restarted: it expects the host's frame numbering from the start.
     void reboot();
+    // The register's power went and came back: its network links drop, the
+    // document being formed is lost, it restarts (reboot()); the fiscal memory,
+    // the counters and the shift stay.
+    void powerCycle();
 
     Faults& faults() { return fault; }
     FiscalRegister& fiscal() { return state; }
@@ -109,6 +116,8 @@ private:
     Register2x older;  // the register behind the protocol 2.x link
     Tunnel tunnel;     // the register's network connections through the host (channel C4h)
     bool restartAfterAnswer = false;  // the command answered restarts the register
+    bool rebootInstead = false;       // the command restarts the register before its answer goes
+    unsigned powerCycles = 0;         // a frame read with others after a power cycle is not handled
     int restartDownMs = 0;            // after a restart the register takes no frames for this long ...
     Clock::time_point downUntil{};    // ... until then
     // The answer to a command of a channel (the command runs) is dropped, or sent late.

@@ -329,7 +329,7 @@ Bytes Register2x::startReport(uint8_t wait, uint8_t command)
     return answer(OK);
 }
 
-void Register2x::keepDocument(int type, int settlement, int64_t total)
+void Register2x::keepDocument(int type, int settlement, int64_t total, const Receipt* of)
 {
     Document d{type, ++documentNumber, std::time(nullptr), settlement, total,
                shiftOpen ? lastClosedShift + 1 : lastClosedShift, {}};
@@ -352,8 +352,23 @@ void Register2x::keepDocument(int type, int settlement, int64_t total)
         add(1020, sum);
     }
     add(1040, little(static_cast<uint32_t>(d.number), 4));
-    add(1077, little(static_cast<uint32_t>(d.number * 2654435761u), 4));
+    add(1077, little(d.sign(), 4));
+    static const std::map<int, std::string> receiptTypes{{1, "sell"}, {2, "sellReturn"}, {7, "sellCorrection"},
+                                                         {8, "sellReturnCorrection"}};
+    static const std::map<int, std::string> documentTypes{{2, "openShift"}, {5, "closeShift"}};
+    std::string kind = "other";  // purchases, registration and archive closing reports
+    const auto& names = of ? receiptTypes : documentTypes;
+    if (auto it = names.find(of ? of->type : type); it != names.end()) kind = it->second;
+    memory.add({static_cast<uint32_t>(d.number), kind, total, std::to_string(d.sign()), static_cast<uint32_t>(d.shift),
+                of ? static_cast<uint32_t>(of->number) : 0u});
     documents.push_back(std::move(d));
+}
+
+bool Register2x::takeReboot()
+{
+    const bool was = rebooting;
+    rebooting = false;
+    return was;
 }
 
 void Register2x::printDocument(const std::vector<std::string>& lines)
@@ -579,7 +594,7 @@ Bytes Register2x::fiscalDocument(const Bytes& c) const
             for (int i = 0; i < size; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
         };
         little(static_cast<uint32_t>(d.number), 4);
-        little(static_cast<uint32_t>(d.number * 2654435761u), 4);  // the fiscal sign
+        little(d.sign(), 4);  // the fiscal sign
         if (d.type == 3) {
             data.push_back(static_cast<uint8_t>(d.settlement));
             little(static_cast<uint64_t>(d.total), 5);
@@ -938,9 +953,13 @@ Bytes Register2x::closeReceipt(const Bytes& c)
     const int64_t cashIn = (r.payments.count(1) ? r.payments.at(1) : 0) - (r.paid() - r.total());
     const bool outgoing = r.type == 2 || r.type == 4;  // a sell return, a buy: cash leaves the drawer
     if (outgoing && cashIn > cashSum) return answer(NO_CASH);
+    if (memory.rebootsBeforeClose()) {  // the power goes: the receipt is lost with it
+        rebooting = true;
+        return answer(OK);
+    }
     cashSum += outgoing ? -cashIn : cashIn;
     static const std::map<int, int> settlement{{1, 1}, {2, 2}, {4, 3}, {5, 4}};
-    keepDocument(3, settlement.count(r.type) ? settlement.at(r.type) : 0, r.total());
+    keepDocument(3, settlement.count(r.type) ? settlement.at(r.type) : 0, r.total(), &r);
     r.document = documentNumber;
     std::vector<std::string> lines;
     auto money = [](int64_t k) { return std::to_string(k / 100) + "." + (k % 100 < 10 ? "0" : "") + std::to_string(k % 100); };
@@ -952,6 +971,7 @@ Bytes Register2x::closeReceipt(const Bytes& c)
     printDocument(lines);
     closed.push_back(r);
     receipt = Receipt{};
+    rebooting = memory.rebootsAfterClose();  // made and printed; its answer never goes
     return answer(OK);
 }
 
@@ -995,8 +1015,11 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         firmware.clearFaults();
         noBarcodes = false;
         interruptedReads = 0;
+        memory.disarm();
         return std::nullopt;
     }
+    if (verb == "documents") return memory.listing();
+    if (verb == "fault" && w.size() >= 2 && w[1] == "reboot") return memory.arm(w);
     if (verb == "late-reports") {  // each report stays printing for N more mode queries
         if (w.size() != 2 || !number(w[1], 0, 1000, n)) return std::string("ERR usage: late-reports N");
         lateReports = static_cast<int>(n);

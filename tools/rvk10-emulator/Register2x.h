@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "FiscalMemory.h"
 #include "Firmware2x.h"
 #include "Pictures2x.h"
 #include "PrintLog2x.h"
@@ -41,6 +42,12 @@ public:
 
     // One command of the register (without the queue header): its whole answer.
     Bytes execute(const Bytes& command);
+    // Whether the last packet restarted the register before its answer went
+    // ("fault reboot"); asking clears it.
+    bool takeReboot();
+    // Its power went (a reboot): as the restart command, the open receipt and
+    // the kept results are dropped.
+    void lostPower() { restart(); }
 
 private:
     struct Position {
@@ -74,6 +81,7 @@ private:
         int64_t total = 0;   // receipts, kopecks
         int shift = 0;
         Bytes tlv;           // its TLV data as the storage gives it out
+        uint32_t sign() const { return static_cast<uint32_t>(number * 2654435761u); }
     };
 
     Bytes answer(uint8_t error, const Bytes& data = {}) const;
@@ -83,7 +91,8 @@ private:
     uint8_t modeByte() const;
     bool shiftExpired() const;
     Bytes startReport(uint8_t wait, uint8_t command);
-    void keepDocument(int type, int settlement, int64_t total);
+    // A document into the storage; a receipt's type (1, 2, 4, 5, 7-10) and number name it in the fiscal memory.
+    void keepDocument(int type, int settlement, int64_t total, const Receipt* of = nullptr);
     Bytes fiscalDocument(const Bytes& command) const;
     // A4h 44h-47h: the TLV data of a document or of the registration in blocks; nothing for other A4h commands.
     std::optional<Bytes> storageData(const Bytes& command);
@@ -146,6 +155,8 @@ private:
     Receipt receipt;
     std::vector<Receipt> closed;
     std::vector<Document> documents;
+    FiscalMemory memory;
+    bool rebooting = false;  // the command being run restarted the register
     Tables2x tables;
     Pictures2x pictures;
     PrintLog2x printLog;

@@ -206,8 +206,15 @@ void Server::runTimers()
 
 void Server::emit(int link, Bytes wire, int delayMs, size_t pieceSize, int gapMs)
 {
-    auto deliver = [this, link, wire = std::move(wire), pieceSize, gapMs]() {
-        if (!conns.count(link)) return;  // the link went away meanwhile
+    auto known = conns.find(link);
+    if (known == conns.end()) return;
+    const unsigned serial = known->second.serial;
+    auto alive = [this, link, serial]() {
+        auto it = conns.find(link);
+        return it != conns.end() && it->second.serial == serial;
+    };
+    auto deliver = [this, link, wire = std::move(wire), pieceSize, gapMs, alive]() {
+        if (!alive()) return;  // the link went away meanwhile
         logFrame("TX", wire);
         if (pieceSize == 0 || pieceSize >= wire.size()) {
             write(link, wire.data(), wire.size());
@@ -218,8 +225,8 @@ void Server::emit(int link, Bytes wire, int delayMs, size_t pieceSize, int gapMs
             if (n == 0) {
                 write(link, piece.data(), piece.size());
             } else {
-                after(gapMs * static_cast<int>(n), [this, link, piece]() {
-                    if (conns.count(link)) write(link, piece.data(), piece.size());
+                after(gapMs * static_cast<int>(n), [this, link, piece, alive]() {
+                    if (alive()) write(link, piece.data(), piece.size());
                 });
             }
         }
@@ -257,7 +264,7 @@ void Server::acceptOn(int listener, bool control)
         if (fd < 0) return;
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        conns[fd] = Conn{fd, control, false, {}, {}};
+        conns[fd] = Conn{fd, control, false, {}, {}, ++nextSerial};
         if (!control) note("# link " + std::to_string(fd) + " open");
     }
 }
@@ -272,6 +279,13 @@ void Server::closeConn(int fd)
     }
     ::close(fd);
     conns.erase(it);
+}
+
+void Server::closeNetworkLinks()
+{
+    dropPending = false;
+    for (int fd : hostLinks())
+        if (!conns[fd].terminal) closeConn(fd);
 }
 
 void Server::readFrom(int fd)
@@ -370,6 +384,7 @@ void Server::run()
             if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
                 if (it->second.terminal && !(p.revents & POLLIN)) continue;
                 readFrom(p.fd);
+                if (dropPending) closeNetworkLinks();
             }
         }
     }
@@ -457,7 +472,11 @@ std::string Server::command(const std::string& line)
         return "OK";
     }
     if (verb == "reboot") {
-        reg.reboot();
+        // reboot: the power goes and comes back (the links drop, the document being formed is
+        // lost); reboot keep-links: only the restart, on the same links
+        if (w.size() > 2 || (w.size() == 2 && w[1] != "keep-links")) return "ERR usage: reboot [keep-links]";
+        if (w.size() == 2) reg.reboot();
+        else reg.powerCycle();
         return "OK";
     }
     if (verb == "executing") {
@@ -513,8 +532,7 @@ std::string Server::command(const std::string& line)
         return "OK";
     }
     if (verb == "disconnect") {
-        for (int fd : hostLinks())
-            if (!conns[fd].terminal) closeConn(fd);
+        closeNetworkLinks();
         return "OK";
     }
     if (verb == "stats") {

@@ -42,6 +42,7 @@ public:
     void emit(int link, Bytes wire, int delayMs, size_t pieceSize, int gapMs) override;
     void note(const std::string& line) override;
     bool logging() const override { return log != nullptr; }
+    void dropLinks() override { dropPending = true; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -51,6 +52,7 @@ private:
         bool terminal = false;  // pty master or terminal device: never closed on a read of nothing
         std::string lineBuffer; // control input
         Bytes pending;          // output not yet written
+        unsigned serial = 0;    // tells a new connection from an old one that had its descriptor
     };
 
     int listenOn(int port, std::string& error);
@@ -59,6 +61,8 @@ private:
     void flush(Conn& c);
     void write(int fd, const uint8_t* data, size_t size);
     void closeConn(int fd);
+    // Closes every network host link (after a power cycle); terminals stay.
+    void closeNetworkLinks();
     void logFrame(const char* direction, const Bytes& wire);
     void after(int ms, std::function<void()> action);
     int nextTimeoutMs() const;
@@ -82,6 +86,8 @@ private:
     FILE* log = nullptr;
     bool ownLog = false;
     bool stopping = false;
+    bool dropPending = false;      // the register's power went: its network links close
+    unsigned nextSerial = 0;
     unsigned faultGeneration = 0;  // a new one (clear) ends the flood and the acknowledgements
     int ackStormMs = 0;
     std::map<int, Frame50::Decoder> watchedLinks;

@@ -36,6 +36,9 @@ import zlib
 
 from selftest2x import Host2x, bcd, crc8, from_bcd, frame as frame2x
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standin-common"))
+from standintest import read_documents  # noqa: E402
+
 BINARY = None
 PROBE = bytes.fromhex("24400D002001F7407465737465FE010000C402")
 FISCAL, SYSTEM, TRAPP, BOOT, LOG = 0xC3, 0xC5, 0xC2, 0xE0, 0xF5
@@ -265,6 +268,19 @@ def journal_records(fiscal):
     return records
 
 
+def fiscal_documents(testcase, emu):
+    """The register's fiscal documents ("documents", whose answer is many lines up to the closing OK)."""
+    def lines(command):
+        emu.control.sendall(command.encode() + b"\n")
+        out = []
+        while True:
+            line = emu.answers.readline().strip()
+            if line == "OK" or line.startswith("ERR"):
+                return out
+            out.append(line)
+    return read_documents(testcase, lines)
+
+
 def control_json(emu, command):
     answer = emu(command)
     assert answer.startswith("OK "), answer
@@ -386,7 +402,7 @@ class EmulatorTest(unittest.TestCase):
         host.sock.sendall(host_frame(33, FISCAL, b"\x09\x40" + b"01")[:-1] + b"\x00")  # bad checksum
         crc_report = host.reader.next()
         self.assertEqual((crc_report["flags"], crc_report["payload"][1:3]), (0x41, bytes([0x34, 0x41])))
-        emu("reboot")
+        emu("reboot keep-links")
         host.frame_id = 40                              # after a reboot the register expects 32
         host.send(FISCAL, b"01")
         report = host.reader.next()
@@ -729,7 +745,7 @@ class RegisterStateTest(unittest.TestCase):
         self.assertIn(("report", "X"), kinds)
         self.assertEqual(kinds[-1], ("document", "shift closing report"))
         self.assertEqual((printed[-1]["number"], printed[-1]["group1"]), (45, 1))
-        self.assertEqual([d["kind"] for d in control_json(emu, "documents")],
+        self.assertEqual([d["kind"] for d in control_json(emu, "kept")],
                          ["shift-opening", "sell", "shift-closing"])
         self.assertEqual(fiscal("b1", "1", "0", "1")[0], 0x6136)
         fiscal.open_shift()
@@ -889,6 +905,92 @@ class RegisterStateTest(unittest.TestCase):
 
 
 MINIPOS = 0xC9
+
+
+class FiscalMemoryTest(unittest.TestCase):
+    """The fiscal documents the register made ("documents"), its power going
+    ("reboot") and a restart at the end of the next receipt ("fault reboot")."""
+
+    register = RegisterStateTest.register
+
+    def documents(self, emu):
+        return fiscal_documents(self, emu)
+
+    @staticmethod
+    def receipt(fiscal, code="1", end=True):
+        """A receipt of one 10.00 position paid electronically."""
+        fiscal.ok("b1", code, "0", "1")
+        fiscal.item("A", "10", "1", "10", "1")
+        fiscal.ok("bD", "1", "10")
+        if end:
+            fiscal.ok("b2", "0")
+
+    def test_documents_list_what_the_storage_made(self):
+        emu, fiscal = self.register()
+        self.assertEqual([], self.documents(emu))  # what the storage held before (up to 42) is not the run's
+        fiscal.open_shift()
+        for code in ("1", "2", "12", "13", "3"):
+            self.receipt(fiscal, code)
+        fiscal.ok("b1", "1", "0", "1")
+        fiscal.item("A", "10", "1", "10", "1")
+        fiscal.ok("a1")                                          # cancelled: no document
+        fiscal.ok("b1", "20", "0", "0")
+        fiscal.ok("b2", "0")                                     # non-fiscal: no document
+        fiscal.ok("cA", "0")
+        fiscal.ok("cB", "0")
+        docs = self.documents(emu)
+        self.assertEqual([("openShift", 0, 1, 0), ("sell", 1000, 1, 1), ("sellReturn", 1000, 1, 2),
+                          ("sellCorrection", 1000, 1, 3), ("sellReturnCorrection", 1000, 1, 4), ("other", 1000, 1, 5),
+                          ("closeShift", 0, 1, 0)],
+                         [(d["type"], d["total"], d["shift"], d["receipt"]) for d in docs])
+        self.assertEqual(43, docs[0]["number"])
+        self.assertEqual(fiscal.ok("12")[6].decode(), docs[-1]["sign"])  # the last document's fiscal sign
+        self.assertEqual(str(control_json(emu, "receipt 44")["fiscalSign"]), docs[1]["sign"])
+
+    def test_reboot_drops_the_links_and_the_receipt_being_formed(self):
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        self.receipt(fiscal, end=False)
+        self.assertEqual("OK", emu("reboot"))
+        with self.assertRaises((ConnectionError, TimeoutError, OSError)):
+            fiscal.host.reader.next(timeout=10)  # the link is closed: nothing more comes
+        fiscal = Fiscal(self.register_host(emu))
+        status = fiscal.ok("01")
+        self.assertEqual((int(status[1]) & 4, status[3]), (4, b"0"))  # the shift stays, no document is formed
+        self.assertEqual(["openShift"], [d["type"] for d in self.documents(emu)])
+        self.receipt(fiscal)
+        self.assertEqual(["openShift", "sell"], [d["type"] for d in self.documents(emu)])
+        self.assertEqual("ERR usage: reboot [keep-links]", emu("reboot softly"))
+
+    def test_reboot_fault_at_the_end_of_a_receipt(self):
+        """before-close: no document; after-close: the document made and printed,
+        its answer never sent; the links drop either way. Without "once" until clear."""
+        emu, fiscal = self.register()
+        fiscal.open_shift()
+        for moment, made in (("before-close", 0), ("after-close", 1)):
+            for once in (True, False):
+                with self.subTest(moment=moment, once=once):
+                    before = len(self.documents(emu))
+                    self.assertEqual("OK", emu("fault reboot %s%s" % (moment, " once" if once else "")))
+                    for attempt in range(1 if once else 2):
+                        self.receipt(fiscal, end=False)
+                        fiscal.host.send(FISCAL, b"b2" + escaped("0"))
+                        with self.assertRaises((ConnectionError, TimeoutError, OSError)):
+                            fiscal.host.reader.next(timeout=10)
+                        fiscal = Fiscal(self.register_host(emu))
+                        self.assertEqual(fiscal.ok("01")[3], b"0")  # nothing half made is left
+                    self.assertEqual(before + made * (1 if once else 2), len(self.documents(emu)))
+                    if not once:
+                        emu("clear")
+                    self.receipt(fiscal)
+        for bad in ("fault reboot", "fault reboot later", "fault reboot after-close twice"):
+            with self.subTest(bad=bad):
+                self.assertTrue(emu(bad).startswith("ERR"))
+
+    def register_host(self, emu):
+        host = Host(int(emu.lines["LISTENING"]))
+        self.addCleanup(host.close)
+        return host
 
 
 class DeviceServicesTest(unittest.TestCase):
@@ -1953,6 +2055,65 @@ class OlderProtocolTest(unittest.TestCase):
         host.ok(b"\xAB" + bcd(3, 5))
         self.assertEqual(host.wait_report(0x26), (0x06, 2))
         self.assertEqual(host.query(b"\xAB" + bcd(2, 5))[:2], b"\x55\xAC")
+
+    def receipt_2x(self, host, receipt_type=1):
+        host.ok(b"\x92\x00" + bytes([receipt_type]))
+        host.ok(self.position_eb(4321, 1000, 4321))
+        return b"\x4A\x00\x02" + bytes(5)  # its close, the rest paid electronically
+
+    def test_documents_list_what_the_storage_made(self):
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        host.ok(b"\x49\x00" + bcd(100, 5))                   # cash in: no fiscal document
+        for receipt_type in (1, 2, 7, 8, 4):
+            host.ok(self.receipt_2x(host, receipt_type))
+        host.set_mode(3)
+        host.ok(b"\x5A")
+        host.wait_report(0x23)
+        docs = fiscal_documents(self, emu)
+        self.assertEqual([("openShift", 0, 1, 0), ("sell", 4321, 1, 1), ("sellReturn", 4321, 1, 2),
+                          ("sellCorrection", 4321, 1, 3), ("sellReturnCorrection", 4321, 1, 4), ("other", 4321, 1, 5),
+                          ("closeShift", 0, 1, 0)],
+                         [(d["type"], d["total"], d["shift"], d["receipt"]) for d in docs])
+        self.assertEqual([1, 3, 4, 5, 6, 7, 8], [d["number"] for d in docs])  # the cash in took number 2
+        kept = host.query(b"\xA4\x40" + docs[1]["number"].to_bytes(4, "little"))[2:]
+        self.assertEqual(str(int.from_bytes(kept[11:15], "little")), docs[1]["sign"])
+
+    def test_reboot_and_the_reboot_fault_at_the_close(self):
+        """reboot drops the link and the open receipt; the fault restarts the
+        register at the close, before (no document) or after it made the
+        document (made, no answer); the kept results are gone either way."""
+        emu, host = self.register2x()
+        self.open_shift_2x(host)
+        host.set_mode(1)
+        self.receipt_2x(host)
+        self.assertEqual("OK", emu("reboot"))
+        with self.assertRaises((ConnectionError, TimeoutError)):
+            host.receive(timeout=10)
+        host = self.register_host_2x(emu)
+        self.assertEqual(host.register(19)[0], 0)                # no receipt open
+        self.assertEqual(host.register(18)[0], 1)                # the shift stays
+        for moment, made in (("before-close", 0), ("after-close", 1)):
+            with self.subTest(moment=moment):
+                before = len(fiscal_documents(self, emu))
+                self.assertEqual("OK", emu("fault reboot %s once" % moment))
+                host.set_mode(1)
+                close = self.receipt_2x(host)
+                host.send(bytes([0xC1, 0x01, 0x30]) + host.password + close)  # task 30h
+                with self.assertRaises((ConnectionError, TimeoutError)):
+                    host.receive(timeout=10)
+                host = self.register_host_2x(emu)
+                self.assertEqual(host.exchange(bytes([0xC3, 0x30]))[0][:1], b"\xB3")  # the result is gone
+                self.assertEqual(before + made, len(fiscal_documents(self, emu)))
+                self.assertEqual(host.register(19)[0], 0)
+                host.set_mode(1)
+                host.ok(self.receipt_2x(host))
+                self.assertEqual(before + made + 1, len(fiscal_documents(self, emu)))
+
+    def register_host_2x(self, emu):
+        host = Host2x.tcp(int(emu.lines["LISTENING"]))
+        self.addCleanup(host.close)
+        return host
 
     def test_settings_tables_and_cliche(self):
         emu, host = self.register2x()

@@ -36,6 +36,34 @@ def start_emulator(testcase, emulator):
     return ports
 
 
+# The fiscal documents of the day the register counterparts' self-tests make
+# (type, total, shift, receipt): in shift 1 a sale, a return, a sale and a
+# return correction and a purchase of 50.00 each, 7.00 cash in and 3.00 out,
+# its close; in shift 2 one sale.
+A_DAY_OF_DOCUMENTS = [("openShift", 0, 1, 0), ("sell", 5000, 1, 1), ("sellReturn", 5000, 1, 2),
+                      ("sellCorrection", 5000, 1, 3), ("sellReturnCorrection", 5000, 1, 4),
+                      ("other", 5000, 1, 5), ("cashIn", 700, 1, 0), ("cashOut", 300, 1, 0),
+                      ("closeShift", 0, 1, 0), ("openShift", 0, 2, 0), ("sell", 5000, 2, 1)]
+
+
+def read_documents(testcase, control):
+    """The fiscal documents a register counterpart lists ("documents"), as
+    dicts, checking the form of the lines, the count line and that the
+    numbers rise."""
+    lines = control("documents")
+    testcase.assertEqual("COUNT %d" % (len(lines) - 1), lines[-1])
+    testcase.assertTrue(all(line.startswith("DOC {") for line in lines[:-1]), lines)
+    documents = [json.loads(line[4:]) for line in lines[:-1]]
+    numbers = [d["number"] for d in documents]
+    testcase.assertEqual(sorted(set(numbers)), numbers, "numbers that do not rise")
+    return documents
+
+
+def day_of(documents):
+    """(type, total, shift, receipt) of each document, to compare with A_DAY_OF_DOCUMENTS."""
+    return [(d["type"], d["total"], d["shift"], d["receipt"]) for d in documents]
+
+
 class StandinCase:
     """Mixin of a unittest.TestCase whose setUp calls start(command): then
     self.port is the stand-in's port, self.ctl its control client, and

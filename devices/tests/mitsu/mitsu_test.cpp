@@ -165,7 +165,7 @@ TEST_P(MitsuRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTheKo
         kinds << report.value("kind").toString();
     EXPECT_EQ(kinds.size(), 5) << kinds.join(',').toStdString();
 
-    const QStringList documents = emulator.control(QStringLiteral("documents"));
+    const QStringList documents = emulator.control(QStringLiteral("prints"));
     ASSERT_FALSE(documents.isEmpty());
     const QJsonArray lines = QJsonDocument::fromJson(documents.last().toUtf8()).array();
     ASSERT_EQ(lines.size(), 6);
@@ -231,7 +231,7 @@ TEST_P(MitsuRegister, ATextTooLongForTheRegisterPrintsAsLinesOfThePrintedWidth)
     const auto printed = run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true));
     ASSERT_EQ(printed.errorCode, 0) << printed.error.toStdString();
 
-    const QStringList documents = emulator.control(QStringLiteral("documents"));
+    const QStringList documents = emulator.control(QStringLiteral("prints"));
     ASSERT_EQ(documents.size(), 1);
     QList<QJsonObject> lines;
     for (const QJsonValue& line : QJsonDocument::fromJson(documents.last().toUtf8()).array())

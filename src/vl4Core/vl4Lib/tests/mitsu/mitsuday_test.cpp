@@ -66,7 +66,7 @@ TEST_F(MitsuDay, ADayOfWorkReachesTheRegisterToTheKopeck)
     EXPECT_EQ(stored[1].value("total").toInt(), 15000);
     // The printed document's lines, exactly as the register printed them.
     QStringList printed;
-    for (const QString& line : emulator.control(QStringLiteral("documents")))
+    for (const QString& line : emulator.control(QStringLiteral("prints")))
         for (const QJsonValue& printedLine : QJsonDocument::fromJson(line.toUtf8()).array())
             printed << printedLine.toObject().value(QStringLiteral("text")).toString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб </TEXT>"))) << printed.join('|').toStdString();
