@@ -21,6 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standin-common"))
 from linecontrol import ControlClient, ControlError  # noqa: E402
+from standintest import day_of, read_documents  # noqa: E402
 from wire import crc16  # noqa: E402
 
 EMULATOR = None  # path, from the command line
@@ -279,10 +280,13 @@ class EmulatorCase(unittest.TestCase):
         args = bytes([op]) + le(qty, 6) + le(price, 5) + b"\xff" * 5 + b"\xff" * 5 + bytes([tax, 1, 4, 1]) + name
         return self.ok(client, 0xFF46, args=args)
 
-    def close_receipt(self, client, cash=0, card=0, text=b"", extra=b""):
+    @staticmethod
+    def close_args(cash=0, card=0, text=b"", extra=b""):
         sums = [cash, card] + [0] * 14
-        args = b"".join(le(s, 5) for s in sums) + b"\x00" + le(0, 5) * 6 + b"\x00" + text + extra
-        return client.command(cmd(0xFF45, OPERATOR, args))
+        return b"".join(le(s, 5) for s in sums) + b"\x00" + le(0, 5) * 6 + b"\x00" + text + extra
+
+    def close_receipt(self, client, cash=0, card=0, text=b"", extra=b""):
+        return client.command(cmd(0xFF45, OPERATOR, self.close_args(cash, card, text, extra)))
 
 
 class FramingV1Test(EmulatorCase):
@@ -533,6 +537,86 @@ class RegisterTest(EmulatorCase):
             log = f.read()
         self.assertIn("11 ** ** ** **", log, "passwords are masked in the frame log")
         self.assertNotIn("1E 00 00 00", log)
+
+
+class FiscalMemoryTest(EmulatorCase):
+    """The fiscal documents the register made ("documents"), its power going
+    ("reboot") and a restart at the close of the next receipt ("fault reboot")."""
+
+    def documents(self):
+        return read_documents(self, self.emu.control)
+
+    def receipt(self, c, opening=b"\x00", op=1, close=True):
+        """A receipt of one 100.00 item paid by card; the close's (fiscal document number, sign)."""
+        self.ok(c, 0x8D, args=opening)
+        self.sell(c, op=op)
+        if not close:
+            return None
+        err, fields = header(self.close_receipt(c, card=10000), 0xFF45)
+        self.assertEqual(err, 0)
+        return struct.unpack("<II", fields[5:13])
+
+    def test_documents_list_what_the_storage_made(self):
+        c = self.v2()
+        self.assertEqual([], self.documents())  # the registration (document 1) is not the run's
+        self.ok(c, 0xE0)
+        closes = [self.receipt(c, bytes([opening]), op) for opening, op in ((0, 1), (2, 2), (0x80, 1), (0x82, 2), (1, 3))]
+        self.ok(c, 0x50, args=le(700, 5))      # cash in: no fiscal document
+        self.ok(c, 0x8D, args=b"\x00")
+        self.sell(c)
+        self.ok(c, 0x88)                       # cancelled: none either
+        self.ok(c, 0x41)
+        self.ok(c, 0xE0)
+        self.receipt(c)
+        docs = self.documents()
+        self.assertEqual([("openShift", 0, 1, 0), ("sell", 10000, 1, 1), ("sellReturn", 10000, 1, 2),
+                          ("sellCorrection", 10000, 1, 3), ("sellReturnCorrection", 10000, 1, 4), ("other", 10000, 1, 5),
+                          ("closeShift", 0, 1, 0), ("openShift", 0, 2, 0), ("sell", 10000, 2, 1)], day_of(docs))
+        self.assertEqual([(d["number"], d["sign"]) for d in docs[1:6]], [(n, str(sign)) for n, sign in closes])
+        self.assertEqual(int.from_bytes(self.ok(c, 0xFF01)[26:30], "little"), docs[-1]["number"])
+
+    def test_reboot_drops_the_connections_and_the_open_receipt(self):
+        c = self.v2()
+        self.ok(c, 0xE0)
+        self.receipt(c, close=False)
+        self.assertEqual(self.emu.state()["receipt"], "0")
+        self.emu.control("reboot")
+        with self.assertRaises((ConnectionError, TimeoutError)):
+            c.s.read(1)
+        st = self.emu.state()
+        self.assertEqual((st["receipt"], st["session"]), ("none", "open"))
+        self.assertEqual(["openShift"], [d["type"] for d in self.documents()])
+        self.receipt(self.v2())
+        self.assertEqual(["openShift", "sell"], [d["type"] for d in self.documents()])
+
+    def test_reboot_fault_at_the_receipt_close(self):
+        """before-close: no document, the receipt lost; after-close: the document
+        made, its answer lost; the connection drops either way, on both framings.
+        Without "once" every close until clear-faults."""
+        cases = [("before-close", 0, "v2", True), ("after-close", 1, "v2", True), ("after-close", 1, "v1", True),
+                 ("before-close", 0, "v2", False)]
+        self.ok(self.v2(), 0xE0)
+        for moment, made, framing, once in cases:
+            with self.subTest(moment=moment, framing=framing, once=once):
+                before = len(self.documents())
+                self.emu.control("fault reboot %s%s" % (moment, " once" if once else ""))
+                for _ in range(1 if once else 2):
+                    c = self.v2() if framing == "v2" else self.v1()
+                    self.receipt(c, close=False)
+                    close = cmd(0xFF45, OPERATOR, self.close_args(card=10000))
+                    c.s.send(c.packet(close, c.next_id) if framing == "v2" else c.frame(close))
+                    with self.assertRaises((ConnectionError, TimeoutError)):
+                        while True:  # framing 1 may have acknowledged the request before the power went
+                            self.assertIn(c.s.read(1), (bytes([ACK]), b"\xff"))
+                    self.assertEqual(self.emu.state()["receipt"], "none")
+                self.assertEqual(before + made * (1 if once else 2), len(self.documents()))
+                if not once:
+                    self.emu.control("clear-faults")
+                self.receipt(self.v2())
+        for bad in ("fault reboot", "fault reboot later", "fault reboot after-close twice"):
+            with self.subTest(bad=bad):
+                with self.assertRaises(ControlError):
+                    self.emu.control(bad)
 
 
 class FirmwareDateTest(EmulatorCase):

@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "DeviceTime.h"
 #include "Fields.h"
+#include "FiscalMemoryControl.h"
 #include "JsonWriter.h"
 #include "ResultCodes.h"
 #include "Tlv.h"
@@ -1010,8 +1011,8 @@ std::optional<std::string> FiscalRegister::control(const std::vector<std::string
         if (!number(1, 1 << 30, n) || n < 0) return "ERR usage: " + verb + " [COUNT]";
         return "OK " + storage.json(verb == "receipts", static_cast<size_t>(n));
     }
-    if (verb == "documents") return storage.memory().listing();
-    if (verb == "fault" && w.size() >= 2 && w[1] == "reboot") return storage.memory().arm(w);
+    if (verb == "documents") return listing(storage.memory());
+    if (verb == "fault" && w.size() >= 2 && w[1] == "reboot") return arm(storage.memory(), w);
     if (verb == "receipt") {  // the last receipt, or the kept document of that number
         if (w.size() > 2 || !number(1, 0, n) || n < 0) return std::string("ERR usage: receipt [NUMBER]");
         return "OK " + (w.size() == 2 ? storage.documentJson(static_cast<uint32_t>(n)) : storage.lastReceiptJson());

@@ -1,6 +1,7 @@
 #include "Register2x.h"
 
 #include "Cp866.h"
+#include "FiscalMemoryControl.h"
 #include "JsonWriter.h"
 #include "Tlv.h"
 
@@ -1018,8 +1019,8 @@ std::optional<std::string> Register2x::control(const std::vector<std::string>& w
         memory.disarm();
         return std::nullopt;
     }
-    if (verb == "documents") return memory.listing();
-    if (verb == "fault" && w.size() >= 2 && w[1] == "reboot") return memory.arm(w);
+    if (verb == "documents") return listing(memory);
+    if (verb == "fault" && w.size() >= 2 && w[1] == "reboot") return arm(memory, w);
     if (verb == "late-reports") {  // each report stays printing for N more mode queries
         if (w.size() != 2 || !number(w[1], 0, 1000, n)) return std::string("ERR usage: late-reports N");
         lateReports = static_cast<int>(n);

@@ -20,6 +20,17 @@ Connection::Connection(int id, std::unique_ptr<Link> link, Device& device, const
 
 Connection::~Connection() { m_device.log().note(m_id, "disconnected"); }
 
+void Connection::restart()
+{
+    m_out.clear();
+    m_framing.reset();
+    if (m_options.framing == EmulatorOptions::Framing::V1)
+        m_framing = std::make_unique<FramingV1>(*this, m_options.plainTransfer, m_options.v1RepeatMs, m_options.v1Repeats,
+                                                m_options.byteTimeoutMs);
+    else if (m_options.framing == EmulatorOptions::Framing::V2)
+        m_framing = std::make_unique<FramingV2>(*this, m_options.byteTimeoutMs);
+}
+
 short Connection::pollEvents(Clock::time_point now) const
 {
     short events = POLLIN;

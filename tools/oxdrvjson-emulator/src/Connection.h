@@ -33,6 +33,8 @@ public:
     int id() const override { return m_id; }
     void send(const Bytes& bytes, int delayMs, int splitMs) override;
     void closeSoon() override { m_closing = true; m_out.clear(); }
+    // The register restarted: a frame half received and the bytes waiting to go are forgotten (a terminal stays).
+    void restart();
 
 private:
     struct Chunk {

@@ -23,6 +23,10 @@ int Device::codeOf(const Bytes& body)
 Device::Admission Device::admit(int connection, const Bytes& body)
 {
     const int code = codeOf(body);
+    if (m_rebooting) {
+        m_log.note(connection, "rebooting: request ignored");
+        return Admission::Ignore;
+    }
     if (m_faults.muted()) {
         m_log.note(connection, "muted: request ignored");
         return Admission::Ignore;
@@ -60,6 +64,10 @@ Device::Outcome Device::run(int connection, const Bytes& body)
         executed = true;
         out.answer = r.answer;
         out.switchToPlain = r.switchToPlain && r.error == 0;
+        if (r.rebooted) {
+            m_log.note(connection, "fault: the register rebooted during the command");
+            m_rebooting = true;
+        }
     }
     if (code < 0 || !m_record.enabled())
         return out;

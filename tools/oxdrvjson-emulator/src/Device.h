@@ -34,6 +34,14 @@ public:
     FrameLog::Masks masks(const Bytes& body, bool request, const Bytes& requestBody) const;
     FrameLog& log() { return m_log; }
     bool muted() const { return m_faults.muted(); }
+    // The register's power went during a command: until the emulator has
+    // dropped the links (takeReboot), every request is ignored.
+    bool takeReboot()
+    {
+        const bool was = m_rebooting;
+        m_rebooting = false;
+        return was;
+    }
 
 private:
     static int codeOf(const Bytes& body);
@@ -41,6 +49,7 @@ private:
     FaultPlan& m_faults;
     CommandRecord& m_record;
     FrameLog& m_log;
+    bool m_rebooting = false;
 };
 
 } // namespace emu

@@ -266,6 +266,8 @@ int Emulator::run()
         }
         for (int id : gone)
             m_connections.erase(id);
+        if (m_device->takeReboot())
+            powerCycle();
         std::vector<pollfd> controlFds(fds.begin() + static_cast<std::ptrdiff_t>(controlFrom), fds.end());
         m_control.serve(controlFds);
         m_log.flush();
@@ -275,6 +277,14 @@ int Emulator::run()
     return 0;
 }
 
+void Emulator::powerCycle()
+{
+    m_log.note(0, "reboot: the connections drop");
+    m_connections.clear();
+    if (m_terminal)
+        m_terminal->restart();
+}
+
 bool Emulator::control(const std::string& line, std::vector<std::string>& reply, std::string& error)
 {
     std::vector<std::string> w = splitWords(line);
@@ -282,6 +292,12 @@ bool Emulator::control(const std::string& line, std::vector<std::string>& reply,
     std::vector<std::string> rest(w.begin() + 1, w.end());
     if (cmd == "ping")
         return true;
+    if (cmd == "fault" && !rest.empty() && rest[0] == "reboot") {
+        auto refused = m_register->memory().arm(std::vector<std::string>(rest.begin() + 1, rest.end()));
+        if (refused)
+            error = *refused;
+        return !refused;
+    }
     if (cmd == "fault") {
         std::string spec = line.substr(line.find("fault") + 5);
         return m_faults.add(spec, error);
@@ -292,6 +308,16 @@ bool Emulator::control(const std::string& line, std::vector<std::string>& reply,
     }
     if (cmd == "clear-faults") {
         m_faults.clear();
+        m_register->memory().disarm();
+        return true;
+    }
+    if (cmd == "documents") {
+        reply = m_register->memory().lines();
+        return true;
+    }
+    if (cmd == "reboot") {
+        m_register->lostPower();
+        powerCycle();
         return true;
     }
     if (cmd == "mute" || cmd == "unmute") {

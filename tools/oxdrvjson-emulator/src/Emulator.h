@@ -33,6 +33,9 @@ private:
     bool openTerminal(std::string& error);
     void accept();
     bool control(const std::string& line, std::vector<std::string>& reply, std::string& error);
+    // The register's power went and came back: every network connection drops, the
+    // terminal forgets what it half received, the document being formed is lost.
+    void powerCycle();
 
     EmulatorOptions m_options;
     DeviceTables m_tables;

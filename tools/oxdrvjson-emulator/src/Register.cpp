@@ -37,7 +37,7 @@ Register::Register(const EmulatorOptions& options, DeviceTables& tables, const E
     if (options.sessionOpen) {
         m_mode = 2;
         m_sessionNumber = 1;
-        newFiscalDocument(2, 0);
+        newFiscalDocument(2, 0, "openShift");
     }
 }
 
@@ -129,6 +129,10 @@ Register::Result Register::execute(const Bytes& body)
             r.switchToPlain = true;
     } catch (const CommandError& e) {
         error = e.code;
+    } catch (const Rebooted&) {
+        lostPower();
+        r.rebooted = true;
+        return r;
     }
     if (countDown && m_printPollsLeft > 0)
         --m_printPollsLeft;
@@ -212,7 +216,7 @@ uint8_t Register::submode() const
     return 0;
 }
 
-uint32_t Register::newFiscalDocument(uint8_t type, uint64_t salt)
+uint32_t Register::newFiscalDocument(uint8_t type, uint64_t salt, const std::string& kind, uint64_t total, uint32_t receipt)
 {
     ++m_fdNumber;
     m_lastDocumentTime = now();
@@ -229,7 +233,20 @@ uint32_t Register::newFiscalDocument(uint8_t type, uint64_t salt)
     mix(m_fdNumber);
     mix(salt);
     m_pending.push_back({type, m_fdNumber, h, m_lastDocumentTime});
+    m_memory.add({m_fdNumber, kind, static_cast<int64_t>(total), std::to_string(h), m_sessionNumber, receipt});
     return h;
+}
+
+void Register::lostPower()
+{
+    if (receiptOpen()) {
+        m_mode = 2;
+        clearItems();
+        m_receiptTlvs.clear();
+        m_checkPending = false;
+    }
+    m_openingBegun = m_closingBegun = false;
+    m_sessionTlvs.clear();
 }
 
 void Register::print(const std::string& utf8Line) { m_paper.push_back(utf8Line); }

@@ -5,6 +5,7 @@
 #include "DeviceTables.h"
 #include "EmulatorOptions.h"
 #include "ErrorTexts.h"
+#include "FiscalMemory.h"
 #include "Request.h"
 
 #include <array>
@@ -33,6 +34,7 @@ public:
         uint8_t error = 0;
         Bytes args;              // the bytes after code and password
         bool switchToPlain = false;
+        bool rebooted = false;   // the register's power went while it ran the command: no answer
     };
 
     Register(const EmulatorOptions& options, DeviceTables& tables, const ErrorTexts& errors);
@@ -51,6 +53,11 @@ public:
     std::vector<std::string> paper() const { return m_paper; }
     void clearPaper() { m_paper.clear(); }
     std::vector<std::string> ofdLines() const;
+    // Every fiscal document made ("documents") and the restart a test orders at the next receipt close.
+    FiscalMemory& memory() { return m_memory; }
+    // The power went: a receipt being formed and a session document begun are lost
+    // (as the register cancels them when it comes up); the rest stays.
+    void lostPower();
 
 private:
     using Handler = void (Register::*)(Request&, Answer&);
@@ -164,7 +171,10 @@ private:
     uint8_t submode() const;
     int passwordRow(uint32_t password) const;
     uint8_t fontCount() const { return 2; }
-    uint32_t newFiscalDocument(uint8_t type, uint64_t salt);
+    // The next fiscal document of the storage's type; kind, total and receipt
+    // number name it in the fiscal memory. Its fiscal sign.
+    uint32_t newFiscalDocument(uint8_t type, uint64_t salt, const std::string& kind = "other", uint64_t total = 0,
+                               uint32_t receipt = 0);
     void print(const std::string& utf8Line);
     static bool validTlv(const Bytes& data);
     std::string fsText(uint8_t field) const;      // table 18 text as UTF-8
@@ -218,6 +228,10 @@ private:
     MarkCheckAnswer m_markAnswer;
     AssignAnswer m_assignAnswer;
     int64_t m_clockOffset = 0;
+    FiscalMemory m_memory;
 };
+
+// Thrown by a command during which the register's power goes ("fault reboot").
+struct Rebooted {};
 
 } // namespace emu

@@ -180,6 +180,8 @@ void Register::cmdCloseReceipt(Request& rq, Answer& a)
     const bool cashComesIn = m_receiptType == 0 || m_receiptType == 3;
     if (!cashComesIn && cashTaken > m_cash)
         throw CommandError{err::NoCash};
+    if (m_memory.rebootsBeforeClose())
+        throw Rebooted{}; // the power goes before the storage closes the receipt: it is lost
 
     m_cash = cashComesIn ? m_cash + cashTaken : m_cash - cashTaken;
     const uint8_t op = m_receiptType;
@@ -200,7 +202,10 @@ void Register::cmdCloseReceipt(Request& rq, Answer& a)
     print("ИТОГ " + money(total));
     if (!rest.empty())
         print(TextCodec::cp1251ToUtf8(std::string(rest.begin(), rest.end())));
-    const uint32_t sign = newFiscalDocument(3, total);
+    static const char* const kinds[2][4] = {{"sell", "other", "sellReturn", "other"},
+                                            {"sellCorrection", "other", "sellReturnCorrection", "other"}};
+    const uint32_t sign = newFiscalDocument(3, total, kinds[m_correction ? 1 : 0][m_receiptType & 3], total,
+                                            m_receiptsInSession + 1u);
     ++m_documentNumber;
     ++m_receiptsInSession;
     std::string event = std::string(m_correction ? "correction " : "") + "receipt " + std::to_string(m_fdNumber) + " total " + std::to_string(total) + " change "
@@ -217,6 +222,8 @@ void Register::cmdCloseReceipt(Request& rq, Answer& a)
     clearItems();
     m_receiptTlvs.clear();
     m_checkPending = false;
+    if (m_memory.rebootsAfterClose())
+        throw Rebooted{}; // made and printed; the power goes before its answer
     a.sum(change).u32(m_fdNumber).u32(sign);
 }
 
@@ -271,7 +278,7 @@ void Register::cmdOpenSession(Request& rq, Answer& a)
     m_receiptsInSession = 0;
     m_mode = 2;
     m_openingBegun = false;
-    newFiscalDocument(2, m_sessionNumber);
+    newFiscalDocument(2, m_sessionNumber, "openShift");
     ++m_documentNumber;
     print("ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ " + std::to_string(m_sessionNumber));
     a.u8(static_cast<uint64_t>(m_operator));
@@ -292,7 +299,7 @@ void Register::cmdZReport(Request& rq, Answer& a)
     requireNoReceipt();
     if (!shiftOpen())
         throw CommandError{err::ShiftClosed};
-    newFiscalDocument(5, m_sessionNumber);
+    newFiscalDocument(5, m_sessionNumber, "closeShift");
     ++m_documentNumber;
     for (size_t i = kShiftBlock; i < 241; ++i)
         m_moneyRegisters[i] = 0;

@@ -1,11 +1,13 @@
-// What the register keeps of every fiscal document it made, as the control
-// port lists them ("documents": one line "DOC <json>" each, oldest first, then
+// What the register emulators (tools/rvk10-emulator, tools/oxdrvjson-emulator)
+// keep of every fiscal document they make, as their control ports list them
+// ("documents": one line "DOC <compact JSON>" each, oldest first, then
 // "COUNT <n>"), and the restart a test orders at the command that closes the
-// next receipt ("fault reboot before-close|after-close [once]"). Both the
-// protocol 5.0 and the protocol 2.x register keep one.
+// next receipt ("fault reboot before-close|after-close [once]"). Standard C++
+// only; the Python counterparts keep the same in fiscaldocuments.py.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,12 @@ public:
     };
 
     void add(Document document) { made.push_back(std::move(document)); }
-    // The answer to "documents": the lines and the closing "OK".
-    std::string listing() const;
+    // The lines of "documents", the count line last (the control's "OK" is the caller's).
+    std::vector<std::string> lines() const;
 
-    // fault reboot before-close|after-close [once]: the answer line.
-    std::string arm(const std::vector<std::string>& words);
+    // The arguments after "fault reboot" (before-close|after-close [once]); the
+    // usage text when they are not that.
+    std::optional<std::string> arm(const std::vector<std::string>& args);
     void disarm() { armed = Moment::None; }
     // Whether the register restarts now, at this moment of a receipt-closing
     // command (a fault given "once" is then spent).
