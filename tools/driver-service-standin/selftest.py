@@ -17,7 +17,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
-from standintest import SocketClient, StandinCase, start_emulator, start_standin  # noqa: E402
+from linecontrol import ControlError  # noqa: E402
+from standintest import SocketClient, StandinCase, emulator_documents, start_emulator, start_standin  # noqa: E402
 
 LIBRARY = EMULATOR = None
 FILENAME = 65585
@@ -74,6 +75,24 @@ class DriverServiceStandinTest(StandinCase, unittest.TestCase):
         self.assertEqual([r["kind"] for r in record], ["methodCall", "methodCall", "getLastResult"])
         self.assertEqual(record[1]["params"], [{"type": 0, "id": 65587, "value": 16}])
         self.assertTrue(all(not r["violations"] for r in record))
+
+    def test_drop_during_a_call(self):
+        """The next call of the method loses its connection without an answer;
+        it still runs, and getLastResult on a new connection gives its answer."""
+        c = self.client()
+        self.ctl("drop-during librvk_close_receipt")
+        self.assertEqual(c.ask(call("librvk_beep"))["result"]["error"], 0)
+        c.sock.sendall(call("librvk_close_receipt"))
+        self.assertEqual(c.rest(), b"")
+        canned = {"data": {"params": []}, "result": {"error": 0, "description": ""}}
+        again = self.client()
+        self.assertEqual(again.ask(b"getLastResult\0"), canned)
+        self.assertEqual(again.ask(call("librvk_close_receipt"))["result"]["error"], 0)
+        dropped = self.records()[1]
+        self.assertEqual((dropped["method"], dropped["answer"]["fault"]),
+                         ("librvk_close_receipt", "connection dropped during the call"))
+        with self.assertRaises(ControlError):
+            self.ctl("drop-during")
 
     def test_files_and_parameter_checks(self):
         c = self.client()
@@ -152,10 +171,12 @@ class DriverServiceStandinTest(StandinCase, unittest.TestCase):
 class DriverServiceRegisterTest(unittest.TestCase):
     def setUp(self):
         eports = start_emulator(self, EMULATOR)
+        self.emulator_control = eports["CONTROL"]
         settings = json.dumps({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": eports["LISTENING"]})
         cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--library", LIBRARY, "--device-settings", settings]
         ports, self.ctl = start_standin(self, cmd)
-        self.client = Client(ports["LISTENING"])
+        self.port = ports["LISTENING"]
+        self.client = Client(self.port)
         self.addCleanup(self.client.close)
 
     def test_methods_run_on_the_register(self):
@@ -168,6 +189,26 @@ class DriverServiceRegisterTest(unittest.TestCase):
         self.assertEqual(missing["result"]["error"], 8)
         self.assertTrue(missing["result"]["description"])
         self.assertEqual(self.client.ask(b"getLastResult\0"), missing)
+
+    def test_the_connection_drops_while_the_register_closes_the_receipt(self):
+        """The register makes the receipt (the emulator's documents tell it);
+        getLastResult on the next connection gives the close's answer."""
+        steps = [("librvk_operator_login", [{"type": 3, "id": 1021, "value": "Кассир"}]),
+                 ("librvk_open_shift", []),
+                 ("librvk_open_receipt", [{"type": 0, "id": 65545, "value": 1}]),
+                 ("librvk_registration", [{"type": 3, "id": 65631, "value": "Борщ"}, {"type": 1, "id": 65632, "value": 250.0},
+                                          {"type": 1, "id": 65633, "value": 2.0}, {"type": 0, "id": 65569, "value": 7}]),
+                 ("librvk_payment", [{"type": 0, "id": 65564, "value": 0}, {"type": 1, "id": 65565, "value": 500.0}])]
+        for method, params in steps:
+            with self.subTest(method):
+                self.assertEqual(self.client.ask(call(method, params))["result"], {"error": 0, "description": ""})
+        self.ctl("drop-during librvk_close_receipt")
+        self.client.sock.sendall(call("librvk_close_receipt"))
+        self.assertEqual(self.client.rest(), b"")
+        again = Client(self.port)
+        self.addCleanup(again.close)
+        self.assertEqual(again.ask(b"getLastResult\0")["result"], {"error": 0, "description": ""})
+        self.assertEqual(["openShift", "sell"], [d["type"] for d in emulator_documents(self, self.emulator_control)])
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ import json
 import os
 import socket
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -100,6 +101,9 @@ class Standin(RegisterServing, TcpStandin):
 
     def __init__(self, args):
         self.last_answer = None
+        # Held while a call runs: the service runs one call at a time, and the
+        # recovery request waits for a call under way to give its answer.
+        self.calling = threading.Lock()
         super().__init__(args)
 
     def _read_message(self, sock, pending):
@@ -136,13 +140,16 @@ class Standin(RegisterServing, TcpStandin):
             entry = {"conn": number, "length": len(message), "violations": [], "answer": None}
             if message == RECOVERY:
                 entry["kind"] = "getLastResult"
-                with self.lock:
+                with self.calling, self.lock:
                     answer = self.last_answer
                 if answer is None:
                     entry["violations"].append("getLastResult before any method call")
                     answer = self._error_answer(ERROR_NO_CONNECTION, "Нет результата")
             else:
-                answer = self._method(message, entry)
+                with self.calling:
+                    answer = self._method(message, entry, sock)
+                if entry.get("dropped"):
+                    return  # the connection went while the register ran the call
             fault = self.take_fault()
             self.record(entry)
             entry["answer"] = {"length": len(answer), "fault": fault[0] if fault else None}
@@ -154,7 +161,7 @@ class Standin(RegisterServing, TcpStandin):
         return json.dumps({"data": {"params": []}, "result": {"error": code, "description": text}},
                           ensure_ascii=False, separators=(",", ":")).encode("utf-8")
 
-    def _method(self, message, entry):
+    def _method(self, message, entry, sock):
         try:
             call = loads_noting(message.decode("utf-8"), entry["violations"])
         except (UnicodeDecodeError, ValueError) as e:
@@ -197,6 +204,12 @@ class Standin(RegisterServing, TcpStandin):
         entry["params"] = shown
         if file_in is not None:
             entry["file_length"] = len(file_in)
+        if self.drops.take(method):
+            # The connection goes while the register runs the call; its answer is still the last result.
+            entry["dropped"] = True
+            entry["answer"] = {"length": 0, "fault": "connection dropped during the call"}
+            self.record(entry)
+            self.shut(sock)
         canned = self.canned.get(method)
         if canned is not None:
             answer = json.dumps(canned, ensure_ascii=False, separators=(",", ":")).encode("utf-8")

@@ -19,7 +19,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-common"))
 import bsoncodec  # noqa: E402
-from standintest import SAFETY, SocketClient, StandinCase, start_emulator, start_standin  # noqa: E402
+from linecontrol import ControlError  # noqa: E402
+from standintest import SAFETY, SocketClient, StandinCase, emulator_documents, start_emulator, start_standin  # noqa: E402
 
 LIBRARY = EMULATOR = None
 SIGN = bytes.fromhex("629C5DB6")
@@ -162,6 +163,28 @@ class RpcStandinTest(StandinCase, unittest.TestCase):
         self.assertEqual(again["type"], 0x82)
         self.assertNotEqual(again["device_id"], ok["device_id"])
 
+    def test_drop_during_a_method(self):
+        """The next request of the method loses its connection without an answer
+        (it still runs); other methods and the request after it are answered."""
+        c = self.client()
+        device = c.connect()["device_id"]
+        self.ctl("drop-during librvk_close_receipt")
+        c.send(packet(3, 300, request("librvk_beep"), device))
+        self.assertEqual(c.recv()["type"], 0x83)
+        c.send(packet(3, 301, request("librvk_close_receipt"), device))
+        self.assertIsNone(c.recv())
+        again = self.client()
+        device = again.connect(packet_id=302)["device_id"]
+        again.send(packet(3, 303, request("librvk_close_receipt"), device))
+        self.assertEqual((again.recv()["type"]), 0x83)
+        record = {r["id"]: r for r in self.records()}
+        self.assertEqual((record[301]["answer"]["fault"], record[301]["result"]),
+                         ("connection dropped during the request", {"c": 0, "d": ""}))
+        for bad in ("drop-during", "drop-during m x", "drop-during m 1 2"):
+            with self.subTest(bad=bad):
+                with self.assertRaises(ControlError):
+                    self.ctl(bad)
+
     def test_connect_refusals(self):
         cases = [("busy 1", "1", 0x8A), ("invalid-version 1", "1", 0x88), ("ping", "2", 0x88),
                  ("connect-error 3 Нет бумаги", "1", 0x8C), ("passwords 30", "1", 0x8C)]
@@ -292,7 +315,8 @@ class RpcStandinRegisterTest(unittest.TestCase):
         settings = json.dumps({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": eports["LISTENING"]})
         cmd = [sys.executable, os.path.join(HERE, "standin.py"), "--library", LIBRARY, "--device-settings", settings]
         ports, self.ctl = start_standin(self, cmd)
-        self.client = Client(ports["LISTENING"])
+        self.port = ports["LISTENING"]
+        self.client = Client(self.port)
         self.addCleanup(self.client.close)
 
     def call(self, packet_id, method, params=()):
@@ -314,19 +338,23 @@ class RpcStandinRegisterTest(unittest.TestCase):
         self.assertNotEqual(self.call(256 + 4, "librvk_get_last_closed_document")["e"]["d"], "Неизвестный метод")
         self.assertIn("register_open=1", self.ctl("state"))
 
+    @staticmethod
+    def entry(kind, number, value):
+        return {"t": kind, "s": 0, "n": number, "np": False, "u": False, "v": value}
+
+    def sale_steps(self):
+        entry = self.entry
+        return [("librvk_operator_login", [entry(3, 1021, "Кассир")]),
+                ("librvk_open_shift", []),
+                ("librvk_open_receipt", [entry(0, 65545, 1)]),
+                ("librvk_registration", [entry(3, 65631, "Борщ"), entry(1, 65632, 250.0), entry(1, 65633, 2.0),
+                                         entry(0, 65569, 7)]),
+                ("librvk_payment", [entry(0, 65564, 0), entry(1, 65565, 500.0)]),
+                ("librvk_close_receipt", [])]
+
     def test_a_sale_and_a_report(self):
         self.device_id = self.client.connect()["device_id"]
-
-        def entry(kind, number, value):
-            return {"t": kind, "s": 0, "n": number, "np": False, "u": False, "v": value}
-        steps = [("librvk_operator_login", [entry(3, 1021, "Кассир")]),
-                 ("librvk_open_shift", []),
-                 ("librvk_open_receipt", [entry(0, 65545, 1)]),
-                 ("librvk_registration", [entry(3, 65631, "Борщ"), entry(1, 65632, 250.0), entry(1, 65633, 2.0),
-                                          entry(0, 65569, 7)]),
-                 ("librvk_payment", [entry(0, 65564, 0), entry(1, 65565, 500.0)]),
-                 ("librvk_close_receipt", []),
-                 ("librvk_report", [entry(0, 65546, 1)])]
+        steps = self.sale_steps() + [("librvk_report", [self.entry(0, 65546, 1)])]
         for number, (method, params) in enumerate(steps, 300):
             with self.subTest(method):
                 self.assertEqual(self.call(number, method, params)["e"], {"c": 0, "d": ""})
@@ -340,6 +368,26 @@ class RpcStandinRegisterTest(unittest.TestCase):
         receipt = json.loads(line.decode()[3:])
         self.assertEqual([i["name"] for i in receipt["items"]], ["Борщ"])
         self.assertEqual(receipt["sum"], "500.00")
+
+    def test_the_connection_drops_while_the_register_closes_the_receipt(self):
+        """drop-during: the client loses its connection and gets no answer, the
+        register still makes the receipt (the emulator's documents tell it),
+        and the next connection is served once the register is done."""
+        self.device_id = self.client.connect()["device_id"]
+        *steps, (close, _) = self.sale_steps()
+        for number, (method, params) in enumerate(steps, 300):
+            self.assertEqual(self.call(number, method, params)["e"], {"c": 0, "d": ""})
+        self.ctl("drop-during " + close)
+        self.client.send(packet(3, 310, request(close), self.device_id))
+        self.assertIsNone(self.client.recv())
+        again = Client(self.port)
+        self.addCleanup(again.close)
+        self.client, self.device_id = again, again.connect(packet_id=311)["device_id"]
+        self.assertEqual(self.call(312, "librvk_beep")["e"], {"c": 0, "d": ""})
+        self.assertEqual(["openShift", "sell"], [d["type"] for d in emulator_documents(self, self.emulator_control)])
+        dropped = [json.loads(line) for line in self.ctl("packets")][-3]
+        self.assertEqual((dropped["id"], dropped["answer"]["fault"], dropped["result"]),
+                         (310, "connection dropped during the request", {"c": 0, "d": ""}))
 
 
 if __name__ == "__main__":

@@ -324,6 +324,13 @@ class Connection:
 
     def run_request(self, packet_id, document, entry, fault):
         s = self.standin
+        if s.drops.take(document.get("m")):
+            # The connection goes while the register runs the method: no answer comes.
+            entry["answer"] = {"type": None, "id": packet_id, "len": 0, "fault": "connection dropped during the request"}
+            self.shutdown()
+            answer = s.run_method(document)
+            entry["result"] = bsoncodec.to_json_ready(answer.get("e"))
+            return
         answer = s.run_method(document)
         if fault and fault[0] == "not-bson":
             payload = b"\x05\x00\x00\x00"  # a length that is not the document's

@@ -21,6 +21,7 @@ import tempfile
 import threading
 
 import bsoncodec
+from linecontrol import ControlError
 
 PARAM_METHOD_DATA = 65833
 PARAM_METHOD_RESULT = 65834
@@ -174,12 +175,14 @@ def register_of(args):
 
 class RegisterServing:
     """Mixin of a stand-in (before its listener base) that serves a register
-    through the library: self.register (None without a library) and
-    self.canned, its canned answers, set by the "answer" control command; the
-    register is closed when serving ends."""
+    through the library: self.register (None without a library), self.canned,
+    its canned answers, set by the "answer" control command, and self.drops,
+    the requests whose connection drops while the register runs them
+    ("drop-during"); the register is closed when serving ends."""
 
     def __init__(self, args, **kwargs):
         self.canned = CannedAnswers()
+        self.drops = DropsDuring()
         self.register = register_of(args)
         super().__init__(args, **kwargs)
 
@@ -190,7 +193,39 @@ class RegisterServing:
 
     def dispatch(self, command, args, line):
         reply = self.canned.command(command, args, line)
+        if reply is None:
+            reply = self.drops.command(command, args)
         return reply if reply is not None else super().dispatch(command, args, line)
+
+
+class DropsDuring:
+    """"drop-during METHOD [COUNT]": the next COUNT (1) requests of that method
+    (as the client names it) lose their connection once the server has handed
+    them to the register and before it answers: the register still runs them
+    (and so makes what they make), the client gets no answer. COUNT 0 forgets
+    the method."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.left = {}
+
+    def take(self, method):
+        """True (once per count) when this request's connection is to drop."""
+        with self.lock:
+            if self.left.get(method, 0) <= 0:
+                return False
+            self.left[method] -= 1
+            return True
+
+    def command(self, command, args):
+        """The reply to a "drop-during" control line, or None for any other line."""
+        if command != "drop-during":
+            return None
+        if not args or len(args) > 2 or (len(args) == 2 and not args[1].isdigit()):
+            raise ControlError("usage: drop-during METHOD [COUNT]")
+        with self.lock:
+            self.left[args[0]] = int(args[1]) if len(args) == 2 else 1
+        return []
 
 
 class CannedAnswers:

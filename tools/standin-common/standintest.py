@@ -59,6 +59,23 @@ def read_documents(testcase, control):
     return documents
 
 
+def emulator_documents(testcase, control_port):
+    """The fiscal documents of the register emulator (tools/rvk10-emulator)
+    behind a stand-in, read on its control port: the one answer of many lines
+    there ends with "OK"."""
+    def lines(command):
+        with socket.create_connection(("127.0.0.1", control_port), timeout=SAFETY) as sock:
+            sock.sendall(command.encode() + b"\n")
+            data = b""
+            while not (data.endswith(b"\nOK\n") or data == b"OK\n" or data.startswith(b"ERR")):
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        return data.decode("utf-8").splitlines()[:-1]
+    return read_documents(testcase, lines)
+
+
 def day_of(documents):
     """(type, total, shift, receipt) of each document, to compare with A_DAY_OF_DOCUMENTS."""
     return [(d["type"], d["total"], d["shift"], d["receipt"]) for d in documents]
