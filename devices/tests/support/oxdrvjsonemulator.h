@@ -1,10 +1,11 @@
 #pragma once
 
 #include "announcedports.h"
+#include "controllines.h"
+#include "counterpartdocuments.h"
 
 #include <QProcess>
 #include <QStringList>
-#include <QTcpSocket>
 
 // The register emulator of the second driver library (tools/oxdrvjson-emulator)
 // on 127.0.0.1, started for one test and stopped with it; its control
@@ -30,26 +31,10 @@ public:
     quint16 port() const { return m_port; }
 
     // One control command: its answer lines; a refusal ends with its "ERR ..." line.
-    QStringList control(const QString& command)
-    {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), m_control);
-        if (!socket.waitForConnected(10000))
-            return {QStringLiteral("ERR no control connection")};
-        socket.write(command.toUtf8() + '\n');
-        QStringList lines;
-        while (socket.canReadLine() || socket.waitForReadyRead(10000)) {
-            while (socket.canReadLine()) {
-                const QString line = QString::fromUtf8(socket.readLine()).trimmed();
-                if (line == QLatin1String("OK"))
-                    return lines;
-                lines << line;
-                if (line.startsWith(QLatin1String("ERR")))
-                    return lines;
-            }
-        }
-        return lines;
-    }
+    QStringList control(const QString& command) { return controlLines(m_control, command); }
+
+    // The register's fiscal documents since start; *ok false when it did not list them.
+    QList<CounterpartDocument> documents(bool* ok = nullptr) { return counterpartDocuments(control(QStringLiteral("documents")), ok); }
 
     // The values of the state lines "key=value" whose key is `key`.
     QStringList state(const QString& key)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "announcedports.h"
+#include "controllines.h"
+#include "counterpartdocuments.h"
 
 #include <QJsonObject>
 #include <QProcess>
@@ -45,6 +47,13 @@ public:
         }
         return QString::fromUtf8(socket.readLine()).trimmed();
     }
+
+    // The lines of the one command that answers with several ("documents"), up
+    // to its closing "OK" (a refusal gives its "ERR" line last).
+    QStringList lines(const QString& command) { return controlLines(m_control, command); }
+
+    // The register's fiscal documents since start; *ok false when it did not list them.
+    QList<CounterpartDocument> documents(bool* ok = nullptr) { return counterpartDocuments(lines(QStringLiteral("documents")), ok); }
 
     // The JSON after "OK " of a command that answers one.
     QByteArray json(const QString& command)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "counterpartdocuments.h"
 #include "eventloop.h"
 
 #include <QHash>
@@ -83,6 +84,12 @@ public:
         if (!lines.isEmpty() && lines.last() == QLatin1String("OK"))
             lines.removeLast();
         return lines;
+    }
+    // A register counterpart's fiscal documents ("documents"); *ok false when
+    // it did not list them.
+    QList<CounterpartDocument> documents(bool* ok = nullptr)
+    {
+        return counterpartDocuments(control(QStringLiteral("documents")), ok);
     }
     // The answer lines read as JSON objects.
     QList<QJsonObject> records(const QString& command)
