@@ -861,6 +861,19 @@ class RegisterStateTest(unittest.TestCase):
             with self.subTest(bad):
                 self.assertTrue(emu(bad).startswith("ERR usage"))
 
+    def test_a_late_answer_never_reaches_a_later_connection(self):
+        """An answer held back for a link that closed meanwhile is lost with it,
+        also when a new connection gets the same descriptor."""
+        emu, fiscal = self.register()
+        self.assertEqual(emu("delay-answer-to fiscal 3031 50"), "OK")
+        fiscal.host.send(FISCAL, b"01")
+        self.assertEqual(emu("disconnect"), "OK")
+        host = Host(int(emu.lines["LISTENING"]))
+        self.addCleanup(host.close)
+        with self.assertRaises(TimeoutError):
+            host.reader.next(timeout=0.1)                         # the held answer would be due within this
+        self.assertEqual(Fiscal(host).ok("01")[2], b"0")
+
     def test_malformed_commands_are_refused_and_lose_nothing(self):
         emu, fiscal = self.register()
         fiscal.open_shift()
