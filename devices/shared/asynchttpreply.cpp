@@ -6,11 +6,13 @@
 #include "devices/shared/threadstorage.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -63,6 +65,34 @@ std::optional<QFuture<QNetworkReply*>> runRequest(Call call)
     return g_requestThreads->tryRun(std::move(call));
 }
 
+// A request body that can be read once, from its start to its end: it
+// cannot go back to its start, so the network layer cannot send it again.
+class OnceReadBody : public QIODevice
+{
+public:
+    explicit OnceReadBody(const QByteArray& data) : m_data(data) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        // All read: a stream that has ended.
+        if (m_read >= m_data.size())
+            return -1;
+        const qint64 count = qMin(maxSize, m_data.size() - m_read);
+        memcpy(data, m_data.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray m_data;
+    qint64 m_read = 0;
+};
+
 } // namespace
 
 QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray body, bool ignoreSslErrors,
@@ -71,7 +101,17 @@ QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray
     const std::optional<QFuture<QNetworkReply*>> sent = runRequest([request, body, ignoreSslErrors, timeoutMs]() {
         QNetworkAccessManager* manager = ThreadStorage::instance()->networkManager();
         QEventLoop loop;
-        QNetworkReply* reply = manager->post(request, body);
+        // The body goes as a stream that cannot be read twice: the network
+        // layer would otherwise send the request again by itself when the
+        // connection closes before the reply (a register would then do it
+        // twice); such a request fails instead, as one in doubt.
+        auto* once = new OnceReadBody(body);
+        once->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QNetworkRequest sent = request;
+        sent.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        sent.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        QNetworkReply* reply = manager->post(sent, once);
+        once->setParent(reply);
         if (ignoreSslErrors)
             reply->ignoreSslErrors();
         QTimer timer;

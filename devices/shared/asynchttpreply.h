@@ -17,6 +17,9 @@ namespace KktPrintingShared {
 // request. A reply that states or brings more than MaxReplySize bytes fails
 // as soon as that shows, with a NetworkException of a protocol failure. TLS
 // certificate errors are ignored only when the caller asks for it explicitly.
+// A post is sent at most once: a connection that closes before its reply
+// fails it (QNetworkReply::ContentReSendError where the network layer would
+// have sent it again), the device may have acted on it.
 class AsyncHttpReply
 {
 public:

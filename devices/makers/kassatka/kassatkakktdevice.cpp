@@ -1,22 +1,23 @@
 #include "devices/makers/kassatka/kassatkakktdevice.h"
 
+#include "devices/kkt/registernumbers.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/makers/kassatka/kassatkaanswereparser.h"
 #include "devices/shared/appexception.h"
 #include "devices/shared/continuation.h"
+#include "devices/shared/networkexception.h"
 #include "devices/shared/rowuuid.h"
+#include "devices/shared/settled.h"
 #include "devices/shared/tablerow.h"
 #include "devices/tables/kassatka-fn-warnings.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QNetworkReply>
 
 namespace Kassatka {
 
 namespace {
-
-// A document request whose reply was lost is sent this many times in all.
-constexpr int DocumentSends = 3;
 
 QString text(const QJsonObject& settings, const char* name)
 {
@@ -42,13 +43,6 @@ QSharedPointer<Kkt::ITask> serviceTask(const char* request, const QJsonObject& b
 QJsonObject responseStatus(const QJsonDocument& answer)
 {
     return answer.object().value(QStringLiteral("Response")).toObject().value(QStringLiteral("Status")).toObject();
-}
-
-QString failureText(const QException& failure)
-{
-    if (const auto* known = dynamic_cast<const KktPrintingShared::AppException*>(&failure))
-        return known->message();
-    return QCoreApplication::translate("Kassatka::KktDevice", "Касса не ответила");
 }
 
 } // namespace
@@ -142,6 +136,10 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         emit _taskExecuted(task, QJsonDocument(), 0, QString());
         return;
     }
+    if (task->type == Kkt::LastDocumentQuery) {
+        readLastDocument(task);
+        return;
+    }
     const QString step = KktPrintingShared::newRowUuid();
     const RestRequest request = m_members.build(task);
     if (request.path.isEmpty()) {
@@ -151,58 +149,111 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
     }
     if (task->journaled)
         emit taskStartExecute(step, task->name(), QJsonDocument(request.body));
-    // The register's documents (journaled tasks) are asked for again when
-    // their reply is lost; a status query or a check simply fails.
-    send({task, step, request, KassatkaKkt_driver::newRequestId(), task->journaled ? DocumentSends : 1}, 1);
+    const bool document = KktDeviceMembers::makesDocument(request);
+    const bool receipt = request.path == QLatin1String("Complex");
+    send(request, [this, task, step, document, receipt, path = request.path](Answer answer) {
+        const QJsonDocument reply = QJsonDocument::fromJson(answer.answer.toUtf8());
+        // A receipt answered without its fiscal data is not the register's
+        // answer to it: the register may well have made it.
+        if (receipt && answer.errorCode == 0
+            && !(reply.object().value(QStringLiteral("FiscalDocNumber")).isDouble()
+                 && reply.object().value(QStringLiteral("GrandTotal")).isDouble())) {
+            answer.errorCode = KassatkaKkt_driver::UnreadableReply;
+            answer.error = tr("Касса не сообщила фискальные данные чека");
+            answer.replyLost = true;
+        }
+        if (document && answer.replyLost) {
+            qCritical().noquote() << Q_FUNC_INFO << path << "outcome unknown:" << answer.errorCode << answer.error;
+            report(task, step, reply, Kkt::IDevice::OutcomeUnknownCode,
+                   tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(answer.error));
+            return;
+        }
+        report(task, step, reply, answer.errorCode, answer.error);
+    });
 }
 
-void KktDevice::send(const Exchange& exchange, int attempt)
+void KktDevice::send(const RestRequest& request, Then then)
 {
-    // Exactly one answer per task: a reply, a network failure or a request
-    // that ended without a reply (the time-out) all end here. A reply that
-    // was lost or spoiled after the request may have reached the register is
-    // asked for again under the same "RequestId": the register answers a
-    // request it has done with its reply, so a receipt it made is reported
-    // made, and never made twice.
-    vl::onFailed(
-        vl::onFailed(vl::then(m_driver.execTask(exchange.request.path, exchange.request.body, exchange.requestId),
-                         [this, exchange, attempt](KassatkaKkt_driver::KassatkaAnswer answer) {
-                             const QJsonDocument document = QJsonDocument::fromJson(answer.answer.toUtf8());
-                             // A receipt answered without its fiscal data is not a registered receipt.
-                             if (answer.errorCode == 0 && exchange.task->type == Kkt::Sell
-                                 && !(document.object().value(QStringLiteral("FiscalDocNumber")).isDouble()
-                                     && document.object().value(QStringLiteral("GrandTotal")).isDouble())) {
-                                 answer.errorCode = KassatkaKkt_driver::UnreadableReply;
-                                 answer.error = tr("Касса не сообщила фискальные данные чека");
-                                 answer.replyLost = true;
-                             }
-                             if (answer.replyLost)
-                                 resendOrGiveUp(exchange, attempt, document, answer.errorCode, answer.error);
-                             else
-                                 report(exchange.task, exchange.step, document, answer.errorCode, answer.error);
-                         }),
-            [this, exchange, attempt](const QException& failure) {
-                resendOrGiveUp(exchange, attempt, QJsonDocument(), -1, failureText(failure));
-            }),
-        [this, exchange, attempt] {
-            resendOrGiveUp(exchange, attempt, QJsonDocument(), -1,
-                           QCoreApplication::translate("Kassatka::KktDevice", "Касса не ответила"));
+    vl::then(m_driver.execTask(request.path, request.body),
+             [then = std::move(then)](QFuture<KassatkaKkt_driver::KassatkaAnswer> finished) {
+                 const auto settled = KktPrintingShared::settle(finished);
+                 if (settled.value) {
+                     then(*settled.value);
+                     return;
+                 }
+                 // No reply: the time-out or a failure of the network layer.
+                 // A request that found no thread to run on never left.
+                 Answer none;
+                 none.errorCode = -1;
+                 none.error = QCoreApplication::translate("Kassatka::KktDevice", "Касса не ответила");
+                 none.replyLost = true;
+                 try {
+                     if (settled.error)
+                         std::rethrow_exception(settled.error);
+                 } catch (const KktPrintingShared::NetworkException& failure) {
+                     none.error = failure.message();
+                     if (failure.error() == QNetworkReply::OperationCanceledError) {
+                         none.errorCode = failure.error();
+                         none.replyLost = false;
+                     }
+                 } catch (const KktPrintingShared::AppException& failure) {
+                     none.error = failure.message();
+                 } catch (...) {
+                 }
+                 then(none);
+             });
+}
+
+void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
+{
+    const QJsonObject password{{QStringLiteral("Password"), m_members.adminPassword()}};
+    const auto failed = [this, task](const Answer& answer) {
+        report(task, QString(), QJsonDocument::fromJson(answer.answer.toUtf8()), answer.errorCode,
+               answer.errorCode == 0 ? tr("Касса не ответила") : answer.error);
+    };
+    send({QStringLiteral("LongDeviceStatus"), password}, [this, task, password, failed](const Answer& device) {
+        if (device.errorCode != 0 || device.replyLost) {
+            failed(device);
+            return;
+        }
+        send({QStringLiteral("GetFDOExchangeStatus"), password}, [this, task, device, failed](const Answer& exchange) {
+            if (exchange.errorCode != 0 || exchange.replyLost) {
+                failed(exchange);
+                return;
+            }
+            const Kkt::LastDocument last = lastDocumentOf(QJsonDocument::fromJson(device.answer.toUtf8()),
+                                                          QJsonDocument::fromJson(exchange.answer.toUtf8()));
+            report(task, QString(), QJsonDocument(last.toJson()), 0, QString());
         });
+    });
 }
 
-void KktDevice::resendOrGiveUp(const Exchange& exchange, int attempt, const QJsonDocument& answer, int errorCode,
-                               const QString& error)
+Kkt::LastDocument KktDevice::lastDocumentOf(const QJsonDocument& deviceStatus, const QJsonDocument& exchangeStatus)
 {
-    qCritical().noquote() << Q_FUNC_INFO << exchange.request.path << "send" << attempt << "of" << exchange.sends
-                          << errorCode << error;
-    if (attempt < exchange.sends) {
-        send(exchange, attempt + 1);
-        return;
+    Kkt::LastDocument last;
+    QString fnNumber;
+    for (const QJsonValue& code : deviceStatus.object().value(QStringLiteral("FNSerialNumber")).toArray())
+        fnNumber.append(QChar(code.toInt()));
+    last.fnNumber = Kkt::registerNumber(fnNumber);
+    // The fiscal storage's document counter: the last document's number (0
+    // before the first).
+    const qint64 counter = Kkt::wholeNumber(responseStatus(deviceStatus).value(QStringLiteral("DocumentNumber")));
+    if (counter >= 0) {
+        last.documentNumber = counter == 0 ? 0 : Kkt::documentNumber(counter);
+        return last;
     }
-    report(exchange.task, exchange.step, answer, errorCode,
-           exchange.sends > 1
-               ? tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(error)
-               : error);
+    // A register that does not state it: the exchange queue holds every
+    // document from the first one not yet sent to the data operator on, so
+    // while it holds any, the last of them is the last document.
+    const QJsonObject root = exchangeStatus.object();
+    QJsonValue status = root.value(QStringLiteral("Response")).toObject().value(QStringLiteral("Status"));
+    if (!status.isObject())
+        status = root.value(QStringLiteral("Status"));
+    const qint64 first = Kkt::wholeNumber(status.toObject().value(QStringLiteral("DocumentNumber")));
+    const qint64 queued = Kkt::wholeNumber(status.toObject().value(QStringLiteral("SendQueueLen")));
+    if (first > 0 && queued > 0)
+        last.documentNumber = Kkt::documentNumber(first + queued - 1);
+    return last;
 }
 
 void KktDevice::onDeviceStatus(const QJsonDocument& answer)

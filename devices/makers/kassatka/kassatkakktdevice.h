@@ -1,10 +1,13 @@
 #pragma once
 
 #include "devices/kkt/idevice.h"
+#include "devices/kkt/lastdocument.h"
 #include "devices/makers/kassatka/kassatkakktdevicemembers.h"
 #include "devices/makers/kassatka/kassatkakktdriver.h"
 
 #include <QStringList>
+
+#include <functional>
 
 namespace Kassatka {
 
@@ -15,14 +18,17 @@ namespace Kassatka {
 // the register's certificate); "password" (access, default 1) and
 // "admin_password" (administrator, default 30), "timeout_ms" (30000).
 //
-// One request per task, sent on a pool thread; the answer (the register's
-// JSON reply, its "Error" code and text) goes to the task unchanged. The
-// reply to a document (a journaled task: receipt, shift, cash, report, print)
-// that was lost or spoiled after the register may have acted is asked for
-// again with the same "RequestId" (at most three sends in all), which the
-// register answers without making the document twice. The
-// status poll reads "LongDeviceStatus", "GetFDOExchangeStatus" and
-// "GetTableData" into the device's information.
+// One request per task, sent on a pool thread, each under a "RequestId" of
+// its own; the answer (the register's JSON reply, its "Error" code and text)
+// goes to the task unchanged. A request is never sent again by the device: a
+// request that makes a fiscal document (a receipt, a shift's opening or
+// closing) whose reply was lost, cut, spoiled, not the register's or a server
+// error, or that got none in time, is answered with OutcomeUnknownCode (the
+// register may have made the document). Cash in and cash out have no request
+// of this register: they are answered as unsupported, without one. The last
+// document (LastDocumentTask) is read from "LongDeviceStatus" and
+// "GetFDOExchangeStatus". The status poll reads "LongDeviceStatus",
+// "GetFDOExchangeStatus" and "GetTableData" into the device's information.
 class KktDevice : public Kkt::IDevice
 {
     Q_OBJECT
@@ -43,23 +49,23 @@ public:
     // The exchange status object of a "GetFDOExchangeStatus" answer.
     static QJsonObject ofdStatus(const QJsonDocument& answer);
 
-private:
-    // One task's request on its way: the step it is announced as, the
-    // "RequestId" every send of it carries and how often it may be sent.
-    struct Exchange
-    {
-        QSharedPointer<Kkt::ITask> task;
-        QString step;
-        RestRequest request;
-        QString requestId;
-        int sends = 1;
-    };
+    // The register's last document told by the replies to "LongDeviceStatus"
+    // (the fiscal storage's number and document counter) and, where the
+    // register states no counter, "GetFDOExchangeStatus" (the last document
+    // while the exchange queue holds documents: its first and its length);
+    // the rest stays unknown.
+    static Kkt::LastDocument lastDocumentOf(const QJsonDocument& deviceStatus, const QJsonDocument& exchangeStatus);
 
-    void send(const Exchange& exchange, int attempt);
-    // Sends the request again, or, after its last send, answers the task
-    // with the last (spoiled) answer.
-    void resendOrGiveUp(const Exchange& exchange, int attempt, const QJsonDocument& answer, int errorCode,
-                        const QString& error);
+private:
+    using Answer = KassatkaKkt_driver::KassatkaAnswer;
+    using Then = std::function<void(const Answer&)>;
+
+    // One request; `then` gets its outcome exactly once, on the thread that
+    // finished it: the register's reply, a network failure, or (with
+    // replyLost) a request that ended without a reply after it may have
+    // reached the register.
+    void send(const RestRequest& request, Then then);
+    void readLastDocument(const QSharedPointer<Kkt::ITask>& task);
     void onDeviceStatus(const QJsonDocument& answer);
     void onExchangeStatus(const QJsonDocument& answer);
     void onTableData(const QJsonDocument& answer);

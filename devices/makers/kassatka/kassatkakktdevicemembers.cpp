@@ -1,14 +1,11 @@
 #include "devices/makers/kassatka/kassatkakktdevicemembers.h"
 
 #include "devices/kkt/tasks/baseselltask.h"
-#include "devices/kkt/tasks/cashintask.h"
-#include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "devices/printing/documents/abstractprintabledocument.h"
-#include "devices/printing/documents/doctable.h"
 #include "devices/printing/documents/doctext.h"
 
 #include <QDateTime>
@@ -69,19 +66,6 @@ DocumentKind documentKind(const Kkt::BaseSellTask& task)
     return {0, false};
 }
 
-void appendTableRows(QJsonArray& lines, const QList<Printing::DocTableRow>& rows, int depth)
-{
-    const QString indent(depth * 2, QLatin1Char(' '));
-    const int width = KktDeviceMembers::textRule().size();
-    for (const Printing::DocTableRow& row : rows) {
-        QString line = indent + row.name;
-        const int gap = width - line.size() - int(row.value.size());
-        line += gap > 0 ? QString(gap, QLatin1Char(' ')) + row.value : QStringLiteral(" ") + row.value;
-        lines.append(line);
-        appendTableRows(lines, row.children, depth + 1);
-    }
-}
-
 // Payments of one kind go as a number, several of one kind as an array of
 // all of them (the register counts each).
 void addPayment(QJsonObject& body, const QString& name, int sum, bool alwaysArray)
@@ -138,10 +122,6 @@ RestRequest KktDeviceMembers::build(const QSharedPointer<Kkt::ITask>& task)
         return {key("OpenTurn"), {{key("Password"), m_password}}};
     case Kkt::CloseShift:
         return {key("CloseTurn"), {{key("Password"), m_password}}};
-    case Kkt::CashIn:
-        return {key("CashIn"), withAdminPassword({{key("Amount"), static_cast<const Kkt::CashInTask&>(*task).sum}})};
-    case Kkt::CashOut:
-        return {key("CashOut"), withAdminPassword({{key("Amount"), static_cast<const Kkt::CashOutTask&>(*task).sum}})};
     case Kkt::XReport:
         return {key("StateReport"), withAdminPassword({})};
     case Kkt::SyncDataTime:
@@ -194,34 +174,36 @@ QJsonObject KktDeviceMembers::dateTimeBatch() const
 
 QJsonObject KktDeviceMembers::printBatch(const Kkt::PrintTask& task) const
 {
-    // Every line of the document reaches the tape: the register prints text
-    // only, so a document meant as a picture is printed as its text too.
-    const QJsonArray lines = task.document ? textLines(task.document->elements) : QJsonArray();
+    // The register prints a document of the terminal as its rules: text
+    // documents bring their separators, a picture document nothing.
+    const QJsonArray lines = task.asText && task.document ? ruleLines(task.document->elements) : QJsonArray();
     return {{key("Requests"), lines}};
 }
 
-QJsonArray KktDeviceMembers::textLines(const QList<Printing::DocElement*>& elements)
+QJsonArray KktDeviceMembers::ruleLines(const QList<Printing::DocElement*>& elements)
 {
     QJsonArray lines;
     for (const Printing::DocElement* element : elements) {
-        if (!element)
-            continue;
-        switch (element->kind) {
-        case Printing::Text:
-            for (const QString& line : static_cast<const Printing::DocText*>(element)->text.split(QLatin1Char('\n')))
-                lines.append(line);
-            break;
-        case Printing::Line:
+        if (element && element->kind == Printing::Line)
             lines.append(textRule());
-            break;
-        case Printing::Table:
-            appendTableRows(lines, static_cast<const Printing::DocTable*>(element)->rows, 0);
-            break;
-        default:
-            break;
-        }
     }
     return lines;
+}
+
+bool KktDeviceMembers::makesDocument(const RestRequest& request)
+{
+    static const QStringList documents{key("Complex"), key("OpenTurn"), key("CloseTurn"), key("CashIn"),
+                                       key("CashOut")};
+    if (documents.contains(request.path))
+        return true;
+    if (request.path != QLatin1String("Batch"))
+        return false;
+    for (const QJsonValue& inner : request.body.value(key("Requests")).toArray()) {
+        const QString path = inner.toObject().value(key("Path")).toString();
+        if (documents.contains(path.section(QLatin1Char('/'), -1)))
+            return true;
+    }
+    return false;
 }
 
 RestRequest KktDeviceMembers::receipt(const Kkt::BaseSellTask& task)
@@ -236,7 +218,9 @@ RestRequest KktDeviceMembers::receipt(const Kkt::BaseSellTask& task)
         const Kkt::SellRecord* record = task.items.at(i);
         if (!record || record->kind != Kkt::SellPosition)
             continue;
-        lines.append(receiptLine(*static_cast<const Kkt::SellTaskItem*>(record), task, i == 0, i == n - 1));
+        for (const QJsonValue& line :
+             receiptLines(*static_cast<const Kkt::SellTaskItem*>(record), task, i == 0, i == n - 1))
+            lines.append(line);
     }
     body.insert(key("Lines"), lines);
     body.insert(key("Password"), m_password);
@@ -284,57 +268,88 @@ RestRequest KktDeviceMembers::receipt(const Kkt::BaseSellTask& task)
     return {key("Complex"), body};
 }
 
-QJsonObject KktDeviceMembers::receiptLine(const Kkt::SellTaskItem& item, const Kkt::BaseSellTask& task, bool isFirst,
+qint64 KktDeviceMembers::registerSum(const LinePart& part)
+{
+    return (part.thousandths * part.price + 500) / 1000;
+}
+
+QList<KktDeviceMembers::LinePart> KktDeviceMembers::linePrices(qint64 thousandths, qint64 price, qint64 amount)
+{
+    const QList<LinePart> asGiven{{thousandths, price}};
+    if (amount <= 0 || thousandths <= 0 || registerSum({thousandths, price}) == amount)
+        return asGiven;
+    // The least unit price whose sum reaches the position's: a quantity of
+    // up to one unit reaches every sum so.
+    const qint64 single = (amount * 1000 - 500 + thousandths - 1) / thousandths;
+    if (registerSum({thousandths, single}) == amount || thousandths < 1000)
+        return {{thousandths, single}};
+    const qint64 units = thousandths / 1000;
+    const qint64 fraction = thousandths % 1000;
+    QList<LinePart> parts;
+    qint64 rest = amount;
+    if (fraction > 0) {
+        const LinePart part{fraction, single};
+        rest -= registerSum(part);
+        parts.append(part);
+    }
+    const qint64 base = rest / units;
+    const qint64 dearer = rest % units;
+    if (dearer > 0)
+        parts.prepend({dearer * 1000, base + 1});
+    if (units > dearer)
+        parts.prepend({(units - dearer) * 1000, base});
+    return parts;
+}
+
+QJsonArray KktDeviceMembers::receiptLines(const Kkt::SellTaskItem& item, const Kkt::BaseSellTask& task, bool isFirst,
                                           bool isLast)
 {
-    // The register takes whole thousandths and whole kopecks; the line's sum
-    // is what the order charged, the rest is its discount. The unit price of
-    // a discounted line is its share rounded down, which times the quantity
-    // can fall short of the line's sum (3 x 123.43 for 370.30): such a line
-    // goes at the menu price (or the least price that covers its sum) with
-    // the difference as its discount, so no kopeck is lost.
-    const double thousandths = std::round(item.quantity * 1000.0);
-    const auto sumAt = [&](double price) { return std::round(thousandths * price / 1000.0); };
-    double price = item.price;
-    if (item.amount > 0 && thousandths > 0 && sumAt(price) < item.amount) {
-        if (item.menuPrice > 0 && sumAt(item.menuPrice) >= item.amount)
-            price = item.menuPrice;
-        else
-            price = std::ceil(double(item.amount) * 1000.0 / thousandths);
-    }
-    const double fullSum = sumAt(price);
-    QJsonObject line{
-        {key("Qty"), thousandths},
-        {key("Price"), price},
-        {key("TaxId"), m_vatCodes.value(item.vat, 0)},
-        {key("Description"), item.name},
-        {key("LineAttribute"), item.paymentObject <= 16 ? item.paymentObject : 1},
-        {key("PayAttribute"), 1},
-        {key("Unit"), m_unitCodes.value(item.measurementCode, 255)},
-    };
-    const double discount = fullSum - item.amount;
-    if (item.amount > 0 && discount > 0)
-        line.insert(key("Discount"), discount);
+    // The register takes whole thousandths and whole kopecks.
+    const qint64 thousandths = qint64(std::llround(item.quantity * 1000.0));
+    const QList<LinePart> parts = linePrices(thousandths, item.price, item.amount);
+    qint64 fullSum = 0;
+    for (const LinePart& part : parts)
+        fullSum += registerSum(part);
 
     static const QStringList taxed{key("vat20"), key("vat10"), key("vat120"), key("vat110"), key("vat0"), key("no")};
     if (taxed.contains(item.vat)) {
-        const double lineTotal = item.amount > 0 ? double(item.amount) : fullSum;
+        const double lineTotal = item.amount > 0 ? double(item.amount) : double(fullSum);
         m_taxTotals[item.vat] += std::round(lineTotal * m_vatRates.value(item.vat, 0.0) / 100.0);
     }
-    if (!item.markcode.isEmpty())
-        line.insert(key("MarkingCode"), item.markcode);
-    if (isFirst)
-        line.insert(key("PreText"), textLines({task.preItems.cbegin(), task.preItems.cend()}));
-    if (isLast)
-        line.insert(key("PostText"), textLines({task.postItems.cbegin(), task.postItems.cend()}));
+    QJsonObject industry;
     if (item.horeca) {
-        line.insert(key("IndustryProps"),
-                    QJsonArray{QJsonObject{{key("Id"), key("048")},
-                                           {key("Number"), key("1944")},
-                                           {key("Value"), key("mode=horeca")},
-                                           {key("Date"), dateObject(QDate(2022, 12, 29))}}});
+        industry = {{key("Id"), key("048")},
+                    {key("Number"), key("1944")},
+                    {key("Value"), key("mode=horeca")},
+                    {key("Date"), dateObject(QDate(2022, 12, 29))}};
+    } else if (const QString value = item.industryRequisiteValue(); !value.isEmpty()) {
+        industry = {{key("Id"), key("030")},
+                    {key("Number"), key("1944")},
+                    {key("Value"), value},
+                    {key("Date"), dateObject(QDate(2023, 11, 21))}};
     }
-    return line;
+    QJsonArray lines;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QJsonObject line{
+            {key("Qty"), double(parts.at(i).thousandths)},
+            {key("Price"), double(parts.at(i).price)},
+            {key("TaxId"), m_vatCodes.value(item.vat, 0)},
+            {key("Description"), item.name},
+            {key("LineAttribute"), item.paymentObject <= 16 ? item.paymentObject : 1},
+            {key("PayAttribute"), 1},
+            {key("Unit"), m_unitCodes.value(item.measurementCode, 255)},
+        };
+        if (!item.markcode.isEmpty())
+            line.insert(key("MarkingCode"), item.markcode);
+        if (isFirst && i == 0)
+            line.insert(key("PreText"), ruleLines({task.preItems.cbegin(), task.preItems.cend()}));
+        if (isLast && i == parts.size() - 1)
+            line.insert(key("PostText"), ruleLines({task.postItems.cbegin(), task.postItems.cend()}));
+        if (!industry.isEmpty())
+            line.insert(key("IndustryProps"), QJsonArray{industry});
+        lines.append(line);
+    }
+    return lines;
 }
 
 } // namespace Kassatka

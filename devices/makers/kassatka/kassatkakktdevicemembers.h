@@ -47,13 +47,37 @@ public:
     int password() const { return m_password; }
     int adminPassword() const { return m_adminPassword; }
 
-    // Never fails: a task without a request gives an empty path.
+    // Never fails: a task without a request gives an empty path (cash in
+    // and cash out among them: the register has no request for them here).
     RestRequest build(const QSharedPointer<Kkt::ITask>& task);
     RestRequest receipt(const Kkt::BaseSellTask& task);
-    QJsonObject receiptLine(const Kkt::SellTaskItem& item, const Kkt::BaseSellTask& task, bool isFirst, bool isLast);
-    // Every printable line of the elements, in order: texts as they are,
-    // separators as the rule, tables row by row; pictures and codes give nothing.
-    static QJsonArray textLines(const QList<Printing::DocElement*>& elements);
+    // The "Lines" of one position: one line, or, where no unit price gives
+    // the position's sum, the lines whose sums make it (see linePrices).
+    QJsonArray receiptLines(const Kkt::SellTaskItem& item, const Kkt::BaseSellTask& task, bool isFirst, bool isLast);
+    // One rule (64 underscores) per separator line of the elements; the
+    // other lines give nothing.
+    static QJsonArray ruleLines(const QList<Printing::DocElement*>& elements);
+
+    // One line's quantity in thousandths and unit price in kopecks.
+    struct LinePart
+    {
+        qint64 thousandths;
+        qint64 price;
+    };
+    // The register makes a line's sum itself, round(Qty x Price / 1000)
+    // kopecks, halves up, while the order's sum of a position (a discount
+    // spread over its units) need not be one such product. Such a position
+    // goes as the lines whose sums make it to the kopeck: whole units at the
+    // lower price and the rest a kopeck dearer, and a fraction of a unit at
+    // the price that gives what is left. A position without a sum, or one a
+    // single price gives, is one line at its unit price.
+    static QList<LinePart> linePrices(qint64 thousandths, qint64 price, qint64 amount);
+    // The sum the register makes of one line.
+    static qint64 registerSum(const LinePart& part);
+    // Whether the request makes a fiscal document on the register (a
+    // receipt, a shift's opening or closing, a cash document; also inside a
+    // batch): the one request a lost reply leaves in doubt.
+    static bool makesDocument(const RestRequest& request);
 
     // The tax totals (kopecks) of the last receipt, by VAT key.
     const QMap<QString, double>& taxTotals() const { return m_taxTotals; }

@@ -54,18 +54,22 @@ QString messagesText(const QJsonValue& messages)
 }
 
 // Network failures after which the register may have received the request and
-// acted on it; the others (a refused connection, an unknown host, a failed
-// handshake, an HTTP refusal) leave it untouched.
+// acted on it (a server error status among them: the request reached the
+// register's server); the others (a refused connection, an unknown host, a
+// failed handshake, an HTTP refusal of the request) leave it untouched.
 bool mayHaveReachedRegister(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
     case QNetworkReply::UnknownServerError:
         return true;
     default:
@@ -118,17 +122,11 @@ QString KassatkaKkt_driver::newRequestId()
 QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const QString& path,
                                                                          const QJsonObject& body) const
 {
-    return execTask(path, body, newRequestId());
-}
-
-QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const QString& path, const QJsonObject& body,
-                                                                         const QString& requestId) const
-{
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(KassatkaAnswer{QString(), -9, QString()});
 
     QJsonObject sent = body;
-    sent.insert(QStringLiteral("RequestId"), requestId);
+    sent.insert(QStringLiteral("RequestId"), newRequestId());
     if (m_https) {
         sent.insert(QStringLiteral("ClientId"), m_clientId);
         sent.insert(QStringLiteral("Device"), m_deviceName);
@@ -149,7 +147,10 @@ QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const Q
             KassatkaAnswer answer;
             if (reply->error() != QNetworkReply::NoError) {
                 answer.errorCode = int(reply->error());
-                answer.error = reply->errorString();
+                // The network layer's own text of this one says nothing.
+                answer.error = reply->error() == QNetworkReply::ContentReSendError
+                                   ? QCoreApplication::translate("Kassatka::KktDevice", "Касса закрыла соединение, не ответив")
+                                   : reply->errorString();
                 answer.replyLost = mayHaveReachedRegister(reply->error());
             } else {
                 answer = decode(reply->readAll());

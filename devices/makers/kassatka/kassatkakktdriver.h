@@ -30,11 +30,11 @@ public:
         QString answer;    // the whole reply body; empty after a network error
         int errorCode = 0; // 0, the network layer's code, the register's "Error" or -9 (no path)
         QString error;
-        // No readable reply came, though the request may have reached the
-        // register: a connection lost after sending, a time-out, a reply cut
-        // short or spoiled. The register may have done the request; sent again
-        // with the same "RequestId" it is answered with the register's reply
-        // instead of being done a second time.
+        // No reply that can be trusted came, though the request may have
+        // reached the register: a connection lost after sending, a server
+        // error status, a reply cut short, spoiled or not the register's
+        // object. The register may have done the request (made its document);
+        // the request is never sent again by itself.
         bool replyLost = false;
     };
 
@@ -55,12 +55,10 @@ public:
 
     // A no-operation request: true when the register answered it without error.
     QFuture<bool> checkConnection() const;
-    // One request under a new "RequestId"; a request without a reply within
-    // the time-out fails the future with the network exception of the time-out.
+    // One request under a new "RequestId" (a body's own is replaced); a
+    // request without a reply within the time-out fails the future with the
+    // network exception of the time-out.
     QFuture<KassatkaAnswer> execTask(const QString& path, const QJsonObject& body) const;
-    // The same under the given "RequestId": the register does a request of one
-    // id once and answers a repetition with the reply it gave.
-    QFuture<KassatkaAnswer> execTask(const QString& path, const QJsonObject& body, const QString& requestId) const;
     // A new "RequestId": 36 lower-case characters without braces.
     static QString newRequestId();
 

@@ -4,6 +4,7 @@
 #include "devicetask.h"
 #include "eventloop.h"
 #include "kassatkastandin.h"
+#include "netfaultproxy.h"
 #include "scopedtimezone.h"
 #include "testselltask.h"
 #include "testdocument.h"
@@ -13,7 +14,9 @@
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/kkt/tasks/openshifttask.h"
 #include "devices/kkt/tasks/printtask.h"
@@ -30,6 +33,7 @@
 
 #include <QJsonArray>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -57,6 +61,8 @@ protected:
     KassatkaStandIn standIn;
 };
 
+// A shift of sales, returns and prints; cash in and cash out have no request
+// of this register and are answered so, without one.
 TEST_F(KassatkaRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTheKopeck)
 {
     auto kkt = device();
@@ -65,7 +71,9 @@ TEST_F(KassatkaRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTh
                      [&](QString, QJsonDocument, int code, QString error) { journal << QString::number(code) + error; });
 
     EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
-    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CashInTask>::create(50000, QStringLiteral("Иванов"), QString())).errorCode, 0);
+    const auto cashIn = run(*kkt, QSharedPointer<Kkt::CashInTask>::create(50000, QStringLiteral("Иванов"), QString()));
+    EXPECT_EQ(cashIn.errorCode, -9);
+    EXPECT_EQ(cashIn.error, QStringLiteral("Операция не поддерживается"));
     EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
 
     // 2 x 123.45 at 20 %, 0.5 kg at 10 % with 0.01 taken off, a 0 % drink;
@@ -81,11 +89,14 @@ TEST_F(KassatkaRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTh
     const Kkt::IDevice::PromiseAnswer returned = run(*kkt, sale({{"Вода", 5000, 1, 5000, "vat0"}}, {{0, 5000}},
                                                                 Kkt::BaseSellTask::TYPE_RETURN));
     EXPECT_EQ(returned.errorCode, 0) << returned.error.toStdString();
-    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CashOutTask>::create(10000, QStringLiteral("Иванов"), QString())).errorCode, 0);
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CashOutTask>::create(10000, QStringLiteral("Иванов"), QString())).errorCode, -9);
 
+    // A document printed as text reaches the tape as its rules; one printed
+    // as a picture as none.
     auto document = QSharedPointer<TestDocument>::create();
-    document->text(QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб")).separator().text(QStringLiteral("Спасибо"));
+    document->text(QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб")).separator().text(QStringLiteral("Спасибо")).separator();
     EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
+    EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 576, false)).errorCode, 0);
     EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::CloseShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
 
     const QList<QJsonObject> receipts = standIn.records(QStringLiteral("receipts"));
@@ -97,8 +108,10 @@ TEST_F(KassatkaRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTh
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].toObject().value("description").toString(), QStringLiteral("Борщ \"фирменный\""));
     EXPECT_EQ(lines[0].toObject().value("sum").toDouble(), 24690.0);
+    // The 0.01 taken off goes as the unit price that gives the line's sum.
     EXPECT_EQ(lines[1].toObject().value("sum").toDouble(), 49999.0);
-    EXPECT_EQ(lines[1].toObject().value("discount").toDouble(), 1.0);
+    EXPECT_EQ(lines[1].toObject().value("price").toDouble(), 99997.0);
+    EXPECT_EQ(lines[1].toObject().value("discount").toDouble(), 0.0);
     EXPECT_EQ(lines[1].toObject().value("tax_id").toInt(), 2);
     const QJsonObject payments = stored.value("payments").toObject();
     EXPECT_EQ(payments.value("Cash").toArray(), QJsonArray({20000}));
@@ -108,13 +121,17 @@ TEST_F(KassatkaRegister, AShiftOfSalesReturnsCashAndPrintsReachesTheRegisterToTh
     QStringList kinds;
     for (const QJsonObject& report : standIn.records(QStringLiteral("reports")))
         kinds << report.value("kind").toString();
-    EXPECT_EQ(kinds, (QStringList{"open_shift", "cash_in", "x_report", "cash_out", "close_shift"}));
+    EXPECT_EQ(kinds, (QStringList{"open_shift", "x_report", "close_shift"}));
+    QStringList paths;
+    for (const QJsonObject& request : standIn.records(QStringLiteral("requests")))
+        paths << request.value("path").toString();
+    EXPECT_FALSE(paths.contains("CashIn") || paths.contains("CashOut")) << paths.join(' ').toStdString();
 
     const QStringList prints = standIn.control(QStringLiteral("prints"));
     ASSERT_EQ(prints.size(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(prints.first().toUtf8()).array(),
-              QJsonArray({"Стол 5: \"Борщ\" <x2> & хлеб", QString(64, QLatin1Char('_')), "Спасибо"}));
-    EXPECT_EQ(journal.size(), 8);
+              QJsonArray({QString(64, QLatin1Char('_')), QString(64, QLatin1Char('_'))}));
+    EXPECT_EQ(journal.size(), 7);
 }
 
 // Every VAT key of the catalogue reaches the register as its tax rate; the
@@ -143,6 +160,80 @@ TEST_F(KassatkaRegister, EveryVatKeyIsARateTheRegisterKnows)
         EXPECT_EQ(lines[i].toObject().value("tax_id").toInt(), cases[i].taxId) << cases[i].vat;
 }
 
+// An order of 1,270.30 whose discounts leave positions no one unit price
+// gives: the register charges 1,270.30, every line at a unit price and
+// without a discount of its own.
+TEST_F(KassatkaRegister, ADiscountedOrderCostsOnTheRegisterWhatItCostsOnTheOrder)
+{
+    auto kkt = device();
+    ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    const auto sold = run(*kkt, sale({{"Суп", 12343, 3, 37030, "vat20"},
+                                      {"Сок", 3333, 3, 10000, "vat10"},
+                                      {"Сыр", 99999, 0.5, 49999, "vat10"},
+                                      {"Хлеб", 100, 1.5, 151, "no"},
+                                      {"Чай", 10000, 3, 29850, "vat20"}},
+                                     {{0, 27030}, {1, 100000}}));
+    ASSERT_EQ(sold.errorCode, 0) << sold.error.toStdString();
+    EXPECT_EQ(sold.answer.object().value("GrandTotal").toDouble(), 127030.0);
+    const QList<QJsonObject> receipts = standIn.records(QStringLiteral("receipts"));
+    ASSERT_EQ(receipts.size(), 1);
+    EXPECT_EQ(receipts.first().value("total").toDouble(), 127030.0);
+    for (const QJsonValue& line : receipts.first().value("lines").toArray())
+        EXPECT_EQ(line.toObject().value("discount").toDouble(), 0.0) << line.toObject().value("description").toString().toStdString();
+}
+
+// The register's last document: the fiscal storage's document counter and
+// number; where the register states no counter, the last document of the
+// exchange queue while it holds any, else unknown (never a wrong number).
+// Asked without a request that makes or changes a document.
+TEST_F(KassatkaRegister, TheLastDocumentIsTheRegistersOwn)
+{
+    auto kkt = device();
+    ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    ASSERT_EQ(run(*kkt, sale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}})).errorCode, 0);
+    bool listed = false;
+    const QList<CounterpartDocument> documents = standIn.documents(&listed);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(documents.size(), 2);
+    const qint64 lastNumber = documents.last().number;
+    const QString counterless =
+        QStringLiteral(R"({"Response":{"Error":0,"Status":{"Mode":2}},"FNSerialNumber":[57,57]})");
+
+    struct Case
+    {
+        const char* what;
+        QString deviceStatus; // the reply to LongDeviceStatus; empty: the register's own
+        bool allSent;         // the exchange queue is empty
+        qint64 number;        // the number told, -1 unknown
+    };
+    const Case cases[] = {
+        {"the register's counter", {}, false, lastNumber},
+        {"no counter: the exchange queue's last", counterless, false, lastNumber},
+        {"the counter, all documents sent", {}, true, lastNumber},
+        {"no counter, nothing queued", counterless, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        standIn.control(QStringLiteral("clear"));
+        if (c.allSent) {
+            ASSERT_TRUE(standIn.control(QStringLiteral("sent")).isEmpty());
+        }
+        if (!c.deviceStatus.isEmpty()) {
+            ASSERT_EQ(standIn.control(QStringLiteral("reply LongDeviceStatus ") + c.deviceStatus), QStringList());
+        }
+        const auto asked = run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create());
+        ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
+        const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
+        EXPECT_EQ(last.documentNumber, c.number);
+        // A storage number of the wrong form is no number of the register's.
+        EXPECT_EQ(last.fnNumber, c.deviceStatus.isEmpty() ? QStringLiteral("9960440300112233") : QString());
+        QStringList paths;
+        for (const QJsonObject& request : standIn.records(QStringLiteral("requests")))
+            paths << request.value("path").toString();
+        EXPECT_EQ(paths, (QStringList{"LongDeviceStatus", "GetFDOExchangeStatus"}));
+    }
+}
+
 // The "RequestId" of each request the register received for `path`, in order.
 QStringList requestIds(KassatkaStandIn& standIn, const QString& path)
 {
@@ -158,34 +249,55 @@ QStringList requestIds(KassatkaStandIn& standIn, const QString& path)
     return ids;
 }
 
-// A broken answer is one error of its own in the journal, or, where the
-// register made the receipt before its reply was lost or spoiled, that
-// receipt: the request goes again under its "RequestId" and the register
-// answers it without registering it twice. The next sale goes through.
-TEST_F(KassatkaRegister, BrokenAnswersAreErrorsOrTheReceiptTheRegisterMade)
+// Every "RequestId" the register received, in order.
+QStringList allRequestIds(KassatkaStandIn& standIn)
+{
+    QStringList ids;
+    for (const QJsonObject& request : standIn.records(QStringLiteral("requests"))) {
+        const QJsonObject body = request.contains("body")
+                                     ? request.value("body").toObject()
+                                     : QJsonDocument::fromJson(request.value("raw").toString().toUtf8()).object();
+        ids << body.value("RequestId").toString();
+    }
+    return ids;
+}
+
+// A receipt whose reply is lost, cut, spoiled, not the register's or never
+// comes, after the request went out, is in doubt: it is answered with the
+// code of an unknown outcome and a text that says so, never as made and
+// never sent again; the register holds the receipt at most once. A refusal
+// is the register's answer: its code, nothing made. Every request carries a
+// "RequestId" of its own, and the next sale goes through.
+// The cases of fiscal tasks under faults.
+class KassatkaFaults : public KassatkaRegister
+{
+};
+
+TEST_F(KassatkaFaults, AReceiptWhoseReplyIsBrokenIsInDoubtAndNeverSentAgain)
 {
     struct Case
     {
         const char* fault;
-        bool made;  // the sale is reported made, with its fiscal data
+        int code;   // the task's answer code
         int stored; // receipts the register holds afterwards
     };
     const Case cases[] = {
-        {"error Complex 1 69", false, 0},  // a refusal is the register's answer: sent once
-        {"not-json Complex", true, 1},     // the rest are spoiled after the register acted
-        {"truncated Complex", true, 1},
-        {"wrong-types Complex", true, 1},
-        {"silence Complex", true, 1},      // no reply within the time-out
-        {"close Complex", true, 1},        // closed before the register acted
-        {"close-after Complex", true, 1},  // closed after it acted
-        {"not-json Complex 3", false, 1},  // spoiled every time: made once, reported as unknown
+        {"error Complex 1 69", 69, 0},                           // the register refused it
+        {"not-json Complex", Kkt::IDevice::OutcomeUnknownCode, 1}, // spoiled after the register acted
+        {"truncated Complex", Kkt::IDevice::OutcomeUnknownCode, 1},
+        {"wrong-types Complex", Kkt::IDevice::OutcomeUnknownCode, 1},
+        {"silence Complex", Kkt::IDevice::OutcomeUnknownCode, 0}, // no reply within the time-out
+        {"close Complex", Kkt::IDevice::OutcomeUnknownCode, 0},   // closed before the register acted
+        {"close-after Complex", Kkt::IDevice::OutcomeUnknownCode, 1}, // closed after it acted
+        {"reboot before-close once", Kkt::IDevice::OutcomeUnknownCode, 0}, // restarted before it made it
+        {"reboot after-close once", Kkt::IDevice::OutcomeUnknownCode, 1},  // restarted once it was made
     };
     auto kkt = device();
     ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         standIn.control(QStringLiteral("clear"));
-        const qsizetype before = standIn.records(QStringLiteral("receipts")).size();
+        const qsizetype before = standIn.documents().size();
         ASSERT_FALSE(standIn.control(QStringLiteral("fault ") + QLatin1String(c.fault)).join("").startsWith("ERR"));
         QList<std::pair<int, QString>> ends;
         QObject::connect(kkt.get(), &Kkt::IDevice::taskEndExecute,
@@ -194,28 +306,40 @@ TEST_F(KassatkaRegister, BrokenAnswersAreErrorsOrTheReceiptTheRegisterMade)
         QObject::disconnect(kkt.get(), &Kkt::IDevice::taskEndExecute, nullptr, nullptr);
         standIn.control(QStringLiteral("faults-clear"));
 
-        EXPECT_EQ(standIn.records(QStringLiteral("receipts")).size() - before, c.stored);
-        if (c.made) {
-            EXPECT_EQ(broken.errorCode, 0) << broken.error.toStdString();
-            EXPECT_EQ(KassatkaAnswereParser().parse(broken.answer.object()).total, 10000.0);
-        } else {
-            EXPECT_NE(broken.errorCode, 0);
-            EXPECT_FALSE(broken.error.isEmpty());
+        EXPECT_EQ(broken.errorCode, c.code) << broken.error.toStdString();
+        EXPECT_FALSE(broken.error.isEmpty());
+        if (c.code == Kkt::IDevice::OutcomeUnknownCode) {
+            EXPECT_TRUE(broken.error.contains(QStringLiteral("проверьте кассу"))) << broken.error.toStdString();
         }
+        EXPECT_EQ(standIn.documents().size() - before, c.stored);
+        EXPECT_EQ(requestIds(standIn, QStringLiteral("Complex")).size(), 1) << "the receipt was sent again";
         ASSERT_EQ(ends.size(), 1);
         EXPECT_EQ(ends.first().first, broken.errorCode);
-        const QStringList ids = requestIds(standIn, QStringLiteral("Complex"));
-        ASSERT_FALSE(ids.isEmpty());
-        EXPECT_LE(ids.size(), 3) << ids.join(' ').toStdString();
-        EXPECT_EQ(ids.count(ids.first()), ids.size()) << ids.join(' ').toStdString();
-        if (QByteArray(c.fault).startsWith("error")) {
-            EXPECT_EQ(ids.size(), 1);
-        }
 
         const auto next = run(*kkt, sale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
         EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
-        EXPECT_NE(requestIds(standIn, QStringLiteral("Complex")).last(), ids.first());
+        const QStringList ids = allRequestIds(standIn);
+        EXPECT_EQ(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size()) << ids.join(' ').toStdString();
+        for (const QString& id : ids)
+            EXPECT_EQ(id.size(), 36) << id.toStdString();
     }
+}
+
+// An HTTP error status from the register's server after the receipt reached
+// it is no answer of the register's: the outcome is in doubt, the receipt
+// is not sent again.
+TEST_F(KassatkaFaults, AServerErrorAfterTheReceiptReachedTheRegisterIsInDoubt)
+{
+    NetfaultProxy proxy(standIn.port(), QStringLiteral("http"));
+    if (!proxy.isRunning())
+        GTEST_SKIP() << "the fault proxy knows no replies (--framing http) yet";
+    auto kkt = device({{"address", QStringLiteral("http://127.0.0.1:%1/").arg(proxy.port())}});
+    ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QStringLiteral("http-500 match Complex once")));
+    const auto broken = run(*kkt, sale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
+    EXPECT_EQ(broken.errorCode, Kkt::IDevice::OutcomeUnknownCode) << broken.error.toStdString();
+    EXPECT_EQ(standIn.documents().size(), 2); // the shift's opening and the receipt
+    EXPECT_EQ(requestIds(standIn, QStringLiteral("Complex")).size(), 1);
 }
 
 // A query (a custom or status task, not a document) whose reply is spoiled
@@ -516,49 +640,113 @@ TEST(KassatkaReceipt, DocumentTypesCorrectionTotalsAndPayments)
     }
 }
 
-// The line the register reads of each position: whole thousandths, a unit
-// price whose sum covers the line, and what is left over as its discount, so
-// that the register's sum of the line is the order's to the kopeck. The tax
-// sums of a correction are those of the lines' sums.
+// The lines the register reads of each position: whole thousandths at a unit
+// price, no discount of their own (the request has none), and as many lines
+// as it takes for the register's own sums of them (round(Qty x Price / 1000),
+// halves up) to make what the order charged, to the kopeck. The tax sums of
+// a correction are those of the positions' sums.
 TEST(KassatkaReceipt, EachLineIsWhatTheOrderChargedToTheKopeck)
 {
+    struct Part
+    {
+        qint64 thousandths;
+        qint64 price;
+    };
     struct Case
     {
         const char* what;
         int price;
         double quantity;
         int amount;
-        int menuPrice;
-        double qty;        // "Qty" sent
-        double linePrice;  // "Price" sent
-        double discount;   // "Discount" sent, 0 for none
-        double tax;        // the line's part of the vat20 total of a correction
+        QList<Part> lines; // "Qty" and "Price" sent
+        double tax;        // the position's part of the vat20 total of a correction
     };
     const Case cases[] = {
-        {"exact: sent as it stands", 12345, 2, 24690, 13000, 2000, 12345, 0, 4938},
-        {"share rounded down, at the menu price", 12343, 3, 37030, 12500, 3000, 12500, 470, 7406},
-        {"share rounded down, no menu price", 12343, 3, 37030, 0, 3000, 12344, 2, 7406},
-        {"the menu price covers the sum exactly", 100, 0.5, 51, 101, 500, 101, 0, 10},
-        {"a menu price too low is not taken", 100, 0.5, 51, 50, 500, 102, 0, 10},
-        {"a weighed line to thousandths", 8692, 1.001, 8700, 0, 1001, 8692, 1, 1740},
-        {"the tax of a line rounds half up", 12348, 1, 12348, 0, 1000, 12348, 0, 2470},
+        {"exact: sent as it stands", 12345, 2, 24690, {{2000, 12345}}, 4938},
+        {"a share no unit price gives: the rest a kopeck dearer", 12343, 3, 37030, {{2000, 12343}, {1000, 12344}}, 7406},
+        {"a discount spread unevenly", 10000, 4, 39998, {{2000, 9999}, {2000, 10000}}, 8000},
+        {"a weighed line at the price whose sum is its own", 99999, 0.5, 49999, {{500, 99997}}, 10000},
+        {"a weighed line to thousandths", 8692, 1.001, 8700, {{1001, 8691}}, 1740},
+        {"a weighed line no one price gives", 100, 1.5, 151, {{1000, 100}, {500, 101}}, 30},
+        {"two and a half units, unevenly", 3333, 2.5, 8334, {{1000, 3333}, {1000, 3334}, {500, 3334}}, 1667},
+        {"the tax of a line rounds half up", 12348, 1, 12348, {{1000, 12348}}, 2470},
     };
     Kassatka::KktDeviceMembers members;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestSellTask task({{"Суп", c.price, c.quantity, c.amount, "vat20"}}, {{0, c.amount}});
-        static_cast<Kkt::SellTaskItem*>(task.items.first())->menuPrice = c.menuPrice;
         task.correction = true;
         const QJsonObject body = members.build(QSharedPointer<Kkt::ITask>(&task, [](Kkt::ITask*) {})).body;
-        const QJsonObject line = body.value("Lines").toArray().first().toObject();
-        EXPECT_EQ(line.value("Qty").toDouble(), c.qty);
-        EXPECT_EQ(line.value("Price").toDouble(), c.linePrice);
-        EXPECT_EQ(line.contains("Discount"), c.discount != 0);
-        EXPECT_EQ(line.value("Discount").toDouble(), c.discount);
-        // What the register makes of the line is what the order charged.
-        EXPECT_EQ(std::round(c.qty * c.linePrice / 1000.0) - c.discount, double(c.amount));
+        const QJsonArray lines = body.value("Lines").toArray();
+        ASSERT_EQ(lines.size(), c.lines.size());
+        qint64 charged = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QJsonObject line = lines.at(i).toObject();
+            EXPECT_EQ(line.value("Qty").toDouble(), double(c.lines.at(i).thousandths)) << i;
+            EXPECT_EQ(line.value("Price").toDouble(), double(c.lines.at(i).price)) << i;
+            EXPECT_FALSE(line.contains("Discount"));
+            EXPECT_EQ(line.value("Description").toString(), QStringLiteral("Суп"));
+            charged += (qint64(line.value("Qty").toDouble()) * qint64(line.value("Price").toDouble()) + 500) / 1000;
+        }
+        // What the register makes of the lines is what the order charged.
+        EXPECT_EQ(charged, c.amount);
         EXPECT_EQ(body.value("Tax").toArray().first().toDouble(), c.tax);
     }
+}
+
+// The lines printed before and after the positions reach the register as
+// their rules; a position's industry requisite goes with each of its lines:
+// catering ("048", "mode=horeca") before a marking check's ("030", its
+// value), none without either.
+TEST(KassatkaReceipt, PositionsCarryTheirIndustryRequisitesAndTheReceiptItsRules)
+{
+    TestSellTask task({{"Вода", 5000, 1, 5000, "vat20"}, {"Сок", 3333, 3, 10000, "vat20"}, {"Хлеб", 500, 1, 500, "no"}},
+                      {{0, 15500}});
+    auto* water = static_cast<Kkt::SellTaskItem*>(task.items.at(0));
+    water->markcode = QStringLiteral("MDEwNDYwMDQzOTkzMTI1NjIxNUpnWEo1LlQ=");
+    water->reqId = QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-000000000001");
+    water->reqTimestamp = QStringLiteral("1700000000000");
+    auto* juice = static_cast<Kkt::SellTaskItem*>(task.items.at(1));
+    juice->horeca = true;
+    juice->reqId = water->reqId;
+    juice->reqTimestamp = water->reqTimestamp;
+    juice->markcode = water->markcode;
+    task.preItems.append(new Printing::DocText(QStringLiteral("Стол 5")));
+    task.postItems.append(new Printing::DocText(QStringLiteral("Спасибо")));
+    Kassatka::KktDeviceMembers members;
+    const QJsonArray lines = members.build(QSharedPointer<Kkt::ITask>(&task, [](Kkt::ITask*) {})).body.value("Lines").toArray();
+    ASSERT_EQ(lines.size(), 4); // the juice's 100.00 for three goes as two lines
+    const auto industry = [&](qsizetype i) {
+        return lines.at(i).toObject().value("IndustryProps").toArray().first().toObject();
+    };
+    EXPECT_EQ(industry(0).value("Id").toString(), QStringLiteral("030"));
+    EXPECT_EQ(industry(0).value("Number").toString(), QStringLiteral("1944"));
+    EXPECT_EQ(industry(0).value("Value").toString(), water->industryRequisiteValue());
+    EXPECT_EQ(industry(0).value("Date").toObject(), (QJsonObject{{"Day", 21}, {"Month", 11}, {"Year", 2023}}));
+    for (qsizetype i : {1, 2}) {
+        EXPECT_EQ(industry(i).value("Id").toString(), QStringLiteral("048")) << i;
+        EXPECT_EQ(industry(i).value("Value").toString(), QStringLiteral("mode=horeca")) << i;
+    }
+    EXPECT_FALSE(lines.at(3).toObject().contains("IndustryProps"));
+    // Texts are no rules: the lines before and after carry none.
+    EXPECT_EQ(lines.first().toObject().value("PreText").toArray(), QJsonArray());
+    EXPECT_EQ(lines.last().toObject().value("PostText").toArray(), QJsonArray());
+    for (qsizetype i : {1, 2})
+        EXPECT_FALSE(lines.at(i).toObject().contains("PreText") || lines.at(i).toObject().contains("PostText")) << i;
+}
+
+// A printed document goes as one rule per separator, in text mode only.
+TEST(KassatkaReceipt, APrintedDocumentIsItsRules)
+{
+    auto document = QSharedPointer<TestDocument>::create();
+    document->text("Стол 5").separator().text("Борщ").separator().text("Спасибо");
+    Kassatka::KktDeviceMembers members;
+    const QString rule(64, QLatin1Char('_'));
+    const Kassatka::RestRequest text = members.build(QSharedPointer<Kkt::PrintTask>::create(document, 0, true));
+    EXPECT_EQ(text.path, QStringLiteral("Batch"));
+    EXPECT_EQ(text.body, (QJsonObject{{"Requests", QJsonArray{rule, rule}}}));
+    const Kassatka::RestRequest picture = members.build(QSharedPointer<Kkt::PrintTask>::create(document, 576, false));
+    EXPECT_EQ(picture.body, (QJsonObject{{"Requests", QJsonArray{}}}));
 }
 
 TEST(KassatkaAnswer, FiscalDataInKopecks)
