@@ -2,6 +2,8 @@
 
 #include "devices/kkt/ikktanswereparser.h"
 
+#include <optional>
+
 namespace Mitsu {
 
 // A Mitsu register's answer to a receipt: its "xml" text (answers of the
@@ -15,6 +17,16 @@ class AnswerParser : public IKktAnswereParser
 {
 public:
     KktFiscalResult parse(const QJsonObject& answer) override;
+
+    // The fiscal data of the answer that made a receipt, read from an answer
+    // text (apostrophes single); nothing when the text holds no such answer
+    // or its numbers cannot be read: CHECK and FD whole numbers above 0, FP a
+    // fiscal sign, TOTAL a sum. Such an answer does not tell what the
+    // register made.
+    static std::optional<KktFiscalResult> receiptOf(const QString& text);
+    // A sum as the register writes it ("rubles.kopecks") in kopecks; -1 for
+    // a text that is no such sum.
+    static qint64 kopecksOf(const QString& total);
 };
 
 } // namespace Mitsu

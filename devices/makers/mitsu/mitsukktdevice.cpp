@@ -2,6 +2,9 @@
 
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
+#include "devices/kkt/lastdocument.h"
+#include "devices/kkt/registernumbers.h"
+#include "devices/makers/mitsu/mitsuanswerparser.h"
 #include "devices/makers/mitsu/mitsucomdriver.h"
 #include "devices/makers/mitsu/mitsucommands.h"
 #include "devices/makers/mitsu/mitsuerrortext.h"
@@ -54,27 +57,6 @@ bool containsAll(const QString& text, std::initializer_list<const char*> markers
 // The register's error when no document is open.
 constexpr int NoOpenDocument = 37;
 
-// The command of a list that makes its document on the register: the
-// closing, or the payment of a correction (which has no closing); -1 without.
-qsizetype makingCommand(const QList<QByteArray>& commands)
-{
-    for (const char* action : {"CLOSE", "PAY"}) {
-        for (qsizetype i = 0; i < commands.size(); ++i) {
-            const QByteArray& command = commands.at(i);
-            if (command.startsWith(QByteArray("<DO CHECK='") + action + '\'')
-                || command.startsWith(QByteArray("<DO CHECK=\"") + action + '"'))
-                return i;
-        }
-    }
-    return -1;
-}
-
-// The tasks whose commands open a document on the register.
-bool opensDocument(int taskType)
-{
-    return taskType == Kkt::Sell || taskType == Kkt::Print || taskType == Kkt::CashIn || taskType == Kkt::CashOut;
-}
-
 QJsonDocument xmlDocument(const QString& text)
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("xml"), text}});
@@ -98,10 +80,16 @@ KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
                       {QStringLiteral("4"), QStringLiteral("esn")},
                       {QStringLiteral("5"), QStringLiteral("patent")}}
 {
-    if (settings.value(QStringLiteral("interface")).toString() == QLatin1String("tcp/ip"))
-        m_driver = new TcpDriver(settings.value(QStringLiteral("ip")).toString(),
-                                 numberSetting(settings, "ip_port", 32040), this);
-    else
+    if (settings.value(QStringLiteral("interface")).toString() == QLatin1String("tcp/ip")) {
+        // A port no TCP connection has is refused by name, never cut to one
+        // that may be another device's (70000 would dial 4464).
+        int port = numberSetting(settings, "ip_port", 32040);
+        if (port < 0 || port > 65535) {
+            m_settingsError = tr("Неверный порт ККТ (настройка ip_port): %1; допустимы числа от 1 до 65535").arg(port);
+            port = 0;
+        }
+        m_driver = new TcpDriver(settings.value(QStringLiteral("ip")).toString(), port, this);
+    } else
         m_driver = new ComDriver(settings.value(QStringLiteral("com_file")).toString(),
                                  numberSetting(settings, "baud_rate", 115200), this);
     m_driver->setAnswerTimeout(qMax(1, numberSetting(settings, "answer_timeout_ms", 20000)));
@@ -155,7 +143,8 @@ QFuture<QJsonObject> KktDevice::ofdDiagnostics()
 QFuture<bool> KktDevice::kktConnect()
 {
     if (m_driver->isEmpty()) {
-        const QString message = tr("ККТ не готов, возможно не заданы настройки");
+        const QString message = m_settingsError.isEmpty() ? tr("ККТ не готов, возможно не заданы настройки")
+                                                          : m_settingsError;
         emit error(message);
         qCritical().noquote() << Q_FUNC_INFO << message;
         return QtFuture::makeReadyFuture(false);
@@ -203,7 +192,7 @@ void KktDevice::runNext(const std::shared_ptr<ListPromise>& promise, QQueue<QByt
     vl::then(m_driver->sendCommand(commands.head()), [self, promise, commands, answers](MitsuAnswer answer) mutable {
         if (answer.errorCode != 0) {
             if (self) {
-                self->m_answeredBeforeFailure = int(answers.size());
+                self->m_answersBeforeFailure = answers;
                 self->m_failedOnLink = answer.error != IDriver::RegisterError;
             }
             // The register's own error gets its text; a failed link keeps its own.
@@ -281,6 +270,9 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
     case Kkt::MarkingAccept:
         executeAcceptKm(task);
         break;
+    case Kkt::LastDocumentQuery:
+        readLastDocument(task);
+        break;
     default:
         executeStandardTask(task);
         break;
@@ -293,40 +285,129 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
     const QString step = KktPrintingShared::newRowUuid();
     if (task->journaled)
         announceStart(step, task->name(), commands);
-    m_answeredBeforeFailure = 0;
+    m_answersBeforeFailure.clear();
     m_failedOnLink = false;
     run(commands, [this, task, step, commands](const AnswerList& answers) {
+        const qsizetype making = KktDeviceMembers::documentCommand(commands);
+        // Once the register has answered the command that makes the
+        // document, the document is made, whatever happens to the commands
+        // after it (its printing): the task's answer is the making one's.
+        const bool failed = !answers.isEmpty() && answers.last().errorCode != 0;
+        const AnswerList done = failed ? m_answersBeforeFailure : answers;
+        if (making >= 0 && done.size() > making) {
+            if (failed)
+                qCritical().noquote() << Q_FUNC_INFO << task->name() << "made, a later command failed:"
+                                      << answers.last().errorCode << answers.last().error;
+            MitsuAnswer made = mergeAnswers(done);
+            if (KktDeviceMembers::makesReceipt(commands) && !AnswerParser::receiptOf(done.at(making).answer)) {
+                made.errorCode = Kkt::IDevice::OutcomeUnknownCode;
+                made.error = tr("Касса провела чек, но его номер и сумму не удалось прочитать: проверьте кассу");
+            }
+            if (task->journaled)
+                announceEnd(step, made);
+            answer(task, made);
+            return;
+        }
         const MitsuAnswer merged = mergeAnswers(answers);
         if (task->journaled)
             announceEnd(step, merged);
-        if (merged.errorCode == 0 || !opensDocument(task->type)) {
-            answer(task, merged);
+        // The link failed at the command that makes the document: the
+        // register may have made it, and doing the task again could make a
+        // second one. A failure before it made nothing.
+        const bool inDoubt = merged.errorCode != 0 && making >= 0 && m_failedOnLink
+                             && m_answersBeforeFailure.size() == making;
+        if (merged.errorCode == 0 || !KktDeviceMembers::opensDocument(commands)) {
+            answer(task, inDoubt ? unknownOutcome(merged) : merged);
             return;
         }
-        // The link failed once the command that makes the document had been
-        // sent (its answer, or a later one, was lost): the register may have
-        // made it, and doing the task again would make a second one.
-        const qsizetype making = makingCommand(commands);
-        const bool maybeMade = m_failedOnLink && task->type != Kkt::Print && making >= 0
-                               && m_answeredBeforeFailure >= making;
         // A document left open would refuse every following one: it is
-        // cancelled (the register answers 37 when none is open).
+        // cancelled (the register answers 37 when none is open). A document
+        // the cancellation finds open was not made; one it does not find may
+        // have been made (or lost in a restart): only the register's last
+        // document tells.
         const QString cancelStep = KktPrintingShared::newRowUuid();
         if (task->journaled)
             announceStart(cancelStep, QStringLiteral("CancelReceipt"), {CancelReceiptText});
-        run({CancelReceiptText}, [this, task, merged, cancelStep, maybeMade](const AnswerList& cancelled) {
+        run({CancelReceiptText}, [this, task, merged, cancelStep, inDoubt](const AnswerList& cancelled) {
             const MitsuAnswer cancel = mergeAnswers(cancelled);
             if (task->journaled)
                 announceEnd(cancelStep, cancel);
-            MitsuAnswer result = merged;
-            const QString reason = merged.error.trimmed();
-            if (maybeMade && cancel.errorCode == NoOpenDocument)
-                result.error = tr("Касса провела документ, но её ответ не получен: не повторяйте его (%1)").arg(reason);
-            else if (maybeMade && cancel.errorCode != 0)
-                result.error = tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(reason);
-            answer(task, result);
+            answer(task, inDoubt && cancel.errorCode != 0 ? unknownOutcome(merged) : merged);
         });
     });
+}
+
+KktDevice::MitsuAnswer KktDevice::unknownOutcome(const MitsuAnswer& failure) const
+{
+    return {failure.answer, Kkt::IDevice::OutcomeUnknownCode,
+            tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(failure.error.trimmed())};
+}
+
+void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
+{
+    run(m_members.lastDocumentCommands(), [this, task](const AnswerList& answers) {
+        const MitsuAnswer merged = mergeAnswers(answers);
+        if (merged.errorCode != 0 || answers.size() != 4) {
+            answer(task, merged);
+            return;
+        }
+        const auto tell = [this, task, answers](const QString& document) {
+            setBusy(false);
+            const Kkt::LastDocument last = lastDocumentOf(answers.at(0).answer, answers.at(1).answer,
+                                                          answers.at(2).answer, answers.at(3).answer, document);
+            emit _taskExecuted(task, QJsonDocument(last.toJson()), 0, QString());
+        };
+        // The last document itself tells its type, sign, total and receipt
+        // number; a register that does not give it leaves them unknown.
+        const qint64 number = Kkt::wholeNumber(attributeValue(QStringLiteral("LAST"), answers.at(0).answer));
+        if (Kkt::documentNumber(number) < 0) {
+            tell(QString());
+            return;
+        }
+        run({KktDeviceMembers::fiscalDocumentCommand(number)}, [tell](const AnswerList& document) {
+            tell(document.size() == 1 && document.first().errorCode == 0 ? document.first().answer : QString());
+        });
+    });
+}
+
+Kkt::LastDocument KktDevice::lastDocumentOf(const QString& storage, const QString& shift, const QString& document,
+                                            const QString& registration, const QString& fiscalDocument)
+{
+    Kkt::LastDocument last;
+    if (storage.contains(QLatin1String("<OK"))) {
+        const qint64 number = Kkt::wholeNumber(attributeValue(QStringLiteral("LAST"), storage));
+        last.documentNumber = number == 0 ? 0 : Kkt::documentNumber(number);
+        last.fnNumber = Kkt::registerNumber(attributeValue(QStringLiteral("FN"), storage));
+    }
+    if (shift.contains(QLatin1String("<OK")))
+        last.shiftNumber = Kkt::wholeNumber(attributeValue(QStringLiteral("SHIFT"), shift));
+    if (document.contains(QLatin1String("<OK"))) {
+        const qint64 state = Kkt::wholeNumber(attributeValue(QStringLiteral("STATE"), document));
+        last.openDocument = state == 1 ? 1 : state == 0 ? 0 : -1;
+    }
+    if (registration.contains(QLatin1String("<OK")))
+        last.registerNumber = Kkt::registerNumber(attributeValue(QStringLiteral("T1037"), registration));
+    // The document read by its number, when it is the last one.
+    if (!fiscalDocument.contains(QLatin1String("<OK")) || last.documentNumber <= 0
+        || Kkt::wholeNumber(attributeValue(QStringLiteral("FD"), fiscalDocument)) != last.documentNumber)
+        return last;
+    static const QStringList types{Kkt::LastDocument::Sell,       Kkt::LastDocument::SellReturn,
+                                   Kkt::LastDocument::SellCorrection, Kkt::LastDocument::SellReturnCorrection,
+                                   Kkt::LastDocument::OpenShift,  Kkt::LastDocument::CloseShift,
+                                   Kkt::LastDocument::CashIn,     Kkt::LastDocument::CashOut,
+                                   Kkt::LastDocument::Other};
+    if (const QString type = attributeValue(QStringLiteral("TYPE"), fiscalDocument); types.contains(type))
+        last.documentType = type;
+    last.fiscalSign = Kkt::fiscalSign(attributeValue(QStringLiteral("FP"), fiscalDocument));
+    last.total = AnswerParser::kopecksOf(attributeValue(QStringLiteral("TOTAL"), fiscalDocument));
+    if (const qint64 number = Kkt::wholeNumber(attributeValue(QStringLiteral("SHIFT"), fiscalDocument)); number >= 0)
+        last.shiftNumber = number;
+    last.receiptNumber = Kkt::wholeNumber(attributeValue(QStringLiteral("CHECK"), fiscalDocument));
+    const QDateTime at = QDateTime::fromString(attributeValue(QStringLiteral("DATE"), fiscalDocument) + QLatin1Char(' ')
+                                                   + attributeValue(QStringLiteral("TIME"), fiscalDocument),
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    last.dateTime = at.isValid() ? at.toSecsSinceEpoch() : 0;
+    return last;
 }
 
 void KktDevice::executeCheckKmTask(const QSharedPointer<Kkt::ITask>& task)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kkt/idevice.h"
+#include "devices/kkt/lastdocument.h"
 #include "devices/makers/mitsu/mitsuidriver.h"
 #include "devices/makers/mitsu/mitsukktdevicemembers.h"
 
@@ -19,12 +20,18 @@ namespace Mitsu {
 // A Mitsu register (family 3, type "mitsu"), reached with text commands over
 // TCP ("interface" "tcp/ip": "ip", "ip_port") or a serial line ("com_file",
 // "baud_rate"). "time_zone" is the register's time-zone code (1 to 11);
-// "answer_timeout_ms" (20000) bounds the wait for each answer.
+// "answer_timeout_ms" (20000) bounds the wait for each answer. A port beyond
+// 1 to 65535 is refused by kktConnect with a text naming the setting.
 //
 // Each task is a list of commands sent one after another; the first failed
 // answer ends the list. A task's answer is {"xml": the answer texts, each
 // followed by a space, apostrophes doubled}. A receipt, cash or printed
-// document that fails is cancelled on the register, so the next can be made. The
+// document that fails is cancelled on the register, so the next can be made.
+// A fiscal document whose making command was answered is made (a later
+// failure, of its printing, does not undo it); one whose making command got
+// no answer that can be read, or whose receipt numbers cannot be read, is
+// answered with OutcomeUnknownCode. The last document (LastDocumentTask) is
+// read from the fiscal storage, shift, document and registration queries. The
 // status poll reads eight queries into the device's information and ends
 // with the start-up batch (cancel an open document, set the time zone,
 // device jobs 2 and 1). The register is connected for each burst of tasks.
@@ -58,6 +65,13 @@ public:
 
     static QString commandsText(const QList<QByteArray>& commands);
     static MitsuAnswer mergeAnswers(const QList<MitsuAnswer>& answers);
+    // The register's last document as its answers (apostrophes single) to
+    // the queries of KktDeviceMembers::lastDocumentCommands tell it, and the
+    // answer to the query of that document by its number (empty when not
+    // asked or not given); a value whose form is not the register's stays
+    // unknown.
+    static Kkt::LastDocument lastDocumentOf(const QString& storage, const QString& shift, const QString& document,
+                                            const QString& registration, const QString& fiscalDocument = {});
 
 public slots:
     void onKktConnectedChanged(bool connected);
@@ -70,6 +84,9 @@ private:
     void executeStandardTask(const QSharedPointer<Kkt::ITask>& task);
     void executeCheckKmTask(const QSharedPointer<Kkt::ITask>& task);
     void executeAcceptKm(const QSharedPointer<Kkt::ITask>& task);
+    void readLastDocument(const QSharedPointer<Kkt::ITask>& task);
+    // The answer of a task whose document the register may have made.
+    MitsuAnswer unknownOutcome(const MitsuAnswer& failure) const;
     void acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index, const AnswerList& lastAnswers, bool any);
     // Runs the list and calls `then` with its answers on this device's
     // thread, unless the device is gone by then.
@@ -91,10 +108,12 @@ private:
 
     IDriver* m_driver = nullptr;
     KktDeviceMembers m_members;
-    // The last failed list: how many of its commands were answered before
-    // the one that failed, and whether the link failed (not the register).
-    int m_answeredBeforeFailure = 0;
+    // The last failed list: the answers of its commands before the one that
+    // failed, and whether the link failed (not the register).
+    QList<MitsuAnswer> m_answersBeforeFailure;
     bool m_failedOnLink = false;
+    // A setting the link cannot be made with: kktConnect refuses with it.
+    QString m_settingsError;
     QString m_timeZone = QStringLiteral("1");
     std::shared_ptr<KktPrintingShared::SurePromise<bool>> m_pendingConnect;
     QSharedPointer<Kkt::ITask> m_dateTimeTask;

@@ -145,6 +145,75 @@ int KktDeviceMembers::receiptKind(const Kkt::BaseSellTask& task)
     return task.correction ? index + 4 : index;
 }
 
+QList<QByteArray> KktDeviceMembers::lastDocumentCommands() const
+{
+    return {QByteArrayLiteral("<GET INFO='F'/>"), QByteArrayLiteral("<GET INFO='0'/>"),
+            QByteArrayLiteral("<GET DOC='0'/>"), QByteArrayLiteral("<GET REG='?'/>")};
+}
+
+QByteArray KktDeviceMembers::fiscalDocumentCommand(qint64 number)
+{
+    return QByteArrayLiteral("<GET DOC='") + QByteArray::number(number) + QByteArrayLiteral("'/>");
+}
+
+namespace {
+
+// What a command does, as its element and first attribute tell it:
+// "CHECK=OPEN", "CHECK=CLOSE", "SHIFT", "CASH" ...; empty for the rest.
+QString commandAction(const QByteArray& command)
+{
+    static const QRegularExpression check(QStringLiteral("^\\s*<\\s*do\\s+check\\s*=\\s*['\"](\\w+)['\"]"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression shift(QStringLiteral("^\\s*<\\s*do\\s+shift\\s*="),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cash(QStringLiteral("^\\s*<\\s*add\\s+cash\\s*="),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromUtf8(command);
+    if (const QRegularExpressionMatch match = check.match(text); match.hasMatch())
+        return QStringLiteral("CHECK=") + match.captured(1).toUpper();
+    if (shift.match(text).hasMatch())
+        return QStringLiteral("SHIFT");
+    if (cash.match(text).hasMatch())
+        return QStringLiteral("CASH");
+    return {};
+}
+
+QStringList commandActions(const QList<QByteArray>& commands)
+{
+    QStringList actions;
+    for (const QByteArray& command : commands)
+        actions.append(commandAction(command));
+    return actions;
+}
+
+} // namespace
+
+qsizetype KktDeviceMembers::documentCommand(const QList<QByteArray>& commands)
+{
+    const QStringList actions = commandActions(commands);
+    if (const qsizetype shift = actions.indexOf(QStringLiteral("SHIFT")); shift >= 0)
+        return shift;
+    if (const qsizetype open = actions.indexOf(QStringLiteral("CHECK=OPEN")); open >= 0)
+        return actions.indexOf(QStringLiteral("CHECK=CLOSE"), open);
+    if (const qsizetype correction = actions.indexOf(QStringLiteral("CHECK=CORR")); correction >= 0)
+        return actions.indexOf(QStringLiteral("CHECK=PAY"), correction);
+    if (const qsizetype cash = actions.indexOf(QStringLiteral("CASH")); cash >= 0)
+        return actions.indexOf(QStringLiteral("CHECK=CLOSE"), cash);
+    return -1;
+}
+
+bool KktDeviceMembers::makesReceipt(const QList<QByteArray>& commands)
+{
+    const QStringList actions = commandActions(commands);
+    return actions.contains(QStringLiteral("CHECK=OPEN")) || actions.contains(QStringLiteral("CHECK=CORR"));
+}
+
+bool KktDeviceMembers::opensDocument(const QList<QByteArray>& commands)
+{
+    const QStringList actions = commandActions(commands);
+    return makesReceipt(commands) || actions.contains(QStringLiteral("CHECK=TXT"));
+}
+
 QList<QByteArray> KktDeviceMembers::taskCommands(const QSharedPointer<Kkt::ITask>& task) const
 {
     switch (task->type) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 namespace Kkt {
 class BaseSellTask;
@@ -42,9 +43,28 @@ public:
     QList<QByteArray> cancelMarkingCommands() const;
     QList<QByteArray> resetMarkingCommands() const;
 
+    // The queries of what the register holds as its last document: the
+    // fiscal storage (its number, the last document's number), the shift
+    // (its number), the document being made (whether one is open) and the
+    // registration (the register's number).
+    QList<QByteArray> lastDocumentCommands() const;
+    // The query of fiscal document `number` of the fiscal memory.
+    static QByteArray fiscalDocumentCommand(qint64 number);
+
     // The receipt kind: 0 sale, 1 purchase, 2 sale return, 3 purchase return,
     // 4 to 7 their corrections.
     static int receiptKind(const Kkt::BaseSellTask& task);
+
+    // Where in a list of commands the register makes a fiscal document: the
+    // shift's opening or closing, a receipt's closing (a correction's
+    // payment), a cash document's closing; -1 for a list that makes none (a
+    // report, a printed document, a query).
+    static qsizetype documentCommand(const QList<QByteArray>& commands);
+    // The list makes a receipt (a correction included).
+    static bool makesReceipt(const QList<QByteArray>& commands);
+    // The list opens a document on the register (a receipt, a cash or a
+    // printed document), which stays open when the list breaks off.
+    static bool opensDocument(const QList<QByteArray>& commands);
 
 private:
     QList<QByteArray> shiftCommands(const QString& action, const QString& operatorName,

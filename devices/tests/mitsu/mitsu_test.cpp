@@ -13,7 +13,9 @@
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/kkt/tasks/opencashdrawtask.h"
@@ -379,29 +381,81 @@ TEST_P(MitsuRegister, TheStatusPollFillsTheDeviceAndSetsTheTimeZone)
     EXPECT_EQ(run(*replaced, QSharedPointer<Kkt::OpenCashDrawTask>::create()).errorCode, 0);
 }
 
+// The register's last document as its queries tell it: the fiscal storage's
+// last document (read by its number: type, sign, total, shift, receipt) and
+// number, whether a document is open, the registration number; asked with
+// queries alone.
+TEST_P(MitsuRegister, TheLastDocumentIsTheRegistersOwn)
+{
+    auto kkt = device();
+    ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        bool listed = false;
+        const QList<CounterpartDocument> documents = emulator.documents(&listed);
+        ASSERT_TRUE(listed);
+        ASSERT_FALSE(documents.isEmpty());
+        const CounterpartDocument& made = documents.last();
+        emulator.control(QStringLiteral("clear"));
+        const auto asked = run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create());
+        ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
+        const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
+        EXPECT_EQ(last.documentNumber, made.number);
+        EXPECT_EQ(last.documentType, made.type);
+        EXPECT_EQ(last.fiscalSign, made.sign);
+        EXPECT_EQ(last.total, made.total);
+        EXPECT_EQ(last.shiftNumber, made.shift);
+        EXPECT_EQ(last.receiptNumber, made.receipt);
+        EXPECT_GT(last.dateTime, 0);
+        EXPECT_EQ(last.openDocument, 0);
+        EXPECT_EQ(last.fnNumber, QStringLiteral("9999078900001234"));
+        EXPECT_EQ(last.registerNumber, QStringLiteral("0000000002012345"));
+        for (const QString& command : emulator.control(QStringLiteral("commands")))
+            EXPECT_TRUE(command.contains(QLatin1String("<GET "))) << command.toStdString();
+    };
+    check("after the shift's opening");
+    ASSERT_EQ(run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}})).errorCode, 0);
+    check("after a sale");
+    ASSERT_EQ(run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}, Kkt::BaseSellTask::TYPE_RETURN)).errorCode, 0);
+    check("after a return");
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegister, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
 
-// Over TCP through the fault proxy: the answer to the closing of a receipt,
-// or to its printing, is lost after the register made the receipt (reset or
-// closed once; or stalled, so that the cancellation after it is lost too).
-// The task fails with a text that says the receipt was made (or may have
-// been, when the register could not be asked), so that nobody makes it
-// again; a failure before the closing stays a plain failure with nothing
-// made. The next sale goes through each time.
-TEST(MitsuOverBadNetwork, AReceiptWhoseAnswerIsLostAfterTheRegisterMadeItIsNotReportedAsNotMade)
+// A register behind the fault proxy, over TCP, with a shift open.
+class MitsuFaults : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(emulator.isRunning());
+        ASSERT_TRUE(proxy.isRunning());
+        kkt.setWorkInterval(5);
+        kkt.setConnectRetryDelay(20);
+        ASSERT_EQ(run(kkt, openShift()).errorCode, 0);
+    }
+
+    qsizetype receipts() { return emulator.records(QStringLiteral("receipts")).size(); }
+    // How often the register was asked to close a receipt.
+    qsizetype closings() { return emulator.control(QStringLiteral("commands")).filter(QStringLiteral("CHECK='CLOSE'")).size(); }
+    static QSharedPointer<TestSellTask> tea() { return cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}); }
+
     MitsuEmulator emulator;
-    ASSERT_TRUE(emulator.isRunning());
-    NetfaultProxy proxy(emulator.port());
-    ASSERT_TRUE(proxy.isRunning());
-    Mitsu::KktDevice kkt(QJsonObject{{"time_zone", 2}, {"answer_timeout_ms", 1500}, {"interface", "tcp/ip"},
-                                     {"ip", "127.0.0.1"}, {"ip_port", QString::number(proxy.port())}});
-    kkt.setWorkInterval(5);
-    kkt.setConnectRetryDelay(20);
-    ASSERT_EQ(run(kkt, openShift()).errorCode, 0);
-    const auto receipts = [&] { return emulator.records(QStringLiteral("receipts")).size(); };
-    const auto tea = [] { return cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}); };
+    NetfaultProxy proxy{emulator.port()};
+    Mitsu::KktDevice kkt{QJsonObject{{"time_zone", 2}, {"answer_timeout_ms", 1500}, {"interface", "tcp/ip"},
+                                     {"ip", "127.0.0.1"}, {"ip_port", QString::number(proxy.port())}}};
+};
+
+// The answer to the closing of a receipt is lost (the connection reset or
+// closed in it, or stalled, so that the cancellation after it is lost too):
+// the register made the receipt, but nothing it said tells so; the task is
+// in doubt, and the closing is never sent again. Once the closing's answer
+// came, the receipt is made and answered with its fiscal data, though the
+// printing's answer is lost. A failure before the closing made nothing. The
+// next sale goes through each time.
+TEST_F(MitsuFaults, ALostAnswerToTheClosingIsInDoubtAndOneAfterItIsTheReceiptMade)
+{
     // The bytes the register sends for one such sale: the closing's answer
     // and the printing's (a few bytes) come last.
     const qint64 before = proxy.count(QStringLiteral("down"));
@@ -409,38 +463,84 @@ TEST(MitsuOverBadNetwork, AReceiptWhoseAnswerIsLostAfterTheRegisterMadeItIsNotRe
     const qint64 answerBytes = proxy.count(QStringLiteral("down")) - before;
     ASSERT_GT(answerBytes, 40);
 
-    const QString made = QStringLiteral("Касса провела документ, но её ответ не получен: не повторяйте его");
-    const QString mayBeMade = QStringLiteral("Ответ кассы не получен, документ мог быть проведён: проверьте кассу");
     struct Case
     {
         const char* fault;
-        qint64 fromEnd; // bytes before the end of the sale's answers; -1: none passes
-        QString says;   // the start of the error; empty: a plain failure, nothing made
+        qint64 fromEnd; // on the link: bytes before the end of the sale's answers (-1: none passes);
+                        // -2: the register's own fault (it restarts at the closing)
+        int code;       // the task's answer
+        int made;       // receipts the register made
     };
+    const int inDoubt = Kkt::IDevice::OutcomeUnknownCode;
     const Case cases[] = {
-        {"reset 20 once", 20, made}, {"reset 1 once", 1, made}, {"close 20 once", 20, made},
-        {"stall 20", 20, mayBeMade}, {"stall 1", 1, mayBeMade},
-        {"reset 0 once", -1, {}},    {"stall 0", -1, {}},
+        {"reset 20 once", 20, inDoubt, 1}, {"close 20 once", 20, inDoubt, 1}, {"stall 20", 20, inDoubt, 1},
+        {"reset 1 once", 1, 0, 1},         {"stall 1", 1, 0, 1},              // the printing's answer
+        {"reset 0 once", -1, 1, 0},        {"stall 0", -1, 1, 0},             // the cashier's
+        {"reboot after-close once", -2, inDoubt, 1}, {"reboot before-close once", -2, inDoubt, 0},
     };
     for (const Case& c : cases) {
         const qint64 at = c.fromEnd < 0 ? 0 : answerBytes - c.fromEnd;
         const QString fault = QString::fromLatin1(c.fault).section(' ', 0, 0);
         const QString once = QString::fromLatin1(c.fault).endsWith(QLatin1String("once")) ? QStringLiteral(" once") : QString();
-        SCOPED_TRACE(QStringLiteral("%1 after %2 bytes").arg(fault).arg(at).toStdString());
-        const qsizetype before = receipts();
-        ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QStringLiteral("%1 %2%3").arg(fault).arg(at).arg(once)));
+        SCOPED_TRACE(c.fromEnd == -2 ? std::string(c.fault)
+                                     : QStringLiteral("%1 after %2 bytes").arg(fault).arg(at).toStdString());
+        const qsizetype made = receipts();
+        const qsizetype closed = closings();
+        if (c.fromEnd == -2) {
+            ASSERT_FALSE(emulator.control(QStringLiteral("fault ") + QLatin1String(c.fault)).join("").startsWith("ERR"));
+        } else {
+            ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QStringLiteral("%1 %2%3").arg(fault).arg(at).arg(once)));
+        }
         const auto lost = run(kkt, tea());
         ASSERT_TRUE(proxy.clear());
-        EXPECT_NE(lost.errorCode, 0);
-        EXPECT_EQ(receipts(), before + (c.says.isEmpty() ? 0 : 1));
-        if (c.says.isEmpty()) {
-            EXPECT_FALSE(lost.error.startsWith(made) || lost.error.startsWith(mayBeMade)) << lost.error.toStdString();
+        emulator.control(QStringLiteral("faults-clear"));
+        EXPECT_EQ(lost.errorCode, c.code) << lost.error.toStdString();
+        EXPECT_EQ(receipts(), made + c.made);
+        EXPECT_LE(closings(), closed + 1) << "the closing was sent again";
+        if (c.code == inDoubt) {
+            EXPECT_TRUE(lost.error.contains(QStringLiteral("проверьте кассу"))) << lost.error.toStdString();
+        } else if (c.code == 0) {
+            const KktFiscalResult fiscal = Mitsu::AnswerParser().parse(lost.answer.object());
+            const QJsonObject receipt = emulator.records(QStringLiteral("receipts")).last();
+            EXPECT_EQ(fiscal.documentNumber, receipt.value("document").toInt());
+            EXPECT_EQ(fiscal.total, 10000.0);
         } else {
-            EXPECT_TRUE(lost.error.startsWith(c.says)) << lost.error.toStdString();
+            EXPECT_FALSE(lost.error.contains(QStringLiteral("проверьте кассу"))) << lost.error.toStdString();
         }
         const auto next = run(kkt, tea());
         EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
-        EXPECT_EQ(receipts(), before + (c.says.isEmpty() ? 1 : 2));
+        EXPECT_EQ(receipts(), made + c.made + 1);
+    }
+}
+
+// A spoiled answer to the closing is in doubt, or, where the spoiling left
+// its numbers readable, the receipt the register made: never a receipt of
+// numbers the register did not give.
+TEST_F(MitsuFaults, ASpoiledAnswerToTheClosingIsNeverAReceiptTheRegisterDidNotMake)
+{
+    NetfaultProxy framed(emulator.port(), QStringLiteral("mitsu"));
+    if (!framed.isRunning())
+        GTEST_SKIP() << "the fault proxy knows no replies (--framing mitsu) yet";
+    Mitsu::KktDevice spoiled(QJsonObject{{"time_zone", 2}, {"answer_timeout_ms", 1500}, {"interface", "tcp/ip"},
+                                         {"ip", "127.0.0.1"}, {"ip_port", QString::number(framed.port())}});
+    spoiled.setWorkInterval(5);
+    spoiled.setConnectRetryDelay(20);
+    for (const char* fault : {"spoil-reply match CLOSE once", "lose-reply match CLOSE once", "cut-reply match CLOSE once"}) {
+        SCOPED_TRACE(fault);
+        const qsizetype made = receipts();
+        ASSERT_TRUE(framed.fault(QStringLiteral("down"), QString::fromLatin1(fault)));
+        const auto answer = run(spoiled, tea());
+        EXPECT_EQ(receipts(), made + 1);
+        if (answer.errorCode == 0) {
+            const KktFiscalResult fiscal = Mitsu::AnswerParser().parse(answer.answer.object());
+            const QJsonObject receipt = emulator.records(QStringLiteral("receipts")).last();
+            EXPECT_EQ(fiscal.documentNumber, receipt.value("document").toInt());
+            EXPECT_EQ(fiscal.documentSign, QString::number(receipt.value("fiscal_sign").toDouble(), 'f', 0));
+            EXPECT_EQ(fiscal.total, receipt.value("total").toDouble());
+        } else {
+            EXPECT_EQ(answer.errorCode, Kkt::IDevice::OutcomeUnknownCode) << answer.error.toStdString();
+        }
+        framed.clear();
     }
 }
 
@@ -458,13 +558,31 @@ TEST(MitsuLink, AnUnreachableOrUnsetRegisterFailsWithAClearError)
     const auto failed = run(unreachable, openShift());
     EXPECT_NE(failed.errorCode, 0);
 
-    Mitsu::KktDevice unset(QJsonObject{{"interface", "tcp/ip"}});
-    QStringList errors;
-    QObject::connect(&unset, &Kkt::IDevice::error, [&](QString text) { errors << text; });
-    const QFuture<bool> connected = unset.kktConnect();
-    ASSERT_TRUE(connected.isFinished());
-    EXPECT_FALSE(connected.result());
-    EXPECT_EQ(errors, QStringList{QStringLiteral("ККТ не готов, возможно не заданы настройки")});
+    // No port, or one no TCP connection has (never cut to 16 bits, which
+    // would dial another port): refused at once, the second naming the setting.
+    struct Case
+    {
+        QJsonValue port;
+        const char* says;
+    };
+    for (const Case& c : {Case{QJsonValue::Undefined, "ККТ не готов, возможно не заданы настройки"},
+                          Case{"70000", "ip_port"}, Case{"65536", "ip_port"}, Case{"-1", "ip_port"},
+                          Case{70000, "ip_port"}}) {
+        SCOPED_TRACE(c.port.toVariant().toString().toStdString());
+        QJsonObject settings{{"interface", "tcp/ip"}, {"ip", "127.0.0.1"}};
+        if (!c.port.isUndefined())
+            settings.insert("ip_port", c.port);
+        else
+            settings.remove("ip");
+        Mitsu::KktDevice unset(settings);
+        QStringList errors;
+        QObject::connect(&unset, &Kkt::IDevice::error, [&](QString text) { errors << text; });
+        const QFuture<bool> connected = unset.kktConnect();
+        ASSERT_TRUE(connected.isFinished());
+        EXPECT_FALSE(connected.result());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains(QString::fromUtf8(c.says))) << errors.first().toStdString();
+    }
 }
 
 TEST(MitsuLink, CommandsTravelInChunksAndFrames)
@@ -810,6 +928,27 @@ TEST(MitsuAnswers, ReadersErrorTextsAndTheReceiptParser)
     EXPECT_EQ(sold.total, 15050.0);
     EXPECT_EQ(sold.shiftNumber, 3);
     EXPECT_EQ(sold.documentDateTime, QDateTime(QDate(2024, 3, 1), QTime(12, 30)).toSecsSinceEpoch());
+
+    // The answer that made a receipt tells it only with every number of its
+    // own readable.
+    struct Closing
+    {
+        const char* text;
+        bool readable;
+    };
+    const Closing closings[] = {
+        {"<OK CHECK='7' FD='15' FP='1234567890' TOTAL='150.50' SHIFT='3' DATE='2024-03-01' TIME='12:30:00'/>", true},
+        {"<OK CHECK='7' FD='15' FP='1234567890' TOTAL='150'/>", true},
+        {"<OK CHECK='7' FP='1234567890' TOTAL='150.50'/>", false},      // no document number
+        {"<OK CHECK='7' FD='1x' FP='1234567890' TOTAL='150.50'/>", false}, // a spoiled one
+        {"<OK CHECK='7' FD='0' FP='1234567890' TOTAL='150.50'/>", false},
+        {"<OK CHECK='7' FD='15' FP='12345678Z0' TOTAL='150.50'/>", false}, // a spoiled sign
+        {"<OK CHECK='7' FD='15' FP='1234567890' TOTAL='15#.50'/>", false}, // a spoiled total
+        {"<OK CHECK='' FD='15' FP='1234567890' TOTAL='150.50'/>", false},
+        {"<OK/>", false},
+    };
+    for (const Closing& c : closings)
+        EXPECT_EQ(Mitsu::AnswerParser::receiptOf(QString::fromLatin1(c.text)).has_value(), c.readable) << c.text;
 }
 
 } // namespace
