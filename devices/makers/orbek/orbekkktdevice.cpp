@@ -1,8 +1,10 @@
 #include "devices/makers/orbek/orbekkktdevice.h"
 
+#include "devices/kkt/fiscalparamsparser.h"
 #include "devices/kkt/jsonserviceanswers.h"
 #include "devices/kkt/kktexception.h"
 #include "devices/kkt/ofddiagnostics.h"
+#include "devices/kkt/registernumbers.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
@@ -10,7 +12,10 @@
 #include "devices/makers/orbek/orbekkkt_driver.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
+#include "devices/shared/tablerow.h"
 #include "devices/shared/whenfinished.h"
+#include "devices/tables/kkt-task-bodies.h"
+#include "devices/tables/orbek-link-failures.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -169,7 +174,7 @@ void KktDevice::runStep(const QJsonObject& task, bool announce, const QString& s
         return;
     }
     const QFuture<Answer> call = m_driver->execTask(compact(task));
-    KktPrintingShared::whenFinished(call, this, [this, uuid, announce, then = std::move(then)](
+    KktPrintingShared::whenFinished(call, this, [this, task, uuid, announce, then = std::move(then)](
                                                     const KktPrintingShared::Settled<Answer>& settled) {
         Answer answer;
         if (settled.value) {
@@ -190,6 +195,7 @@ void KktDevice::runStep(const QJsonObject& task, bool announce, const QString& s
             } catch (...) {
             }
         }
+        answer = outcomeOf(task, answer);
         if (announce)
             emit taskEndExecute(uuid, documentOf(answer), answer.errorCode, answer.errorCode == 0 ? QString() : answer.error);
         then(answer);
@@ -227,6 +233,10 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         acceptCodes(task, codes, accept.itemEstimatedStatus, nullptr);
         return;
     }
+    if (task->type == Kkt::LastDocumentQuery) {
+        readLastDocument(task);
+        return;
+    }
     const QJsonObject json = m_builder.build(task);
     qDebug() << "[KKT][ORBEK]" << " op=task json=" << logText(json);
     runStep(json, task->journaled, task->name(), [this, task](const Answer& answer) {
@@ -239,6 +249,90 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         }
         finish(task, answer);
     });
+}
+
+KktDevice::Answer KktDevice::outcomeOf(const QJsonObject& task, const Answer& answer)
+{
+    const QString type = task.value(QStringLiteral("type")).toString();
+    const Kkt::TaskBodyRule* rule = KktPrintingShared::findRow(Kkt::taskBodyRules, &Kkt::TaskBodyRule::type, type);
+    if (!rule || !rule->document)
+        return answer;
+    const bool linkFailed = KktPrintingShared::findRow(linkFailures, &LinkFailure::code, answer.errorCode) != nullptr;
+    // A document made is told by its answer: one that cannot be read does
+    // not tell what the register made.
+    const bool unreadable = answer.errorCode == 0 && !QJsonDocument::fromJson(answer.answer.toUtf8()).isObject();
+    if (!linkFailed && !unreadable)
+        return answer;
+    qCritical().noquote() << "[KKT][ORBEK] op=task type=" + type << "outcome unknown:" << answer.errorCode << answer.error;
+    const QString reason = unreadable ? tr("ответ кассы не удалось прочитать") : answer.error;
+    return {answer.answer, Kkt::IDevice::OutcomeUnknownCode,
+            tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(reason)};
+}
+
+void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
+{
+    runStep({{QStringLiteral("type"), QStringLiteral("getLastFiscalParams")}}, false, QString(),
+            [this, task](const Answer& params) {
+                if (params.errorCode != 0) {
+                    finish(task, params);
+                    return;
+                }
+                const QJsonObject last = documentOf(params).object();
+                const qint64 number = Kkt::wholeNumber(last.value(QStringLiteral("fiscalDocumentNumber")));
+                if (Kkt::documentNumber(number) < 0) {
+                    finish(task, {QString::fromUtf8(QJsonDocument(lastDocumentOf(last, {}).toJson()).toJson()), 0, {}});
+                    return;
+                }
+                // The document itself tells its type, total and receipt
+                // number; a storage that keeps no data of it leaves them unknown.
+                const QJsonObject request{{QStringLiteral("type"), QStringLiteral("getFnDocument")},
+                                          {QStringLiteral("fiscalDocumentNumber"), number}};
+                runStep(request, false, QString(), [this, task, last](const Answer& document) {
+                    const QJsonObject tags = document.errorCode == 0 ? documentOf(document).object() : QJsonObject();
+                    finish(task, {QString::fromUtf8(QJsonDocument(lastDocumentOf(last, tags).toJson()).toJson()), 0, {}});
+                });
+            });
+}
+
+Kkt::LastDocument KktDevice::lastDocumentOf(const QJsonObject& lastParams, const QJsonObject& document)
+{
+    Kkt::LastDocument last;
+    const qint64 number = Kkt::wholeNumber(lastParams.value(QStringLiteral("fiscalDocumentNumber")));
+    last.documentNumber = number == 0 ? 0 : Kkt::documentNumber(number);
+    last.fiscalSign = Kkt::fiscalSign(lastParams.value(QStringLiteral("fiscalDocumentSign")).toString());
+    const QDateTime at =
+        QDateTime::fromString(lastParams.value(QStringLiteral("fiscalDocumentDateTime")).toString(), Qt::ISODate);
+    last.dateTime = at.isValid() ? at.toSecsSinceEpoch() : 0;
+    last.fnNumber = Kkt::registerNumber(lastParams.value(QStringLiteral("fnNumber")).toString());
+    last.registerNumber = Kkt::registerNumber(lastParams.value(QStringLiteral("registrationNumber")).toString());
+    last.shiftNumber = Kkt::wholeNumber(lastParams.value(QStringLiteral("shiftNumber")));
+
+    const QJsonObject tags = document.value(QStringLiteral("documentTLV")).toObject();
+    const QString kind = tags.value(QStringLiteral("fiscalDocumentType")).toString();
+    if (tags.isEmpty() || Kkt::wholeNumber(tags.value(QStringLiteral("1040"))) != number)
+        return last;
+    const qint64 operation = Kkt::wholeNumber(tags.value(QStringLiteral("1054")));
+    if (kind == QLatin1String("receipt") || kind == QLatin1String("receiptCorrection")) {
+        const bool correction = kind == QLatin1String("receiptCorrection");
+        last.documentType = operation == 1   ? (correction ? Kkt::LastDocument::SellCorrection : Kkt::LastDocument::Sell)
+                            : operation == 2 ? (correction ? Kkt::LastDocument::SellReturnCorrection
+                                                           : Kkt::LastDocument::SellReturn)
+                                             : Kkt::LastDocument::Other;
+        const QJsonValue total = tags.value(QStringLiteral("1020"));
+        if (total.isDouble() && total.toDouble() >= 0)
+            last.total = qint64(Kkt::hundredthsOfUnits(total.toDouble()));
+        last.receiptNumber = Kkt::wholeNumber(tags.value(QStringLiteral("1042")));
+    } else if (kind == QLatin1String("openShift") || kind == QLatin1String("closeShift")) {
+        last.documentType = kind == QLatin1String("openShift") ? Kkt::LastDocument::OpenShift
+                                                               : Kkt::LastDocument::CloseShift;
+        last.total = 0;
+        last.receiptNumber = 0;
+    } else if (!kind.isEmpty()) {
+        last.documentType = Kkt::LastDocument::Other;
+    }
+    if (const qint64 shift = Kkt::wholeNumber(tags.value(QStringLiteral("1038"))); shift >= 0)
+        last.shiftNumber = shift;
+    return last;
 }
 
 void KktDevice::afterPause(std::function<void()> next)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kkt/idevice.h"
+#include "devices/kkt/lastdocument.h"
 #include "devices/makers/orbek/abstractorbekkktdriver.h"
 #include "devices/makers/orbek/taskjsonbuilder.h"
 #include "devices/shared/surepromise.h"
@@ -24,7 +25,10 @@ namespace Orbek {
 // polls until the register is ready (at most statusPollLimit, each after
 // statusPollInterval) and a decline, and its answer is the last status; an
 // acceptance runs validation, polls and acceptance per code, and its answer is
-// the last acceptance, or the first failed one. Every task is answered once,
+// the last acceptance, or the first failed one. A task that makes a fiscal
+// document and breaks off on the link is answered with OutcomeUnknownCode.
+// The last document (LastDocumentTask) is read with "getLastFiscalParams"
+// and "getFnDocument". Every task is answered once,
 // also when the driver refuses it or fails. Five service tasks fill the
 // device information. The driver's outcomes are taken on the device's thread,
 // and the pauses between status polls are timers, never sleeps.
@@ -59,6 +63,14 @@ public:
     // The log text of a JSON task: compact, the buyer's contact masked, at
     // most its first 1024 bytes.
     static QByteArray logText(const QJsonObject& task);
+    // The answer of a JSON task as the task gets it: a task that makes a
+    // fiscal document whose call broke off on the link, or whose answer
+    // cannot be read, is answered with OutcomeUnknownCode (the register may
+    // have made the document); every other answer as the library gave it.
+    static Answer outcomeOf(const QJsonObject& task, const Answer& answer);
+    // The register's last document as the answers to "getLastFiscalParams"
+    // and "getFnDocument" (null when there was none to ask for) tell it.
+    static Kkt::LastDocument lastDocumentOf(const QJsonObject& lastParams, const QJsonObject& document);
 
 private slots:
     void orbekKKTConnected(bool connected);
@@ -73,6 +85,7 @@ private:
     void runStep(const QJsonObject& task, bool announce, const QString& stepName, Then then);
     void finish(const QSharedPointer<Kkt::ITask>& task, const Answer& answer);
     void executeCheck(const QSharedPointer<Kkt::ITask>& task);
+    void readLastDocument(const QSharedPointer<Kkt::ITask>& task);
     void acceptCodes(const QSharedPointer<Kkt::ITask>& task, QList<QByteArray> codes, int plannedStatus,
                      std::shared_ptr<Answer> firstFailure);
     // Status requests until the register is ready or the limit is reached;

@@ -8,12 +8,14 @@
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
+#include "devices/kkt/tasks/openshifttask.h"
 #include "devices/kkt/tasks/xreporttask.h"
 #include "devices/makers/orbek/localpathsettings.h"
 #include "devices/makers/orbek/orbekkktdevice.h"
 #include "devices/shared/failedfuture.h"
 
 #include "eventloop.h"
+#include "testsale.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,59 @@ TEST_F(OrbekDevice, AnAcceptanceRunsEachCodeAndReportsTheFirstFailure)
     EXPECT_EQ(none.errorCode, Orbek::KktDevice::NoCodesCode);
     EXPECT_FALSE(none.error.isEmpty());
     EXPECT_TRUE(driver->sent.isEmpty());
+}
+
+// The cases of fiscal tasks under faults.
+class OrbekFaults : public OrbekDevice
+{
+};
+
+// A task that makes a fiscal document and whose call broke off on the link
+// (the library's connection and answer failures), or whose answer cannot be
+// read, may have made its document: it is in doubt, announced so too. A
+// refusal of the register (or of the library) stays its own, and a query or
+// report that fails on the link simply failed.
+TEST_F(OrbekFaults, AFiscalDocumentWhoseCallBrokeOffOnTheLinkIsInDoubt)
+{
+    const int inDoubt = Kkt::IDevice::OutcomeUnknownCode;
+    struct Case
+    {
+        const char* what;
+        Kkt::ITask* task;
+        const char* type; // the JSON task it becomes
+        DriverAnswer answer;
+        int code;
+    };
+    const auto custom = [](const char* type) { return new Kkt::CustomTask(QString(), {{"type", type}}); };
+    const Case cases[] = {
+        {"a sale, no connection", new Sale, "sell", {QString(), 2, "Нет связи"}, inDoubt},
+        {"a sale, the connection closed", new Sale, "sell", {QString(), 1, "Соединение не установлено"}, inDoubt},
+        {"a sale, the answer unreadable", new Sale, "sell", {QString(), 5, "Некорректные данные от устройства"}, inDoubt},
+        {"a sale answered with no JSON", new Sale, "sell", {"fiscal", 0, QString()}, inDoubt},
+        {"a sale without paper", new Sale, "sell", {QString(), 44, "Нет бумаги"}, 44},
+        {"a sale made", new Sale, "sell", {R"({"fiscalParams":{"fiscalDocumentNumber":7}})", 0, QString()}, 0},
+        {"a shift's opening, no connection", new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString()), "openShift",
+         {QString(), 2, "Нет связи"}, inDoubt},
+        {"a receipt from a file, no connection", custom("sellReturn"), "sellReturn", {QString(), 2, "Нет связи"}, inDoubt},
+        {"an X report, no connection", new Kkt::XReportTask(QStringLiteral("Иванов"), QString()), "reportX",
+         {QString(), 2, "Нет связи"}, 2},
+        {"a status query, no connection", custom("getDeviceStatus"), "getDeviceStatus", {QString(), 2, "Нет связи"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        driver->answers[QString::fromLatin1(c.type)] = {c.answer};
+        const bool journaled = c.task->journaled;
+        const Answer answer = run(c.task);
+        EXPECT_EQ(answer.errorCode, c.code) << answer.error.toStdString();
+        if (c.code == inDoubt) {
+            EXPECT_TRUE(answer.error.contains(QStringLiteral("проверьте кассу"))) << answer.error.toStdString();
+        }
+        if (journaled) {
+            EXPECT_EQ(events.filter(QRegularExpression("^(end|done)")),
+                      QStringList({"end " + QString::number(c.code), "done " + QString::number(c.code)}));
+        }
+    }
 }
 
 // A task the driver refuses (another call in flight) or that fails in the

@@ -5,7 +5,9 @@
 // receipt with the library's text, a register that is not there, and a device
 // destroyed while its register is still answering.
 
+#include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/kkt/tasks/openshifttask.h"
@@ -113,6 +115,83 @@ TEST_F(OrbekLibrary, AShiftWithASaleOfTwoPaymentsReachesTheRegisterToTheKopeck)
     const Answer report = run(new Kkt::XReportTask(QStringLiteral("Иванов"), QString()));
     EXPECT_EQ(report.errorCode, 0) << report.error.toStdString();
     EXPECT_EQ(run(new Kkt::CloseShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+}
+
+// The register's last document as the library's queries of the fiscal
+// storage tell it: its number, fiscal sign, type, total, receipt and shift
+// numbers and the storage's number, as the register keeps them.
+TEST_F(OrbekLibrary, TheLastDocumentIsTheRegistersOwn)
+{
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        bool listed = false;
+        const QList<CounterpartDocument> documents = emulator.documents(&listed);
+        ASSERT_TRUE(listed);
+        ASSERT_FALSE(documents.isEmpty());
+        const CounterpartDocument& made = documents.last();
+        const Answer asked = run(new Kkt::LastDocumentTask);
+        ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
+        const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
+        EXPECT_EQ(last.documentNumber, made.number) << QJsonDocument(asked.answer).toJson().constData();
+        EXPECT_EQ(last.documentType, made.type);
+        EXPECT_EQ(last.fiscalSign, made.sign);
+        EXPECT_EQ(last.total, made.total);
+        EXPECT_EQ(last.receiptNumber, made.receipt);
+        EXPECT_EQ(last.shiftNumber, made.shift);
+        EXPECT_GT(last.dateTime, 0);
+        EXPECT_EQ(last.fnNumber.size(), 16);
+    };
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    check("after the shift's opening");
+    auto* sale = new Sale;
+    sale->add(QStringLiteral("Борщ"), 35000, 2, QStringLiteral("vat20")).pay(0, 70000);
+    const Answer sold = run(sale);
+    ASSERT_EQ(sold.errorCode, 0) << sold.error.toStdString();
+    check("after a sale");
+    ASSERT_EQ(run(new Kkt::CloseShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    check("after the shift's closing");
+}
+
+// The cases of fiscal tasks under faults.
+class OrbekLibraryFaults : public OrbekLibrary
+{
+};
+
+// The register restarts as it closes a receipt: before it made it, or once it
+// did and before it answered. The sale is the receipt the register made (the
+// library reads it back from the register once it is up again), a failure
+// the register states when it made none, or in doubt; never a receipt the
+// register did not make, never one made twice.
+TEST_F(OrbekLibraryFaults, AReceiptWhoseClosingIsNotAnsweredIsTheRegistersOrInDoubt)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    for (const char* fault : {"fault reboot after-close once", "fault reboot before-close once"}) {
+        SCOPED_TRACE(fault);
+        const qsizetype before = emulator.documents().size();
+        ASSERT_TRUE(emulator.control(QLatin1String(fault)).startsWith(QLatin1String("OK")));
+        auto* sale = new Sale;
+        sale->add(QStringLiteral("Борщ"), 35000, 1, QStringLiteral("vat20")).pay(0, 35000);
+        const Answer lost = run(sale);
+        const QList<CounterpartDocument> after = emulator.documents();
+        ASSERT_LE(after.size(), before + 1) << "the receipt was made twice";
+        const bool made = after.size() == before + 1;
+        EXPECT_EQ(made, QByteArray(fault).contains("after-close"));
+        if (lost.errorCode == 0) {
+            ASSERT_TRUE(made) << "a sale the register did not make";
+            const KktFiscalResult fiscal = OrbekAnswereParser().parse(lost.answer.object());
+            EXPECT_EQ(fiscal.documentNumber, after.last().number);
+            EXPECT_EQ(fiscal.documentSign, after.last().sign);
+            EXPECT_EQ(fiscal.total, double(after.last().total));
+        } else if (made) {
+            EXPECT_EQ(lost.errorCode, Kkt::IDevice::OutcomeUnknownCode) << lost.error.toStdString();
+        } else {
+            EXPECT_FALSE(lost.error.isEmpty());
+        }
+        emulator.control(QStringLiteral("clear"));
+        auto* next = new Sale;
+        next->add(QStringLiteral("Борщ"), 35000, 1, QStringLiteral("vat20")).pay(0, 35000);
+        EXPECT_EQ(run(next).errorCode, 0);
+    }
 }
 
 TEST_F(OrbekLibrary, ANonFiscalDocumentPrintsItsLines)
