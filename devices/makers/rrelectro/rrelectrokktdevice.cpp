@@ -2,12 +2,15 @@
 
 #include "devices/kkt/jsonserviceanswers.h"
 #include "devices/kkt/ofddiagnostics.h"
+#include "devices/kkt/registernumbers.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
+#include "devices/shared/tablerow.h"
 #include "devices/shared/whenfinished.h"
+#include "devices/tables/kkt-task-bodies.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -150,8 +153,22 @@ void KktDevice::onDeviceInfo(const QJsonDocument& answer)
 
 void KktDevice::onFnInfo(const QJsonDocument& answer)
 {
+    const QString known = row().fnNumber;
     Kkt::readFnInfo(answer.object(), mutableInfo(), row());
+    keepGoodNumber(row().fnNumber, known, "fnNumber");
     emit changed(false);
+}
+
+void KktDevice::keepGoodNumber(QString& read, const QString& known, const char* what)
+{
+    // A number of the wrong form is no number of the register's: the one
+    // known before stays (an unregistered register states none at all).
+    if (read.isEmpty() || !Kkt::registerNumber(read).isEmpty()) {
+        read = read.trimmed();
+        return;
+    }
+    qWarning().noquote() << Q_FUNC_INFO << what << "of a wrong form kept out:" << read.left(40);
+    read = known;
 }
 
 void KktDevice::onExchangeStatus(const QJsonDocument& answer)
@@ -162,7 +179,9 @@ void KktDevice::onExchangeStatus(const QJsonDocument& answer)
 
 void KktDevice::onRegistrationInfo(const QJsonDocument& answer)
 {
+    const QString known = row().registrationNumber;
     Kkt::readRegistrationInfo(answer.object(), row(), QStringLiteral("paymentsAddress"));
+    keepGoodNumber(row().registrationNumber, known, "registrationNumber");
     emit changed(false);
 }
 
@@ -191,10 +210,11 @@ QString compact(const QJsonObject& document)
 
 void KktDevice::request(const QJsonObject& document, Then then)
 {
-    KktPrintingShared::whenFinished(m_driver.execTask(compact(document)), this,
-                                    [then = std::move(then)](const KktPrintingShared::Settled<Answer>& answer) {
-                                        then(answer.value ? *answer.value : failedRequest());
-                                    });
+    KktPrintingShared::whenFinished(
+        m_driver.execTask(compact(document)), this,
+        [document, then = std::move(then)](const KktPrintingShared::Settled<Answer>& answer) {
+            then(outcomeOf(document, answer.value ? *answer.value : failedRequest()));
+        });
 }
 
 void KktDevice::runStep(const QString& stepName, const QJsonObject& document, Then then)
@@ -231,6 +251,8 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
             return;
         }
         acceptCodes(task, codes, accept.itemEstimatedStatus);
+    } else if (task->type == Kkt::LastDocumentQuery) {
+        readLastDocument(task);
     } else {
         executeSingle(task);
     }
@@ -248,6 +270,90 @@ void KktDevice::executeSingle(const QSharedPointer<Kkt::ITask>& task)
         return;
     }
     runStep(task->name(), document.object, [this, task](const Answer& answer) { finish(task, answer); });
+}
+
+KktDevice::Answer KktDevice::outcomeOf(const QJsonObject& task, Answer answer)
+{
+    const QString type = task.value(QStringLiteral("type")).toString();
+    const Kkt::TaskBodyRule* rule = KktPrintingShared::findRow(Kkt::taskBodyRules, &Kkt::TaskBodyRule::type, type);
+    if (!rule || !rule->document)
+        return answer;
+    QString reason;
+    if (answer.errorCode != 0) {
+        // The register's refusals are its error bytes (above 0); the
+        // library's own failures (below 0: its link, its reading of answers)
+        // and its internal error may have broken off after the register
+        // acted. A task that could not connect sent nothing.
+        const bool broke = (answer.errorCode < 0 || answer.errorCode == SystemErrorCode)
+                           && answer.error != QLatin1String("fr connection failed");
+        if (!broke)
+            return answer;
+        reason = answer.error;
+    } else {
+        QJsonObject root = QJsonDocument::fromJson(answer.answer.toUtf8()).object();
+        QJsonObject params = root.value(QStringLiteral("fiscalParams")).toObject();
+        // The register's and the storage's numbers of a wrong form are not
+        // passed on as theirs.
+        for (const char* key : {"fnNumber", "registrationNumber"}) {
+            const QJsonValue number = params.value(QLatin1String(key));
+            if (number.isUndefined() || !Kkt::registerNumber(number.toString()).isEmpty())
+                continue;
+            qWarning().noquote() << Q_FUNC_INFO << type << key << "of a wrong form kept out:" << number.toVariant().toString().left(40);
+            params.remove(QLatin1String(key));
+        }
+        if (root.contains(QStringLiteral("fiscalParams"))) {
+            root.insert(QStringLiteral("fiscalParams"), params);
+            answer.answer = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+        }
+        // A receipt is told by its document number and fiscal sign: without
+        // them in the register's form (the library answers a receipt whose
+        // closing answer it lost with the storage's last number and no sign,
+        // also when the register made none) the answer does not tell which
+        // document, if any, the register made.
+        if (!rule->receipt
+            || (Kkt::documentNumber(Kkt::wholeNumber(params.value(QStringLiteral("fiscalDocumentNumber")))) > 0
+                && !Kkt::fiscalSign(params.value(QStringLiteral("fiscalDocumentSign")).toString()).isEmpty()))
+            return answer;
+        reason = tr("ответ кассы не назвал номер и фискальный признак документа");
+    }
+    qCritical().noquote() << Q_FUNC_INFO << type << "outcome unknown:" << answer.errorCode << answer.error;
+    return {answer.answer, Kkt::IDevice::OutcomeUnknownCode,
+            tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(reason)};
+}
+
+void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
+{
+    const auto query = [this](const char* type) {
+        return QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
+                           {QStringLiteral("password"), m_members.operatorPassword()}};
+    };
+    request(query("getFnStatus"), [this, task, query](const Answer& status) {
+        if (status.errorCode != 0 || status.answer.isEmpty()) {
+            finish(task, status.errorCode != 0 ? status : failedRequest());
+            return;
+        }
+        request(query("getFnInfo"), [this, task, query, status](const Answer& storage) {
+            request(query("getRegistrationInfo"), [this, task, status, storage](const Answer& registration) {
+                const Kkt::LastDocument last =
+                    lastDocumentOf(documentOf(status).object(), documentOf(storage).object(),
+                                   documentOf(registration).object());
+                finish(task, {QString::fromUtf8(QJsonDocument(last.toJson()).toJson()), 0, {}});
+            });
+        });
+    });
+}
+
+Kkt::LastDocument KktDevice::lastDocumentOf(const QJsonObject& fnStatus, const QJsonObject& fnInfo,
+                                                   const QJsonObject& registration)
+{
+    Kkt::LastDocument last;
+    const qint64 number =
+        Kkt::wholeNumber(fnStatus.value(QStringLiteral("fnStatus")).toObject().value(QStringLiteral("fiscalDocumentNumber")));
+    last.documentNumber = number == 0 ? 0 : Kkt::documentNumber(number);
+    last.fnNumber = Kkt::registerNumber(fnInfo.value(QStringLiteral("serial")).toString());
+    last.registerNumber = Kkt::registerNumber(
+        registration.value(QStringLiteral("device")).toObject().value(QStringLiteral("registrationNumber")).toString());
+    return last;
 }
 
 void KktDevice::executeCheck(const QSharedPointer<Kkt::ITask>& task)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kkt/idevice.h"
+#include "devices/kkt/lastdocument.h"
 #include "devices/makers/rrelectro/rrelectrodriver.h"
 #include "devices/makers/rrelectro/rrelectrokktdevicemembers.h"
 
@@ -16,7 +17,10 @@ namespace RRElectro {
 // opens and closes the connection around every request. Five service tasks
 // fill the device's properties; every other task is one request, a
 // marking-code check is a validation and a decline, an acceptance a
-// validation and an acceptance per code. Each task is answered once.
+// validation and an acceptance per code. Each task is answered once; one
+// that makes a fiscal document and fails in the library (its link, its
+// reading of the register's answers) with OutcomeUnknownCode. The last document (LastDocumentTask) is read with
+// "getFnStatus", "getFnInfo" and "getRegistrationInfo".
 //
 // Settings ("kkt" row data): "ComFile", "BaudRate", "IPAddress", "IPPort"
 // (text), "OperatorPassword" (text or number, default 30).
@@ -27,6 +31,8 @@ public:
     static constexpr int DefaultOperatorPassword = 30;
     // What an acceptance task without a code answers.
     static constexpr int NoCodesCode = -12;
+    // The library's answer to a task that failed inside it ("system error").
+    static constexpr int SystemErrorCode = 32775;
 
     explicit KktDevice(const QJsonObject& settings, QObject* parent = nullptr);
 
@@ -42,6 +48,19 @@ public:
     // (30000 ms; tests shorten it).
     void setAnswerTimeout(int ms) { m_driver.setTcpTimeout(ms); }
     const KktDeviceMembers& members() const { return m_members; }
+
+    // The answer of a JSON task as the task gets it: a task that makes a
+    // fiscal document and failed in the library (not on connecting: its link,
+    // its reading of an answer), or a receipt whose answer names no document
+    // number and fiscal sign of the register's form, is answered with OutcomeUnknownCode
+    // (the register may have made the document); the
+    // register's and the storage's numbers of a wrong form are left out of
+    // the answer. Every other answer as the library gave it.
+    static RRElectroDriver::RRElectroAnswer outcomeOf(const QJsonObject& task, RRElectroDriver::RRElectroAnswer answer);
+    // The register's last document as the answers to "getFnStatus",
+    // "getFnInfo" and "getRegistrationInfo" tell it.
+    static Kkt::LastDocument lastDocumentOf(const QJsonObject& fnStatus, const QJsonObject& fnInfo,
+                                                   const QJsonObject& registration);
 
 public slots:
     void onKktConnectedChanged(bool connected);
@@ -59,6 +78,10 @@ private:
     void executeSingle(const QSharedPointer<Kkt::ITask>& task);
     void executeCheck(const QSharedPointer<Kkt::ITask>& task);
     void acceptCodes(const QSharedPointer<Kkt::ITask>& task, QList<QByteArray> codes, int itemEstimatedStatus);
+    void readLastDocument(const QSharedPointer<Kkt::ITask>& task);
+    // Keeps the number read when it has the form of a register's number (or
+    // is empty), else the one known before.
+    static void keepGoodNumber(QString& read, const QString& known, const char* what);
 
     void onDeviceStatus(const QJsonDocument& answer);
     void onDeviceInfo(const QJsonDocument& answer);

@@ -6,16 +6,19 @@
 // next one works. Also the driver link's reading of answers and its connection
 // URI.
 
+#include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/closeshifttask.h"
+#include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/kkt/tasks/openshifttask.h"
 #include "devices/kkt/tasks/printtask.h"
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "devices/kkt/tasks/xreporttask.h"
+#include "devices/makers/rrelectro/rrelectroanswereparser.h"
 #include "devices/makers/rrelectro/rrelectrokktdevice.h"
 #include "devices/printing/documents/docbarcode.h"
 #include "devices/printing/documents/docline.h"
@@ -258,22 +261,34 @@ TEST_F(RRElectroDeviceTest, CharactersThatCodePage1251LacksPrintAsTheirStandIns)
         EXPECT_TRUE(paper.contains(c.printed)) << qPrintable(paper.join(QLatin1Char('\n')));
 }
 
-TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
+// The cases of fiscal tasks under faults.
+class RRElectroFaults : public RRElectroDeviceTest
+{
+};
+
+// The register refuses the close: the register's own code, nothing made. The
+// connection drops or the register restarts as the close arrives, or after
+// the register closed the receipt, the close's answer is spoiled every time
+// it comes, or an answer is cut before the close: the receipt is in doubt
+// (nothing the library got tells whether the register made it, or which
+// document it is), never reported made or failed. A register that answers
+// nothing at all: no connection, nothing sent. The register never holds a
+// receipt twice, and the next sale goes through.
+TEST_F(RRElectroFaults, BrokenAnswersFailClearlyOrAreInDoubtAndTheNextSaleWorks)
 {
     device->setAnswerTimeout(3000); // silence ends in 3 s, not 30
     ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    const int inDoubt = Kkt::IDevice::OutcomeUnknownCode;
     struct Case
     {
         const char* fault;
-        bool closed; // the register closed the receipt before its answer went wrong
+        int code; // the task's answer code
+        int made; // receipts the register made
     };
-    // The register refuses the close, or the connection drops as the close
-    // arrives: a failure with a text, never a sale. Answers spoiled after the
-    // register closed the receipt: the closed receipt, never a failure (a retry
-    // would sell twice).
-    const Case cases[] = {{"error code=FF45 err=45", false},  {"close code=FF45", false},
-                          {"corrupt 10 code=FF45", true},     {"truncate bytes=3 code=FF46", false},
-                          {"close-after code=FF45", true},    {"mute", false}};
+    const Case cases[] = {{"error code=FF45 err=45", 0x45, 0},         {"close code=FF45", inDoubt, 0},
+                          {"corrupt 10 code=FF45", inDoubt, 1},       {"truncate bytes=3 code=FF46", inDoubt, 0},
+                          {"close-after code=FF45", inDoubt, 1},      {"mute", -1, 0},
+                          {"reboot before-close once", inDoubt, 0}, {"reboot after-close once", inDoubt, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         const int before = emulator.state(QStringLiteral("event")).filter(QStringLiteral("receipt")).size();
@@ -281,14 +296,13 @@ TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
         Sale* sale = new Sale;
         sale->add(QStringLiteral("Чай"), 10000, 1, QStringLiteral("vat20")).pay(0, 10000);
         const Answer answer = run(sale);
-        if (c.closed) {
-            EXPECT_EQ(answer.errorCode, 0) << qPrintable(text(answer));
-        } else {
-            EXPECT_NE(answer.errorCode, 0);
-            EXPECT_FALSE(answer.error.isEmpty());
-        }
-        EXPECT_EQ(emulator.state(QStringLiteral("event")).filter(QStringLiteral("receipt")).size(), before + (c.closed ? 1 : 0));
         emulator.control(QStringLiteral("clear-faults"));
+        EXPECT_EQ(answer.errorCode, c.code) << qPrintable(text(answer));
+        EXPECT_EQ(answer.error.isEmpty(), c.code == 0) << qPrintable(text(answer));
+        if (c.code == inDoubt) {
+            EXPECT_TRUE(answer.error.contains(QStringLiteral("проверьте кассу"))) << qPrintable(text(answer));
+        }
+        EXPECT_EQ(emulator.state(QStringLiteral("event")).filter(QStringLiteral("receipt")).size(), before + c.made);
         Sale* next = new Sale;
         next->add(QStringLiteral("Чай"), 10000, 1, QStringLiteral("vat20")).pay(0, 10000);
         const Answer sold = run(next);
@@ -296,6 +310,94 @@ TEST_F(RRElectroDeviceTest, BrokenAnswersFailTheTaskClearlyAndTheNextOneWorks)
     }
     EXPECT_TRUE(waitUntil([this] { return device->isIdle(); }, 60000));
     EXPECT_FALSE(device->isBusy());
+}
+
+// What a task gets of the library's answer: a fiscal document whose task
+// broke off on the link is in doubt (a task that could not connect sent
+// nothing), a receipt without a document number of the register's form too;
+// the register's and the storage's numbers of a wrong form are left out.
+TEST(RRElectroAnswerFaults, AnAnswerThatDoesNotTellWhatTheRegisterMadeIsInDoubt)
+{
+    const int inDoubt = Kkt::IDevice::OutcomeUnknownCode;
+    struct Case
+    {
+        const char* type;
+        RRElectroDriver::RRElectroAnswer answer;
+        int code;
+        QStringList kept; // the keys of "fiscalParams" passed on
+    };
+    const QString good = QStringLiteral(
+        R"({"fiscalParams":{"fiscalDocumentNumber":7,"fiscalDocumentSign":"1234567890","fnNumber":"9999078900012345",)"
+        R"("registrationNumber":"0000000001012345"}})");
+    const QString garbage = QStringLiteral(
+        R"({"fiscalParams":{"fiscalDocumentNumber":7,"fiscalDocumentSign":"1234567890","fnNumber":"99\u0001\u00ff",)"
+        R"("registrationNumber":"00000000010123"}})");
+    const QString jumped = QStringLiteral(R"({"fiscalParams":{"fiscalDocumentNumber":4294967296}})");
+    const Case cases[] = {
+        {"sell", {good, 0, {}}, 0, {"fiscalDocumentNumber", "fiscalDocumentSign", "fnNumber", "registrationNumber"}},
+        {"sell", {garbage, 0, {}}, 0, {"fiscalDocumentNumber", "fiscalDocumentSign"}},
+        // the closing's answer lost: the storage's last number, no sign
+        {"sell", {R"({"fiscalParams":{"fiscalDocumentNumber":7,"fiscalDocumentSign":""}})", 0, {}}, inDoubt, {}},
+        {"sell", {jumped, 0, {}}, inDoubt, {}},
+        {"sell", {R"({"fiscalParams":{}})", 0, {}}, inDoubt, {}},
+        {"openShift", {R"({"fiscalParams":{}})", 0, {}}, 0, {}},
+        {"sell", {{}, -1, "FNCloseCheckEx is failed"}, inDoubt, {}},
+        {"cashIn", {{}, -50, "operation timeout"}, inDoubt, {}},
+        {"sellReturnCorrection", {{}, 32775, "system error"}, inDoubt, {}},
+        {"sell", {{}, -1, "fr connection failed"}, -1, {}},
+        {"sell", {{}, 69, "Сумма оплат меньше итога"}, 69, {}},
+        {"getDeviceStatus", {{}, -1, "GetECRStatus is failed"}, -1, {}},
+        {"reportX", {{}, -50, "operation timeout"}, -50, {}},
+        {"sell", {{}, -9, "failed to print positions"}, inDoubt, {}}, // a misread answer, whatever its code
+        {"sell", {{}, 32769, "no password found"}, 32769, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.answer.answer.toStdString() + " " + std::to_string(c.answer.errorCode));
+        const RRElectroDriver::RRElectroAnswer told =
+            RRElectro::KktDevice::outcomeOf(QJsonObject{{"type", c.type}}, c.answer);
+        EXPECT_EQ(told.errorCode, c.code);
+        if (c.code == inDoubt) {
+            EXPECT_TRUE(told.error.contains(QStringLiteral("проверьте кассу"))) << told.error.toStdString();
+        }
+        if (c.code == 0 && !c.kept.isEmpty()) {
+            QStringList keys = QJsonDocument::fromJson(told.answer.toUtf8()).object().value("fiscalParams").toObject().keys();
+            QStringList expected = c.kept;
+            keys.sort();
+            expected.sort();
+            EXPECT_EQ(keys, expected);
+        }
+    }
+    // The receipt parser reads a number or sign of the wrong form as unknown.
+    const KktFiscalResult read = RRElectroAnswereParser().parse(
+        QJsonDocument::fromJson(R"({"fiscalParams":{"fiscalDocumentNumber":4294967296,"fiscalDocumentSign":"12ab"}})").object());
+    EXPECT_EQ(read.documentNumber, 0);
+    EXPECT_TRUE(read.documentSign.isEmpty());
+    const KktFiscalResult sound = RRElectroAnswereParser().parse(
+        QJsonDocument::fromJson(R"({"fiscalParams":{"fiscalDocumentNumber":12,"fiscalDocumentSign":"3141592653"}})").object());
+    EXPECT_EQ(sound.documentNumber, 12);
+    EXPECT_EQ(sound.documentSign, QStringLiteral("3141592653"));
+}
+
+// The register's last document as the library's queries tell it: its
+// number, the storage's and the register's numbers.
+TEST_F(RRElectroDeviceTest, TheLastDocumentIsTheRegistersOwn)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    Sale* sale = new Sale;
+    sale->add(QStringLiteral("Чай"), 10000, 1, QStringLiteral("vat20")).pay(0, 10000);
+    const Answer sold = run(sale);
+    ASSERT_EQ(sold.errorCode, 0) << qPrintable(text(sold));
+    const Answer asked = run(new Kkt::LastDocumentTask);
+    ASSERT_EQ(asked.errorCode, 0) << qPrintable(text(asked));
+    const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
+    EXPECT_EQ(last.documentNumber, RRElectroAnswereParser().parse(sold.answer.object()).documentNumber);
+    bool listed = false;
+    const QList<CounterpartDocument> documents = emulator.documents(&listed);
+    ASSERT_TRUE(listed);
+    ASSERT_FALSE(documents.isEmpty());
+    EXPECT_EQ(last.documentNumber, documents.last().number);
+    EXPECT_EQ(last.fnNumber, QStringLiteral("9999078900012345"));
+    EXPECT_EQ(last.registerNumber, QStringLiteral("0000000001012345"));
 }
 
 TEST_F(RRElectroDeviceTest, MarkingCodeStepsAreAnnouncedAndAnEmptyAcceptanceIsAnswered)
