@@ -96,6 +96,20 @@ function(vl_qt_pch target)
         <QObject> <QSqlDatabase> <QSqlQuery> <QString> <QStringList> <QVariant> <QVariantMap> ${ARGN})
 endfunction()
 
+# vl_area_labels(<area folder> <out variable>)
+# The CTest labels of a test area: the folder's name, then the words of the
+# LABELS file in it, if any.
+function(vl_area_labels dir out)
+    get_filename_component(area "${dir}" NAME)
+    set(labels ${area})
+    if(EXISTS "${dir}/LABELS")
+        file(STRINGS "${dir}/LABELS" extra)
+        string(REPLACE " " ";" extra "${extra}")
+        list(APPEND labels ${extra})
+    endif()
+    set(${out} ${labels} PARENT_SCOPE)
+endfunction()
+
 # vl_add_test_areas(<prefix> <support library>)
 # One GoogleTest executable per folder below the current source folder
 # (<folder>/*.cpp -> <prefix>_<folder>_tests), labelled with the folder's name;
@@ -112,13 +126,7 @@ function(vl_add_test_areas prefix support)
         if(NOT area_sources)
             continue()
         endif()
-        # A LABELS file in the area folder names further labels (words).
-        set(labels ${area})
-        if(EXISTS "${dir}/LABELS")
-            file(STRINGS "${dir}/LABELS" extra)
-            string(REPLACE " " ";" extra "${extra}")
-            list(APPEND labels ${extra})
-        endif()
+        vl_area_labels("${dir}" labels)
         vl_add_gtest(${prefix}_${area}_tests SOURCES ${area_sources} LIBS ${support} LABELS ${labels})
         # Unity batches: an area's sources share their heavy headers.
         set_target_properties(${prefix}_${area}_tests PROPERTIES AUTOMOC ON UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
