@@ -4,6 +4,7 @@
 // texts, framing and answer readers on their own.
 #include "devicetask.h"
 #include "eventloop.h"
+#include "lastdocumentexpect.h"
 #include "mitsuemulator.h"
 #include "netfaultproxy.h"
 #include "testselltask.h"
@@ -391,21 +392,12 @@ TEST_P(MitsuRegister, TheLastDocumentIsTheRegistersOwn)
     ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
     const auto check = [&](const char* what) {
         SCOPED_TRACE(what);
-        bool listed = false;
-        const QList<CounterpartDocument> documents = emulator.documents(&listed);
-        ASSERT_TRUE(listed);
-        ASSERT_FALSE(documents.isEmpty());
-        const CounterpartDocument& made = documents.last();
+        const CounterpartDocument made = lastCounterpartDocument(emulator);
         emulator.control(QStringLiteral("clear"));
         const auto asked = run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create());
         ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
         const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
-        EXPECT_EQ(last.documentNumber, made.number);
-        EXPECT_EQ(last.documentType, made.type);
-        EXPECT_EQ(last.fiscalSign, made.sign);
-        EXPECT_EQ(last.total, made.total);
-        EXPECT_EQ(last.shiftNumber, made.shift);
-        EXPECT_EQ(last.receiptNumber, made.receipt);
+        expectTheRegistersDocument(last, made);
         EXPECT_GT(last.dateTime, 0);
         EXPECT_EQ(last.openDocument, 0);
         EXPECT_EQ(last.fnNumber, QStringLiteral("9999078900001234"));

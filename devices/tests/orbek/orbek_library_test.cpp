@@ -18,6 +18,7 @@
 #include "devices/makers/orbek/orbekkktdevice.h"
 
 #include "eventloop.h"
+#include "lastdocumentexpect.h"
 #include "rvk10emulator.h"
 #include "testdocument.h"
 #include "testsale.h"
@@ -124,20 +125,11 @@ TEST_F(OrbekLibrary, TheLastDocumentIsTheRegistersOwn)
 {
     const auto check = [&](const char* what) {
         SCOPED_TRACE(what);
-        bool listed = false;
-        const QList<CounterpartDocument> documents = emulator.documents(&listed);
-        ASSERT_TRUE(listed);
-        ASSERT_FALSE(documents.isEmpty());
-        const CounterpartDocument& made = documents.last();
+        const CounterpartDocument made = lastCounterpartDocument(emulator);
         const Answer asked = run(new Kkt::LastDocumentTask);
         ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
         const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
-        EXPECT_EQ(last.documentNumber, made.number) << QJsonDocument(asked.answer).toJson().constData();
-        EXPECT_EQ(last.documentType, made.type);
-        EXPECT_EQ(last.fiscalSign, made.sign);
-        EXPECT_EQ(last.total, made.total);
-        EXPECT_EQ(last.receiptNumber, made.receipt);
-        EXPECT_EQ(last.shiftNumber, made.shift);
+        expectTheRegistersDocument(last, made);
         EXPECT_GT(last.dateTime, 0);
         EXPECT_EQ(last.fnNumber.size(), 16);
     };

@@ -25,6 +25,7 @@
 #include "devices/printing/documents/doctext.h"
 
 #include "eventloop.h"
+#include "lastdocumentexpect.h"
 #include "oxdrvjsonemulator.h"
 #include "scopedtimezone.h"
 #include "testdocument.h"
@@ -391,11 +392,7 @@ TEST_F(RRElectroDeviceTest, TheLastDocumentIsTheRegistersOwn)
     ASSERT_EQ(asked.errorCode, 0) << qPrintable(text(asked));
     const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
     EXPECT_EQ(last.documentNumber, RRElectroAnswereParser().parse(sold.answer.object()).documentNumber);
-    bool listed = false;
-    const QList<CounterpartDocument> documents = emulator.documents(&listed);
-    ASSERT_TRUE(listed);
-    ASSERT_FALSE(documents.isEmpty());
-    EXPECT_EQ(last.documentNumber, documents.last().number);
+    EXPECT_EQ(last.documentNumber, lastCounterpartDocument(emulator).number);
     EXPECT_EQ(last.fnNumber, QStringLiteral("9999078900012345"));
     EXPECT_EQ(last.registerNumber, QStringLiteral("0000000001012345"));
 }
