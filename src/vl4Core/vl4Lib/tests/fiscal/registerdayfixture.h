@@ -128,14 +128,16 @@ protected:
     // The documents every family's day goes through after the shift is open:
     // cash in, an X report, a sale of 2 x 350.00 at 20 %, 3 x 123.45 at 10 %
     // less 0.05 and a tea without VAT (1220.30: 1000.00 in cash, 220.30 by
-    // card), the tea's return and cash out. Each must succeed.
+    // card), the tea's return and cash out. Each must succeed, but for cash
+    // on a family whose register takes none from the terminal: then both
+    // cash tasks are refused with `cashRefusal` and reach no register.
     struct DaySales {
         Receipt sale;
         Receipt back;
     };
-    DaySales sellTheDay()
+    DaySales sellTheDay(const QString& cashRefusal = {})
     {
-        EXPECT_EQ(cash(Kkt::CashOperation::CashIn, 12345), QString());
+        EXPECT_EQ(cash(Kkt::CashOperation::CashIn, 12345), cashRefusal);
         EXPECT_EQ(action(&Kkt::Service::xReport), QStringList{"false"});
         DaySales day;
         day.sale = addOrder(QStringLiteral("1"), {{1, 35000, 2}, {3, 12345, 3, 5}, {2, 15000, 1}},
@@ -143,7 +145,7 @@ protected:
         EXPECT_EQ(sell(day.sale), QString());
         day.back = addOrder(QStringLiteral("1"), {{2, 15000, 1}}, {{1, 15000}}, Receipt::TYPE_RETURN);
         EXPECT_EQ(failureOf(fiscal->standardSellReturn(day.back, day.sale, {})), QString());
-        EXPECT_EQ(cash(Kkt::CashOperation::CashOut, 2001), QString());
+        EXPECT_EQ(cash(Kkt::CashOperation::CashOut, 2001), cashRefusal);
         return day;
     }
 

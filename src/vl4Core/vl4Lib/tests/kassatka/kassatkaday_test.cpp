@@ -1,8 +1,10 @@
 // A Kassatka register through the fiscal services, its driver against the
-// register stand-in on 127.0.0.1: a day of shifts, cash, sales with two
-// payments and a return, an X report, a non-fiscal document and a marked
-// item, the register's receipts matching the orders to the kopeck and dish
-// names printed exactly; HTTPS with a client certificate made for the test,
+// register stand-in on 127.0.0.1: a day of shifts, sales with two payments
+// and a return, an X report, a non-fiscal document and a marked item, the
+// register's receipts matching the orders to the kopeck (a line no single
+// unit price gives goes as two lines, never with a discount the register's
+// interface does not have) and dish names printed exactly; cash the register
+// takes none of from the terminal; HTTPS with a client certificate made for the test,
 // refused with a wrong one; broken answers, each a clear error in the task
 // journal, after which the next sale goes through.
 
@@ -63,7 +65,7 @@ TEST_F(KassatkaDay, ADayOfWorkReachesTheRegisterToTheKopeck)
     KassatkaStandIn standIn;
     startOn(standIn);
     EXPECT_EQ(action(&Kkt::Service::openKKtShift), QStringList({"false", "Смена открыта"}));
-    const DaySales day = sellTheDay();
+    const DaySales day = sellTheDay(QStringLiteral("Операция не поддерживается / "));
     const Receipt& sale = day.sale;
     const Receipt& back = day.back;
     const QStringList slip{QStringLiteral("Стол 5: \"Борщ\" <x2> & хлеб"), Cheese, QStringLiteral("Спасибо")};
@@ -76,18 +78,21 @@ TEST_F(KassatkaDay, ADayOfWorkReachesTheRegisterToTheKopeck)
     EXPECT_EQ(sold.value("type").toString(), QStringLiteral("sale"));
     EXPECT_EQ(sold.value("total").toDouble(), 122030.0);
     const QJsonArray lines = sold.value("lines").toArray();
-    ASSERT_EQ(lines.size(), 3);
+    // 3 x 123.45 less 0.05 is 370.30: 2 x 123.43 and 1 x 123.44.
     const struct
     {
         QString name;
-        double sum;
-        double discount;
-    } expected[] = {{QStringLiteral("Борщ"), 70000, 0}, {Cheese, 37030, 5}, {QStringLiteral("Чай"), 15000, 0}};
-    for (int i = 0; i < 3; ++i) {
+        double qty;
+        double price;
+    } expected[] = {{QStringLiteral("Борщ"), 2000, 35000}, {Cheese, 2000, 12343}, {Cheese, 1000, 12344},
+                    {QStringLiteral("Чай"), 1000, 15000}};
+    ASSERT_EQ(lines.size(), int(std::size(expected)));
+    for (int i = 0; i < lines.size(); ++i) {
         const QJsonObject line = lines[i].toObject();
         EXPECT_EQ(line.value("description").toString(), expected[i].name);
-        EXPECT_EQ(line.value("sum").toDouble(), expected[i].sum) << i;
-        EXPECT_EQ(line.value("discount").toDouble(), expected[i].discount) << i;
+        EXPECT_EQ(line.value("qty").toDouble(), expected[i].qty) << i;
+        EXPECT_EQ(line.value("price").toDouble(), expected[i].price) << i;
+        EXPECT_EQ(line.value("discount").toDouble(), 0.0) << i;
     }
     EXPECT_NE(lines[0].toObject().value("tax_id"), lines[1].toObject().value("tax_id"));
     const QJsonObject payments = sold.value("payments").toObject();
@@ -105,27 +110,26 @@ TEST_F(KassatkaDay, ADayOfWorkReachesTheRegisterToTheKopeck)
         if (report.contains("amount"))
             sums << report.value("amount").toDouble();
     }
-    EXPECT_EQ(kinds, (QStringList{"open_shift", "cash_in", "x_report", "cash_out", "close_shift"}));
-    const QStringList prints = standIn.control(QStringLiteral("prints"));
-    ASSERT_EQ(prints.size(), 1);
-    const QJsonArray printed = QJsonDocument::fromJson(prints.first().toUtf8()).array();
-    for (const QString& line : slip)
-        EXPECT_TRUE(printed.contains(line)) << line.toStdString() << '\n' << prints.first().toStdString();
+    EXPECT_EQ(kinds, (QStringList{"open_shift", "x_report", "close_shift"}));
+    EXPECT_TRUE(sums.isEmpty());
+    // The print batch carries the document's rules only; the slip has none,
+    // so nothing is printed.
+    EXPECT_EQ(standIn.control(QStringLiteral("prints")), QStringList());
 
     QStringList done;
     for (const QString& row : journal())
         if (!row.startsWith(QLatin1String("Custom")))
             done << row;
-    EXPECT_EQ(done, QStringList({"OpenShift 1 0 ", "CashIn 1 0 ", "XReport 1 0 ", "Sell 1 0 ", "SellReturn 1 0 ",
-                                 "CashOut 1 0 ", "Print 1 0 ", "CloseShift 1 0 "}));
+    EXPECT_EQ(done, QStringList({"OpenShift 1 0 ", "XReport 1 0 ", "Sell 1 0 ", "SellReturn 1 0 ", "Print 1 0 ",
+                                 "CloseShift 1 0 "}));
 }
 
-// Items of one dish at one price go as one line. Where the unit price of
-// the line times its quantity falls short of its sum, the line goes at the
-// dish's menu price with the rest as its discount: the price of one portion,
-// however many items the line merges (two items went at twice the menu price
-// with a discount of more than half the line).
-TEST_F(KassatkaDay, AMergedLineGoesAtTheMenuPriceOfOnePortion)
+// Items of one dish at one price go as one line. Where no unit price times
+// the line's quantity gives its sum (six portions of 123.45 less 0.11), the
+// line goes as two lines of the two unit prices a kopeck apart that add up
+// to it, never at the menu price with a discount: the register's interface
+// has none, and a register that ignores it charges the menu price.
+TEST_F(KassatkaDay, AMergedLineNoOnePriceGivesGoesAsTwoLines)
 {
     KassatkaStandIn standIn;
     startOn(standIn);
@@ -137,12 +141,15 @@ TEST_F(KassatkaDay, AMergedLineGoesAtTheMenuPriceOfOnePortion)
     ASSERT_EQ(receipts.size(), 1);
     EXPECT_EQ(receipts[0].value("total").toDouble(), 74059.0);
     const QJsonArray lines = receipts[0].value("lines").toArray();
-    ASSERT_EQ(lines.size(), 1);
-    const QJsonObject line = lines[0].toObject();
-    EXPECT_EQ(line.value("qty").toDouble(), 6000.0);
-    EXPECT_EQ(line.value("price").toDouble(), 12345.0);
-    EXPECT_EQ(line.value("discount").toDouble(), 11.0);
-    EXPECT_EQ(line.value("sum").toDouble(), 74059.0);
+    ASSERT_EQ(lines.size(), 2);
+    const double expected[][3] = {{5000, 12343, 61715}, {1000, 12344, 12344}};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject line = lines[i].toObject();
+        EXPECT_EQ(line.value("qty").toDouble(), expected[i][0]) << i;
+        EXPECT_EQ(line.value("price").toDouble(), expected[i][1]) << i;
+        EXPECT_EQ(line.value("sum").toDouble(), expected[i][2]) << i;
+        EXPECT_EQ(line.value("discount").toDouble(), 0.0) << i;
+    }
     EXPECT_EQ(fiscalRows(sale), QStringList{"sell 74059"});
 }
 
