@@ -417,15 +417,14 @@ def _time(value):
 
 def _line(line):
     """One position of "Complex" as the register keeps it; its sum is
-    round(Qty × Price / 1000) kopecks less its discount."""
+    round(Qty × Price / 1000) kopecks. A line has no discount of its own in
+    the register's interface: a member the register does not know, such as
+    "Discount", is ignored like any other, and the line is charged in full."""
     if not isinstance(line, dict):
         raise RegisterError(51)
     qty = _int(line, "Qty", low=1, high=99999999999)
     price = _int(line, "Price", low=0, high=MAX_TOTAL)
-    discount = _int(line, "Discount", default=0, low=0, high=MAX_TOTAL)
     gross = (qty * price + 500) // 1000
-    if discount > gross:
-        raise RegisterError(90)
     tax_id = _int(line, "TaxId", low=0, high=12)
     if tax_id not in TAX_IDS:
         raise RegisterError(51, "Неверная ставка НДС")
@@ -433,8 +432,7 @@ def _line(line):
         "description": _text(line, "Description"),
         "qty": qty,
         "price": price,
-        "discount": discount,
-        "sum": gross - discount,
+        "sum": gross,
         "tax_id": tax_id,
         "unit": _int(line, "Unit", default=255, low=0, high=255),
         "line_attribute": _int(line, "LineAttribute", default=1, low=1, high=33),

@@ -94,19 +94,20 @@ class KassatkaStandinHttpTest(unittest.TestCase):
     def test_a_day_of_sales(self):
         opened = self.open_shift()
         self.assertEqual(1, opened["TurnNumber"])
-        # 2 × 123.45 at 20 % and 0.5 kg × 300.00 at 10 %, with 10.00 off the second line;
-        # paid 200.00 cash and two cashless payments of 100.00 and 86.90.
+        # 2 × 123.45 at 20 % and 0.5 kg × 300.00 at 10 %, the second line with a
+        # "Discount" of 10.00 that the register does not know and ignores;
+        # paid 200.00 cash and two cashless payments of 100.00 and 96.90.
         sale = self.call("Complex", {
             "Password": PASSWORD, "DocumentType": 0, "TaxMode": 1, "Person": "Анна", "PersonINN": "",
             "Lines": [sale_line("Борщ", 2000, 12345), sale_line("Сыр \"<&>\"", 500, 30000, 2, Unit=11, Discount=1000)],
-            "Cash": 20000, "NonCash": [10000, 8690]})
-        self.assertEqual(24690 + 14000, sale["GrandTotal"])
+            "Cash": 20000, "NonCash": [10000, 9690]})
+        self.assertEqual(24690 + 15000, sale["GrandTotal"])
         self.assertEqual(1, sale["TurnNumber"])
         self.assertEqual(10, len(str(sale["FiscalSign"])))
         receipt = json.loads(self.ctl("receipts")[0])
         self.assertEqual(["Борщ", "Сыр \"<&>\""], [l["description"] for l in receipt["lines"]])
-        self.assertEqual([24690, 14000], [l["sum"] for l in receipt["lines"]])
-        self.assertEqual({"Cash": [20000], "NonCash": [10000, 8690]}, receipt["payments"])
+        self.assertEqual([24690, 15000], [l["sum"] for l in receipt["lines"]])
+        self.assertEqual({"Cash": [20000], "NonCash": [10000, 9690]}, receipt["payments"])
         self.assertEqual(0, receipt["change"])
         # A return of the first line in cash, then the cash in the drawer.
         self.call("Complex", {"Password": PASSWORD, "DocumentType": 2, "Lines": [sale_line("Борщ", 1000, 12345)],
@@ -140,8 +141,6 @@ class KassatkaStandinHttpTest(unittest.TestCase):
             ("paid less than the total", "Complex", {"Password": PASSWORD, "Lines": line, "Cash": 4999}, 69),
             ("cashless above the total", "Complex", {"Password": PASSWORD, "Lines": line, "NonCash": [6000]}, 77),
             ("no positions", "Complex", {"Password": PASSWORD, "Lines": [], "Cash": 1}, 208),
-            ("discount above the line", "Complex",
-             {"Password": PASSWORD, "Lines": [sale_line("Чай", 1000, 5000, Discount=5001)], "Cash": 1}, 90),
             ("quantity as text", "Complex",
              {"Password": PASSWORD, "Lines": [sale_line("Чай", "1", 5000)], "Cash": 5000}, 51),
             ("fractional kopecks", "Complex",
