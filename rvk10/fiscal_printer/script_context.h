@@ -44,6 +44,13 @@ public:
     // modules changed since it loaded its own.
     virtual bool recycle() { return false; }
 
+    // The processor time in milliseconds and the heap in MiB that one request's scripts may
+    // spend (the handle's settings ScriptTimeLimit and ScriptHeapLimit); a script past either
+    // ends with error 503 and a text naming the limit. Zero or less: the default.
+    static constexpr int DEFAULT_TIME_LIMIT_MS = 30000;
+    static constexpr int DEFAULT_HEAP_LIMIT_MIB = 256;
+    virtual void setLimits(int timeMs, int heapMiB) {}
+
     // Device settings handled by the settings script (the uploaded one, else "settings.js" of
     // the scripts folder), by setting id; the time in seconds since 1970. An engine without
     // them answers "not supported".

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include "fiscal_printer/script_context.h"
 #include "librvk10.h"
 #include "utils/encodings.h"
 #include "utils/exception.h"
@@ -155,6 +156,8 @@ void Settings::reset()
     OfdAddress.clear();
     MarkingServerAddress.clear();
     RemoteFilesPath.clear();
+    ScriptTimeLimit = Scripts::Context::DEFAULT_TIME_LIMIT_MS;
+    ScriptHeapLimit = Scripts::Context::DEFAULT_HEAP_LIMIT_MIB;
 }
 
 void Settings::parse(const std::wstring &text)
@@ -186,6 +189,8 @@ void Settings::parse(const std::wstring &text)
         OfdAddress = Utils::StringUtils::trim(readAsString(root, L"OfdAddress", L""), true, true, L" ");
         MarkingServerAddress = Utils::StringUtils::trim(readAsString(root, L"MarkingServerAddress", L""), true, true, L" ");
         RemoteFilesPath = readAsString(root, L"RemoteFilesPath", L"");
+        ScriptTimeLimit = readAsInt(root, L"ScriptTimeLimit", Scripts::Context::DEFAULT_TIME_LIMIT_MS);
+        ScriptHeapLimit = readAsInt(root, L"ScriptHeapLimit", Scripts::Context::DEFAULT_HEAP_LIMIT_MIB);
         Port = readAsInt(root, L"Port");
         switch (Port) {
         case LIBRVK_PORT_COM:
@@ -256,6 +261,8 @@ const std::vector<Settings::Key> &Settings::keys()
         {L"OfdAddress", K::Text, &Settings::OfdAddress, nullptr, nullptr},
         {L"MarkingServerAddress", K::Text, &Settings::MarkingServerAddress, nullptr, nullptr},
         {L"RemoteFilesPath", K::Text, &Settings::RemoteFilesPath, nullptr, nullptr},
+        {L"ScriptTimeLimit", K::Integer, nullptr, &Settings::ScriptTimeLimit, nullptr},
+        {L"ScriptHeapLimit", K::Integer, nullptr, &Settings::ScriptHeapLimit, nullptr},
     };
     return list;
 }

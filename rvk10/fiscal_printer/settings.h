@@ -64,6 +64,9 @@ public:
     std::wstring MarkingServerAddress;
     // The only folder whose files the remote driver server may be sent (empty: none).
     std::wstring RemoteFilesPath;
+    // What the scripts of one request may spend: processor time in milliseconds and heap in MiB.
+    int ScriptTimeLimit;
+    int ScriptHeapLimit;
 
     // One key of the record with the field it lives in.
     struct Key {

@@ -129,6 +129,11 @@ enum LIBRVK_ENUM_BASE {
 /* The folder whose files a call may send to the remote driver server (LIBRVK_PARAM_FILENAME);
  * files elsewhere are not sent. Empty: none. */
 #define LIBRVK_SETTING_REMOTE_FILES_PATH L"RemoteFilesPath"
+/* What the scripts of one call may spend: their own processor time in milliseconds (waiting for
+ * the register does not count; default 30000) and their heap in MiB (default 256, at least 8).
+ * A script past either ends with LIBRVK_ERROR_DRIVER_SCRIPT_ERROR. */
+#define LIBRVK_SETTING_SCRIPT_TIME_LIMIT L"ScriptTimeLimit"
+#define LIBRVK_SETTING_SCRIPT_HEAP_LIMIT L"ScriptHeapLimit"
 #define LIBRVK_SETTING_EXISTED_COM_FILES L"ExistedComFiles"
 #define LIBRVK_SETTING_LOG_PATHS L"LogPaths"
 

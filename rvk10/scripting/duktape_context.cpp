@@ -304,7 +304,9 @@ DuktapeContext::DuktapeContext(void *handle, const std::wstring &scriptsPath, in
     m_scriptsPath = scriptsPath.empty() ? std::string() : to_char(scriptsPath, UTF8);
     m_scriptsPathText = std::make_unique<char[]>(m_scriptsPath.size() + 1);
     std::copy(m_scriptsPath.c_str(), m_scriptsPath.c_str() + m_scriptsPath.size() + 1, m_scriptsPathText.get());
-    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, &m_host, fatalHandler);
+    m_host.limits = &m_limits;
+    m_ctx = duk_create_heap(ScriptLimits::allocate, ScriptLimits::reallocate, ScriptLimits::release, &m_host,
+                            fatalHandler);
     if (!m_ctx)
         throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L"Ошибка JS-движка: не удалось создать контекст");
     ++engineCount();
@@ -347,17 +349,36 @@ void DuktapeContext::throwEngineError(int code, const std::wstring &text, int po
     throw Utils::Exception(code, text);
 }
 
+void DuktapeContext::setLimits(int timeMs, int heapMiB) { m_limits.configure(timeMs, heapMiB); }
+
 template <typename Operation> void DuktapeContext::guarded(Operation operation)
 {
+    m_limits.begin();
     try {
         operation();
     } catch (...) {
+        m_limits.end();
         // A script that answered its own error left the engine sound; anything else did not.
         if (!m_answeredError)
             m_reusable = false;
         m_answeredError = false;
+        // Whatever the script made of it, a script past a limit failed for that reason (the
+        // memory first: a script that caught its refusals may then have run out of time).
+        if (m_limits.heapExhausted())
+            throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR,
+                                   Utils::StringUtils::format(L"Скрипту не хватило допустимой памяти (%d МБ)",
+                                                              m_limits.heapMiB()));
+        if (m_limits.timedOut())
+            throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR,
+                                   Utils::StringUtils::format(L"Скрипт выполнялся дольше допустимого (%d мс)",
+                                                              m_limits.timeMs()));
         throw;
     }
+    m_limits.end();
+    // A script that caught the refusal of its memory finished, but the heap it filled is
+    // not handed to the next request.
+    if (m_limits.heapExhausted())
+        m_reusable = false;
 }
 
 void DuktapeContext::failWithAnswer(int code, const std::wstring &description)

@@ -9,6 +9,7 @@
 
 #include "fiscal_printer/script_context.h"
 #include "scripting/rvk_object.h"
+#include "scripting/script_limits.h"
 
 namespace Rvk10::Scripts {
 
@@ -33,6 +34,7 @@ public:
     void uploadExecutableScript(const std::wstring &name, const std::wstring &text) override;
     void uploadLibraryScript(const std::wstring &name, const std::string &utf8) override;
     bool recycle() override;
+    void setLimits(int timeMs, int heapMiB) override;
     Json::Value readSetting(unsigned id) override;
     void writeSetting(unsigned id, const Json::Value &value) override;
     void writeSettingDateTime(unsigned id, long seconds) override;
@@ -120,7 +122,9 @@ private:
     bool m_taskKept = false;
 
     std::vector<KeptGlobal> m_keptGlobals;
-    // The heap's user data: its global Rvk and facade.
+    // What the scripts of one operation may spend, read by the heap's memory functions.
+    ScriptLimits m_limits;
+    // The heap's user data: its global Rvk and facade, and the limits.
     RvkHost m_host;
     duk_context *m_ctx = nullptr;
     std::unique_ptr<JSDriver> m_driver;

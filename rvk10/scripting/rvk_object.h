@@ -5,6 +5,7 @@
 namespace Rvk10::Scripts {
 
 class JSDriver;
+class ScriptLimits;
 
 // What an engine heap made with it as its user data keeps of its global Rvk: the object's heap
 // address and its facade, so that a native called on that very object finds the facade
@@ -12,6 +13,8 @@ class JSDriver;
 struct RvkHost {
     void *object = nullptr;
     JSDriver *driver = nullptr;
+    // What the heap's scripts may spend (its memory functions and time-out check read it).
+    ScriptLimits *limits = nullptr;
 };
 
 // Builds the global Rvk: the natives over the driver facade, IGNORE_IF_EMPTY, the library's

@@ -109,8 +109,11 @@ TEST(Settings, ParsingRules)
     again.parse(defaults.serialize());
     EXPECT_EQ(again.serializeJson(), defaults.serializeJson());
     EXPECT_EQ(defaults.serializeJson().getMemberNames().front(), "AccessPassword");
-    EXPECT_EQ(defaults.serializeJson().size(), 36u)
-        << "with the two servers the network tunnel may reach and the folder files may be sent from";
+    EXPECT_EQ(defaults.serializeJson().size(), 38u)
+        << "with the two servers the network tunnel may reach, the folder files may be sent from and the "
+           "two limits of the scripts";
+    EXPECT_EQ(defaults.ScriptTimeLimit, 30000);
+    EXPECT_EQ(defaults.ScriptHeapLimit, 256);
     EXPECT_EQ(FiscalPrinter::Settings::masked(L"{\"AccessPassword\": \"x1\", \"Port\": 2}").find(L"x1"), std::wstring::npos);
 }
 
