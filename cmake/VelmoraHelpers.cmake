@@ -73,7 +73,13 @@ endfunction()
 # is never built with them.
 function(vl_driver_target target)
     vl_set_warnings(${target})
-    if(VL_SANITIZE)
+    if(VL_FUZZ)
+        # clang's libFuzzer: coverage on every driver target, the fuzzer's main only in the
+        # fuzz targets (vl_add_fuzzer).
+        target_compile_options(${target} PRIVATE
+            -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    elseif(VL_SANITIZE)
         target_compile_options(${target} PRIVATE
             -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
             -fno-sanitize-recover=undefined,float-cast-overflow)
@@ -83,6 +89,28 @@ function(vl_driver_target target)
         # finding of ours.
         target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
         target_link_options(${target} PRIVATE -fsanitize=thread)
+    endif()
+endfunction()
+
+# vl_add_fuzzer(<name> CORPUS <folder> SOURCES ... LIBS ...)
+# A libFuzzer target: with VL_FUZZ (the fuzz preset, clang) the fuzzer <name> itself; in every
+# other tree with tests a replay program (<name>_replay, a plain main) and the CTest test
+# <name>_corpus, label fuzz, which runs each input of the checked-in corpus through the
+# target once, so that every input that ever crashed it stays mended.
+function(vl_add_fuzzer name)
+    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    if(VL_FUZZ)
+        add_executable(${name} ${ARG_SOURCES})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+        vl_driver_target(${name})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    elseif(VL_BUILD_TESTS)
+        add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+        target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+        vl_driver_target(${name}_replay)
+        add_test(NAME ${name}_corpus COMMAND ${name}_replay ${ARG_CORPUS})
+        set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz TIMEOUT 300
+                             ENVIRONMENT "KMV10_AO_CONFIG=;RVK10_STAT_HOST=;RVK10_STAT_KEY=")
     endif()
 endfunction()
 
