@@ -205,8 +205,9 @@ public:
     // (orbek50_fiscal_printer_identity.cpp).
     bool isCertification() override;
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
-    // The model's settings description (the settings catalogue's), or null.
-    const char *getGuiParameters() const override { return reinterpret_cast<const char *>(m_settingsDescription); }
+    // The model's settings description (the settings catalogue's) with the register's template
+    // settings merged in, or null.
+    const char *getGuiParameters() const override;
     const KKTParameter *getParameters() const override { return m_parameterTable; }
     // The template's registers as UTF-8 JSON, a copy the caller frees.
     char *getGuiPatternQueries() const override;
@@ -307,6 +308,9 @@ public:
     void removeJsonSetting(int number);
     void removeJsonSettings();
     void resetJsonSettings();
+    // The register's description of its firmware (system command 22h 41h, read in pieces of
+    // 1024 characters), or null when it has none or it is no JSON.
+    Json::Value doGetJsonFwConfig();
     void doOpenDrawer(int onTime);
     const std::wstring &currentOperatorName() const { return operatorName; }
     const std::wstring &currentOperatorVatin() const { return operatorVatin; }
@@ -430,6 +434,9 @@ public:
     void printPreItemsFull();
     void printPostItemsFull();
     void loadAdditionalLines();
+    // The additional header and footer lines that older versions kept in the local JSON
+    // settings (-1 and -2) are moved into the cache file, where they are kept now.
+    void moveOldAdditionalLines();
     std::size_t deferredCount(int defer) const;
     const std::list<std::wstring> &headerLines() const { return additionalHeaderLines; }
     const std::list<std::wstring> &footerLines() const { return additionalFooterLines; }
@@ -654,6 +661,8 @@ private:
     unsigned m_lastRecordsId = 0;
     const KKTParameter *m_parameterTable = nullptr;
     const unsigned char *m_settingsDescription = nullptr;
+    // The description merged with the template settings, NUL-terminated (empty before init).
+    std::string m_guiParameters;
     int m_requestedModel;
     int m_identifiedModel = 0;
     std::wstring m_serialNumber;
@@ -719,6 +728,7 @@ private:
     std::wstring operatorName, operatorVatin;
     int receiptTimeZone = -1;
     // "ver" of the device's JSON firmware configuration; 0 while the configuration is not read.
+    // Member "ver" of the register's firmware description (0 without one).
     unsigned firmwareGeneration = 0;
     bool mergePositions = false;
     Scripting::ReceiptItems receiptItems;

@@ -138,6 +138,28 @@ void Orbek50FiscalPrinter::mergePatternSettings()
         if (setting && settingDescriptions.find(setting->getNumber()) == settingDescriptions.end())
             settingDescriptions.emplace(setting->getNumber(), patternSettingDescriptor(*setting));
     }
+    // The settings screen shows what the register holds: the template's settings in their
+    // sections, and none of the table's user-memory settings the template describes itself.
+    m_guiParameters.clear();
+    if (!m_settingsDescription)
+        return;
+    std::map<unsigned, Scripting::KKTParameterDescription> descriptions;
+    for (const auto &[number, descriptor] : settingDescriptions) {
+        Scripting::KKTParameterDescription description;
+        description.number = number;
+        description.access = descriptor.address;
+        description.kind = descriptor.valueType;
+        descriptions.emplace(number, description);
+    }
+    m_guiParameters =
+        patternParameters.mergeGUISettings(reinterpret_cast<const char *>(m_settingsDescription), descriptions);
+}
+
+const char *Orbek50FiscalPrinter::getGuiParameters() const
+{
+    if (!m_guiParameters.empty())
+        return m_guiParameters.c_str();
+    return reinterpret_cast<const char *>(m_settingsDescription);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "emulator_link.h"
 
+#include "protocol50/orbek50_settings_catalogue.h"
 #include "transports/serial_port.h"
 #include "transports/tcp_port.h"
 #include "utils/encodings.h"
@@ -51,5 +52,7 @@ void EmulatorDevice::open()
         port = serial;
     }
     port->open();
-    m_device->init(69, port, nullptr, nullptr);
+    // The model's row of the model table, as the protocol detector hands it over.
+    m_device->init(69, port, FiscalPrinter::Orbek::Orbek50SettingsCatalogue::parameters(69),
+                   reinterpret_cast<const unsigned char *>(FiscalPrinter::Orbek::Orbek50SettingsCatalogue::description(69)));
 }

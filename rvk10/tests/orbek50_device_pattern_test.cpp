@@ -113,6 +113,13 @@ TEST(Orbek50Pattern, TheRegistersTemplateIsDownloadedCachedAndUsed)
     std::filesystem::remove(file);
     ASSERT_EQ(device.pattern().registersCount(), 3u);
 
+    // The settings screens' layout holds the template's settings in the sections of their
+    // groups; the model's user-memory settings, which the template describes itself, leave it.
+    const std::string layout = device.getGuiParameters();
+    EXPECT_NE(layout.find("\"number\":5000"), std::string::npos) << layout.substr(0, 400);
+    EXPECT_NE(layout.find("\"number\":5003"), std::string::npos);
+    EXPECT_EQ(layout.find("\"number\":16,"), std::string::npos);
+
     // Registers by the template's address and sub-addresses, read through the register script.
     writeCell(device, 0x4002, "12.50");   // payment code 2 (electronically) in slot 0
     writeCell(device, 0x4130, "3");       // receipt code 3 (buy return) in slot 1

@@ -2,7 +2,9 @@
 // lines read from the device's markup, the registration parameters with their cache and
 // whether the register can merge positions on the printed receipt.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <json/value.h>
 #include <initializer_list>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "p50_device_test_support.h"
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_cliche_markup.h"
+#include "protocol50/orbek50_settings_catalogue.h"
 #include "utils/exception.h"
 #include "utils/integer_property.h"
 #include "utils/properties.h"
@@ -183,6 +186,85 @@ TEST(Orbek50Settings, TheModelTablesHoldTheirRows)
     EXPECT_EQ(model69.at(236).values.at(5).driver, 115200);
     EXPECT_EQ(model69.at(236).values.at(5).device, 5);
     EXPECT_TRUE(Orbek50SettingTable::forModel(25).empty());
+}
+
+// Every setting a model's settings screen offers can be read and written: it has a place on the
+// register (a field of a settings group, a user data cell, the local settings or a cliche line)
+// and a value type, and no two settings share a place but for bit fields apart.
+TEST(Orbek50Settings, EverySettingOfTheCatalogueHasAPlaceAndAType)
+{
+    const std::vector<int> types = {1, 3, 5, 10, 15, 18, 22, 23};
+    for (const Orbek50SettingsCatalogue::Model &row :
+         std::vector<Orbek50SettingsCatalogue::Model>(Orbek50SettingsCatalogue::models,
+                                                      Orbek50SettingsCatalogue::models + Orbek50SettingsCatalogue::modelCount)) {
+        const auto table = Orbek50SettingTable::forModel(row.model);
+        std::map<std::string, std::vector<const Orbek50SettingDescriptor *>> places;
+        for (const FiscalPrinter::KKTParameter *p = row.parameters; p->id >= 0; ++p) {
+            const auto found = table.find(static_cast<unsigned>(p->id));
+            ASSERT_NE(found, table.end()) << "model " << row.model << " setting " << p->id;
+            const Orbek50SettingDescriptor &d = found->second;
+            EXPECT_NE(std::find(types.begin(), types.end(), d.valueType), types.end()) << p->id;
+            const std::vector<std::string> parts = d.addressParts();
+            const std::string &kind = parts[0];
+            if (kind == "0" || kind == "minipos") {
+                ASSERT_EQ(parts.size(), 5u) << p->id;
+                const int read = std::stoi(parts[2]);
+                EXPECT_TRUE(read >= 'A' && read <= 'H' && std::stoi(parts[3]) == read + 0x20) << p->id;
+                EXPECT_LT(std::stoi(parts[4]), 8) << p->id;
+                if (kind == "minipos") {
+                    EXPECT_TRUE(row.model == 82 || row.model == 84) << p->id;
+                }
+            } else if (kind == "user" || kind == "cliche") {
+                EXPECT_EQ(parts.size(), 2u) << p->id;
+            } else {
+                EXPECT_EQ(kind, "file") << p->id;
+            }
+            if (kind != "file")
+                places[d.address].push_back(&d);
+        }
+        for (const auto &[address, held] : places)
+            for (std::size_t i = 0; i < held.size(); ++i)
+                for (std::size_t j = i + 1; j < held.size(); ++j) {
+                    const Orbek50SettingDescriptor &a = *held[i];
+                    const Orbek50SettingDescriptor &b = *held[j];
+                    const bool apart = a.valueType == 3 && b.valueType == 3 && (a.bitLast < b.bitFirst || b.bitLast < a.bitFirst);
+                    EXPECT_TRUE(apart) << "model " << row.model << ": " << a.number << " and " << b.number << " at " << address;
+                }
+    }
+    // The settings kept by the driver itself.
+    for (unsigned number : {9u, 65u, 182u, 183u, 253u, 257u, 299u})
+        EXPECT_EQ(Orbek50SettingTable::forModel(69).at(number).address, "file") << number;
+}
+
+// The data operator's channel: every model keeps the driver's tunnel (5) as 0; models 50 and 89
+// keep their own TCP/IP stack as 5, which the driver shows as 6.
+TEST(Orbek50Settings, TheChannelOfTheDataOperatorHasTheValuesOfItsModel)
+{
+    struct Case {
+        int model;
+        std::vector<std::pair<int, int>> values;  // driver, device
+    };
+    const Case cases[] = {
+        {69, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 0}}},
+        {61, {{1, 1}, {3, 3}, {4, 4}, {5, 0}}},
+        {84, {{2, 2}, {3, 3}, {4, 4}, {5, 0}}},
+        {78, {{1, 1}, {3, 3}, {5, 0}}},
+        {77, {{2, 2}, {5, 0}}},
+        {93, {{5, 0}}},
+        {50, {{5, 0}, {6, 5}}},
+        {89, {{5, 0}, {6, 5}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::pair<int, int>> values;
+        const auto table = Orbek50SettingTable::forModel(c.model);
+        for (const auto &value : table.at(276).values)
+            values.emplace_back(value.driver, value.device);
+        EXPECT_EQ(values, c.values) << c.model;
+    }
+    // Read from the register: its 5 on model 50 is the driver's 6, not the tunnel.
+    Orbek50SettingDescriptor channel = Orbek50SettingTable::forModel(50).at(276);
+    std::unique_ptr<Utils::Property> value(Orbek50FiscalPrinter::settingValue(channel, L"5"));
+    EXPECT_EQ(value->asInteger(), 6);
 }
 
 TEST(Orbek50Settings, ClicheMarkupBecomesLines)
