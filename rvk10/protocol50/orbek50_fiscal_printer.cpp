@@ -26,6 +26,7 @@
 #include "transports/orbek50_tr_app_transport.h"
 #include "transports/protocol_models.h"
 #include "transports/transport_exception.h"
+#include "utils/bool_property.h"
 #include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
@@ -337,6 +338,16 @@ void Orbek50FiscalPrinter::initSteps(int model)
     m_firmwareVersionCode = versions.size() > 1 ? number(versions[1]) : 0;
     settingDescriptions = Orbek50SettingTable::forModel(m_identifiedModel);
 
+    // The generation of the firmware tells which features the register has (its own JSON
+    // description of itself; absent on older firmware).
+    const Json::Value configuration = doGetJsonFwConfig();
+    if (configuration.isObject() && configuration.isMember("ver") && configuration["ver"].isIntegral()) {
+        firmwareGeneration = configuration["ver"].asUInt();
+        Logger::instance()->info(FiscalPrinter::TAG, L"Поколение прошивки: %d", static_cast<int>(firmwareGeneration));
+    } else {
+        firmwareGeneration = 0;
+    }
+
     try {
         const std::vector<std::string> component = runCommand(system(), Orbek50Fields::command("\"1", {"1"}));
         m_componentVersion = component.empty() ? std::wstring() : wide(component[0]);
@@ -352,6 +363,7 @@ void Orbek50FiscalPrinter::initSteps(int model)
 
     const std::vector<std::string> info = runCommand(fiscal(), Orbek50Fields::command("21", {}));
     m_serialNumber = info.empty() ? std::wstring() : wide(info[0]);
+    moveOldAdditionalLines();
     loadAdditionalLines();
 
     // The data operator's channel through the host: the tunnel runs when the register's own
@@ -407,6 +419,10 @@ void Orbek50FiscalPrinter::initSteps(int model)
         m_updaterLink = std::move(link);
         m_updater = std::move(updater);
     }
+
+    // A register in certification mode on these models starts with the setting off.
+    if ((m_requestedModel == 99 || m_requestedModel == 76) && isCertification())
+        doWriteSettingValue(20000, Utils::BoolProperty(LIBRVK_PARAM_SETTING_VALUE, false), true);
 
     chooseMarkingEngine();
 }

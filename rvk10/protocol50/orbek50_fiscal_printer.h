@@ -440,6 +440,8 @@ public:
     std::size_t deferredCount(int defer) const;
     const std::list<std::wstring> &headerLines() const { return additionalHeaderLines; }
     const std::list<std::wstring> &footerLines() const { return additionalFooterLines; }
+    // Member "ver" of the register's description of its firmware, read by init (0 without one).
+    unsigned firmwareGenerationNumber() const { return firmwareGeneration; }
 
     // Settings and registration parameters (orbek50_fiscal_printer_settings.cpp).
     // The bit field first..last of a value; 0 when last is below first.

@@ -13,6 +13,7 @@
 #include "transports/image.h"
 #include "utils/cache_fields.h"
 #include "utils/encodings.h"
+#include "utils/json_utils.h"
 #include "utils/logger.h"
 #include "utils/property.h"
 #include "utils/string_utils.h"
@@ -61,6 +62,32 @@ void Orbek50FiscalPrinter::setHeaderLines(const Utils::Properties &input, Utils:
 void Orbek50FiscalPrinter::setFooterLines(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
 {
     setAdditionalLines(input, additionalFooterLines, Utils::CACHE_ADDITIONAL_FOOTER);
+}
+
+void Orbek50FiscalPrinter::moveOldAdditionalLines()
+{
+    if (cacheFileName().empty())
+        return;
+    const std::pair<int, const char *> moved[] = {{-1, Utils::CACHE_ADDITIONAL_HEADER}, {-2, Utils::CACHE_ADDITIONAL_FOOTER}};
+    for (const auto &[number, field] : moved) {
+        const Json::Value old = readJsonSetting(number);
+        if (old.isNull())
+            continue;
+        const auto text = [](const Json::Value &value) {
+            return value.isString() ? value.asString()
+                                    : Utils::Encodings::to_char(Utils::JsonUtils::jsonToStringFast(value), Utils::Encodings::UTF8);
+        };
+        std::string lines;
+        if (old.isArray()) {
+            // A list of lines: one text, a line each.
+            for (Json::ArrayIndex i = 0; i < old.size(); ++i)
+                lines += (i ? "\n" : "") + text(old[i]);
+        } else {
+            lines = text(old);
+        }
+        Utils::setCacheField(cacheFileName(), field, Json::Value(lines));
+        removeJsonSetting(number);
+    }
 }
 
 void Orbek50FiscalPrinter::loadAdditionalLines()

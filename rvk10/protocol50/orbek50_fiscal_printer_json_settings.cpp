@@ -14,7 +14,10 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "protocol50/orbek50_fields.h"
 #include "utils/encodings.h"
+#include "utils/exception.h"
+#include "utils/json_utils.h"
 #include "utils/logger.h"
 #include "utils/os_utils.h"
 
@@ -178,6 +181,30 @@ void Orbek50FiscalPrinter::resetJsonSettings()
 {
     removeJsonSettings();
     loadJsonSettings();
+}
+
+Json::Value Orbek50FiscalPrinter::doGetJsonFwConfig()
+{
+    constexpr std::size_t PIECE = 1024;
+    std::wstring text;
+    try {
+        for (std::size_t offset = 0;; offset += PIECE) {
+            const Fields piece = querySystem('"', 'A', {Orbek50Fields::decimal(static_cast<long long>(offset)),
+                                                        Orbek50Fields::decimal(static_cast<long long>(PIECE))});
+            if (piece.empty() || piece[0].empty())
+                break;
+            const std::wstring part = Utils::Encodings::to_wchar(Orbek50Fields::string(piece[0]), Utils::Encodings::CP866);
+            text += part;
+            if (part.size() < PIECE)
+                break;
+        }
+    } catch (const Utils::Exception &) {
+        return Json::Value();
+    }
+    Json::Value configuration;
+    if (!Utils::JsonUtils::parse(Utils::Encodings::to_char(text, Utils::Encodings::UTF8), configuration))
+        return Json::Value();
+    return configuration;
 }
 
 std::wstring Orbek50FiscalPrinter::jsonSettingText(int number)

@@ -1,0 +1,69 @@
+// What initialising a protocol 5.0 register reads and moves: the generation of its firmware
+// from the register's JSON description of itself, and the additional header and footer lines
+// that older versions kept in the local settings, moved into the cache file.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <json/value.h>
+#include <list>
+#include <string>
+#include <unistd.h>
+
+#include "emulator_link.h"
+
+using namespace Rvk10;
+using namespace Rvk10::FiscalPrinter::Orbek;
+
+TEST(Orbek50Init, TheFirmwareGenerationIsTheRegistersOwn)
+{
+    struct Case {
+        const char *name;
+        const char *row;  // the answer to 22h 41h at offset 0; null: the emulator's own ({"ver":2})
+        unsigned generation;
+    };
+    const Case cases[] = {
+        {"the emulator's own", nullptr, 2},
+        {"another generation", "system 2241 0;* 3030 {\"ver\":5,\"features\":[1,2]};", 5},
+        {"no generation in it", "system 2241 0;* 3030 {\"model\":69};", 0},
+        {"not an object", "system 2241 0;* 3030 [5];", 0},
+        {"no JSON", "system 2241 0;* 3030 ver=5;", 0},
+        {"a register without the command", "system 2241 * 4233", 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> arguments;
+        const std::string table = (std::filesystem::temp_directory_path() /
+                                   ("rvk10-generation-" + std::to_string(::getpid()) + ".table")).string();
+        if (c.row) {
+            std::ofstream(table) << c.row << "\n";
+            arguments = {"--table", table};
+        }
+        EmulatorDevice link(EmulatorDevice::Tcp, arguments);
+        EXPECT_EQ(link.device().firmwareGenerationNumber(), c.generation) << c.name;
+        std::filesystem::remove(table);
+    }
+}
+
+TEST(Orbek50Init, HeaderAndFooterLinesOfOlderVersionsMoveToTheCacheFile)
+{
+    EmulatorDevice link;
+    {
+        Orbek50FiscalPrinter &device = link.device();
+        device.writeJsonSetting(-1, Json::Value("Кафе «Ромашка»\nул. Мира, 1"));
+        device.writeJsonSetting(-2, Json::Value("Спасибо!"));
+        device.saveJsonSettings();
+    }
+    link.restart();
+    const std::list<std::wstring> header = {L"Кафе «Ромашка»", L"ул. Мира, 1"};
+    const std::list<std::wstring> footer = {L"Спасибо!"};
+    EXPECT_EQ(link.device().headerLines(), header);
+    EXPECT_EQ(link.device().footerLines(), footer);
+    EXPECT_TRUE(link.device().readJsonSetting(-1).isNull());
+    EXPECT_TRUE(link.device().readJsonSetting(-2).isNull());
+    // The next start finds them in the cache file alone.
+    std::ifstream saved(link.device().tablesFilePath());
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("\"-1\""), std::string::npos) << text;
+    link.restart();
+    EXPECT_EQ(link.device().headerLines(), header);
+    EXPECT_EQ(link.device().footerLines(), footer);
+}
