@@ -1,13 +1,16 @@
 // The register's answers through both framings: one input is a choice byte (bit 0: framing 2,
-// the bits above: which command) and then everything the register sends. The framing reads its
-// frames from those bytes and the command's answer is parsed into its fields, as a command of
-// the driver reads it; the link fails once the bytes are spent, so that nothing waits.
+// the bits above: which command) and then what the register sends, in pieces: a length byte
+// and that many bytes, each piece sent after the next write of the host (its answer to the
+// connection first). The framing reads its frames from those bytes and the command's answer is
+// parsed into its fields, as a command of the driver reads it; a read with nothing sent fails
+// the link at once, so that nothing waits.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "io/IoLayer.h"
 #include "log/Log.h"
@@ -30,28 +33,46 @@ public:
 protected:
     bool doOpen() override { return true; }
     void doClose() override {}
-    long long doWrite(const char *, std::size_t size) override { return static_cast<long long>(size); }
+    long long doWrite(const char *, std::size_t size) override
+    {
+        // The register's next piece comes once the host has written.
+        if (m_at < m_size) {
+            const std::size_t length = std::min<std::size_t>(m_data[m_at], m_size - m_at - 1);
+            m_sent.insert(m_sent.end(), m_data + m_at + 1, m_data + m_at + 1 + length);
+            m_at += 1 + length;
+        }
+        return static_cast<long long>(size);
+    }
     long long doRead(char *data, std::size_t size) override
     {
-        if (m_at >= m_size)
+        if (m_sent.empty())
             return -1;
-        const std::size_t n = std::min(size, m_size - m_at);
-        std::memcpy(data, m_data + m_at, n);
-        m_at += n;
+        const std::size_t n = std::min(size, m_sent.size());
+        std::memcpy(data, m_sent.data(), n);
+        m_sent.erase(m_sent.begin(), m_sent.begin() + static_cast<std::ptrdiff_t>(n));
         return static_cast<long long>(n);
     }
-    bool doClear() override { return true; }
+    bool doClear() override
+    {
+        m_sent.clear();
+        return true;
+    }
 
 private:
     const std::uint8_t *m_data;
     std::size_t m_size;
     std::size_t m_at = 0;
+    std::vector<std::uint8_t> m_sent;
 };
 
 template <class Protocol> void exchange(std::uint8_t choice, const std::uint8_t *data, std::size_t size)
 {
     Protocol protocol(std::make_unique<InputLink>(data, size));
-    protocol.setTimeout(50);
+    protocol.setTimeout(5);
+    // The synchronisation comes first (ENQ and NAK, or the empty frame of framing 2), as
+    // when the driver connects.
+    if (!protocol.connect())
+        return;
     constexpr std::uint32_t password = 30;
     switch ((choice >> 1) % 6) {
     case 0: protocol.execute(oxdrv::GetDeviceModelCommand()); break;
