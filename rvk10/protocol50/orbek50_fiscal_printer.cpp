@@ -99,11 +99,6 @@ bool Orbek50FiscalPrinter::isOpened() const
     return m_low->isOpened();
 }
 
-void Orbek50FiscalPrinter::readModelFlags(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
-{
-    throw Utils::Exception(LIBRVK_ERROR_NOT_SUPPORTED, std::wstring());
-}
-
 std::wstring Orbek50FiscalPrinter::cacheFileName() const
 {
     // The serial number names a file only when it is a plain file name.

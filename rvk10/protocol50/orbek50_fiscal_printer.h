@@ -204,6 +204,11 @@ public:
     // Certification mode: the application's switch, and the register in its special mode
     // (orbek50_fiscal_printer_identity.cpp).
     bool isCertification() override;
+    // What the assistant, the monitoring record and the reading of output parameters ask of
+    // the device (orbek50_fiscal_printer_monitoring.cpp).
+    void getStateForAssistant(bool &shiftOpened, bool &documentOpened) override;
+    Monitoring::DeviceSettings getMonitoringDeviceSettings() override;
+    void readOutputPropertyEvent(int id) override;
     void init(int model, Ports::AbstractPort *port, const KKTParameter *parameters, const unsigned char *settingsTemplate) override;
     // The model's settings description (the settings catalogue's) with the register's template
     // settings merged in, or null.
