@@ -20,7 +20,9 @@ constexpr int SchemaVersion = 2;
 const char *const SCHEMA[] = {
     "PRAGMA quick_check",
     "PRAGMA synchronous = EXTRA",
-    "PRAGMA journal_mode = WAL",
+    // A rollback journal truncated after each write: the file is whole on its own, with no
+    // write-ahead log beside it (the journal's file is copied and moved by its users).
+    "PRAGMA journal_mode = TRUNCATE",
     "CREATE TABLE IF NOT EXISTS EJ(FN_SN STRING,NUMBER INTEGER,SHIFT INTEGER,LINE_NUMBER INTEGER,LINE TEXT,"
     "DOUBLE_WIDTH INTEGER,HEIGHT INTEGER,FONT INTEGER,LINESPACING INTEGER,BRIGHTNESS INTEGER,TIMESTAMP DATETIME,"
     "PRIMARY KEY(FN_SN, NUMBER, SHIFT, LINE_NUMBER));",
@@ -194,7 +196,8 @@ void SQLite3Journal::writeDocumentLines(const std::wstring &serial, int shift, i
     const std::string minute = minuteOf(time);
     Connection connection{openDataBase()};
     initDataBase(connection.db);
-    checkExec(connection.db, "BEGIN IMMEDIATE TRANSACTION");
+    // The first statement writes, so the transaction takes the write lock at once.
+    checkExec(connection.db, "BEGIN TRANSACTION");
     {
         Statement stale(connection.db, DELETE_LINES);
         stale.bind(1, serial);

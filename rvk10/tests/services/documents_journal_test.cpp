@@ -14,6 +14,7 @@
 #include "librvk10.h"
 #include "services/error_code_of.h"
 #include "services/journal.h"
+#include "services/null_journal.h"
 #include "services/sqlite3_journal.h"
 #include "utils/exception.h"
 
@@ -217,5 +218,36 @@ TEST_F(DocumentsJournal, UnusableFilesAreJournalErrors)
                   LIBRVK_ERROR_JOURNAL);
         EXPECT_EQ(description.rfind(c.prefix, 0), 0u) << description.size();
         EXPECT_EQ(codeOf([&] { broken->getDocumentsLinesByNumbers(FN, 0, 10); }), LIBRVK_ERROR_JOURNAL);
+    }
+}
+
+// The journal's file stands alone: a rollback journal, no write-ahead log beside it; a file an
+// earlier version left in write-ahead mode is turned back at the next write.
+TEST_F(DocumentsJournal, TheFileKeepsNoWriteAheadLog)
+{
+    exec("PRAGMA journal_mode = WAL; CREATE TABLE IF NOT EXISTS INFO(NAME TEXT,VALUE TEXT,PRIMARY KEY(NAME));");
+    ASSERT_EQ(column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+    journal()->writeDocumentLines(FN, 1, 2, {line(L"Чек")}, AT);
+    journal()->writeDocument(FN, 1, 2, CmdBuf(std::vector<unsigned char>{0x01, 0x02}), AT);
+    EXPECT_EQ(column("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+    EXPECT_FALSE(std::filesystem::exists(m_path.string() + "-wal"));
+    EXPECT_EQ(journal()->getDocumentsLinesByNumbers(FN, 2, 2).size(), 1u);
+}
+
+TEST(NullJournal, EveryOperationIsNotSupported)
+{
+    Journal::NullJournal journal;
+    const std::function<void()> operations[] = {
+        [&] { journal.writeDocumentLines(FN, 1, 1, {}, AT); },
+        [&] { journal.getDocumentsLinesByNumbers(FN, 1, 2); },
+        [&] { journal.getDocumentsLinesByShifts(FN, 1, 2); },
+        [&] { journal.writeDocument(FN, 1, 1, CmdBuf(), AT); },
+        [&] { journal.getDocumentsByNumbers(FN, 1, 2); },
+        [&] { journal.getDocumentsByShifts(FN, 1, 2); },
+    };
+    for (const auto &operation : operations) {
+        std::wstring description = L"?";
+        EXPECT_EQ(codeOf(operation, &description), LIBRVK_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(description, L"");
     }
 }
