@@ -30,6 +30,14 @@ using Utils::Encodings::UTF8;
 }
 
 // The task text of the input parsed into root.
+// The type of one task element: a text, or the element has none (a number or null is no type).
+std::wstring taskType(const Json::Value &element)
+{
+    if (!element.isObject() || !element.isMember("type") || !element["type"].isString())
+        throw Utils::JsonValueNotFoundException(L"type");
+    return Utils::JsonUtils::parseString(element, L"type");
+}
+
 Json::Value parseTaskText(const Utils::Property &data)
 {
     Json::Value root;
@@ -102,7 +110,7 @@ void BaseFiscalPrinter::processJson(const Utils::Properties &input, Utils::Prope
     } owner{gathered};
     withJsonFaults([&] {
         for (const Json::Value &element : root) {
-            const std::wstring type = Utils::JsonUtils::parseString(element, L"type");
+            const std::wstring type = taskType(element);
             std::unique_ptr<Tasks::Task> task;
             if (type != L"methodCall") {
                 if (!context)
@@ -138,7 +146,7 @@ void BaseFiscalPrinter::validateJson(const Utils::Properties &input, Utils::Prop
     const Json::Value root = taskArray(requiredInput(input, LIBRVK_PARAM_JSON_DATA));
     withJsonFaults([&] {
         for (const Json::Value &element : root) {
-            Utils::JsonUtils::parseString(element, L"type");
+            taskType(element);
             const ScriptContextPtr context = handle()->scriptContext(Scripts::Context::Full);
             if (!context)
                 noScriptEngine();

@@ -505,9 +505,11 @@ std::string DuktapeContext::findJsonScript(const std::wstring &type, bool logAlw
     builtIn = false;
     Logger *log = Logger::instance();
     const bool logging = logAlways || validateOnly;
+    // A type names a script file: one that is no plain name (a path, an empty text) is no type
+    // of any script, and no file is looked for.
     const std::string name = to_char(type, UTF8);
     if (!isValidScriptName(name))
-        throw Utils::Exception(LIBRVK_ERROR_INVALID_SCRIPT_NAME, std::wstring());
+        throw Utils::InvalidJsonValueException(L"type", type);
     const auto uploadedScript = m_jsonScripts.find(type);
     if (uploadedScript != m_jsonScripts.end()) {
         if (logging)

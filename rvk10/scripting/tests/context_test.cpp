@@ -177,7 +177,13 @@ TEST_F(ScriptEngineFixture, ModulesUploadedBuiltInOrFromTheScriptsFolder)
         {L"return require('../local_tools')", L"", 0, L"{}"},
         {L"return require('absent_module')", L"", 0, L"{}"},
         {L"return require(5)", L"", LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L""},
+        // Names that are no module: empty, a folder, names of the loader's own bookkeeping.
+        {L"return require('')", L"", 0, L"{}"},
+        {L"return require('a_folder')", L"", 0, L"{}"},
+        {L"return [require('__proto__'), require('hasOwnProperty'), require('constructor'), "
+         L"require('local_tools').twice(2)]", L"", 0, L"[{},{},{},4]"},
     };
+    std::filesystem::create_directories(std::filesystem::path(folder()) / "a_folder.js");
     expectScripts(cases);
     ASSERT_EQ(upload(LIBRVK_SCRIPT_LIBRARY, L"local_tools", L"exports.twice = function () { return 'uploaded'; };"), 0);
     ASSERT_EQ(exec(L"return require('local_tools').twice(1)"), 0);
@@ -255,7 +261,9 @@ TEST_F(ScriptEngineFixture, TaskTypesAndScriptIdsAreNeverPaths)
     for (const wchar_t *type : {L"../json_x", L"x/..", L"x.js", L"x y", L"", L"x\\\\y", L"ж"}) {
         SCOPED_TRACE(utf8(type));
         EXPECT_EQ(run(std::wstring(L"{\"type\": \"") + type + L"\"}"), -1);
-        EXPECT_EQ(handle.code(), LIBRVK_ERROR_INVALID_SCRIPT_NAME);
+        // A task names the field; a script id is refused as a name.
+        EXPECT_EQ(handle.code(), LIBRVK_ERROR_RECEIPT_PARSE_ERROR);
+        EXPECT_NE(handle.description().find(L"\"type\""), std::wstring::npos);
         handle.setText(LIBRVK_PARAM_SCRIPT_NAME, type);
         EXPECT_EQ(librvk_exec_driver_script_by_id(handle), -1);
         EXPECT_EQ(handle.code(), LIBRVK_ERROR_INVALID_SCRIPT_NAME);

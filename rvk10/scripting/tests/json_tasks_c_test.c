@@ -58,8 +58,11 @@ static void expectError(void *handle, const wchar_t *task, int code, const wchar
 #define MARKED_CODE L"{\"imc\": \"MDEwNDYwNzQyODc1ODUwMDIxc2JuUi1aZGVLRT0=\", \"itemEstimatedStatus\": \"itemPieceSold\", " \
                     L"\"imcModeProcessing\": 0}"
 
+/* The register's own payment types 5..9 (it has ten), none used here. */
+#define USER_PAYMENTS L",\"userPaymentType-5\":0,\"userPaymentType-6\":0,\"userPaymentType-7\":0,\"userPaymentType-8\":0," \
+                      L"\"userPaymentType-9\":0"
 /* The payment sums of a receipt type without receipts. */
-#define NO_PAYMENTS L"\"cash\":0,\"credit\":0,\"electronically\":0,\"other\":0,\"prepaid\":0"
+#define NO_PAYMENTS L"\"cash\":0,\"credit\":0,\"electronically\":0,\"other\":0,\"prepaid\":0" USER_PAYMENTS
 
 static void cashAndReports(void *handle)
 {
@@ -148,7 +151,7 @@ static void cashAndReports(void *handle)
                  L"\"buy\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0},"
                  L"\"buyReturn\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0},"
                  L"\"sell\":{\"count\":3,\"payments\":{\"cash\":120,\"credit\":0,\"electronically\":120.5,"
-                 L"\"other\":0,\"prepaid\":0},\"sum\":240.5},"
+                 L"\"other\":0,\"prepaid\":0" USER_PAYMENTS L"},\"sum\":240.5},"
                  L"\"sellReturn\":{\"count\":0,\"payments\":{" NO_PAYMENTS L"},\"sum\":0}},\"shiftNumber\":1}}");
     expectAnswer(handle, L"{\"type\": \"getOverallTotals\"}",
                  L"{\"overallTotals\":{\"receipts\":{\"buy\":{\"sum\":0},\"buyReturn\":{\"sum\":0},"
@@ -318,27 +321,36 @@ static void malformedTasks(void *handle)
     const struct {
         const wchar_t *task;
         int code;
+        const wchar_t *text; /* the error text, when it matters */
     } cases[] = {
-        {L"{", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {L"not json", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {L"", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {L"5", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {L"{\"type\": 5}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {L"[{\"type\": \"cashIn\", \"cashSum\": 1}, 7]", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
+        {L"{", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        {L"not json", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        {L"", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        {L"5", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        /* A type that is no text is no type. */
+        {L"{\"type\": 5}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, L"Ошибка парсинга запроса (поле \"type\" отсутствует)"},
+        {L"{\"type\": null}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, L"Ошибка парсинга запроса (поле \"type\" отсутствует)"},
+        {L"{\"type\": [\"sell\"]}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, L"Ошибка парсинга запроса (поле \"type\" отсутствует)"},
+        {L"[{\"type\": \"cashIn\", \"cashSum\": 1}, 7]", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
         {L"{\"type\": \"methodCall\", \"methodName\": \"librvk_beep\", \"params\": [{\"id\": \"x\", \"type\": 0}]}",
-         LIBRVK_ERROR_INTERNAL},
-        {L"{\"type\": \"methodCall\", \"methodName\": 5}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {deep, LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {deepObject, LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {huge, LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {broken, LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
-        {L"{\"type\": \"../json_sell\"}", LIBRVK_ERROR_INVALID_SCRIPT_NAME},
-        {L"{\"type\": \"sell/x\"}", LIBRVK_ERROR_INVALID_SCRIPT_NAME},
-        {L"{\"type\": \"unknownTask\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR},
+         LIBRVK_ERROR_INTERNAL, NULL},
+        {L"{\"type\": \"methodCall\", \"methodName\": 5}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        {deep, LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        {deepObject, LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        {huge, LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        {broken, LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        /* A type that no script file could be named after: refused by its value, no file looked for. */
+        {L"{\"type\": \"../json_sell\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR,
+         L"Ошибка парсинга запроса (некорректное значение поля \"type\" (../json_sell))"},
+        {L"{\"type\": \"sell/x\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR,
+         L"Ошибка парсинга запроса (некорректное значение поля \"type\" (sell/x))"},
+        {L"{\"type\": \"\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, L"Ошибка парсинга запроса (некорректное значение поля \"type\" ())"},
+        {L"{\"type\": \"sell x\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
+        {L"{\"type\": \"unknownTask\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL},
     };
     size_t i;
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        expectError(handle, cases[i].task, cases[i].code, NULL);
+        expectError(handle, cases[i].task, cases[i].code, cases[i].text);
         /* The handle still works. */
         expectAnswer(handle, L"{\"type\": \"reportX\"}", L"");
     }
@@ -352,7 +364,7 @@ static void userScripts(void *handle, const char *folder)
     writeScript(folder, "json_sell.js", "function execute(task) { return Rvk.ok({sold: task.items.length, by: 'user'}); }\n");
     expectAnswer(handle, L"{\"type\": \"sell\", \"items\": [1, 2]}", L"{\"by\":\"user\",\"sold\":2}");
     CHECK(librvk_get_param_bool(handle, LIBRVK_PARAM_IS_USER_SCRIPT) == 1);
-    expectError(handle, L"{\"type\": \"./json_sell\"}", LIBRVK_ERROR_INVALID_SCRIPT_NAME, NULL);
+    expectError(handle, L"{\"type\": \"./json_sell\"}", LIBRVK_ERROR_RECEIPT_PARSE_ERROR, NULL);
     /* An uploaded script of the type wins over the user file. */
     librvk_set_param_int(handle, LIBRVK_PARAM_SCRIPT_TYPE, LIBRVK_SCRIPT_JSON);
     librvk_set_param_str(handle, LIBRVK_PARAM_SCRIPT_NAME, L"sell");
