@@ -6,8 +6,11 @@ AssistantCache::AssistantCache(const AssistantCache &other) : m_state(other.stat
 
 AssistantCache &AssistantCache::operator=(const AssistantCache &other)
 {
-    if (this != &other)
-        setState(other.state());
+    if (this != &other) {
+        const State copied = other.state();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_state = copied;
+    }
     return *this;
 }
 
@@ -21,6 +24,8 @@ void AssistantCache::setState(const State &state)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state = state;
+    // Whatever the device wrote, it wrote from a link to the register.
+    m_state.connected = true;
 }
 
 void AssistantCache::ecrDisconnect()

@@ -32,6 +32,7 @@ public:
     };
 
     State state() const;
+    // Writes the state and marks the register connected (until ecrDisconnect).
     void setState(const State &state);
     // The register is no longer connected.
     void ecrDisconnect();

@@ -3,6 +3,7 @@
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include "fiscal_printer/fiscal_printer_error.h"
 #include "fiscal_printer/transport_exceptions.h"
@@ -27,6 +28,7 @@
 #include "transports/protocol_models.h"
 #include "transports/transport_exception.h"
 #include "utils/bool_property.h"
+#include "utils/mac_property.h"
 #include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
@@ -420,6 +422,30 @@ void Orbek50FiscalPrinter::initSteps(int model)
         doWriteSettingValue(20000, Utils::BoolProperty(LIBRVK_PARAM_SETTING_VALUE, false), true);
 
     chooseMarkingEngine();
+    fillAssistantCache(versions.size() >= 5 ? m_firmwareConfiguration : std::wstring());
+}
+
+void Orbek50FiscalPrinter::fillAssistantCache(const std::wstring &firmware)
+{
+    // Each item the register cannot tell stays empty.
+    const auto firstField = [&](const std::function<Fields()> &query) {
+        try {
+            const Fields answer = query();
+            return answer.empty() ? Utils::CmdBuf() : answer[0];
+        } catch (const Utils::Exception &) {
+            return Utils::CmdBuf();
+        }
+    };
+    AssistantCache::State state = assistantCache()->state();
+    state.serialNumber = m_serialNumber;
+    state.model = m_identifiedModel;
+    state.firmware = firmware;
+    const Utils::CmdBuf mac = firstField([&] { return querySystem('"', '1', {Orbek50Fields::text("8")}); });
+    state.macAddress = mac.size() == 6 ? Utils::MACProperty(LIBRVK_PARAM_MAC_ADDRESS, mac).asString() : std::wstring();
+    state.uin = wide(Orbek50Fields::string(firstField([&] { return querySystem('"', '1', {Orbek50Fields::text("9")}); })));
+    state.fnSerialNumber =
+        wide(Orbek50Fields::string(firstField([&] { return queryFiscal('2', '3', {Orbek50Fields::text("0")}); })));
+    assistantCache()->setState(state);
 }
 
 }

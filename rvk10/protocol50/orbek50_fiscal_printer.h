@@ -442,6 +442,9 @@ public:
     // The additional header and footer lines that older versions kept in the local JSON
     // settings (-1 and -2) are moved into the cache file, where they are kept now.
     void moveOldAdditionalLines();
+    // What the local assistant reads of the register, filled at the end of init: serial
+    // number, model, firmware, MAC address, UIN and the fiscal storage's serial number.
+    void fillAssistantCache(const std::wstring &firmware);
     std::size_t deferredCount(int defer) const;
     const std::list<std::wstring> &headerLines() const { return additionalHeaderLines; }
     const std::list<std::wstring> &footerLines() const { return additionalFooterLines; }

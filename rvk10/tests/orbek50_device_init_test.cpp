@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "emulator_link.h"
+#include "fiscal_printer/assistant_cache.h"
 
 using namespace Rvk10;
 using namespace Rvk10::FiscalPrinter::Orbek;
@@ -66,4 +67,27 @@ TEST(Orbek50Init, HeaderAndFooterLinesOfOlderVersionsMoveToTheCacheFile)
     link.restart();
     EXPECT_EQ(link.device().headerLines(), header);
     EXPECT_EQ(link.device().footerLines(), footer);
+}
+
+// The local assistant reads the register's identity from the device's cache: filled and marked
+// connected by the opening, not connected once the link is closed, connected again by the next
+// read of the register.
+TEST(Orbek50Init, TheAssistantFindsTheOpenRegisterConnected)
+{
+    EmulatorDevice link;
+    FiscalPrinter::AssistantCache &cache = *link.device().assistantCache();
+    FiscalPrinter::AssistantCache::State state = cache.state();
+    EXPECT_TRUE(state.connected);
+    EXPECT_EQ(state.serialNumber, L"0149000000000001");
+    EXPECT_EQ(state.model, 69);
+    EXPECT_EQ(state.firmware, L"VL-EMU-69");
+    EXPECT_EQ(state.macAddress, L"02:00:5E:10:00:01");
+    EXPECT_EQ(state.uin, L"EMU0000000000001");
+    EXPECT_EQ(state.fnSerialNumber, L"9999078900012345");
+    cache.ecrDisconnect();
+    EXPECT_FALSE(cache.state().connected);
+    bool shift = false;
+    bool receipt = false;
+    link.device().getStateForAssistant(shift, receipt);
+    EXPECT_TRUE(cache.state().connected);
 }
