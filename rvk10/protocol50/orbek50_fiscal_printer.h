@@ -669,6 +669,10 @@ private:
     // The open readings of records by their identifier (orbek50_fiscal_printer_records.cpp).
     std::map<std::wstring, std::unique_ptr<AbstractReport>> m_records;
     unsigned m_lastRecordsId = 0;
+    std::wstring m_lastRecordsIdText;
+    // The reading a call names (LIBRVK_PARAM_RECORDS_ID), else the one begun last; error 229
+    // when there is none.
+    std::map<std::wstring, std::unique_ptr<AbstractReport>>::iterator recordsReader(const Utils::Properties &input);
     const KKTParameter *m_parameterTable = nullptr;
     const unsigned char *m_settingsDescription = nullptr;
     // The description merged with the template settings, NUL-terminated (empty before init).

@@ -31,23 +31,30 @@ void Orbek50FiscalPrinter::beginReadRecords(const Utils::Properties &input, Util
     const std::wstring id = L"records-" + std::to_wstring(++m_lastRecordsId);
     m_records[id] = std::move(report);
     output.push_back(new Utils::StringProperty(LIBRVK_PARAM_RECORDS_ID, id));
+    m_lastRecordsIdText = id;
+}
+
+std::map<std::wstring, std::unique_ptr<AbstractReport>>::iterator
+Orbek50FiscalPrinter::recordsReader(const Utils::Properties &input)
+{
+    // Without an identifier: the reading begun last, even when it has ended since.
+    const Utils::Property *given = optionalInput(input, LIBRVK_PARAM_RECORDS_ID);
+    const auto found = m_records.find(given ? given->asString() : m_lastRecordsIdText);
+    if (found == m_records.end())
+        throw Utils::Exception(LIBRVK_ERROR_INVALID_RECORDS_ID, std::wstring());
+    return found;
 }
 
 void Orbek50FiscalPrinter::readNextRecord(const Utils::Properties &input, Utils::Properties &output,
                                           const Utils::Properties &)
 {
-    const auto found = m_records.find(requiredInput(input, LIBRVK_PARAM_RECORDS_ID).asString());
-    if (found == m_records.end())
-        throw Utils::Exception(LIBRVK_ERROR_INVALID_RECORDS_ID, std::wstring());
-    found->second->nextRecord(output);
+    recordsReader(input)->second->nextRecord(output);
 }
 
 void Orbek50FiscalPrinter::endReadRecords(const Utils::Properties &input, Utils::Properties &,
                                           const Utils::Properties &)
 {
-    const auto found = m_records.find(requiredInput(input, LIBRVK_PARAM_RECORDS_ID).asString());
-    if (found == m_records.end())
-        throw Utils::Exception(LIBRVK_ERROR_INVALID_RECORDS_ID, std::wstring());
+    const auto found = recordsReader(input);
     // The reader goes whatever its end says.
     const std::unique_ptr<AbstractReport> report = std::move(found->second);
     m_records.erase(found);

@@ -190,6 +190,14 @@ static void recordReadings(void *handle)
     librvk_set_param_str(handle, LIBRVK_PARAM_RECORDS_ID, L"no such reading");
     CHECK(librvk_end_read_records(handle) == -1);
     expectError(handle, LIBRVK_ERROR_INVALID_RECORDS_ID, NULL);
+    /* Without an identifier the calls take the reading begun last, also once it has ended. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECORDS_TYPE, LIBRVK_RT_PARSE_COMPLEX_ATTR);
+    librvk_set_param_bytearray(handle, LIBRVK_PARAM_TAG_VALUE, composite, sizeof composite);
+    CHECK_OK(handle, librvk_begin_read_records(handle));
+    CHECK_OK(handle, librvk_read_next_record(handle));
+    CHECK_OK(handle, librvk_end_read_records(handle));
+    CHECK(librvk_read_next_record(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INVALID_RECORDS_ID, NULL);
 }
 
 /* The last document of the register's journal: nothing when the storage status cannot be read,
