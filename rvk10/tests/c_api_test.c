@@ -888,9 +888,21 @@ static void buyerDataStaysOutOfTheLog(void)
     free(log);
 }
 
+/* The constants of no enumeration, as a C program reads them from the header; the value that
+ * stands for "all other values" of a universal counter is all 32 bits set, not -1. */
+static void headerConstants(void)
+{
+    CHECK(LIBRVK_UCF_CALC_SUMS == 1 && LIBRVK_UCF_CALC_QUANTITIES == 2);
+    CHECK(LIBRVK_UCF_CALC_SUMS_OTHERS == 4 && LIBRVK_UCF_CALC_QUANTITIES_OTHERS == 8);
+    CHECK((long long)LIBRVK_UC_OTHERS == 4294967295LL);
+    CHECK(LIBRVK_UC_OTHERS > 0);
+    CHECK(LIBRVK_FT_STRING_NULL_TERM == 4 && LIBRVK_EXTERNAL_DEVICE_BARCODE_SCANNER == 3);
+}
+
 int main(void)
 {
     makeHome(home);
+    headerConstants();
     lifeCycle();
     parameters();
     utilities();

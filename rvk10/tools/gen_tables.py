@@ -72,6 +72,7 @@ def main():
     mappings = rows(os.path.join(data, 'setting_mappings.tsv'), 3)
     ais = [(int(a), int(b), int(n), v == '1', p) for a, b, n, v, p in rows(os.path.join(data, 'gs1_ais.tsv'), 5)]
 
+    constants = rows(os.path.join(data, 'script_constants.tsv'), 2)
     names = [n for _, n in params] + [n for b in blocks for _, n in b['values']] + [n for _, n, _ in errors] + [m[1] for m in models]
     duplicates = {n for n in names if names.count(n) > 1}
     if duplicates:
@@ -114,7 +115,16 @@ def main():
     h.append('} librvk_error;\n\n')
     h.append('/* Register models. */\ntypedef enum LIBRVK_ENUM_BASE {\n')
     h += [f'    {k} = {c},\n' for c, k, *_ in models]
-    h.append('} librvk_model;\n\n#endif\n')
+    h.append('} librvk_model;\n\n')
+    # The constants that belong to no enumeration (universal counter flags, field encodings,
+    # ...); a value beyond int, such as LIBRVK_UC_OTHERS, is an unsigned constant.
+    h.append('/* Constants of no enumeration. */\n')
+    for name, value in constants:
+        if name in names:
+            continue  # an enumeration holds it already
+        suffix = 'u' if int(value) > 2147483647 else ''
+        h.append(f'#define {name} {value}{suffix}\n')
+    h.append('\n#endif\n')
     write(os.path.join(out, 'include', 'librvk10_constants.h'), ''.join(h))
 
     # Name tables.
