@@ -445,6 +445,10 @@ public:
     // What the local assistant reads of the register, filled at the end of init: serial
     // number, model, firmware, MAC address, UIN and the fiscal storage's serial number.
     void fillAssistantCache(const std::wstring &firmware);
+    // After the technological initialisation of a register built into a host terminal: its
+    // serial link is tried at the configured speed, 115200 and 57600 until it answers with a
+    // known model (at most initReconnectMs), and the speed found becomes the BaudRate setting.
+    void restoreSerialLink();
     std::size_t deferredCount(int defer) const;
     const std::list<std::wstring> &headerLines() const { return additionalHeaderLines; }
     const std::list<std::wstring> &footerLines() const { return additionalFooterLines; }

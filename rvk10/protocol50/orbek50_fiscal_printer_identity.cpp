@@ -4,11 +4,16 @@
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <cstdlib>
+#include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
 #include "transports/orbek50_low_transport.h"
+#include "transports/protocol_models.h"
+#include "transports/serial_port.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
 #include "utils/property.h"
@@ -85,10 +90,64 @@ void Orbek50FiscalPrinter::initDevice(const Utils::Properties &input, Utils::Pro
     querySystem('+', static_cast<char>(0x80),
                 {serial, Orbek50Fields::text(clock), macField, Orbek50Fields::text(fullReset && fullReset->asBool() ? "1" : "0")},
                 0, 120000, QUERY_RESTARTS_DEVICE);
-    // The register starts again: the framing layer begins anew with its next frame. Registers
-    // built into a host terminal, whose serial link may come back at another speed, are not
-    // driven on this platform.
+    // The register starts again: the framing layer begins anew with its next frame.
     transport()->needReinit();
+    const Utils::Property *wait = optionalInput(input, LIBRVK_PARAM_WAIT_FOR_REBOOT);
+    if (wait && !wait->asBool())
+        return;
+    const bool builtIn = (m_identifiedModel == 90 && settings().isHostTerminalModelB())
+                         || (m_identifiedModel == 91 && settings().isHostTerminalModelC())
+                         || (m_identifiedModel == 86 && settings().isHostTerminalModelA())
+                         || (m_identifiedModel == 94 && settings().isHostTerminalModelD());
+    if (builtIn)
+        restoreSerialLink();
+}
+
+void Orbek50FiscalPrinter::restoreSerialLink()
+{
+    Ports::AbstractPort *port = m_low->port();
+    auto *serial = port && port->type() == LIBRVK_PORT_COM ? dynamic_cast<Ports::SerialPort *>(port) : nullptr;
+    if (!serial)
+        return;
+    Logger *log = Logger::instance();
+    m_low->pause(m_timings.initRestartMs);
+    log->info(FiscalPrinter::TAG, L"Восстанавливаем связь после инициализации...");
+    // The speeds to try, fixed at the first use: the configured one, then 115200 and 57600.
+    static const std::vector<int> speeds = [this] {
+        std::vector<int> list{settings().BaudRate};
+        for (int rate : {115200, 57600})
+            if (rate != list.front())
+                list.push_back(rate);
+        return list;
+    }();
+    const std::uint64_t until = Utils::TimeUtils::tickCount() + static_cast<std::uint64_t>(m_timings.initReconnectMs);
+    bool known = false;
+    while (!known && Utils::TimeUtils::tickCount() < until) {
+        for (int rate : speeds) {
+            log->info(FiscalPrinter::TAG, L"Пробуем %d бод...", rate);
+            try {
+                m_low->close();
+                serial->setBaudRate(rate);
+                m_low->open();
+                const std::vector<std::string> versions = doGetFirmwareVersions();
+                mutableSettings().BaudRate = rate;
+                log->info(FiscalPrinter::TAG, L"Связь восстановлена на скорости %d бод =)", rate);
+                // A model the driver does not know starts the list again.
+                known = ProtocolModels::ecrModelToDriver(versions.empty() ? 0 : std::atoi(versions[0].c_str())) != 0;
+                break;
+            } catch (const Utils::Exception &e) {
+                if (e.code() == LIBRVK_ERROR_NOT_SUPPORTED)
+                    break;
+                log->info(FiscalPrinter::TAG, L"Неудача =(");
+            }
+            if (Utils::TimeUtils::tickCount() >= until)
+                break;
+        }
+    }
+    try {
+        doGetSerial();
+    } catch (const Utils::Exception &) {
+    }
 }
 
 }

@@ -30,6 +30,8 @@ inline Rvk10::FiscalPrinter::Orbek::Orbek50Timings testTimings()
     timings.rawReconnectPauseMs = 20;
     timings.statusReopenMs = 20;
     timings.identifyPauseMs = 10;
+    timings.initRestartMs = 10;
+    timings.initReconnectMs = 10000;
     return timings;
 }
 

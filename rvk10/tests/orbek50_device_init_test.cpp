@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "emulator_link.h"
+#include "p50_device_test_support.h"
 #include "fiscal_printer/assistant_cache.h"
 
 using namespace Rvk10;
@@ -90,4 +91,23 @@ TEST(Orbek50Init, TheAssistantFindsTheOpenRegisterConnected)
     bool receipt = false;
     link.device().getStateForAssistant(shift, receipt);
     EXPECT_TRUE(cache.state().connected);
+}
+
+// A register built into a host terminal comes back from its technological initialisation on
+// its serial line, maybe at another speed: the link is opened again at the speeds in turn and
+// the first that answers with a known model is kept as the BaudRate setting. (The emulator's
+// terminal answers at any speed, so the configured one is found first.)
+TEST(Orbek50Init, TheSerialLinkIsFoundAgainAfterTheInitialisation)
+{
+    EmulatorDevice link(EmulatorDevice::Serial, {}, testTimings(),
+                        [](FiscalPrinter::Settings &settings) { settings.BaudRate = 57600; });
+    link.device().restoreSerialLink();
+    EXPECT_EQ(link.device().settings().BaudRate, 57600);
+    bool shift = false;
+    bool receipt = false;
+    EXPECT_EQ(errorOf([&] { link.device().getStateForAssistant(shift, receipt); }), 0);
+    // Over TCP there is no serial line to find again.
+    EmulatorDevice tcp;
+    tcp.device().restoreSerialLink();
+    EXPECT_EQ(errorOf([&] { tcp.device().getStateForAssistant(shift, receipt); }), 0);
 }

@@ -54,6 +54,10 @@ struct Orbek50Timings {
     int updateRetryMs = 1000;
     // The register's pause after a new port speed was written, before its status is read.
     int baudChangePauseMs = 1000;
+    // After the technological initialisation of a register built into a host terminal: the
+    // pause before its serial link is tried again, and how long the speeds are tried.
+    int initRestartMs = 3000;
+    int initReconnectMs = 120000;
     // The driver's own key update with the key server: its whole time.
     int keyServerUpdateMs = 120000;
 };
