@@ -12,32 +12,31 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "../../tests/c_test_support.h"
-#include "librvk10.h"
+#include "../../tests/p50_c_test_support.h"
 
 static wchar_t answer[65536];
 static wchar_t description[1024];
 
-static int runTask(void *handle, const wchar_t *task)
+/* One call of an entry with its text in the parameter `in`; the answer is read from `out`. */
+static int call(void *handle, int (*entry)(void *), int in, const wchar_t *text, int out)
 {
     int result;
-    librvk_set_param_str(handle, LIBRVK_PARAM_JSON_DATA, task);
-    result = librvk_process_json(handle);
+    librvk_set_param_str(handle, in, text);
+    result = entry(handle);
     answer[0] = 0;
-    librvk_get_param_str(handle, LIBRVK_PARAM_JSON_DATA, answer, 65536);
+    librvk_get_param_str(handle, out, answer, 65536);
     librvk_error_description(handle, description, 1024);
     return result;
 }
 
+static int runTask(void *handle, const wchar_t *task)
+{
+    return call(handle, librvk_process_json, LIBRVK_PARAM_JSON_DATA, task, LIBRVK_PARAM_JSON_DATA);
+}
+
 static int runScript(void *handle, const wchar_t *code)
 {
-    int result;
-    librvk_set_param_str(handle, LIBRVK_PARAM_SCRIPT_CODE, code);
-    result = librvk_exec_driver_script(handle);
-    answer[0] = 0;
-    librvk_get_param_str(handle, LIBRVK_PARAM_SCRIPT_RESULT, answer, 65536);
-    librvk_error_description(handle, description, 1024);
-    return result;
+    return call(handle, librvk_exec_driver_script, LIBRVK_PARAM_SCRIPT_CODE, code, LIBRVK_PARAM_SCRIPT_RESULT);
 }
 
 /* The call failed with 503 and a text that names the limit. */
@@ -115,33 +114,22 @@ static void executableScripts(void *handle)
     }
 }
 
-static char home[] = "/tmp/rvk10-limits-c-XXXXXX";
-
 int main(void)
 {
-    void *handle = NULL;
-    wchar_t text[512];
-    const char *port = getenv("RVK10_EMULATOR_PORT");
+    void *handle;
+    wchar_t folder[512];
+    const wchar_t *settings[] = {LIBRVK_SETTING_SCRIPTS_PATH, folder,
+                                 /* Small limits, so that each case ends soon: 300 ms of the
+                                  * script's own time, 16 MiB. */
+                                 LIBRVK_SETTING_SCRIPT_TIME_LIMIT, L"300", LIBRVK_SETTING_SCRIPT_HEAP_LIMIT, L"16", NULL};
     setlocale(LC_ALL, "C.UTF-8");
     makeHome(home);
-    CHECK(librvk_create(&handle) == 0);
-    swprintf(text, 512, L"%s", port ? port : "0");
-    librvk_set_single_setting(handle, LIBRVK_SETTING_MODEL, L"500");
-    librvk_set_single_setting(handle, LIBRVK_SETTING_PORT, L"2");
-    librvk_set_single_setting(handle, LIBRVK_SETTING_IPADDRESS, L"127.0.0.1");
-    librvk_set_single_setting(handle, LIBRVK_SETTING_IPPORT, text);
-    swprintf(text, 512, L"%s", home);
-    librvk_set_single_setting(handle, LIBRVK_SETTING_SCRIPTS_PATH, text);
-    /* Small limits, so that each case ends soon: 300 ms of the script's own time, 16 MiB. */
-    librvk_set_single_setting(handle, LIBRVK_SETTING_SCRIPT_TIME_LIMIT, L"300");
-    librvk_set_single_setting(handle, LIBRVK_SETTING_SCRIPT_HEAP_LIMIT, L"16");
-    CHECK(librvk_apply_single_settings(handle) == 0);
-    CHECK(librvk_open(handle) == 0);
+    swprintf(folder, 512, L"%s", home);
+    handle = openRegisterWith(0, settings);
     expectWorking(handle, "opening");
     taskScripts(handle, home);
     executableScripts(handle);
-    librvk_close(handle);
-    librvk_destroy(&handle);
+    closeHandle(handle);
     removeHome(home);
     if (failures)
         fprintf(stderr, "%d checks failed\n", failures);
