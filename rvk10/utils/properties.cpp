@@ -19,6 +19,16 @@ Properties &Properties::operator=(const Properties &other)
     return *this;
 }
 
+void Properties::push_back(Property *property)
+{
+    try {
+        m_list.push_back(property);
+    } catch (...) {
+        delete property;
+        throw;
+    }
+}
+
 void Properties::reset()
 {
     for (Property *property : m_list)

@@ -26,7 +26,9 @@ public:
 
     std::vector<Property *> &list() { return m_list; }
     const std::vector<Property *> &list() const { return m_list; }
-    void push_back(Property *property) { m_list.push_back(property); }
+    // Takes the parameter over; when the list cannot grow the parameter is freed before the
+    // failure goes on.
+    void push_back(Property *property);
     std::size_t size() const { return m_list.size(); }
     bool empty() const { return m_list.empty(); }
     std::vector<Property *>::const_iterator begin() const { return m_list.begin(); }
