@@ -1,0 +1,129 @@
+/*
+ * A register behind the remote driver server ("rpc") or behind its own driver service
+ * ("service"), from a C program through the C interface: the server runs a receipt's close on
+ * the register and drops the connection before it answers. The call never sends the close
+ * again; it returns the register's result when the server still has it (the driver service
+ * keeps the last one), else error 2 with a text saying the outcome is unknown; the register
+ * holds exactly one receipt either way, and the handle goes on working. The stand-in of tools/
+ * serves the register emulator through the library (with_standin.py).
+ */
+#define _GNU_SOURCE
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "p50_c_test_support.h"
+
+/* The lines a stand-in's control command answers, up to its closing "OK" or "ERR" line, into
+ * text (empty when the stand-in does not answer). */
+static void standinAnswer(const char *command, char *text, size_t size)
+{
+    size_t length = 0;
+    int fd = sendControlLine("RVK10_STANDIN_CONTROL", command);
+    text[0] = 0;
+    if (fd < 0)
+        return;
+    while (length < size - 1) {
+        const char *last;
+        ssize_t got = read(fd, text + length, size - 1 - length);
+        if (got <= 0)
+            break;
+        length += (size_t)got;
+        text[length] = 0;
+        if (length == 0 || text[length - 1] != '\n')
+            continue;
+        last = length >= 2 ? (const char *)memrchr(text, '\n', length - 1) : NULL;
+        last = last ? last + 1 : text;
+        if (strncmp(last, "OK", 2) == 0 || strncmp(last, "ERR", 3) == 0)
+            break;
+    }
+    close(fd);
+}
+
+/* How often `word` stands in `text`. */
+static int occurrences(const char *text, const char *word)
+{
+    int count = 0;
+    for (const char *at = strstr(text, word); at; at = strstr(at + 1, word))
+        ++count;
+    return count;
+}
+
+static char answer[1 << 18];
+
+/* The receipts the emulated register made so far. */
+static int receiptsOnTheRegister(void)
+{
+    controlAnswer("receipts", answer, sizeof answer);
+    CHECK(strncmp(answer, "OK", 2) == 0);
+    return occurrences(answer, "\"kind\"");
+}
+
+int main(int argc, char **argv)
+{
+    const char *port = getenv("RVK10_STANDIN_PORT");
+    const int rpc = argc > 1 && strcmp(argv[1], "rpc") == 0;
+    wchar_t settings[512];
+    wchar_t text[256];
+    void *handle = NULL;
+    int before;
+    makeHome(home);
+    if (!port || !getenv("RVK10_STANDIN_CONTROL")) {
+        fprintf(stderr, "RVK10_STANDIN_PORT or RVK10_STANDIN_CONTROL is not set\n");
+        return 1;
+    }
+    if (rpc)
+        swprintf(settings, 512,
+                 L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 5555, "
+                 L"\"RemoteServerAddr\": \"127.0.0.1:%s\", \"RemoteServerConnectionTimeout\": 10000}",
+                 port);
+    else
+        swprintf(settings, 512,
+                 L"{\"Model\": 99999, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": %s, \"RemoteTimeout\": 60000}",
+                 port);
+    CHECK(librvk_create(&handle) == 0);
+    CHECK_OK(handle, librvk_set_settings(handle, settings));
+    CHECK_OK(handle, librvk_open(handle));
+    librvk_set_param_str(handle, 1021, L"Кассир Петрова");
+    CHECK_OK(handle, librvk_operator_login(handle));
+    CHECK_OK(handle, librvk_open_shift(handle));
+
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
+    CHECK_OK(handle, librvk_open_receipt(handle));
+    librvk_set_param_str(handle, LIBRVK_PARAM_COMMODITY_NAME, L"Борщ");
+    librvk_set_param_double(handle, LIBRVK_PARAM_PRICE, 320.00);
+    librvk_set_param_double(handle, LIBRVK_PARAM_QUANTITY, 1);
+    librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, LIBRVK_TAX_VAT20);
+    CHECK_OK(handle, librvk_registration(handle));
+    librvk_set_param_int(handle, LIBRVK_PARAM_PAYMENT_TYPE, LIBRVK_PT_CASH);
+    librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 320.00);
+    CHECK_OK(handle, librvk_payment(handle));
+
+    before = receiptsOnTheRegister();
+    standinAnswer("clear", answer, sizeof answer);
+    standinAnswer(rpc ? "fault close request" : "fault close", answer, sizeof answer);
+    CHECK(strncmp(answer, "OK", 2) == 0);
+    if (rpc) {
+        CHECK(librvk_close_receipt(handle) == -1);
+        expectError(handle, LIBRVK_ERROR_NO_CONNECTION,
+                    L"Связь с сервером удалённого подключения прервалась во время запроса: результат операции на ККТ "
+                    L"неизвестен");
+    } else {
+        CHECK_OK(handle, librvk_close_receipt(handle));
+    }
+    CHECK(receiptsOnTheRegister() == before + 1);
+    standinAnswer(rpc ? "packets" : "requests", answer, sizeof answer);
+    if (occurrences(answer, "\"librvk_close_receipt\"") != 1) {
+        fprintf(stderr, "the close went to the server %d times\n", occurrences(answer, "\"librvk_close_receipt\""));
+        ++failures;
+    }
+
+    /* The handle works on: the register's state through the server. */
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_SERIAL_NUMBER);
+    CHECK_OK(handle, librvk_query_data(handle));
+    text[0] = 0;
+    librvk_get_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, text, 256);
+    CHECK(wcslen(text) > 0);
+    return closeRegister(handle);
+}
