@@ -215,6 +215,52 @@ TEST(Orbek50Channels, LostDamagedSplitAndLateFramesAreRecovered)
     EXPECT_EQ(dataOf(fiscal->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER);
 }
 
+TEST(Orbek50Channels, AnAnswerOfThePreviousCommandIsPassedOverAndTheCommandIsNotSentAgain)
+{
+    EmulatorDevice link;
+    auto &emulator = link.emulator();
+    auto *fiscal = link.device().fiscal();
+    // A command the register answers late, so that the answer of the command before can come
+    // in between (doubled on the wire): a repeatable query, and one that must never go twice.
+    ASSERT_EQ(emulator.control("answer fiscal 5A5A - 3030 made;"), "OK");
+    struct Case {
+        const char *name;
+        Bytes command;
+        const char *delay;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"a query", FIRMWARE, "delay-answer-to fiscal 3232 600", FIRMWARE_ANSWER},
+        {"a command never sent twice", Orbek50Fields::command("ZZ", {}), "delay-answer-to fiscal 5A5A 600", "made;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fiscal->isNoRepeat(c.command) == (c.command != FIRMWARE));
+        EXPECT_EQ(dataOf(fiscal->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER);
+        // Packing takes the next answer id: the command before had the one below it, the
+        // command under test gets the one above it.
+        int skipped = 0;
+        fiscal->pack(FIRMWARE, 0, skipped);
+        const int previous = (skipped + 255) % 256;
+        ASSERT_EQ(emulator.control(c.delay), "OK");
+        const long before = statistic(emulator, "queries");
+        auto answer = std::async(std::launch::async, [&] { return fiscal->query(c.command, 3000, 0); });
+        for (int i = 0; i < 1000 && statistic(emulator, "queries") == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        char stale[64];
+        std::snprintf(stale, sizeof stale, "send fiscal %02X 30 30 36 39 3B", previous);
+        ASSERT_EQ(emulator.control(stale), "OK");
+        try {
+            EXPECT_EQ(dataOf(answer.get()), c.answer);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(statistic(emulator, "queries"), before + 1) << "the command went to the register once";
+        EXPECT_EQ(emulator.control("clear"), "OK");
+        EXPECT_EQ(dataOf(fiscal->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER) << "the next command meets its own answer";
+    }
+}
+
 TEST(Orbek50Channels, WithoutThreadStatusALostAnswerIsAskedForAgainAfterReconnecting)
 {
     EmulatorDevice link;

@@ -15,41 +15,6 @@
 
 #include "p50_c_test_support.h"
 
-/* The lines a stand-in's control command answers, up to its closing "OK" or "ERR" line, into
- * text (empty when the stand-in does not answer). */
-static void standinAnswer(const char *command, char *text, size_t size)
-{
-    size_t length = 0;
-    int fd = sendControlLine("RVK10_STANDIN_CONTROL", command);
-    text[0] = 0;
-    if (fd < 0)
-        return;
-    while (length < size - 1) {
-        const char *last;
-        ssize_t got = read(fd, text + length, size - 1 - length);
-        if (got <= 0)
-            break;
-        length += (size_t)got;
-        text[length] = 0;
-        if (length == 0 || text[length - 1] != '\n')
-            continue;
-        last = length >= 2 ? (const char *)memrchr(text, '\n', length - 1) : NULL;
-        last = last ? last + 1 : text;
-        if (strncmp(last, "OK", 2) == 0 || strncmp(last, "ERR", 3) == 0)
-            break;
-    }
-    close(fd);
-}
-
-/* How often `word` stands in `text`. */
-static int occurrences(const char *text, const char *word)
-{
-    int count = 0;
-    for (const char *at = strstr(text, word); at; at = strstr(at + 1, word))
-        ++count;
-    return count;
-}
-
 static char answer[1 << 18];
 
 /* The receipts the emulated register made so far. */
@@ -101,8 +66,8 @@ int main(int argc, char **argv)
     CHECK_OK(handle, librvk_payment(handle));
 
     before = receiptsOnTheRegister();
-    standinAnswer("clear", answer, sizeof answer);
-    standinAnswer(rpc ? "fault close request" : "fault close", answer, sizeof answer);
+    controlLines("RVK10_STANDIN_CONTROL", "clear", answer, sizeof answer);
+    controlLines("RVK10_STANDIN_CONTROL", rpc ? "fault close request" : "fault close", answer, sizeof answer);
     CHECK(strncmp(answer, "OK", 2) == 0);
     if (rpc) {
         CHECK(librvk_close_receipt(handle) == -1);
@@ -113,7 +78,7 @@ int main(int argc, char **argv)
         CHECK_OK(handle, librvk_close_receipt(handle));
     }
     CHECK(receiptsOnTheRegister() == before + 1);
-    standinAnswer(rpc ? "packets" : "requests", answer, sizeof answer);
+    controlLines("RVK10_STANDIN_CONTROL", rpc ? "packets" : "requests", answer, sizeof answer);
     if (occurrences(answer, "\"librvk_close_receipt\"") != 1) {
         fprintf(stderr, "the close went to the server %d times\n", occurrences(answer, "\"librvk_close_receipt\""));
         ++failures;
