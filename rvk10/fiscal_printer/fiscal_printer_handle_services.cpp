@@ -243,13 +243,13 @@ void FiscalPrinterHandle::runStatSend()
         return;
     if (DriverEnvironment::statisticsHost().empty() || DriverEnvironment::statisticsKey().empty())
         return;
-    FiscalPrinter *device = impl();
+    const std::shared_ptr<FiscalPrinter> device = impl();
     Monitoring::MonitoringDeviceData report;
     report.serialNumber = to_char(device->getSerialNumber(), UTF8);
     report.deviceModel = device->getDeviceModel();
     report.settingsModel = device->settings().Model;
     report.platform = device->getDevicePlatform();
-    report.channel = channelOf(m_detector.get(), device);
+    report.channel = channelOf(m_detector.get(), device.get());
     report.createdAt = m_createdAt;
     report.deviceSettings = device->getMonitoringDeviceSettings();
     if (report.serialNumber.empty())
