@@ -191,6 +191,9 @@ private:
     std::atomic<int> m_runningMethods{0};
     bool m_rejectWhileLocked = false;
     std::unique_ptr<AssistantRoutine> m_assistant;
+    // Whether the inputs of the call being logged name a secret device setting (its value is
+    // masked in the inputs and in the outputs).
+    bool m_secretSettingCall = false;
 };
 
 }

@@ -13,6 +13,7 @@
 #include "librvk10_constants.h"
 #include "orbek25/orbek25_bytes.h"
 #include "orbek25/orbek25_fiscal_printer.h"
+#include "debug_log.h"
 #include "p2x_bench.h"
 #include "p2x_emulator.h"
 #include "services/journal.h"
@@ -265,4 +266,24 @@ TEST(Orbek25FirmwareOnEmulator, AnOnlineUpdateKeepsTheRegistersPicturesAndSettin
     ASSERT_FALSE(on.device->fractions.empty());
     EXPECT_DOUBLE_EQ(1.0, on.device->fractions.back());
     EXPECT_EQ(0, errorOf([&] { on.device->doModeQuery(-1); }));
+}
+
+// The user password of the mode entry and the access password of every add never reach the
+// log, at any level: not in the command's dump, not in the frame's, not in the port's.
+TEST(Orbek25SecretsOnEmulator, ThePasswordsOfItsFramesStayOutOfTheLog)
+{
+    Rvk10::FiscalPrinter::Settings settings;
+    settings.UserPassword = L"73190528";
+    settings.AccessPassword = L"4862";
+    P2x::OnEmulator<> on({}, settings);
+    ASSERT_EQ(on.control("access-password 4862"), "");
+    ASSERT_EQ(on.control("user-password 73190528"), "");
+    const DebugLog log;
+    on.device->setMode(4);
+    EXPECT_EQ(on.device->getMode(-1) & 0x0F, 4) << "the register took the passwords";
+    const std::string text = log.text();
+    EXPECT_NE(text.find("56 04 ***"), std::string::npos) << "the mode entry is logged up to its password";
+    EXPECT_NE(text.find("DEBUG [Transport] send transport"), std::string::npos) << "frames are dumped at debug level";
+    for (const char *secret : {"73 19 05 28", "73190528", "48 62 56", "48 62 45"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }

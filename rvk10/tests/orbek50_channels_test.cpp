@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "debug_log.h"
 #include "emulator_link.h"
 #include "fiscal_printer/transport_exceptions.h"
 #include "protocol50/orbek50_fields.h"
@@ -384,4 +385,22 @@ TEST(Orbek50Channels, PasswordBytesOfACommandAreMaskedInTheLog)
     EXPECT_NE(log.str().find("41 31 *** "), std::string::npos) << "the command bytes stay readable";
     EXPECT_EQ(log.str().find("50 77 2D 33"), std::string::npos) << "the password does not reach the log";
     EXPECT_NE(log.str().find("32 32 "), std::string::npos) << "other commands are logged whole";
+}
+
+// A secret query (a password, a secret setting) keeps its bytes out of every dump, at every
+// level: the command's after its code, the answer's after its result code, the frames' after
+// their headers, and the port's.
+TEST(Orbek50Channels, ASecretQueryKeepsItsAnswerOutOfTheLogAtEveryLevel)
+{
+    EmulatorDevice link;
+    ASSERT_EQ(link.emulator().control("answer system 2941 - 3030 Wifi-Answer-93;"), "OK");
+    const DebugLog log;
+    const Bytes read = Orbek50Fields::command(")A", {});
+    EXPECT_EQ(dataOf(link.device().system()->query(read, 1000, Orbek50AppTransport::QUERY_SECRET)), "Wifi-Answer-93;");
+    EXPECT_EQ(dataOf(link.device().fiscal()->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("DEBUG [Transport] recv transport"), std::string::npos) << "frames are dumped at debug level";
+    EXPECT_EQ(text.find("57 69 66 69 2D 41"), std::string::npos) << "the answer does not reach the log";
+    EXPECT_EQ(text.find("Wifi-Answer-93"), std::string::npos);
+    EXPECT_NE(text.find("36 39 3B 37 34"), std::string::npos) << "other answers are logged whole";
 }

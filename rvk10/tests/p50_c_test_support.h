@@ -208,7 +208,7 @@ static inline void sellBorscht(void *handle, double quantity)
 }
 
 /* Closes and destroys the register's handle, removes the home folder and gives the exit code. */
-static int closeRegister(void *handle)
+static inline int closeRegister(void *handle)
 {
     closeHandle(handle);
     removeHome(home);

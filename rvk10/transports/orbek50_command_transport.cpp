@@ -108,7 +108,8 @@ std::vector<unsigned char> Orbek50CommandTransport::recvPacket(int timeoutMs, in
             continue;
         if (receivedChannel == m_channel) {
             const int received = payload[0];
-            dumpPacket(m_recvTitle.c_str(), received, payload, 0, payload.size());
+            // The answer of a secret query shows its id and result code only.
+            dumpPacket(m_recvTitle.c_str(), received, payload, flags, 3);
             if (received != answerId) {
                 Logger::instance()->info(Transport::TAG, L"answer id = %02X. Expected %02X", received, answerId);
                 if (received == m_repeatPendingId) {
@@ -152,6 +153,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                                                           int flags)
 {
     Orbek50TransportLocker locker(this);
+    const Orbek50LowTransport::SecretExchange secret(m_low, (flags & QUERY_SECRET) != 0);
     const Orbek50Timings &timings = m_low->timings();
     m_lastErrorCode = 0;
     const int T = timeoutMs >= 1 ? timeoutMs : timings.defaultAnswerMs;

@@ -140,6 +140,21 @@ public:
     const Orbek50Timings &timings() const { return m_timings; }
     void thread_routine() override;
 
+    // An exchange whose frames carry a secret (a password, a secret setting) both ways: while
+    // it runs, the port dumps nothing and the frame dumps show the frame headers only. Set by
+    // the channel that holds the exchange lock.
+    class SecretExchange {
+    public:
+        SecretExchange(Orbek50LowTransport *low, bool secret);
+        ~SecretExchange();
+        SecretExchange(const SecretExchange &) = delete;
+        SecretExchange &operator=(const SecretExchange &) = delete;
+
+    private:
+        Orbek50LowTransport *m_low;
+        bool m_previous;
+    };
+
     // The overall deadline of one exchange, set by the channel that holds the exchange lock:
     // no read of the framing layer outlasts it. Nested exchanges keep the earlier deadline.
     class ExchangeDeadline {
@@ -194,6 +209,8 @@ private:
     // Written and read by the holder of the exchange lock only.
     std::uint64_t m_deadline = 0;
     std::atomic<bool> m_interrupted{false};
+    // A secret exchange runs (SecretExchange).
+    std::atomic<bool> m_secret{false};
     std::atomic<std::uint64_t> m_framesSent{0};
     std::atomic<std::uint64_t> m_linkEvents{0};
     std::mutex m_pauseMutex;
