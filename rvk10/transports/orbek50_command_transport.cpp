@@ -157,7 +157,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
     const Orbek50Timings &timings = m_low->timings();
     m_lastErrorCode = 0;
     const int T = timeoutMs >= 1 ? timeoutMs : timings.defaultAnswerMs;
-    const Orbek50LowTransport::ExchangeDeadline deadline(m_low, T + timings.exchangeGraceMs);
+    const Orbek50LowTransport::ExchangeDeadline deadline(m_low, T + ((flags & QUERY_SHORT) ? T : timings.exchangeGraceMs));
     if (m_reconnectWhenIdleLost && m_low->isDisconnected()) {
         warn(L"Возможно, во время простоя произошла потеря соединения. Восстановим соединение перед отправкой...");
         reconnect();
