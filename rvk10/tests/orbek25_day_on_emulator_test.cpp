@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "librvk10_constants.h"
 #include "orbek25/orbek25_bytes.h"
@@ -286,4 +288,38 @@ TEST(Orbek25SecretsOnEmulator, ThePasswordsOfItsFramesStayOutOfTheLog)
     EXPECT_NE(text.find("DEBUG [Transport] send transport"), std::string::npos) << "frames are dumped at debug level";
     for (const char *secret : {"73 19 05 28", "73190528", "48 62 56", "48 62 45"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// A register that goes silent while its report prints: the report ends with the link's failure
+// (no connection, not an interrupted report) once the register has answered no poll for the
+// silence bound; a Z report too, whose own wait is a quarter of an hour.
+TEST(Orbek25ReportsOnEmulator, ARegisterSilentDuringAReportIsNoConnection)
+{
+    for (const int type : {LIBRVK_RT_X, LIBRVK_RT_CLOSE_SHIFT}) {
+        SCOPED_TRACE(type);
+        P2x::OnEmulator<> on({}, Rvk10::FiscalPrinter::Settings(), false, [](auto &timings) {
+            timings.reportPollMs = 300;
+            timings.overallTimeouts = 2;
+            timings.reportSilenceMs = 1000;
+        });
+        Outputs output;
+        on.device->openShift({}, output, {});
+        ASSERT_EQ(on.control("late-reports 1000"), "");
+        const long before = on.emulator->commandsReceived();
+        Params input;
+        input.integer(LIBRVK_PARAM_REPORT_TYPE, type);
+        auto report = std::async(std::launch::async, [&] {
+            Outputs out;
+            return errorOf([&] { on.device->report(input.list, out, Rvk10::Utils::Properties()); });
+        });
+        // The report prints (its mode is polled again and again); then the register goes silent.
+        for (int i = 0; i < 2000 && on.emulator->commandsReceived() < before + 20; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(on.control("drop 1000000"), "");
+        if (report.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the report did not end";
+            on.emulator->kill();
+        }
+        EXPECT_EQ(report.get(), LIBRVK_ERROR_NO_CONNECTION);
+    }
 }
