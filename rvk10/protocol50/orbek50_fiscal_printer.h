@@ -408,6 +408,9 @@ public:
     void doPrintCliche(int part);
     // The number of cliche picture slots of the device.
     int doClichePicturesCount();
+    // The first slot of the picture memory that holds no picture; error 50 naming the slots when
+    // every one does.
+    int firstFreePictureSlot();
     static Utils::CmdBuf convertPictureLineToBuff(const Utils::CmdBuf &pixels);
     void doPrintPictureLine(const Utils::CmdBuf &bits, int repeat, int offset, int width);
     void doPrintPicture(const Utils::Graphic::Image &image, int offset);
