@@ -289,3 +289,19 @@ TEST(Orbek50SettingsWrite, TheExchangeChannelStartsAndStopsTheTunnel)
         EXPECT_FALSE(link.device().hasTunnel());
     }
 }
+
+// A commit whose cliche write the register refuses keeps the cliche lines waiting: the next
+// commit writes them.
+TEST(Orbek50SettingsWrite, ClicheLinesOfAFailedWriteWaitForTheNextCommit)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    Utils::Properties none, output;
+    EXPECT_EQ(writeSetting(device, 184, text(L"Velmora Kitchen")), 0);
+    ASSERT_EQ(link.emulator().control("error system 2964 4233 1"), "OK");
+    EXPECT_NE(errorOf([&] { device.commitSettings(none, output, none); }), 0);
+    EXPECT_EQ(link.emulator().control("cliche"), "OK {\"text\":\"\",\"committed\":true}");
+    EXPECT_EQ(errorOf([&] { device.commitSettings(none, output, none); }), 0);
+    EXPECT_NE(link.emulator().control("cliche").find("Velmora Kitchen"), std::string::npos)
+        << link.emulator().control("cliche");
+}
