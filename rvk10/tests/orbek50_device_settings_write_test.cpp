@@ -132,10 +132,13 @@ TEST(Orbek50SettingsWrite, AFileThatDoesNotParseIsKeptAside)
     Orbek50FiscalPrinter &device = link.device();
     const std::string file = device.tablesFilePath();
     ASSERT_FALSE(file.empty());
-    std::filesystem::remove(file + ".unreadable");
-    std::filesystem::remove(file + ".unreadable.1");
-    const std::string broken = "{\"9\": 0, \"182\": \"Кассир\"";
-    for (const char *aside : {".unreadable", ".unreadable.1"}) {
+    for (const char *aside : {".unreadable", ".unreadable.1", ".unreadable.2"})
+        std::filesystem::remove(file + aside);
+    // A text that is no JSON, and JSON that is no object of settings.
+    const std::pair<const char *, std::string> cases[] = {{".unreadable", "{\"9\": 0, \"182\": \"Кассир\""},
+                                                          {".unreadable.1", "{\"9\": 0, \"182\": \"Кассир\""},
+                                                          {".unreadable.2", "[{\"9\": 0, \"182\": \"Кассир\"}]"}};
+    for (const auto &[aside, broken] : cases) {
         std::ofstream(file, std::ios::trunc) << broken;
         device.loadJsonSettings();
         // the broken text is kept whole beside the file, which now holds the defaults
