@@ -2,10 +2,13 @@
 // terminal: a query on every channel, acknowledgements, the conversion of device result
 // codes, and the recovery from dropped, damaged, split and late frames, device reports, a
 // rebooted register and a register that is switched off.
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -403,4 +406,57 @@ TEST(Orbek50Channels, ASecretQueryKeepsItsAnswerOutOfTheLogAtEveryLevel)
     EXPECT_EQ(text.find("57 69 66 69 2D 41"), std::string::npos) << "the answer does not reach the log";
     EXPECT_EQ(text.find("Wifi-Answer-93"), std::string::npos);
     EXPECT_NE(text.find("36 39 3B 37 34"), std::string::npos) << "other answers are logged whole";
+}
+
+namespace {
+
+// A callback of a channel that holds its first frame until released.
+struct HeldCallback : Rvk10::FiscalPrinter::Orbek::ITransportDataCallback {
+    std::promise<void> entered;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> finished{false};
+    void onDataReceived(const std::vector<std::uint8_t> &) override
+    {
+        if (finished)
+            return;
+        entered.set_value();
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        finished = true;
+    }
+    void onTransportReinit() override {}
+    void letGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+    }
+};
+
+}
+
+// A channel's callback taken away while the poll thread hands it a frame: the taking away
+// returns only once that call has ended, so that the callback's owner may destroy it at once
+// (the device log reader and the network tunnel are destroyed right after, on close or on a
+// new initialisation).
+TEST(Orbek50Channels, ACallbackTakenAwayIsNoLongerInUse)
+{
+    EmulatorDevice link;
+    auto *low = link.device().lowTransport();
+    HeldCallback callback;
+    low->setSystemCallback(0xD7, &callback);
+    ASSERT_EQ(link.emulator().control("send raw:D7 41 42"), "OK");
+    ASSERT_EQ(callback.entered.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto takenAway = std::async(std::launch::async, [&] {
+        low->setSystemCallback(0xD7, nullptr);
+        return callback.finished.load();
+    });
+    // A taking away that returns while the call is still held returns at once.
+    takenAway.wait_for(std::chrono::milliseconds(100));
+    callback.letGo();
+    EXPECT_TRUE(takenAway.get()) << "the call had ended when the callback was taken away";
 }

@@ -467,6 +467,7 @@ void Orbek50LowTransport::deviceTransportError(int frameId, const std::vector<st
 
 void Orbek50LowTransport::deliver(int channel, const std::vector<std::uint8_t> &payload)
 {
+    const std::lock_guard<std::recursive_mutex> use(m_callbackUse);
     ITransportDataCallback *callback = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_callbacksMutex);
@@ -480,6 +481,7 @@ void Orbek50LowTransport::deliver(int channel, const std::vector<std::uint8_t> &
 
 void Orbek50LowTransport::reinitCallbacks()
 {
+    const std::lock_guard<std::recursive_mutex> use(m_callbackUse);
     std::vector<ITransportDataCallback *> callbacks;
     {
         std::lock_guard<std::mutex> guard(m_callbacksMutex);
@@ -505,12 +507,18 @@ void Orbek50LowTransport::unlock()
 
 void Orbek50LowTransport::setSystemCallback(int channel, ITransportDataCallback *callback)
 {
-    std::lock_guard<std::mutex> guard(m_callbacksMutex);
-    // Taking a callback away (on close, from destructors) needs no memory.
-    if (callback)
-        m_callbacks[channel] = callback;
-    else
-        m_callbacks.erase(channel);
+    {
+        std::lock_guard<std::mutex> guard(m_callbacksMutex);
+        // Taking a callback away (on close, from destructors) needs no memory.
+        if (callback)
+            m_callbacks[channel] = callback;
+        else
+            m_callbacks.erase(channel);
+    }
+    // A call of the callback taken away that was under way has ended once the use is free.
+    if (!callback) {
+        const std::lock_guard<std::recursive_mutex> use(m_callbackUse);
+    }
 }
 
 void Orbek50LowTransport::onTransportDataReady(int channel, const std::vector<std::uint8_t> &data)

@@ -111,6 +111,8 @@ public:
     void lock();
     void unlock();
 
+    // Registers the callback of a channel, or takes it away (null); once it is taken away no
+    // call of it is under way.
     void setSystemCallback(int channel, ITransportDataCallback *callback);
     void onTransportDataReady(int channel, const std::vector<std::uint8_t> &data) override;
     virtual void updateMaxPacketSize(int size) { m_maxFrameSize = size; }
@@ -191,6 +193,9 @@ private:
     int m_expectedIncomingId = 31;
     std::mutex m_callbacksMutex;
     std::map<int, ITransportDataCallback *> m_callbacks;
+    // Held while a callback runs (a frame handed over, the link's reinitialisation): a callback
+    // taken away waits for its calls under way, so that its owner may destroy it at once.
+    std::recursive_mutex m_callbackUse;
     std::unique_ptr<Utils::Threading::Mutex> m_queryMutex;
     std::unique_ptr<Utils::Threading::Mutex> m_sendMutex;
     std::unique_ptr<Utils::Threading::Thread> m_pollThread;
