@@ -69,7 +69,9 @@ static void controlAnswer(const char *command, char *answer, size_t size)
 static inline void controlLines(const char *portVariable, const char *command, char *text, size_t size)
 {
     size_t length = 0;
-    int fd = sendControlLine(portVariable, command);
+    int fd;
+    CHECK(getenv(portVariable) != NULL);
+    fd = sendControlLine(portVariable, command);
     text[0] = 0;
     if (fd < 0)
         return;
@@ -97,6 +99,15 @@ static inline int occurrences(const char *text, const char *word)
     for (const char *at = strstr(text, word); at; at = strstr(at + 1, word))
         ++count;
     return count;
+}
+
+/* The receipts the emulated register made so far ("receipts" of its control). */
+static inline int receiptsOnTheRegister(void)
+{
+    static char receipts[1 << 18];
+    controlAnswer("receipts", receipts, sizeof receipts);
+    CHECK(strncmp(receipts, "OK", 2) == 0);
+    return occurrences(receipts, "\"kind\"");
 }
 
 /* One line to the emulator's control port; its answer must start with "OK". */

@@ -15,14 +15,6 @@
 
 static char answer[1 << 18];
 
-/* The receipts the emulated register made so far. */
-static int receiptsOnTheRegister(void)
-{
-    controlAnswer("receipts", answer, sizeof answer);
-    CHECK(strncmp(answer, "OK", 2) == 0);
-    return occurrences(answer, "\"kind\"");
-}
-
 static void proxy(const char *command)
 {
     controlLines("RVK10_PROXY_CONTROL", command, answer, sizeof answer);
@@ -36,9 +28,7 @@ static void proxy(const char *command)
 static void expectSerialNumber(void *handle, const wchar_t *serial)
 {
     wchar_t text[64] = {0};
-    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_SERIAL_NUMBER);
-    CHECK_OK(handle, librvk_query_data(handle));
-    librvk_get_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, text, 64);
+    READ_SERIAL_NUMBER(handle, text, 64);
     CHECK_TEXT(text, serial);
 }
 
@@ -49,9 +39,7 @@ int main(void)
     int before;
     makeHome(home);
     handle = openRegister(0);
-    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_SERIAL_NUMBER);
-    CHECK_OK(handle, librvk_query_data(handle));
-    librvk_get_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, serial, 64);
+    READ_SERIAL_NUMBER(handle, serial, 64);
     CHECK(wcslen(serial) > 0);
     librvk_set_param_str(handle, 1021, L"Кассир Иванова");
     CHECK_OK(handle, librvk_operator_login(handle));

@@ -14,42 +14,24 @@
 #include <wchar.h>
 
 #include "p50_c_test_support.h"
+#include "remote_c_test_support.h"
 
 static char answer[1 << 18];
 
-/* The receipts the emulated register made so far. */
-static int receiptsOnTheRegister(void)
-{
-    controlAnswer("receipts", answer, sizeof answer);
-    CHECK(strncmp(answer, "OK", 2) == 0);
-    return occurrences(answer, "\"kind\"");
-}
-
 int main(int argc, char **argv)
 {
-    const char *port = getenv("RVK10_STANDIN_PORT");
-    const int rpc = argc > 1 && strcmp(argv[1], "rpc") == 0;
-    wchar_t settings[512];
+    const int rpc = remoteServerAsked(argc, argv);
     wchar_t text[256];
-    void *handle = NULL;
+    void *handle;
     int before;
     makeHome(home);
-    if (!port || !getenv("RVK10_STANDIN_CONTROL")) {
-        fprintf(stderr, "RVK10_STANDIN_PORT or RVK10_STANDIN_CONTROL is not set\n");
+    if (!getenv("RVK10_STANDIN_CONTROL")) {
+        fprintf(stderr, "RVK10_STANDIN_CONTROL is not set\n");
         return 1;
     }
-    if (rpc)
-        swprintf(settings, 512,
-                 L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 5555, "
-                 L"\"RemoteServerAddr\": \"127.0.0.1:%s\", \"RemoteServerConnectionTimeout\": 10000}",
-                 port);
-    else
-        swprintf(settings, 512,
-                 L"{\"Model\": 99999, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": %s, \"RemoteTimeout\": 60000}",
-                 port);
-    CHECK(librvk_create(&handle) == 0);
-    CHECK_OK(handle, librvk_set_settings(handle, settings));
-    CHECK_OK(handle, librvk_open(handle));
+    handle = openThroughStandin(rpc);
+    if (!handle)
+        return 1;
     librvk_set_param_str(handle, 1021, L"Кассир Петрова");
     CHECK_OK(handle, librvk_operator_login(handle));
     CHECK_OK(handle, librvk_open_shift(handle));
@@ -85,10 +67,8 @@ int main(int argc, char **argv)
     }
 
     /* The handle works on: the register's state through the server. */
-    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_SERIAL_NUMBER);
-    CHECK_OK(handle, librvk_query_data(handle));
     text[0] = 0;
-    librvk_get_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, text, 256);
+    READ_SERIAL_NUMBER(handle, text, 256);
     CHECK(wcslen(text) > 0);
     return closeRegister(handle);
 }
