@@ -65,5 +65,8 @@ constexpr int kNoDevice = 32770;
 constexpr int kCannotConnect = 32771;
 constexpr int kUnknownBarcode = 32773;
 constexpr int kSystemError = 32775;
+// The register's answer cannot be passed on (a number of the wrong form): the
+// driver's own protocol error, a failure of the link's class.
+constexpr int kBadAnswer = -11;
 
 } // namespace kkt_driver

@@ -198,6 +198,32 @@ bool read_fs_status(classic_interface& ci)
     return r == 0;
 }
 
+namespace {
+
+bool isSixteenDigits(const json& value)
+{
+    if (!value.is_string())
+        return false;
+    const std::string& text = value.get_ref<const std::string&>();
+    return text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+const char* wrong_fiscal_numbers(const json& params)
+{
+    const std::pair<const char*, const char*> numbers[] = {
+        {"fnNumber", "the register answered a fiscal storage number of a wrong form"},
+        {"registrationNumber", "the register answered a registration number of a wrong form"}};
+    for (const auto& [key, problem] : numbers) {
+        const auto found = params.find(key);
+        if (found != params.end() && !(found->is_string() && found->get_ref<const std::string&>().empty())
+            && !isSixteenDigits(*found))
+            return problem;
+    }
+    return nullptr;
+}
+
 int set_extended_response(classic_interface& ci)
 {
     return write_table(ci, cell::kSettingsTable, 1, cell::kExtendedResponseField, 1);

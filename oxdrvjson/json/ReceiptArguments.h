@@ -69,6 +69,11 @@ int set_extended_response(classic_interface& ci);
 // and time, the open document), reconnecting once when the link is down;
 // whether it was read.
 bool read_fs_status(classic_interface& ci);
+// What is wrong with the numbers of a document's fiscal parameters: the
+// fiscal storage's number ("fnNumber") and the register's registration number
+// ("registrationNumber") are 16 digits each where the register gave them (an
+// empty one was not read). Null when nothing is.
+const char* wrong_fiscal_numbers(const json& params);
 int try_set_receipt_mode(classic_interface& ci, bool electronic);
 // 1 when a payment or tax property was set, 0 for an unknown type.
 int set_payment_type(classic_interface& ci, const std::string& type, std::int64_t hundredths);

@@ -105,6 +105,8 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
     }
 
     ci.Set_Password(static_cast<std::uint32_t>(password));
+    // The storage's last document before the receipt: the receipt's closing makes the next one.
+    const std::int64_t documentBefore = read_fs_status(ci) ? static_cast<std::int64_t>(ci.Get_DocumentNumber()) : -1;
     if (const int r = set_extended_response(ci); r != 0)
         return errorResponse(r, "cant enable external output");
     if (const int r = try_set_receipt_mode(ci, electronic); r != 0)
@@ -215,23 +217,37 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
         if (const int r = print_items(ci, postItems, true); r != 0)
             return failed(ci, r, kind.correction ? "failed to print postItems" : "failed print postItems");
     const int closeResult = ci.FNCloseCheckEx();
+    // A refusal of the register (its own error byte): nothing was closed.
+    if (closeResult > 0)
+        return failed(ci, closeResult, "FNCloseCheckEx is failed");
     const std::string fiscalSign = closeResult == 0 ? ci.Get_FiscalSignAsString() : std::string();
-    const std::int64_t closedDocument = closeResult == 0 ? ci.Get_DocumentNumber() : -1;
+    const std::int64_t closedDocument = closeResult == 0 ? static_cast<std::int64_t>(ci.Get_DocumentNumber()) : -1;
     // The fiscal storage's status: its number, the last document's number and
-    // time, and whether a document is still open. A close whose answer was lost
-    // (the link dropped after the register closed the receipt) is told from one
-    // that never happened by the storage: no open document means the receipt
-    // closed, and it must not be reported as failed (a retry would register the
-    // sale twice).
+    // time, and whether a document is still open.
     const bool haveStatus = read_fs_status(ci);
+    const std::int64_t lastDocument = haveStatus ? static_cast<std::int64_t>(ci.Get_DocumentNumber()) : -1;
     if (closeResult != 0) {
-        if (!haveStatus || ci.Get_FNCurrentDocument() != 0)
+        // The answer to the closing was lost or spoiled (the link's failure).
+        // The storage tells whether the receipt closed: still open, or its
+        // last document the one before the receipt, it did not (the receipt is
+        // cancelled); closed as the next document, the sale is made, but its
+        // fiscal sign came only with the lost answer, and the receipt must not
+        // be reported as failed (a retry would register the sale twice) nor as
+        // done without its sign. Any other number cannot tell.
+        if (!haveStatus || ci.Get_FNCurrentDocument() != 0 || (documentBefore >= 0 && lastDocument == documentBefore))
             return failed(ci, closeResult, "FNCloseCheckEx is failed");
-        jsonLogger().warn("the answer to closing the receipt was lost; the fiscal storage says it closed as document {}",
-                          ci.Get_DocumentNumber());
+        if (documentBefore >= 0 && lastDocument == documentBefore + 1) {
+            jsonLogger().warn("the answer to closing the receipt was lost; the fiscal storage says it closed as document {}",
+                              lastDocument);
+            return errorResponse(closeResult, "the answer to closing the receipt was lost: the fiscal storage closed it "
+                                              "as document " + std::to_string(lastDocument)
+                                                  + ", its fiscal sign is unknown");
+        }
+        return errorResponse(closeResult, "the answer to closing the receipt was lost: the fiscal storage cannot tell "
+                                          "whether it closed the receipt");
     }
     const std::string fnNumber = haveStatus ? ci.Get_SerialNumber() : std::string();
-    const std::int64_t documentNumber = haveStatus ? static_cast<std::int64_t>(ci.Get_DocumentNumber()) : closedDocument;
+    const std::int64_t documentNumber = haveStatus ? lastDocument : closedDocument;
     const std::int64_t documentTime = ci.Get_Date();
 
     json answer = json::object();
@@ -257,6 +273,8 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
         jsonLogger().warn("the receipt closed as document {}, but its shift parameters could not be read ({})",
                           documentNumber, r);
     }
+    if (const char* wrong = wrong_fiscal_numbers(params))
+        return errorResponse(kBadAnswer, wrong);
     answer["fiscalParams"] = std::move(params);
     if (validate)
         answer["validateMarks"] = std::move(marks);

@@ -185,6 +185,8 @@ json openShift(classic_interface& ci, const json& task)
     else
         jsonLogger().warn("the shift opened with document {}, but its number could not be read ({})",
                           ci.Get_DocumentNumber(), r);
+    if (const char* wrong = wrong_fiscal_numbers(params))
+        return errorResponse(kBadAnswer, wrong);
     answer["fiscalParams"] = std::move(params);
     return answer;
 }
@@ -209,6 +211,8 @@ json closeShift(classic_interface& ci, const json& task)
     params["registrationNumber"] = read_table_str(ci, cell::kFsTable, 1, cell::kRegistrationNumberField, "");
     params["shiftNumber"] = shiftNumber;
     params["receiptsCount"] = receiptsCount;
+    if (const char* wrong = wrong_fiscal_numbers(params))
+        return errorResponse(kBadAnswer, wrong);
     answer["fiscalParams"] = std::move(params);
     return answer;
 }

@@ -309,6 +309,12 @@ int ProtocolV1::receiveStandard(ExecuteUtil& util)
         }
         // After the ACK: STX, LEN, the body and the LRC, read exactly.
         const std::size_t stxAt = ackAt + 1, lenAt = ackAt + 2;
+        // A register whose answer went unacknowledged sends it again, ACK
+        // first: the ACK before its STX is passed over.
+        if (have > stxAt && buffer[stxAt] == ACK) {
+            std::memmove(buffer + stxAt, buffer + stxAt + 1, --have - stxAt);
+            continue;
+        }
         if (have > stxAt && buffer[stxAt] != STX) {
             drainUntil(budget);
             return fail();

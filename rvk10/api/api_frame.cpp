@@ -9,9 +9,11 @@
 
 namespace Rvk10::Api {
 
-ApiFrame::ApiFrame(void *handle, bool labelThread)
+ApiFrame::ApiFrame(void *handle, bool labelThread, Calls calls)
     : m_raw(handle), m_owner(handles()->findObject(handle))
 {
+    if (m_owner && calls == OneAtATime)
+        m_call = m_owner->callLock();
     if (!labelThread)
         return;
     // Without memory for the label the call still runs, its log lines only lack the handle's

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "fiscal_printer/fiscal_printer_handle.h"
@@ -19,7 +20,11 @@ namespace Rvk10::Api {
 // turn every failure into the handle's last error and the entry's failure result.
 class ApiFrame {
 public:
-    explicit ApiFrame(void *handle, bool labelThread = true);
+    // Whether the call waits for a call under way on the handle from another thread (see
+    // FiscalPrinterHandle::callLock), or runs beside it (closing, the error and state queries).
+    enum Calls { OneAtATime, Beside };
+
+    explicit ApiFrame(void *handle, bool labelThread = true, Calls calls = OneAtATime);
 
     void *rawHandle() const { return m_raw; }
     FiscalPrinter::FiscalPrinterHandle *handle() const { return m_owner.get(); }
@@ -56,6 +61,7 @@ private:
     // Held for the length of the call: a destroy from another thread leaves it alive until then.
     std::shared_ptr<FiscalPrinter::FiscalPrinterHandle> m_owner;
     std::unique_ptr<Utils::Log::ScoppedThreadLinker> m_linker;
+    std::unique_lock<std::recursive_mutex> m_call;
 };
 
 // FiscalPrinterHandle::open; on a failure the connection is closed again before the

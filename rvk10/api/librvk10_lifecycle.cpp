@@ -118,7 +118,7 @@ int librvk_open(void *handle)
         driver.resetError();
         driver.close();
         Rvk10::Api::doOpen(driver);
-        if (Rvk10::FiscalPrinter::FiscalPrinter *device = driver.impl())
+        if (const std::shared_ptr<Rvk10::FiscalPrinter::FiscalPrinter> device = driver.impl())
             device->checkMergePositionsSupport();
         return 0;
     });
@@ -126,7 +126,7 @@ int librvk_open(void *handle)
 
 int librvk_close(void *handle)
 {
-    ApiFrame frame(handle);
+    ApiFrame frame(handle, true, ApiFrame::Beside);
     ApiFrame::logCall(handle, "librvk_close", L"");
     return frame.guarded(-1, [&] {
         FiscalPrinterHandle &driver = frame.check();
@@ -138,25 +138,25 @@ int librvk_close(void *handle)
 
 int librvk_is_opened(void *handle)
 {
-    ApiFrame frame(handle);
+    ApiFrame frame(handle, true, ApiFrame::Beside);
     return frame.guarded(0, [&] { return frame.check().isOpened() ? 1 : 0; });
 }
 
 int librvk_error_code(void *handle)
 {
-    ApiFrame frame(handle);
+    ApiFrame frame(handle, true, ApiFrame::Beside);
     return frame.guarded(0, [&] { return frame.check().errorCode(); });
 }
 
 int librvk_error_description(void *handle, wchar_t *buffer, int size)
 {
-    ApiFrame frame(handle);
+    ApiFrame frame(handle, true, ApiFrame::Beside);
     return frame.guarded(0, [&] { return writeText(frame.check().errorDescription(), buffer, size); });
 }
 
 int librvk_error_recommendation(void *handle, wchar_t *buffer, int size)
 {
-    ApiFrame frame(handle);
+    ApiFrame frame(handle, true, ApiFrame::Beside);
     return frame.guarded(0, [&] { return writeText(frame.check().errorRecommendation(), buffer, size); });
 }
 
@@ -193,7 +193,7 @@ int librvk_log_write(const wchar_t *tag, int level, const wchar_t *message)
 int librvk_log_write_ex(void *handle, const wchar_t *tag, int level, const wchar_t *message)
 {
     try {
-        ApiFrame frame(handle);
+        ApiFrame frame(handle, true, ApiFrame::Beside);
         if (!frame.handle())
             return -1;
         return librvk_log_write(tag, level, message);
@@ -204,7 +204,7 @@ int librvk_log_write_ex(void *handle, const wchar_t *tag, int level, const wchar
 
 int librvk_is_driver_locked(void *handle)
 {
-    ApiFrame frame(handle);
+    ApiFrame frame(handle, true, ApiFrame::Beside);
     return frame.guarded(-1, [&] { return frame.check().isLockDriver() ? 1 : 0; });
 }
 
@@ -212,7 +212,7 @@ int librvk_change_label(void *handle, const wchar_t *label)
 {
     try {
         ApiFrame::logCall(handle, "librvk_change_label", L"%ls", label ? label : L"");
-        ApiFrame frame(handle);
+        ApiFrame frame(handle, true, ApiFrame::Beside);
         if (!frame.handle() || !label)
             return -1;
         Rvk10::Logger::instance()->setCurrentLabel(label);

@@ -29,7 +29,8 @@ int runMethod(void *handle, const char *entry, const char *method, DeviceMethod 
         try {
             if (kind != EntryKind::Utility && !driver.isOpened())
                 throw Utils::Exception(LIBRVK_ERROR_CONNECTION_DISABLED, std::wstring());
-            (driver.impl()->*run)(driver.inputProperties(), driver.outputProperties(), driver.userProperties());
+            const std::shared_ptr<FiscalPrinter> device = driver.impl();
+            ((*device).*run)(driver.inputProperties(), driver.outputProperties(), driver.userProperties());
         } catch (...) {
             driver.afterMethodExecute();
             if (logged)
@@ -47,7 +48,7 @@ int runMethod(void *handle, const char *entry, const char *method, DeviceMethod 
 int externalDevice(void *handle)
 {
     try {
-        ApiFrame frame(handle);
+        ApiFrame frame(handle, true, ApiFrame::Beside);
         return frame.handle() ? 0 : -1;
     } catch (...) {
         return -1;

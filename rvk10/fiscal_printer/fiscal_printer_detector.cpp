@@ -6,7 +6,7 @@ namespace Rvk10::FiscalPrinter {
 
 void FiscalPrinterDetector::disconnectAssistantCache()
 {
-    if (FiscalPrinter *printer = fiscalPrinter())
+    if (const std::shared_ptr<FiscalPrinter> printer = fiscalPrinter())
         printer->assistantCache()->ecrDisconnect();
 }
 

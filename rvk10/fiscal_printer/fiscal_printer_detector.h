@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "fiscal_printer/settings.h"
 
 namespace Rvk10::FiscalPrinter {
@@ -13,7 +15,10 @@ public:
     FiscalPrinterDetector(void *handle, const Settings &settings) : m_settings(settings), m_handle(handle) {}
     virtual ~FiscalPrinterDetector() = default;
 
-    virtual FiscalPrinter *fiscalPrinter() = 0;
+    // The device implementation, held: a detector may replace its device while another thread
+    // still uses the one before (an open on one thread, a close or a query on another), and
+    // the one before lives on until its last user lets go of it.
+    virtual std::shared_ptr<FiscalPrinter> fiscalPrinter() = 0;
     virtual void open() = 0;
     virtual void close() = 0;
     virtual bool isOpened() = 0;

@@ -97,11 +97,18 @@ void FiscalPrinterHandle::reset(const Settings &settings)
     }
 }
 
-FiscalPrinter *FiscalPrinterHandle::impl() const
+std::shared_ptr<FiscalPrinter> FiscalPrinterHandle::impl() const
 {
+    std::lock_guard<std::mutex> guard(m_detectorMutex);
     if (!m_detector)
         throw Utils::Exception(LIBRVK_ERROR_NOT_CONFIGURED, std::wstring());
     return m_detector->fiscalPrinter();
+}
+
+std::shared_ptr<FiscalPrinter> FiscalPrinterHandle::heldDevice() const
+{
+    std::lock_guard<std::mutex> guard(m_detectorMutex);
+    return m_detector ? m_detector->fiscalPrinter() : nullptr;
 }
 
 void FiscalPrinterHandle::open()
@@ -144,9 +151,8 @@ void FiscalPrinterHandle::close()
 
 std::wstring FiscalPrinterHandle::errorRecommendation() const
 {
-    if (!m_detector || !m_detector->fiscalPrinter())
-        return {};
-    return m_detector->fiscalPrinter()->errorRecommendation();
+    const std::shared_ptr<FiscalPrinter> device = heldDevice();
+    return device ? device->errorRecommendation() : std::wstring();
 }
 
 void FiscalPrinterHandle::initError(const Utils::Exception &e)
@@ -163,8 +169,8 @@ void FiscalPrinterHandle::initError(int code, const std::wstring &description)
 
 Utils::Property *FiscalPrinterHandle::getOutputProperty(int id)
 {
-    if (m_detector && m_detector->fiscalPrinter())
-        m_detector->fiscalPrinter()->readOutputPropertyEvent(id);
+    if (const std::shared_ptr<FiscalPrinter> device = heldDevice())
+        device->readOutputPropertyEvent(id);
     return m_outputParams.get(id);
 }
 
@@ -176,8 +182,8 @@ void FiscalPrinterHandle::resetInputProperties()
 
 void FiscalPrinterHandle::beforeMethodExecute()
 {
-    if (m_detector && m_detector->fiscalPrinter())
-        m_detector->fiscalPrinter()->setErrorRecommendation(std::wstring());
+    if (const std::shared_ptr<FiscalPrinter> device = heldDevice())
+        device->setErrorRecommendation(std::wstring());
     {
         std::unique_lock<std::mutex> lock(m_driverLockMutex);
         if (m_driverLocked && m_rejectWhileLocked) {
@@ -189,14 +195,14 @@ void FiscalPrinterHandle::beforeMethodExecute()
         ++m_runningMethods;
     }
     resetOutputProperties();
-    if (m_detector && m_detector->fiscalPrinter())
-        m_detector->fiscalPrinter()->methodCallBegins();
+    if (const std::shared_ptr<FiscalPrinter> device = heldDevice())
+        device->methodCallBegins();
 }
 
 void FiscalPrinterHandle::afterMethodExecute()
 {
-    if (m_detector && m_detector->fiscalPrinter())
-        m_detector->fiscalPrinter()->methodCallEnds();
+    if (const std::shared_ptr<FiscalPrinter> device = heldDevice())
+        device->methodCallEnds();
     resetInputProperties();
     {
         std::lock_guard<std::mutex> lock(m_driverLockMutex);

@@ -59,11 +59,22 @@ public:
     // The handle object behind a C handle, when the registry holds it; null otherwise.
     static FiscalPrinterHandle *fromRegistered(void *handle);
 
+    // One call of the C interface at a time on a handle: a call from another thread waits for
+    // the one under way, so that neither the parameter sets nor the device are changed under
+    // it. A call made from within a call on its thread (a task script's) goes on. Closing,
+    // the error and the state queries do not wait (a close from another thread ends the call
+    // under way).
+    std::unique_lock<std::recursive_mutex> callLock() { return std::unique_lock<std::recursive_mutex>(m_callMutex); }
+
     void reset(const Settings &settings);
     void open();
     void close();
     bool isOpened() const { return m_opened; }
-    FiscalPrinter *impl() const;
+    // The device implementation, held for as long as the caller keeps it (error 10 without a
+    // detector).
+    std::shared_ptr<FiscalPrinter> impl() const;
+    // The device implementation held, or null without a detector or device.
+    std::shared_ptr<FiscalPrinter> heldDevice() const;
     FiscalPrinterDetector *detector() const { return m_detector.get(); }
 
     // The last error; a close from another thread may store or reset it meanwhile.
@@ -142,11 +153,12 @@ public:
     static const wchar_t *const VERSION;
 
 private:
+    std::recursive_mutex m_callMutex;
     std::unique_ptr<FiscalPrinterDetector> m_detector;
     // A close() from another thread (during a call that sets settings, for one) uses the
-    // detector under this lock; reset() replaces it under it. The calling thread reads it
-    // without the lock, as only it replaces the detector.
-    std::mutex m_detectorMutex;
+    // detector under this lock, and the device is taken from it under it; reset() replaces it
+    // under it.
+    mutable std::mutex m_detectorMutex;
     // close() calls so far, counted under m_detectorMutex: an open marks the handle opened
     // under that lock only while no close came since it began.
     Utils::Threading::CloseCount m_closes;
@@ -179,6 +191,9 @@ private:
     std::atomic<int> m_runningMethods{0};
     bool m_rejectWhileLocked = false;
     std::unique_ptr<AssistantRoutine> m_assistant;
+    // Whether the inputs of the call being logged name a secret device setting (its value is
+    // masked in the inputs and in the outputs).
+    bool m_secretSettingCall = false;
 };
 
 }

@@ -20,6 +20,7 @@
 #include "utils/logger.h"
 #include "utils/property.h"
 #include "utils/routine.h"
+#include "utils/secret_settings.h"
 #include "utils/string_conversions.h"
 #include "utils/string_utils.h"
 #include "utils/thread.h"
@@ -56,11 +57,12 @@ int enumGroupOf(int id)
     }
 }
 
-// Passwords, a buyer's personal data and the secrets inside JSON tasks never reach the log
-// (nor the system log, which copies it).
-std::wstring loggedValue(Utils::Property *property, const char *method)
+// Passwords, a buyer's personal data, the value of a secret device setting (secretSetting: the
+// call names one) and the secrets inside JSON tasks never reach the log (nor the system log,
+// which copies it).
+std::wstring loggedValue(Utils::Property *property, const char *method, bool secretSetting)
 {
-    if (property->id() == LIBRVK_PARAM_USER_PASSWORD)
+    if (property->id() == LIBRVK_PARAM_USER_PASSWORD || (secretSetting && property->id() == LIBRVK_PARAM_SETTING_VALUE))
         return loggedPasswordMask;
     if (Utils::JsonLogMask::isPersonalParameter(property->id()))
         return to_wchar(Utils::JsonLogMask::MASK, UTF8);
@@ -128,18 +130,29 @@ std::wstring FiscalPrinterHandle::propertyLogValue(Utils::Property *property, co
 
 void FiscalPrinterHandle::logInputProperties(const char *method)
 {
+    // The setting named by the call, for its value here and in the outputs.
+    m_secretSettingCall = false;
+    for (Utils::Property *property : m_inputParams) {
+        if (property->id() != LIBRVK_PARAM_SETTING_ID)
+            continue;
+        try {
+            m_secretSettingCall = m_secretSettingCall || Utils::SecretSettings::isSecret(property->asInteger());
+        } catch (const std::exception &) {
+        }
+    }
     Logger *log = Logger::instance();
     // The values (names, masked JSON) are formatted only when the lines are written.
     if (!log->isEnabled(Logger::Info, FiscalPrinter::TAG))
         return;
     for (Utils::Property *property : m_inputParams) {
         const std::wstring name = propertyNameAsString(property->id());
-        const std::wstring value = loggedValue(property, method);
+        const std::wstring value = loggedValue(property, method, m_secretSettingCall);
         log->info(FiscalPrinter::TAG, property->isPrintable() ? L"> %ls (%d) = %ls" : L"> %ls (%d, np) = %ls", name.c_str(),
                   property->id(), value.c_str());
     }
     for (Utils::Property *property : m_userParams)
-        log->info(FiscalPrinter::TAG, L"> USER_%d = %ls", property->id(), loggedValue(property, method).c_str());
+        log->info(FiscalPrinter::TAG, L"> USER_%d = %ls", property->id(),
+                  loggedValue(property, method, m_secretSettingCall).c_str());
 }
 
 void FiscalPrinterHandle::logOutputProperties(const char *method)
@@ -149,7 +162,7 @@ void FiscalPrinterHandle::logOutputProperties(const char *method)
         return;
     for (Utils::Property *property : m_outputParams)
         log->info(FiscalPrinter::TAG, L"< %ls (%d) = %ls", propertyNameAsString(property->id()).c_str(), property->id(),
-                  loggedValue(property, method).c_str());
+                  loggedValue(property, method, m_secretSettingCall).c_str());
 }
 
 Json::Value FiscalPrinterHandle::modelsMapping()
@@ -243,13 +256,13 @@ void FiscalPrinterHandle::runStatSend()
         return;
     if (DriverEnvironment::statisticsHost().empty() || DriverEnvironment::statisticsKey().empty())
         return;
-    FiscalPrinter *device = impl();
+    const std::shared_ptr<FiscalPrinter> device = impl();
     Monitoring::MonitoringDeviceData report;
     report.serialNumber = to_char(device->getSerialNumber(), UTF8);
     report.deviceModel = device->getDeviceModel();
     report.settingsModel = device->settings().Model;
     report.platform = device->getDevicePlatform();
-    report.channel = channelOf(m_detector.get(), device);
+    report.channel = channelOf(m_detector.get(), device.get());
     report.createdAt = m_createdAt;
     report.deviceSettings = device->getMonitoringDeviceSettings();
     if (report.serialNumber.empty())

@@ -6,7 +6,7 @@
 namespace Rvk10::FiscalPrinter {
 
 StubDetector::StubDetector(void *handle, const Settings &settings, Kind kind)
-    : FiscalPrinterDetector(handle, settings), m_kind(kind), m_device(std::make_unique<StubDevice>(handle, settings))
+    : FiscalPrinterDetector(handle, settings), m_kind(kind), m_device(std::make_shared<StubDevice>(handle, settings))
 {
 }
 
@@ -15,9 +15,9 @@ StubDetector::~StubDetector()
     close();
 }
 
-FiscalPrinter *StubDetector::fiscalPrinter()
+std::shared_ptr<FiscalPrinter> StubDetector::fiscalPrinter()
 {
-    return m_device.get();
+    return m_device;
 }
 
 void StubDetector::open()

@@ -18,7 +18,7 @@ public:
     StubDetector(void *handle, const Settings &settings, Kind kind);
     ~StubDetector() override;
 
-    FiscalPrinter *fiscalPrinter() override;
+    std::shared_ptr<FiscalPrinter> fiscalPrinter() override;
     void open() override;
     void close() override;
     bool isOpened() override;
@@ -26,7 +26,7 @@ public:
 
 private:
     Kind m_kind;
-    std::unique_ptr<StubDevice> m_device;
+    std::shared_ptr<StubDevice> m_device;
 };
 
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
 
+#include "librvk10_constants.h"
 #include "utils/cmdbuf.h"
 #include "utils/exception.h"
 #include "utils/number.h"
@@ -32,13 +34,15 @@ inline std::int64_t moment(int year, int month, int day, int hours = 0, int minu
     return Utils::TimeUtils::tmToTime(&time);
 }
 
-// A byte of an answer; past the end is the buffer's own failure (error 6).
+// A byte of an answer; an answer without it is a bad answer of the register (error 5).
 inline int at(const Utils::CmdBuf &bytes, int index)
 {
+    if (index < 0 || static_cast<std::size_t>(index) >= bytes.size())
+        throw Utils::Exception(LIBRVK_ERROR_INCORRECT_DATA, L"Ответ ККТ короче ожидаемого");
     return bytes[index];
 }
 
-// `count` packed-decimal bytes from `from` on (error 6 past the end).
+// `count` packed-decimal bytes from `from` on (error 5 past the end).
 inline unsigned long long bcd(const Utils::CmdBuf &bytes, int from, int count)
 {
     at(bytes, from + count - 1);

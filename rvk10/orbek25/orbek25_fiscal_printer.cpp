@@ -397,7 +397,8 @@ void OrbekFiscalPrinter::setMode(int mode)
         digits[i] = static_cast<unsigned char>(high << 4 | low);
     }
     command.append(digits, 4);
-    query(command, -1, 0);
+    // The user password after the mode never reaches the log.
+    query(command, -1, OrbekTransport30::Secret);
 }
 
 void OrbekFiscalPrinter::resetMode()

@@ -386,7 +386,7 @@ void OrbekFiscalPrinter::queryFNData(const Utils::Properties &input, Utils::Prop
             Utils::TLV::decode(getRegTagValue(static_cast<std::uint8_t>(registration), static_cast<std::uint16_t>(tag)));
         // An answer without a whole attribute is the register's fault, not an empty one.
         if (tlvs.empty())
-            throw driverError(LIBRVK_ERROR_INTERNAL);
+            throw driverError(LIBRVK_ERROR_INCORRECT_DATA);
         const TagInfo &info = TagInfo::find(tlvs.front().tag());
         out.push_back(new Utils::FNArrayProperty(LIBRVK_PARAM_TAG_VALUE, tlvs.front().value()));
         putInt(out, LIBRVK_PARAM_TAG_TYPE, static_cast<unsigned>(info.type));

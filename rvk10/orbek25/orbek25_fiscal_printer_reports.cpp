@@ -105,6 +105,9 @@ void OrbekFiscalPrinter::waitEndOfReport(int timeout, const std::set<int> &waitM
     const std::uint64_t start = Utils::TimeUtils::tickCount();
     int lastMode = 0;
     bool answered = false;
+    // Whether the last poll failed, and since when the register has answered none.
+    bool silent = false;
+    std::uint64_t lastAnswer = start;
     Exception lastFailure(0, std::wstring());
     while (Utils::TimeUtils::wait(start, static_cast<std::uint64_t>(timeout))) {
         CmdBuf mode;
@@ -116,10 +119,16 @@ void OrbekFiscalPrinter::waitEndOfReport(int timeout, const std::set<int> &waitM
             if (e.code() == LIBRVK_ERROR_CONNECTION_LOST)
                 throw;
             lastFailure = e;
+            silent = true;
+            // A register gone silent is not one still printing: its report waits no longer.
+            if (Utils::TimeUtils::tickCount() - lastAnswer >= static_cast<std::uint64_t>(m_timings.reportSilenceMs))
+                break;
             Utils::TimeUtils::msleep(m_timings.reportPollPauseMs);
             continue;
         }
         answered = true;
+        silent = false;
+        lastAnswer = Utils::TimeUtils::tickCount();
         lastMode = mode[0];
         if ((lastMode & 0xF0) == 0) {
             const int flags = mode[1];
@@ -131,9 +140,9 @@ void OrbekFiscalPrinter::waitEndOfReport(int timeout, const std::set<int> &waitM
             break;
         Utils::TimeUtils::msleep(m_timings.reportPollPauseMs);
     }
-    // A register that never answered says nothing about the report: its mode byte 0 must not
-    // pass for an end mode.
-    if (!answered && lastFailure.code() != 0)
+    // A register that never answered, or stopped answering, says nothing about the report: its
+    // last mode byte must not pass for an end mode, nor its silence for an interrupted report.
+    if ((!answered || silent) && lastFailure.code() != 0)
         throw lastFailure;
     if (endModes.empty() || endModes.count(lastMode))
         return;

@@ -34,6 +34,9 @@ struct Orbek25Timings {
     int reportPollPauseMs = 500;
     int reportPollMs = 7000;
     int reportWaitCapMs = 0;
+    // A report wait ends with the link's failure once the register has not answered a poll for
+    // this long (a register gone silent, not one still printing).
+    int reportSilenceMs = 30000;
     // The pause before a fiscal storage document is read again after the storage interrupted it.
     int fnRetryPauseMs = 200;
     // A firmware update: the pause after the reboot, how long the register may take to answer

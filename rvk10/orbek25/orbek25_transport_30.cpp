@@ -5,6 +5,7 @@
 
 #include "fiscal_printer/transport_exceptions.h"
 #include "transports/abstract_port.h"
+#include "transports/frame_dump.h"
 #include "transports/transport_exception.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
@@ -74,6 +75,19 @@ Bytes tail(const Bytes &bytes, std::size_t from)
     return from < bytes.size() ? Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end()) : Bytes();
 }
 
+// The bytes of a secret command that its dumps show.
+constexpr std::size_t SECRET_VISIBLE = 2;
+
+// The dump of a command sent: a secret one shows its first bytes only.
+void dumpCommand(const Bytes &command, int flags)
+{
+    if (flags & OrbekTransport30::Secret)
+        log_dmp_masked(Logger::Info, Transport::TAG, L"send", command.data(), command.size(), SECRET_VISIBLE);
+    else if (Logger::instance()->isEnabled(Logger::Info, Transport::TAG))
+        log_dmp_info(Transport::TAG, L"send", command.data(), static_cast<int>(command.size()),
+                     static_cast<int>(command.size()));
+}
+
 void dump(Logger::Level level, const std::wstring &title, const Bytes &bytes)
 {
     if (!Logger::instance()->isEnabled(level, Transport::TAG))
@@ -86,15 +100,19 @@ void dump(Logger::Level level, const std::wstring &title, const Bytes &bytes)
     }
 }
 
-// The dump of a sent payload; the access password of an add never reaches the log.
-void dumpSent(int transportId, const Bytes &payload)
+// The dump of a sent payload; the access password of an add never reaches the log, nor the
+// password of a secret command (secret: the add carries one).
+void dumpSent(int transportId, const Bytes &payload, bool secret)
 {
     if (!Logger::instance()->isEnabled(Logger::Debug, Transport::TAG))
         return;
     std::wstring text = Utils::StringUtils::format(L"send transport (%02X) ", transportId);
     if (!payload.empty() && payload[0] == ADD && payload.size() >= 5) {
         text += lutHexString(payload.data(), 3) + L"** ** ";
-        text += lutHexString(payload.data() + 5, static_cast<int>(payload.size()) - 5);
+        const std::size_t shown = secret ? std::min(payload.size() - 5, SECRET_VISIBLE) : payload.size() - 5;
+        text += lutHexString(payload.data() + 5, static_cast<int>(shown));
+        for (std::size_t i = 5 + shown; i < payload.size(); ++i)
+            text += L"** ";
     } else {
         text += lutHexString(payload.data(), static_cast<int>(payload.size()));
     }
@@ -227,12 +245,18 @@ Ports::AbstractPort &OrbekTransport30::requirePort()
     return *port();
 }
 
-int OrbekTransport30::write(const Bytes &payload)
+int OrbekTransport30::write(const Bytes &payload, bool secret)
 {
     const int id = nextTransportID();
-    dumpSent(id, payload);
+    dumpSent(id, payload, secret);
     const Bytes bytes = frame(id, payload);
     Ports::AbstractPort &link = requirePort();
+    // An add carries the access password: the port writes no dump of its frame.
+    struct QuietWrite {
+        Ports::AbstractPort &port;
+        explicit QuietWrite(Ports::AbstractPort &link, bool quiet) : port(link) { port.setQuiet(quiet); }
+        ~QuietWrite() { port.setQuiet(false); }
+    } quiet(link, !payload.empty() && payload[0] == ADD);
     if (link.write(bytes.data(), bytes.size()) >= 0)
         return id;
     link.close();
@@ -330,7 +354,7 @@ int OrbekTransport30::sendAdd(const Bytes &command, int taskId, int flags)
     const Bytes password = passwordBytes(accessPassword());
     packet.insert(packet.end(), password.begin(), password.end());
     packet.insert(packet.end(), command.begin(), command.end());
-    return write(packet);
+    return write(packet, (flags & Secret) != 0);
 }
 
 int OrbekTransport30::sendReq(int taskId)
@@ -508,7 +532,7 @@ Bytes OrbekTransport30::runQuery(const Bytes &command, int timeout, int flags)
     x.readTimeout = x.timeout;
     m_currentTransportId = -1;
     if (!(flags & WaitOnly)) {
-        dump(Logger::Info, L"send", command);
+        dumpCommand(command, flags);
         x.taskId = nextTaskID();
         m_currentTransportId = sendAdd(command, x.taskId, flags);
     }

@@ -55,6 +55,9 @@ public:
         AddFlagBit2 = 0x08,
         AddFlagBits01 = 0x20,
         Restart = 0x80,
+        // The command carries a password after its first two bytes: the dumps show those two
+        // only.
+        Secret = 0x10,
     };
 
     explicit OrbekTransport30(const Settings &settings, const Orbek25Timings &timings = Orbek25Timings());
@@ -92,7 +95,8 @@ public:
 
     int nextTaskID();
     int nextTransportID();
-    int write(const std::vector<std::uint8_t> &payload);
+    // Writes one frame; secret: the payload is an add whose command carries a password.
+    int write(const std::vector<std::uint8_t> &payload, bool secret = false);
     std::uint8_t readByte();
     // Reads one frame whose start byte comes within timeoutMs. The rest of the frame must have
     // come within the frame's own time (frameByteMs, plus FRAME_MS_PER_BYTE for each byte of its

@@ -2,6 +2,7 @@
 
 #include "protocol50/orbek50_fiscal_printer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -34,6 +35,7 @@
 #include "utils/logger.h"
 #include "utils/need_recreate_driver.h"
 #include "utils/property.h"
+#include "utils/string_utils.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
 
@@ -254,13 +256,31 @@ int Orbek50FiscalPrinter::getSubSystemMaxPacketSize(int channel, int defaultSize
                                  channel, defaultSize);
         return defaultSize;
     }
-    int size = 0;
+    // The size as the register writes it: decimal digits up to ';'. Anything else, or a size
+    // that no frame of the link can carry, is a bad answer of the register.
+    long long size = 0;
+    bool digits = false;
     for (unsigned char byte : answer) {
         if (byte == ';')
             break;
+        if (byte < '0' || byte > '9' || size > MaxPacketSize) {
+            digits = false;
+            break;
+        }
         size = size * 10 + (byte - '0');
+        digits = true;
     }
-    return size;
+    if (!digits || size < 1 || size > MaxPacketSize) {
+        const std::wstring text =
+            Utils::StringUtils::format(L"Некорректный размер буфера канала 0x%02X в ответе ККТ: %ls", channel,
+                                       Utils::Encodings::to_wchar(std::string(answer.begin(),
+                                                                              answer.begin() + std::min<std::size_t>(answer.size(), 32)),
+                                                                  Utils::Encodings::CP866)
+                                           .c_str());
+        Logger::instance()->error(FiscalPrinter::TAG, L"%ls", text.c_str());
+        throw Utils::Exception(LIBRVK_ERROR_INCORRECT_DATA, text);
+    }
+    return static_cast<int>(size);
 }
 
 void Orbek50FiscalPrinter::init(int model, Ports::AbstractPort *port, const KKTParameter *parameters,

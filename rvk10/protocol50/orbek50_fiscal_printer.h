@@ -249,7 +249,11 @@ public:
     // three when `forgetCached`. Any other exception goes on as it is.
     [[noreturn]] void rethrowLinkFailure(bool forgetCached);
     // The packet limit of a channel as the device reports it, or defaultSize.
+    // The packet limit the register gives for a channel (1 to MaxPacketSize; error 5 for any
+    // other answer), or defaultSize when it gives none.
     int getSubSystemMaxPacketSize(int channel, int defaultSize);
+    // The largest packet a frame of the link can carry (its length field has 16 bits).
+    static constexpr int MaxPacketSize = 65535;
 
     // The command layer (orbek50_fiscal_printer_commands.cpp).
     Orbek50AppTransport *channelById(int channel);
@@ -413,6 +417,9 @@ public:
     void doPrintCliche(int part);
     // The number of cliche picture slots of the device.
     int doClichePicturesCount();
+    // The first slot of the picture memory that holds no picture; error 50 naming the slots when
+    // every one does.
+    int firstFreePictureSlot();
     static Utils::CmdBuf convertPictureLineToBuff(const Utils::CmdBuf &pixels);
     void doPrintPictureLine(const Utils::CmdBuf &bits, int repeat, int offset, int width);
     void doPrintPicture(const Utils::Graphic::Image &image, int offset);

@@ -76,9 +76,12 @@ bool Orbek50FiscalPrinter::saveCliche()
         else
             break;
     }
-    clicheLines.clear();
-    if (text == raw)
+    if (text == raw) {
+        clicheLines.clear();
         return false;
+    }
+    // The pending lines go once the register has them: a write that fails (a lost link, a
+    // text too long) keeps them for the next commit.
     try {
         querySystem(')', 'd', {Orbek50Fields::text(Utils::Encodings::to_char(text, Utils::Encodings::CP866))});
     } catch (const Utils::Exception &error) {
@@ -86,6 +89,7 @@ bool Orbek50FiscalPrinter::saveCliche()
             throw Utils::Exception(LIBRVK_ERROR_CLICHE_TOO_LONG, std::wstring());
         throw;
     }
+    clicheLines.clear();
     return true;
 }
 

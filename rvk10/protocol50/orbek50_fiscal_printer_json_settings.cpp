@@ -110,9 +110,12 @@ void Orbek50FiscalPrinter::loadJsonSettings()
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string errors;
-        if (!reader->parse(text.data(), text.data() + text.size(), &settings, &errors)) {
+        // A text that parses but is no object holds no settings either, and may hold what the
+        // user wrote: it is kept aside as well.
+        const bool parsed = reader->parse(text.data(), text.data() + text.size(), &settings, &errors);
+        if (!parsed || !settings.isObject()) {
             Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка разбора локальных настроек (%ls)",
-                                      wide(errors).c_str());
+                                      parsed ? L"не объект JSON" : wide(errors).c_str());
             // The file stays as it was, beside the new one; without that it is not written over.
             settings = Json::Value();
             writable = moveAside(file);

@@ -146,7 +146,9 @@ void Orbek50FiscalPrinter::uploadPictureCliche(const Utils::Properties &input, U
 
 void Orbek50FiscalPrinter::doUploadPicture(const Utils::Graphic::Image &image, int &number, int margin, bool overwrite)
 {
-    number = overwrite ? 0 : doClichePicturesCount();
+    // Without overwriting, the picture goes to a slot that holds none (the slot past the last
+    // one, which the array's size names, is no slot at all).
+    number = overwrite ? 0 : firstFreePictureSlot();
     const unsigned long width = image.width(), height = image.height();
     if (width != 0 && height > PICTURE_MEMORY_PIXELS / width)
         throw Utils::Exception(LIBRVK_ERROR_NO_MEMORY, std::wstring());

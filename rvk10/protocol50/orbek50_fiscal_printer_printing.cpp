@@ -135,6 +135,26 @@ int Orbek50FiscalPrinter::doClichePicturesCount()
     throw Utils::Exception(LIBRVK_ERROR_NO_MEMORY, L"Не удалось определить размер массива картинок клише");
 }
 
+int Orbek50FiscalPrinter::firstFreePictureSlot()
+{
+    // A slot without a picture reports the margin 65535; the first slot the device refuses as
+    // a bad command ends the array.
+    for (int slot = 0; slot < 32; ++slot) {
+        Fields head;
+        try {
+            head = queryFiscal('C', '3', {Orbek50Fields::text("1"), Orbek50Fields::decimal(slot)});
+        } catch (const Utils::Exception &error) {
+            if (error.code() != LIBRVK_ERROR_INVALID_COMMAND_FORMAT)
+                throw;
+            throw Utils::Exception(LIBRVK_ERROR_NO_MEMORY,
+                                   Utils::StringUtils::format(L"Все ячейки картинок ККТ заняты (%d)", slot));
+        }
+        if (Orbek50Fields::unsignedAt(head, 0) == 65535)
+            return slot;
+    }
+    throw Utils::Exception(LIBRVK_ERROR_NO_MEMORY, L"Не удалось определить размер массива картинок клише");
+}
+
 void Orbek50FiscalPrinter::printCliche(const Utils::Properties &, Utils::Properties &, const Utils::Properties &)
 {
     doPrintCliche(1);

@@ -19,9 +19,6 @@ namespace Rvk10::FiscalPrinter::Orbek {
 namespace {
 
 const char *const SERVICE_TAG = "FiscalPrinter";
-// Answers of the pairings' removal polled at most (the device reports an odd count while it
-// still works).
-const int PAIRINGS_POLLS_MAX = 1000;
 
 std::wstring loggedTime(std::int64_t time)
 {
@@ -60,13 +57,21 @@ void Orbek50FiscalPrinter::removeBTPairedDevices(const Utils::Properties &, Util
                                                  const Utils::Properties &)
 {
     querySystem('-', '1');
-    for (int poll = 0; poll < PAIRINGS_POLLS_MAX; ++poll) {
+    // The register answers an odd number while it is still at work: it is asked again after a
+    // pause, for as long as it may take.
+    const std::uint64_t start = Utils::TimeUtils::tickCount();
+    for (;;) {
         const Fields answer = querySystem('-', '0');
         const std::string count = answer.empty() ? std::string("0") : Orbek50Fields::string(answer[0]);
         if (std::strtoull(count.c_str(), nullptr, 10) % 2 == 0)
             return;
+        if (Utils::TimeUtils::tickCount() - start >= static_cast<std::uint64_t>(m_timings.pairingsWaitMs))
+            break;
+        m_low->pause(m_timings.pairingsPollPauseMs);
     }
-    throw Utils::Exception(LIBRVK_ERROR_INCORRECT_DATA, L"ККТ не завершила удаление сопряженных устройств");
+    throw Utils::Exception(LIBRVK_ERROR_INCORRECT_DATA,
+                           Utils::StringUtils::format(L"ККТ не завершила удаление сопряженных устройств за %d с",
+                                                      m_timings.pairingsWaitMs / 1000));
 }
 
 void Orbek50FiscalPrinter::doSyncTime()

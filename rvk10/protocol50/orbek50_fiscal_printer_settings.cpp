@@ -20,6 +20,7 @@
 #include "utils/integer_property.h"
 #include "utils/json_property.h"
 #include "utils/logger.h"
+#include "utils/secret_settings.h"
 #include "utils/string_property.h"
 #include "utils/tlv.h"
 
@@ -163,7 +164,10 @@ std::wstring Orbek50FiscalPrinter::settingText(const Orbek50SettingDescriptor &d
         const char group = static_cast<char>(std::atoi(parts[1].c_str()));
         const char command = static_cast<char>(std::atoi(parts[2].c_str()));
         const std::size_t index = static_cast<std::size_t>(std::atoi(parts[4].c_str()));
-        const Fields answer = source == "0" ? querySystem(group, command) : queryMiniPos(group, command);
+        // A secret setting's value (with the group's other values) never reaches the log.
+        const bool secret = Utils::SecretSettings::isSecret(descriptor.number);
+        const Fields answer = source == "0" ? querySystem(group, command, {}, 0, -1, 0, secret)
+                                            : queryMiniPos(group, command, {}, 0, -1, 0, secret);
         if (index >= answer.size())
             throw unsupportedSetting();
         return Utils::Encodings::to_wchar(Orbek50Fields::string(answer[index]),

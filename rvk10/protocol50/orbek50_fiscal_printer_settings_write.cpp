@@ -13,6 +13,7 @@
 #include "protocol50/orbek50_fields.h"
 #include "utils/encodings.h"
 #include "utils/logger.h"
+#include "utils/secret_settings.h"
 #include "utils/os_utils.h"
 #include "utils/property.h"
 #include "transports/abstract_port.h"
@@ -143,10 +144,12 @@ void Orbek50FiscalPrinter::doWriteSettingValue(unsigned number, const Utils::Pro
 
         Fields fields;
         long long current = 0;
+        // A secret setting's value (with the group's other values) never reaches the log.
+        const bool secret = Utils::SecretSettings::isSecret(number);
         const auto channelQuery = [&](char command, const Fields &arguments) {
             const char settingsGroup = static_cast<char>(std::atoi(parts[1].c_str()));
-            return source == "0" ? querySystem(settingsGroup, command, arguments)
-                                 : queryMiniPos(settingsGroup, command, arguments);
+            return source == "0" ? querySystem(settingsGroup, command, arguments, 0, -1, 0, secret)
+                                 : queryMiniPos(settingsGroup, command, arguments, 0, -1, 0, secret);
         };
         const std::size_t index = group ? static_cast<std::size_t>(std::atoi(parts[4].c_str())) : 0;
         if (group) {

@@ -12,9 +12,10 @@ namespace Rvk10::FiscalPrinter::Orbek {
 
 namespace {
 
+// An answer of the storage without a field that its query has is a bad answer of the register.
 Utils::Exception shortAnswer()
 {
-    return Utils::Exception(LIBRVK_ERROR_INTERNAL, std::wstring());
+    return Utils::Exception(LIBRVK_ERROR_INCORRECT_DATA, L"Ответ ФН короче ожидаемого");
 }
 
 std::string narrow(const Utils::CmdBuf &field)

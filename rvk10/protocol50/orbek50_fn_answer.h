@@ -12,8 +12,9 @@ namespace Rvk10::FiscalPrinter::Orbek {
 
 // Reading the fiscal storage's answers and the text answers of its queries: little-endian
 // integers, storage date-times (year - 2000, month, day, hour, minute as UTC), money in
-// hundredths and CP866 texts. A field that does not lie wholly inside the answer is error 6
-// (LIBRVK_ERROR_INTERNAL), as is a text field past the end of a text answer.
+// hundredths and CP866 texts. A field that does not lie wholly inside the answer is error 5
+// (LIBRVK_ERROR_INCORRECT_DATA, a bad answer of the register), as is a text field past the end
+// of a text answer.
 class Orbek50FnAnswer {
 public:
     explicit Orbek50FnAnswer(const Utils::CmdBuf &bytes) : m_bytes(bytes) {}

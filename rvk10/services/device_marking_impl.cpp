@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "transports/orbek50_app_transport.h"
 #include "transports/orbek50_errors.h"
 #include "utils/exception.h"
 
@@ -45,9 +46,10 @@ bool registrationFlag(IOrbek50Device *printer, int tag)
     return !value.empty() && (value[0] == 1 || value[0] == '1');
 }
 
-IOrbek50Device::Fields DeviceMarkingImpl::query(char command, const IOrbek50Device::Fields &fields, int timeout)
+IOrbek50Device::Fields DeviceMarkingImpl::query(char command, const IOrbek50Device::Fields &fields, int timeout,
+                                                 int flags)
 {
-    return m_printer->queryFiscal(MarkingGroup, command, fields, timeout, false);
+    return m_printer->queryFiscal(MarkingGroup, command, fields, timeout, false, flags);
 }
 
 bool DeviceMarkingImpl::isOfflineMode()
@@ -83,7 +85,11 @@ void DeviceMarkingImpl::beginValidation(std::uint32_t, const CmdBuf &code, bool 
 void DeviceMarkingImpl::getValidationStatus(bool &ready, bool &requestSent, std::uint32_t &onlineError,
                                             std::uint32_t &onlineResult, std::vector<Utils::TLV> &tlvs)
 {
-    const IOrbek50Device::Fields fields = m_savedAnswer.empty() ? query(0x41, {}) : m_savedAnswer;
+    // The status is polled: a register that keeps saying it is still executing the query
+    // ends it within the query's answer time, not the grace of a long command.
+    const IOrbek50Device::Fields fields =
+        m_savedAnswer.empty() ? query(0x41, {}, -1, Orbek50AppTransport::QUERY_SHORT)
+                              : m_savedAnswer;
     ready = !fields.empty() && isOne(fields[0]);
     if (!ready)
         return;

@@ -35,7 +35,7 @@ public:
     void setTunnelNeedsVersionCheck(std::function<bool()> check) { m_tunnelNeedsVersionCheck = std::move(check); }
 
 private:
-    IOrbek50Device::Fields query(char command, const IOrbek50Device::Fields &fields, int timeout = -1);
+    IOrbek50Device::Fields query(char command, const IOrbek50Device::Fields &fields, int timeout = -1, int flags = 0);
 
     IOrbek50Device *m_printer;
     IOrbek50Device::Fields m_savedAnswer;

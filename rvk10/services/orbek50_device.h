@@ -41,8 +41,10 @@ public:
     // One fiscal storage command; the first answer field.
     virtual Utils::CmdBuf runFNCommand(unsigned char command, const Utils::CmdBuf &data, int timeout) = 0;
     // One request on the fiscal or the system channel (a timeout below 0: the channel's own);
-    // hideFields keeps the request's fields out of the log.
-    virtual Fields queryFiscal(char group, char command, const Fields &fields, int timeout, bool hideFields) = 0;
+    // hideFields keeps the request's fields out of the log; flags of the channel's query
+    // (Orbek50AppTransport::QUERY_SHORT for a status query).
+    virtual Fields queryFiscal(char group, char command, const Fields &fields, int timeout, bool hideFields,
+                               int flags = 0) = 0;
     virtual Fields querySystem(char group, char command, const Fields &fields, int timeout, bool hideFields) = 0;
     virtual Fields runUserScript(const std::string &id, const Utils::CmdBuf &parameters, int timeout) = 0;
     // A raw command on the channel of a subsystem (201 mini-POS, 197 system, 195 fiscal; any

@@ -56,9 +56,9 @@ Utils::CmdBuf Orbek50DeviceAccess::runFNCommand(unsigned char command, const Uti
 }
 
 IOrbek50Device::Fields Orbek50DeviceAccess::queryFiscal(char group, char command, const Fields &fields, int timeout,
-                                                        bool hideFields)
+                                                        bool hideFields, int flags)
 {
-    return m_printer.queryFiscal(group, command, fields, 0, timeout, 0, hideFields);
+    return m_printer.queryFiscal(group, command, fields, 0, timeout, flags, hideFields);
 }
 
 IOrbek50Device::Fields Orbek50DeviceAccess::querySystem(char group, char command, const Fields &fields, int timeout,

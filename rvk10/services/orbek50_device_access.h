@@ -23,7 +23,8 @@ public:
                      const Utils::Properties &user) override;
     void readSetting(unsigned number, Utils::Properties &output) override;
     Utils::CmdBuf runFNCommand(unsigned char command, const Utils::CmdBuf &data, int timeout) override;
-    Fields queryFiscal(char group, char command, const Fields &fields, int timeout, bool hideFields) override;
+    Fields queryFiscal(char group, char command, const Fields &fields, int timeout, bool hideFields,
+                       int flags = 0) override;
     Fields querySystem(char group, char command, const Fields &fields, int timeout, bool hideFields) override;
     Fields runUserScript(const std::string &id, const Utils::CmdBuf &parameters, int timeout) override;
     Fields runCommand(int subsystem, char group, char command, const Fields &fields, int &errorCode, int timeout,

@@ -12,7 +12,7 @@ FiscalPrinterDetector *RemoteDetector::create(void *handle, const Settings &sett
 }
 
 RemoteDetector::RemoteDetector(void *handle, const Settings &settings)
-    : FiscalPrinterDetector(handle, settings), m_printer(std::make_unique<RemoteFiscalPrinter>(handle, settings))
+    : FiscalPrinterDetector(handle, settings), m_printer(std::make_shared<RemoteFiscalPrinter>(handle, settings))
 {
 }
 
@@ -21,9 +21,9 @@ RemoteDetector::~RemoteDetector()
     close();
 }
 
-FiscalPrinter *RemoteDetector::fiscalPrinter()
+std::shared_ptr<FiscalPrinter> RemoteDetector::fiscalPrinter()
 {
-    return m_printer.get();
+    return m_printer;
 }
 
 void RemoteDetector::open()

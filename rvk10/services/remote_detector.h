@@ -25,7 +25,7 @@ public:
     RemoteDetector(void *handle, const Settings &settings);
     ~RemoteDetector() override;
 
-    FiscalPrinter *fiscalPrinter() override;
+    std::shared_ptr<FiscalPrinter> fiscalPrinter() override;
     void open() override;
     void close() override;
     bool isOpened() override;
@@ -40,7 +40,8 @@ private:
     // close() calls so far (under m_pendingMutex): an open that a close came during fails, and
     // leaves the device closed.
     Utils::Threading::CloseCount m_closes;
-    std::unique_ptr<RemoteFiscalPrinter> m_printer;
+    // Made with the detector and never replaced.
+    std::shared_ptr<RemoteFiscalPrinter> m_printer;
 };
 
 }

@@ -20,7 +20,7 @@ void RPCDetector::serverOf(const Settings &settings, std::wstring &host, int &po
 }
 
 RPCDetector::RPCDetector(void *handle, const Settings &settings)
-    : FiscalPrinterDetector(handle, settings), m_device(std::make_unique<RPCFiscalPrinter>(handle, settings))
+    : FiscalPrinterDetector(handle, settings), m_device(std::make_shared<RPCFiscalPrinter>(handle, settings))
 {
 }
 
@@ -29,9 +29,9 @@ RPCDetector::~RPCDetector()
     close();
 }
 
-FiscalPrinter *RPCDetector::fiscalPrinter()
+std::shared_ptr<FiscalPrinter> RPCDetector::fiscalPrinter()
 {
-    return m_device.get();
+    return m_device;
 }
 
 void RPCDetector::open()

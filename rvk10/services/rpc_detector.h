@@ -30,7 +30,7 @@ public:
     RPCDetector(void *handle, const Settings &settings);
     ~RPCDetector() override;
 
-    FiscalPrinter *fiscalPrinter() override;
+    std::shared_ptr<FiscalPrinter> fiscalPrinter() override;
     void open() override;
     void close() override;
     bool isOpened() override;
@@ -45,7 +45,8 @@ private:
     // close() calls so far (under m_portMutex): an open that a close came during fails, and
     // leaves the device closed.
     Utils::Threading::CloseCount m_closes;
-    std::unique_ptr<RPCFiscalPrinter> m_device;
+    // Made with the detector and never replaced.
+    std::shared_ptr<RPCFiscalPrinter> m_device;
 };
 
 }

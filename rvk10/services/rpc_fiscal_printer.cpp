@@ -26,6 +26,9 @@ namespace Rvk10::FiscalPrinter::Remote {
 using Utils::CmdBuf;
 using Utils::Encodings::UTF8;
 
+const wchar_t *const RPCFiscalPrinter::LostRequestText =
+    L"Связь с сервером удалённого подключения прервалась во время запроса: результат операции на ККТ неизвестен";
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -252,6 +255,8 @@ CmdBuf RPCFiscalPrinter::query(const CmdBuf &request)
     packet.type = PT_REQUEST;
     packet.data = request;
     const std::uint16_t requestId = send(packet, -1);
+    // The connection the request went out on: once it is lost, its answer cannot come on it.
+    std::uint64_t losses = this->losses();
     bool pingOutstanding = false;
     std::uint16_t pingId = 0;
     int patience = m_timings.pingPatience;
@@ -266,12 +271,15 @@ CmdBuf RPCFiscalPrinter::query(const CmdBuf &request)
         try {
             answer = recv();
         } catch (const NoAnswerException &) {
-            if (pingOutstanding && --patience <= 0)
-                throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
+            if (this->losses() != losses || (pingOutstanding && --patience <= 0))
+                return resultOfLostRequest(requestId);
             PacketData ping;
             ping.type = PT_PING;
             ping.data = pingData();
             pingId = send(ping, -1);
+            // A ping that had to open the port again went out on a connection of its own.
+            if (this->losses() != losses)
+                return resultOfLostRequest(requestId);
             pingOutstanding = true;
             continue;
         }
@@ -279,8 +287,10 @@ CmdBuf RPCFiscalPrinter::query(const CmdBuf &request)
         if (answer.type == PT_INVALID_DEVICE) {
             if (++reconnects > m_timings.maxReconnects)
                 throw Utils::Exception(LIBRVK_ERROR_RCP_SERVER_EXCHANGE, L"");
+            // The server refused the request unrun: it goes again after the handshake.
             connect();
             send(packet, requestId);
+            losses = this->losses();
             pingOutstanding = false;
             patience = m_timings.pingPatience;
         } else if (answer.type == PT_RESPONSE && id == requestId) {
@@ -293,6 +303,39 @@ CmdBuf RPCFiscalPrinter::query(const CmdBuf &request)
             throw Utils::Exception(LIBRVK_ERROR_RCP_SERVER_EXCHANGE, L"");
         }
     }
+}
+
+CmdBuf RPCFiscalPrinter::resultOfLostRequest(std::uint16_t requestId)
+{
+    // The server may have run the request (a receipt may be on the register): it is never sent
+    // again. The server is asked for the result of the request by its id on a new connection;
+    // a server that does not give it leaves the outcome unknown to the caller.
+    Logger::instance()->warn(TAG, L"Связь с сервером прервалась во время запроса %04X: запрашиваем его результат",
+                             static_cast<unsigned>(requestId));
+    try {
+        if (reopen()) {
+            connect();
+            PacketData ask;
+            ask.type = PT_GET_REQUEST_RESULT;
+            send(ask, requestId);
+            const std::uint64_t losses = this->losses();
+            const Clock::time_point start = Clock::now();
+            while (this->losses() == losses && rpcElapsedMs(start) < m_timings.requestReadMs) {
+                const PacketData answer = recv();
+                if (Utils::NumberUtils::fromHostOrder(answer.header.id, 1) != requestId)
+                    continue;
+                if (answer.type == PT_RESPONSE)
+                    return answer.data;
+                break;
+            }
+        }
+    } catch (const Utils::Exception &e) {
+        Logger::instance()->warn(TAG, L"Результат запроса %04X не получен: [%d] %ls", static_cast<unsigned>(requestId),
+                                 e.code(), e.description().c_str());
+    } catch (const NoAnswerException &) {
+    }
+    Logger::instance()->error(TAG, L"Сервер не сообщил результат запроса %04X", static_cast<unsigned>(requestId));
+    throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, LostRequestText);
 }
 
 void RPCFiscalPrinter::doCommand(const std::string &method, const Utils::Properties &input, Utils::Properties &output,

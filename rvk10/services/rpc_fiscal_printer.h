@@ -29,6 +29,11 @@ struct RPCTimings {
 // that every later header carries.
 class RPCFiscalPrinter : public BaseFiscalPrinter, public RPCProto {
 public:
+    // The description of error 2 when a request went out and its connection was lost before
+    // the answer (or the server stopped answering pings), and the server did not give the
+    // request's result afterwards: the register may have done what was asked.
+    static const wchar_t *const LostRequestText;
+
     RPCFiscalPrinter(void *handle, const Settings &settings);
 
     void close() override;
@@ -39,7 +44,11 @@ public:
     // The handshake: CONNECT, repeated while the server's device is busy, until CONNECT OK.
     void connect();
     Utils::CmdBuf connectData() const;
-    // One REQUEST and the payload of its RESPONSE.
+    // One REQUEST and the payload of its RESPONSE. A request is never sent twice unless the
+    // server refused it unrun (INVALID DEVICE). When its connection is lost before the
+    // answer, or the server stops answering pings, the port is opened again, the handshake
+    // repeated and GET REQUEST RESULT sent with the request's id: a RESPONSE with that id is
+    // the answer, anything else is error 2 with LostRequestText.
     Utils::CmdBuf query(const Utils::CmdBuf &request);
     Utils::CmdBuf pingData() const { return {}; }
     // Runs one device method on the server; with fileBack the file of the answer is written to
@@ -96,6 +105,7 @@ public:
 private:
     // The answer wait of the mapping and server information requests: the deciding packet.
     PacketData waitAnswer(std::uint16_t requestId, int limitMs);
+    Utils::CmdBuf resultOfLostRequest(std::uint16_t requestId);
     void setWaits(int timeoutMs);
 
     Platform m_devicePlatform = PlatformUnknown;

@@ -150,11 +150,35 @@ std::uint16_t RPCProto::nextId(int type)
     return m_requestCounter;
 }
 
+std::uint64_t RPCProto::requestCloses() const
+{
+    return m_requests > 0 ? m_requestCloses : m_closes.now();
+}
+
+bool RPCProto::reopen(std::uint64_t closes)
+{
+    // A port that close() closed since the request began stays closed; one that broke is
+    // opened again. The count is read again after the open, as a close that came just before
+    // the open began found the port closed and left it to be opened.
+    const auto closedSince = [&] { return m_closes.closedSince(closes); };
+    if (!m_port || closedSince())
+        return false;
+    m_port->close();
+    if (m_closes.pauseUnlessClosedSince(closes, std::chrono::milliseconds(m_reconnectPauseMs)))
+        return false;
+    m_port->open();
+    if (closedSince()) {
+        m_port->close();
+        return false;
+    }
+    return true;
+}
+
 std::uint16_t RPCProto::send(const PacketData &packet, int id)
 {
     if (!m_port)
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
-    const std::uint64_t closes = m_requests > 0 ? m_requestCloses : m_closes.now();
+    const std::uint64_t closes = requestCloses();
     const std::uint16_t used = id >= 0 ? static_cast<std::uint16_t>(id) : nextId(packet.type);
 
     Packet header;
@@ -185,21 +209,8 @@ std::uint16_t RPCProto::send(const PacketData &packet, int id)
     if (secret)
         m_port->setQuiet(true);
     if (m_port->write(frame.constData(), frame.size()) < 0) {
-        // A port that close() closed since the request began stays closed; one that broke is
-        // opened again for one more write. The count is read again after the open, as a close
-        // that came just before the open began found the port closed and left it to be opened.
-        const auto closedSince = [&] { return m_closes.closedSince(closes); };
-        if (closedSince())
-            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
-        m_port->close();
-        if (m_closes.pauseUnlessClosedSince(closes, std::chrono::milliseconds(m_reconnectPauseMs)))
-            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
-        m_port->open();
-        if (closedSince()) {
-            m_port->close();
-            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
-        }
-        if (m_port->write(frame.constData(), frame.size()) < 0)
+        ++m_losses;
+        if (!reopen(closes) || m_port->write(frame.constData(), frame.size()) < 0)
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     }
     return used;
@@ -213,13 +224,21 @@ void RPCProto::failStream(const std::wstring &description)
     throw Utils::Exception(LIBRVK_ERROR_INCORRECT_DATA, description);
 }
 
+int RPCProto::readPort(unsigned char *buffer, std::size_t size)
+{
+    const int n = m_port->read(buffer, size);
+    if (n < 0)
+        ++m_losses;
+    return n;
+}
+
 PacketData RPCProto::recv()
 {
     if (!m_port)
         throw NoAnswerException();
     PacketData packet;
     unsigned char raw[HeaderSize];
-    if (m_port->read(raw, HeaderSize) < HeaderSize)
+    if (readPort(raw, HeaderSize) < HeaderSize)
         throw NoAnswerException();
     std::memcpy(&packet.header, raw, HeaderSize);
     logHeader(L"recv", packet.header);
@@ -232,7 +251,7 @@ PacketData RPCProto::recv()
         failStream(L"Длина пакета " + std::to_wstring(len) + L" больше допустимой");
 
     packet.data.resize(len);
-    if (m_port->read(packet.data.data(), len) < static_cast<int>(len))
+    if (readPort(packet.data.data(), len) < static_cast<int>(len))
         throw NoAnswerException();
     if (!Utils::BsonUtils::isDocument(packet.data))
         failStream(L"Данные пакета не являются документом BSON");

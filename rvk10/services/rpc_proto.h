@@ -118,6 +118,12 @@ public:
     // a length above MaxPayloadSize or a payload that is not one BSON document is error 5, and
     // the port is closed (the stream is out of step).
     PacketData recv();
+    // Connections lost so far: a read that found the connection gone, a write that had to open
+    // the port again. A request whose connection was lost cannot wait for its answer on it.
+    std::uint64_t losses() const { return m_losses; }
+    // Closes the port and opens it again after the reconnect pause; false, with the port left
+    // closed, when close() came since the request began. Errors of the open pass through.
+    bool reopen() { return reopen(requestCloses()); }
 
     // The pause before the port is reopened after a failed write (1000 ms).
     void setReconnectPause(int milliseconds) { m_reconnectPauseMs = milliseconds; }
@@ -125,6 +131,12 @@ public:
 private:
     std::uint16_t nextId(int type);
     [[noreturn]] void failStream(const std::wstring &description);
+    // The close count that the calling thread's request began with (or now, outside one).
+    std::uint64_t requestCloses() const;
+    // reopen() for a call that began when the close count was `closes`.
+    bool reopen(std::uint64_t closes);
+    // One read of the port; a failure (not a time-out) counts a lost connection.
+    int readPort(unsigned char *buffer, std::size_t size);
 
     std::unique_ptr<Ports::AbstractPort> m_port;
     // Guards the replacement of m_port against a close() from another thread, which closes it
@@ -135,6 +147,7 @@ private:
     // The calling thread's requests under way, and the close count when the outermost began.
     int m_requests = 0;
     std::uint64_t m_requestCloses = 0;
+    std::uint64_t m_losses = 0;
     Utils::CmdBuf m_deviceID;
     std::uint16_t m_pingCounter = 255;
     std::uint16_t m_requestCounter = 4095;

@@ -42,6 +42,14 @@ static int failures = 0;
         }                                                                                                              \
     } while (0)
 
+/* The register's serial number through a status query (the program includes librvk10.h). */
+#define READ_SERIAL_NUMBER(handle, serial, size)                                                                        \
+    do {                                                                                                               \
+        librvk_set_param_int((handle), LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_SERIAL_NUMBER);                               \
+        CHECK_OK((handle), librvk_query_data(handle));                                                                 \
+        librvk_get_param_str((handle), LIBRVK_PARAM_SERIAL_NUMBER, (serial), (size));                                  \
+    } while (0)
+
 /* home: a template ending in XXXXXX, made into the folder. */
 static void makeHome(char *home)
 {

@@ -291,7 +291,10 @@ public:
         : FiscalPrinterDetector(handle, settings), m_device(handle, settings)
     {
     }
-    FiscalPrinter::FiscalPrinter *fiscalPrinter() override { return &m_device; }
+    std::shared_ptr<FiscalPrinter::FiscalPrinter> fiscalPrinter() override
+    {
+        return std::shared_ptr<FiscalPrinter::FiscalPrinter>(std::shared_ptr<void>(), &m_device);
+    }
     void open() override { m_device.open(); }
     void close() override { m_device.close(); }
     bool isOpened() override { return m_device.isOpened(); }
@@ -351,7 +354,10 @@ public:
           m_device(handle, settings)
     {
     }
-    FiscalPrinter::FiscalPrinter *fiscalPrinter() override { return &m_device; }
+    std::shared_ptr<FiscalPrinter::FiscalPrinter> fiscalPrinter() override
+    {
+        return std::shared_ptr<FiscalPrinter::FiscalPrinter>(std::shared_ptr<void>(), &m_device);
+    }
     void open() override
     {
         m_device.open();

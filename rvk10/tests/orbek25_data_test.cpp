@@ -62,7 +62,7 @@ TEST(Orbek25Data, EachDataTypeReadsItsRegister)
           {"91 41 04 00", {"55 00 00 00 00 00 00 00 00 00 00 03"}}, {"91 41 05 00", {"55 00 00 00 00 00 00 00 00 00 00 04"}}},
          {hex("91 41 01 00"), hex("91 41 02 00"), hex("91 41 04 00"), hex("91 41 05 00")}, out(LIBRVK_PARAM_DOCUMENTS_COUNT, L"10")},
         {"a short cancellation count", {{DT, LIBRVK_DT_CANCELLATION_COUNT_ALL}}, {{"91 41 01 00", {"55 00 00 00 00 00 09 00 00"}}},
-         {hex("91 41 01 00")}, L"", LIBRVK_ERROR_INTERNAL},
+         {hex("91 41 01 00")}, L"", LIBRVK_ERROR_INCORRECT_DATA},
         {"short status", {{DT, LIBRVK_DT_SHORT_STATUS}}, {{"3F", {"44 00 01 26 12 18 10 00 00 28 00 00 00 00 45 00 00 30 00"}}}, {hex("3F")},
          out(LIBRVK_PARAM_CASHDRAWER_OPENED, L"true") + out(LIBRVK_PARAM_RECEIPT_PAPER_PRESENT, L"true") +
              out(LIBRVK_PARAM_COVER_OPENED, L"true")},

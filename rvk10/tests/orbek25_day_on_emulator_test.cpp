@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "librvk10_constants.h"
 #include "orbek25/orbek25_bytes.h"
 #include "orbek25/orbek25_fiscal_printer.h"
+#include "debug_log.h"
 #include "p2x_bench.h"
 #include "p2x_emulator.h"
 #include "services/journal.h"
@@ -265,4 +268,58 @@ TEST(Orbek25FirmwareOnEmulator, AnOnlineUpdateKeepsTheRegistersPicturesAndSettin
     ASSERT_FALSE(on.device->fractions.empty());
     EXPECT_DOUBLE_EQ(1.0, on.device->fractions.back());
     EXPECT_EQ(0, errorOf([&] { on.device->doModeQuery(-1); }));
+}
+
+// The user password of the mode entry and the access password of every add never reach the
+// log, at any level: not in the command's dump, not in the frame's, not in the port's.
+TEST(Orbek25SecretsOnEmulator, ThePasswordsOfItsFramesStayOutOfTheLog)
+{
+    Rvk10::FiscalPrinter::Settings settings;
+    settings.UserPassword = L"73190528";
+    settings.AccessPassword = L"4862";
+    P2x::OnEmulator<> on({}, settings);
+    ASSERT_EQ(on.control("access-password 4862"), "");
+    ASSERT_EQ(on.control("user-password 73190528"), "");
+    const DebugLog log;
+    on.device->setMode(4);
+    EXPECT_EQ(on.device->getMode(-1) & 0x0F, 4) << "the register took the passwords";
+    const std::string text = log.text();
+    EXPECT_NE(text.find("56 04 ***"), std::string::npos) << "the mode entry is logged up to its password";
+    EXPECT_NE(text.find("DEBUG [Transport] send transport"), std::string::npos) << "frames are dumped at debug level";
+    for (const char *secret : {"73 19 05 28", "73190528", "48 62 56", "48 62 45"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// A register that goes silent while its report prints: the report ends with the link's failure
+// (no connection, not an interrupted report) once the register has answered no poll for the
+// silence bound; a Z report too, whose own wait is a quarter of an hour.
+TEST(Orbek25ReportsOnEmulator, ARegisterSilentDuringAReportIsNoConnection)
+{
+    for (const int type : {LIBRVK_RT_X, LIBRVK_RT_CLOSE_SHIFT}) {
+        SCOPED_TRACE(type);
+        P2x::OnEmulator<> on({}, Rvk10::FiscalPrinter::Settings(), false, [](auto &timings) {
+            timings.reportPollMs = 300;
+            timings.overallTimeouts = 2;
+            timings.reportSilenceMs = 1000;
+        });
+        Outputs output;
+        on.device->openShift({}, output, {});
+        ASSERT_EQ(on.control("late-reports 1000"), "");
+        const long before = on.emulator->commandsReceived();
+        Params input;
+        input.integer(LIBRVK_PARAM_REPORT_TYPE, type);
+        auto report = std::async(std::launch::async, [&] {
+            Outputs out;
+            return errorOf([&] { on.device->report(input.list, out, Rvk10::Utils::Properties()); });
+        });
+        // The report prints (its mode is polled again and again); then the register goes silent.
+        for (int i = 0; i < 2000 && on.emulator->commandsReceived() < before + 20; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(on.control("drop 1000000"), "");
+        if (report.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the report did not end";
+            on.emulator->kill();
+        }
+        EXPECT_EQ(report.get(), LIBRVK_ERROR_NO_CONNECTION);
+    }
 }

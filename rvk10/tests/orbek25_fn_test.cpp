@@ -100,7 +100,7 @@ TEST(Orbek25Fn, DataByType)
          LIBRVK_ERROR_NO_REQUIRED_PARAM},
         {"an answer without a whole attribute",
          {{T, LIBRVK_FNDT_REGISTRATION_TLV}, {LIBRVK_PARAM_REGISTRATION_NUMBER, 1}, {LIBRVK_PARAM_TAG_NUMBER, 1}},
-         {{"A4 44 00 01 01 00", {"55 00 01 01 00"}}}, {hex("A4 44 00 01 01 00")}, L"", LIBRVK_ERROR_INTERNAL},
+         {{"A4 44 00 01 01 00", {"55 00 01 01 00"}}}, {hex("A4 44 00 01 01 00")}, L"", LIBRVK_ERROR_INCORRECT_DATA},
         {"error detail in two blocks", {{T, LIBRVK_FNDT_ERROR_DETAIL}},
          {{"A4 35 00", {"55 00 02 01 02"}}, {"A4 35 01", {"55 00 02 03"}}}, {hex("A4 35 00"), hex("A4 35 01")},
          out(LIBRVK_PARAM_FN_ERROR_DATA, L"01 02 03")},
@@ -140,7 +140,7 @@ TEST(Orbek25Fn, DocumentByNumber)
         {"an operator's confirmation has the header only", {{T, 13}, {D, 42}},
          {{"A4 40 2A 00 00 00", {doc5.c_str()}}}, {}, header(7)},
         {"a registration cut short", {{T, 13}, {D, 42}}, {{"A4 40 2A 00 00 00", {doc6.c_str()}}}, {hex("A4 40 2A 00 00 00")}, L"",
-         LIBRVK_ERROR_INTERNAL},
+         LIBRVK_ERROR_INCORRECT_DATA},
         {"without its number", {{T, 13}}, {}, {}, L"", LIBRVK_ERROR_NO_REQUIRED_PARAM},
     };
     for (const P2x::QueryCase &c : cases)

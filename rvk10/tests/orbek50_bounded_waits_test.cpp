@@ -11,6 +11,7 @@
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
 #include "protocol50/orbek50_refusal_reason.h"
+#include "transports/orbek50_app_transport.h"
 #include "transports/orbek50_fiscal_transport.h"
 #include "transports/orbek50_low_transport.h"
 #include "transports/orbek50_tr_app_transport.h"
@@ -102,6 +103,27 @@ TEST(Orbek50BoundedWaits, ARegisterThatMisbehavesCannotKeepAQuery)
         ASSERT_EQ(link.emulator().control("drop-answer 0"), "OK");
         EXPECT_NO_THROW(device.runCommand(device.fiscal(), FIRMWARE_VERSIONS, 2000)) << c.what;
     }
+}
+
+// A status query (polled, answered at once by a register that works) on a register that says
+// it is still executing it: it ends within its own answer time, not the grace a long command
+// gets, asking the thread status a few times in between rather than for the whole grace.
+TEST(Orbek50BoundedWaits, AShortQueryIsNotKeptForALongCommandsGrace)
+{
+    Orbek50Timings timings = boundedTimings();
+    timings.exchangeGraceMs = 20000;
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, timings);
+    ASSERT_EQ(link.emulator().control("executing fiscal"), "OK");
+    const long before = link.emulator().commandsReceived();
+    const int answerMs = 600;
+    const std::exception_ptr failure = outcomeOf(link, [&] {
+        link.device().fiscal()->query(FIRMWARE_VERSIONS, answerMs, Orbek50AppTransport::QUERY_SHORT);
+    });
+    ASSERT_TRUE(failure) << "the query must fail";
+    EXPECT_THROW(std::rethrow_exception(failure), FiscalPrinter::NoAnswerException);
+    // The command and the thread status requests of twice its answer time, a few more for the
+    // steps between them.
+    EXPECT_LE(link.emulator().commandsReceived() - before, 2 * answerMs / timings.stillExecutingMs + 6);
 }
 
 TEST(Orbek50BoundedWaits, ACloseFromAnotherThreadEndsAQueryThatWaits)

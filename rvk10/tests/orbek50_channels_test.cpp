@@ -2,14 +2,18 @@
 // terminal: a query on every channel, acknowledgements, the conversion of device result
 // codes, and the recovery from dropped, damaged, split and late frames, device reports, a
 // rebooted register and a register that is switched off.
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
 
+#include "debug_log.h"
 #include "emulator_link.h"
 #include "fiscal_printer/transport_exceptions.h"
 #include "protocol50/orbek50_fields.h"
@@ -215,6 +219,52 @@ TEST(Orbek50Channels, LostDamagedSplitAndLateFramesAreRecovered)
     EXPECT_EQ(dataOf(fiscal->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER);
 }
 
+TEST(Orbek50Channels, AnAnswerOfThePreviousCommandIsPassedOverAndTheCommandIsNotSentAgain)
+{
+    EmulatorDevice link;
+    auto &emulator = link.emulator();
+    auto *fiscal = link.device().fiscal();
+    // A command the register answers late, so that the answer of the command before can come
+    // in between (doubled on the wire): a repeatable query, and one that must never go twice.
+    ASSERT_EQ(emulator.control("answer fiscal 5A5A - 3030 made;"), "OK");
+    struct Case {
+        const char *name;
+        Bytes command;
+        const char *delay;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"a query", FIRMWARE, "delay-answer-to fiscal 3232 600", FIRMWARE_ANSWER},
+        {"a command never sent twice", Orbek50Fields::command("ZZ", {}), "delay-answer-to fiscal 5A5A 600", "made;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fiscal->isNoRepeat(c.command) == (c.command != FIRMWARE));
+        EXPECT_EQ(dataOf(fiscal->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER);
+        // Packing takes the next answer id: the command before had the one below it, the
+        // command under test gets the one above it.
+        int skipped = 0;
+        fiscal->pack(FIRMWARE, 0, skipped);
+        const int previous = (skipped + 255) % 256;
+        ASSERT_EQ(emulator.control(c.delay), "OK");
+        const long before = statistic(emulator, "queries");
+        auto answer = std::async(std::launch::async, [&] { return fiscal->query(c.command, 3000, 0); });
+        for (int i = 0; i < 1000 && statistic(emulator, "queries") == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        char stale[64];
+        std::snprintf(stale, sizeof stale, "send fiscal %02X 30 30 36 39 3B", previous);
+        ASSERT_EQ(emulator.control(stale), "OK");
+        try {
+            EXPECT_EQ(dataOf(answer.get()), c.answer);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(statistic(emulator, "queries"), before + 1) << "the command went to the register once";
+        EXPECT_EQ(emulator.control("clear"), "OK");
+        EXPECT_EQ(dataOf(fiscal->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER) << "the next command meets its own answer";
+    }
+}
+
 TEST(Orbek50Channels, WithoutThreadStatusALostAnswerIsAskedForAgainAfterReconnecting)
 {
     EmulatorDevice link;
@@ -338,4 +388,75 @@ TEST(Orbek50Channels, PasswordBytesOfACommandAreMaskedInTheLog)
     EXPECT_NE(log.str().find("41 31 *** "), std::string::npos) << "the command bytes stay readable";
     EXPECT_EQ(log.str().find("50 77 2D 33"), std::string::npos) << "the password does not reach the log";
     EXPECT_NE(log.str().find("32 32 "), std::string::npos) << "other commands are logged whole";
+}
+
+// A secret query (a password, a secret setting) keeps its bytes out of every dump, at every
+// level: the command's after its code, the answer's after its result code, the frames' after
+// their headers, and the port's.
+TEST(Orbek50Channels, ASecretQueryKeepsItsAnswerOutOfTheLogAtEveryLevel)
+{
+    EmulatorDevice link;
+    ASSERT_EQ(link.emulator().control("answer system 2941 - 3030 Wifi-Answer-93;"), "OK");
+    const DebugLog log;
+    const Bytes read = Orbek50Fields::command(")A", {});
+    EXPECT_EQ(dataOf(link.device().system()->query(read, 1000, Orbek50AppTransport::QUERY_SECRET)), "Wifi-Answer-93;");
+    EXPECT_EQ(dataOf(link.device().fiscal()->query(FIRMWARE, 1000, 0)), FIRMWARE_ANSWER);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("DEBUG [Transport] recv transport"), std::string::npos) << "frames are dumped at debug level";
+    EXPECT_EQ(text.find("57 69 66 69 2D 41"), std::string::npos) << "the answer does not reach the log";
+    EXPECT_EQ(text.find("Wifi-Answer-93"), std::string::npos);
+    EXPECT_NE(text.find("36 39 3B 37 34"), std::string::npos) << "other answers are logged whole";
+}
+
+namespace {
+
+// A callback of a channel that holds its first frame until released.
+struct HeldCallback : Rvk10::FiscalPrinter::Orbek::ITransportDataCallback {
+    std::promise<void> entered;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> finished{false};
+    void onDataReceived(const std::vector<std::uint8_t> &) override
+    {
+        if (finished)
+            return;
+        entered.set_value();
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        finished = true;
+    }
+    void onTransportReinit() override {}
+    void letGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+    }
+};
+
+}
+
+// A channel's callback taken away while the poll thread hands it a frame: the taking away
+// returns only once that call has ended, so that the callback's owner may destroy it at once
+// (the device log reader and the network tunnel are destroyed right after, on close or on a
+// new initialisation).
+TEST(Orbek50Channels, ACallbackTakenAwayIsNoLongerInUse)
+{
+    EmulatorDevice link;
+    auto *low = link.device().lowTransport();
+    HeldCallback callback;
+    low->setSystemCallback(0xD7, &callback);
+    ASSERT_EQ(link.emulator().control("send raw:D7 41 42"), "OK");
+    ASSERT_EQ(callback.entered.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto takenAway = std::async(std::launch::async, [&] {
+        low->setSystemCallback(0xD7, nullptr);
+        return callback.finished.load();
+    });
+    // A taking away that returns while the call is still held returns at once.
+    takenAway.wait_for(std::chrono::milliseconds(100));
+    callback.letGo();
+    EXPECT_TRUE(takenAway.get()) << "the call had ended when the callback was taken away";
 }

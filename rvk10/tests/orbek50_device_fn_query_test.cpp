@@ -124,7 +124,7 @@ TEST(Orbek50FnQuery, DispatchAndStateEdgeCases)
           {LIBRVK_PARAM_FN_TYPE, L"1"}, {LIBRVK_PARAM_FN_EXECUTION, L""},
           {LIBRVK_PARAM_FN_CONTAINS_KEYS_UPDATER_SERVER_URI, F}}},
         {"state cut short", {"fiscal 3430 * 3030 \\x01\\x00\\x00\\x00;"}, {{TYPE, LIBRVK_FNDT_FN_INFO}},
-         LIBRVK_ERROR_INTERNAL, {}},
+         LIBRVK_ERROR_INCORRECT_DATA, {}},
         {"format 1.2 storage taking format 1.1 at most, a fourth field",
          {"fiscal 3334 - 3030 4;4;3;7;", "fiscal 343A * 3030 \\x00\\x07;"}, {{TYPE, LIBRVK_FNDT_FFD_VERSIONS}}, 0,
          {{LIBRVK_PARAM_DEVICE_FFD_VERSION, L"110"}, {LIBRVK_PARAM_FN_FFD_VERSION, L"120"},
@@ -144,7 +144,7 @@ TEST(Orbek50FnQuery, DispatchAndStateEdgeCases)
           {LIBRVK_PARAM_DEVICE_MIN_FFD_VERSION, L"105"}, {LIBRVK_PARAM_DEVICE_MAX_FFD_VERSION, L"110"},
           {LIBRVK_PARAM_FN_MAX_FFD_VERSION, L"110"}}},
         {"versions of two fields", {"fiscal 3334 - 3030 4;4;"}, {{TYPE, LIBRVK_FNDT_FFD_VERSIONS}},
-         LIBRVK_ERROR_INTERNAL, {}},
+         LIBRVK_ERROR_INCORRECT_DATA, {}},
         {"validity, registrations refused in this storage state",
          {"fiscal 3333 - 3030 29;050331120000;", "control error fiscal 3332 3432"}, {{TYPE, LIBRVK_FNDT_VALIDITY}}, 0,
          {{LIBRVK_PARAM_REGISTRATIONS_REMAIN, L"29"}, {LIBRVK_PARAM_DATE_TIME, L"1930478400"},
@@ -158,7 +158,7 @@ TEST(Orbek50FnQuery, DispatchAndStateEdgeCases)
          {{TYPE, LIBRVK_FNDT_VALIDITY_DAYS}, {LIBRVK_PARAM_DATE_TIME, 1930478400}}, 0,
          {{LIBRVK_PARAM_FN_DAYS_REMAIN, L"16"}}},
         {"free memory cut short", {"fiscal 343D * 3030 \\x01\\x00\\x00\\x00;"}, {{TYPE, LIBRVK_FNDT_FREE_MEMORY}},
-         LIBRVK_ERROR_INTERNAL, {}},
+         LIBRVK_ERROR_INCORRECT_DATA, {}},
         {"errors of four fields", {"fiscal 3035 - 3030 010124123045;2;0;3;"}, {{TYPE, LIBRVK_FNDT_ERRORS}}, 0,
          errorOutputs(L"1704112245", 2, 0, 3)},
         {"a negative document number", {"fiscal 3035 - 3030 010124123045;0;0;0;-5;"}, {{TYPE, LIBRVK_FNDT_ERRORS}}, 0,
@@ -168,7 +168,7 @@ TEST(Orbek50FnQuery, DispatchAndStateEdgeCases)
                                                                                  {LIBRVK_PARAM_COMMAND_CODE, L"7"},
                                                                                  {LIBRVK_PARAM_DATA_FOR_SEND_IS_EMPTY, T}}},
         {"errors of three fields", {"fiscal 3035 - 3030 010124123045;0;0;"}, {{TYPE, LIBRVK_FNDT_ERRORS}},
-         LIBRVK_ERROR_INTERNAL, {}},
+         LIBRVK_ERROR_INCORRECT_DATA, {}},
     });
 }
 

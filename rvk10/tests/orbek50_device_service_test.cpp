@@ -75,10 +75,18 @@ TEST(Orbek50Service, PairingsAreRemovedAndTheirPollingIsBounded)
     Parameters input;
     Utils::Properties output;
     EXPECT_EQ(errorOf([&] { link.device().removeBTPairedDevices(input.list, output, Utils::Properties()); }), 0);
-    EmulatorDevice busy;
+    // A register that never finishes is asked again after each pause, until its time is out.
+    Orbek50Timings timings = testTimings();
+    timings.pairingsPollPauseMs = 20;
+    timings.pairingsWaitMs = 400;
+    EmulatorDevice busy(EmulatorDevice::Tcp, {}, timings);
     putRows(busy, {"system 2D31 - 3030", "system 2D30 - 3030 1;"});
+    const long before = busy.emulator().commandsReceived();
     EXPECT_EQ(errorOf([&] { busy.device().removeBTPairedDevices(input.list, output, Utils::Properties()); }),
               LIBRVK_ERROR_INCORRECT_DATA);
+    const long polls = busy.emulator().commandsReceived() - before - 1;
+    EXPECT_GE(polls, 2) << "asked again";
+    EXPECT_LE(polls, timings.pairingsWaitMs / timings.pairingsPollPauseMs + 1) << "a pause between the polls";
 }
 
 TEST(Orbek50Service, TheBeeperSoundsWithItsDefaults)

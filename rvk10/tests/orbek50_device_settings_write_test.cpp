@@ -132,10 +132,13 @@ TEST(Orbek50SettingsWrite, AFileThatDoesNotParseIsKeptAside)
     Orbek50FiscalPrinter &device = link.device();
     const std::string file = device.tablesFilePath();
     ASSERT_FALSE(file.empty());
-    std::filesystem::remove(file + ".unreadable");
-    std::filesystem::remove(file + ".unreadable.1");
-    const std::string broken = "{\"9\": 0, \"182\": \"Кассир\"";
-    for (const char *aside : {".unreadable", ".unreadable.1"}) {
+    for (const char *aside : {".unreadable", ".unreadable.1", ".unreadable.2"})
+        std::filesystem::remove(file + aside);
+    // A text that is no JSON, and JSON that is no object of settings.
+    const std::pair<const char *, std::string> cases[] = {{".unreadable", "{\"9\": 0, \"182\": \"Кассир\""},
+                                                          {".unreadable.1", "{\"9\": 0, \"182\": \"Кассир\""},
+                                                          {".unreadable.2", "[{\"9\": 0, \"182\": \"Кассир\"}]"}};
+    for (const auto &[aside, broken] : cases) {
         std::ofstream(file, std::ios::trunc) << broken;
         device.loadJsonSettings();
         // the broken text is kept whole beside the file, which now holds the defaults
@@ -288,4 +291,20 @@ TEST(Orbek50SettingsWrite, TheExchangeChannelStartsAndStopsTheTunnel)
         EXPECT_EQ(writeSetting(link.device(), 276, integer(5)), 0);
         EXPECT_FALSE(link.device().hasTunnel());
     }
+}
+
+// A commit whose cliche write the register refuses keeps the cliche lines waiting: the next
+// commit writes them.
+TEST(Orbek50SettingsWrite, ClicheLinesOfAFailedWriteWaitForTheNextCommit)
+{
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    Utils::Properties none, output;
+    EXPECT_EQ(writeSetting(device, 184, text(L"Velmora Kitchen")), 0);
+    ASSERT_EQ(link.emulator().control("error system 2964 4233 1"), "OK");
+    EXPECT_NE(errorOf([&] { device.commitSettings(none, output, none); }), 0);
+    EXPECT_EQ(link.emulator().control("cliche"), "OK {\"text\":\"\",\"committed\":true}");
+    EXPECT_EQ(errorOf([&] { device.commitSettings(none, output, none); }), 0);
+    EXPECT_NE(link.emulator().control("cliche").find("Velmora Kitchen"), std::string::npos)
+        << link.emulator().control("cliche");
 }

@@ -176,5 +176,5 @@ TEST(Orbek50UniversalCounters, LayerValuesAndTheirCells)
     // a cell outside the memory read is an internal error, a whole one reads
     counters.memory = Utils::CmdBuf(std::vector<unsigned char>{0x60, 0xE3, 0x16, 0, 0, 0, 0, 0});
     EXPECT_EQ(counters.sumAt(0).toDouble(), 1.5);
-    EXPECT_EQ(errorOf([&] { counters.sumAt(1); }), LIBRVK_ERROR_INTERNAL);
+    EXPECT_EQ(errorOf([&] { counters.sumAt(1); }), LIBRVK_ERROR_INCORRECT_DATA);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ namespace P2x {
 template <class D = Rvk10::FiscalPrinter::Orbek::OrbekFiscalPrinter>
 struct OnEmulator {
     explicit OnEmulator(std::vector<std::string> arguments = {},
-                        Rvk10::FiscalPrinter::Settings settings = Rvk10::FiscalPrinter::Settings(), bool overPty = false)
+                        Rvk10::FiscalPrinter::Settings settings = Rvk10::FiscalPrinter::Settings(), bool overPty = false,
+                        const std::function<void(Rvk10::FiscalPrinter::Orbek::Orbek25Timings &)> &adjust = {})
     {
         arguments.insert(arguments.begin(), {"--protocol", "2"});
         if (overPty)
@@ -47,6 +49,8 @@ struct OnEmulator {
         timings.rebootWaitMs = 10000;
         timings.rebootPollPauseMs = 20;
         timings.fnRetryPauseMs = 20;
+        if (adjust)
+            adjust(timings);
         device = std::make_unique<D>(nullptr, settings, port, timings);
         device->open();
     }

@@ -336,6 +336,24 @@ static void amountsRefusedBeforeSending(void *handle)
     expectError(handle, LIBRVK_ERROR_INVALID_PAYMENT_TYPE, NULL);
 }
 
+/* Numbers and fields the register answers are checked: the storage's state cut short, or a
+ * channel's packet size of twenty digits, is a bad answer of the register (error 5) that names
+ * it, never an internal error or a number that overflows. */
+static void badAnswersOfTheRegister(void *handle)
+{
+    control("answer fiscal 3430 * 3030 \\x01\\x00\\x00\\x00;");
+    librvk_set_param_int(handle, LIBRVK_PARAM_FN_DATA_TYPE, LIBRVK_FNDT_FN_INFO);
+    CHECK(librvk_fn_query_data(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INCORRECT_DATA, L"Ответ ФН короче ожидаемого");
+    control("answer trapp A9A9 195 3030 99999999999999999999;");
+    CHECK(librvk_close(handle) == 0);
+    CHECK(librvk_open(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_INCORRECT_DATA,
+                L"Некорректный размер буфера канала 0xC3 в ответе ККТ: 99999999999999999999;");
+    control("answer trapp A9A9 195 3030 1024;");
+    CHECK_OK(handle, librvk_open(handle));
+}
+
 int main(int argc, char **argv)
 {
     const int serial = argc > 1 && strcmp(argv[1], "serial") == 0;
@@ -353,6 +371,7 @@ int main(int argc, char **argv)
         settings(handle);
         settingsThroughScript(handle);
         registerTemplate(handle);
+        badAnswersOfTheRegister(handle);
     }
     return closeRegister(handle);
 }

@@ -63,6 +63,53 @@ static void controlAnswer(const char *command, char *answer, size_t size)
     close(fd);
 }
 
+/* One command to the control port of a stand-in or the fault proxy (named by the environment
+ * variable): the lines it answers, up to its closing "OK" or "ERR" line, into text (empty when
+ * the port does not answer). */
+static inline void controlLines(const char *portVariable, const char *command, char *text, size_t size)
+{
+    size_t length = 0;
+    int fd;
+    CHECK(getenv(portVariable) != NULL);
+    fd = sendControlLine(portVariable, command);
+    text[0] = 0;
+    if (fd < 0)
+        return;
+    while (length < size - 1) {
+        const char *last;
+        ssize_t got = read(fd, text + length, size - 1 - length);
+        if (got <= 0)
+            break;
+        length += (size_t)got;
+        text[length] = 0;
+        if (text[length - 1] != '\n')
+            continue;
+        last = length >= 2 ? (const char *)memrchr(text, '\n', length - 1) : NULL;
+        last = last ? last + 1 : text;
+        if (strncmp(last, "OK", 2) == 0 || strncmp(last, "ERR", 3) == 0)
+            break;
+    }
+    close(fd);
+}
+
+/* How often `word` stands in `text`. */
+static inline int occurrences(const char *text, const char *word)
+{
+    int count = 0;
+    for (const char *at = strstr(text, word); at; at = strstr(at + 1, word))
+        ++count;
+    return count;
+}
+
+/* The receipts the emulated register made so far ("receipts" of its control). */
+static inline int receiptsOnTheRegister(void)
+{
+    static char receipts[1 << 18];
+    controlAnswer("receipts", receipts, sizeof receipts);
+    CHECK(strncmp(receipts, "OK", 2) == 0);
+    return occurrences(receipts, "\"kind\"");
+}
+
 /* One line to the emulator's control port; its answer must start with "OK". */
 static inline void control(const char *command)
 {

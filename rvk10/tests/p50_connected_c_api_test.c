@@ -190,33 +190,6 @@ static void documentsJournal(void)
     closeHandle(handle);
 }
 
-/* One command to the control port named by the environment variable; the whole answer, up to its
- * closing "OK" or "ERR" line, goes into answer (empty when the port does not answer). */
-static void ask(const char *portVariable, const char *command, char *answer, size_t size)
-{
-    size_t length = 0;
-    int fd;
-    CHECK(getenv(portVariable) != NULL);
-    fd = sendControlLine(portVariable, command);
-    answer[0] = 0;
-    if (fd < 0)
-        return;
-    while (length < size - 1) {
-        const char *line;
-        ssize_t got = read(fd, answer + length, size - 1 - length);
-        if (got <= 0)
-            break;
-        length += (size_t)got;
-        answer[length] = 0;
-        line = answer;
-        for (const char *next = strchr(line, '\n'); next && next[1]; next = strchr(line, '\n'))
-            line = next + 1;
-        if ((strncmp(line, "OK", 2) == 0 || strncmp(line, "ERR", 3) == 0) && strchr(line, '\n'))
-            break;
-    }
-    close(fd);
-}
-
 /* The register cannot renew the keys itself: the driver carries the storage's request to the
  * keys update service named in the register's settings and the answer back; a service that
  * closes without answering fails the update. */
@@ -232,22 +205,22 @@ static void keysRenewedByTheDriver(void *handle)
     control(command);
 
     CHECK_OK(handle, librvk_update_fnm_keys(handle));
-    ask("RVK10_EMULATOR_CONTROL", "keys", answer, sizeof answer);
+    controlLines("RVK10_EMULATOR_CONTROL", "keys", answer, sizeof answer);
     CHECK(strstr(answer, "\"updates\":1") != NULL);
-    ask("RVK10_EXCHANGE_CONTROL", "requests", answer, sizeof answer);
+    controlLines("RVK10_EXCHANGE_CONTROL", "requests", answer, sizeof answer);
     if (strstr(answer, "\"service\": \"keys\"") == NULL || strstr(answer, "9999078900012345") == NULL ||
         strstr(answer, "\"violations\": []") == NULL || strstr(answer, "\"result\": \"answered\"") == NULL) {
         fprintf(stderr, "stand-in record: %s\n", answer);
         ++failures;
     }
 
-    ask("RVK10_EXCHANGE_CONTROL", "mode close", answer, sizeof answer);
+    controlLines("RVK10_EXCHANGE_CONTROL", "mode close", answer, sizeof answer);
     CHECK(strncmp(answer, "OK", 2) == 0);
     CHECK(librvk_update_fnm_keys(handle) == -1);
     CHECK(librvk_error_code(handle) != 0);
-    ask("RVK10_EMULATOR_CONTROL", "keys", answer, sizeof answer);
+    controlLines("RVK10_EMULATOR_CONTROL", "keys", answer, sizeof answer);
     CHECK(strstr(answer, "\"updates\":1") != NULL);
-    ask("RVK10_EXCHANGE_CONTROL", "mode normal", answer, sizeof answer);
+    controlLines("RVK10_EXCHANGE_CONTROL", "mode normal", answer, sizeof answer);
     control("keys unsupported off");
 }
 
@@ -270,7 +243,7 @@ static void markingThroughTheDriver(void)
         CHECK_OK(handle, librvk_open_shift(handle));
         checkMarkingCode(handle, "marking result 15", 15, 1);
         checkMarkingCode(handle, "marking result 5", 5, 0);
-        ask("RVK10_EXCHANGE_CONTROL", "requests", answer, sizeof answer);
+        controlLines("RVK10_EXCHANGE_CONTROL", "requests", answer, sizeof answer);
         if (strstr(answer, "\"service\": \"marking\"") == NULL || strstr(answer, "9999078900012345") == NULL ||
             strstr(answer, "\"violations\": []") == NULL || strstr(answer, "\"result\": \"answered\"") == NULL) {
             fprintf(stderr, "stand-in record: %s\n", answer);

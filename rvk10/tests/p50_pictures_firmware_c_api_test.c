@@ -154,6 +154,25 @@ static void pictures(void *handle)
     librvk_set_param_int(handle, LIBRVK_PARAM_PICTURE_NUMBER, 1);
     CHECK(librvk_print_picture_by_number(handle) == -1);
     expectError(handle, LIBRVK_ERROR_INVALID_PICTURE_NUMBER, NULL);
+
+    /* Without overwriting: each picture into a slot that holds none, and a clear error once all
+     * the register's slots hold one. */
+    control("picture-slots 2");
+    homePath(path, sizeof path, "logo.bmp");
+    widePath(wide, 512, path);
+    for (int slot = 0; slot < 2; ++slot) {
+        librvk_set_param_str(handle, LIBRVK_PARAM_FILENAME, wide);
+        librvk_set_param_bool(handle, LIBRVK_PARAM_OVERWRITE, 0);
+        CHECK_OK(handle, librvk_upload_picture_from_file(handle));
+        CHECK(librvk_get_param_int(handle, LIBRVK_PARAM_PICTURE_NUMBER) == (unsigned)slot);
+    }
+    controlAnswer("pictures", answer, sizeof answer);
+    CHECK(strstr(answer, "\"slot\":0,") != NULL && strstr(answer, "\"slot\":1,") != NULL);
+    librvk_set_param_str(handle, LIBRVK_PARAM_FILENAME, wide);
+    librvk_set_param_bool(handle, LIBRVK_PARAM_OVERWRITE, 0);
+    CHECK(librvk_upload_picture_from_file(handle) == -1);
+    expectError(handle, LIBRVK_ERROR_NO_MEMORY, L"Все ячейки картинок ККТ заняты (2)");
+    CHECK_OK(handle, librvk_clear_pictures(handle));
 }
 
 /* The emulator's account of the last transfer must hold this text. */

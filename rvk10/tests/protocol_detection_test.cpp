@@ -176,7 +176,7 @@ TEST_F(BuiltInDetector, AHandleOpensOnTheEmulatorOverTcpAndFindsTheModel)
     auto *detector = dynamic_cast<OrbekProtocolDetector *>(driverOf(handle).detector());
     ASSERT_NE(detector, nullptr);
     EXPECT_EQ(detector->detectedProtocol(), OrbekProtocolDetector::Protocol50);
-    auto *device = dynamic_cast<FiscalPrinter::Orbek::Orbek50FiscalPrinter *>(detector->fiscalPrinter());
+    auto *device = dynamic_cast<FiscalPrinter::Orbek::Orbek50FiscalPrinter *>(detector->fiscalPrinter().get());
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->requestedModel(), 69) << "automatic detection sets the device up again for the model found";
     EXPECT_EQ(device->identifiedModel(), 69);
@@ -193,7 +193,7 @@ TEST_F(BuiltInDetector, AHandleOpensOnTheEmulatorOverASerialLine)
     TestHandle handle;
     ASSERT_EQ(librvk_set_settings(handle, Utils::Encodings::to_wchar(emulator.serialSettings(69), Utils::Encodings::UTF8).c_str()), 0);
     ASSERT_EQ(librvk_open(handle), 0) << handle.code();
-    auto *device = dynamic_cast<FiscalPrinter::Orbek::Orbek50FiscalPrinter *>(driverOf(handle).detector()->fiscalPrinter());
+    auto *device = dynamic_cast<FiscalPrinter::Orbek::Orbek50FiscalPrinter *>(driverOf(handle).detector()->fiscalPrinter().get());
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->getSerialNumber(), L"0149000000000001");
     EXPECT_EQ(device->getPortType(), LIBRVK_PORT_COM);

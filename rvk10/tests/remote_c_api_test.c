@@ -10,8 +10,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "c_test_support.h"
-#include "librvk10.h"
+#include "remote_c_test_support.h"
 
 static void position(void *handle, const wchar_t *name, double price, double quantity, int tax)
 {
@@ -25,9 +24,7 @@ static void position(void *handle, const wchar_t *name, double price, double qua
 static void dayThroughTheServer(void *handle)
 {
     wchar_t serial[64] = {0};
-    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_SERIAL_NUMBER);
-    CHECK_OK(handle, librvk_query_data(handle));
-    librvk_get_param_str(handle, LIBRVK_PARAM_SERIAL_NUMBER, serial, 64);
+    READ_SERIAL_NUMBER(handle, serial, 64);
     CHECK(wcslen(serial) > 0);
 
     librvk_set_param_str(handle, 1021, L"Кассир Петрова");
@@ -56,28 +53,12 @@ static void dayThroughTheServer(void *handle)
 int main(int argc, char **argv)
 {
     char home[] = "/tmp/rvk10-remote-c-XXXXXX";
-    const char *port = getenv("RVK10_STANDIN_PORT");
-    const int rpc = argc > 1 && strcmp(argv[1], "rpc") == 0;
-    wchar_t settings[512];
-    void *handle = NULL;
+    const int rpc = remoteServerAsked(argc, argv);
+    void *handle;
     makeHome(home);
-    if (!port) {
-        fprintf(stderr, "RVK10_STANDIN_PORT is not set\n");
+    handle = openThroughStandin(rpc);
+    if (!handle)
         return 1;
-    }
-    if (rpc)
-        swprintf(settings, 512,
-                 L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 5555, "
-                 L"\"RemoteServerAddr\": \"127.0.0.1:%s\", \"RemoteServerConnectionTimeout\": 10000}",
-                 port);
-    else
-        swprintf(settings, 512,
-                 L"{\"Model\": 99999, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": %s, \"RemoteTimeout\": 60000}",
-                 port);
-
-    CHECK(librvk_create(&handle) == 0);
-    CHECK_OK(handle, librvk_set_settings(handle, settings));
-    CHECK_OK(handle, librvk_open(handle));
     CHECK(librvk_is_opened(handle) == 1);
     if (librvk_is_opened(handle) == 1)
         dayThroughTheServer(handle);

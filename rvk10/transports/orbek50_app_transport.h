@@ -26,6 +26,10 @@ public:
     static constexpr int QUERY_RESET_IDS = 0x100;
     // The command's argument bytes are a secret (a password): logged as "***".
     static constexpr int QUERY_SECRET = 0x200;
+    // A query the register answers at once (a status query, polled): reports that it is
+    // still executing, and every recovery, get the query's own answer time at most, not the
+    // grace of a command that may run long.
+    static constexpr int QUERY_SHORT = 0x400;
 
     // The application flags byte: 40h, plus 01h for no answer, plus 02h for a repeat request.
     static std::uint8_t applicationFlags(int queryFlags);

@@ -77,7 +77,8 @@ int Orbek50CommandTransport::threadStatusOf(const std::vector<unsigned char> &pa
 }
 
 std::vector<unsigned char> Orbek50CommandTransport::recvPacket(int timeoutMs, int answerId, int statusRequestId,
-                                                               int frameId, int flags, bool &isAck, int &channel)
+                                                               int frameId, int flags, bool repeatAsked, bool &isAck,
+                                                               int &channel)
 {
     isAck = false;
     const std::uint64_t start = Utils::TimeUtils::tickCount();
@@ -107,7 +108,8 @@ std::vector<unsigned char> Orbek50CommandTransport::recvPacket(int timeoutMs, in
             continue;
         if (receivedChannel == m_channel) {
             const int received = payload[0];
-            dumpPacket(m_recvTitle.c_str(), received, payload, 0, payload.size());
+            // The answer of a secret query shows its id and result code only.
+            dumpPacket(m_recvTitle.c_str(), received, payload, flags, 3);
             if (received != answerId) {
                 Logger::instance()->info(Transport::TAG, L"answer id = %02X. Expected %02X", received, answerId);
                 if (received == m_repeatPendingId) {
@@ -117,7 +119,15 @@ std::vector<unsigned char> Orbek50CommandTransport::recvPacket(int timeoutMs, in
                     m_repeatPendingId = -1;
                     continue;
                 }
-                throw TransportException(10, received, answerId);
+                // After a repeat request the register's last answer tells that it never ran
+                // this command. Otherwise it is the answer of another command (doubled on the
+                // wire, or late), no answer to this one: it is passed over and the wait goes
+                // on. Sending the command again for it could run the command twice, and every
+                // later command would meet the answer of the one before.
+                if (repeatAsked)
+                    throw TransportException(10, received, answerId);
+                Logger::instance()->info(Transport::TAG, L"Ответ на другую команду id = %02X. Пропускаем ...", received);
+                continue;
             }
             if (m_repeatPendingId != -1 && m_repeatPendingId != received) {
                 Logger::instance()->info(Transport::TAG, L"Прекращаем ожидать повтор пакета на предыдущую команду id = %02X",
@@ -143,10 +153,11 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                                                           int flags)
 {
     Orbek50TransportLocker locker(this);
+    const Orbek50LowTransport::SecretExchange secret(m_low, (flags & QUERY_SECRET) != 0);
     const Orbek50Timings &timings = m_low->timings();
     m_lastErrorCode = 0;
     const int T = timeoutMs >= 1 ? timeoutMs : timings.defaultAnswerMs;
-    const Orbek50LowTransport::ExchangeDeadline deadline(m_low, T + timings.exchangeGraceMs);
+    const Orbek50LowTransport::ExchangeDeadline deadline(m_low, T + ((flags & QUERY_SHORT) ? T : timings.exchangeGraceMs));
     if (m_reconnectWhenIdleLost && m_low->isDisconnected()) {
         warn(L"Возможно, во время простоя произошла потеря соединения. Восстановим соединение перед отправкой...");
         reconnect();
@@ -168,6 +179,8 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
     // sending it again cannot run it twice.
     int commandFrames = 0;
     bool commandHeardOf = false;
+    // Whether the register was asked to repeat its last answer since the command last went out.
+    bool repeatAsked = false;
     State state = SEND;
     int wait = 0;
     // When the wait of the current receiving state began: a repeated acknowledgement does not
@@ -217,12 +230,14 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                     }
                     ++sends;
                     ++commandFrames;
+                    repeatAsked = false;
                     dumpPacket(m_sendTitle.c_str(), answerId, packet, flags, 4);
                     frameId = m_low->send(m_channel, packet, -1, (flags & QUERY_SECRET) != 0);
                     state = afterSend();
                     break;
                 case RESEND:
                     ++commandFrames;
+                    repeatAsked = false;
                     dumpPacket(m_sendTitle.c_str(), answerId, packet, flags, 4);
                     m_low->send(m_channel, packet, frameId, (flags & QUERY_SECRET) != 0);
                     state = afterSend();
@@ -236,7 +251,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                     int channel = 0;
                     const std::uint64_t waited = Utils::TimeUtils::tickCount() - waitFrom;
                     const int left = waited >= static_cast<std::uint64_t>(wait) ? 0 : wait - static_cast<int>(waited);
-                    result = recvPacket(left, answerId, statusRequestId, frameId, flags, isAck, channel);
+                    result = recvPacket(left, answerId, statusRequestId, frameId, flags, repeatAsked, isAck, channel);
                     if (state != WAIT_REPEAT_ANSWER)
                         statusAttempts = 0;
                     if (isAck) {
@@ -261,6 +276,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                     }
                     ++repeats;
                     commandHeardOf = true;
+                    repeatAsked = true;
                     packAndSend(std::vector<unsigned char>(), QUERY_REPEAT_REQUEST, frameId);
                     m_repeatPendingId = answerId;
                     Logger::instance()->info(Transport::TAG, L"Запрошен повтор пакета id = %02X", answerId);

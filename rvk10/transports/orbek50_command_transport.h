@@ -56,8 +56,10 @@ private:
         WAIT_STATUS
     };
 
+    // An answer with another id than answerId is passed over, unless a repeat was asked for
+    // (then the register never ran the command: TransportException code 10).
     std::vector<unsigned char> recvPacket(int timeoutMs, int answerId, int statusRequestId, int frameId, int flags,
-                                          bool &isAck, int &channel);
+                                          bool repeatAsked, bool &isAck, int &channel);
     static int threadStatusOf(const std::vector<unsigned char> &packet);
 
     Orbek50TrAppTransport *m_trApp;

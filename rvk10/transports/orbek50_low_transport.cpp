@@ -200,6 +200,21 @@ bool Orbek50LowTransport::deadlinePassed() const
     return m_deadline != 0 && Utils::TimeUtils::tickCount() >= m_deadline;
 }
 
+Orbek50LowTransport::SecretExchange::SecretExchange(Orbek50LowTransport *low, bool secret)
+    : m_low(low), m_previous(low->m_secret)
+{
+    m_low->m_secret = m_previous || secret;
+    if (m_low->m_port)
+        m_low->m_port->setQuiet(m_low->m_secret);
+}
+
+Orbek50LowTransport::SecretExchange::~SecretExchange()
+{
+    m_low->m_secret = m_previous;
+    if (m_low->m_port)
+        m_low->m_port->setQuiet(m_previous);
+}
+
 Orbek50LowTransport::ExchangeDeadline::ExchangeDeadline(Orbek50LowTransport *low, int durationMs)
     : m_low(low), m_previous(low->m_deadline)
 {
@@ -244,13 +259,14 @@ int Orbek50LowTransport::send(int channel, const std::vector<std::uint8_t> &payl
         throw PacketOverflowException(static_cast<int>(frame.size()), m_maxFrameSize);
     }
     const std::wstring title = idTitle(L"send transport (%02X)", frameId);
-    if (maskPayload)
+    const bool masked = maskPayload || m_secret;
+    if (masked)
         log_dmp_masked(Logger::Debug, Transport::TAG, title, frame.data(), frame.size(), HEADER_SIZE);
     else
         log_dmp_debug(Transport::TAG, title, frame.data(), static_cast<int>(frame.size()), static_cast<int>(frame.size()));
-    m_port->setQuiet(maskPayload);
+    m_port->setQuiet(masked);
     const int written = m_port->write(frame.data(), frame.size());
-    m_port->setQuiet(false);
+    m_port->setQuiet(m_secret);
     if (written < 0)
         throw TransportException(9, -1);
     ++m_framesSent;
@@ -358,8 +374,12 @@ std::vector<std::uint8_t> Orbek50LowTransport::read(int timeoutMs)
     if (length < HEADER_SIZE + 1)
         throw TransportException(0);
     readUnescaped(frame, length - frame.size(), bounded(frameStart + frameTime + length));
-    log_dmp_debug(Transport::TAG, idTitle(L"recv transport (%02X)", frame[4]), frame.data(), static_cast<int>(frame.size()),
-                  static_cast<int>(frame.size()));
+    if (m_secret)
+        log_dmp_masked(Logger::Debug, Transport::TAG, idTitle(L"recv transport (%02X)", frame[4]), frame.data(),
+                       frame.size(), HEADER_SIZE);
+    else
+        log_dmp_debug(Transport::TAG, idTitle(L"recv transport (%02X)", frame[4]), frame.data(),
+                      static_cast<int>(frame.size()), static_cast<int>(frame.size()));
     if ((frame[7] & (FLAG_ERROR | FLAG_ACK)) == 0)
         expectedID(frame[4]);
     if (crc(frame.data() + 1, static_cast<int>(length) - 2) != frame[length - 1])
@@ -447,6 +467,7 @@ void Orbek50LowTransport::deviceTransportError(int frameId, const std::vector<st
 
 void Orbek50LowTransport::deliver(int channel, const std::vector<std::uint8_t> &payload)
 {
+    const std::lock_guard<std::recursive_mutex> use(m_callbackUse);
     ITransportDataCallback *callback = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_callbacksMutex);
@@ -460,6 +481,7 @@ void Orbek50LowTransport::deliver(int channel, const std::vector<std::uint8_t> &
 
 void Orbek50LowTransport::reinitCallbacks()
 {
+    const std::lock_guard<std::recursive_mutex> use(m_callbackUse);
     std::vector<ITransportDataCallback *> callbacks;
     {
         std::lock_guard<std::mutex> guard(m_callbacksMutex);
@@ -485,12 +507,18 @@ void Orbek50LowTransport::unlock()
 
 void Orbek50LowTransport::setSystemCallback(int channel, ITransportDataCallback *callback)
 {
-    std::lock_guard<std::mutex> guard(m_callbacksMutex);
-    // Taking a callback away (on close, from destructors) needs no memory.
-    if (callback)
-        m_callbacks[channel] = callback;
-    else
-        m_callbacks.erase(channel);
+    {
+        std::lock_guard<std::mutex> guard(m_callbacksMutex);
+        // Taking a callback away (on close, from destructors) needs no memory.
+        if (callback)
+            m_callbacks[channel] = callback;
+        else
+            m_callbacks.erase(channel);
+    }
+    // A call of the callback taken away that was under way has ended once the use is free.
+    if (!callback) {
+        const std::lock_guard<std::recursive_mutex> use(m_callbackUse);
+    }
 }
 
 void Orbek50LowTransport::onTransportDataReady(int channel, const std::vector<std::uint8_t> &data)

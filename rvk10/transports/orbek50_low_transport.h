@@ -111,6 +111,8 @@ public:
     void lock();
     void unlock();
 
+    // Registers the callback of a channel, or takes it away (null); once it is taken away no
+    // call of it is under way.
     void setSystemCallback(int channel, ITransportDataCallback *callback);
     void onTransportDataReady(int channel, const std::vector<std::uint8_t> &data) override;
     virtual void updateMaxPacketSize(int size) { m_maxFrameSize = size; }
@@ -139,6 +141,21 @@ public:
 
     const Orbek50Timings &timings() const { return m_timings; }
     void thread_routine() override;
+
+    // An exchange whose frames carry a secret (a password, a secret setting) both ways: while
+    // it runs, the port dumps nothing and the frame dumps show the frame headers only. Set by
+    // the channel that holds the exchange lock.
+    class SecretExchange {
+    public:
+        SecretExchange(Orbek50LowTransport *low, bool secret);
+        ~SecretExchange();
+        SecretExchange(const SecretExchange &) = delete;
+        SecretExchange &operator=(const SecretExchange &) = delete;
+
+    private:
+        Orbek50LowTransport *m_low;
+        bool m_previous;
+    };
 
     // The overall deadline of one exchange, set by the channel that holds the exchange lock:
     // no read of the framing layer outlasts it. Nested exchanges keep the earlier deadline.
@@ -176,6 +193,9 @@ private:
     int m_expectedIncomingId = 31;
     std::mutex m_callbacksMutex;
     std::map<int, ITransportDataCallback *> m_callbacks;
+    // Held while a callback runs (a frame handed over, the link's reinitialisation): a callback
+    // taken away waits for its calls under way, so that its owner may destroy it at once.
+    std::recursive_mutex m_callbackUse;
     std::unique_ptr<Utils::Threading::Mutex> m_queryMutex;
     std::unique_ptr<Utils::Threading::Mutex> m_sendMutex;
     std::unique_ptr<Utils::Threading::Thread> m_pollThread;
@@ -194,6 +214,8 @@ private:
     // Written and read by the holder of the exchange lock only.
     std::uint64_t m_deadline = 0;
     std::atomic<bool> m_interrupted{false};
+    // A secret exchange runs (SecretExchange).
+    std::atomic<bool> m_secret{false};
     std::atomic<std::uint64_t> m_framesSent{0};
     std::atomic<std::uint64_t> m_linkEvents{0};
     std::mutex m_pauseMutex;

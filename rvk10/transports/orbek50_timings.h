@@ -60,6 +60,10 @@ struct Orbek50Timings {
     int initReconnectMs = 120000;
     // The driver's own key update with the key server: its whole time.
     int keyServerUpdateMs = 120000;
+    // The removal of the Bluetooth pairings: the pause between two polls of its progress, and
+    // the longest the register may take.
+    int pairingsPollPauseMs = 100;
+    int pairingsWaitMs = 60000;
 };
 
 }

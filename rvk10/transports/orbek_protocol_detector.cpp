@@ -47,10 +47,9 @@ OrbekProtocolDetector::~OrbekProtocolDetector()
     m_port.reset();
 }
 
-FiscalPrinter *OrbekProtocolDetector::fiscalPrinter()
+std::shared_ptr<FiscalPrinter> OrbekProtocolDetector::fiscalPrinter()
 {
-    std::lock_guard<std::mutex> guard(m_printerMutex);
-    return m_printer.get();
+    return heldPrinter();
 }
 
 std::shared_ptr<Orbek50FiscalPrinter> OrbekProtocolDetector::heldPrinter()

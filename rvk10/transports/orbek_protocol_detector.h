@@ -31,7 +31,7 @@ public:
     OrbekProtocolDetector(void *handle, const Settings &settings);
     ~OrbekProtocolDetector() override;
 
-    FiscalPrinter *fiscalPrinter() override;
+    std::shared_ptr<FiscalPrinter> fiscalPrinter() override;
     void open() override;
     void close() override;
     bool isOpened() override;

@@ -5,8 +5,10 @@
 
 #include <json/value.h>
 
+#include "librvk10_constants.h"
 #include "utils/encodings.h"
 #include "utils/json_utils.h"
+#include "utils/secret_settings.h"
 
 namespace Rvk10::Utils {
 
@@ -25,6 +27,30 @@ std::string lower(const std::string &text)
     std::string result = text;
     std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
     return result;
+}
+
+// A whole number of a JSON value, or -1.
+long long numberOf(const Json::Value &value)
+{
+    return value.isIntegral() && value.asLargestInt() >= 0 ? value.asLargestInt() : -1;
+}
+
+// Parameter entries of a request or an answer ({"n", "v"} of the remote driver server, {"id",
+// "value"} of the register's driver service): the value of the setting when the entries name
+// a secret setting.
+void maskSecretSettingEntries(Json::Value &entries, const char *idKey, const char *valueKey)
+{
+    bool secret = false;
+    for (const Json::Value &entry : entries)
+        if (entry.isObject() && numberOf(entry[idKey]) == LIBRVK_PARAM_SETTING_ID
+            && SecretSettings::isSecret(numberOf(entry[valueKey])))
+            secret = true;
+    if (!secret)
+        return;
+    for (Json::Value &entry : entries)
+        if (entry.isObject() && numberOf(entry.get(idKey, Json::Value())) == LIBRVK_PARAM_SETTING_VALUE
+            && entry.isMember(valueKey))
+            entry[valueKey] = JsonLogMask::MASK;
 }
 
 // Keys inside these objects are all personal data.
@@ -61,12 +87,17 @@ bool JsonLogMask::isPersonalParameter(int id)
 void JsonLogMask::mask(Json::Value &value)
 {
     if (value.isArray()) {
+        maskSecretSettingEntries(value, "n", "v");
+        maskSecretSettingEntries(value, "id", "value");
         for (Json::Value &element : value)
             mask(element);
         return;
     }
     if (!value.isObject())
         return;
+    // A setting by its number, as the settings tasks give and answer it.
+    if (value.isMember("key") && value.isMember("value") && SecretSettings::isSecret(numberOf(value["key"])))
+        value["value"] = MASK;
     for (const std::string &key : value.getMemberNames()) {
         Json::Value &member = value[key];
         if (isPersonalObject(key) && member.isObject()) {

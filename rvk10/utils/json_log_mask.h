@@ -9,8 +9,10 @@ class Value;
 namespace Rvk10::Utils {
 
 // What of a JSON text may reach a log: a buyer's or client's personal data (the whole
-// "clientInfo" object, and e-mail or phone, name, tax number, document and address keys) and
-// the value of every password-like key ("password", "secret", "token", a PIN) become "***".
+// "clientInfo" object, and e-mail or phone, name, tax number, document and address keys), the
+// value of every password-like key ("password", "secret", "token", a PIN) and the value of a
+// secret device setting (SecretSettings: an object {"key": number, "value"}, or parameter
+// entries whose setting number is one) become "***".
 class JsonLogMask {
 public:
     static const char *const MASK;

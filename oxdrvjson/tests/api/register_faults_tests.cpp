@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 using namespace oxtest;
@@ -18,29 +19,76 @@ namespace {
 const std::string kSale =
     R"({"type":"sell","password":1,"items":[{"type":"position","name":"Чай","price":10,"quantity":1,"paymentObject":"commodity","paymentMethod":"fullPayment","tax":{"type":"none"}}],"payments":[{"type":"cash","sum":10}],"total":10})";
 
+std::string textOf(const boost::json::value& answer, const char* key)
+{
+    const boost::json::value* member = answer.is_object() ? answer.as_object().if_contains(key) : nullptr;
+    return member && member->is_string() ? std::string(member->as_string()) : std::string();
+}
+
 class ClosingLinkDrop : public ::testing::TestWithParam<const char*> {};
 
-// The link goes down at the receipt's closing command: after the register ran
-// it (the receipt closed: the answer reports it, and a retry is not needed),
-// or before it ran (the receipt is still open: the answer is a failure and the
-// receipt is cancelled); or later, at a reading after the receipt closed.
+// The answer to the receipt's closing command is lost: the register ran it
+// (the receipt closed) and the link dropped, or its answer never came. The
+// fiscal sign came only with that answer: the task answers a failure of the
+// link's class (never success without the sign, never a cancel) that names
+// the document the fiscal storage closed, so that the caller asks the
+// register. When the link drops before the command ran the receipt is still
+// open: the answer is a failure and the receipt is cancelled; when it drops
+// later, at a reading after the receipt closed, the receipt is registered.
 TEST_P(ClosingLinkDrop, TheAnswerSaysWhatTheRegisterDid)
 {
     Emulator emulator("tcp", {"--session", "open"});
     ASSERT_NE(configureDriver(emulator, GetParam()).find("completed"), std::string::npos);
 
-    emulator.control->send("fault close-after code=FF45");
-    const std::string closed = withoutTimes(runTask(kSale));
-    EXPECT_EQ(closed, R"({"fiscalParams":{"fiscalDocumentDateTime":"<time>","fiscalDocumentNumber":3,"fiscalDocumentSign":"","fiscalReceiptNumber":1,"fnNumber":"9999078900012345","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","shiftNumber":1,"total":10.0}})");
-    auto state = emulator.control->send("state");
-    EXPECT_EQ(stateLines(state, "event=").size(), 1u);
-    EXPECT_EQ(stateLines(state, "receipt="), std::vector<std::string>{"none"});
+    struct Case {
+        const char* fault;
+        // Whether the answer stays lost: the link dropped after the register
+        // ran the closing. An answer the register did not send is asked for
+        // again by the framing (repeated, or sent again under its identifier).
+        bool lost;
+    };
+    int events = 0;
+    for (const Case& c : {Case{"fault close-after code=FF45", true}, Case{"fault drop-answer code=FF45", false}}) {
+        SCOPED_TRACE(c.fault);
+        emulator.control->send("clear-commands");
+        emulator.control->send(c.fault);
+        const boost::json::value answer = runTaskValue(kSale);
+        ASSERT_TRUE(answer.is_object()) << answer;
+        const std::string document = std::to_string(3 + events);
+        if (c.lost) {
+            EXPECT_EQ(textOf(answer, "status"), "failed") << answer;
+            const boost::json::value* code = answer.as_object().if_contains("code");
+            ASSERT_TRUE(code && code->is_int64()) << answer;
+            EXPECT_LT(code->as_int64(), 0) << "a failure of the link, not a refusal of the register: " << answer;
+            EXPECT_EQ(textOf(answer, "message"), "the answer to closing the receipt was lost: the fiscal storage closed it "
+                                                 "as document " + document + ", its fiscal sign is unknown");
+            EXPECT_FALSE(answer.as_object().contains("fiscalParams"));
+        } else {
+            ASSERT_TRUE(answer.as_object().contains("fiscalParams")) << answer;
+            EXPECT_EQ(answer.at("fiscalParams").at("fiscalDocumentNumber").to_number<int>(), 3 + events);
+            EXPECT_NE(textOf(answer.at("fiscalParams"), "fiscalDocumentSign"), "");
+        }
+        const auto state = emulator.control->send("state");
+        EXPECT_EQ(stateLines(state, "event=").size(), static_cast<std::size_t>(++events)) << "the receipt closed once";
+        EXPECT_EQ(stateLines(state, "receipt="), std::vector<std::string>{"none"});
+        std::vector<std::string> afterClose;
+        bool closing = false;
+        for (const std::string& line : emulator.control->send("commands")) {
+            std::istringstream in(line);
+            std::string seq, conn, code;
+            in >> seq >> conn >> code;
+            if (closing)
+                afterClose.push_back(code);
+            closing = closing || code == "FF45";
+        }
+        EXPECT_EQ(std::count(afterClose.begin(), afterClose.end(), "88"), 0) << "the closed receipt is not cancelled";
+    }
 
     emulator.control->send("fault close code=FF45");
     const std::string failed = runTask(kSale);
     EXPECT_NE(failed.find(R"("message":"FNCloseCheckEx is failed","status":"failed")"), std::string::npos) << failed;
-    state = emulator.control->send("state");
-    EXPECT_EQ(stateLines(state, "event=").size(), 1u) << "no second receipt was registered";
+    auto state = emulator.control->send("state");
+    EXPECT_EQ(stateLines(state, "event=").size(), 2u) << "no other receipt was registered";
     EXPECT_EQ(stateLines(state, "receipt="), std::vector<std::string>{"none"}) << "the open receipt was cancelled";
 
     // The link goes down at a reading after the receipt closed (its numbers
@@ -48,13 +96,16 @@ TEST_P(ClosingLinkDrop, TheAnswerSaysWhatTheRegisterDid)
     emulator.control->send("fault close-after code=FF40");
     const std::string read = runTask(kSale);
     EXPECT_EQ(read.find(R"("status":"failed")"), std::string::npos) << read;
-    EXPECT_NE(read.find(R"("fiscalDocumentNumber":4,)"), std::string::npos) << read;
+    EXPECT_NE(read.find(R"("fiscalDocumentNumber":5,)"), std::string::npos) << read;
     EXPECT_NE(read.find(R"("total":10.0)"), std::string::npos) << read;
-    EXPECT_EQ(stateLines(emulator.control->send("state"), "event=").size(), 2u);
-
-    // The register works on with the next sale.
-    EXPECT_NE(runTask(kSale).find(R"("fiscalReceiptNumber":)"), std::string::npos);
     EXPECT_EQ(stateLines(emulator.control->send("state"), "event=").size(), 3u);
+
+    // The register works on with the next sale, with its fiscal sign.
+    const boost::json::value next = runTaskValue(kSale);
+    ASSERT_TRUE(next.is_object() && next.as_object().contains("fiscalParams")) << next;
+    EXPECT_EQ(next.at("fiscalParams").at("fiscalDocumentNumber").to_number<int>(), 6);
+    EXPECT_NE(textOf(next.at("fiscalParams"), "fiscalDocumentSign"), "");
+    EXPECT_EQ(stateLines(emulator.control->send("state"), "event=").size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, ClosingLinkDrop, ::testing::Values("v1", "v2"));
@@ -76,6 +127,68 @@ TEST(OpeningLinkDrop, AShiftOpenedBeforeTheLinkDroppedIsNotReportedFailed)
 
     // The register works on: a sale in the shift just opened.
     EXPECT_NE(runTask(kSale).find(R"("shiftNumber":1,)"), std::string::npos);
+}
+
+// The register restarts at the receipt's closing command: before it made the
+// document (the open receipt is gone at power-up: the storage's last document
+// is the one before the receipt) or right after. Neither is a success: the
+// first is a failure, the second names the document made without its sign.
+TEST(RegisterReboot, AtTheClosingIsToldFromTheFiscalStorage)
+{
+    Emulator emulator("tcp", {"--session", "open"});
+    ASSERT_NE(configureDriver(emulator, "v2").find("completed"), std::string::npos);
+    const std::vector<std::string> armed = emulator.control->send("fault reboot before-close once");
+    if (!armed.empty() && armed.front().rfind("ERR", 0) == 0)
+        GTEST_SKIP() << "the emulator cannot restart at a closing yet: " << armed.front();
+    const boost::json::value before = runTaskValue(kSale);
+    EXPECT_EQ(textOf(before, "status"), "failed") << before;
+    EXPECT_EQ(textOf(before, "message"), "FNCloseCheckEx is failed") << before;
+    EXPECT_TRUE(stateLines(emulator.control->send("state"), "event=").empty()) << "no receipt was made";
+
+    emulator.control->send("fault reboot after-close once");
+    const boost::json::value after = runTaskValue(kSale);
+    EXPECT_EQ(textOf(after, "status"), "failed") << after;
+    EXPECT_EQ(textOf(after, "message"),
+              "the answer to closing the receipt was lost: the fiscal storage closed it as document 3, its fiscal sign is "
+              "unknown");
+    EXPECT_EQ(stateLines(emulator.control->send("state"), "event=").size(), 1u);
+}
+
+// A register that answers its fiscal storage's number or its registration
+// number in a wrong form (not 16 digits): the document is made, but its
+// answer is no fiscal data to store; the task answers the driver's protocol
+// error (a failure of the link's class) naming the number, for receipts and
+// shift documents alike.
+TEST(WrongNumbers, AreRefusedAsABadAnswerOfTheRegister)
+{
+    struct Case {
+        std::vector<std::string> switches;
+        const char* setting;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--fs-number", "99990789000123AB"}, nullptr, "the register answered a fiscal storage number of a wrong form"},
+        {{"--fs-number", "12345"}, nullptr, "the register answered a fiscal storage number of a wrong form"},
+        {{}, "set table 18 1 3 00000000010123XY", "the register answered a registration number of a wrong form"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + std::string(" ") + (c.setting ? c.setting : c.switches.back()));
+        std::vector<std::string> switches{"--session", "closed"};
+        switches.insert(switches.end(), c.switches.begin(), c.switches.end());
+        Emulator emulator("tcp", switches);
+        ASSERT_NE(configureDriver(emulator, "v2").find("completed"), std::string::npos);
+        if (c.setting)
+            emulator.control->send(c.setting);
+        for (const std::string& task : {std::string(R"({"type":"openShift","password":1})"), kSale,
+                                        std::string(R"({"type":"closeShift","password":1})")}) {
+            const boost::json::value answer = runTaskValue(task);
+            EXPECT_EQ(textOf(answer, "status"), "failed") << task << answer;
+            EXPECT_EQ(textOf(answer, "message"), c.message) << task;
+            const boost::json::value* code = answer.is_object() ? answer.as_object().if_contains("code") : nullptr;
+            EXPECT_TRUE(code && code->is_int64() && code->as_int64() == -11) << answer;
+        }
+        EXPECT_EQ(stateLines(emulator.control->send("state"), "event=").size(), 1u) << "the sale was made once";
+    }
 }
 
 class PasswordFrames : public ::testing::TestWithParam<const char*> {};

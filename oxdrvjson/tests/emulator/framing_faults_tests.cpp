@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"v1_late", "v1", "delay ms=300", 0}, Fault{"v2_late", "v2", "delay ms=300", 0},
                       Fault{"v1_noise", "v1", "noise bytes=3", 0}, Fault{"v2_noise", "v2", "noise bytes=7", 0},
                       Fault{"v1_corrupt_repeated", "v1", "corrupt", 0}, Fault{"v2_corrupt_resent", "v2", "corrupt", 0},
-                      Fault{"v1_answer_lost", "v1", "drop-answer", -1},
+                      Fault{"v1_answer_repeated", "v1", "drop-answer", 0},
                       Fault{"v2_answer_lost_resent", "v2", "drop-answer", 0},
                       Fault{"v2_request_lost_resent", "v2", "drop-request", 0},
                       Fault{"v2_stale_identifier_resent", "v2", "stale-id", 0},

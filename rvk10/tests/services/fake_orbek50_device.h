@@ -87,6 +87,8 @@ struct Request {
     int group;
     int command;
     Fields fields;
+    // The flags of a channel query (fiscal channel).
+    int flags = 0;
 };
 
 class FakeOrbek50Device : public Rvk10::FiscalPrinter::Orbek::IOrbek50Device {
@@ -139,9 +141,9 @@ public:
         const Fields answer = answerOf({'N', 0, command, {data}});
         return answer.empty() ? CmdBuf() : answer[0];
     }
-    Fields queryFiscal(char group, char command, const Fields &fields, int, bool) override
+    Fields queryFiscal(char group, char command, const Fields &fields, int, bool, int flags) override
     {
-        return answerOf({'F', group, command, fields});
+        return answerOf({'F', group, command, fields, flags});
     }
     Fields querySystem(char group, char command, const Fields &fields, int, bool) override
     {

@@ -12,6 +12,7 @@
 #include "fs_exchange_stand_in.h"
 #include "services/device_marking_impl.h"
 #include "services/driver_marking_impl.h"
+#include "transports/orbek50_app_transport.h"
 
 using namespace Rvk10::FiscalPrinter::Orbek;
 using namespace ServicesTest;
@@ -358,6 +359,9 @@ TEST(MarkingValidation, FirmwareValidation)
     EXPECT_TRUE(asked.ready);
     EXPECT_EQ(asked.onlineResult, 3u);
     EXPECT_TRUE(asked.sent) << "no sent flag: sent when there was no online error";
+    EXPECT_EQ(device.requests.back().command, 0x41);
+    EXPECT_EQ(device.requests.back().flags, Rvk10::FiscalPrinter::Orbek::Orbek50AppTransport::QUERY_SHORT)
+        << "the status is polled: a register still executing it cannot keep it for a long command's grace";
 
     MarkingCall waited;
     ASSERT_EQ(waited.begin(impl, true, 5000), 0);

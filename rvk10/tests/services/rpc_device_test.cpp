@@ -96,6 +96,7 @@ struct RpcBench {
         : server("127.0.0.1", 0, std::move(handler)), device(nullptr, rpcSettings("127.0.0.1", connectionTimeout))
     {
         device.setTimings(quickTimings());
+        device.setReconnectPause(10);
     }
     // Opens the device on a new port, or on `port` (which it takes); the code of its init.
     int open(Rvk10::Ports::TcpPort *port = nullptr)
@@ -340,7 +341,7 @@ TEST(RpcDevice, RequestOutcomes)
                  return n < 4 ? std::vector<RpcReply>{replyTo(p, PT_PONG)} : std::vector<RpcReply>{};
              return std::vector<RpcReply>{};
          },
-         LIBRVK_ERROR_NO_CONNECTION, L""},
+         LIBRVK_ERROR_NO_CONNECTION, RPCFiscalPrinter::LostRequestText},
         {"the server's internal error", [](const RpcSeen &p, int) { return std::vector<RpcReply>{replyTo(p, PT_INTERNAL_ERROR)}; },
          LIBRVK_ERROR_RCP_SERVER_EXCHANGE, L""},
         {"a length past the limit", [&](const RpcSeen &, int) {
@@ -379,6 +380,79 @@ TEST(RpcDevice, RequestOutcomes)
         if (std::string(c.name) == "a length past the limit") {
             EXPECT_FALSE(bench.device.isOpened()) << "a stream out of step is closed";
         }
+    }
+}
+
+TEST(RpcDevice, ARequestWhoseConnectionIsLostIsNeverSentAgainButItsResultIsAskedFor)
+{
+    struct Case {
+        const char *name;
+        // Whether the connection is lost at the first ping (the server runs the method long)
+        // rather than right after the request.
+        bool atPing;
+        // The answer to GET REQUEST RESULT (carrying the request's id) on the new connection.
+        std::function<std::vector<RpcReply>(const RpcSeen &)> result;
+        int code;
+        std::wstring description;
+    };
+    const auto documentSeven = [](const RpcSeen &p) {
+        return std::vector<RpcReply>{replyTo(p, PT_RESPONSE, rpcResponse(0, "", [](bson_t *a) {
+                                                 rpcParameter(a, 0, 0, LIBRVK_PARAM_DOCUMENT_NUMBER,
+                                                              [](bson_t *e) { bson_append_int32(e, "v", 1, 7); });
+                                             }))};
+    };
+    const Case cases[] = {
+        {"the server gives the result", false, documentSeven, 0, L""},
+        {"the server gives the result, lost at a ping", true, documentSeven, 0, L""},
+        {"the server gives the register's refusal", false,
+         [](const RpcSeen &p) { return std::vector<RpcReply>{replyTo(p, PT_RESPONSE, rpcResponse(68, "Смена не открыта"))}; },
+         68, L"Смена не открыта"},
+        {"the server does not know the request", false,
+         [](const RpcSeen &p) { return std::vector<RpcReply>{replyTo(p, PT_INVALID_DATA)}; }, LIBRVK_ERROR_NO_CONNECTION,
+         RPCFiscalPrinter::LostRequestText},
+        {"the server does not answer", true, [](const RpcSeen &) { return std::vector<RpcReply>{}; },
+         LIBRVK_ERROR_NO_CONNECTION, RPCFiscalPrinter::LostRequestText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RpcBench *bench = nullptr;
+        std::uint16_t beepId = 0;
+        RpcBench server([&](const RpcSeen &packet) {
+            if (methodOf(packet) == "librvk_beep") {
+                beepId = packet.id;
+                if (!c.atPing)
+                    bench->server.dropClient();
+                return std::vector<RpcReply>{};
+            }
+            if (packet.type == PT_PING && beepId != 0 && c.atPing) {
+                bench->server.dropClient();
+                return std::vector<RpcReply>{};
+            }
+            if (packet.type == PT_GET_REQUEST_RESULT)
+                return c.result(packet);
+            return plainServer(packet);
+        });
+        bench = &server;
+        ASSERT_EQ(server.open(), 0);
+        const std::size_t connectsBefore = server.of(PT_CONNECT).size();
+        ParametersGuard p;
+        std::wstring description;
+        EXPECT_EQ(codeOf([&] { server.device.beep(p.input, p.output, p.user); }, &description), c.code);
+        EXPECT_EQ(description, c.description);
+        if (c.code == 0) {
+            ASSERT_EQ(p.output.size(), 1u);
+            EXPECT_EQ(p.output.list()[0]->asInteger(), 7u);
+        }
+        std::size_t beeps = 0;
+        for (const RpcSeen &packet : server.of(PT_REQUEST))
+            beeps += methodOf(packet) == "librvk_beep";
+        EXPECT_EQ(beeps, 1u) << "a request that may have run is never sent again";
+        const std::vector<RpcSeen> asked = server.of(PT_GET_REQUEST_RESULT);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].id, beepId);
+        EXPECT_EQ(asked[0].deviceId, ServerDeviceId) << "asked after a new handshake";
+        EXPECT_EQ(server.of(PT_CONNECT).size(), connectsBefore + 1);
+        EXPECT_EQ(server.server.connections(), 2);
     }
 }
 
