@@ -2,7 +2,6 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "api/api_frame.h"
 #include "librvk10.h"
@@ -31,12 +30,13 @@ void setParameter(void *handle, Family family, Make make)
     ApiFrame frame(handle);
     frame.guarded(0, [&] {
         FiscalPrinterHandle &driver = frame.check();
-        std::unique_ptr<Utils::Property> property(make(family != Family::NonPrintable, family == Family::User));
+        // The set takes the parameter over at once, also when it cannot grow
+        // (it frees the parameter then).
+        Utils::Property *property = make(family != Family::NonPrintable, family == Family::User);
         if (family == Family::User)
-            driver.addUserProperty(property.get());
+            driver.addUserProperty(property);
         else
-            driver.addInputProperty(property.get());
-        property.release(); // the handle's now
+            driver.addInputProperty(property);
         return 0;
     });
 }
