@@ -250,6 +250,7 @@ Rectangle {
                 required property var quantityRole
                 required property var isItemDeletedRole
                 required property var measurementRole
+                required property var commentRole
 
                 width: _items.width
                 count: Number(quantityRole) || 0
@@ -260,6 +261,7 @@ Rectangle {
                 receiptItemColor: departmentColorRole
                 isDeleted: !!isItemDeletedRole
                 measurement: measurementRole
+                comment: commentRole === undefined || commentRole === null ? "" : String(commentRole)
             }
         }
     }

@@ -2,7 +2,8 @@ import QtQuick
 import vl4App
 
 // One item card in a department column: quantity and unit, name, the time
-// since the item was created, and its status pill or the cancelled mark.
+// since the item was created, the cook's note, and its status pill or the
+// cancelled mark.
 Rectangle {
     id: root
 
@@ -14,6 +15,7 @@ Rectangle {
     property color statusColor
     property var measurement
     property bool isDeleted: false
+    property string comment: ""
     property string viewTime: "00:00"
 
     function _s(value) {
@@ -144,9 +146,49 @@ Rectangle {
             }
         }
 
+        // The note in full (it wraps) left of the status pill or the
+        // cancelled mark: an allergy must be read on the card itself.
         Item {
+            id: _bottomLine
             width: parent.width
-            height: root._s(20)
+            height: Math.max(root._s(20), _commentBox.visible ? _commentBox.height : 0)
+            // The width the status pill or the cancelled mark takes.
+            readonly property real statusWidth: root.isDeleted ? _cancelMark.width : _statusText.contentWidth + root._s(12)
+
+            RoundedRectangle {
+                id: _commentBox
+                objectName: "commentBox"
+                width: Math.min(_bottomLine.width - _bottomLine.statusWidth - root._s(8),
+                                _commentMetrics.advanceWidth + root._s(8))
+                height: _commentText.height + root._s(4)
+                topLeftRadius: 0
+                topRightRadius: root._s(8)
+                bottomLeftRadius: root._s(8)
+                bottomRightRadius: root._s(8)
+                color: Theme.colorBackgroundFieldComment
+                borderWidth: 1
+                borderColor: Theme.colorBrand
+                visible: root.comment.length > 0
+
+                TextMetrics {
+                    id: _commentMetrics
+                    font: _commentText.font
+                    text: root.comment
+                }
+
+                Text {
+                    id: _commentText
+                    objectName: "commentText"
+                    x: root._s(4)
+                    y: root._s(2)
+                    width: Math.max(0, _commentBox.width - root._s(8))
+                    text: root.comment
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: root._s(12)
+                    color: Theme.colorTextPrimary
+                }
+            }
 
             Rectangle {
                 objectName: "statusPill"
@@ -170,6 +212,7 @@ Rectangle {
             }
 
             Row {
+                id: _cancelMark
                 objectName: "cancelMark"
                 anchors.right: parent.right
                 height: root._s(20)

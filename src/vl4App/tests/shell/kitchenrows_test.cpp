@@ -50,11 +50,12 @@ protected:
                    {menuId, QStringLiteral("m%1").arg(menuId), QStringLiteral("Блюдо %1").arg(menuId), menuId,
                     bulk ? 1 : 0});
     }
-    void addItem(const QString& uuid, const QString& receipt, int menuId, qint64 createdAt = 100)
+    void addItem(const QString& uuid, const QString& receipt, int menuId, qint64 createdAt = 100,
+                 const QVariant& comment = QVariant())
     {
         store.exec("INSERT INTO receipt_item (uuid, receipt_uuid, menu_id, quantity, status, in_work, created_at,"
-                   " updated_at) VALUES (?, ?, ?, 1, 'pending', 1, ?, ?)",
-                   {uuid, receipt, menuId, createdAt, createdAt});
+                   " updated_at, comment) VALUES (?, ?, ?, 1, 'pending', 1, ?, ?, ?)",
+                   {uuid, receipt, menuId, createdAt, createdAt, comment});
     }
 
     // A tap on a row: the status flow for the row's item, as the screens run it.
@@ -210,5 +211,70 @@ TEST_F(KitchenRowsTest, RowsKeepTheirPlacesAfterAStatusChange)
             }
             EXPECT_EQ(model->data(model->index(1, 0), list.statusRole).toString(), QStringLiteral("preparing"));
         }
+    }
+}
+
+// A cook never loses a note: two portions of one dish in one order, one of
+// them with an allergy note, are two cards on every page that groups, the
+// note on its own card, and a tap on it moves that portion alone. Portions
+// with the same note (or none, or an empty one) still make one card.
+TEST_F(KitchenRowsTest, ItemsWithDifferentNotesAreNeverOneRow)
+{
+    const QString allergy = QStringLiteral("Аллергия на арахис");
+    addDish(31, QStringLiteral("simple"));
+    addItem("k1", "r1", 31, 100);
+    addItem("k2", "r1", 31, 101, allergy);
+    addDish(32, QStringLiteral("simple"));
+    addItem("k3", "r1", 32, 100, allergy);
+    addItem("k4", "r1", 32, 101, allergy);
+    addDish(33, QStringLiteral("simple"));
+    addItem("k5", "r1", 33, 100, QStringLiteral(""));
+    addItem("k6", "r1", 33, 101);
+    // Recipe change rows without the item's flag: the portion stands alone.
+    addDish(34, QStringLiteral("simple"));
+    addItem("k7", "r1", 34, 100);
+    addItem("k8", "r1", 34, 101);
+    store.exec("INSERT INTO receipt_item_recipe_change (uuid, receipt_item_uuid, quantity, created_at)"
+               " VALUES ('ch8', 'k8', 1, 101)");
+
+    struct List
+    {
+        const char* name;
+        std::function<ViewModelBase*()> make;
+        int uuidRole, nameRole, quantityRole, commentRole;
+    };
+    const QList<List> lists = {
+        {"receipt items", [this] { return new SqlReceiptItemsModel(&env); }, SqlReceiptItemsModel::UuidRole,
+         SqlReceiptItemsModel::MenuNameRole, SqlReceiptItemsModel::QuantityRole, SqlReceiptItemsModel::CommentRole},
+        {"department items", [this] { return new SqlDeparmentItemsModel(1, &env); }, SqlDeparmentItemsModel::UuidRole,
+         SqlDeparmentItemsModel::MenuNameRole, SqlDeparmentItemsModel::QuantityRole,
+         SqlDeparmentItemsModel::CommentRole},
+        {"order items", [this] { return new SqlOrderItemsModel(&env, QStringLiteral("o1")); },
+         SqlOrderItemsModel::UuidRole, SqlOrderItemsModel::MenuNameRole, SqlOrderItemsModel::QuantityRole,
+         SqlOrderItemsModel::CommentRole},
+    };
+    for (const List& list : lists) {
+        SCOPED_TRACE(list.name);
+        store.exec("UPDATE receipt_item SET status = 'pending'");
+        std::unique_ptr<ViewModelBase> model(list.make());
+        load(*model);
+        // Each card as "quantity name [comment]".
+        QStringList cards;
+        QString allergyCard;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            cards << QStringLiteral("%1 %2 [%3]").arg(model->data(index, list.quantityRole).toString(),
+                                                      model->data(index, list.nameRole).toString(),
+                                                      model->data(index, list.commentRole).toString());
+            if (model->data(index, list.nameRole).toString() == QStringLiteral("Блюдо 31")
+                && model->data(index, list.commentRole).toString() == allergy)
+                allergyCard = model->data(index, list.uuidRole).toString();
+        }
+        cards.sort();
+        EXPECT_EQ(cards, QStringList({"1 Блюдо 31 []", "1 Блюдо 31 [Аллергия на арахис]", "1 Блюдо 34 []",
+                                      "1 Блюдо 34 []", "2 Блюдо 32 [Аллергия на арахис]", "2 Блюдо 33 []"}));
+        ASSERT_EQ(allergyCard, QStringLiteral("k2")) << cards.join(", ").toStdString();
+        tap(allergyCard);
+        EXPECT_EQ(statusesOfMenu(31), QStringList({"pending", "preparing"}));
     }
 }

@@ -4,15 +4,22 @@ QString KitchenGrouping::standsAlone()
 {
     // The payment object's code is a text column: compared bare, it takes the
     // column's type (an item without a payment object gives NULL, not alone).
+    // Recipe changes are looked up as well as flagged: a peer's item may carry
+    // its change rows without the flag, and the cook must read them.
     return QStringLiteral("(IFNULL(m.is_bulk, 0) OR IFNULL(ri.is_recipe_change, 0)"
+                          " OR EXISTS (SELECT 1 FROM receipt_item_recipe_change ch"
+                          " WHERE ch.receipt_item_uuid = ri.uuid AND ch.deleted_at IS NULL)"
                           " OR kpo.system_code IN (31, 33)"
                           " OR IFNULL(n.sale_specification, '') NOT IN ('', 'simple'))");
 }
 
 QString KitchenGrouping::rowKey()
 {
+    // The comment is part of the key: a row shows one comment, and an item
+    // whose note differs (an allergy, "без лука") must never hide behind
+    // another's card. An empty comment and none are alike.
     return QStringLiteral("CASE WHEN %1 THEN ri.uuid ELSE ri.menu_id END, IFNULL(ri.recipe_id, 0), r.order_uuid,"
-                          " IFNULL(ri.deleted_at, 0) <> 0, ri.status")
+                          " IFNULL(ri.deleted_at, 0) <> 0, ri.status, IFNULL(ri.comment, '')")
         .arg(standsAlone());
 }
 

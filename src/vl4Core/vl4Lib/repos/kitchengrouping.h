@@ -8,8 +8,9 @@
 //
 // Items in work (not returned, not of a return receipt) of one order make
 // one row when they have the same menu position, recipe (none and 0 alike),
-// deletion state and status, unless the item stands alone: a dish sold by
-// weight, an item with recipe changes, a payment object with the system code
+// deletion state, status and comment (none and empty alike), unless the item
+// stands alone: a dish sold by weight, an item with recipe changes (flagged or
+// with change rows), a payment object with the system code
 // 31 or 33, or a nomenclature whose sale kind is neither "simple" nor empty
 // (an empty or NULL sale kind is a plain dish, grouped like "simple").
 //

@@ -12,7 +12,7 @@ QString groupedSql()
 {
     static const QString sql = KitchenGrouping::groupedRows(
         QStringLiteral("ri.uuid, ri.status, ri.quantity, ri.created_at, IFNULL(ri.deleted_at, 0) <> 0 AS is_item_deleted,"
-                       " m.name, m.measurement, m.department_id, d.color, o.is_paid, recipe.name AS recipe_name"),
+                       " m.name, m.measurement, m.department_id, d.color, o.is_paid, recipe.name AS recipe_name, ri.comment"),
         QStringLiteral(" LEFT JOIN `order` o ON r.order_uuid = o.uuid"
                        " LEFT JOIN department d ON m.department_id = d.id"
                        " LEFT JOIN recipe ON recipe.id = ri.recipe_id"),
@@ -26,7 +26,7 @@ QString plainSql()
     static const QString sql =
         QStringLiteral("SELECT ri.uuid, ri.deleted_at IS NOT NULL AS is_item_deleted, ri.quantity, m.name,"
                        " m.department_id, m.measurement, ri.quantity AS group_quantity, ri.status, ri.created_at,"
-                       " o.is_paid, d.color, recipe.name AS recipe_name"
+                       " o.is_paid, d.color, recipe.name AS recipe_name, ri.comment"
                        " FROM receipt_item ri"
                        " LEFT JOIN menu m ON ri.menu_id = m.id"
                        " LEFT JOIN receipt r ON ri.receipt_uuid = r.uuid"
@@ -43,14 +43,14 @@ QString plainSql()
 const char* const PaidFilter = " AND o.is_paid = 1";
 
 enum Column { Uuid, Name, Status, DepartmentId, IsPaid, Quantity, Color, CreatedAt, Measurement, GroupQuantity,
-              RecipeName, IsItemDeleted };
+              RecipeName, IsItemDeleted, Comment };
 
 QList<DepartmentReceiptItemRow> readRows(QSqlQuery& query)
 {
     LogCallTracer trace(vl::fileName(__FILE__), "operator()", __LINE__);
     const ResultColumns columns(query, {"uuid", "name", "status", "department_id", "is_paid", "quantity",
                                         "color", "created_at", "measurement", "group_quantity", "recipe_name",
-                                        "is_item_deleted"});
+                                        "is_item_deleted", "comment"});
     QList<DepartmentReceiptItemRow> rows;
     while (query.next()) {
         DepartmentReceiptItemRow row;
@@ -66,6 +66,7 @@ QList<DepartmentReceiptItemRow> readRows(QSqlQuery& query)
         row.groupQuantity = columns.real(query, GroupQuantity);
         row.recipeName = columns.text(query, RecipeName);
         row.isItemDeleted = columns.flag(query, IsItemDeleted);
+        row.comment = columns.text(query, Comment);
         rows.append(std::move(row));
     }
     return rows;
@@ -116,6 +117,7 @@ QVariant SqlDeparmentItemsModel::data(const QModelIndex& index, int role) const
     case CreatedAtRole: return row.createdAt;
     case MeasurementRole: return row.measurement;
     case IsItemDeletedRole: return row.isItemDeleted;
+    case CommentRole: return row.comment;
     default: return {};
     }
 }
@@ -133,5 +135,6 @@ QHash<int, QByteArray> SqlDeparmentItemsModel::roleNames() const
         {CreatedAtRole, "createdAtRole"},
         {MeasurementRole, "measurementRole"},
         {IsItemDeletedRole, "isItemDeletedRole"},
+        {CommentRole, "commentRole"},
     };
 }

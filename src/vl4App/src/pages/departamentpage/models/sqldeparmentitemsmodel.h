@@ -19,6 +19,7 @@ struct DepartmentReceiptItemRow
     double groupQuantity = 0.0;
     QString recipeName;
     bool isItemDeleted = false;
+    QString comment; // the item's note to the cook (an allergy, a wish)
 };
 
 // The receipt items that one kitchen department has to prepare in the open
@@ -39,6 +40,7 @@ public:
         CreatedAtRole,
         MeasurementRole,
         IsItemDeletedRole,
+        CommentRole,
     };
 
     // Loads at once.
