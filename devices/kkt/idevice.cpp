@@ -505,11 +505,18 @@ QFuture<bool> IDevice::runServiceTasks()
             }
             // No connection: the service tasks of this update are taken out
             // of the queue and the update ends, so that the next hourly
-            // refresh can run.
+            // refresh can run. A driver that reported the failed connection
+            // before its future finished has ended the update already
+            // (setKktConnected(false)); its tasks are still queued and go
+            // too, else nothing ever works them and the device never becomes
+            // idle: a replacement for the same register (an edit of its
+            // address) would wait for it for ever. A newer update that
+            // started since keeps its own.
             const std::shared_ptr<BoolPromise> current = update.lock();
-            if (current && current == m_pendingInfoUpdate) {
+            if (current == m_pendingInfoUpdate) {
                 dropQueuedServiceTasks();
-                endInfoUpdate(false);
+                if (current)
+                    endInfoUpdate(false);
             }
             deleteIfRetiredAndIdle();
         });

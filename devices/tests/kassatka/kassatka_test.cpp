@@ -5,6 +5,7 @@
 #include "eventloop.h"
 #include "kassatkastandin.h"
 #include "netfaultproxy.h"
+#include "registeredit.h"
 #include "scopedtimezone.h"
 #include "testselltask.h"
 #include "testdocument.h"
@@ -834,3 +835,15 @@ TEST(KassatkaAnswer, RepliesThatAreNotTheRegistersObjectAreErrors)
 }
 
 } // namespace
+
+// A register edited to an address without a scheme, then back to its own:
+// the X report runs at once, without a restart.
+TEST_F(KassatkaRegister, ARegisterEditedToAnAddressWithoutASchemeAndBackWorksWithoutARestart)
+{
+    const QJsonObject good{{"address", QStringLiteral("http://127.0.0.1:%1/").arg(standIn.port())}, {"timeout_ms", 2000}};
+    const QJsonObject bad{{"address", QStringLiteral("127.0.0.1:%1").arg(standIn.port())}, {"timeout_ms", 2000}};
+    const RegisterEditRound round = editToBadSettingsAndBack(QStringLiteral("kassatka"), good, bad);
+    EXPECT_NE(round.badCheck.errorCode, 0);
+    EXPECT_EQ(round.goodCheck.errorCode, 0) << round.goodCheck.error.toStdString();
+    EXPECT_TRUE(round.badDeviceWent);
+}

@@ -6,6 +6,7 @@
 #include "eventloop.h"
 #include "lastdocumentexpect.h"
 #include "mitsuemulator.h"
+#include "registeredit.h"
 #include "netfaultproxy.h"
 #include "testselltask.h"
 #include "testdocument.h"
@@ -82,18 +83,23 @@ protected:
     MitsuRegister() : emulator(GetParam()) {}
     void SetUp() override { ASSERT_TRUE(emulator.isRunning()); }
 
+    QJsonObject settings(int answerTimeoutMs = 1500)
+    {
+        QJsonObject result{{"time_zone", 2}, {"answer_timeout_ms", answerTimeoutMs}};
+        if (GetParam()) {
+            result.insert("com_file", emulator.pty());
+            result.insert("baud_rate", "115200");
+        } else {
+            result.insert("interface", "tcp/ip");
+            result.insert("ip", "127.0.0.1");
+            result.insert("ip_port", QString::number(emulator.port()));
+        }
+        return result;
+    }
+
     std::unique_ptr<Mitsu::KktDevice> device(int answerTimeoutMs = 1500)
     {
-        QJsonObject settings{{"time_zone", 2}, {"answer_timeout_ms", answerTimeoutMs}};
-        if (GetParam()) {
-            settings.insert("com_file", emulator.pty());
-            settings.insert("baud_rate", "115200");
-        } else {
-            settings.insert("interface", "tcp/ip");
-            settings.insert("ip", "127.0.0.1");
-            settings.insert("ip_port", QString::number(emulator.port()));
-        }
-        auto made = std::make_unique<Mitsu::KktDevice>(settings);
+        auto made = std::make_unique<Mitsu::KktDevice>(settings(answerTimeoutMs));
         made->setWorkInterval(5);
         made->setConnectRetryDelay(20);
         return made;
@@ -410,6 +416,22 @@ TEST_P(MitsuRegister, TheLastDocumentIsTheRegistersOwn)
     check("after a sale");
     ASSERT_EQ(run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}, Kkt::BaseSellTask::TYPE_RETURN)).errorCode, 0);
     check("after a return");
+}
+
+// A register edited to a port where nothing answers (or a serial device
+// that is not there), then back to its own: the X report runs at once,
+// without a restart.
+TEST_P(MitsuRegister, ARegisterEditedToAWrongPortAndBackWorksWithoutARestart)
+{
+    QJsonObject bad = settings();
+    if (GetParam())
+        bad.insert("com_file", QStringLiteral("/dev/null/no-such-port"));
+    else
+        bad.insert("ip_port", QString::number(closedLoopbackPort()));
+    const RegisterEditRound round = editToBadSettingsAndBack(QStringLiteral("mitsu"), settings(), bad);
+    EXPECT_NE(round.badCheck.errorCode, 0);
+    EXPECT_EQ(round.goodCheck.errorCode, 0) << round.goodCheck.error.toStdString();
+    EXPECT_TRUE(round.badDeviceWent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegister, ::testing::Values(false, true),

@@ -20,6 +20,7 @@
 #include "eventloop.h"
 #include "lastdocumentexpect.h"
 #include "rvk10emulator.h"
+#include "registeredit.h"
 #include "testdocument.h"
 #include "testsale.h"
 #include "threadrefusal.h"
@@ -350,3 +351,16 @@ TEST(OrbekThreads, ACallWithoutAThreadIsAnsweredAndTheNextRuns)
 }
 
 } // namespace
+
+// A register edited to a port where nothing answers, then back to its own:
+// the X report runs at once, without a restart (the failed connection of the
+// edit left its reads queued for ever, and the mended register waited for it).
+TEST_F(OrbekLibrary, ARegisterEditedToAWrongPortAndBackWorksWithoutARestart)
+{
+    QJsonObject bad = emulator.settings();
+    bad.insert("IPPort", int(closedLoopbackPort()));
+    const RegisterEditRound round = editToBadSettingsAndBack(QStringLiteral("orbek"), emulator.settings(), bad);
+    EXPECT_NE(round.badCheck.errorCode, 0);
+    EXPECT_EQ(round.goodCheck.errorCode, 0) << round.goodCheck.error.toStdString();
+    EXPECT_TRUE(round.badDeviceWent);
+}

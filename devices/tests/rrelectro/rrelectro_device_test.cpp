@@ -27,6 +27,7 @@
 #include "eventloop.h"
 #include "lastdocumentexpect.h"
 #include "oxdrvjsonemulator.h"
+#include "registeredit.h"
 #include "scopedtimezone.h"
 #include "testdocument.h"
 #include "testsale.h"
@@ -534,3 +535,17 @@ TEST(RRElectroDriverLink, TheConnectionUriFollowsTheSettings)
 }
 
 } // namespace
+
+// A register edited to a port where nothing answers, then back to its own:
+// the X report runs at once, without a restart.
+TEST_F(RRElectroDeviceTest, ARegisterEditedToAWrongPortAndBackWorksWithoutARestart)
+{
+    const QJsonObject good{{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"}, {"IPPort", QString::number(emulator.port())},
+                           {"OperatorPassword", "30"}};
+    QJsonObject bad = good;
+    bad.insert("IPPort", QString::number(closedLoopbackPort()));
+    const RegisterEditRound round = editToBadSettingsAndBack(QStringLiteral("rr_electro"), good, bad);
+    EXPECT_NE(round.badCheck.errorCode, 0);
+    EXPECT_EQ(round.goodCheck.errorCode, 0) << round.goodCheck.error.toStdString();
+    EXPECT_TRUE(round.badDeviceWent);
+}
