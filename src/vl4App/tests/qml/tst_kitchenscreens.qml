@@ -15,7 +15,7 @@ TestCase {
 
     readonly property var itemRoles: ["uuidRole", "menuNameRole", "statusRole", "departmentIdRole", "isPaidRole",
                                       "departmentColorRole", "quantityRole", "createdAtRole", "measurementRole",
-                                      "isItemDeletedRole"]
+                                      "isItemDeletedRole", "commentRole"]
 
     TestListModel {
         id: departmentsModel
@@ -95,12 +95,13 @@ TestCase {
         recipesModel.reset([])
     }
 
-    function itemsModel(statuses) {
+    function itemsModel(statuses, comments) {
         const model = createTemporaryObject(listModelComponent, testCase, { roles: itemRoles })
         model.reset(statuses.map((status, i) => ({
             "uuidRole": "i" + i, "menuNameRole": "Dish " + i, "statusRole": status, "departmentIdRole": 1,
             "isPaidRole": true, "departmentColorRole": "", "quantityRole": 1, "createdAtRole": 0,
-            "measurementRole": "pc", "isItemDeletedRole": false
+            "measurementRole": "pc", "isItemDeletedRole": false,
+            "commentRole": comments && comments[i] !== undefined ? comments[i] : ""
         })))
         model.filterByItemStatus("pending")
         return model
@@ -202,6 +203,27 @@ TestCase {
         row.itemModelRole.filterByItemStatus("ready")
         const page = makeDepartments([row])
         compare(page.list.itemAtIndex(0).selectedStatus, "ready")
+    }
+
+    function test_departmentCardShowsTheNote() {
+        // A note to the cook (an allergy) is read on the card itself; a card
+        // without one shows no note box.
+        const row = department(1, ["pending", "pending"])
+        row.itemModelRole = itemsModel(["pending", "pending"], ["", "Аллергия на арахис"])
+        const page = makeDepartments([row])
+        const list = page.list.itemAtIndex(0).itemList
+        list.forceLayout()
+        const plain = findChild(list.itemAtIndex(0), "commentBox")
+        const noted = findChild(list.itemAtIndex(1), "commentBox")
+        verify(!plain.visible)
+        verify(noted.visible)
+        compare(findChild(list.itemAtIndex(1), "commentText").text, "Аллергия на арахис")
+        verify(noted.width > 0 && noted.height > 0)
+        // The note sits inside its card.
+        const card = list.itemAtIndex(1)
+        const box = noted.mapToItem(card, 0, 0)
+        verify(box.x + noted.width <= card.width)
+        verify(box.y + noted.height <= card.height)
     }
 
     function test_departmentHeaderColour() {

@@ -98,7 +98,8 @@ void ShellStore::fillKitchen() const
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     const QVariant none;
     exec(item, {"i1", "r1", 10, none, 1, "pending", 1, 0, none, "hot", 101, none});
-    exec(item, {"i2", "r1", 10, none, 1, "pending", 1, 0, none, none, 102, none});
+    // The same note as i1: like items that the kitchen may show as one row.
+    exec(item, {"i2", "r1", 10, none, 1, "pending", 1, 0, none, "hot", 102, none});
     exec(item, {"i3", "r1", 10, none, 1, "preparing", 1, 0, none, none, 103, none});
     exec(item, {"i4", "r1", 11, none, 0.5, "pending", 1, 0, none, none, 104, none});
     exec(item, {"i5", "r1", 11, none, 0.7, "pending", 1, 0, none, none, 105, none});

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"department_items",
                  [](AppEnv* e) -> QAbstractItemModel* { return new SqlDeparmentItemsModel(1, e); }, 257,
                  {"uuidRole", "menuNameRole", "statusRole", "departmentIdRole", "isPaidRole", "departmentColorRole",
-                  "quantityRole", "createdAtRole", "measurementRole", "isItemDeletedRole"}},
+                  "quantityRole", "createdAtRole", "measurementRole", "isItemDeletedRole", "commentRole"}},
         RoleCase{"orders", [](AppEnv* e) -> QAbstractItemModel* { return new SqlOrdersViewModel(e); }, 257,
                  {"uuidRole", "numberRole", "openDateRole", "tableNameRole", "hallNameRole", "userFirstNameRole",
                   "userLastNameRole", "statusNameRole", "itemCountRole", "itemCountReadyRole", "canFinishRole",
