@@ -4,6 +4,7 @@
 
 #include "devices/kkt/idevice.h"
 #include "devices/shared/nativeserialport.h"
+#include "devices/shared/addresscheck.h"
 
 #include <algorithm>
 
@@ -98,6 +99,9 @@ void BaseSettings::deviceFinished()
 bool BaseSettings::validate(QList<IDevice*> devices)
 {
     beginResetModel();
+    // Each check says what is wrong now: a reason of an earlier check that
+    // no longer holds goes.
+    clearErrors();
     const QString ownUuid = root().findByKey(uuidKey) ? root().findByKey(uuidKey)->value().toString() : QString();
 
     // Another register (not the one on screen) already has it.
@@ -145,8 +149,12 @@ bool BaseSettings::validate(QList<IDevice*> devices)
         result = false;
     else if (family == QLatin1String("mitsu") && !m_mitsu.validate())
         result = false;
+    // The register's address as typed: a port, a host, the web address.
+    if (!KktPrintingShared::AddressCheck::checkForm(root()))
+        result = false;
 
     endResetModel();
+    revealErrors();
     return result;
 }
 
@@ -194,6 +202,8 @@ QHash<QString, QVariant> BaseSettings::commonDefaults() const
 void BaseSettings::loadNew()
 {
     setMinUsefulLevel(Basic);
+    // A new register's form shows none of the reasons of the last one.
+    clearErrors();
     fillLegalEntityOptions();
     fillFiscalUserOptions();
     fillComPortOptions();

@@ -9,8 +9,14 @@ void FamilySettingsTree::load()
     if (!m_root)
         return;
     for (auto entry = m_defaults.cbegin(); entry != m_defaults.cend(); ++entry) {
-        if (KktPrintingShared::AMenuItem* found = m_root->findByKey(entry.key()))
-            found->setValue(entry.value());
+        KktPrintingShared::AMenuItem* found = m_root->findByKey(entry.key());
+        if (!found)
+            continue;
+        // A default given by what a choice stores shows as the choice's
+        // title, as an option item's value is; else the form would show a
+        // required choice empty although it has its default.
+        const QVariant title = found->hasOptions() ? found->titleForValue(entry.value()) : QVariant();
+        found->setValue(title.isValid() ? title : entry.value());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "devices/kkt/basefactory.h"
 #include "devices/kkt/idevice.h"
 #include "devices/printing/printers/iprinterdevice.h"
+#include "devices/shared/addresscheck.h"
 
 #include <QJsonArray>
 
@@ -190,6 +191,8 @@ void BasePrintSettings::load(const IPrinterDevice* device)
 bool BasePrintSettings::validate(QList<IPrinterDevice*> list)
 {
     beginResetModel();
+    // Each check says what is wrong now.
+    clearErrors();
     const AMenuItem* uuidItem = root().findByKey(QStringLiteral("uuid"));
     AMenuItem* nameItem = root().findByKey(QStringLiteral("name"));
     const QString uuid = uuidItem ? uuidItem->value().toString() : QString();
@@ -218,7 +221,11 @@ bool BasePrintSettings::validate(QList<IPrinterDevice*> list)
         printerName->setErrorText(tr("Выберите принтер"));
         result = false;
     }
+    // The printer's address as typed: its host and port.
+    if (!KktPrintingShared::AddressCheck::checkForm(root()))
+        result = false;
     endResetModel();
+    revealErrors();
     return result;
 }
 

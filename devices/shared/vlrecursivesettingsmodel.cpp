@@ -1,5 +1,7 @@
 #include "devices/shared/vlrecursivesettingsmodel.h"
 
+#include <algorithm>
+
 #include "devices/tables/settings-roles.h"
 
 namespace KktPrintingShared {
@@ -63,8 +65,21 @@ bool VLRecursiveSettingsModel::setValueByKey(const QString& key, const QVariant&
 
 void VLRecursiveSettingsModel::clearErrors()
 {
-    for (AMenuItem* item : m_root.visibleItems())
+    // Items off the chosen path too: a reason set there must not come back
+    // with its branch.
+    for (AMenuItem* item : m_root.allItems())
         item->setErrorText(QString());
+}
+
+void VLRecursiveSettingsModel::revealErrors()
+{
+    int needed = m_minUsefulLevel;
+    for (const AMenuItem* item : m_root.visibleItems()) {
+        if (!item->errorText().isEmpty())
+            needed = std::max(needed, item->usefulLevel());
+    }
+    if (needed != m_minUsefulLevel)
+        setMinUsefulLevel(EUsefulTypes(std::min<int>(needed, Expert)));
 }
 
 void VLRecursiveSettingsModel::refreshOnlyVariantRows()

@@ -54,6 +54,11 @@ public:
     // Redraws the rows whose items accept only their options (a device search
     // added some).
     void refreshOnlyVariantRows();
+    // After a check of the form: when an item on the chosen path has an error
+    // text but is not shown at the current level, the level becomes the
+    // lowest one that shows every such item, so that no refusal is hidden
+    // on a tab the manager is not looking at.
+    void revealErrors();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -51,7 +51,7 @@ void OrbekSettingsTree::build()
     AMenuItem& port = menu.addItem(QObject::tr("Интерфейс"), QStringLiteral("TCP/IP"), QStringLiteral("Port"), 2, Basic, true);
     AMenu& tcp = port.addOption(QStringLiteral("TCP/IP"), 2);
     tcp.addItem(QObject::tr("IP адрес"), orbekDefaultAddress, QStringLiteral("IPAddress"), {}, Basic, true);
-    tcp.addItem(QObject::tr("IP порт"), QStringLiteral("5555"), QStringLiteral("IPPort"), {}, Extended, true);
+    tcp.addItem(QObject::tr("IP порт"), QStringLiteral("5555"), QStringLiteral("IPPort"), {}, Basic, true);
     tcp.addItem(QObject::tr("Постоянное подключение"), true, QStringLiteral("const_connection"), {}, Basic, true);
     AMenu& bluetooth = port.addOption(QStringLiteral("Bluetooth"), 3);
     bluetooth.addItem(QObject::tr("MAC-адрес"), QStringLiteral("FF:FF:FF:FF:FF:FF"), macKey, {}, Basic, true)

@@ -4,6 +4,7 @@
 
 #include "devices/kkt/basesettings.h"
 #include "devices/makers/mock/mockkktdevice.h"
+#include "devices/shared/addresscheck.h"
 #include "devices/shared/nativeserialport.h"
 
 #include "qtprinters.h"
@@ -248,7 +249,7 @@ TEST(RegisterForm, BadEntriesAreRefusedWithTheirTexts)
          {"IPAddress=Не задан IP адресс", "IPPort=Не задан порт"}},
         // Hidden while the serial line is chosen, the address is still checked.
         {"Кухня", 7, "RR Electro", {{"Port", "TCP/IP"}, {"IPAddress", ""}, {"Port", "COM"}}, {}, true},
-        {"Кухня", 7, "Mitsu", {{"ip", ""}}, {}},
+        {"Кухня", 7, "Mitsu", {{"ip", ""}}, {"ip=Укажите IP адрес или имя хоста"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.type);
@@ -359,4 +360,118 @@ TEST(RegisterForm, StoredValuesThatNoOptionHasAreNotTaken)
     EXPECT_EQ(form.toJson().value(QStringLiteral("TimeZone")).toInt(), 3);
     EXPECT_EQ(form.toJson().value(QStringLiteral("DocumentsJournalPath")).toString(), QStringLiteral("/tmp/j.db"));
     EXPECT_TRUE(form.toJson().value(QStringLiteral("AutoReconnect")).toBool());
+}
+
+// What a manager types as a port, a host or a web address, as the checks
+// take it or refuse it.
+TEST(AddressCheck, PortsHostsAndWebAddresses)
+{
+    using KktPrintingShared::AddressCheck;
+    const struct
+    {
+        const char* kind;
+        QVariant value;
+        bool ok;
+    } cases[] = {
+        {"port", QStringLiteral("5555"), true},
+        {"port", 9100, true},
+        {"port", QStringLiteral(" 1 "), true},
+        {"port", QStringLiteral("65535"), true},
+        {"port", QStringLiteral("0"), false},
+        {"port", QStringLiteral("65536"), false},
+        {"port", QStringLiteral("99999999"), false},
+        {"port", QStringLiteral("91a0"), false},
+        {"port", QStringLiteral("abc"), false},
+        {"port", QStringLiteral("-1"), false},
+        {"port", QStringLiteral("+80"), false},
+        {"port", QStringLiteral(""), false},
+        {"host", QStringLiteral("127.0.0.1"), true},
+        {"host", QStringLiteral("::1"), true},
+        {"host", QStringLiteral("fe80::1:2"), true},
+        {"host", QStringLiteral("kassa-1.local"), true},
+        {"host", QStringLiteral("localhost"), true},
+        {"host", QStringLiteral("256.1.1.1"), false},
+        {"host", QStringLiteral("10.0.0"), false},
+        {"host", QStringLiteral("1"), false},
+        {"host", QStringLiteral("-kassa"), false},
+        {"host", QStringLiteral("kas sa"), false},
+        {"host", QStringLiteral("127.0.0.1:5555"), false},
+        {"host", QStringLiteral(""), false},
+        {"web", QStringLiteral("http://127.0.0.1:8080/"), true},
+        {"web", QStringLiteral("https://kassa.local"), true},
+        {"web", QStringLiteral("http://[::1]:8080/api"), true},
+        {"web", QStringLiteral("kassa"), false},
+        {"web", QStringLiteral("127.0.0.1:8080"), false},
+        {"web", QStringLiteral("ftp://127.0.0.1/"), false},
+        {"web", QStringLiteral("http://"), false},
+        {"web", QStringLiteral("http://user:secret@127.0.0.1/"), false},
+        {"web", QStringLiteral("http://127.0.0.1:0/"), false},
+        {"web", QStringLiteral("http://127.0.0.1:99999/"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.value.toString().toStdString());
+        const QString kind = QLatin1String(c.kind);
+        const QString problem = kind == QLatin1String("port") ? AddressCheck::portProblem(c.value)
+            : kind == QLatin1String("host")                   ? AddressCheck::hostProblem(c.value)
+                                                              : AddressCheck::webAddressProblem(c.value);
+        EXPECT_EQ(problem.isEmpty(), c.ok) << problem.toStdString();
+    }
+}
+
+// Every family's address as typed on the form: a bad value marks its field
+// with the reason and the form is refused (nothing is stored); a field
+// beyond the tab on screen brings its tab up.
+TEST(RegisterForm, AddressesAreCheckedAsTyped)
+{
+    TestKktSettings form;
+    const struct
+    {
+        const char* type;
+        QList<std::pair<const char*, const char*>> edits;
+        QStringList errors;
+    } cases[] = {
+        {"Орбек", {{"IPAddress", "127.0.0.1"}, {"IPPort", "5555"}}, {}},
+        {"Орбек", {{"IPPort", "abc"}}, {"IPPort=Порт: число от 1 до 65535"}},
+        {"Орбек", {{"IPAddress", "kassa 1"}}, {"IPAddress=Укажите IP адрес или имя хоста"}},
+        {"Mitsu", {{"ip_port", "99999999"}}, {"ip_port=Порт: число от 1 до 65535"}},
+        {"Mitsu", {{"ip", "::1"}, {"ip_port", "32040"}}, {}},
+        {"RR Electro", {{"Port", "TCP/IP"}, {"IPPort", "0"}}, {"IPPort=Порт: число от 1 до 65535"}},
+        {"Кассатка",
+         {{"address", "kassa"}},
+         {"address=Адрес: http:// или https:// и хост, например http://192.168.1.20:8080"}},
+        {"Кассатка", {{"address", "https://kassa.local:8443/"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        form.load();
+        form.set(QStringLiteral("name"), QStringLiteral("Кухня"));
+        form.set(QStringLiteral("type"), QString::fromUtf8(c.type));
+        for (const auto& [key, value] : c.edits)
+            form.set(QLatin1String(key), QString::fromUtf8(value));
+        form.setMinUsefulLevel(KktPrintingShared::Basic);
+        EXPECT_EQ(form.validate({}), c.errors.isEmpty());
+        EXPECT_EQ(form.errors(), c.errors);
+        // The refused field is on a row of the form as it now shows.
+        for (const QString& error : c.errors) {
+            const QString key = error.section(QLatin1Char('='), 0, 0);
+            bool shown = false;
+            for (int row = 0; row < form.rowCount(); ++row)
+                shown = shown || form.data(form.index(row), KktPrintingShared::VLRecursiveSettingsModel::ErrorTextRole)
+                                         .toString() == error.section(QLatin1Char('='), 1);
+            EXPECT_TRUE(shown) << key.toStdString();
+        }
+    }
+}
+
+// The form of a new register shows every required choice with its default:
+// the Mitsu time zone, and the Orbek register's port on the first tab.
+TEST(RegisterForm, RequiredItemsShowTheirDefaultsOnTheFirstTab)
+{
+    TestKktSettings form;
+    form.load();
+    form.set(QStringLiteral("type"), QStringLiteral("Mitsu"));
+    EXPECT_EQ(form.item(QStringLiteral("time_zone"))->value().toString(), QStringLiteral("Часовая зона UTC+3"));
+    EXPECT_EQ(form.toJson().value(QStringLiteral("time_zone")).toInt(), 2);
+    form.set(QStringLiteral("type"), QStringLiteral("Орбек"));
+    EXPECT_EQ(form.item(QStringLiteral("IPPort"))->usefulLevel(), int(KktPrintingShared::Basic));
 }

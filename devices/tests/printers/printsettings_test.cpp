@@ -45,6 +45,14 @@ public:
         return keys;
     }
     void set(const QString& key, const QVariant& value) { editAsScreen(*this, item(key), value); }
+    // The item with the key on the chosen path.
+    AMenuItem* shown(const QString& key)
+    {
+        for (AMenuItem* visible : root().visibleItems())
+            if (visible->key() == key)
+                return visible;
+        return nullptr;
+    }
 
 private:
     void fill(const QList<int>& on)
@@ -168,6 +176,37 @@ TEST(PrinterForm, ChecksNameRegisterAndPrinterName)
     form.set(QStringLiteral("kkt_uuid"), QStringLiteral("Касса 1"));
     EXPECT_TRUE(form.validate());
     EXPECT_EQ(form.toJson().value(QStringLiteral("kkt_uuid")).toString(), QStringLiteral("kkt-uuid"));
+}
+
+// The printer's host and port as typed: a bad value marks its field with
+// the reason and the form is refused.
+TEST(PrinterForm, HostAndPortAreCheckedAsTyped)
+{
+    TestPrintSettings form(nullptr);
+    const struct
+    {
+        const char* type;
+        const char* host;
+        const char* port;
+        const char* hostError;
+        const char* portError;
+    } cases[] = {
+        {"ESC/POS", "127.0.0.1", "9100", "", ""},
+        {"ESC/POS", "127.0.0.1", "91a0", "", "Порт: число от 1 до 65535"},
+        {"ESC/POS", "printer.local", "70000", "", "Порт: число от 1 до 65535"},
+        {"ZPL", "999.1.1.1", "9100", "Укажите IP адрес или имя хоста", ""},
+        {"ZPL", "::1", "9100", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.host + " " + c.port);
+        form.reset();
+        form.set(QStringLiteral("type"), QString::fromUtf8(c.type));
+        editAsScreen(form, form.shown(QStringLiteral("ip_address")), QString::fromUtf8(c.host));
+        editAsScreen(form, form.shown(QStringLiteral("ip_port")), QString::fromUtf8(c.port));
+        EXPECT_EQ(form.validate(), !*c.hostError && !*c.portError);
+        EXPECT_EQ(form.shown(QStringLiteral("ip_address"))->errorText(), QString::fromUtf8(c.hostError));
+        EXPECT_EQ(form.shown(QStringLiteral("ip_port"))->errorText(), QString::fromUtf8(c.portError));
+    }
 }
 
 TEST(PrinterForm, DepartmentSwitchesBecomeTheListOfDepartments)

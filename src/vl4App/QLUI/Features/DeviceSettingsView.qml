@@ -25,6 +25,17 @@ Item {
 
     visible: false
 
+    // A check of the form that refused a field beyond the tab on screen
+    // moves the model to the tab that shows it: the tab bar follows.
+    Connections {
+        target: root.model
+        ignoreUnknownSignals: true
+        function onMinUsefulLevelChanged() {
+            if (root.model && _tabs.currentIndex !== root.model.minUsefulLevel)
+                _tabs.currentIndex = root.model.minUsefulLevel
+        }
+    }
+
     // Every opening starts on the first tab.
     StackView.onStatusChanged: {
         if (StackView.status !== StackView.Active)

@@ -28,6 +28,7 @@
 #include "services/logs/logservice.h"
 #include "services/printing/printservice.h"
 #include "services/useraccess/useraccessservice.h"
+#include "utils/formproblems.h"
 
 #include <gtest/gtest.h>
 
@@ -388,4 +389,32 @@ TEST(TranslationTest, EnglishCoversEveryTextOfTheRegisterService)
     }
     // The header's table is read at all (a reader that finds nothing passes nothing).
     EXPECT_GT(russian, 50);
+}
+
+namespace {
+
+// The printer form as the print service has it, with nothing to fill.
+class EnglishPrinterForm : public Printing::BasePrintSettings
+{
+public:
+    using Printing::BasePrintSettings::BasePrintSettings;
+    void fillDepartments() override {}
+    void fillDepartments(const Printing::IPrinterDevice*) override {}
+    KktPrintingShared::AMenuItem* item(const QString& key) { return root().findByKey(key); }
+};
+
+} // namespace
+
+// The lines that say why a form was refused name each field in the language
+// in use, as the form's rows do.
+TEST(TranslationTest, AFormsRefusalNamesItsFieldsInEnglish)
+{
+    InstalledEnglish english;
+    ASSERT_TRUE(english.loaded());
+    EnglishPrinterForm form(nullptr);
+    form.reset();
+    form.item(QStringLiteral("name"))->setValue(QString());
+    form.item(QStringLiteral("ip_port"))->setValue(QStringLiteral("91a0"));
+    ASSERT_FALSE(form.validate());
+    EXPECT_EQ(vl::formProblems(form), QStringLiteral("Name: The name cannot be empty\nPort: Port: a number from 1 to 65535"));
 }

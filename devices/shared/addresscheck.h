@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariant>
+
+namespace KktPrintingShared {
+
+class AMenu;
+
+// The checks of what a manager types into a device form as a network
+// address. Each answers the reason a value is refused, in the language in
+// use, or an empty text for a value that is fine.
+class AddressCheck
+{
+public:
+    // A port: decimal digits only (spaces around are ignored), 1 to 65535.
+    static QString portProblem(const QVariant& value);
+    // A host: an IPv4 address in four dotted parts, an IPv6 address, or a
+    // host name (letters, digits and hyphens in dot-separated labels).
+    static QString hostProblem(const QVariant& value);
+    // A web address: http:// or https://, then a host, an optional port and path.
+    static QString webAddressProblem(const QVariant& value);
+    // The reason a device's stored settings cannot give the address to dial:
+    // the host or the port setting missing or unreadable, naming the setting
+    // (a driver never falls back to an address of its own in its place);
+    // empty when both read.
+    static QString settingsProblem(const QJsonObject& settings, const QString& hostKey, const QString& portKey);
+    // Checks every item on the chosen path of the form whose key the table of
+    // address fields names, and sets the reason as the error text of each
+    // that fails (an item that has an error text already keeps it and
+    // fails); true when all pass.
+    static bool checkForm(AMenu& form);
+};
+
+} // namespace KktPrintingShared
