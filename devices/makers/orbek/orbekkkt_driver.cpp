@@ -56,6 +56,11 @@ bool OrbekKkt_Driver::setSettings(const QJsonObject& settings)
     return m_handle->setSettings(QString::fromUtf8(QJsonDocument(settings).toJson()));
 }
 
+QString OrbekKkt_Driver::settingsError() const
+{
+    return m_handle->errorDescription();
+}
+
 void OrbekKkt_Driver::orbekConnect()
 {
     runConnection(true, "подключение отменено, ККТ занят");

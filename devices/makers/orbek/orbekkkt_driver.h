@@ -28,6 +28,9 @@ public:
     // Hands the settings to the library (refused while busy); false when the
     // library refused them.
     bool setSettings(const QJsonObject& settings);
+    // The library's reason for the last refused settings (it names the
+    // setting it could not read). Call it while the driver is idle.
+    QString settingsError() const;
 
     void orbekConnect() override;
     void orbekDisconnect() override;

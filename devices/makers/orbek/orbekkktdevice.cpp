@@ -10,6 +10,7 @@
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/makers/orbek/localpathsettings.h"
 #include "devices/makers/orbek/orbekkkt_driver.h"
+#include "devices/shared/addresscheck.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
 #include "devices/shared/tablerow.h"
@@ -64,10 +65,29 @@ KktDevice::KktDevice(const QJsonObject& settings, AbstractOrbekKktDriver* driver
         if (!dropped.isEmpty())
             qWarning().noquote() << "[KKT][ORBEK] op=settings dropped=" + dropped.join(QLatin1Char(','))
                                  << "(not written on this terminal)";
-        own->setSettings(librarySettings);
+        m_settingsRefusal = handOver(*own, librarySettings);
         m_driver = own;
     }
     setUp(settings);
+}
+
+QString KktDevice::handOver(OrbekKkt_Driver& driver, const QJsonObject& settings)
+{
+    // The register is reached only at the address its settings give. The
+    // library keeps its own built-in address where the settings give none
+    // or one it refuses, and would dial that: such settings keep the
+    // register closed, with the setting named.
+    const QJsonValue interface = settings.value(QStringLiteral("Port"));
+    if (!interface.isDouble() || interface.toInt() == TcpInterface) {
+        const QString problem = KktPrintingShared::AddressCheck::settingsProblem(
+            settings, QStringLiteral("IPAddress"), QStringLiteral("IPPort"));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    if (driver.setSettings(settings))
+        return {};
+    // The library's reason names the setting it could not read.
+    return tr("Драйвер ККТ не принял настройки: %1").arg(driver.settingsError());
 }
 
 void KktDevice::setUp(const QJsonObject& settings)
@@ -106,6 +126,11 @@ bool KktDevice::isShared() const
 
 QFuture<bool> KktDevice::kktConnect()
 {
+    if (!m_settingsRefusal.isEmpty()) {
+        emit error(m_settingsRefusal);
+        qCritical().noquote() << "[KKT][ORBEK] op=connect status=refused msg=" + m_settingsRefusal;
+        return QtFuture::makeReadyFuture(false);
+    }
     if (!m_driver) {
         const QString text = tr(notReadyText);
         emit error(text);

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class OrbekKkt_Driver;
+
 namespace Orbek {
 
 // An Orbek register (device family 0, type "orbek"), driven through the
@@ -18,7 +20,10 @@ namespace Orbek {
 // (OrbekKkt_Driver). The settings ("kkt" row data) go to the library whole,
 // but for the paths and servers of LocalPathSettings that this terminal did
 // not write; the device itself reads "Port" (2 TCP/IP makes a register shared
-// unless "const_connection") and "const_connection" (default true).
+// unless "const_connection") and "const_connection" (default true). A
+// register on TCP/IP whose "IPAddress" or "IPPort" cannot be read, or whose
+// settings the library refuses, is never opened: its connection fails with
+// the setting named (the library would dial its own built-in address).
 //
 // Every task is one JSON task, announced with the device's start and end
 // signals when it is journaled; a marking-code check is a validation, status
@@ -41,6 +46,8 @@ public:
     static constexpr int NoCodesCode = -12;
     // The library's answer to a storage query the storage has no data for.
     static constexpr int NoRegistrationDataCode = 123;
+    // The library's "Port" of a register on TCP/IP.
+    static constexpr int TcpInterface = 2;
 
     explicit KktDevice(const QJsonObject& settings, QObject* parent = nullptr);
     // With a driver of the caller's (tests); the device becomes its parent.
@@ -79,6 +86,10 @@ private:
     using Then = std::function<void(const Answer&)>;
 
     void setUp(const QJsonObject& settings);
+    // Gives the library the settings; the reason the register must stay
+    // closed (an address it cannot read, a setting the library refuses),
+    // else an empty text.
+    static QString handOver(OrbekKkt_Driver& driver, const QJsonObject& settings);
     // One JSON task through the driver; `then` gets its answer on this
     // device's thread, and only while the device lives. Announced as a step
     // (start and end signals) under `stepName` when `announce`.
@@ -105,6 +116,8 @@ private:
     int m_statusPollIntervalMs = 1000;
     TaskJsonBuilder m_builder;
     int m_port = -1;
+    // Why the register is never opened (its settings), or empty.
+    QString m_settingsRefusal;
     std::shared_ptr<KktPrintingShared::SurePromise<bool>> m_pendingConnection;
     QSharedPointer<Kkt::ITask> m_deviceInfoTask;
     QSharedPointer<Kkt::ITask> m_deviceStatusTask;

@@ -17,6 +17,7 @@
 #include "devices/makers/orbek/orbekkkt_driver.h"
 #include "devices/makers/orbek/orbekkktdevice.h"
 
+#include "dialwatch.h"
 #include "eventloop.h"
 #include "lastdocumentexpect.h"
 #include "rvk10emulator.h"
@@ -363,4 +364,57 @@ TEST_F(OrbekLibrary, ARegisterEditedToAWrongPortAndBackWorksWithoutARestart)
     EXPECT_NE(round.badCheck.errorCode, 0);
     EXPECT_EQ(round.goodCheck.errorCode, 0) << round.goodCheck.error.toStdString();
     EXPECT_TRUE(round.badDeviceWent);
+}
+
+// Settings that do not give an address the driver can read never open the
+// register: the open fails with the setting named, and nothing is dialled
+// at all (the library would otherwise keep its own built-in address and dial
+// that). A register at a readable address dials that address only.
+TEST_F(OrbekLibrary, SettingsThatCannotBeReadNeverDialAnAddressOfTheirOwn)
+{
+    const struct
+    {
+        const char* name;
+        QJsonObject changed;
+        const char* removed;
+        const char* named;
+    } cases[] = {
+        {"port abc", {{"IPPort", "abc"}}, nullptr, "IPPort"},
+        {"port above 65535", {{"IPPort", 70000}}, nullptr, "IPPort"},
+        {"address not a host", {{"IPAddress", "kassa 1"}}, nullptr, "IPAddress"},
+        {"no address", {}, "IPAddress", "IPAddress"},
+        {"no interface", {}, "Port", "Port"},
+        {"a setting the library refuses", {{"Model", "abc"}}, nullptr, "Model"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject settings = emulator.settings();
+        for (auto entry = c.changed.constBegin(); entry != c.changed.constEnd(); ++entry)
+            settings.insert(entry.key(), entry.value());
+        if (c.removed)
+            settings.remove(QLatin1String(c.removed));
+        DialWatch::clear();
+        std::unique_ptr<Orbek::KktDevice> refused = makeDevice(settings);
+        QStringList errors;
+        QObject::connect(refused.get(), &Kkt::IDevice::error, [&](const QString& text) { errors << text; });
+        const QFuture<bool> connected = refused->kktConnect();
+        ASSERT_TRUE(waitFor(connected, 60000));
+        EXPECT_FALSE(connected.result());
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_TRUE(errors.first().contains(QLatin1String(c.named))) << errors.first().toStdString();
+        const QFuture<Answer> report = refused->addTask(
+            QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString()), false);
+        ASSERT_TRUE(waitFor(report, 60000));
+        EXPECT_NE(report.result().errorCode, 0);
+        EXPECT_TRUE(DialWatch::dialled().isEmpty()) << "dialled " << DialWatch::dialled().join(' ').toStdString();
+    }
+
+    DialWatch::clear();
+    const QFuture<bool> connected = device->kktConnect();
+    ASSERT_TRUE(waitFor(connected, 60000));
+    ASSERT_TRUE(connected.result());
+    const QStringList dialled = DialWatch::dialled();
+    ASSERT_FALSE(dialled.isEmpty());
+    EXPECT_EQ(dialled.filter(QStringLiteral("127.0.0.1:%1").arg(emulator.port())).size(), dialled.size())
+        << dialled.join(' ').toStdString();
 }

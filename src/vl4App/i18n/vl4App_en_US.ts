@@ -2822,6 +2822,10 @@ and hold Backspace</translation>
   <context>
     <name>Orbek::KktDevice</name>
     <message>
+      <source>Драйвер ККТ не принял настройки: %1</source>
+      <translation>The register driver refused the settings: %1</translation>
+    </message>
+    <message>
       <source>Задание не выполнено драйвером ККТ</source>
       <translation>The register driver did not run the task</translation>
     </message>
@@ -2966,6 +2970,25 @@ and hold Backspace</translation>
     <message>
       <source>Документ нельзя напечатать на принтере этикеток</source>
       <translation>This document cannot be printed on a label printer</translation>
+    </message>
+  </context>
+  <context>
+    <name>KktPrintingShared::AddressCheck</name>
+    <message>
+      <source>Порт: число от 1 до 65535</source>
+      <translation>Port: a number from 1 to 65535</translation>
+    </message>
+    <message>
+      <source>Укажите IP адрес или имя хоста</source>
+      <translation>Enter an IP address or a host name</translation>
+    </message>
+    <message>
+      <source>Адрес: http:// или https:// и хост, например http://192.168.1.20:8080</source>
+      <translation>Address: http:// or https:// and a host, for example http://192.168.1.20:8080</translation>
+    </message>
+    <message>
+      <source>Настройка %1 не прочитана: %2</source>
+      <translation>The setting %1 cannot be read: %2</translation>
     </message>
   </context>
 </TS>
