@@ -30,7 +30,7 @@ const ModelDefinition<Record>& modelDefinition()
 }
 
 // Puts written shifts into the rows (see ShiftModel::insert).
-void merge(QList<Shift>& rows, const QList<Shift>& shifts)
+void mergeInto(QList<Shift>& rows, const QList<Shift>& shifts)
 {
     for (const Shift& shift : shifts) {
         bool matched = false;
@@ -68,10 +68,20 @@ VoidFuture ShiftModel::removeOldEntity(int dayOld)
 
 VoidFuture ShiftModel::insert(const QList<Shift>& shiftList)
 {
+    return store(shiftList, false, {});
+}
+
+VoidFuture ShiftModel::merge(const QList<Shift>& shiftList, const QStringList& named)
+{
+    return store(shiftList, true, named);
+}
+
+VoidFuture ShiftModel::store(const QList<Shift>& shiftList, bool merged, const QStringList& named)
+{
     const ModelDefinition<Record>* definition = &modelDefinition();
     return vl::onFailed(
-        vl::then(EntityRepo::insert(shiftList),
-            [this, shiftList] { modifyRows([&shiftList](QList<Shift>& rows) { merge(rows, shiftList); }); }),
+        vl::then(merged ? EntityRepo::merge(shiftList, named) : EntityRepo::insert(shiftList),
+            [this, shiftList] { modifyRows([&shiftList](QList<Shift>& rows) { mergeInto(rows, shiftList); }); }),
         [definition](const AppException& error) {
             logFailure(definition->tag, OpSave, error, definition->file, __LINE__);
             error.raise();

@@ -31,4 +31,10 @@ public slots:
     // as they were and stays in the returned future. An empty list writes nothing.
     VoidFuture insert(const QList<Shift>& shiftList);
     VoidFuture insert(const Shift& shift);
+    // The same for shifts received from outside: over a stored shift only
+    // the `named` columns are written (EntityRepo::merge).
+    VoidFuture merge(const QList<Shift>& shiftList, const QStringList& named);
+
+private:
+    VoidFuture store(const QList<Shift>& shiftList, bool merged, const QStringList& named);
 };

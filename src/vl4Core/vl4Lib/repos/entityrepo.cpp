@@ -126,6 +126,54 @@ bool isPlainIdentifier(const QString& name)
 
 } // namespace
 
+void EntityRepo::mergeRowsOn(const QSqlDatabase& db, const Rows& rows)
+{
+    const qsizetype width = rows.columns.size();
+    const qsizetype key = rows.columns.indexOf(rows.mergeOn);
+    if (key < 0)
+        throw statementError(QStringLiteral("%1: no column %2 to merge on").arg(rows.table, rows.mergeOn));
+    // The stored row takes the named columns (the key itself at least, so
+    // that the update tells whether the row is stored); a row not stored is
+    // inserted whole. An update, not an insert over it: the insert would
+    // replace the row, and would be refused by a NOT NULL column the
+    // received row leaves to the stored one.
+    QStringList assignments;
+    QList<qsizetype> written;
+    for (qsizetype i = 0; i < width; ++i) {
+        if (i != key && (rows.mergeColumns.isEmpty() || rows.mergeColumns.contains(rows.columns.at(i)))) {
+            assignments << identifier(rows.columns.at(i)) + QLatin1String(" = ?");
+            written << i;
+        }
+    }
+    if (assignments.isEmpty())
+        assignments << identifier(rows.mergeOn) + QLatin1String(" = ") + identifier(rows.mergeOn);
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                               .arg(identifier(rows.table), assignments.join(QLatin1String(", ")),
+                                    identifier(rows.mergeOn));
+    atomically(db, [&] {
+        SqliteStatement updating(db, update);
+        SqliteStatement inserting(db, insertStatement(rows.table, rows.columns, 1));
+        for (qsizetype row = 0; row < rows.rowCount; ++row) {
+            const QVariantList values = rows.values(row);
+            if (values.size() != width)
+                throw statementError(
+                    QStringLiteral("%1: %2 values for %3 columns").arg(rows.table).arg(values.size()).arg(width));
+            int at = 0;
+            for (const qsizetype column : std::as_const(written))
+                updating.bind(at++, values.at(column));
+            updating.bind(at, values.at(key));
+            if (!updating.exec())
+                throw DBException(updating.lastError());
+            if (updating.changes() > 0)
+                continue;
+            for (qsizetype i = 0; i < width; ++i)
+                inserting.bind(int(i), values.at(i));
+            if (!inserting.exec())
+                throw DBException(inserting.lastError());
+        }
+    });
+}
+
 QFuture<void> EntityRepo::failed(const QString& reason)
 {
     return AsyncSQLQuery::runHere([&] { throw statementError(reason); });
@@ -137,6 +185,10 @@ void EntityRepo::insertRowsOn(const QSqlDatabase& db, const Rows& rows)
         return;
     if (rows.table.isEmpty() || rows.columns.isEmpty() || !rows.values)
         throw statementError(QStringLiteral("a record without table or columns"));
+    if (!rows.mergeOn.isEmpty()) {
+        mergeRowsOn(db, rows);
+        return;
+    }
 
     const qsizetype width = rows.columns.size();
     // The values of one row, checked against the columns.

@@ -54,6 +54,15 @@ public:
     // runs nothing.
     template <class T>
     static QFuture<void> insert(const QList<T>& records);
+    // Like insert, for records made from rows received from outside (another
+    // terminal, the cloud), which name only the fields they change: a record
+    // whose uuid is not stored is inserted whole; over a stored row only the
+    // `named` columns are written (every column of the record when empty)
+    // and every other column keeps its value as stored. A whole-row replace
+    // would rewrite them, and columns the record class does not carry would
+    // be emptied.
+    template <class T>
+    static QFuture<void> merge(const QList<T>& records, const QStringList& named = {});
     // A list of hand-written records of one table (the device factories). An
     // empty list, or records of different tables, fail with DBException.
     static QFuture<void> insert(const QList<SyncEntity*>& records);
@@ -104,6 +113,11 @@ public:
         QStringList columns;
         qsizetype rowCount = 0;
         std::function<QVariantList(qsizetype)> values;
+        // Empty: a row whose key is stored replaces it whole. Otherwise the
+        // key column by which a stored row is found and merged (merge): only
+        // `mergeColumns` are written over it (every column when empty).
+        QString mergeOn;
+        QStringList mergeColumns;
     };
 
     template <class T>
@@ -115,10 +129,21 @@ public:
     static QFuture<void> insertRows(Rows rows);
 
 private:
+    // The merge of rows (Rows::mergeOn) at once on the connection.
+    static void mergeRowsOn(const QSqlDatabase& db, const Rows& rows);
     static QFuture<void> updateRow(const QString& table, const QStringList& columns, QVariantList values,
                                    const QString& uuid);
     static QFuture<void> failed(const QString& reason);
 };
+
+template <class T>
+QFuture<void> EntityRepo::merge(const QList<T>& records, const QStringList& named)
+{
+    Rows rows = rowsOf(records);
+    rows.mergeOn = QStringLiteral("uuid");
+    rows.mergeColumns = named;
+    return insertRows(std::move(rows));
+}
 
 template <class T>
 EntityRepo::Rows EntityRepo::rowsOf(const QList<T>& records)

@@ -130,6 +130,11 @@ int SqliteStatement::parameterCount() const
     return sqlite3_bind_parameter_count(m_statement);
 }
 
+int SqliteStatement::changes() const
+{
+    return m_statement ? sqlite3_changes(sqlite3_db_handle(m_statement)) : 0;
+}
+
 void SqliteStatement::bind(int index, const QVariant& value)
 {
     const int position = index + 1;

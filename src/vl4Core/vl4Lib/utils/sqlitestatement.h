@@ -55,6 +55,8 @@ public:
 
     // The number of placeholders.
     int parameterCount() const;
+    // The rows the last run changed (an UPDATE's matched rows).
+    int changes() const;
     // Binds the value of placeholder `index` (from 0) for the next run.
     void bind(int index, const QVariant& value);
     // The same for values already at hand as SQLite's own types (no QVariant

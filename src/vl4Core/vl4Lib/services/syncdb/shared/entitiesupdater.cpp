@@ -255,10 +255,46 @@ QList<T> writeRecords(const QList<T>& records, const char* operation, Insert ins
     return written;
 }
 
-template <class T>
-QList<T> writeRecords(const QList<T>& records, const char* operation)
+// Writes records made from received rows, each over its stored row with
+// only the fields its row named (`named[i]` for records[i]; see
+// EntityRepo::merge): every other column keeps its value as stored, also
+// one the record class does not carry. Runs of records that name the same
+// fields share a statement; the order of the records is kept.
+template <class T, class Merge>
+QList<T> writeMerged(const QList<T>& records, const QList<QStringList>& named, const char* operation, Merge merge)
 {
-    return writeRecords(records, operation, [](const QList<T>& list) { return EntityRepo::insert(list); });
+    QList<T> written;
+    qsizetype first = 0;
+    while (first < records.size()) {
+        QStringList columns = named.value(first);
+        const QStringList own = records.at(first).columns();
+        columns.removeIf([&own](const QString& column) { return !own.contains(column); });
+        if (columns.isEmpty())
+            columns << QStringLiteral("uuid"); // nothing to write over a stored row
+        qsizetype end = first + 1;
+        while (end < records.size() && named.value(end) == named.value(first))
+            ++end;
+        written += writeRecords(records.mid(first, end - first), operation,
+                                [&merge, &columns](const QList<T>& list) { return merge(list, columns); });
+        first = end;
+    }
+    return written;
+}
+
+template <class T>
+QList<T> writeMerged(const QList<T>& records, const QList<QStringList>& named, const char* operation)
+{
+    return writeMerged(records, named, operation,
+                       [](const QList<T>& list, const QStringList& columns) { return EntityRepo::merge(list, columns); });
+}
+
+// The fields a received row names, in a fixed order (records naming the
+// same fields share a statement).
+QStringList namedFields(const QJsonObject& row)
+{
+    QStringList fields = row.keys();
+    fields.sort();
+    return fields;
 }
 
 } // namespace
@@ -555,6 +591,7 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
     try {
         TableSavepoint transaction;
         QList<T> records;
+        QList<QStringList> named;
         struct Note
         {
             QString key;
@@ -611,10 +648,13 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             const QJsonObject known = record.toJson();
             fields.removeIf([&known](const QString& field) { return !known.contains(field); });
             notes << Note{key, updatedAt, fields};
+            // What is written over the stored row: the fields taken.
+            fields.sort();
+            named << fields;
         }
         if (beforeWrite)
             beforeWrite();
-        writeRecords(records, operation);
+        writeMerged(records, named, operation);
         transaction.commit();
         whenCommitted([this, notes, from] {
             for (const Note& note : notes)
@@ -689,6 +729,7 @@ void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
     try {
         TableSavepoint transaction;
         QList<ShiftTransaction> records;
+        QList<QStringList> named;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
             // Always taken, merged over the stored transaction: a row that
@@ -701,10 +742,12 @@ void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
                 QStringLiteral("SELECT * FROM shift_transaction WHERE uuid = ?"), {uuid}));
             ShiftTransaction record;
             record.fromJson(stored.uuid.isEmpty() ? row : mergeJson(row, stored.toJson()));
-            if (!record.uuid.isEmpty())
+            if (!record.uuid.isEmpty()) {
                 records << record;
+                named << namedFields(row);
+            }
         }
-        writeRecords(records, operation);
+        writeMerged(records, named, operation);
         transaction.commit();
         announce(ShiftTransaction::staticTableName);
     } catch (const AppException& error) {
@@ -728,6 +771,7 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
     try {
         TableSavepoint transaction;
         QList<Shift> records;
+        QList<QStringList> named;
         for (const QJsonValue& element : rows) {
             const QJsonObject row = element.toObject();
             const QString uuid = uuidOf(row);
@@ -763,11 +807,14 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
                 record = Shift();
                 record.fromJson(mergeJson(row, stored.uuid.isEmpty() ? Shift().toJson() : stored.toJson()));
             }
-            if (!record.uuid.isEmpty())
+            if (!record.uuid.isEmpty()) {
                 records << record;
+                named << namedFields(row);
+            }
         }
-        records = writeRecords(records, operation,
-                               [this](const QList<Shift>& list) { return env->shiftModel.insert(list); });
+        records = writeMerged(records, named, operation, [this](const QList<Shift>& list, const QStringList& columns) {
+            return env->shiftModel.merge(list, columns);
+        });
         transaction.commit();
 
         whenCommitted([this, records] {

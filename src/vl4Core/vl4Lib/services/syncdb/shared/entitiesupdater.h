@@ -29,7 +29,9 @@ class LogicService;
 // For each row the stored row is read; unless the stored row has the later
 // `updated_at`, the received fields are merged over it (a row not stored is
 // taken as received). A row that carries only some fields therefore changes
-// only those; every other column keeps its value.
+// only those; every other column keeps its value, also a column that the
+// record class does not carry (the row is written over the stored one,
+// never in its place: EntityRepo::merge).
 //
 // Two changes of one row within the same second (an equal `updated_at`, made
 // on two terminals, or one made here) are settled field by field, so that

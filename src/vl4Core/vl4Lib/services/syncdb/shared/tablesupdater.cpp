@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -122,6 +123,40 @@ QString insertStatement(const QString& table, const QStringList& columns, bool n
     return sql;
 }
 
+// The columns of the table's unique key on which a received row meets the
+// stored one: "uuid" when the table has it unique, else its first unique
+// key; empty when it has none.
+// The first column of every row of a query with one bound value.
+QStringList namesOf(const QSqlDatabase& db, const QString& sql, const QString& value)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DBException(query.lastError());
+    query.addBindValue(value);
+    if (!query.exec())
+        throw DBException(query.lastError());
+    QStringList names;
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+QStringList uniqueKey(const QSqlDatabase& db, const QString& table)
+{
+    const QStringList indexes =
+        namesOf(db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 ORDER BY seq DESC"), table);
+    QStringList first;
+    for (const QString& index : indexes) {
+        const QStringList columns = namesOf(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), index);
+        if (columns == QStringList{QStringLiteral("uuid")})
+            return columns;
+        if (first.isEmpty())
+            first = columns;
+    }
+    return first;
+}
+
 // The value bound for a received JSON value: texts as texts, whole numbers as
 // integers, other numbers as doubles, booleans as 1/0, null and missing as
 // NULL; an array or object as its compact JSON text.
@@ -212,28 +247,40 @@ bool TablesUpdater::isNewerWinsTable(const QString& table)
 
 QStringList TablesUpdater::tableColumns(const QSqlDatabase& db, const QString& table)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)")))
-        throw DBException(query.lastError());
-    query.addBindValue(table);
-    if (!query.exec())
-        throw DBException(query.lastError());
-    QStringList columns;
-    while (query.next())
-        columns << query.value(0).toString();
-    return columns;
+    return namesOf(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), table);
 }
 
 struct TablesUpdater::RowWriter::State
 {
+    QSqlDatabase db;
     QString table;
     const char* tag = "";
+    bool newerWins = false;
+    QStringList columns;
+    QStringList key; // the table's unique key (uniqueKey)
     QHash<QString, int> columnAt;
     // The same by the names' UTF-8 bytes, for keys read straight from a text.
     QHash<QByteArray, int> columnAtUtf8;
     int width = 0;
+    // The statement of a row that names every column.
     std::unique_ptr<SqliteStatement> statement;
+    // The statements of a row that names only some columns: the update of
+    // the stored row with its key (null when the row does not name the key),
+    // for the newer-wins tables a look whether the row is stored (newer), and
+    // the insert of a row not stored. Each with the columns whose values it
+    // takes, in the order of its placeholders (-1: NULL).
+    struct Partial
+    {
+        std::unique_ptr<SqliteStatement> update;
+        QList<int> updateColumns;
+        std::unique_ptr<SqliteStatement> stored;
+        QList<int> storedColumns;
+        std::unique_ptr<SqliteStatement> insert;
+        QList<int> insertColumns;
+    };
+    // By which columns a row names ('1' per named column).
+    QHash<QByteArray, std::shared_ptr<Partial>> partial;
+    QByteArray named;
     QList<QJsonValue> values;
     QSet<QString> reportedUnknown;
     // Rows read from a text: the value of each column, and the keys of the
@@ -248,7 +295,66 @@ struct TablesUpdater::RowWriter::State
     // table has none (logged once per key).
     int columnOfKey(const JsonScanner& scanner, JsonScanner::Span key, int position);
     void reportUnknown(const QString& key);
+    // The statements of a row naming the columns of `named` (made once per
+    // set of columns).
+    Partial& partialFor(const QByteArray& named);
 };
+
+TablesUpdater::RowWriter::State::Partial& TablesUpdater::RowWriter::State::partialFor(const QByteArray& which)
+{
+    std::shared_ptr<Partial>& found = partial[which];
+    if (found)
+        return *found;
+    found = std::make_shared<Partial>();
+    Partial& made = *found;
+    const QString name = identifier(table);
+    const QStringList keys = newerWins ? QStringList{QStringLiteral("uuid")} : key;
+    const auto isNamed = [&](const QString& column) { return which.at(columns.indexOf(column)) == '1'; };
+    const bool keyNamed = !keys.isEmpty() && std::all_of(keys.cbegin(), keys.cend(), isNamed);
+
+    QStringList some;
+    QStringList assignments;
+    QList<int> assigned;
+    for (int i = 0; i < width; ++i) {
+        if (which.at(i) != '1')
+            continue;
+        some << identifier(columns.at(i));
+        made.insertColumns << i;
+        if (!keys.contains(columns.at(i))) {
+            assignments << identifier(columns.at(i)) + QLatin1String(" = ?");
+            assigned << i;
+        }
+    }
+    QString placeholders(some.size() * 2 - 1, QLatin1Char('?'));
+    for (qsizetype i = 1; i < placeholders.size(); i += 2)
+        placeholders[i] = QLatin1Char(',');
+    made.insert = std::make_unique<SqliteStatement>(
+        db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, some.join(QLatin1Char(',')), placeholders));
+    if (!keyNamed)
+        return made;
+
+    QStringList where;
+    QList<int> keyColumns;
+    for (const QString& column : keys) {
+        where << identifier(column) + QLatin1String(" = ?");
+        keyColumns << int(columns.indexOf(column));
+    }
+    if (assignments.isEmpty())
+        assignments << identifier(keys.first()) + QLatin1String(" = ") + identifier(keys.first());
+    made.updateColumns = assigned + keyColumns;
+    QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                         .arg(name, assignments.join(QLatin1String(", ")), where.join(QLatin1String(" AND ")));
+    if (newerWins) {
+        // Equal times replace; a row without its time never wins.
+        update += QStringLiteral(" AND updated_at <= ?");
+        made.updateColumns << (isNamed(QStringLiteral("updated_at")) ? int(columns.indexOf(QStringLiteral("updated_at"))) : -1);
+        made.stored = std::make_unique<SqliteStatement>(
+            db, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(name, where.join(QLatin1String(" AND "))));
+        made.storedColumns = keyColumns;
+    }
+    made.update = std::make_unique<SqliteStatement>(db, update);
+    return made;
+}
 
 void TablesUpdater::RowWriter::State::reportUnknown(const QString& key)
 {
@@ -299,8 +405,12 @@ TablesUpdater::RowWriter::RowWriter(const QSqlDatabase& db, const QString& table
         throw DBException(QSqlError(QString(), QStringLiteral("table %1 has no uuid column").arg(table),
                                     QSqlError::StatementError));
     auto state = std::make_unique<State>();
+    state->db = db;
     state->table = table;
     state->tag = tag;
+    state->newerWins = newerWins;
+    state->columns = columns;
+    state->key = uniqueKey(db, table);
     // Bound straight on the connection: a received table is long, and binding
     // through QSqlQuery would cost more than SQLite's work on the rows.
     state->statement = std::make_unique<SqliteStatement>(db, insertStatement(table, columns, newerWins));
@@ -311,6 +421,7 @@ TablesUpdater::RowWriter::RowWriter(const QSqlDatabase& db, const QString& table
         state->columnAtUtf8.insert(columns.at(i).toUtf8(), i);
     }
     state->values.resize(state->width);
+    state->named.resize(state->width);
     state->spans.resize(state->width);
     state->buffers.resize(state->width);
     m_state = state.release();
@@ -330,7 +441,7 @@ void TablesUpdater::RowWriter::write(const QJsonArray& rows)
     for (const QJsonValue& element : rows) {
         const QJsonObject row = element.toObject();
         // One pass over the row's keys; a column the row lacks stays
-        // undefined (NULL).
+        // undefined: a stored row keeps its value there.
         s.values.fill(QJsonValue(QJsonValue::Undefined));
         for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
             const QString key = it.key();
@@ -341,8 +452,13 @@ void TablesUpdater::RowWriter::write(const QJsonArray& rows)
                 s.reportUnknown(key);
         }
         for (int i = 0; i < s.width; ++i)
-            s.statement->bind(i, bindValueOf(s.values.at(i)));
-        execRow([&row] { return rowKey(row); });
+            s.named[i] = s.values.at(i).isUndefined() ? '0' : '1';
+        writeRow(
+            s.named,
+            [&s](SqliteStatement& statement, int placeholder, int column) {
+                statement.bind(placeholder, column < 0 ? QVariant() : bindValueOf(s.values.at(column)));
+            },
+            [&row] { return rowKey(row); });
     }
 }
 
@@ -352,7 +468,7 @@ void TablesUpdater::RowWriter::write(const JsonScanner& scanner, JsonScanner::Sp
         return;
     State& s = *m_state;
     // The last value of each column, as in a parsed object; an empty span
-    // for a column the row lacks (NULL).
+    // for a column the row lacks (a stored row keeps its value there).
     s.spans.fill(JsonScanner::Span());
     JsonScanner::MemberReader members(scanner, row);
     JsonScanner::Span key;
@@ -362,34 +478,34 @@ void TablesUpdater::RowWriter::write(const JsonScanner& scanner, JsonScanner::Sp
         if (column >= 0)
             s.spans[column] = value;
     }
-    SqliteStatement& statement = *s.statement;
-    for (int i = 0; i < s.width; ++i) {
-        const JsonScanner::Span span = s.spans.at(i);
-        const QByteArrayView text = scanner.textOf(span);
+    for (int i = 0; i < s.width; ++i)
+        s.named[i] = scanner.textOf(s.spans.at(i)).isEmpty() ? '0' : '1';
+    const Binder bind = [&s, &scanner](SqliteStatement& statement, int at, int column) {
+        const QByteArrayView text = column < 0 ? QByteArrayView() : scanner.textOf(s.spans.at(column));
         switch (text.isEmpty() ? 'n' : text.front()) {
         case '"': {
             QByteArrayView utf8;
-            if (JsonScanner::utf8Of(text, &s.buffers[i], &utf8)) {
-                statement.bindUtf8InPlace(i, utf8);
+            if (JsonScanner::utf8Of(text, &s.buffers[column], &utf8)) {
+                statement.bindUtf8InPlace(at, utf8);
             } else {
                 QString decoded;
                 JsonScanner::decodeString(text, &decoded);
-                statement.bind(i, decoded);
+                statement.bind(at, decoded);
             }
             break;
         }
         case 't':
-            statement.bindInt64(i, 1);
+            statement.bindInt64(at, 1);
             break;
         case 'f':
-            statement.bindInt64(i, 0);
+            statement.bindInt64(at, 0);
             break;
         case 'n':
-            statement.bindNull(i);
+            statement.bindNull(at);
             break;
         case '{':
         case '[':
-            statement.bind(i, QString::fromUtf8(QJsonDocument::fromJson(text.toByteArray()).toJson(QJsonDocument::Compact)));
+            statement.bind(at, QString::fromUtf8(QJsonDocument::fromJson(text.toByteArray()).toJson(QJsonDocument::Compact)));
             break;
         default: {
             qint64 integer = 0;
@@ -397,23 +513,61 @@ void TablesUpdater::RowWriter::write(const JsonScanner& scanner, JsonScanner::Sp
             bool isInteger = false;
             JsonScanner::numberOf(text, &integer, &real, &isInteger);
             if (isInteger)
-                statement.bindInt64(i, integer);
+                statement.bindInt64(at, integer);
             else
-                statement.bindDouble(i, real);
+                statement.bindDouble(at, real);
         }
         }
-    }
-    execRow([&] { return rowKey(QJsonDocument::fromJson(scanner.textOf(row).toByteArray()).object()); });
+    };
+    writeRow(s.named, bind,
+             [&] { return rowKey(QJsonDocument::fromJson(scanner.textOf(row).toByteArray()).object()); });
 }
 
-void TablesUpdater::RowWriter::execRow(const std::function<QString()>& keyOfRow)
+void TablesUpdater::RowWriter::writeRow(const QByteArray& named, const Binder& bind,
+                                        const std::function<QString()>& keyOfRow)
 {
     State& s = *m_state;
-    if (s.statement->exec()) {
-        ++m_result.written;
+    if (!named.contains('0')) {
+        for (int i = 0; i < s.width; ++i)
+            bind(*s.statement, i, i);
+        if (run(*s.statement, keyOfRow))
+            ++m_result.written;
         return;
     }
-    const QSqlError error = s.statement->lastError();
+    // A row naming some columns changes only those of the stored row.
+    State::Partial& partial = s.partialFor(named);
+    if (partial.update) {
+        for (int i = 0; i < partial.updateColumns.size(); ++i)
+            bind(*partial.update, i, partial.updateColumns.at(i));
+        if (!run(*partial.update, keyOfRow))
+            return;
+        if (partial.update->changes() > 0) {
+            ++m_result.written;
+            return;
+        }
+    }
+    if (partial.stored) {
+        for (int i = 0; i < partial.storedColumns.size(); ++i)
+            bind(*partial.stored, i, partial.storedColumns.at(i));
+        const bool newer = partial.stored->next();
+        partial.stored->reset();
+        if (newer) {
+            ++m_result.written; // the stored row is newer: kept
+            return;
+        }
+    }
+    for (int i = 0; i < partial.insertColumns.size(); ++i)
+        bind(*partial.insert, i, partial.insertColumns.at(i));
+    if (run(*partial.insert, keyOfRow))
+        ++m_result.written;
+}
+
+bool TablesUpdater::RowWriter::run(SqliteStatement& statement, const std::function<QString()>& keyOfRow)
+{
+    State& s = *m_state;
+    if (statement.exec())
+        return true;
+    const QSqlError error = statement.lastError();
     if (!isRowRefusal(error))
         throw DBException(error);
     ++m_result.skipped;
@@ -422,6 +576,7 @@ void TablesUpdater::RowWriter::execRow(const std::function<QString()>& keyOfRow)
         logLine(2, vl::logText(s.tag, " op=updateTable status=error table=", s.table, " row=", keyOfRow(),
                                " msg=", refused.message(), " desc=", refused.description()));
     }
+    return false;
 }
 
 TablesUpdater::WriteResult TablesUpdater::RowWriter::finish()

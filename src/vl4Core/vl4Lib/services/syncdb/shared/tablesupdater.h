@@ -12,13 +12,18 @@
 
 #include <functional>
 
+class SqliteStatement;
+
 // Writes whole tables received from outside (a peer's "initDB" answer, the
 // tables of a cloud pull) into the local store.
 //
 // The rule for one table, shared by both roads (writeRows):
 // - the columns are those of the local table (read from the store once per
 //   table); a received key that is not one of them is dropped (one log line
-//   per unknown key and table); a column the row lacks is written as NULL;
+//   per unknown key and table); a column the row lacks keeps the value of
+//   the stored row with the same key (the table's unique key; a new row
+//   takes the column's default): a row that names some fields changes only
+//   those;
 // - "order", "receipt", "receipt_item" and "receipt_item_recipe_change" are
 //   merged on uuid: a received row replaces the stored one unless the stored
 //   row has the later `updated_at` (equal times replace); every other table
@@ -98,8 +103,14 @@ public:
         WriteResult finish();
 
     private:
-        // Runs the statement with the values bound; counts and logs a refusal.
-        void execRow(const std::function<QString()>& keyOfRow);
+        // Puts the value of a column of the row on a statement's placeholder.
+        using Binder = std::function<void(SqliteStatement& statement, int placeholder, int column)>;
+        // Writes the row whose columns `named` names ('1' per named column;
+        // `bind` gives their values); counts and logs a refusal.
+        void writeRow(const QByteArray& named, const Binder& bind, const std::function<QString()>& keyOfRow);
+        // Runs the statement; false, counted and logged, when the store
+        // refused the row. Throws DBException when the store fails otherwise.
+        bool run(SqliteStatement& statement, const std::function<QString()>& keyOfRow);
 
         struct State;
         State* m_state = nullptr;
