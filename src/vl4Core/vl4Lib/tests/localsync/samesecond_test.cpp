@@ -8,8 +8,8 @@
 // changes have gone round, every store holds the same rows, and a terminal's
 // later change of the second is not undone by its earlier one.
 
-#include "hostprocess.h"
 #include "localsynctestutil.h"
+#include "venuenetworktest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,6 @@ using localsynctest::waitFor;
 
 namespace {
 
-const QString BrokerUser = QStringLiteral("venue");
-const QString Password = QStringLiteral("broker-pass-57");
 // The second every flow of every terminal is made in (after the seed's).
 const QString FlowTime = QStringLiteral("1700000600");
 
@@ -41,40 +39,13 @@ QString commentFlow(const QString& item, const QString& comment)
         + QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
 }
 
-struct Transport
-{
-    const char* name;
-    int terminals;
-};
-
-class SameSecondTest : public ::testing::TestWithParam<Transport>
+class SameSecondTest : public VenueNetworkTest
 {
 protected:
-    void SetUp() override
-    {
-        if (const QString missing = makeVenueNetwork(mqtt(), BrokerUser, Password, broker, space); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-        if (broker) {
-            ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
-        }
-    }
-
-    void TearDown() override
-    {
-        if (!HasFailure())
-            return;
-        for (const auto& host : hosts)
-            std::cout << host->transcript().toStdString() << std::endl;
-        if (broker)
-            std::cout << "broker log:\n" << broker->log().right(30000).toStdString() << std::endl;
-    }
-
-    bool mqtt() const { return QLatin1String(GetParam().name) == QLatin1String("mqtt"); }
+    SameSecondTest() : VenueNetworkTest(QStringLiteral("broker-pass-57")) {}
 
     void startAll()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VL_MQTT_PASSWORD"), Password);
         // An item with a comment from before the second of the changes.
         const QString seedFile = dir.filePath(QStringLiteral("seed.json"));
         QFile seed(seedFile);
@@ -83,23 +54,15 @@ protected:
         seed.close();
         for (int n = 1; n <= GetParam().terminals; ++n) {
             const bool last = n == GetParam().terminals;
-            QStringList arguments{QStringLiteral("--uuid"), QStringLiteral("SAME-%1").arg(n),
-                                  QStringLiteral("--terminal-user-id"), QString::number(n),
-                                  QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
-                                  QStringLiteral("--seed-items"), QStringLiteral("9"),
-                                  QStringLiteral("--seed-file"), seedFile,
-                                  QStringLiteral("--flow-time"), FlowTime,
-                                  QStringLiteral("--debounce-ms"), last ? QStringLiteral("1500") : QStringLiteral("50"),
-                                  QStringLiteral("--retry-ms"), QStringLiteral("200")};
-            if (mqtt()) {
-                arguments << broker->terminalArguments(BrokerUser);
-            } else {
-                arguments << QStringList{QStringLiteral("--ws-port"), QStringLiteral("3000"),
-                                         QStringLiteral("--ping-ms"), QStringLiteral("1000"),
-                                         QStringLiteral("--reconnect-ms"), QStringLiteral("200")};
-            }
-            hosts.push_back(std::make_unique<HostProcess>(dir.filePath(QStringLiteral("s%1").arg(n)), arguments));
-            ASSERT_TRUE(hosts.back()->start(space ? space->pid() : 0, environment))
+            const QStringList arguments{QStringLiteral("--uuid"), QStringLiteral("SAME-%1").arg(n),
+                                        QStringLiteral("--terminal-user-id"), QString::number(n),
+                                        QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
+                                        QStringLiteral("--seed-items"), QStringLiteral("9"),
+                                        QStringLiteral("--seed-file"), seedFile,
+                                        QStringLiteral("--flow-time"), FlowTime,
+                                        QStringLiteral("--debounce-ms"), last ? QStringLiteral("1500") : QStringLiteral("50"),
+                                        QStringLiteral("--retry-ms"), QStringLiteral("200")};
+            ASSERT_TRUE(startTerminal(QStringLiteral("s%1").arg(n), arguments))
                 << hosts.back()->standardError().right(3000).toStdString();
         }
         // Every terminal hears a change of every other one.
@@ -137,11 +100,6 @@ protected:
             *each << host->scalar(ItemRow, {item}).toString();
         return each->count(each->first()) == each->size() ? each->first() : QString();
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<NetNamespace> space;
-    std::unique_ptr<MosquittoBroker> broker;
-    std::vector<std::unique_ptr<HostProcess>> hosts;
 };
 
 } // namespace
@@ -207,5 +165,5 @@ TEST_P(SameSecondTest, ChangesOfOneItemInOneSecondOnTwoTerminalsEndAlikeOnEveryT
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, SameSecondTest,
-                         ::testing::Values(Transport{"websocket", 3}, Transport{"mqtt", 2}),
-                         [](const ::testing::TestParamInfo<Transport>& info) { return std::string(info.param.name); });
+                         ::testing::Values(VenueTransport{"websocket", 3}, VenueTransport{"mqtt", 2}),
+                         venueTransportName);
