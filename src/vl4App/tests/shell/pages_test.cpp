@@ -21,6 +21,7 @@ class FakeSync : public ISyncDBService
 {
 public:
     bool isConnect() override { return false; }
+    QFuture<QJsonObject> httpRequestFuture(const QJsonObject&) override { return {}; }
     void run() override {}
     void stop() override {}
 };

@@ -72,7 +72,7 @@ public:
     // object carries "type_operation" ("post", "patch", "delete") and, for
     // patch and delete, the "uuid" of the resource. The future's value is the
     // cloud's reply, or an empty object when nothing was sent.
-    QFuture<QJsonObject> httpRequestFuture(const QJsonObject& request);
+    QFuture<QJsonObject> httpRequestFuture(const QJsonObject& request) override;
 
     // Writes one table of a pull reply in its own transaction on the calling
     // thread's connection (the pull itself writes a whole reply at once).

@@ -18,6 +18,9 @@ public:
     // request's id, which comes back as "request_id" in the flowResult answer.
     // Returns an empty text when nothing was sent (no link to send through).
     virtual QString sendRunFlow(const QString& flowName, const QJsonObject& args);
+    // The local transports and the front service make no such requests: a
+    // finished future without a value.
+    QFuture<QJsonObject> httpRequestFuture(const QJsonObject& request) override;
     // A stopped transport that is no longer used goes: at once, unless it
     // still has to write what it took (see MqttSyncDBService).
     virtual void retire() { deleteLater(); }

@@ -2,6 +2,8 @@
 
 #include "appcore/iservice.h"
 
+#include <QFuture>
+#include <QJsonObject>
 #include <QString>
 
 // A service that keeps the local store in step with another source (the
@@ -14,6 +16,10 @@ public:
 
     // Whether the service's link is up.
     virtual bool isConnect() = 0;
+    // One request sent at once to the service's counterpart; the future's
+    // value is its reply. A service without such requests gives a finished
+    // future without a value.
+    virtual QFuture<QJsonObject> httpRequestFuture(const QJsonObject& request) = 0;
 
 signals:
     // The service's first synchronisation is over.

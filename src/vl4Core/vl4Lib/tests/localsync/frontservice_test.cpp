@@ -7,6 +7,7 @@
 #include "repos/logicservice.h"
 #include "services/syncdb/lanidentity.h"
 #include "services/syncdb/localsyncdbservice.h"
+#include "services/syncdb/mqtt/mqttsyncdbservice.h"
 #include "services/syncdb/waitersyncdbservice.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
 #include "services/syncdb/websocket/websocketclient.h"
@@ -340,4 +341,25 @@ TEST_F(FrontServiceTest, ALostPeerIsCalledBackOnThePortItAnnounced)
     EXPECT_EQ(calledBack.first().value("type").toString(), QStringLiteral("handshake"));
     EXPECT_EQ(calledBack.first().value("from").toString(), LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("FRONT")));
     EXPECT_EQ(calledBack.first().value("port").toInt(), int(peer->listeningPort()));
+}
+
+// The sync service interface's immediate request: the front service and
+// every local transport make none, and answer it with a finished future
+// without a value, through the interface as the flows call it.
+TEST_F(FrontServiceTest, EveryLocalServiceAnswersAnImmediateRequestWithAFinishedEmptyFuture)
+{
+    WebSocketClient client(&env, &logic);
+    WebSocketPeer peer(&env, &logic);
+    MqttSyncDBService mqtt(&env, &logic);
+    WaiterSyncDBService waiter(&env, &logic);
+    const QList<std::pair<const char*, ISyncDBService*>> services = {
+        {"front service", &service}, {"websocket client", &client}, {"websocket peer", &peer},
+        {"mqtt", &mqtt}, {"waiter link", &waiter}};
+    const QJsonObject request{{"orders", QJsonObject{{"type_operation", "post"}}}};
+    for (const auto& [name, sync] : services) {
+        SCOPED_TRACE(name);
+        const QFuture<QJsonObject> answer = sync->httpRequestFuture(request);
+        EXPECT_TRUE(answer.isFinished());
+        EXPECT_EQ(answer.resultCount(), 0);
+    }
 }
