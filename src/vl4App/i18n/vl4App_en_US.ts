@@ -28,15 +28,15 @@
     </message>
     <message>
       <source>Обновление пользователей</source>
-      <translation>Updating users</translation>
+      <translation>Updating Users</translation>
     </message>
     <message>
       <source>Обновление смен</source>
-      <translation>Updating shifts</translation>
+      <translation>Shift update</translation>
     </message>
     <message>
       <source>Обновление меню</source>
-      <translation>Updating the menu</translation>
+      <translation>Menu update</translation>
     </message>
     <message>
       <source>Обновление цехов</source>
@@ -48,7 +48,7 @@
     </message>
     <message>
       <source>Обновление позиций заказов</source>
-      <translation>Updating order items</translation>
+      <translation>Updating order positions</translation>
     </message>
     <message>
       <source>Обновление залов</source>
