@@ -323,7 +323,9 @@ QVariant BaseFactory::deviceRoleValue(const IDevice* device, int role) const
     case DeviceRoleId::type:
         return row.type;
     case DeviceRoleId::isConnected:
-        return device->isConnected();
+        // What the card tells: whether the register answers (a register
+        // reached per exchange is not "not connected" between exchanges).
+        return device->isReachable();
     case DeviceRoleId::isBusy:
         return device->isBusy();
     case DeviceRoleId::legalEntityName:
@@ -395,6 +397,8 @@ QVariant BaseFactory::deviceRoleValue(const IDevice* device, int role) const
         return row.ofdError;
     case DeviceRoleId::fnError:
         return row.fnError;
+    case DeviceRoleId::isTestRegister:
+        return qobject_cast<const Mock::KktDevice*>(device) != nullptr;
     }
     return {};
 }

@@ -219,15 +219,18 @@ QFuture<IDevice::PromiseAnswer> IDevice::connectThenQueue(const QSharedPointer<I
 QFuture<bool> IDevice::tryConnectWithRetry(int retries, int delayMs)
 {
     auto promise = std::make_shared<BoolPromise>(false);
+    m_closedIdle = false;
     KktPrintingShared::whenFinished(
         kktConnect(), this, [this, promise, retries, delayMs](const KktPrintingShared::Settled<bool>& result) {
             if (!result.value) {
                 m_connectAttemptDone = true;
+                setReachable(false);
                 result.error ? promise->fail(result.error) : promise->cancel();
                 return;
             }
             if (*result.value || retries < 2) {
                 m_connectAttemptDone = true;
+                setReachable(*result.value);
                 promise->finish(*result.value);
                 return;
             }
@@ -438,13 +441,17 @@ void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerVa
         settleWork();
     }
 
-    if (!m_constConnection && m_taskQueue.isEmpty() && m_inFlight.isEmpty())
+    if (!m_constConnection && m_taskQueue.isEmpty() && m_inFlight.isEmpty()) {
+        // A close of our own: the register still answers.
+        m_closedIdle = m_connected;
         kktDisconnect();
+    }
     deleteIfRetiredAndIdle();
 }
 
 void IDevice::failQueuedTasks()
 {
+    setReachable(false);
     const QString text = noConnectionText(m_row.name);
     bool droppedService = false;
     while (!m_taskQueue.isEmpty()) {
@@ -523,9 +530,21 @@ QFuture<bool> IDevice::runServiceTasks()
     return result;
 }
 
+void IDevice::setReachable(bool value)
+{
+    if (m_reachable == value)
+        return;
+    const bool before = isReachable();
+    m_reachable = value;
+    if (isReachable() != before)
+        emit kktConnectedChanged();
+}
+
 void IDevice::setKktConnected(bool value)
 {
     if (value) {
+        m_reachable = true;
+        m_closedIdle = false;
         if (m_connected)
             return;
         m_connected = true;
@@ -536,6 +555,10 @@ void IDevice::setKktConnected(bool value)
     }
     if (m_pendingInfoUpdate)
         endInfoUpdate(false);
+    // The link lost, or a connection refused: the register does not answer;
+    // a close of the device's own leaves it answering.
+    if (!m_closedIdle)
+        m_reachable = false;
     if (!m_connected)
         return;
     m_connected = false;

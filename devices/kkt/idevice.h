@@ -147,6 +147,11 @@ public:
     bool constConnection() const { return m_constConnection; }
     bool isHaveCashdraw() const { return m_isHaveCashdraw; }
     bool isConnected() const { return m_connected; }
+    // Whether the register answered its last connection: its connection is
+    // held, or (a register reached per exchange, which this device closes
+    // between exchanges) the last one went through. False from the first
+    // failed connection until the next one goes through.
+    bool isReachable() const { return m_connected || m_reachable; }
     bool connectAttemptDone() const { return m_connectAttemptDone; }
     bool isBusy() const { return m_busy.load(); }
     void setBusy(bool busy) { m_busy.store(busy); }
@@ -250,6 +255,7 @@ private:
     PromiseAnswer answerOf(const QJsonDocument& answer, int errorCode, const QString& error) const;
     PromiseAnswer noConnectionAnswer() const;
     void failQueuedTasks();
+    void setReachable(bool value);
     void endInfoUpdate(bool ok);
     void dropQueuedServiceTasks();
     void deleteIfRetiredAndIdle();
@@ -261,6 +267,9 @@ private:
     bool m_constConnection = true;
     bool m_isHaveCashdraw = false;
     bool m_connected = false;
+    bool m_reachable = false;
+    // The device closed the connection itself, its queue having run empty.
+    bool m_closedIdle = false;
     bool m_connectAttemptDone = false;
     std::atomic<bool> m_busy{false};
     int m_taskQueueCount = 0;

@@ -280,12 +280,13 @@ TEST_F(RegisterList, RowsRolesAndTheDevicesSignals)
     Mock::KktDevice foreign({});
     EXPECT_EQ(list.indexOf(&foreign), -1);
     const QHash<int, QByteArray> roles = list.roleNames();
-    EXPECT_EQ(roles.size(), 40);
-    for (int role = 257; role <= 296; ++role)
+    EXPECT_EQ(roles.size(), 41);
+    for (int role = 257; role <= 297; ++role)
         EXPECT_TRUE(roles.contains(role)) << role;
     EXPECT_EQ(roles.value(289), QByteArray("taskQueueCount"));
     EXPECT_EQ(roles.value(288), QByteArray("shiftStateName"));
     EXPECT_EQ(roles.value(290), QByteArray("registrationNumber"));
+    EXPECT_EQ(roles.value(297), QByteArray("isTestRegister"));
 
     auto* device = new Mock::KktDevice({});
     device->row().name = QStringLiteral("Касса");

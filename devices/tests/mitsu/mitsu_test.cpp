@@ -434,6 +434,40 @@ TEST_P(MitsuRegister, ARegisterEditedToAWrongPortAndBackWorksWithoutARestart)
     EXPECT_TRUE(round.badDeviceWent);
 }
 
+// The card tells whether the register answers: a register reached per
+// exchange, closed by the terminal once its work is done, stays "connected"
+// after its X report went through, and is not connected once it cannot be
+// reached.
+TEST_P(MitsuRegister, TheCardSaysConnectedAfterAnExchangeWentThroughAndNotWhenItCannotBeReached)
+{
+    TestKktFactory list;
+    list.setUserId(1);
+    QJsonObject form = settings();
+    form.insert("type", "mitsu");
+    form.insert("name", QStringLiteral("Касса"));
+    ASSERT_TRUE(waitFor(list.upsert(form), 30000));
+    ASSERT_EQ(list.count(), 1);
+    Kkt::IDevice* kkt = list.deviceAt(0);
+    ASSERT_TRUE(waitUntil([kkt] { return !kkt->isInfoUpdateRunning(); }, 60000));
+    const int connectedRole = list.roleNames().key("isConnected");
+    const auto shown = [&list, connectedRole] { return list.data(list.index(0, 0), connectedRole).toBool(); };
+
+    EXPECT_EQ(xReportOn(kkt).errorCode, 0);
+    ASSERT_TRUE(waitUntil([kkt] { return kkt->isIdle() && !kkt->isConnected(); }, 30000))
+        << "the terminal closes the register's connection when its work is done";
+    EXPECT_TRUE(shown());
+
+    form.insert("uuid", kkt->uuid());
+    if (GetParam())
+        form.insert("com_file", QStringLiteral("/dev/null/no-such-port"));
+    else
+        form.insert("ip_port", QString::number(closedLoopbackPort()));
+    ASSERT_TRUE(waitFor(list.upsert(form), 30000));
+    Kkt::IDevice* unreachable = list.deviceAt(0);
+    EXPECT_NE(xReportOn(unreachable).errorCode, 0);
+    EXPECT_FALSE(shown());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegister, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
 

@@ -1960,6 +1960,10 @@ and hold Backspace</translation>
   <context>
     <name>KktDelegate</name>
     <message>
+      <source>Тестовая ККТ: фискальные документы не создаются</source>
+      <translation>Test register: no fiscal documents are made</translation>
+    </message>
+    <message>
       <source>Состояние смены</source>
       <translation>Shift state</translation>
     </message>

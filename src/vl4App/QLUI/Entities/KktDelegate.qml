@@ -45,6 +45,7 @@ Item {
     required property string networkError
     required property string ofdError
     required property string fnError
+    required property bool isTestRegister
     required property int index
 
     property bool isFullShow: false
@@ -53,24 +54,24 @@ Item {
 
     // The seventeen information lines: key, value and the value's colour.
     readonly property var infoModel: [
-        { "key": qsTr("Состояние смены"), "value": shiftStateNameFormat(shiftStateName),
+        { "key": qsTr("Состояние смены"), "value": textOf(shiftStateNameFormat(shiftStateName)),
           "color": shiftStateName === "expired" ? Theme.colorRed : Theme.colorTextPrimary },
-        { "key": qsTr("Заводской номер ККТ"), "value": serialNumber },
-        { "key": qsTr("Номер фискального накопителя"), "value": fnNumber },
-        { "key": qsTr("Версия фискального накопителя"), "value": fnVersion },
-        { "key": qsTr("Версия конфигурации ККТ"), "value": configurationVersion },
-        { "key": qsTr("Версия ФФД"), "value": ffdVersion },
-        { "key": qsTr("Версия ФФД фискального накопителя"), "value": fnFfdVersion },
+        { "key": qsTr("Заводской номер ККТ"), "value": textOf(serialNumber) },
+        { "key": qsTr("Номер фискального накопителя"), "value": textOf(fnNumber) },
+        { "key": qsTr("Версия фискального накопителя"), "value": textOf(fnVersion) },
+        { "key": qsTr("Версия конфигурации ККТ"), "value": textOf(configurationVersion) },
+        { "key": qsTr("Версия ФФД"), "value": textOf(ffdVersion) },
+        { "key": qsTr("Версия ФФД фискального накопителя"), "value": textOf(fnFfdVersion) },
         { "key": qsTr("Количество проведенных регистраций"), "value": textOf(fnNumberOfRegistrations) },
         { "key": qsTr("Количество оставшихся регистраций"), "value": textOf(fnRegistrationsRemaining) },
         { "key": qsTr("Срок действия фискального накопителя"), "value": dateText(fnValidityDate) },
-        { "key": qsTr("Регистрационный номер"), "value": registrationNumber },
-        { "key": qsTr("ОФД"), "value": ofdName },
+        { "key": qsTr("Регистрационный номер"), "value": textOf(registrationNumber) },
+        { "key": qsTr("ОФД"), "value": textOf(ofdName) },
         { "key": qsTr("Последнее соединение с ОФД"), "value": dateText(lastSuccessConnectionAt) },
         { "key": qsTr("Количество неотправленных документов"), "value": textOf(notSentCount) },
-        { "key": qsTr("Ошибки сети"), "value": networkError },
-        { "key": qsTr("Ошибки ОФД"), "value": ofdError },
-        { "key": qsTr("Ошибки ФН"), "value": fnError }
+        { "key": qsTr("Ошибки сети"), "value": textOf(networkError) },
+        { "key": qsTr("Ошибки ОФД"), "value": textOf(ofdError) },
+        { "key": qsTr("Ошибки ФН"), "value": textOf(fnError) }
     ]
 
     signal editClicked(string uuid)
@@ -95,14 +96,21 @@ Item {
         }
     }
 
+    // A value the register did not give (none, empty, or the count -1 the
+    // driver keeps for "not read") shows as a dash, never as a number.
     function textOf(value) {
-        return value === undefined || value === null ? "" : String(value)
+        if (value === undefined || value === null || String(value) === "" || Number(value) === -1)
+            return "—"
+        return String(value)
     }
 
-    // Unix seconds as local "hh:mm dd.MM.yyyy".
+    // Unix seconds as local "hh:mm dd.MM.yyyy"; a dash for no time (0 is
+    // not a date the register gave).
     function dateText(seconds) {
         const number = Number(seconds)
-        return Qt.formatDateTime(new Date((isNaN(number) ? 0 : number) * 1000), "hh:mm dd.MM.yyyy")
+        if (isNaN(number) || number <= 0)
+            return "—"
+        return Qt.formatDateTime(new Date(number * 1000), "hh:mm dd.MM.yyyy")
     }
 
     width: parent ? parent.width : 0
@@ -133,7 +141,8 @@ Item {
         // the badges are placed.
         readonly property real textRoom: Math.max(0, width - DpiSettings.scaling(8 + 20 + 8 + 16 + 16 + 16)
                                                   - (_legalBadge.visible ? _legalBadge.width : 0)
-                                                  - _connectionBadge.width)
+                                                  - _connectionBadge.width
+                                                  - (_testBadge.visible ? _testBadge.width + DpiSettings.scaling(16) : 0))
 
         Item { width: DpiSettings.scaling(8); height: 1 }
         Image {
@@ -175,7 +184,8 @@ Item {
             id: _flexSpacer
             width: Math.max(DpiSettings.scaling(16), _leftRow.width - x
                             - (_legalBadge.visible ? _legalBadge.width + DpiSettings.scaling(16) : 0)
-                            - _connectionBadge.width)
+                            - _connectionBadge.width
+                            - (_testBadge.visible ? _testBadge.width + DpiSettings.scaling(16) : 0))
             height: 1
         }
         VLBadge {
@@ -196,6 +206,18 @@ Item {
             size: "m"
             type: root.isConnected ? "secondary" : "attention"
             text: root.isConnected ? qsTr("Подключен") : qsTr("Не подключен")
+        }
+        // The terminal's stand-in register: nothing it does is fiscal.
+        Item { width: DpiSettings.scaling(16); height: 1; visible: _testBadge.visible }
+        VLBadge {
+            id: _testBadge
+            objectName: "testRegisterBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            size: "m"
+            type: "attention"
+            maxWidth: _leftRow.width * 0.4
+            visible: root.isTestRegister
+            text: qsTr("Тестовая ККТ: фискальные документы не создаются")
         }
     }
 

@@ -38,7 +38,7 @@ TestCase {
         "fnContainsKeysUpdaterServerUri", "fnLivePhase", "fnNumberOfRegistrations", "fnRegistrationsRemaining",
         "fnValidityDate", "fnVersion", "fnCriticalError", "fnMemoryOverflow", "fnNeedReplacement", "fnOfdTimeout",
         "fnResourceExhausted", "fnStateDescription", "shiftStateName", "taskQueueCount", "registrationNumber",
-        "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError"]
+        "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError", "isTestRegister"]
 
     function kktRow(values) {
         const row = {
@@ -52,7 +52,7 @@ TestCase {
             "fnOfdTimeout": false, "fnResourceExhausted": false, "fnStateDescription": "без ошибок",
             "shiftStateName": "closed", "taskQueueCount": 0, "registrationNumber": "0000000001012345",
             "ofdName": "Такском", "lastSuccessConnectionAt": 0, "notSentCount": 0, "networkError": "",
-            "ofdError": "", "fnError": ""
+            "ofdError": "", "fnError": "", "isTestRegister": false
         }
         for (const key in values)
             row[key] = values[key]
@@ -220,7 +220,7 @@ TestCase {
             { tag: "expired", values: { shiftStateName: "expired" },
               badge: "Подключен", open: false, close: true, shift: "Смена истекла", red: true },
             { tag: "not answered yet", values: { isConnected: false, shiftStateName: "" },
-              badge: "Не подключен", open: true, close: false, shift: "", red: false },
+              badge: "Не подключен", open: true, close: false, shift: "—", red: false },
             { tag: "busy", values: { isBusy: true, shiftStateName: "closed" },
               badge: "Подключен", open: true, close: false, shift: "Закрыта", red: false }
         ]
@@ -246,8 +246,9 @@ TestCase {
         const line1 = findChild(findChild(card, "infoLine1"), "infoValue")
         compare(line1.text, data.shift)
         compare(String(line1.color), String(data.red ? Theme.colorRed : Theme.colorTextPrimary))
-        compare(findChild(findChild(card, "infoLine10"), "infoValue").text,
-                Qt.formatDateTime(new Date(0), "hh:mm dd.MM.yyyy"))
+        // A date the register did not give is a dash, not 01.01.1970.
+        compare(findChild(findChild(card, "infoLine10"), "infoValue").text, "—")
+        verify(!findChild(card, "testRegisterBadge").visible)
 
         // The edit and remove buttons do not fold the card.
         const edits = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "editClicked" })
@@ -257,6 +258,30 @@ TestCase {
         verify(card.isFullShow)
         mouseClick(findChild(card, "kktHeaderArea"), 40, card.shortHeight / 2)
         tryCompare(card, "height", card.shortHeight, 5000)
+    }
+
+    // The terminal's stand-in register says what it is, and shows a dash for
+    // every value it did not give (its counts -1, its dates 0, its texts empty).
+    function test_kktCardOfTheTestRegister() {
+        kktModel.reset([kktRow({ isTestRegister: true, serialNumber: "", fnNumber: "", fnNumberOfRegistrations: -1,
+                                 fnRegistrationsRemaining: -1, fnValidityDate: 0, lastSuccessConnectionAt: 0,
+                                 registrationNumber: "", ofdName: "", notSentCount: 0 })])
+        const view = createTemporaryObject(kktViewComponent, testCase, { width: 1200 })
+        const card = findChild(view, "kktCard_0")
+        verify(card)
+        const badge = findChild(card, "testRegisterBadge")
+        verify(badge.visible)
+        compare(findChild(badge, "badgeText").text, "Тестовая ККТ: фискальные документы не создаются")
+        mouseClick(findChild(card, "kktHeaderArea"), 40, card.shortHeight / 2)
+        tryVerify(function () { return card.height > card.shortHeight * 4 }, 5000)
+        const value = function (line) { return findChild(findChild(card, "infoLine" + line), "infoValue").text }
+        for (const line of [2, 3, 8, 9, 10, 11, 12, 13])
+            compare(value(line), "—", "line " + line)
+        compare(value(14), "0", "a count of none is a count")
+        // The badge stays in the header's left part, clear of its buttons.
+        const left = findChild(card, "kktLeftRow")
+        const box = badge.mapToItem(left, 0, 0)
+        verify(box.x + badge.width <= left.width + 1, "badge ends at " + (box.x + badge.width) + " of " + left.width)
     }
 
     function test_kktCardActionsCarryTheUuid() {

@@ -26,7 +26,8 @@ TestCase {
             "fnContainsKeysUpdaterServerUri", "fnLivePhase", "fnNumberOfRegistrations", "fnRegistrationsRemaining",
             "fnValidityDate", "fnVersion", "fnCriticalError", "fnMemoryOverflow", "fnNeedReplacement", "fnOfdTimeout",
             "fnResourceExhausted", "fnStateDescription", "shiftStateName", "taskQueueCount", "registrationNumber",
-            "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError"]
+            "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError",
+            "isTestRegister"]
     }
     TestListModel {
         id: tasksModel
@@ -204,7 +205,8 @@ TestCase {
                                   "fnMemoryOverflow": false, "fnNeedReplacement": false, "fnOfdTimeout": false,
                                   "fnResourceExhausted": false, "shiftStateName": "opened", "taskQueueCount": 0,
                                   "lastSuccessConnectionAt": 0, "notSentCount": 0, "legalEntityName": "Velmora LLC",
-                                  "userName": "Anna", "deviceModel": "M-01", "ofdName": "Taxcom" })
+                                  "userName": "Anna", "deviceModel": "M-01", "ofdName": "Taxcom",
+                                  "isTestRegister": false })
         kktModel.reset([register])
         printerModel.reset([{ "uuid": "p-1", "name": "Kitchen", "type": "pos", "jsonData": "{}", "actions": ["cashdrawer"],
                               "info": "" }])

@@ -390,7 +390,8 @@ TEST_F(RegisterRows, TheRegisterRowsFormsAndTheListsLoad)
     const QModelIndex first = kkt->registers()->index(0);
     EXPECT_EQ(kkt->registers()->data(first, 262).toString(), QStringLiteral("ООО Кухня"));
     EXPECT_EQ(kkt->registers()->data(first, 263).toString(), QStringLiteral("Текущий пользователь"));
-    EXPECT_FALSE(kkt->registers()->data(first, 297).isValid());
+    EXPECT_TRUE(kkt->registers()->data(first, 297).toBool()) << "the mock register is the test register";
+    EXPECT_FALSE(kkt->registers()->data(first, 298).isValid());
 
     Kkt::SyncKktDevice record;
     record.fromDevice(kkt->registers()->deviceAt(0));
