@@ -256,10 +256,11 @@ void Service::runShiftTask(const QString& uuid, bool open, QJSValue cb)
     }
     const User user = m_env ? m_env->currentUser.value() : User();
     QSharedPointer<ITask> task;
+    // The operator is named as on every other document of the register.
     if (open)
-        task = QSharedPointer<OpenShiftTask>::create(user.lastname, user.inn);
+        task = QSharedPointer<OpenShiftTask>::create(fullName(user), user.inn);
     else
-        task = QSharedPointer<CloseShiftTask>::create(user.lastname, user.inn);
+        task = QSharedPointer<CloseShiftTask>::create(fullName(user), user.inn);
     const char* head = open ? "[KKT] op=openShift status=error msg=" : "[KKT] op=closeShift status=error msg=";
     const char* done = open ? KktTexts::ShiftOpened : KktTexts::ShiftClosed;
     const QPointer<Service> self(this);

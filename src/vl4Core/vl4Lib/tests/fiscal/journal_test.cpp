@@ -79,6 +79,13 @@ TEST_F(MockJournal, ShiftCashAndSaleLeaveOneCompletedRowEachWithItsOutboxRow)
     EXPECT_EQ(sale.value(QStringLiteral("total")).toDouble(), 850.0);
     EXPECT_EQ(sale.value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString(),
               QStringLiteral("Иванов Пётр"));
+    // The shift documents name the operator in the same form as the receipts.
+    for (const int row : {0, 4}) {
+        const QJsonObject shift = QJsonDocument::fromJson(journal(QStringLiteral("body")).value(row).toUtf8()).object();
+        EXPECT_EQ(shift.value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString(),
+                  QStringLiteral("Иванов Пётр"))
+            << journal(QStringLiteral("body")).value(row).toStdString();
+    }
 
     // Every finished task, and nothing at its start, reached the outbox, once.
     // The register's own information polls are left out: the refresh that a
