@@ -2259,6 +2259,94 @@ and hold Backspace</translation>
   <context>
     <name>KktTaskDelegate</name>
     <message>
+      <source>X-отчет</source>
+      <translation>X report</translation>
+    </message>
+    <message>
+      <source>Открытие денежного ящика</source>
+      <translation>Opening the cash drawer</translation>
+    </message>
+    <message>
+      <source>Запрос последнего документа</source>
+      <translation>Last document query</translation>
+    </message>
+    <message>
+      <source>Проверка КМ</source>
+      <translation>Marking code check</translation>
+    </message>
+    <message>
+      <source>Приём КМ</source>
+      <translation>Marking code acceptance</translation>
+    </message>
+    <message>
+      <source>Получение регистрационных данных</source>
+      <translation>Registration data</translation>
+    </message>
+    <message>
+      <source>Тип</source>
+      <translation>Type</translation>
+    </message>
+    <message>
+      <source>Кассир</source>
+      <translation>Cashier</translation>
+    </message>
+    <message>
+      <source>Имя</source>
+      <translation>Name</translation>
+    </message>
+    <message>
+      <source>ИНН</source>
+      <translation>Taxpayer number</translation>
+    </message>
+    <message>
+      <source>Сумма</source>
+      <translation>Sum</translation>
+    </message>
+    <message>
+      <source>Итого</source>
+      <translation>Total</translation>
+    </message>
+    <message>
+      <source>Позиции</source>
+      <translation>Items</translation>
+    </message>
+    <message>
+      <source>Оплаты</source>
+      <translation>Payments</translation>
+    </message>
+    <message>
+      <source>Количество</source>
+      <translation>Quantity</translation>
+    </message>
+    <message>
+      <source>Цена</source>
+      <translation>Price</translation>
+    </message>
+    <message>
+      <source>Система налогообложения</source>
+      <translation>Taxation system</translation>
+    </message>
+    <message>
+      <source>Номер смены</source>
+      <translation>Shift number</translation>
+    </message>
+    <message>
+      <source>Номер фискального документа</source>
+      <translation>Fiscal document number</translation>
+    </message>
+    <message>
+      <source>Фискальный признак</source>
+      <translation>Fiscal sign</translation>
+    </message>
+    <message>
+      <source>Текст</source>
+      <translation>Text</translation>
+    </message>
+    <message>
+      <source>Служебное задание</source>
+      <translation>Service task</translation>
+    </message>
+    <message>
       <source>Выполнена</source>
       <translation>Done</translation>
     </message>

@@ -5,8 +5,9 @@ import vl4App
 // actions in five equal columns (a task still waiting in the queue for its
 // register is cancelled, a task that did not succeed is repeated); expanded (while it is the list's current
 // row) the error code, the error text, the command and the register's answer.
-// The register's texts are plain text; the command and the answer are
-// coloured JSON whose own characters are escaped before they are coloured.
+// A task is named as the screens name it (a custom task by its command's
+// type); the command and the answer are shown as labelled fields, plain
+// text like every text of the register.
 Item {
     id: root
 
@@ -47,15 +48,106 @@ Item {
         "Print": qsTr("Нефискальная печать"),
         "LongDeviceStatus": qsTr("Получение информации о кассе"),
         "GetFDOExchangeStatus": qsTr("Получение информации об ОФД"),
-        "GetTableData": qsTr("Получение информации о ФН")
+        "GetTableData": qsTr("Получение информации о ФН"),
+        "XReport": qsTr("X-отчет"),
+        "OpenCashDraw": qsTr("Открытие денежного ящика"),
+        "LastDocument": qsTr("Запрос последнего документа"),
+        "MarkingCheck": qsTr("Проверка КМ"),
+        "MarkingAccept": qsTr("Приём КМ")
+    })
+
+    // The commands of a custom task by their "type".
+    readonly property var commandNames: ({
+        "openShift": taskNames["OpenShift"],
+        "closeShift": taskNames["CloseShift"],
+        "reportX": taskNames["XReport"],
+        "cashIn": taskNames["CashIn"],
+        "cashOut": taskNames["CashOut"],
+        "sell": taskNames["Sell"],
+        "sellReturn": taskNames["SellReturn"],
+        "buy": taskNames["Buy"],
+        "buyReturn": taskNames["BuyReturn"],
+        "getDeviceStatus": taskNames["getDeviceStatus"],
+        "getDeviceInfo": qsTr("Получение информации о кассе"),
+        "getFnInfo": qsTr("Получение информации о ФН"),
+        "ofdExchangeStatus": qsTr("Получение информации об ОФД"),
+        "getRegistrationInfo": qsTr("Получение регистрационных данных")
+    })
+
+    // The labels of the fields of commands and answers.
+    readonly property var fieldNames: ({
+        "type": qsTr("Тип"),
+        "operator": qsTr("Кассир"),
+        "name": qsTr("Имя"),
+        "vatin": qsTr("ИНН"),
+        "cashSum": qsTr("Сумма"),
+        "sum": qsTr("Сумма"),
+        "total": qsTr("Итого"),
+        "items": qsTr("Позиции"),
+        "payments": qsTr("Оплаты"),
+        "quantity": qsTr("Количество"),
+        "price": qsTr("Цена"),
+        "taxationType": qsTr("Система налогообложения"),
+        "shiftNumber": qsTr("Номер смены"),
+        "fiscalDocumentNumber": qsTr("Номер фискального документа"),
+        "fiscalDocumentSign": qsTr("Фискальный признак"),
+        "text": qsTr("Текст")
     })
 
     signal clicked()
     signal repeatClicked(string uuid)
     signal cancelClicked(string uuid)
 
+    function bodyOf(json) {
+        if (json !== null && typeof json === "object")
+            return json
+        try {
+            const parsed = JSON.parse(String(json))
+            return parsed !== null && typeof parsed === "object" ? parsed : null
+        } catch (e) {
+            return null
+        }
+    }
+
     function taskText(name) {
-        return taskNames.hasOwnProperty(name) ? taskNames[name] : name
+        if (taskNames.hasOwnProperty(name))
+            return taskNames[name]
+        if (name !== "Custom" && name !== "")
+            return name
+        // A custom task: named by its command.
+        const body = bodyOf(jsonTask)
+        const type = body && typeof body.type === "string" ? body.type : ""
+        if (commandNames.hasOwnProperty(type))
+            return commandNames[type]
+        return type !== "" ? type : qsTr("Служебное задание")
+    }
+
+    function fieldName(key) {
+        return fieldNames.hasOwnProperty(key) ? fieldNames[key] : key
+    }
+
+    function valueText(value) {
+        if (value === null || value === undefined || value === "")
+            return "—"
+        if (Array.isArray(value))
+            return value.map(valueText).join("; ")
+        if (typeof value === "object")
+            return Object.keys(value).map(function (key) { return fieldName(key) + ": " + valueText(value[key]) })
+                         .join(", ")
+        return String(value)
+    }
+
+    // A command or an answer as one line per field ("Label: value"); a text
+    // that is not a JSON object as it came.
+    function fieldsText(json) {
+        const body = bodyOf(json)
+        if (!body)
+            return json === undefined || json === null ? "" : String(json)
+        return Object.keys(body).map(function (key) {
+            const value = key === "type" && commandNames.hasOwnProperty(body[key])
+                    ? commandNames[body[key]] + " (" + body[key] + ")" : valueText(body[key])
+            return fieldName(key) + ": " + value
+        }).join("\n")
     }
 
     function answerShown(answer) {
@@ -193,14 +285,10 @@ Item {
                       "rich": false, "shown": root.code !== 0 && !root.isQueued },
                     { "name": "errorLine", "key": qsTr("Ошибка"), "value": root.errorText,
                       "rich": false, "shown": root.errorText.length > 4 },
-                    { "name": "commandLine", "key": qsTr("Команда"),
-                      "value": Utils.syntaxHighlight(root.jsonTask === undefined || root.jsonTask === null
-                                                     ? "" : root.jsonTask, Theme.isDark),
-                      "rich": true, "shown": true },
-                    { "name": "answerLine", "key": qsTr("Ответ"),
-                      "value": Utils.syntaxHighlight(root.jsonAnswer === undefined || root.jsonAnswer === null
-                                                     ? "" : root.jsonAnswer, Theme.isDark),
-                      "rich": true, "shown": root.answerShown(root.jsonAnswer) }
+                    { "name": "commandLine", "key": qsTr("Команда"), "value": root.fieldsText(root.jsonTask),
+                      "rich": false, "shown": true },
+                    { "name": "answerLine", "key": qsTr("Ответ"), "value": root.fieldsText(root.jsonAnswer),
+                      "rich": false, "shown": root.answerShown(root.jsonAnswer) }
                 ]
 
                 delegate: Item {

@@ -403,12 +403,38 @@ TestCase {
         tryCompare(row, "height", DpiSettings.scaling(64), 5000)
     }
 
+    // A task is named as the screens name it, a custom task by its
+    // command; the command and the answer are labelled fields, not JSON.
+    function test_taskRowNamesAndFields() {
+        tasksModel.reset([taskRow({ uuid: "c", taskName: "Custom",
+                                   jsonTask: "{\"type\":\"getDeviceStatus\"}",
+                                   jsonAnswer: "{\"shiftNumber\":5,\"operator\":{\"name\":\"Иванова Анна\"}}",
+                                   isCompleted: true }),
+                          taskRow({ uuid: "x", taskName: "XReport",
+                                   jsonTask: "{\"type\":\"reportX\",\"operator\":{\"name\":\"Иванова Анна\",\"vatin\":\"\"}}" })])
+        const page = createTemporaryObject(taskManagerComponent, testCase, { width: 900 })
+        const custom = findChild(page, "taskRow_0")
+        compare(findChild(custom, "taskName").text, "Запрос состояния ККТ")
+        mouseClick(findChild(custom, "expandButton"))
+        tryVerify(function () { return custom.height > DpiSettings.scaling(64) }, 5000)
+        compare(findChild(findChild(custom, "commandLine"), "detailValue").text,
+                "Тип: Запрос состояния ККТ (getDeviceStatus)")
+        compare(findChild(findChild(custom, "answerLine"), "detailValue").text,
+                "Номер смены: 5\nКассир: Имя: Иванова Анна")
+        const report = findChild(page, "taskRow_1")
+        compare(findChild(report, "taskName").text, "X-отчет")
+        mouseClick(findChild(report, "expandButton"))
+        tryVerify(function () { return report.height > DpiSettings.scaling(64) }, 5000)
+        compare(findChild(findChild(report, "commandLine"), "detailValue").text,
+                "Тип: X-отчет (reportX)\nКассир: Имя: Иванова Анна, ИНН: —")
+    }
+
     function test_taskRowsOneExpandedAndRepeat() {
         tasksModel.reset([taskRow({ uuid: "a" }), taskRow({ uuid: "b", taskName: "XReport" })])
         const page = createTemporaryObject(taskManagerComponent, testCase, { width: 900 })
         const first = findChild(page, "taskRow_0")
         const second = findChild(page, "taskRow_1")
-        compare(findChild(second, "taskName").text, "XReport")
+        compare(findChild(second, "taskName").text, "X-отчет")
         mouseClick(findChild(first, "expandButton"))
         mouseClick(findChild(second, "expandButton"))
         compare(page.listView.currentIndex, 1)
@@ -500,7 +526,8 @@ TestCase {
         compare(error.textFormat, Text.PlainText)
         verify(error.text.indexOf("<img") === 0, "the error text is shown as it came")
         const answer = findChild(findChild(row, "answerLine"), "detailValue")
-        verify(answer.text.indexOf("&lt;b&gt;") > 0, "markup inside the answer is escaped")
+        compare(answer.textFormat, Text.PlainText)
+        verify(answer.text.indexOf("<b>") > 0, "markup inside the answer is shown as text")
         for (const line of ["errorLine", "commandLine", "answerLine"])
             insideHorizontally(findChild(findChild(row, line), "detailValue"), row, line)
         tryVerify(function () { return row.height >= row.childrenRect.height - 1 }, 5000)
