@@ -116,6 +116,27 @@ QString AddressCheck::settingsProblem(const QJsonObject& settings, const QString
     return {};
 }
 
+QString AddressCheck::addressOf(AMenu& form)
+{
+    QString host;
+    QString port;
+    for (AMenuItem* item : form.visibleItems()) {
+        const AddressField* field = findRow(addressFields, &AddressField::key, item->key());
+        if (!field)
+            continue;
+        const QString kind = QString::fromUtf8(field->kind);
+        const QString value = item->value().toString().trimmed();
+        if (kind == QLatin1String("web"))
+            return value;
+        (kind == QLatin1String("host") ? host : port) = value;
+    }
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    if (host.isEmpty() || port.isEmpty())
+        return host + port;
+    return host + QLatin1Char(':') + port;
+}
+
 bool AddressCheck::checkForm(AMenu& form)
 {
     bool result = true;

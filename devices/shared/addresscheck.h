@@ -26,6 +26,10 @@ public:
     // (a driver never falls back to an address of its own in its place);
     // empty when both read.
     static QString settingsProblem(const QJsonObject& settings, const QString& hostKey, const QString& portKey);
+    // The address the form's device is reached at, as typed: its web
+    // address, or "host:port" (a port alone, a host alone); empty when the
+    // chosen path has none (a serial line, Bluetooth).
+    static QString addressOf(AMenu& form);
     // Checks every item on the chosen path of the form whose key the table of
     // address fields names, and sets the reason as the error text of each
     // that fails (an item that has an error text already keeps it and

@@ -1,8 +1,9 @@
 #include "devices/shared/vlrecursivesettingsmodel.h"
 
-#include <algorithm>
-
+#include "devices/shared/addresscheck.h"
 #include "devices/tables/settings-roles.h"
+
+#include <algorithm>
 
 namespace KktPrintingShared {
 
@@ -69,6 +70,11 @@ void VLRecursiveSettingsModel::clearErrors()
     // with its branch.
     for (AMenuItem* item : m_root.allItems())
         item->setErrorText(QString());
+}
+
+QString VLRecursiveSettingsModel::addressText()
+{
+    return AddressCheck::addressOf(m_root);
 }
 
 void VLRecursiveSettingsModel::revealErrors()

@@ -59,6 +59,8 @@ public:
     // lowest one that shows every such item, so that no refusal is hidden
     // on a tab the manager is not looking at.
     void revealErrors();
+    // The address the device of the form is reached at (AddressCheck::addressOf).
+    Q_INVOKABLE QString addressText();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -167,11 +167,19 @@ ApplicationWindow {
             hideShiftClosedDialog()
     }
 
-    width: 1280
-    height: 776
+    // The window takes the screen: its free area, or the whole screen with
+    // --use-fullscreen, also on a bare X server without a window manager
+    // (a kiosk), where only a frameless window placed over the screen
+    // covers it. The pages lay themselves out for the width they get.
+    readonly property bool _covering: appCore.qmlEnv.isFullscreen
+    x: _covering ? Screen.virtualX : Screen.virtualX + Math.max(0, (Screen.desktopAvailableWidth - width) / 2)
+    y: _covering ? Screen.virtualY : Screen.virtualY + Math.max(0, (Screen.desktopAvailableHeight - height) / 2)
+    width: _covering ? Screen.width : (Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 1280)
+    height: _covering ? Screen.height : (Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : 776)
+    flags: _covering ? (Qt.Window | Qt.FramelessWindowHint) : Qt.Window
     visible: true
     title: qsTr("VELMORA KITCHEN V4")
-    visibility: appCore.qmlEnv.isFullscreen ? Window.FullScreen : Window.AutomaticVisibility
+    visibility: _covering ? Window.FullScreen : Window.AutomaticVisibility
 
     // The bundled interface font for every control, once it is loaded.
     font.family: _fonts.onest !== "" ? _fonts.onest : Qt.application.font.family

@@ -1539,6 +1539,26 @@ and hold Backspace</translation>
   <context>
     <name>DeviceSettingsView</name>
     <message>
+      <source>Проверка связи с %1</source>
+      <translation>Checking the link with %1</translation>
+    </message>
+    <message>
+      <source>Проверка устройства</source>
+      <translation>Checking the device</translation>
+    </message>
+    <message>
+      <source>Сохранение</source>
+      <translation>Saving</translation>
+    </message>
+    <message>
+      <source>%1: %2 с</source>
+      <translation>%1: %2 s</translation>
+    </message>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
       <source>Редактирование устройства</source>
       <translation>Edit the device</translation>
     </message>

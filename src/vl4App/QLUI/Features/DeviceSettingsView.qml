@@ -17,6 +17,40 @@ Item {
 
     signal saveClicked(bool needCheck)
     signal backClicked()
+    // "Отмена" during a save: the screen stops waiting for it.
+    signal cancelSaveClicked()
+
+    // A save under way: the form and its buttons refuse input, the back
+    // arrow and "Отмена" do not; the strip says what is tried and for how
+    // long (`target`: the device's address, or empty).
+    property bool saving: false
+    property bool checking: false
+    property string target: ""
+    property int elapsed: 0
+    readonly property string progressText: {
+        const what = root.checking
+                ? (root.target !== "" ? qsTr("Проверка связи с %1").arg(root.target) : qsTr("Проверка устройства"))
+                : qsTr("Сохранение")
+        return qsTr("%1: %2 с").arg(what).arg(root.elapsed)
+    }
+
+    function beginSave(needCheck, target) {
+        root.checking = needCheck
+        root.target = target === undefined || target === null ? "" : String(target)
+        root.elapsed = 0
+        root.saving = true
+    }
+
+    function endSave() {
+        root.saving = false
+    }
+
+    Timer {
+        interval: 1000
+        repeat: true
+        running: root.saving
+        onTriggered: root.elapsed += 1
+    }
 
     function setLevel(level) {
         if (root.model && root.model.minUsefulLevel !== level)
@@ -82,6 +116,7 @@ Item {
         Flickable {
             id: _form
             objectName: "deviceSettings.form"
+            enabled: !root.saving
             x: DpiSettings.scaling(24)
             y: DpiSettings.scaling(80)
             width: Math.max(0, _panel.width - 2 * DpiSettings.scaling(24))
@@ -164,18 +199,44 @@ Item {
         width: root.width
         color: Theme.colorBackgroundBasic
 
+        // What a save under way tries, and for how long.
+        Text {
+            id: _progress
+            objectName: "deviceSettings.progress"
+            anchors.left: parent.left
+            anchors.leftMargin: DpiSettings.scaling(20)
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, _buttons.x - DpiSettings.scaling(40))
+            visible: root.saving
+            text: root.progressText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: DpiSettings.scaling(16)
+            color: Theme.colorTextPrimary
+        }
+
         Row {
+            id: _buttons
             anchors.right: parent.right
             anchors.rightMargin: DpiSettings.scaling(20)
             height: parent.height
             spacing: DpiSettings.scaling(16)
 
             TextButton {
+                objectName: "deviceSettings.cancelSave"
+                anchors.verticalCenter: parent.verticalCenter
+                size: "l"
+                type: "secondary"
+                visible: root.saving
+                text: qsTr("Отмена")
+                onClicked: root.cancelSaveClicked()
+            }
+            TextButton {
                 objectName: "settingspage.button_save_check"
                 anchors.verticalCenter: parent.verticalCenter
                 size: "l"
                 type: "primary"
-                visible: root.visibleTestButton
+                visible: root.visibleTestButton && !root.saving
                 text: qsTr("Сохранить и проверить")
                 onClicked: root.saveClicked(true)
             }
@@ -184,6 +245,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 size: "l"
                 type: "secondary"
+                visible: !root.saving
                 text: qsTr("Сохранить")
                 onClicked: root.saveClicked(false)
             }

@@ -88,12 +88,25 @@ IPage {
     // Saves the device of a section's form; the section refuses input until
     // the service answers. Saved with a check, the answer says what the
     // check found; a device that fails its check is stored all the same.
+    // Which save the page waits for; a save abandoned ("Отмена", the back
+    // arrow) is not waited for: its answer, when it comes, shows nothing.
+    property int _saveNumber: 0
+
+    function abandonSave(panel) {
+        root._saveNumber += 1
+        panel.endSave()
+    }
+
     function saveDevice(panel, service, needCheck, next) {
         if (!service)
             return
-        panel.enabled = false
+        const number = ++root._saveNumber
+        const settings = service.settings
+        panel.beginSave(needCheck, settings && typeof settings.addressText === "function" ? settings.addressText() : "")
         service.save(needCheck, function (err, body, checkFailed) {
-            panel.enabled = true
+            if (number !== root._saveNumber)
+                return
+            panel.endSave()
             if (err) {
                 root.showError(textOf(err), textOf(body))
                 return
@@ -219,6 +232,7 @@ IPage {
             onSaveClicked: function (needCheck, next) {
                 root.saveDevice(_kktWidget, root.kktService, needCheck, next)
             }
+            onSaveAbandoned: root.abandonSave(_kktWidget)
             onRemoveClicked: function (uuid) { root.runPanelAction(_kktWidget, "remove", uuid) }
             onBackSettingsClicked: {
                 if (root.kktService)
@@ -295,6 +309,7 @@ IPage {
             onSaveClicked: function (needCheck, next) {
                 root.saveDevice(_printerWidget, root.printService, needCheck, next)
             }
+            onSaveAbandoned: root.abandonSave(_printerWidget)
             onRemoveClicked: function (uuid) {
                 if (root.printService)
                     root.printService.remove(uuid, answer(null))

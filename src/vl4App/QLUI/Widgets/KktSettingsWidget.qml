@@ -25,6 +25,12 @@ Item {
     signal addClicked()
     signal editClicked(string uuid, var next)
     signal saveClicked(bool needCheck, var next)
+    // "Отмена" or the back arrow during a save: the screen stops waiting.
+    signal saveAbandoned()
+
+    // A save under way on the form (see DeviceSettingsView).
+    function beginSave(needCheck, target) { _form.beginSave(needCheck, target) }
+    function endSave() { _form.endSave() }
     signal removeClicked(string uuid)
     signal taskManagerClicked()
     signal backSettingsClicked()
@@ -104,9 +110,12 @@ Item {
         model: root.settingsModel
 
         onBackClicked: {
+            if (_form.saving)
+                root.saveAbandoned()
             root.backSettingsClicked()
             _stack.pop()
         }
+        onCancelSaveClicked: root.saveAbandoned()
         onSaveClicked: function (needCheck) {
             root.saveClicked(needCheck, function () {
                 if (_stack.currentItem === _form)

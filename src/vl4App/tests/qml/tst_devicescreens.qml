@@ -1015,9 +1015,15 @@ TestCase {
         let popped = false
         section.saveClicked(data.check, function () { popped = true })
         compare(fakeCore.calls, ["save:" + data.check])
-        verify(!section.enabled, "the section waits for the answer")
+        // The form waits for the answer; its back arrow and "Отмена" do not.
+        const form = section.formPage
+        verify(!form.formView.enabled, "the form waits for the answer")
+        verify(form.saving)
+        verify(findChild(form, "deviceSettings.cancelSave").enabled)
+        verify(findChild(form, "deviceSettings.back").enabled)
         fakeCore.pending.apply(null, data.answer)
-        verify(section.enabled)
+        verify(form.formView.enabled)
+        verify(!form.saving)
         compare(popped, data.popped)
         if (data.status === null) {
             wait(0)
@@ -1027,6 +1033,34 @@ TestCase {
         tryVerify(function () { return shownStatus() !== null }, 5000)
         compare(JSON.stringify(shownStatus()), JSON.stringify(data.status))
         closeStatus()
+    }
+
+    // A save whose device does not answer: the form says what is tried and
+    // for how long; "Отмена" gives the form back at once, and the answer that
+    // comes later shows nothing.
+    function test_aSaveThatDoesNotAnswerCanBeCancelled() {
+        fakeCore.calls = []
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_open_terminal"))
+        const section = page.panel.item
+        let popped = false
+        const form = section.formPage
+        section.stack.push(form)
+        tryCompare(form, "visible", true, 5000)
+        section.saveClicked(true, function () { popped = true })
+        const progress = findChild(form, "deviceSettings.progress")
+        verify(progress.visible)
+        verify(progress.text.indexOf("Проверка") === 0, progress.text)
+        tryVerify(function () { return form.elapsed >= 1 }, 5000)
+        verify(progress.text.indexOf(": 1 с") > 0 || progress.text.indexOf(" с") > 0, progress.text)
+        mouseClick(findChild(form, "deviceSettings.cancelSave"))
+        verify(!form.saving)
+        verify(form.formView.enabled)
+        verify(!progress.visible)
+        fakeCore.pending.apply(null, [false, "Не удалось подключиться", true])
+        wait(0)
+        compare(popped, false, "the answer of an abandoned save moves nothing")
+        compare(shownStatus(), null)
     }
 
     // A closed file picker is no error: nothing is shown.

@@ -183,7 +183,9 @@ TestCase {
     }
 
     function test_signInRoad() {
-        compare(JSON.stringify(fakeCore.windowSize), JSON.stringify([1280, 776]))
+        // The window takes the screen's free area.
+        compare(JSON.stringify(fakeCore.windowSize),
+                JSON.stringify([Screen.desktopAvailableWidth, Screen.desktopAvailableHeight]))
         compare(stack().depth, 1)
         compare(header().visible, false)
         // "0" before the PIN page changes no page and clears the hint mode.
