@@ -68,8 +68,9 @@ IPage {
         clearSelection()
     }
 
-    delegateWidth: DpiSettings.scaling(412)
-    viewMaxVisibleCount: (_list.width / delegateWidth) | 0
+    // The cards share the page's width (at least 412 wide each).
+    viewMaxVisibleCount: Utils.cardsAcross(_list.width, _list.spacing, DpiSettings.scaling(412), _list.count)
+    delegateWidth: Utils.cardWidth(_list.width, _list.spacing, viewMaxVisibleCount)
     currentPage: Utils.pageNumber(_list.currentIndex, _list.count, viewMaxVisibleCount)
     allPages: Utils.pageCount(_list.currentIndex, _list.count, viewMaxVisibleCount)
     isCanScrollNext: currentPage < allPages

@@ -150,6 +150,19 @@ QtObject {
         return first.charAt(0).toUpperCase() + last.charAt(0).toUpperCase()
     }
 
+    // How many cards a row of cards shows side by side: as many as fit at
+    // their least width, and no more than there are (at least one), so that
+    // the cards share the row's whole width and none is cut at its edge.
+    function cardsAcross(rowWidth, spacing, leastWidth, count) {
+        const fit = Math.floor((rowWidth + spacing) / (leastWidth + spacing))
+        return Math.max(1, Math.min(fit, Math.max(count, 1)))
+    }
+
+    // The width of each of `across` cards sharing the row.
+    function cardWidth(rowWidth, spacing, across) {
+        return Math.max(0, Math.floor((rowWidth - spacing * (across - 1)) / Math.max(across, 1)))
+    }
+
     function syntaxHighlight(json, isDarkTheme) {
         const dark = isDarkTheme === undefined ? true : isDarkTheme
         let text = json

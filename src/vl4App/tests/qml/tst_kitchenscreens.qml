@@ -150,10 +150,11 @@ TestCase {
         page.numpadKeyPressed(1)
         compare(page.selectedIndex, -1)
         departmentsModel.reset([department(1, [])])
-        page.width = 200 // narrower than one column
-        compare(page.viewMaxVisibleCount, 0)
-        compare(page.currentPage, 0)
-        compare(page.allPages, 0)
+        page.width = 200 // narrower than one column at its least width
+        // The one column narrows to the page rather than vanish.
+        compare(page.viewMaxVisibleCount, 1)
+        verify(page.delegateWidth > 0 && page.delegateWidth <= page.width, "column width " + page.delegateWidth)
+        compare(page.allPages, 1)
         verify(!page.isCanScrollNext)
     }
 

@@ -450,6 +450,15 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     card = openCard();
     ASSERT_NE(card, nullptr);
     shoot(QStringLiteral("registers"));
+    // The mock register says it is the test register; what it did not give
+    // reads as a dash.
+    QQuickItem* testBadge = s.findNamed(card, QStringLiteral("testRegisterBadge"));
+    ASSERT_NE(testBadge, nullptr);
+    EXPECT_TRUE(testBadge->isVisible());
+    EXPECT_EQ(s.findNamed(s.findNamed(card, QStringLiteral("infoLine10")), QStringLiteral("infoValue"))
+                  ->property("text").toString(),
+              QStringLiteral("—"));
+    shoot(QStringLiteral("registers-mock"));
 
     // X report.
     tapNamed(card, QStringLiteral("xReportButton"));
@@ -672,12 +681,10 @@ TEST_F(DeviceScreens, AnOrbekRegisterAtTheEmulatorShowsItsStatusAndRunsAnXReport
     EXPECT_EQ(type->property("body").toString(), QStringLiteral("Орбек"));
     typeInto(form, QStringLiteral("Название"), QStringLiteral("Orbek 1"));
     typeInto(form, QStringLiteral("IP адрес"), QStringLiteral("127.0.0.1"));
-    // The port is among the extended settings.
-    tapNamed(form, QStringLiteral("tabExtended"));
+    // The port, required, is on the first tab.
     ASSERT_TRUE(s.waitFor([&] { return s.findNamed(form, QStringLiteral("settingRow_IP порт")) != nullptr; }))
-        << "the extended settings show no port";
+        << "the basic settings show no port";
     typeInto(form, QStringLiteral("IP порт"), QString::number(emulator.port()));
-    tapNamed(form, QStringLiteral("tabBasic"));
     tapNamed(form, QStringLiteral("settingspage.button_save"));
 
     QQuickItem* card = nullptr;
@@ -1234,4 +1241,39 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
 
     EXPECT_TRUE(failures.isEmpty()) << "Russian on the English screens:\n"
                                     << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Сохранить и проверить" for an Orbek register at a host that takes the
+// connection and never answers: the form says what it tries and for how
+// long, "Отмена" gives it back at once, and its back arrow works.
+TEST_F(DeviceScreens, ACheckOfARegisterThatNeverAnswersShowsWhatItTriesAndCanBeCancelled)
+{
+    ScreenSession& s = session();
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QQuickItem* section = openRegisters(false);
+    ASSERT_NE(section, nullptr);
+    QQuickItem* form = openNewRegisterForm(section);
+    ASSERT_NE(form, nullptr);
+    typeInto(form, QStringLiteral("Название"), QStringLiteral("Молчащая касса"));
+    typeInto(form, QStringLiteral("IP адрес"), QStringLiteral("127.0.0.1"));
+    typeInto(form, QStringLiteral("IP порт"), QString::number(silent.serverPort()));
+    tapNamed(form, QStringLiteral("settingspage.button_save_check"));
+    QQuickItem* progress = nullptr;
+    const QString tried = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    ASSERT_TRUE(s.waitFor([&] {
+        progress = s.findNamed(form, QStringLiteral("deviceSettings.progress"));
+        return progress && progress->isVisible() && progress->property("text").toString().contains(tried)
+               && form->property("elapsed").toInt() >= 1;
+    })) << "the form does not say what it tries";
+    EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.cancelSave"))->isVisible());
+    EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.back"))->isEnabled());
+    shoot(QStringLiteral("register-check-silent-host"));
+    tapNamed(form, QStringLiteral("deviceSettings.cancelSave"));
+    ASSERT_TRUE(s.waitFor([&] { return !form->property("saving").toBool(); })) << "Отмена does not end the wait";
+    EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.form"))->isEnabled());
+    // The back arrow leaves the form for the list.
+    tapNamed(form, QStringLiteral("deviceSettings.back"));
+    ASSERT_TRUE(s.waitFor([&] { return !form->isVisible() && !stackBusy(section); })) << "the back arrow does not work";
+    backToWork();
 }

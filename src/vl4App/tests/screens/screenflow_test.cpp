@@ -790,3 +790,106 @@ TEST_F(ScreenFlow, DataRemovalThenSignInByTaps)
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
     EXPECT_TRUE(s.isA(s.currentPage(), QStringLiteral("DepartamentPage")));
 }
+
+// Two portions of one dish in one order, one with an allergy note (a change
+// made in the cloud): the dishes page shows two cards, the note on its own
+// card, never one card of two portions without it.
+TEST_F(ScreenFlow, AnAllergyNoteIsNeverHiddenBehindALikeDish)
+{
+    SKIP_WITHOUT_PAGE("ReceiptItemsPage");
+    ScreenSession& s = session();
+    const QString note = QStringLiteral("Аллергия на арахис");
+    // A second "Борщ" of order 19, whose first one has no note.
+    const QJsonObject item{{"id", 7109},
+                           {"uuid", "2f000000-0000-4000-8000-000000007109"},
+                           {"receipt_uuid", "1e000000-0000-4000-8000-000000000019"},
+                           {"nomenclature_uuid", "a0000000-0000-4000-8000-000000000201"},
+                           {"menu_id", 101},
+                           {"recipe_id", 301},
+                           {"menu_price", 35000},
+                           {"price", 35000},
+                           {"recipe_price", 35000},
+                           {"quantity", 1},
+                           {"total", 35000},
+                           {"is_recipe_change", 0},
+                           {"comment", note},
+                           {"in_work", 1},
+                           {"status", "pending"},
+                           {"created_at", "@now-5600"},
+                           {"created_by", 4},
+                           {"updated_at", "@now-60"}};
+    const QJsonDocument added = s.control("POST", QStringLiteral("/tables/receipt_item"), QJsonDocument(item));
+    ASSERT_FALSE(added.object().contains(QStringLiteral("error"))) << added.toJson().toStdString();
+    toDepartments();
+    tapTab(2, QStringLiteral("ReceiptItemsPage"));
+    QQuickItem* page = s.currentPage();
+    // The cards of the dish in order 19: the quantity and the note of each.
+    const auto borschCards = [&] {
+        QStringList shown;
+        for (QQuickItem* card : cards(page, QStringLiteral("ReceiptItemDelegate"))) {
+            if (card->property("receiptItemName").toString().startsWith(QStringLiteral("Борщ"))
+                && card->property("receiptItemNumber").toString() == QLatin1String("19"))
+                shown << QStringLiteral("%1 [%2]").arg(card->property("receiptItemCount").toString(),
+                                                       card->property("commentText").toString());
+        }
+        shown.sort();
+        return shown;
+    };
+    QStringList shown;
+    EXPECT_TRUE(s.waitFor([&] {
+        shown = borschCards();
+        return shown == QStringList({QStringLiteral("1 []"), QStringLiteral("1 [%1]").arg(note)});
+    })) << "the dish's cards of order 19: " << shown.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
+    const QString problem = s.shoot(QStringLiteral("allergy-twice"));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+}
+
+// Every page is laid out for the width it gets: at 1024 no order card is cut
+// at the window's edge; at 1920 the department columns and the order cards
+// use the width.
+TEST_F(ScreenFlow, PagesAreLaidOutForTheWidthTheyGet)
+{
+    ScreenSession& s = session();
+    const QSize original = s.window()->size();
+    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        s.window()->resize(size);
+        ASSERT_TRUE(s.waitFor([&] { return s.window()->contentItem()->width() == size.width(); }));
+        toDepartments();
+        ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
+        qreal right = 0;
+        for (QQuickItem* column : cards(s.currentPage(), QStringLiteral("DepartamentDelegate"))) {
+            if (!ScreenSession::onScreen(column))
+                continue;
+            const QString outside = ScreenSession::outsideWindow(column, QStringLiteral("department column"));
+            EXPECT_TRUE(outside.isEmpty()) << outside.toStdString();
+            right = std::max(right, column->mapRectToScene(QRectF(0, 0, column->width(), column->height())).right());
+        }
+        if (size.width() == 1920) {
+            EXPECT_GT(right, size.width() * 0.75) << "the columns end at " << right << " of " << size.width();
+            const QString problem = s.shoot(QStringLiteral("departments-1920"));
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        }
+        tapTab(1, QStringLiteral("OrdersPage"));
+        ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
+        right = 0;
+        for (QQuickItem* card : cards(s.currentPage(), QStringLiteral("OrderDelegate"))) {
+            // A card of the next page lies beyond the window's edge: not shown.
+            const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            if (!ScreenSession::onScreen(card) || box.left() >= size.width() || box.right() <= 0)
+                continue;
+            const QString outside = ScreenSession::outsideWindow(card, QStringLiteral("order card"));
+            EXPECT_TRUE(outside.isEmpty()) << outside.toStdString();
+            right = std::max(right, card->mapRectToScene(QRectF(0, 0, card->width(), card->height())).right());
+        }
+        if (size.width() == 1024) {
+            const QString problem = s.shoot(QStringLiteral("orders-1024"));
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        } else {
+            EXPECT_GT(right, size.width() * 0.75) << "the order cards end at " << right << " of " << size.width();
+        }
+    }
+    s.window()->resize(original);
+    ASSERT_TRUE(s.waitFor([&] { return s.window()->contentItem()->width() == original.width(); }));
+}

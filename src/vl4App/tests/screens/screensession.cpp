@@ -331,6 +331,24 @@ bool ScreenSession::setTheme(const QString& theme)
     return waitFor([&] { return themeName() == theme; });
 }
 
+QString ScreenSession::outsideWindow(QQuickItem* item, const QString& what)
+{
+    if (!item || !item->window())
+        return what + QStringLiteral(": not shown");
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF window(0, 0, item->window()->width(), item->window()->height());
+    if (window.contains(box.adjusted(0.5, 0.5, -0.5, -0.5)))
+        return {};
+    return QStringLiteral("%1 at %2,%3 %4x%5 in a window of %6x%7")
+        .arg(what)
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height())
+        .arg(window.width())
+        .arg(window.height());
+}
+
 QString ScreenSession::shoot(const QString& page)
 {
     if (!m_window)
@@ -413,6 +431,23 @@ QString ScreenSession::doSignIn(bool checks)
         const QString problem = shoot(QStringLiteral("signin"));
         if (!problem.isEmpty())
             return problem;
+        // On a screen of 1024 x 768 the sign-in panel and its domain field
+        // are whole.
+        const QSize original = m_window->size();
+        m_window->resize(1024, 768);
+        if (!waitFor([&] { return m_window->contentItem()->width() == 1024; }) || !waitIdle())
+            return QStringLiteral("the window did not take 1024 x 768");
+        for (const QString& name : {QStringLiteral("loginDomainWidget"), QStringLiteral("domainInput")}) {
+            const QString outside = outsideWindow(findNamed(page, name), name);
+            if (!outside.isEmpty())
+                return QStringLiteral("at 1024 x 768: ") + outside;
+        }
+        const QString narrow = shoot(QStringLiteral("signin-1024"));
+        m_window->resize(original);
+        if (!narrow.isEmpty())
+            return narrow;
+        if (!waitFor([&] { return m_window->contentItem()->width() == original.width(); }) || !waitIdle())
+            return QStringLiteral("the window did not take its size back");
     }
     QQuickItem* domain = findNamed(page, QStringLiteral("domainInput"));
     QQuickItem* field = domain ? findType(domain, QStringLiteral("QQuickTextField")) : nullptr;

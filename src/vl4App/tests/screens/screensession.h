@@ -55,6 +55,9 @@ public:
     static QQuickItem* findType(QQuickItem* root, const QString& type);
     static QQuickItem* findText(QQuickItem* root, const QStringList& texts);
     static bool onScreen(QQuickItem* item);
+    // Whether the item lies wholly inside its window (`what` for the message:
+    // empty when it does, else where it sticks out).
+    static QString outsideWindow(QQuickItem* item, const QString& what);
 
     QQuickItem* stack() const;
     QQuickItem* currentPage() const;
