@@ -1,5 +1,9 @@
 #include "devices/makers/mock/mockkktdevice.h"
 
+#include "devices/kkt/lastdocument.h"
+#include "devices/kkt/tasks/baseselltask.h"
+#include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/makers/mock/receiptcheck.h"
 #include "devices/makers/orbek/taskjsonbuilder.h"
@@ -10,6 +14,9 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QFuture>
+#include <QHash>
+
+#include <cmath>
 
 namespace Mock {
 
@@ -32,6 +39,30 @@ QString registerTime()
 QJsonObject noErrors()
 {
     return {{QStringLiteral("code"), 0}, {QStringLiteral("description"), QStringLiteral("Ошибок нет")}};
+}
+
+using Document = struct Kkt::LastDocument;
+
+// The fiscal memories of the mock registers, by register uuid: a register
+// list that builds the device anew keeps the register's documents.
+QMutex g_memoryLock;
+QHash<QString, Document>& memories()
+{
+    static QHash<QString, Document> held;
+    return held;
+}
+
+// The document type of a receipt in the first maker's JSON form (its
+// "type"); empty when the form is no receipt the register names.
+QString receiptType(const QJsonObject& form)
+{
+    const QString type = form.value(QStringLiteral("type")).toString();
+    for (const QString& known :
+         {Document::Sell, Document::SellReturn, Document::SellCorrection, Document::SellReturnCorrection}) {
+        if (type == known)
+            return known;
+    }
+    return type.startsWith(QLatin1String("buy")) ? Document::Other : QString();
 }
 
 } // namespace
@@ -94,6 +125,21 @@ QList<QSharedPointer<Kkt::ITask>> KktDevice::serviceTasks()
     return {m_deviceInfoTask, m_statusTask, m_fnTask, m_exchangeStatusTask, m_registrationTask};
 }
 
+qint64 KktDevice::makeDocument(const QString& type, qint64 total, const QString& sign)
+{
+    QMutexLocker locker(&g_memoryLock);
+    Document& last = memories()[uuid()];
+    last.documentNumber = std::max<qint64>(last.documentNumber, 0) + 1;
+    last.documentType = type;
+    last.total = total;
+    last.fiscalSign = sign;
+    last.dateTime = QDateTime::currentSecsSinceEpoch();
+    last.openDocument = 0;
+    last.registerNumber = QStringLiteral("0000000001046555");
+    last.fnNumber = QStringLiteral("9999999999992001");
+    return last.documentNumber;
+}
+
 void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
 {
     setBusy(true);
@@ -101,18 +147,39 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
     QJsonObject answer;
     int errorCode = 0;
     QString error;
-    if (task->type == Kkt::Sell) {
-        const QJsonDocument document = m_converter
-                                           ? QJsonDocument(m_converter->build(task, receiptLineLengthPix()))
-                                           : QJsonDocument();
+    // A receipt: one of the service's, or one the task journal repeats in
+    // the first maker's form.
+    const QJsonObject repeated =
+        task->type == Kkt::Custom ? static_cast<const Kkt::CustomTask&>(*task).body : QJsonObject();
+    const QString repeatedReceipt = receiptType(repeated);
+    if (task->type == Kkt::LastDocument) {
+        emit taskStartExecute(taskUuid, task->name(), QJsonDocument(QJsonObject{{QStringLiteral("type"), task->name()}}));
+        QMutexLocker locker(&g_memoryLock);
+        Document last = memories().value(uuid());
+        if (!last.knowsNumber())
+            last.documentNumber = 0;
+        last.openDocument = 0;
+        answer = last.toJson();
+    } else if (task->type == Kkt::Sell || !repeatedReceipt.isEmpty()) {
+        const QJsonDocument document = task->type == Kkt::Sell
+                                           ? (m_converter ? QJsonDocument(m_converter->build(task, receiptLineLengthPix()))
+                                                          : QJsonDocument())
+                                           : QJsonDocument(repeated);
         emit taskStartExecute(taskUuid, task->name(), document);
         const QString receiptError = ReceiptCheck::checkReceipt(document);
         const QString sumError = ReceiptCheck::checkSums(document);
         error = sumError.isEmpty() ? receiptError : sumError;
-        if (error.isEmpty())
-            answer = receiptAnswer(document);
-        else
+        if (error.isEmpty()) {
+            QString type = repeatedReceipt;
+            if (task->type == Kkt::Sell) {
+                static const QStringList types{Document::Sell, Document::SellCorrection, Document::SellReturn,
+                                               Document::SellReturnCorrection};
+                type = types.value(int(static_cast<const Kkt::BaseSellTask&>(*task).operation()), Document::Other);
+            }
+            answer = receiptAnswer(document, type);
+        } else {
             errorCode = -1;
+        }
     } else {
         // The task as the first maker's register would get it, so that the
         // journal's row can be sent again as it stands; a task the converter
@@ -122,6 +189,23 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
             document = QJsonObject{{QStringLiteral("type"), task->name()}};
         emit taskStartExecute(taskUuid, task->name(), QJsonDocument(document));
         answer = statusAnswer();
+        // The documents a register makes besides receipts.
+        switch (task->type) {
+        case Kkt::OpenShift:
+            makeDocument(Document::OpenShift, -1, QString());
+            break;
+        case Kkt::CloseShift:
+            makeDocument(Document::CloseShift, -1, QString());
+            break;
+        case Kkt::CashIn:
+            makeDocument(Document::CashIn, static_cast<const Kkt::CashInTask&>(*task).sum, QString());
+            break;
+        case Kkt::CashOut:
+            makeDocument(Document::CashOut, static_cast<const Kkt::CashOutTask&>(*task).sum, QString());
+            break;
+        default:
+            break;
+        }
     }
     emit taskEndExecute(taskUuid, QJsonDocument(answer), errorCode, error);
     // Free again before it reports, so the next task may follow the report.
@@ -129,22 +213,24 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
     emit _taskExecuted(task, QJsonDocument(answer), errorCode, error);
 }
 
-QJsonObject KktDevice::receiptAnswer(const QJsonDocument& document)
+QJsonObject KktDevice::receiptAnswer(const QJsonDocument& document, const QString& type)
 {
     QRandomGenerator* random = QRandomGenerator::global();
     QString sign;
     for (int digit = 0; digit < 10; ++digit)
         sign.append(QChar(u'0' + random->bounded(10)));
+    const double total = document.object().value(QStringLiteral("total")).toDouble();
+    const qint64 number = makeDocument(type, std::llround(total * 100), sign);
     const QJsonObject fiscalParams{
         {QStringLiteral("fiscalDocumentDateTime"), registerTime()},
-        {QStringLiteral("fiscalDocumentNumber"), random->bounded(1000, 10000)},
+        {QStringLiteral("fiscalDocumentNumber"), number},
         {QStringLiteral("fiscalDocumentSign"), sign},
         {QStringLiteral("fiscalReceiptNumber"), 1},
         {QStringLiteral("fnNumber"), QStringLiteral("9999999999992001")},
         {QStringLiteral("fnsUrl"), QStringLiteral("www.nalog.gov.ru")},
         {QStringLiteral("registrationNumber"), QStringLiteral("0000000001046555")},
         {QStringLiteral("shiftNumber"), random->bounded(10, 100)},
-        {QStringLiteral("total"), document.object().value(QStringLiteral("total")).toDouble()},
+        {QStringLiteral("total"), total},
     };
     return {{QStringLiteral("fiscalParams"), fiscalParams}, {QStringLiteral("warnings"), QJsonObject()}};
 }

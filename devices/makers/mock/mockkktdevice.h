@@ -11,7 +11,10 @@ namespace Mock {
 // type "orbek", chosen while the terminal's own mock mode is on). It
 // connects at once, executes every task at once in the calling thread,
 // checks receipts for consistency and answers with synthetic fiscal data.
-// It keeps no fiscal state.
+// Its fiscal memory (per register uuid, for the life of the program) counts
+// the documents it made (receipts, repeated receipts, shift openings and
+// closings, cash movements) and holds the last one, which it answers
+// LastDocumentTask with; a receipt's answer names the document by that count.
 //
 // Tasks reach it in the first maker's JSON form, made by the converter it is
 // given, else by the process-wide one (setDefaultConverter; the first
@@ -37,7 +40,10 @@ public:
     QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
 
 private:
-    static QJsonObject receiptAnswer(const QJsonDocument& document);
+    QJsonObject receiptAnswer(const QJsonDocument& document, const QString& type);
+    // Counts a document of the type (and total in kopecks) in the fiscal
+    // memory; its number.
+    qint64 makeDocument(const QString& type, qint64 total, const QString& sign);
     static QJsonObject statusAnswer();
 
     std::shared_ptr<const Kkt::ITaskJsonBuilder> m_converter;

@@ -19,7 +19,7 @@ class ReceiptFiscal : public GadgetRecord<ReceiptFiscal, SyncEntityV2>
     Q_PROPERTY(int kkt_doc_number MEMBER kkt_doc_number STORED false FINAL)
     Q_PROPERTY(QString kkt_doc_sign MEMBER kkt_doc_sign FINAL)
     Q_PROPERTY(int kkt_receipt_number MEMBER kkt_receipt_number STORED false FINAL)
-    Q_PROPERTY(int kkt_total MEMBER kkt_total STORED false FINAL)
+    Q_PROPERTY(qlonglong kkt_total MEMBER kkt_total STORED false FINAL)
     Q_PROPERTY(int kkt_shift_number MEMBER kkt_shift_number STORED false FINAL)
 
 public:
@@ -43,7 +43,8 @@ public:
     int kkt_doc_number = 0;
     QString kkt_doc_sign;
     int kkt_receipt_number = 0;
-    int kkt_total = 0;
+    // Kopecks: a receipt's total may be beyond what 32 bits count.
+    qint64 kkt_total = 0;
     int kkt_shift_number = 0;
 };
 

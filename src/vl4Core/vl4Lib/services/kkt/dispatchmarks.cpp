@@ -37,20 +37,46 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-QByteArray linesOf(const QStringList& marks)
+// One mark's line: the entry, and the counter before the send when known.
+QByteArray lineOf(const QString& mark, qint64 before)
+{
+    QByteArray line = mark.toLatin1();
+    if (before >= 0)
+        line += ' ' + QByteArray::number(before);
+    line += '\n';
+    return line;
+}
+
+QByteArray linesOf(const QStringList& marks, const QHash<QString, qint64>& before)
 {
     QByteArray bytes;
     bytes.reserve(marks.size() * 37);
-    for (const QString& mark : marks) {
-        bytes += mark.toLatin1();
-        bytes += '\n';
-    }
+    for (const QString& mark : marks)
+        bytes += lineOf(mark, before.value(mark, -1));
     return bytes;
 }
 
 bool isEntryUuid(const QByteArray& line)
 {
     return line.size() == 36 && !QUuid::fromString(QLatin1String(line)).isNull();
+}
+
+// A mark's line: "<uuid>" or "<uuid> <counter>"; false for any other line.
+bool readMark(const QByteArray& line, QString* uuid, qint64* before)
+{
+    const QByteArray entry = line.left(36);
+    if (!isEntryUuid(entry))
+        return false;
+    *before = -1;
+    if (line.size() > 36) {
+        bool numberOk = false;
+        const qint64 number = line.mid(37).toLongLong(&numberOk);
+        if (line.at(36) != ' ' || !numberOk || number < 0)
+            return false;
+        *before = number;
+    }
+    *uuid = QString::fromLatin1(entry);
+    return true;
 }
 
 const QByteArray BootPrefix = QByteArrayLiteral("boot ");
@@ -115,8 +141,14 @@ DispatchMarks::DispatchMarks(const QString& path) : m_path(path), m_bootId(bootI
         QByteArray lastBoot;
         bool lastClosed = false;
         for (const QByteArray& line : bytes.left(end).split('\n')) {
-            if (isEntryUuid(line)) {
-                m_marks << QString::fromLatin1(line);
+            QString uuid;
+            qint64 before = -1;
+            if (readMark(line, &uuid, &before)) {
+                m_marks << uuid;
+                if (before >= 0)
+                    m_before.insert(uuid, before);
+                else
+                    m_before.remove(uuid);
             } else if (line.startsWith(BootPrefix)) {
                 lastBoot = line.mid(BootPrefix.size());
                 lastClosed = false;
@@ -168,12 +200,12 @@ bool DispatchMarks::open(QString* error)
     return true;
 }
 
-bool DispatchMarks::mark(const QString& entryUuid, QString* error)
+bool DispatchMarks::mark(const QString& entryUuid, qint64 documentBefore, QString* error)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_path.isEmpty()) {
         QString reason;
-        const QByteArray line = (m_endLineFirst ? QByteArray("\n") : QByteArray()) + entryUuid.toLatin1() + '\n';
+        const QByteArray line = (m_endLineFirst ? QByteArray("\n") : QByteArray()) + lineOf(entryUuid, documentBefore);
         if (!open(&reason) || !writeAll(m_fd, line)) {
             if (reason.isEmpty())
                 reason = systemError();
@@ -187,6 +219,10 @@ bool DispatchMarks::mark(const QString& entryUuid, QString* error)
         m_endLineFirst = false;
     }
     m_marks << entryUuid;
+    if (documentBefore >= 0)
+        m_before.insert(entryUuid, documentBefore);
+    else
+        m_before.remove(entryUuid);
     return true;
 }
 
@@ -194,6 +230,18 @@ QSet<QString> DispatchMarks::marked() const
 {
     QMutexLocker lock(&m_mutex);
     return QSet<QString>(m_marks.cbegin(), m_marks.cend());
+}
+
+qint64 DispatchMarks::documentBefore(const QString& entryUuid) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_before.value(entryUuid, -1);
+}
+
+QStringList DispatchMarks::markOrder() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_marks;
 }
 
 bool DispatchMarks::wantsCompaction() const
@@ -227,16 +275,23 @@ bool DispatchMarks::compact(const std::function<QSet<QString>()>& unmarkedRows)
         return finish(false);
     }
     QStringList kept;
+    QHash<QString, qint64> beforeOfKept;
     {
         QMutexLocker lock(&m_mutex);
         for (qsizetype at = 0; at < seen; ++at) {
             if (unmarked.contains(m_marks.at(at)))
                 kept << m_marks.at(at);
         }
+        for (const QString& mark : std::as_const(kept)) {
+            if (m_before.contains(mark))
+                beforeOfKept.insert(mark, m_before.value(mark));
+        }
     }
     // The marks from here on: the kept ones, then those written meanwhile.
     const auto adopt = [this, &kept, seen] {
         m_marks = kept + m_marks.mid(seen);
+        const QSet<QString> held(m_marks.cbegin(), m_marks.cend());
+        m_before.removeIf([&held](const QHash<QString, qint64>::iterator& it) { return !held.contains(it.key()); });
         m_keptAtCompaction = m_marks.size();
         m_compacting = false;
         return true;
@@ -260,11 +315,11 @@ bool DispatchMarks::compact(const std::function<QSet<QString>()>& unmarkedRows)
         return failed(-1);
     // The kept marks reach the disk before the new file replaces the old one;
     // the file goes on naming this run.
-    if (!writeAll(fd, bootLine() + linesOf(kept)) || ::fdatasync(fd) != 0)
+    if (!writeAll(fd, bootLine() + linesOf(kept, beforeOfKept)) || ::fdatasync(fd) != 0)
         return failed(fd);
 
     QMutexLocker lock(&m_mutex);
-    if (!writeAll(fd, linesOf(m_marks.mid(seen)))
+    if (!writeAll(fd, linesOf(m_marks.mid(seen), m_before))
         || ::rename(nextName.constData(), QFile::encodeName(m_path).constData()) != 0) {
         lock.unlock();
         return failed(fd);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QString>
@@ -16,7 +17,10 @@ namespace Kkt {
 // file's own, no store transaction, so that the register never waits for the
 // store's writer. The queue row takes the mark later in an ordinary write;
 // until it has, the file is what tells a restart that the task may have
-// reached the register (it is then never sent again).
+// reached the register (it is then never sent again). A mark may carry the
+// register's document counter as it stood before the send ("<uuid> <n>"):
+// what proves, after a restart, that the register never made the task's
+// document (its counter has not moved); the last mark of an entry holds.
 //
 // An appended line survives a crash or kill of the program; it is not synced
 // to the disk, so a power cut can take the last lines, and a line cut short
@@ -47,11 +51,17 @@ public:
     DispatchMarks(const DispatchMarks&) = delete;
     DispatchMarks& operator=(const DispatchMarks&) = delete;
 
-    // Appends the mark of the entry; false, with the reason, when the file
+    // Appends the mark of the entry, with the register's document counter
+    // before the send (-1: not known); false, with the reason, when the file
     // could not take it (the task must not be sent then).
-    bool mark(const QString& entryUuid, QString* error);
+    bool mark(const QString& entryUuid, qint64 documentBefore, QString* error);
+    bool mark(const QString& entryUuid, QString* error) { return mark(entryUuid, -1, error); }
     // The marks held now (earlier runs' included).
     QSet<QString> marked() const;
+    // The counter the entry's last mark carries; -1 when none.
+    qint64 documentBefore(const QString& entryUuid) const;
+    // The marked entries in the order they were sent (earlier runs' included).
+    QStringList markOrder() const;
     // Whether enough marks came since the last compaction to rewrite the file.
     bool wantsCompaction() const;
     // Whether the run before this one may have lost marks: it did not close,
@@ -84,8 +94,9 @@ private:
     const QString m_path;
     mutable QMutex m_mutex;
     int m_fd = -1;
-    // The marks in the file, in the order written.
+    // The marks in the file, in the order written, and the counters they carry.
     QStringList m_marks;
+    QHash<QString, qint64> m_before;
     qsizetype m_keptAtCompaction = 0;
     bool m_compacting = false;
     // The file ends in a line cut short that could not be cut off.

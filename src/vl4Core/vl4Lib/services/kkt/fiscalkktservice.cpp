@@ -3,15 +3,14 @@
 #include "api/asyncsqlquery.h"
 #include "appcore/appenv.h"
 #include "devices/kkt/tasks/selltaskitem.h"
-#include "devices/makers/kassatka/kassatkaanswereparser.h"
-#include "devices/makers/mitsu/mitsuanswerparser.h"
-#include "devices/makers/orbek/orbekanswereparser.h"
-#include "devices/makers/rrelectro/rrelectroanswereparser.h"
+#include "devices/kkt/lastdocument.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/failedfuture.h"
 #include "entities/receiptfiscal.h"
 #include "exceptions/textexception.h"
+#include "services/kkt/answerparsers.h"
 #include "services/kkt/kkttexts.h"
+#include "services/kkt/taskdispatcher.h"
 #include "services/kkt/printkktreceipt.h"
 #include "services/kkt/selltask.h"
 #include "services/kkt/service.h"
@@ -19,6 +18,7 @@
 #include "utils/onobjectthread.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QUuid>
@@ -30,32 +30,65 @@
 
 namespace {
 
-const QString FiscalHandler = QStringLiteral("receipt_fiscal");
+// The register's document (the task type of the same name hides the class).
+using RegisterDocument = struct Kkt::LastDocument;
 
-std::unique_ptr<IKktAnswereParser> parserOf(int family)
-{
-    switch (family) {
-    case 0:
-        return std::make_unique<OrbekAnswereParser>();
-    case 1:
-        return std::make_unique<KassatkaAnswereParser>();
-    case 2:
-        return std::make_unique<RRElectroAnswereParser>();
-    default:
-        return std::make_unique<Mitsu::AnswerParser>();
-    }
-}
+const QString FiscalHandler = QStringLiteral("receipt_fiscal");
+const QString LastDocumentKey = QStringLiteral("last_document");
 
 // The register's total in hundredths as the record holds it, to the nearest
-// one; a total the record cannot hold (a broken or foreign answer: beyond
-// what 32 bits count) is stored as none, 0, never as a cut number.
-int storedTotal(double hundredths)
+// one; a total beyond any register's (a broken answer) is stored as none, 0,
+// never as a cut number, and is found wrong.
+qint64 storedTotal(double hundredths, QStringList* findings)
 {
     const double rounded = std::round(hundredths);
-    if (rounded >= double(std::numeric_limits<int>::min()) && rounded <= double(std::numeric_limits<int>::max()))
-        return int(rounded);
-    VL_LOG_WARNING("[KKT] op=storeFiscal status=error reason=total-out-of-range total=", hundredths);
+    if (std::isfinite(rounded) && std::fabs(rounded) < 9.0e15)
+        return qint64(rounded);
+    *findings << KktTexts::tr(KktTexts::TotalUnreadable);
     return 0;
+}
+
+// A number the register gives as a text of digits: whether it has that form.
+bool isDigits(const QString& text, int minimum, int maximum)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return text.size() >= minimum && text.size() <= maximum && digits.match(text).hasMatch();
+}
+
+// The register's and the fiscal storage's numbers where the answer gives
+// them (the JSON-task families' "fiscalParams", a document the register
+// reported): 16 digits each.
+void checkRegisterNumbers(const QJsonObject& answer, const RegisterDocument& last, QStringList* findings)
+{
+    const QJsonObject params = answer.value(QStringLiteral("fiscalParams")).toObject();
+    const auto check = [findings](const QString& given, const char* text) {
+        if (!given.isEmpty() && !isDigits(given, 16, 16))
+            *findings << KktTexts::tr(text).arg(given);
+    };
+    check(params.value(QStringLiteral("registrationNumber")).toString(), KktTexts::RegisterNumberWrong);
+    check(params.value(QStringLiteral("fnNumber")).toString(), KktTexts::FnNumberWrong);
+    check(last.registerNumber, KktTexts::RegisterNumberWrong);
+    check(last.fnNumber, KktTexts::FnNumberWrong);
+}
+
+// The fiscal data of a document the register reported (LastDocumentTask),
+// for a receipt whose answer never came or lacked them.
+KktFiscalResult fiscalOf(const RegisterDocument& last)
+{
+    KktFiscalResult fiscal;
+    fiscal.documentDateTime = last.dateTime;
+    fiscal.documentNumber = last.knowsNumber() && last.documentNumber <= std::numeric_limits<int>::max()
+                                ? int(last.documentNumber)
+                                : 0;
+    fiscal.documentSign = last.fiscalSign;
+    fiscal.receiptNumber = last.receiptNumber >= 0 && last.receiptNumber <= std::numeric_limits<int>::max()
+                               ? int(last.receiptNumber)
+                               : 0;
+    fiscal.total = last.total >= 0 ? double(last.total) : 0;
+    fiscal.shiftNumber = last.shiftNumber >= 0 && last.shiftNumber <= std::numeric_limits<int>::max()
+                             ? int(last.shiftNumber)
+                             : 0;
+    return fiscal;
 }
 
 } // namespace
@@ -64,12 +97,21 @@ FiscalKktService::FiscalKktService(AppEnv* env, Kkt::Service* kkt, CodeCheckServ
                                    QObject* parent)
     : IFiscalKktService(parent), m_env(env), m_kkt(kkt), m_codeCheck(codeCheck), m_logic(logic)
 {
-    if (m_kkt)
-        m_kkt->dispatcher()->setAnswerHandler(FiscalHandler,
-                                              [env](Kkt::JournalWriter::Batch& batch, const QJsonObject& context,
-                                                    const Kkt::IDevice::PromiseAnswer& answer) {
-                                                  storeFiscal(batch, env, context, answer);
-                                              });
+    if (!m_kkt)
+        return;
+    Kkt::TaskDispatcher* dispatcher = m_kkt->dispatcher();
+    dispatcher->setAnswerHandler(FiscalHandler, [env](Kkt::JournalWriter::Batch& batch, const QJsonObject& context,
+                                                      const Kkt::IDevice::PromiseAnswer& answer) {
+        return storeFiscal(batch, env, context, answer);
+    });
+    // A receipt's answer without its fiscal sign: the register is asked for
+    // its last document before anything else goes to it.
+    dispatcher->setReadBackCheck([](const QJsonObject& context, const Kkt::IDevice::PromiseAnswer& answer) {
+        if (context.value(QStringLiteral("receipt_uuid")).toString().isEmpty() || answer.errorCode != 0)
+            return false;
+        const int family = context.value(QStringLiteral("family")).toInt();
+        return Kkt::answerParserOf(family)->parse(answer.answer.object()).documentSign.isEmpty();
+    });
 }
 
 void FiscalKktService::run() {}
@@ -130,10 +172,34 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
     // while a receipt may still be read on the pool, and such a sale then
     // fails as stopped instead of going to a service that is gone.
     const QPointer<Kkt::Service> kkt(m_kkt);
+    struct Read
+    {
+        QSharedPointer<Kkt::SellTask> task;
+        QString number;   // the receipt's order number
+        bool pending = false; // a task for the receipt is in the store's queue
+    };
     // The receipt is read on a pool thread; the sale then waits for the
     // register's answer without holding that thread (the answer's outcome is
     // stored by the journal writer's thread, never on the pool).
     return vl::unwrap(vl::then(QtConcurrent::run([env, sale]() {
+        Read read;
+        {
+            // The receipt is named by its order's number.
+            QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT number FROM `order` WHERE uuid = ?"),
+                                                      {sale.receipt.order_uuid});
+            if (query.next())
+                read.number = query.value(0).toString();
+            query.finish();
+            // A task for it still in the queue: its outcome is not stored, or
+            // not known, or a person must check it.
+            QSqlQuery queued = AsyncSQLQuery::execHere(
+                QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE json_extract(context, '$.receipt_uuid') = ?"),
+                {sale.receipt.uuid});
+            read.pending = queued.next() && queued.value(0).toInt() > 0;
+            queued.finish();
+        }
+        if (read.pending)
+            return read;
         const User user = env->currentUser.value();
         Kkt::PrintKktReceipt receipt;
         receipt.receiptUuid = sale.receipt.uuid;
@@ -145,51 +211,112 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
         receipt.printAttribute = sale.print;
         receipt.change = sale.change;
         receipt.baseReceiptUuid = sale.baseReceiptUuid;
-        if (sale.type == Receipt::TYPE_RETURN && env->pointConfig.value().is_print_order_number_on_fiscal) {
-            // The number of the order the return belongs to, whatever order
-            // the terminal shows now.
-            QSqlQuery query = AsyncSQLQuery::execHere(
-                QStringLiteral("SELECT number FROM `order` WHERE uuid = ?"), {sale.receipt.order_uuid});
-            if (query.next())
-                receipt.orderNumber = query.value(0).toString();
-            query.finish();
-        }
+        // The number of the order the return belongs to, whatever order the
+        // terminal shows now.
+        if (sale.type == Receipt::TYPE_RETURN && env->pointConfig.value().is_print_order_number_on_fiscal)
+            receipt.orderNumber = read.number;
         receipt.readHere();
         const QString refused = negativeMoney(receipt);
         if (!refused.isEmpty())
             throw TextException(KktTexts::tr(KktTexts::SaleRefused), refused);
-        auto task = QSharedPointer<Kkt::SellTask>::create(receipt);
-        task->clientPhone = sale.phone;
-        task->clientEmail = sale.email;
-        return task;
+        read.task = QSharedPointer<Kkt::SellTask>::create(receipt);
+        read.task->clientPhone = sale.phone;
+        read.task->clientEmail = sale.email;
+        return read;
     }),
         vl::guiContext(),
-        [kkt, sale](const QSharedPointer<Kkt::SellTask>& task) -> QFuture<void> {
+        [kkt, sale](const Read& read) -> QFuture<void> {
             if (!kkt)
                 return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
-            const QJsonObject context{{QStringLiteral("handler"), FiscalHandler},
-                {QStringLiteral("receipt_uuid"), sale.receipt.uuid}, {QStringLiteral("fiscal_type"), sale.fiscalType}};
+            const QString named = read.number.isEmpty() ? KktTexts::tr(KktTexts::ReceiptUnnamed).arg(sale.receipt.uuid)
+                                                        : KktTexts::tr(KktTexts::ReceiptNamed).arg(read.number);
+            // Sold already, and its outcome not yet stored or not known: a
+            // second sale could make a second document.
+            if (read.pending || kkt->dispatcher()->receiptBusy(sale.receipt.uuid))
+                return KktPrintingShared::failedFuture<void>(
+                    TextException(KktTexts::tr(KktTexts::SaleRefused), KktTexts::tr(KktTexts::ReceiptPending).arg(named)));
+            QJsonObject context{{QStringLiteral("handler"), FiscalHandler},
+                                {QStringLiteral("receipt_uuid"), sale.receipt.uuid},
+                                {QStringLiteral("fiscal_type"), sale.fiscalType},
+                                {QStringLiteral("total"), read.task->positionsTotal()}};
+            if (!read.number.isEmpty())
+                context.insert(QStringLiteral("receipt_number"), read.number);
             // The answer's fiscal data are stored before this finishes.
-            return vl::then(kkt->exec(sale.receipt.legal_entity_uuid, task, context), [](const QJsonObject&) {});
+            return vl::then(kkt->exec(sale.receipt.legal_entity_uuid, read.task, context), [](const QJsonObject&) {});
         }));
 }
 
-void FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
-                                   const Kkt::IDevice::PromiseAnswer& answer)
+QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
+                                          const Kkt::IDevice::PromiseAnswer& answer)
 {
     if (answer.errorCode != 0)
-        return;
-    const KktFiscalResult fiscal = parserOf(context.value(QStringLiteral("family")).toInt())->parse(answer.answer.object());
+        return {};
+    const QJsonObject given = answer.answer.object();
+    QStringList findings;
+    // The register's own answer, or the document it reported in place of an
+    // answer that never came, or both: the answer, and the register's last
+    // document for what the answer lacked.
+    const bool reported = given.contains(LastDocumentKey);
+    const RegisterDocument last = RegisterDocument::fromJson(given.value(LastDocumentKey).toObject());
+    const bool onlyReported = reported && given.size() == 1;
+    KktFiscalResult fiscal =
+        onlyReported ? fiscalOf(last) : Kkt::answerParserOf(context.value(QStringLiteral("family")).toInt())->parse(given);
+    const qint64 before = context.value(QStringLiteral("doc_before")).toInteger(-1);
+    // The register's last document fills in what the answer lacked when it
+    // is the answer's document: the same number, or, without one, the one
+    // after the counter the receipt was sent at.
+    if (reported && !onlyReported && last.knowsNumber()
+        && (fiscal.documentNumber == last.documentNumber
+            || (fiscal.documentNumber == 0 && (before < 0 || last.documentNumber == before + 1)))) {
+        const KktFiscalResult read = fiscalOf(last);
+        if (fiscal.documentSign.isEmpty() || fiscal.documentSign == QLatin1String("0"))
+            fiscal.documentSign = read.documentSign;
+        if (fiscal.documentNumber == 0)
+            fiscal.documentNumber = read.documentNumber;
+        if (fiscal.documentDateTime == 0)
+            fiscal.documentDateTime = read.documentDateTime;
+    }
     const QString receiptUuid = context.value(QStringLiteral("receipt_uuid")).toString();
     // A document the store already holds (the same receipt, number and sign)
-    // is never stored a second time.
-    QSqlQuery& held = batch.exec(QStringLiteral("SELECT 1 FROM receipt_fiscal WHERE receipt_uuid = ? AND kkt_doc_number = ? "
-                                                "AND kkt_doc_sign = ? LIMIT 1"),
-                                 {receiptUuid, fiscal.documentNumber, fiscal.documentSign});
-    const bool known = held.next();
+    // is never stored a second time; one stored for another receipt is not
+    // this receipt's.
+    QSqlQuery& held = batch.exec(QStringLiteral("SELECT receipt_uuid FROM receipt_fiscal WHERE kkt_doc_number = ? "
+                                                "AND kkt_doc_sign = ?"),
+                                 {fiscal.documentNumber, fiscal.documentSign});
+    bool known = false;
+    bool elsewhere = false;
+    while (held.next()) {
+        const bool same = held.value(0).toString() == receiptUuid;
+        known = known || same;
+        elsewhere = elsewhere || !same;
+    }
     held.finish();
     if (known)
-        return;
+        return {};
+    if (onlyReported && elsewhere)
+        throw Kkt::StoredElsewhereException(KktTexts::tr(KktTexts::ReasonStoredElsewhere));
+    if (elsewhere)
+        findings << KktTexts::tr(KktTexts::StoredForOther).arg(fiscal.documentNumber);
+
+    // The record is the register's, whatever it says; what does not fit the
+    // receipt or the register's order is found, for a person to check.
+    const qint64 total = storedTotal(fiscal.total, &findings);
+    const qint64 expected = qint64(context.value(QStringLiteral("total")).toDouble(-1));
+    if (expected >= 0 && total != expected)
+        findings << KktTexts::tr(KktTexts::TotalDiffers)
+                        .arg(KktTexts::money(total), KktTexts::money(expected));
+    if (fiscal.documentNumber <= 0)
+        findings << KktTexts::tr(KktTexts::NumberMissing);
+    else if (before >= 0 && fiscal.documentNumber <= before)
+        findings << KktTexts::tr(KktTexts::NumberBack).arg(fiscal.documentNumber).arg(before);
+    else if (before >= 0 && fiscal.documentNumber > before + 1)
+        findings << KktTexts::tr(KktTexts::NumberJumps).arg(fiscal.documentNumber).arg(before + 1);
+    if (fiscal.documentSign.isEmpty())
+        findings << KktTexts::tr(KktTexts::SignMissing);
+    else if (!isDigits(fiscal.documentSign, 1, 10))
+        findings << KktTexts::tr(KktTexts::SignWrong).arg(fiscal.documentSign);
+    checkRegisterNumbers(given, last, &findings);
+
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     ReceiptFiscal record;
     record.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -198,7 +325,7 @@ void FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env
     record.kkt_doc_number = fiscal.documentNumber;
     record.kkt_doc_sign = fiscal.documentSign;
     record.kkt_receipt_number = fiscal.receiptNumber;
-    record.kkt_total = storedTotal(fiscal.total);
+    record.kkt_total = total;
     record.kkt_shift_number = fiscal.shiftNumber;
     record.created_at = now;
     record.updated_at = now;
@@ -219,4 +346,5 @@ void FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env
                     Qt::QueuedConnection);
         });
     }
+    return findings;
 }

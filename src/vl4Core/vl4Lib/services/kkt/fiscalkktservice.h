@@ -16,7 +16,10 @@ class Service;
 // Registers sales and returns on the register of the receipt's legal entity
 // and stores the fiscal data the register answers as the receipt's
 // "receipt_fiscal" row (with its outbox row), the total in hundredths for
-// every register family.
+// every register family. A receipt that has a task in the fiscal queue
+// (sent, its outcome not yet stored or not known, or flagged for a check) is
+// refused with a text that names it by its order's number: selling it again
+// could make a second document.
 //
 // The receipt task travels through the fiscal register service's task
 // dispatcher with the receipt as its context, and the fiscal data are stored
@@ -39,8 +42,17 @@ public:
     // Stores the fiscal data of an answer for the context of a receipt task,
     // with its outbox row, in the writer's transaction that retires the
     // task's queue row; a document the store holds already is left alone.
-    static void storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
-                            const Kkt::IDevice::PromiseAnswer& answer);
+    // The answer may be the register's last document ("last_document") in
+    // place of an answer that never came, or beside an answer that lacked
+    // its fiscal sign. The record is stored as the register gave it; what
+    // does not fit (a total that is not the receipt's ("total" of the
+    // context), a document number that is missing, goes back or jumps past
+    // the counter the receipt was sent at ("doc_before"), a fiscal sign, a
+    // register or fiscal storage number not of its form) is returned, for a
+    // person to check. A reported document the store holds for another
+    // receipt throws StoredElsewhereException (it is not this receipt's).
+    static QStringList storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
+                                   const Kkt::IDevice::PromiseAnswer& answer);
     // The refusal of a receipt with a negative price, sum, quantity or
     // payment; empty when it may be registered.
     static QString negativeMoney(const Kkt::PrintKktReceipt& receipt);

@@ -36,9 +36,30 @@ KktFactory::KktFactory(LegalEntityModel* legalEntities, UserModel* users, SyncMo
     qRegisterMetaType<Kkt::KktFactory*>();
 }
 
+QHash<int, QByteArray> KktFactory::roleNames() const
+{
+    QHash<int, QByteArray> names = BaseFactory::roleNames();
+    names.insert(CheckReceiptsRole, QByteArrayLiteral("checkReceipts"));
+    return names;
+}
+
+void KktFactory::setChecks(const QString& deviceUuid, const QStringList& receipts)
+{
+    if (receipts.isEmpty())
+        m_checks.remove(deviceUuid);
+    else
+        m_checks.insert(deviceUuid, receipts);
+    for (int row = 0; row < count(); ++row) {
+        if (deviceAt(row)->uuid() == deviceUuid)
+            emit dataChanged(index(row), index(row), {CheckReceiptsRole});
+    }
+}
+
 QVariant KktFactory::data(const QModelIndex& index, int role) const
 {
     const IDevice* device = deviceAt(index.row());
+    if (role == CheckReceiptsRole)
+        return device && index.isValid() ? m_checks.value(device->uuid()).join(QStringLiteral(", ")) : QVariant();
     const DeviceRole* found = KktPrintingShared::findRow(deviceRoles, &DeviceRole::role, role);
     if (!index.isValid() || !device || !found)
         return {};

@@ -29,7 +29,14 @@ class KktFactory : public BaseFactory
 public:
     KktFactory(LegalEntityModel* legalEntities, UserModel* users, SyncModel* outbox, QObject* parent = nullptr);
 
+    // The role of the receipts a person must check on the register (one
+    // text, "" when none), after the register list's own roles.
+    static constexpr int CheckReceiptsRole = 298;
+
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // The receipts (their texts) to check on the register with the uuid.
+    void setChecks(const QString& deviceUuid, const QStringList& receipts);
 
     // Purges the rows marked deleted, loads the rows of this terminal's user
     // and of none, rebuilds the list in one model reset and starts every
@@ -59,6 +66,7 @@ private:
     UserModel* m_users;
     SyncModel* m_outbox;
     DeviceRowReader m_reader;
+    QHash<QString, QStringList> m_checks;
 };
 
 } // namespace Kkt

@@ -9,9 +9,6 @@ namespace KktTexts {
 
 // Start.
 inline constexpr const char* LoadFailed = "Неудалось прочитать настройки ККТ: %1";
-inline constexpr const char* Interrupted =
-    "Задание \"%1\" на ККТ \"%2\" прервано перезапуском программы: проверьте ККТ, прежде чем повторять его";
-inline constexpr const char* InterruptedError = "Выполнение прервано перезапуском программы; проверьте ККТ";
 inline constexpr const char* QueueDeviceGone = "Задание \"%1\" не выполнено: ККТ удалена";
 inline constexpr const char* OfReceipt = "(чек %1)";
 inline constexpr const char* SaleRefused = "Чек не может быть зарегистрирован";
@@ -22,6 +19,49 @@ inline constexpr const char* CancelledBy = "Отменено пользоват�
 inline constexpr const char* CancelReasonMissing = "Укажите причину отмены";
 inline constexpr const char* CancelFailed = "Не удалось отменить задание";
 inline constexpr const char* AlreadySent = "Задание уже передано ККТ, отменить его нельзя";
+
+// A task whose outcome on the register was not known: what the register said.
+inline constexpr const char* CheckRegister = "Проверьте кассу";
+inline constexpr const char* CheckRegisterOf = "Проверьте кассу: %1";
+inline constexpr const char* ReceiptNamed = "чек заказа №%1";
+inline constexpr const char* ReceiptUnnamed = "чек %1";
+inline constexpr const char* OfTaskRow = "(задача %1)";
+inline constexpr const char* ReasonMade = "ККТ сделала документ задания";
+inline constexpr const char* ReasonNotMade = "ККТ не получала задание";
+inline constexpr const char* ReasonNoAnswer = "ККТ не ответила, какой документ у неё последний";
+inline constexpr const char* ReasonOpenDocument = "на ККТ открыт документ";
+inline constexpr const char* ReasonNoCounter = "ККТ не сообщила номер последнего документа";
+inline constexpr const char* ReasonCounterUnknown = "номер документа ККТ до отправки задания не известен";
+inline constexpr const char* ReasonCounterBack = "номер последнего документа ККТ меньше, чем до отправки задания";
+inline constexpr const char* ReasonMoreDocuments = "после отправки задания на ККТ сделано больше одного документа";
+inline constexpr const char* ReasonOtherDocument = "последний документ ККТ не совпадает с заданием";
+inline constexpr const char* ReasonStoredElsewhere = "последний документ ККТ уже записан для другого задания";
+inline constexpr const char* SentAgain = "Задание не дошло до ККТ и отправлено снова";
+inline constexpr const char* NeedsCheckRefused = "Исход задания на ККТ не известен: проверьте кассу";
+inline constexpr const char* WaitsForQuestion = "Задание ждёт, пока ККТ сообщит свой последний документ";
+inline constexpr const char* TaskUnreadable = "задание в очереди не прочитано";
+inline constexpr const char* StoreFull = "Память терминала заполнена";
+inline constexpr const char* StoreFullDone =
+    "ККТ выполнила задание (%1), но терминал не смог записать её ответ: он сохранён и будет записан, как только "
+    "освободится место. Не повторяйте задание";
+inline constexpr const char* ReceiptPending =
+    "Нельзя пробить %1 снова: он уже передан на ККТ, и его фискальный итог ещё не записан или не известен";
+inline constexpr const char* RepetitionPending =
+    "Задача уже повторяется, и исход повтора ещё не известен: проверьте кассу";
+inline constexpr const char* RepetitionSentAgain = "Задание уже отправлено на ККТ снова";
+inline constexpr const char* CheckResolved = "Проверено: %1";
+// What a register's fiscal data may show wrong.
+inline constexpr const char* TotalUnreadable = "итог ККТ не прочитан";
+inline constexpr const char* TotalDiffers = "итог ККТ %1 не равен итогу чека %2";
+inline constexpr const char* NumberMissing = "ККТ не сообщила номер документа";
+inline constexpr const char* NumberBack = "номер документа ККТ %1 не больше прежнего %2";
+inline constexpr const char* NumberJumps = "номер документа ККТ %1 больше ожидаемого %2";
+inline constexpr const char* SignMissing = "нет фискального признака";
+inline constexpr const char* SignWrong = "фискальный признак \"%1\" не по форме";
+inline constexpr const char* RegisterNumberWrong = "регистрационный номер ККТ \"%1\" не из 16 цифр";
+inline constexpr const char* FnNumberWrong = "номер фискального накопителя \"%1\" не из 16 цифр";
+inline constexpr const char* StoredForOther = "документ %1 уже записан для другого чека";
+inline constexpr const char* CheckNotFound = "Задание для проверки не найдено";
 
 // Registers and legal entities.
 inline constexpr const char* KktNotChosen = "ККТ не выбран";
@@ -80,6 +120,17 @@ inline constexpr const char* CheckNotRun = "Проверка не выполне
 inline QString tr(const char* text)
 {
     return QCoreApplication::translate("Kkt::Service", text);
+}
+
+// Kopecks as the register prints them: "1270.35".
+inline QString money(qint64 kopecks)
+{
+    const qint64 whole = kopecks / 100;
+    const qint64 part = (kopecks < 0 ? -kopecks : kopecks) % 100;
+    return QStringLiteral("%1%2.%3")
+        .arg(kopecks < 0 && whole == 0 ? QStringLiteral("-") : QString())
+        .arg(whole)
+        .arg(part, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace KktTexts

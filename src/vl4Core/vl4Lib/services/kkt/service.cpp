@@ -16,6 +16,7 @@
 #include "exceptions/textexception.h"
 #include "exceptions/vlexception.h"
 #include "models/kkttaskmodel.h"
+#include "services/kkt/answerparsers.h"
 #include "services/kkt/kkttexts.h"
 #include "services/kkt/massoperation.h"
 #include "services/kkt/repeater.h"
@@ -90,13 +91,17 @@ Service::Service(AppEnv* env, QObject* parent)
     // The journal hears the registers itself, without a relay per task.
     connect(&m_factory, &IFactory::deviceStartExecute, &m_journal, &TaskJournal::onDeviceStartExecute);
     connect(&m_factory, &IFactory::deviceEndExecute, &m_journal, &TaskJournal::onDeviceEndExecute);
-    connect(&m_dispatcher, &TaskDispatcher::interrupted, this, [this](QString taskName, QString deviceName) {
-        emit push(PushType::Error, tr(KktTexts::Interrupted).arg(taskName, deviceName), true);
-    });
+    connect(&m_dispatcher, &TaskDispatcher::needsCheck, this,
+            [this](QString text) { emit push(PushType::Error, text, true); });
+    connect(&m_dispatcher, &TaskDispatcher::storeFull, this,
+            [this](QString text) { emit push(PushType::Error, tr(KktTexts::StoreFull) + QStringLiteral(": ") + text, true); });
+    connect(&m_dispatcher, &TaskDispatcher::checksChanged, &m_factory,
+            [this](QString deviceUuid) { m_factory.setChecks(deviceUuid, m_dispatcher.checksOf(deviceUuid)); });
     connect(&m_dispatcher, &TaskDispatcher::notDelivered, this, [this](QString, QString error) {
         emit push(PushType::Error, error, true);
     });
     m_dispatcher.setAnswerHandler(RepeatHandler, &Service::storeRepetition);
+    m_dispatcher.setDocumentReader(&documentNumberOf);
     if (m_env) {
         connect(&m_env->useMockMode, &PrivateEnvVariable::changed, this,
                 [this] { m_factory.setMockMode(m_env->useMockMode.value()); });
@@ -515,19 +520,24 @@ void Service::repeatTaskByUuid(QString uuid, QJSValue cb)
                        });
 }
 
-void Service::cancelQueuedTask(QString entryUuid, QString reason, QJSValue cb)
+void Service::answerDecision(const QFuture<void>& decided, const char* logPrefix, const char* failed, QJSValue cb)
 {
-    const int userId = m_env ? m_env->currentUser.value().id : 0;
     KktTaskModel* tasks = m_kktTaskModel;
-    const auto cancelled = vl::then(m_dispatcher.cancel(entryUuid, reason, userId), vl::guiContext(), [tasks, cb] {
+    const auto answered = vl::then(decided, vl::guiContext(), [tasks, cb] {
         if (tasks)
             tasks->update(QString());
         vl::callBack(cb, {QJSValue(false)});
     });
-    vl::answerFailures(cancelled, "[KKT] op=cancelQueuedTask status=error msg=", File,
-                       [cb](const QString& message, const QString&) {
-                           vl::callBack(cb, {QJSValue(tr(KktTexts::CancelFailed)), QJSValue(message)});
-                       });
+    vl::answerFailures(answered, logPrefix, File, [cb, failed](const QString& message, const QString&) {
+        vl::callBack(cb, {QJSValue(tr(failed)), QJSValue(message)});
+    });
+}
+
+void Service::cancelQueuedTask(QString entryUuid, QString reason, QJSValue cb)
+{
+    const int userId = m_env ? m_env->currentUser.value().id : 0;
+    answerDecision(m_dispatcher.cancel(entryUuid, reason, userId), "[KKT] op=cancelQueuedTask status=error msg=",
+                   KktTexts::CancelFailed, cb);
 }
 
 QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
@@ -543,37 +553,77 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                 VL_LOG_WARNING("[KKT] op=repeatTask status=error reason=device-not-found device=", kktName);
                 return KktPrintingShared::failedFuture<void>(TextException(tr(KktTexts::DeviceNotFound), {}));
             }
-            if (m_repeating.contains(task.uuid))
-                return KktPrintingShared::failedFuture<void>(TextException(tr(KktTexts::AlreadyRepeating), {}));
-            m_repeating.insert(task.uuid);
             const QString journalUuid = task.uuid;
+            // A repetition of this run still under way (its queue row may not
+            // be in the store yet).
+            if (m_dispatcher.repetitionBusy(journalUuid))
+                return KktPrintingShared::failedFuture<void>(TextException(tr(KktTexts::AlreadyRepeating), {}));
             const QString deviceUuid = device->uuid();
             const int family = device->family();
             // The row as stored now: the list the screen shows may be older,
             // and the row may have come from another terminal or the cloud.
+            // A repetition whose outcome is not known (also one an earlier
+            // run left) keeps every further one off until it is resolved.
+            struct Stored
+            {
+                QString body;
+                QJsonObject receipt;
+            };
             QFuture<void> sent = vl::then(
                 vl::unwrap(vl::then(QtConcurrent::run([journalUuid]() {
                     QSqlQuery query = AsyncSQLQuery::execHere(
-                        QStringLiteral("SELECT is_completed, body FROM kkt_task WHERE uuid = ?"), {journalUuid});
+                        QStringLiteral("SELECT is_completed, body, COALESCE(error_code, 0) FROM kkt_task WHERE uuid = ?"),
+                        {journalUuid});
                     if (!query.next())
                         throw TextException(tr(KktTexts::TaskNotFound), {});
                     const bool completed = query.value(0).toBool();
-                    const QString body = query.value(1).toString();
+                    Stored stored{query.value(1).toString(), {}};
+                    const int code = query.value(2).toInt();
                     query.finish();
                     if (completed)
                         throw TextException(tr(KktTexts::AlreadyCompleted), {});
-                    return body;
+                    if (code == TaskDispatcher::NeedsCheckCode)
+                        throw TextException(tr(KktTexts::NeedsCheckRefused), {});
+                    if (code == TaskDispatcher::SentAgainCode)
+                        throw TextException(tr(KktTexts::RepetitionSentAgain), {});
+                    QSqlQuery pending = AsyncSQLQuery::execHere(
+                        QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE journal_uuid = ? "
+                                       "OR json_extract(context, '$.journal_uuid') = ?"),
+                        {journalUuid, journalUuid});
+                    const bool underWay = pending.next() && pending.value(0).toInt() > 0;
+                    pending.finish();
+                    if (underWay)
+                        throw TextException(tr(KktTexts::RepetitionPending), {});
+                    QSqlQuery link = AsyncSQLQuery::execHere(
+                        QStringLiteral("SELECT context FROM kkt_task_receipt WHERE journal_uuid = ?"), {journalUuid});
+                    if (link.next())
+                        stored.receipt = QJsonDocument::fromJson(link.value(0).toString().toUtf8()).object();
+                    link.finish();
+                    return stored;
                 }),
                     vl::guiContext(),
-                    [self = QPointer<Service>(this), journalUuid, deviceUuid, family](const QString& bodyText) {
-                        const QJsonObject body = QJsonDocument::fromJson(bodyText.toUtf8()).object();
+                    [self = QPointer<Service>(this), journalUuid, deviceUuid, family](const Stored& stored) {
+                        const QJsonObject body = QJsonDocument::fromJson(stored.body.toUtf8()).object();
                         const QString refused = TaskBodyCheck::check(family, body);
                         if (!refused.isEmpty())
                             throw TextException(refused, {});
-                        const QJsonObject context{
-                            {QStringLiteral("handler"), RepeatHandler}, {QStringLiteral("journal_uuid"), journalUuid}};
                         if (!self)
                             throw TextException(tr(KktTexts::ServiceStopped), {});
+                        if (self->m_dispatcher.repetitionBusy(journalUuid))
+                            throw TextException(tr(KktTexts::AlreadyRepeating), {});
+                        // A receipt's repetition stores the receipt's fiscal
+                        // data too, as its sale would have.
+                        QJsonObject context = stored.receipt;
+                        // What the failed run learnt is not this one's.
+                        context.remove(QStringLiteral("doc_before"));
+                        context.remove(QStringLiteral("run_journal_uuid"));
+                        QJsonArray handlers{RepeatHandler};
+                        if (context.contains(QStringLiteral("receipt_uuid")))
+                            handlers.append(context.value(QStringLiteral("handler")));
+                        context.insert(QStringLiteral("handler"), handlers);
+                        context.insert(QStringLiteral("journal_uuid"), journalUuid);
+                        context.insert(QStringLiteral("family"), family);
+                        context.insert(QStringLiteral("kkt_uuid"), deviceUuid);
                         return self->m_dispatcher.submit(
                             deviceUuid, QSharedPointer<CustomTask>::create(QString(), body), context);
                     })),
@@ -581,20 +631,16 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                     if (answer.errorCode != 0)
                         throw TextException(answer.error, QString());
                 });
-            // A future takes one continuation: the caller's comes after this one.
-            return vl::then(sent, vl::guiContext(), [self = QPointer<Service>(this), journalUuid](QFuture<void> done) {
-                if (self)
-                    self->m_repeating.remove(journalUuid);
-                done.waitForFinished(); // raises the failure again
-            });
+            return sent;
         },
         TextException(tr(KktTexts::ServiceStopped), {}));
 }
 
-void Service::storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context, const IDevice::PromiseAnswer& answer)
+QStringList Service::storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context,
+                                     const IDevice::PromiseAnswer& answer)
 {
     if (answer.errorCode != 0)
-        return;
+        return {};
     const QString journalUuid = context.value(QStringLiteral("journal_uuid")).toString();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {journalUuid});
@@ -604,16 +650,28 @@ void Service::storeRepetition(JournalWriter::Batch& batch, const QJsonObject& co
         record.fromQuery(query);
     query.finish();
     if (!found)
-        return;
-    // The row is completed by this repetition: its answer, and the times
-    // of the change, so that the other terminals and the cloud take it.
+        return {};
+    // The row is completed by this repetition: its answer, its error gone,
+    // and the times of the change, so that the other terminals and the cloud
+    // take it.
     record.answer = QString::fromUtf8(answer.answer.toJson(QJsonDocument::Compact));
     record.is_completed = true;
+    record.error_code = 0;
+    record.error_message.clear();
     record.completed_at = now;
     record.updated_at = now;
-    for (const char* field : {"answer", "is_completed", "completed_at"})
+    for (const char* field : {"answer", "is_completed", "error_code", "error_message", "completed_at"})
         record.markChanged(field);
     batch.insertWithOutbox(record);
+    batch.write(QStringLiteral("DELETE FROM kkt_task_receipt WHERE journal_uuid = ?"), {journalUuid});
+    return {};
+}
+
+void Service::resolveCheck(QString entryUuid, QString reason, QJSValue cb)
+{
+    const int userId = m_env ? m_env->currentUser.value().id : 0;
+    answerDecision(m_dispatcher.resolveCheck(entryUuid, reason, userId), "[KKT] op=resolveCheck status=error msg=",
+                   KktTexts::CheckNotFound, cb);
 }
 
 // --- register settings ----------------------------------------------------------

@@ -99,6 +99,10 @@ public slots:
     // Cancels a fiscal task that waits in the queue for its register (the
     // queue row's uuid) with the person's reason, which its journal row keeps.
     void cancelQueuedTask(QString entryUuid, QString reason, QJSValue cb);
+    // A person checked the register for a task flagged "проверьте кассу"
+    // (the queue row's uuid): the flag goes, its journal row keeps the reason,
+    // and the receipt may be sold again.
+    void resolveCheck(QString entryUuid, QString reason, QJSValue cb);
 
 signals:
     void settingsChanged();
@@ -137,8 +141,11 @@ private:
     void runMassTask(const std::shared_ptr<MassRun>& run, const QString& uuid, const QJsonObject& body, int index,
                      int total);
     static void finishMassOperation(const MassRun& run);
-    static void storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context,
-                                const IDevice::PromiseAnswer& answer);
+    // A person's decision on a queued task (cancel, check): the task list
+    // reloads and the screen hears `false`, or `failed` and the reason.
+    void answerDecision(const QFuture<void>& decided, const char* logPrefix, const char* failed, QJSValue cb);
+    static QStringList storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context,
+                                       const IDevice::PromiseAnswer& answer);
 
     AppEnv* m_env;
     KktSettings m_settings;
@@ -148,8 +155,6 @@ private:
     TaskDispatcher m_dispatcher;
     TaskJournal m_journal;
     std::function<QString()> m_fileChooser;
-    // Journal rows being repeated now.
-    QSet<QString> m_repeating;
 };
 
 } // namespace Kkt

@@ -2,6 +2,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "devices/kkt/basefactory.h"
+#include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/failedfuture.h"
 #include "devices/shared/rowuuid.h"
@@ -12,6 +13,7 @@
 #include "exceptions/textexception.h"
 #include "services/kkt/journalwriter.h"
 #include "services/kkt/kkttexts.h"
+#include "services/kkt/outcomeresolver.h"
 #include "services/kkt/repeater.h"
 #include "services/kkt/taskcodec.h"
 #include "utils/dbconnectionmanager.h"
@@ -25,6 +27,7 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
@@ -36,9 +39,16 @@ namespace Kkt {
 
 namespace {
 
-enum QueueState { Queued = 0, Sent = 1, Answered = 2, Unreadable = -1 };
+enum QueueState {
+    Queued = 0,
+    Sent = 1,
+    Answered = 2,
+    Check = TaskDispatcher::CheckState,
+    StoredCheck = TaskDispatcher::StoredCheckState,
+    Unreadable = -1
+};
 
-// A queue row's state as this program writes it (a whole 0, 1 or 2); any other
+// A queue row's state as this program writes it (a whole 0 to 4); any other
 // value (a text, a fraction, another number) is unreadable, and its task may
 // have reached the register.
 int queueState(const QVariant& value)
@@ -47,13 +57,16 @@ int queueState(const QVariant& value)
     if (type != QMetaType::LongLong && type != QMetaType::Int)
         return Unreadable;
     const qint64 state = value.toLongLong();
-    return state == Queued || state == Sent || state == Answered ? int(state) : Unreadable;
+    return state >= Queued && state <= StoredCheck ? int(state) : Unreadable;
 }
 
-// The code of a journal row whose task was cut off by a restart, and of
-// one whose queued task a person cancelled.
-constexpr int InterruptedCode = -12;
+// The code of a journal row whose queued task a person cancelled.
 constexpr int CancelledCode = -13;
+
+const QString HandlerKey = QStringLiteral("handler");
+const QString ReceiptKey = QStringLiteral("receipt_uuid");
+const QString ReceiptNumberKey = QStringLiteral("receipt_number");
+const QString RepeatedRowKey = QStringLiteral("journal_uuid");
 
 qint64 nowSeconds()
 {
@@ -105,6 +118,35 @@ TaskDispatcher::InFlightKey inFlightKey(const QString& deviceUuid, const ITask* 
 void deleteRow(JournalWriter::Batch& batch, const QString& uuid)
 {
     batch.write(QStringLiteral("DELETE FROM kkt_task_queue WHERE uuid = ?"), {uuid});
+}
+
+// A row kept for a person to check: its state and what was found.
+void keepRowForCheck(JournalWriter::Batch& batch, const QString& uuid, int state, const QJsonObject& found, qint64 now)
+{
+    batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = ?, answer = ?, updated_at = ? WHERE uuid = ?"),
+                {state, compact(found), now, uuid});
+}
+
+// Whether the answer tells nothing of what the register did with a task it
+// got: a driver's "outcome unknown" or "no answer".
+bool isUnknownAnswer(const IDevice::PromiseAnswer& answer)
+{
+    return answer.errorCode == IDevice::OutcomeUnknownCode || answer.errorCode == TaskDispatcher::NoAnswerCode;
+}
+
+QString textOfFailure(std::exception_ptr failure)
+{
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& error) {
+        return error.message() + QLatin1Char(' ') + error.description();
+    } catch (const KktPrintingShared::AppException& error) {
+        return error.message() + QLatin1Char(' ') + error.description();
+    } catch (...) {
+    }
+    return {};
 }
 
 // The queue row's removal, which nobody waits for; `done` hears how it ended.
@@ -188,6 +230,26 @@ private:
     bool m_finished = false;
 };
 
+// A question of the dispatcher's own (the register's last document): its
+// answer, or none when the register could not be asked.
+class TaskDispatcher::QueryOutcome : public Outcome
+{
+public:
+    using Told = std::function<void(const std::optional<IDevice::PromiseAnswer>& answer)>;
+    explicit QueryOutcome(Told told) : m_told(std::move(told)) {}
+    void finish(const IDevice::PromiseAnswer& answer) override { tell(answer); }
+    void fail(std::exception_ptr) override { tell(std::nullopt); }
+    void cancel() override { tell(std::nullopt); }
+
+private:
+    void tell(const std::optional<IDevice::PromiseAnswer>& answer)
+    {
+        if (Told told = std::exchange(m_told, {}))
+            told(answer);
+    }
+    Told m_told;
+};
+
 struct TaskDispatcher::QueueRow
 {
     QString uuid;
@@ -197,6 +259,43 @@ struct TaskDispatcher::QueueRow
     int state = Queued;
     QString journalUuid;
     QJsonObject answer;
+    qint64 docBefore = -1;
+    // The linked journal row completed, with this answer.
+    bool journalCompleted = false;
+    QString journalAnswer;
+};
+
+struct TaskDispatcher::Register
+{
+    // The register's document counter as last proven (the answer of a
+    // receipt, of a question); -1 unknown.
+    qint64 counter = -1;
+    // The register answers questions with its counter (per device object:
+    // another driver may answer otherwise); a question that could not reach
+    // it stops the asking for the counter alone until a task gets through.
+    QPointer<IDevice> device;
+    bool canAsk = true;
+    bool learnFailed = false;
+    // The register's last task (or question) whose answer has not been taken
+    // yet, and the gates of tasks that wait for that answer's counter.
+    EntryPtr awaiting;
+    QList<std::pair<EntryPtr, std::shared_ptr<QPromise<void>>>> deferred;
+    // A question is under way: kept tasks wait at the gate (held), in order.
+    bool asking = false;
+    bool questionQueued = false;
+    QList<EntryPtr> held;
+    // The tasks whose outcome the question resolves, in the order sent, and
+    // those whose answers it completes.
+    QList<EntryPtr> unresolved;
+    QList<EntryPtr> readBacks;
+};
+
+// An answer the store could not take, offered to it again on a timer.
+struct TaskDispatcher::Unstored
+{
+    EntryPtr entry;
+    IDevice::PromiseAnswer answer;
+    bool storing = false;
 };
 
 // The entries whose queue rows the writer has committed (or failed to),
@@ -207,13 +306,18 @@ struct TaskDispatcher::Committed
     static void add(const std::shared_ptr<Committed>& inbox, const EntryPtr& entry, std::exception_ptr failure);
     // A queue row whose removal is committed.
     static void addRemoved(const std::shared_ptr<Committed>& inbox, const QString& uuid);
+    // An answer whose outcome the writer stored (or could not store).
+    static void addStored(const std::shared_ptr<Committed>& inbox, StoredOutcome outcome);
     // On the GUI thread: each entry in the order committed, to its register;
-    // then the removed rows, to the dispatcher.
+    // then the removed rows and the stored outcomes, to the dispatcher.
     void handOn();
+    // Posts handOn() unless it is posted already.
+    static void post(const std::shared_ptr<Committed>& inbox, QMutexLocker<QMutex>& lock);
 
     QMutex mutex;
     QList<std::pair<EntryPtr, std::exception_ptr>> rows;
     QStringList removed;
+    QList<StoredOutcome> outcomes;
     bool posted = false;
     // Read on the GUI thread only.
     QPointer<TaskDispatcher> dispatcher;
@@ -235,21 +339,160 @@ struct TaskDispatcher::Entry
     bool cancelled = false;
     // Its queue row's end is asked of the writer (read there too).
     std::atomic<bool> retiring{false};
+    // The register's document counter when the task was sent (-1 unknown),
+    // and the register's family then.
+    qint64 before = -1;
+    int family = -1;
+    // Refused at the gate to wait for a question of the register.
+    bool heldBack = false;
+    // Its deliveries to a register not reached are over.
+    bool retried = false;
+    // A question of the dispatcher's own.
+    bool query = false;
+    // Its answer came from the side file of an earlier run.
+    bool fromKeep = false;
+    // An answer that waits for the register's last document (ReadBackCheck).
+    IDevice::PromiseAnswer pendingAnswer;
+    // The journal row of its execution (the driver's), once known.
+    QString journalUuid;
+    bool ended = false;
     // The caller's outcome: finished once; a dispatcher that goes away first
     // leaves the answer that the service stopped.
     std::shared_ptr<Outcome> result;
 };
+
+namespace {
+
+QString storePath()
+{
+    return DbConnectionManager::instance() ? DbConnectionManager::instance()->database().databaseName() : QString();
+}
+
+} // namespace
 
 TaskDispatcher::TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent)
     : QObject(parent),
       m_registers(registers),
       m_writer(writer),
       m_committed(std::make_shared<Committed>()),
-      m_marks(DispatchMarks::pathFor(DbConnectionManager::instance()
-                                         ? DbConnectionManager::instance()->database().databaseName()
-                                         : QString()))
+      m_marks(DispatchMarks::pathFor(storePath())),
+      m_answerKeep(AnswerKeep::pathFor(storePath()))
 {
     m_committed->dispatcher = this;
+    m_keptAnswers = m_answerKeep.kept();
+    m_storeRetry.setInterval(5000);
+    connect(&m_storeRetry, &QTimer::timeout, this, &TaskDispatcher::storeUnstored);
+}
+
+void TaskDispatcher::setStoreRetryInterval(int ms)
+{
+    m_storeRetry.setInterval(ms);
+}
+
+TaskDispatcher::Register& TaskDispatcher::stateOf(const QString& deviceUuid)
+{
+    std::shared_ptr<Register>& state = m_state[deviceUuid];
+    if (!state)
+        state = std::make_shared<Register>();
+    return *state;
+}
+
+qint64 TaskDispatcher::documentCounter(const QString& deviceUuid) const
+{
+    const std::shared_ptr<Register> state = m_state.value(deviceUuid);
+    return state ? state->counter : -1;
+}
+
+QList<TaskDispatcher::AnswerHandler> TaskDispatcher::handlersOf(const QJsonObject& context) const
+{
+    // One handler by name, or a list of them run in its order.
+    const QJsonValue named = context.value(HandlerKey);
+    QStringList names;
+    if (named.isArray()) {
+        for (const QJsonValue& name : named.toArray())
+            names << name.toString();
+    } else if (named.isString()) {
+        names << named.toString();
+    }
+    QList<AnswerHandler> handlers;
+    for (const QString& name : std::as_const(names)) {
+        if (const AnswerHandler handler = m_handlers.value(name))
+            handlers << handler;
+    }
+    return handlers;
+}
+
+QJsonObject TaskDispatcher::outcomeContext(const EntryPtr& entry)
+{
+    QJsonObject context = entry->context;
+    if (entry->before >= 0)
+        context.insert(QStringLiteral("doc_before"), entry->before);
+    if (!entry->journalUuid.isEmpty())
+        context.insert(QStringLiteral("run_journal_uuid"), entry->journalUuid);
+    return context;
+}
+
+QString TaskDispatcher::checkLabel(const EntryPtr& entry)
+{
+    const QString receipt = receiptText(entry->context);
+    if (!receipt.isEmpty() || !entry->task)
+        return receipt;
+    return entry->task->name();
+}
+
+QString TaskDispatcher::receiptText(const QJsonObject& context)
+{
+    const QString number = context.value(ReceiptNumberKey).toString();
+    if (!number.isEmpty())
+        return KktTexts::tr(KktTexts::ReceiptNamed).arg(number);
+    const QString uuid = context.value(ReceiptKey).toString();
+    return uuid.isEmpty() ? QString() : KktTexts::tr(KktTexts::ReceiptUnnamed).arg(uuid);
+}
+
+void TaskDispatcher::entryStarted(const EntryPtr& entry)
+{
+    const QString receipt = entry->context.value(ReceiptKey).toString();
+    if (!receipt.isEmpty())
+        ++m_busyReceipts[receipt];
+    const QString repeated = entry->context.value(RepeatedRowKey).toString();
+    if (!repeated.isEmpty())
+        ++m_busyRepetitions[repeated];
+}
+
+void TaskDispatcher::entryEnded(const EntryPtr& entry)
+{
+    if (std::exchange(entry->ended, true))
+        return;
+    const auto drop = [](QHash<QString, int>& busy, const QString& key) {
+        if (key.isEmpty())
+            return;
+        auto found = busy.find(key);
+        if (found != busy.end() && --*found <= 0)
+            busy.erase(found);
+    };
+    drop(m_busyReceipts, entry->context.value(ReceiptKey).toString());
+    drop(m_busyRepetitions, entry->context.value(RepeatedRowKey).toString());
+}
+
+bool TaskDispatcher::receiptBusy(const QString& receiptUuid) const
+{
+    return m_busyReceipts.contains(receiptUuid);
+}
+
+bool TaskDispatcher::repetitionBusy(const QString& journalUuid) const
+{
+    return m_busyRepetitions.contains(journalUuid);
+}
+
+QStringList TaskDispatcher::checksOf(const QString& deviceUuid) const
+{
+    return m_checks.value(deviceUuid).values();
+}
+
+void TaskDispatcher::addCheck(const QString& deviceUuid, const QString& entryUuid, const QString& text)
+{
+    m_checks[deviceUuid].insert(entryUuid, text);
+    emit checksChanged(deviceUuid);
 }
 
 TaskDispatcher::~TaskDispatcher()
@@ -321,6 +564,7 @@ void TaskDispatcher::submitHere(const EntryPtr& entry)
     }
     m_known.insert(entry->uuid);
     m_entries.insert(entry->uuid, entry);
+    entryStarted(entry);
     const qint64 now = nowSeconds();
     // The row's texts are made by the preparation; the register gets the
     // task only after the row is committed, so nothing changes it meanwhile.
@@ -353,12 +597,23 @@ void TaskDispatcher::Committed::add(const std::shared_ptr<Committed>& inbox, con
 
 void TaskDispatcher::Committed::addRemoved(const std::shared_ptr<Committed>& inbox, const QString& uuid)
 {
-    {
-        QMutexLocker lock(&inbox->mutex);
-        inbox->removed.append(uuid);
-        if (std::exchange(inbox->posted, true))
-            return;
-    }
+    QMutexLocker lock(&inbox->mutex);
+    inbox->removed.append(uuid);
+    post(inbox, lock);
+}
+
+void TaskDispatcher::Committed::addStored(const std::shared_ptr<Committed>& inbox, StoredOutcome outcome)
+{
+    QMutexLocker lock(&inbox->mutex);
+    inbox->outcomes.append(std::move(outcome));
+    post(inbox, lock);
+}
+
+void TaskDispatcher::Committed::post(const std::shared_ptr<Committed>& inbox, QMutexLocker<QMutex>& lock)
+{
+    if (std::exchange(inbox->posted, true))
+        return;
+    lock.unlock();
     QMetaObject::invokeMethod(
         vl::guiContext(), [inbox] { inbox->handOn(); }, Qt::QueuedConnection);
 }
@@ -367,10 +622,12 @@ void TaskDispatcher::Committed::handOn()
 {
     QList<std::pair<EntryPtr, std::exception_ptr>> taken;
     QStringList gone;
+    QList<StoredOutcome> ended;
     {
         QMutexLocker lock(&mutex);
         taken.swap(rows);
         gone.swap(removed);
+        ended.swap(outcomes);
         posted = false;
     }
     for (const auto& [entry, failure] : std::as_const(taken)) {
@@ -383,6 +640,14 @@ void TaskDispatcher::Committed::handOn()
     for (const QString& uuid : std::as_const(gone)) {
         if (dispatcher)
             dispatcher->rowRemoved(uuid);
+    }
+    for (const StoredOutcome& outcome : std::as_const(ended)) {
+        if (dispatcher)
+            dispatcher->stored(outcome);
+        else if (outcome.done)
+            outcome.entry->result->finish(outcome.answer);
+        else
+            outcome.entry->result->fail(outcome.failure);
     }
 }
 
@@ -456,6 +721,15 @@ IDevice* TaskDispatcher::gatedDevice(const EntryPtr& entry)
     QPointer<IDevice>& gated = m_gated[entry->deviceUuid];
     if (gated != device) {
         gated = device;
+        // Another object may drive another register (or the same one
+        // otherwise): its counter is learnt anew.
+        Register& state = stateOf(entry->deviceUuid);
+        if (state.device != device) {
+            state.device = device;
+            state.counter = -1;
+            state.canAsk = true;
+            state.learnFailed = false;
+        }
         const QString deviceUuid = entry->deviceUuid;
         const QPointer<TaskDispatcher> self(this);
         device->setDispatchGate([self, deviceUuid](const QSharedPointer<ITask>& task) {
@@ -468,6 +742,48 @@ IDevice* TaskDispatcher::gatedDevice(const EntryPtr& entry)
 
 void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Settled<IDevice::PromiseAnswer>& settled)
 {
+    // Whatever became of it, the gates that waited for this answer go on
+    // once it has been taken.
+    const auto release = qScopeGuard([this, entry] { releaseAwaiting(entry); });
+    if (entry->heldBack) {
+        // Refused at the gate to wait for a question of the register: it
+        // goes again once the question is answered.
+        entry->heldBack = false;
+        forget(entry);
+        Register& state = stateOf(entry->deviceUuid);
+        if (!state.asking && state.held.removeOne(entry))
+            deliver(entry);
+        return;
+    }
+    const bool sent = entry->handed && !entry->query;
+    const bool unknown = sent && entry->kept && (!settled.value || isUnknownAnswer(*settled.value));
+    if (sent && entry->kept) {
+        // What the register's counter is now: named by the answer, or not
+        // known after an answer that does not name it; a refusal of the
+        // register made no document.
+        Register& state = stateOf(entry->deviceUuid);
+        if (unknown) {
+            state.counter = -1;
+        } else if (settled.value->errorCode == 0) {
+            const qint64 number = m_documentReader ? m_documentReader(entry->family, settled.value->answer.object()) : -1;
+            state.counter = number > 0 ? number : -1;
+            state.learnFailed = false;
+        }
+    }
+    if (unknown) {
+        unknownOutcome(entry, settled.value ? settled.value->error : textOfFailure(settled.error));
+        return;
+    }
+    if (sent && entry->kept && settled.value->errorCode == 0 && m_readBack && m_readBack(entry->context, *settled.value)
+        && stateOf(entry->deviceUuid).canAsk) {
+        // The answer lacks what the register's last document tells: asked
+        // before anything else goes to the register.
+        forget(entry);
+        entry->pendingAnswer = *settled.value;
+        stateOf(entry->deviceUuid).readBacks.append(entry);
+        ask(entry->deviceUuid, false);
+        return;
+    }
     if (!settled.value) {
         abandon(entry, settled.error);
         return;
@@ -476,23 +792,46 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         // Its row went with the cancellation.
         forget(entry);
         m_entries.remove(entry->uuid);
+        entryEnded(entry);
         entry->result->finish(*settled.value);
         return;
     }
-    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && entry->persistent) {
+    // A question of a register that is gone is not offered again.
+    const bool deviceGone = entry->query && !(m_registers && m_registers->deviceByUuid(entry->deviceUuid));
+    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && entry->persistent && !deviceGone) {
         forget(entry);
-        if (!std::exchange(entry->told, true))
+        if (!std::exchange(entry->told, true) && !entry->query)
             emit notDelivered(entry->task->name(), settled.value->error);
         offerAgain(entry, entry->pauseMs);
         entry->pauseMs = qMin(entry->pauseMs * 2, qMax(m_longestPauseMs, m_delayMs));
         return;
     }
-    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && m_attempts > 1) {
+    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && m_attempts > 1 && !entry->retried
+        && !deviceGone) {
         forget(entry);
         retry(entry);
         return;
     }
     complete(entry, *settled.value);
+}
+
+void TaskDispatcher::releaseAwaiting(const EntryPtr& entry)
+{
+    const auto found = m_state.constFind(entry->deviceUuid);
+    if (found == m_state.constEnd() || (*found)->awaiting != entry)
+        return;
+    const std::shared_ptr<Register> state = *found;
+    state->awaiting.reset();
+    for (const auto& [waiting, promise] : std::exchange(state->deferred, {})) {
+        QString error;
+        if (waiting->cancelled) {
+            promise->setException(
+                std::make_exception_ptr(KktPrintingShared::TextException(KktTexts::tr(KktTexts::TaskCancelled), QString())));
+        } else if (!openGate(waiting, &error)) {
+            promise->setException(std::make_exception_ptr(KktPrintingShared::TextException(error, QString())));
+        }
+        promise->finish();
+    }
 }
 
 void TaskDispatcher::offerAgain(const EntryPtr& entry, int pauseMs)
@@ -531,22 +870,21 @@ void TaskDispatcher::retry(const EntryPtr& entry)
     QTimer::singleShot(m_delayMs, this, [self, entry, attempt, attempts, delayMs] {
         vl::then(Repeater::repeat<IDevice::PromiseAnswer, NotDeliveredException>(attempt, attempts, delayMs),
             vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
-                IDevice::PromiseAnswer answer;
+                KktPrintingShared::Settled<IDevice::PromiseAnswer> settled;
                 try {
-                    answer = done.result();
+                    settled.value = done.result();
                 } catch (const NotDeliveredException& undelivered) {
-                    answer = undelivered.answer();
+                    settled.value = undelivered.answer();
                 } catch (...) {
-                    if (self)
-                        self->abandon(entry, std::current_exception());
-                    else
-                        entry->result->fail(std::current_exception());
-                    return;
+                    settled.error = std::current_exception();
                 }
+                // The last delivery's answer is taken as any other (no
+                // further deliveries for a register still not reached).
+                entry->retried = true;
                 if (self)
-                    self->complete(entry, answer);
+                    self->answered(entry, settled);
                 else
-                    entry->result->finish(answer);
+                    entry->result->settleFrom(settled);
             });
     });
 }
@@ -555,6 +893,7 @@ void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& er
 {
     forget(entry);
     m_entries.remove(entry->uuid);
+    entryEnded(entry);
     if (entry->kept) {
         entry->retiring = true;
         const QString uuid = entry->uuid;
@@ -573,42 +912,98 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
     }
     entry->retiring = true;
     const QString uuid = entry->uuid;
-    const AnswerHandler handler = m_handlers.value(entry->context.value(QStringLiteral("handler")).toString());
-    if (!handler) {
+    const QList<AnswerHandler> handlers = handlersOf(entry->context);
+    // A receipt the register refused keeps its link to the journal row, so
+    // that a repetition from there stores its fiscal data.
+    const bool linkReceipt = answer.errorCode != 0 && !entry->journalUuid.isEmpty()
+                             && !entry->context.value(ReceiptKey).toString().isEmpty();
+    if (handlers.isEmpty() && !linkReceipt) {
+        entryEnded(entry);
         postRemoval(m_writer, uuid, removalReport(uuid));
         entry->result->finish(answer);
         return;
     }
     // The outcome and the row's end are one transaction: a restart finds
     // either the row (sent, or with its answer) or the outcome, never both.
-    const QJsonObject context = entry->context;
-    JournalWriter* writer = m_writer;
     const std::shared_ptr<Committed> committed = m_committed;
-    vl::then(storeOutcome(handler, uuid, context, answer), [writer, committed, uuid, entry, answer](QFuture<void> done) {
+    auto findings = std::make_shared<QStringList>();
+    vl::then(storeOutcome(handlers, uuid, outcomeContext(entry), answer, {}, findings),
+             [committed, entry, answer, findings](QFuture<void> done) {
         const KktPrintingShared::Settled<void> stored = KktPrintingShared::settle(done);
-        if (stored.done) {
-            Committed::addRemoved(committed, uuid);
-            entry->result->finish(answer);
-            return;
-        }
-        // The outcome could not be stored: the answer stays with the row,
-        // and the next start stores it.
-        const QString form = compact(answerForm(answer));
-        const qint64 now = nowSeconds();
-        writer->post([uuid, form, now](JournalWriter::Batch& batch) {
-            batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
-                        {form, now, uuid});
-        });
-        stored.error ? entry->result->fail(stored.error) : entry->result->cancel();
+        // The rest on the GUI thread, where the dispatcher's books are, with
+        // the other outcomes of the same commit.
+        Committed::addStored(committed, {entry, answer, *findings, stored.done ? std::exception_ptr() : stored.error,
+                                         stored.done});
     });
 }
 
-QFuture<void> TaskDispatcher::storeOutcome(const AnswerHandler& handler, const QString& uuid, const QJsonObject& context,
-                                           const IDevice::PromiseAnswer& answer)
+void TaskDispatcher::forgetKeptAnswers()
 {
-    return m_writer->submit([handler, uuid, context, answer](JournalWriter::Batch& batch) {
-        handler(batch, context, answer);
-        deleteRow(batch, uuid);
+    if (m_keptStoring == 0 && m_unstored.isEmpty() && m_answerKeep.holdsAnswers())
+        m_answerKeep.clear();
+}
+
+void TaskDispatcher::stored(const StoredOutcome& outcome)
+{
+    const EntryPtr& entry = outcome.entry;
+    const bool fromKeep = std::exchange(entry->fromKeep, false);
+    if (fromKeep)
+        --m_keptStoring;
+    if (!outcome.done) {
+        keepUnstored(entry, outcome.answer, outcome.failure);
+        return;
+    }
+    if (fromKeep)
+        forgetKeptAnswers();
+    entryEnded(entry);
+    // A row found wrong stays (as a check); any other went with the outcome.
+    if (outcome.findings.isEmpty())
+        rowRemoved(entry->uuid);
+    else
+        addCheck(entry->deviceUuid, entry->uuid, checkLabel(entry));
+    entry->result->finish(outcome.answer);
+}
+
+QFuture<void> TaskDispatcher::storeOutcome(const QList<AnswerHandler>& handlers, const QString& uuid,
+                                           const QJsonObject& context, const IDevice::PromiseAnswer& answer,
+                                           const JournalEnd& journal, std::shared_ptr<QStringList> findings)
+{
+    return m_writer->submit([handlers, uuid, context, answer, journal, findings](JournalWriter::Batch& batch) {
+        QStringList found;
+        for (const AnswerHandler& handler : handlers)
+            found += handler(batch, context, answer);
+        if (!journal.journalUuid.isEmpty())
+            writeJournalEnd(batch, journal);
+        const qint64 now = nowSeconds();
+        const QString runJournal = context.value(QStringLiteral("run_journal_uuid")).toString();
+        if (answer.errorCode != 0 && !runJournal.isEmpty() && !context.value(ReceiptKey).toString().isEmpty())
+            batch.write(QStringLiteral("INSERT OR REPLACE INTO kkt_task_receipt (journal_uuid, context, created_at) "
+                                       "VALUES (?, ?, ?)"),
+                        {runJournal, compact(context), now});
+        if (found.isEmpty()) {
+            deleteRow(batch, uuid);
+        } else {
+            // Stored as the register gave it, and kept for a person to check;
+            // the journal row says so (its completion stays).
+            const QString text = KktTexts::tr(KktTexts::CheckRegisterOf).arg(found.join(QStringLiteral("; ")));
+            keepRowForCheck(batch, uuid, StoredCheck, {{QStringLiteral("check"), text}}, now);
+            const QString flagged = context.value(RepeatedRowKey).toString().isEmpty()
+                                        ? runJournal
+                                        : context.value(RepeatedRowKey).toString();
+            if (!flagged.isEmpty()) {
+                JournalEnd mark;
+                mark.journalUuid = flagged;
+                mark.deviceUuid = context.value(QStringLiteral("kkt_uuid")).toString();
+                mark.errorCode = NeedsCheckCode;
+                mark.errorText = text + QLatin1Char(' ') + receiptText(context);
+                mark.now = now;
+                mark.keepCompletion = true;
+                writeJournalEnd(batch, mark);
+            }
+            VL_LOG_WARNING("[KKT] op=check entry=", uuid, " msg=", text);
+        }
+        if (findings)
+            *findings = found;
     });
 }
 
@@ -622,26 +1017,74 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
     if (entry->cancelled)
         return KktPrintingShared::failedFuture<void>(
             KktPrintingShared::TextException(KktTexts::tr(KktTexts::TaskCancelled), QString()));
+    // The register reports a task before its answer is taken: a kept task
+    // waits for that answer, which may name the register's counter.
+    Register& state = stateOf(deviceUuid);
+    if (entry->kept && state.awaiting && state.awaiting != entry) {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        state.deferred.append({entry, promise});
+        return promise->future();
+    }
+    QString error;
+    if (!openGate(entry, &error))
+        return KktPrintingShared::failedFuture<void>(KktPrintingShared::TextException(error, QString()));
+    return QtFuture::makeReadyFuture();
+}
+
+void TaskDispatcher::hold(const EntryPtr& entry)
+{
+    entry->heldBack = true;
+    Register& state = stateOf(entry->deviceUuid);
+    if (!state.held.contains(entry))
+        state.held.append(entry);
+}
+
+bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
+{
+    const QString deviceUuid = entry->deviceUuid;
+    Register& state = stateOf(deviceUuid);
+    if (entry->kept) {
+        // A question of the register goes first: its answer is what a later
+        // restart, or an answer that tells nothing, is judged by.
+        if (!state.asking && state.counter < 0 && state.canAsk && !state.learnFailed)
+            ask(deviceUuid, false);
+        if (state.asking) {
+            hold(entry);
+            *error = KktTexts::tr(KktTexts::WaitsForQuestion);
+            return false;
+        }
+    }
+    const IDevice* device = m_registers ? m_registers->knownDevice(deviceUuid) : nullptr;
+    if (device)
+        entry->family = device->family();
     entry->handed = true;
     m_executing.insert(deviceUuid, Executing{entry->uuid, entry->task->journaled, false});
+    if (entry->kept || entry->query)
+        state.awaiting = entry;
     if (!entry->kept)
-        return QtFuture::makeReadyFuture();
+        return true;
     const QString uuid = entry->uuid;
+    entry->before = state.counter;
     // The driver gets the task once its mark is in the file; the register
     // learns why when the file would not take it.
-    QString error;
-    if (!m_marks.mark(uuid, &error))
-        return KktPrintingShared::failedFuture<void>(KktPrintingShared::TextException(error, QString()));
+    if (!m_marks.mark(uuid, entry->before, error)) {
+        entry->handed = false;
+        state.awaiting.reset();
+        return false;
+    }
     // The row takes the mark with the writes that follow; until then the
     // file holds it. A row whose end is asked for by then needs no mark of
     // its own: until that end is committed, the row stays queued in the
     // store, and the file keeps the marks of queued rows.
     const qint64 now = nowSeconds();
+    const QVariant before = entry->before >= 0 ? QVariant(entry->before) : QVariant();
     m_writer->post(
-        [entry, now](JournalWriter::Batch& batch) {
+        [entry, now, before](JournalWriter::Batch& batch) {
             if (!entry->retiring.load())
-                batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 1, updated_at = ? WHERE uuid = ?"),
-                            {now, entry->uuid});
+                batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 1, doc_before = ?, updated_at = ? "
+                                           "WHERE uuid = ?"),
+                            {before, now, entry->uuid});
         },
         {},
         JournalWriter::onAppFailure([uuid](const AppException& failure) {
@@ -650,7 +1093,216 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
         }));
     if (m_marks.wantsCompaction() && !m_compaction.isRunning())
         compactMarks();
-    return QtFuture::makeReadyFuture();
+    return true;
+}
+
+void TaskDispatcher::ask(const QString& deviceUuid, bool persistent)
+{
+    Register& state = stateOf(deviceUuid);
+    state.asking = true;
+    if (std::exchange(state.questionQueued, true))
+        return;
+    const EntryPtr question = newEntry(deviceUuid, QSharedPointer<LastDocumentTask>::create(), {});
+    question->query = true;
+    question->persistent = persistent;
+    question->pauseMs = m_delayMs;
+    const QPointer<TaskDispatcher> self(this);
+    question->result = std::make_shared<QueryOutcome>(
+        [self, deviceUuid](const std::optional<IDevice::PromiseAnswer>& answer) {
+            if (self)
+                self->asked(deviceUuid, answer);
+        });
+    VL_LOG_INFO("[KKT] op=ask device=", deviceUuid);
+    deliver(question);
+}
+
+void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevice::PromiseAnswer>& answer)
+{
+    Register& state = stateOf(deviceUuid);
+    state.questionQueued = false;
+    std::optional<struct LastDocument> last;
+    if (answer && answer->errorCode == 0) {
+        last = LastDocument::fromJson(answer->answer.object());
+        if (last->knowsNumber())
+            state.counter = last->documentNumber;
+        else
+            state.canAsk = false; // it answers, but not with its counter
+    } else if (answer && answer->errorCode != NotDeliveredCode) {
+        // The register (or its driver) does not answer the question.
+        state.canAsk = false;
+    } else {
+        state.learnFailed = true;
+    }
+    VL_LOG_INFO("[KKT] op=asked device=", deviceUuid, " code=", answer ? answer->errorCode : -1, " counter=",
+                state.counter, " open=", last ? last->openDocument : -1);
+    const QList<EntryPtr> unresolved = std::exchange(state.unresolved, {});
+    state.asking = false;
+    for (qsizetype at = 0; at < unresolved.size(); ++at)
+        resolve(unresolved.at(at), last ? &*last : nullptr, at + 1 == unresolved.size());
+    for (const EntryPtr& entry : std::exchange(state.readBacks, {})) {
+        IDevice::PromiseAnswer answer = entry->pendingAnswer;
+        if (last && last->knowsNumber()) {
+            QJsonObject both = answer.answer.object();
+            both.insert(QStringLiteral("last_document"), last->toJson());
+            answer.answer = QJsonDocument(both);
+        }
+        complete(entry, answer);
+    }
+    // The tasks that waited go on in their order (behind a task sent again).
+    QList<EntryPtr> waiting = std::exchange(state.held, {});
+    for (const EntryPtr& entry : std::as_const(waiting)) {
+        if (entry->heldBack)
+            state.held.append(entry); // its refusal is still on its way: it goes then
+        else
+            deliver(entry);
+    }
+}
+
+void TaskDispatcher::unknownOutcome(const EntryPtr& entry, const QString& why)
+{
+    forget(entry);
+    VL_LOG_WARNING("[KKT] op=outcome-unknown entry=", entry->uuid, " task=", entry->task ? entry->task->name() : QString(),
+                   " device=", entry->deviceUuid, " before=", entry->before, " msg=", why);
+    stateOf(entry->deviceUuid).unresolved.append(entry);
+    ask(entry->deviceUuid, entry->persistent);
+}
+
+void TaskDispatcher::resolve(const EntryPtr& entry, const struct LastDocument* last, bool newest)
+{
+    if (!entry->task) {
+        flag(entry, KktTexts::tr(KktTexts::TaskUnreadable), last);
+        return;
+    }
+    // Only the newest task sent can be the register's last document; any
+    // earlier one is beyond what the register tells.
+    const OutcomeResolver::Decision decision =
+        newest ? OutcomeResolver::decide(OutcomeResolver::expectedOf(entry->task.data(), entry->context), entry->before,
+                                         last, false)
+               : OutcomeResolver::Decision{OutcomeResolver::Verdict::Check, OutcomeResolver::Reason::MoreDocuments};
+    VL_LOG_INFO("[KKT] op=resolve entry=", entry->uuid, " verdict=", int(decision.verdict), " reason=",
+                OutcomeResolver::reasonText(decision.reason));
+    switch (decision.verdict) {
+    case OutcomeResolver::Verdict::Attach:
+        attach(entry, *last);
+        return;
+    case OutcomeResolver::Verdict::SendAgain: {
+        // The execution's own journal row says it never reached the
+        // register; the next one gets a row of its own.
+        if (!entry->journalUuid.isEmpty()) {
+            JournalEnd end = journalEndOf(entry);
+            end.journalUuid = entry->journalUuid;
+            end.errorCode = SentAgainCode;
+            end.errorText = KktTexts::tr(KktTexts::SentAgain);
+            m_writer->post([end](JournalWriter::Batch& batch) { writeJournalEnd(batch, end); });
+        }
+        entry->handed = false;
+        entry->retiring = false;
+        entry->journalUuid.clear();
+        entry->before = -1;
+        m_entries.insert(entry->uuid, entry);
+        deliver(entry);
+        return;
+    }
+    case OutcomeResolver::Verdict::Check:
+        flag(entry, OutcomeResolver::reasonText(decision.reason), last);
+        return;
+    }
+}
+
+void TaskDispatcher::attach(const EntryPtr& entry, const struct LastDocument& last)
+{
+    // The register's document in place of the answer that never came.
+    const QJsonObject document = last.toJson();
+    const IDevice* device = m_registers ? m_registers->knownDevice(entry->deviceUuid) : nullptr;
+    const IDevice::PromiseAnswer answer{device ? device->name() : QString(),
+                                        QJsonDocument(QJsonObject{{QStringLiteral("last_document"), document}}), 0,
+                                        QString()};
+    JournalEnd journal = journalEndOf(entry);
+    journal.completed = true;
+    journal.answer = compact(document);
+    forget(entry);
+    m_entries.remove(entry->uuid);
+    entry->retiring = true;
+    const std::shared_ptr<Committed> committed = m_committed;
+    auto findings = std::make_shared<QStringList>();
+    const QPointer<TaskDispatcher> self(this);
+    vl::then(storeOutcome(handlersOf(entry->context), entry->uuid, outcomeContext(entry), answer, journal, findings),
+             vl::guiContext(), [self, committed, entry, answer, findings, last](QFuture<void> done) {
+        const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
+        if (!self) {
+            entry->result->settleFrom(settled.done ? KktPrintingShared::Settled<IDevice::PromiseAnswer>{answer, {}}
+                                                   : KktPrintingShared::Settled<IDevice::PromiseAnswer>{{}, settled.error});
+            return;
+        }
+        if (settled.error) {
+            try {
+                std::rethrow_exception(settled.error);
+            } catch (const StoredElsewhereException&) {
+                self->m_entries.insert(entry->uuid, entry);
+                entry->retiring = false;
+                self->flag(entry, OutcomeResolver::reasonText(OutcomeResolver::Reason::StoredElsewhere), &last);
+                return;
+            } catch (...) {
+            }
+        }
+        VL_LOG_INFO("[KKT] op=attach entry=", entry->uuid, " document=", last.documentNumber,
+                    " stored=", settled.done);
+        self->stored({entry, answer, *findings, settled.error, settled.done});
+    });
+}
+
+void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const struct LastDocument* last)
+{
+    forget(entry);
+    const QString label = checkLabel(entry);
+    JournalEnd end = journalEndOf(entry);
+    const QString row = end.journalUuid == entry->uuid ? QString() : end.journalUuid;
+    QString text = KktTexts::tr(KktTexts::CheckRegisterOf).arg(reason);
+    if (!receiptText(entry->context).isEmpty())
+        text += QLatin1Char(' ') + QStringLiteral("(%1)").arg(receiptText(entry->context));
+    if (!row.isEmpty())
+        text += QLatin1Char(' ') + KktTexts::tr(KktTexts::OfTaskRow).arg(row);
+    end.errorCode = NeedsCheckCode;
+    end.errorText = text;
+    QJsonObject found{{QStringLiteral("check"), text}};
+    if (last)
+        found.insert(QStringLiteral("last_document"), last->toJson());
+    const QString uuid = entry->uuid;
+    const qint64 now = nowSeconds();
+    VL_LOG_WARNING("[KKT] op=check entry=", uuid, " msg=", text);
+    const QPointer<TaskDispatcher> self(this);
+    vl::then(m_writer->submit([uuid, found, end, now](JournalWriter::Batch& batch) {
+        keepRowForCheck(batch, uuid, Check, found, now);
+        writeJournalEnd(batch, end);
+    }),
+        vl::guiContext(), [self, entry, label, text](QFuture<void> done) {
+            const KktPrintingShared::Settled<void> written = KktPrintingShared::settle(done);
+            entry->result->fail(std::make_exception_ptr(TextException(KktTexts::tr(KktTexts::CheckRegister), text)));
+            if (!self)
+                return;
+            // Unwritten, the row stays sent in the store: the next start asks again.
+            self->m_entries.remove(entry->uuid);
+            if (written.done)
+                self->entryEnded(entry);
+            self->addCheck(entry->deviceUuid, entry->uuid, label);
+            emit self->needsCheck(text);
+        });
+}
+
+TaskDispatcher::JournalEnd TaskDispatcher::journalEndOf(const EntryPtr& entry) const
+{
+    JournalEnd end;
+    // A repetition's outcome is the repeated row's; a task's, the row of its
+    // execution, or a row of its own named after its queue entry.
+    const QString repeated = entry->context.value(RepeatedRowKey).toString();
+    end.journalUuid = !repeated.isEmpty() ? repeated : !entry->journalUuid.isEmpty() ? entry->journalUuid : entry->uuid;
+    end.deviceUuid = entry->deviceUuid;
+    const IDevice* device = m_registers ? m_registers->knownDevice(entry->deviceUuid) : nullptr;
+    end.deviceName = device ? device->name() : QString();
+    end.taskName = entry->task ? entry->task->name() : QString();
+    end.body = entry->task ? QString::fromUtf8(TaskCodec::formText(*entry->task)) : QString();
+    end.now = nowSeconds();
+    return end;
 }
 
 void TaskDispatcher::compactMarks()
@@ -676,6 +1328,8 @@ void TaskDispatcher::linkJournal(const QString& deviceUuid, const QString& journ
         return;
     executing->linked = true;
     const QString uuid = executing->entryUuid;
+    if (const EntryPtr entry = m_entries.value(uuid))
+        entry->journalUuid = journalUuid;
     m_writer->post([uuid, journalUuid](JournalWriter::Batch& batch) {
         batch.write(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"), {journalUuid, uuid});
     });
@@ -701,8 +1355,10 @@ QFuture<void> TaskDispatcher::recover()
 {
     QFuture<QList<QueueRow>> rows = QtConcurrent::run([] {
         QSqlQuery query = AsyncSQLQuery::execHere(
-            QStringLiteral("SELECT uuid, kkt_uuid, task, context, state, journal_uuid, answer FROM kkt_task_queue "
-                           "ORDER BY created_at, rowid"));
+            QStringLiteral("SELECT q.uuid, q.kkt_uuid, q.task, q.context, q.state, q.journal_uuid, q.answer, "
+                           "q.doc_before, t.is_completed, t.answer FROM kkt_task_queue q "
+                           "LEFT JOIN kkt_task t ON t.uuid = q.journal_uuid AND COALESCE(q.journal_uuid, '') <> '' "
+                           "ORDER BY q.created_at, q.rowid"));
         QList<QueueRow> found;
         while (query.next()) {
             QueueRow row;
@@ -713,6 +1369,9 @@ QFuture<void> TaskDispatcher::recover()
             row.state = queueState(query.value(4));
             row.journalUuid = query.value(5).toString();
             row.answer = parsed(query.value(6).toString());
+            row.docBefore = query.value(7).isNull() ? -1 : query.value(7).toLongLong();
+            row.journalCompleted = query.value(8).toInt() != 0;
+            row.journalAnswer = query.value(9).toString();
             found.append(row);
         }
         query.finish();
@@ -736,88 +1395,115 @@ QFuture<void> TaskDispatcher::recover()
 void TaskDispatcher::resume(const QList<QueueRow>& found)
 {
     const QSet<QString> marked = m_marks.marked();
-    {
-        for (const QueueRow& row : found) {
-            // Queued by this run after the rows were read, or taken up already.
-            if (m_known.contains(row.uuid))
-                continue;
-            m_known.insert(row.uuid);
-            QString error;
-            const QSharedPointer<ITask> task = TaskCodec::decode(parsed(row.form), &error);
-            const QString uuid = row.uuid;
-            // A row left queued reached its driver when the file holds its
-            // mark or a journal row was linked to it. A row whose state cannot
-            // be read is taken as sent: sending its task again could register
-            // a sale or a deposit twice, so it ends as interrupted, for a
-            // person to check. So does every row a run left that a power cut
-            // may have ended: its mark may be lost.
-            const bool sent = row.state == Sent || row.state == Unreadable
-                              || (row.state == Queued
-                                  && (marked.contains(uuid) || !row.journalUuid.isEmpty() || m_marks.marksMayBeLost()));
-            if (row.state == Queued && !sent) {
-                if (!task) {
-                    VL_LOG_WARNING("[KKT] op=recover status=error entry=", uuid, " msg=", error);
-                    postRemoval(m_writer, uuid, removalReport(uuid));
-                    continue;
-                }
-                auto entry = EntryPtr::create();
-                entry->uuid = uuid;
-                entry->deviceUuid = row.deviceUuid;
-                entry->task = task;
-                entry->context = row.context;
-                entry->kept = true;
-                entry->persistent = true;
-                entry->pauseMs = m_delayMs;
-                m_entries.insert(uuid, entry);
-                VL_LOG_INFO("[KKT] op=recover task=", task->name(), " entry=", uuid, " state=queued");
-                deliver(entry);
-            } else if (sent) {
-                recoverInterrupted(row, task ? task->name() : QString());
-            } else {
-                const AnswerHandler handler = m_handlers.value(row.context.value(QStringLiteral("handler")).toString());
-                if (handler)
-                    storeOutcome(handler, uuid, row.context, answerOfForm(row.answer));
-                else
-                    postRemoval(m_writer, uuid, removalReport(uuid));
-            }
+    // The order the marked tasks were sent in (the last mark of each).
+    QHash<QString, qsizetype> sentAt;
+    const QStringList order = m_marks.markOrder();
+    for (qsizetype at = 0; at < order.size(); ++at)
+        sentAt.insert(order.at(at), at);
+    QList<EntryPtr> queued;
+    QHash<QString, QList<std::pair<qsizetype, EntryPtr>>> unresolved;
+    const auto entryOf = [this](const QueueRow& row, const QSharedPointer<ITask>& task) {
+        auto entry = EntryPtr::create();
+        entry->uuid = row.uuid;
+        entry->deviceUuid = row.deviceUuid;
+        entry->task = task;
+        entry->context = row.context;
+        entry->kept = true;
+        entry->persistent = true;
+        entry->pauseMs = m_delayMs;
+        entry->journalUuid = row.journalUuid;
+        entry->result = std::make_shared<AnswerOutcome>();
+        m_entries.insert(row.uuid, entry);
+        entryStarted(entry);
+        return entry;
+    };
+    for (const QueueRow& read : found) {
+        QueueRow row = read;
+        // Queued by this run after the rows were read, or taken up already.
+        if (m_known.contains(row.uuid))
+            continue;
+        m_known.insert(row.uuid);
+        QString error;
+        const QSharedPointer<ITask> task = TaskCodec::decode(parsed(row.form), &error);
+        const QString uuid = row.uuid;
+        // An answer the store could not take: it is the row's.
+        if (const auto kept = m_keptAnswers.constFind(uuid); kept != m_keptAnswers.constEnd()) {
+            const QJsonObject form = QJsonDocument::fromJson(*kept).object();
+            row.state = Answered;
+            row.answer = form.value(QStringLiteral("answer")).toObject();
+            if (row.journalUuid.isEmpty())
+                row.journalUuid = form.value(QStringLiteral("journal_uuid")).toString();
+            if (row.docBefore < 0)
+                row.docBefore = form.value(QStringLiteral("doc_before")).toInteger(-1);
         }
-    }
-}
-
-void TaskDispatcher::recoverInterrupted(const QueueRow& row, const QString& taskName)
-{
-    const IDevice* device = m_registers ? m_registers->deviceByUuid(row.deviceUuid) : nullptr;
-    const QString deviceName = device ? device->name() : QString();
-    const qint64 now = nowSeconds();
-    QString errorText = KktTexts::tr(KktTexts::InterruptedError);
-    const QString receiptUuid = row.context.value(QStringLiteral("receipt_uuid")).toString();
-    if (!receiptUuid.isEmpty())
-        errorText += QLatin1Char(' ') + KktTexts::tr(KktTexts::OfReceipt).arg(receiptUuid);
-    JournalEnd end{row.journalUuid.isEmpty() ? row.uuid : row.journalUuid, row.deviceUuid, deviceName, taskName,
-                   row.form, InterruptedCode, errorText, 0, now};
-    const QString uuid = row.uuid;
-    const AnswerHandler handler = m_handlers.value(row.context.value(QStringLiteral("handler")).toString());
-    const QJsonObject context = row.context;
-    auto notify = std::make_shared<bool>(true);
-    vl::then(m_writer->submit([=](JournalWriter::Batch& batch) {
-        QJsonDocument journaled;
-        *notify = writeJournalEnd(batch, end, &journaled);
-        // The register's answer reached the journal before the program
-        // stopped: the outcome is stored from it.
-        if (!*notify && handler && !journaled.isNull())
-            handler(batch, context, IDevice::PromiseAnswer{deviceName, journaled, 0, QString()});
-        deleteRow(batch, uuid);
-    }),
-        vl::guiContext(), [self = QPointer<TaskDispatcher>(this), notify, taskName, deviceName] {
-            if (*notify) {
-                VL_LOG_WARNING("[KKT] op=recover status=interrupted task=", taskName, " device=", deviceName);
-                if (self)
-                    emit self->interrupted(taskName, deviceName);
+        if (row.state == Check || row.state == StoredCheck) {
+            // Kept until a person resolves it.
+            const EntryPtr shown = EntryPtr::create();
+            shown->task = task;
+            shown->context = row.context;
+            addCheck(row.deviceUuid, uuid, checkLabel(shown));
+            continue;
+        }
+        // A row left queued reached its driver when the file holds its
+        // mark or a journal row was linked to it. A row whose state cannot
+        // be read is taken as sent: sending its task again could register
+        // a sale or a deposit twice, so it is resolved by the register. So is
+        // every row a run left that a power cut may have ended: its mark may
+        // be lost.
+        const bool sent = row.state == Sent || row.state == Unreadable
+                          || (row.state == Queued
+                              && (marked.contains(uuid) || !row.journalUuid.isEmpty() || m_marks.marksMayBeLost()));
+        if (row.state == Queued && !sent) {
+            if (!task) {
+                VL_LOG_WARNING("[KKT] op=recover status=error entry=", uuid, " msg=", error);
+                postRemoval(m_writer, uuid, removalReport(uuid));
+                continue;
             }
-        });
+            VL_LOG_INFO("[KKT] op=recover task=", task->name(), " entry=", uuid, " state=queued");
+            queued << entryOf(row, task);
+            continue;
+        }
+        const EntryPtr entry = entryOf(row, task);
+        entry->handed = true;
+        const qint64 before = m_marks.documentBefore(uuid);
+        entry->before = before >= 0 ? before : row.docBefore;
+        if (row.state == Answered || (sent && row.journalCompleted)) {
+            // The register's answer reached the store (with the row, or in the
+            // journal) before the program stopped: the outcome is stored from it.
+            const IDevice::PromiseAnswer answer =
+                row.state == Answered
+                    ? answerOfForm(row.answer)
+                    : IDevice::PromiseAnswer{{}, QJsonDocument::fromJson(row.journalAnswer.toUtf8()), 0, QString()};
+            VL_LOG_INFO("[KKT] op=recover entry=", uuid, " state=answered");
+            if (m_keptAnswers.contains(uuid)) {
+                entry->fromKeep = true;
+                ++m_keptStoring;
+            }
+            complete(entry, answer);
+            continue;
+        }
+        VL_LOG_INFO("[KKT] op=recover entry=", uuid, " state=sent before=", entry->before);
+        unresolved[row.deviceUuid].append({sentAt.value(uuid, -1), entry});
+    }
+    // Earlier runs' kept answers are all with their rows now (or their rows
+    // are gone with their outcomes); the file forgets them once they are stored.
+    m_keptAnswers.clear();
+    forgetKeptAnswers();
+    // What the register did with the tasks it got is asked before anything
+    // else goes to it: the queued tasks wait at its gate meanwhile.
+    for (auto device = unresolved.begin(); device != unresolved.end(); ++device) {
+        std::stable_sort(device->begin(), device->end(),
+                         [](const auto& one, const auto& other) { return one.first < other.first; });
+        Register& state = stateOf(device.key());
+        for (const auto& [at, entry] : std::as_const(*device))
+            state.unresolved.append(entry);
+        ask(device.key(), true);
+    }
+    for (const EntryPtr& entry : std::as_const(queued))
+        deliver(entry);
 }
 
-bool TaskDispatcher::writeJournalEnd(JournalWriter::Batch& batch, const JournalEnd& end, QJsonDocument* completedAnswer)
+bool TaskDispatcher::writeJournalEnd(JournalWriter::Batch& batch, const JournalEnd& end)
 {
     KktTask record;
     bool stored = false;
@@ -827,11 +1513,8 @@ bool TaskDispatcher::writeJournalEnd(JournalWriter::Batch& batch, const JournalE
         stored = true;
     }
     query.finish();
-    if (stored && record.is_completed) {
-        if (completedAnswer)
-            *completedAnswer = QJsonDocument::fromJson(record.answer.toUtf8());
+    if (stored && record.is_completed && !end.completed && !end.keepCompletion)
         return false;
-    }
     if (!stored) {
         record.uuid = end.journalUuid;
         record.kkt_uuid = end.deviceUuid;
@@ -843,16 +1526,164 @@ bool TaskDispatcher::writeJournalEnd(JournalWriter::Batch& batch, const JournalE
     // The row keeps what was asked of the register.
     if (record.body.isEmpty())
         record.body = end.body;
-    record.error_code = end.errorCode;
-    record.error_message = end.errorText;
-    record.is_completed = false;
+    if (end.completed) {
+        // Completed by the register's document: its error goes.
+        record.answer = end.answer;
+        record.error_code = 0;
+        record.error_message.clear();
+        record.is_completed = true;
+    } else {
+        record.error_code = end.errorCode;
+        record.error_message = end.errorText;
+        record.is_completed = stored && record.is_completed && end.keepCompletion;
+    }
     record.completed_at = end.now;
     record.updated_at = end.now;
-    for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "error_code", "error_message", "is_completed",
-                              "completed_at", "created_by"})
+    for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "answer", "error_code", "error_message",
+                              "is_completed", "completed_at", "created_by"})
         record.markChanged(field);
     batch.insertWithOutbox(record);
     return true;
+}
+
+void TaskDispatcher::keepUnstored(const EntryPtr& entry, const IDevice::PromiseAnswer& answer, std::exception_ptr failure)
+{
+    // The register did the task: its answer is never dropped. It waits in
+    // memory and in the side file for the store.
+    auto unstored = std::make_shared<Unstored>();
+    unstored->entry = entry;
+    unstored->answer = answer;
+    m_unstored.insert(entry->uuid, unstored);
+    m_entries.remove(entry->uuid);
+    QJsonObject form{{QStringLiteral("answer"), answerForm(answer)}};
+    if (!entry->journalUuid.isEmpty())
+        form.insert(QStringLiteral("journal_uuid"), entry->journalUuid);
+    if (entry->before >= 0)
+        form.insert(QStringLiteral("doc_before"), entry->before);
+    QString why;
+    if (!m_answerKeep.keep(entry->uuid, JsonWriter::compact(form), &why))
+        VL_LOG_WARNING("[KKT] op=keep-answer status=error entry=", entry->uuid, " msg=", why);
+    // And with the row, should the store take that much.
+    const QString text = compact(answerForm(answer));
+    const QString uuid = entry->uuid;
+    const qint64 now = nowSeconds();
+    m_writer->post([uuid, text, now](JournalWriter::Batch& batch) {
+        batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
+                    {text, now, uuid});
+    });
+    const QString told = KktTexts::tr(KktTexts::StoreFullDone).arg(checkLabel(entry));
+    VL_LOG_WARNING("[KKT] op=store-outcome status=error entry=", uuid, " msg=", textOfFailure(failure));
+    // The caller learns what the register did, and that the store is full.
+    if (answer.errorCode != 0)
+        entry->result->finish(answer);
+    else
+        entry->result->fail(std::make_exception_ptr(TextException(KktTexts::tr(KktTexts::StoreFull), told)));
+    if (!std::exchange(m_toldStoreFull, true))
+        emit storeFull(told);
+    if (!m_storeRetry.isActive())
+        m_storeRetry.start();
+}
+
+void TaskDispatcher::storeUnstored()
+{
+    if (m_unstored.isEmpty()) {
+        m_storeRetry.stop();
+        return;
+    }
+    for (const std::shared_ptr<Unstored>& unstored : std::as_const(m_unstored)) {
+        if (std::exchange(unstored->storing, true))
+            continue;
+        const EntryPtr entry = unstored->entry;
+        // The journal row of the execution gets the answer as well: its own
+        // end may not have reached the store either.
+        JournalEnd journal;
+        if (!entry->journalUuid.isEmpty()) {
+            journal = journalEndOf(entry);
+            journal.journalUuid = entry->journalUuid;
+            journal.completed = unstored->answer.errorCode == 0;
+            journal.answer = QString::fromUtf8(JsonWriter::compact(unstored->answer.answer.object()));
+            journal.errorCode = unstored->answer.errorCode;
+            journal.errorText = unstored->answer.error;
+        }
+        auto findings = std::make_shared<QStringList>();
+        const QPointer<TaskDispatcher> self(this);
+        vl::then(storeOutcome(handlersOf(entry->context), entry->uuid, outcomeContext(entry), unstored->answer,
+                              journal, findings),
+                 vl::guiContext(), [self, unstored, findings](QFuture<void> done) {
+            const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
+            unstored->storing = false;
+            if (!self || !settled.done)
+                return;
+            self->m_unstored.remove(unstored->entry->uuid);
+            VL_LOG_INFO("[KKT] op=store-outcome status=ok entry=", unstored->entry->uuid, " kept=", self->m_unstored.size());
+            self->entryEnded(unstored->entry);
+            if (findings->isEmpty())
+                self->rowRemoved(unstored->entry->uuid);
+            else
+                self->addCheck(unstored->entry->deviceUuid, unstored->entry->uuid, checkLabel(unstored->entry));
+            if (self->m_unstored.isEmpty()) {
+                self->m_storeRetry.stop();
+                self->m_toldStoreFull = false;
+                self->forgetKeptAnswers();
+            }
+        });
+    }
+}
+
+TaskDispatcher::JournalEnd TaskDispatcher::decisionEnd(const QString& journalUuid, const QString& deviceUuid,
+                                                       const QString& form, int code, const QString& text, int userId,
+                                                       qint64 now)
+{
+    JournalEnd end;
+    end.journalUuid = journalUuid;
+    end.deviceUuid = deviceUuid;
+    const QSharedPointer<ITask> task = TaskCodec::decode(parsed(form), nullptr);
+    end.taskName = task ? task->name() : QString();
+    end.body = form;
+    end.errorCode = code;
+    end.errorText = text;
+    end.userId = userId;
+    end.now = now;
+    return end;
+}
+
+QFuture<void> TaskDispatcher::resolveCheck(const QString& entryUuid, const QString& reason, int userId)
+{
+    if (reason.trimmed().isEmpty())
+        return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::CancelReasonMissing), {}));
+    const qint64 now = nowSeconds();
+    const QString errorText = KktTexts::tr(KktTexts::CheckResolved).arg(reason.trimmed());
+    auto deviceOf = std::make_shared<QString>();
+    QFuture<void> written = m_writer->submit([=](JournalWriter::Batch& batch) {
+        QSqlQuery& query = batch.exec(QStringLiteral("SELECT kkt_uuid, task, context, journal_uuid FROM kkt_task_queue "
+                                                     "WHERE uuid = ? AND state IN (?, ?)"),
+                                      {entryUuid, int(Check), int(StoredCheck)});
+        if (!query.next()) {
+            query.finish();
+            throw TextException(KktTexts::tr(KktTexts::CheckNotFound), {});
+        }
+        *deviceOf = query.value(0).toString();
+        const QString form = query.value(1).toString();
+        const QJsonObject context = parsed(query.value(2).toString());
+        const QString linked = query.value(3).toString();
+        query.finish();
+        const QString repeated = context.value(RepeatedRowKey).toString();
+        JournalEnd end = decisionEnd(!repeated.isEmpty() ? repeated : !linked.isEmpty() ? linked : entryUuid,
+                                     *deviceOf, form, CheckedCode, errorText, userId, now);
+        end.keepCompletion = true;
+        writeJournalEnd(batch, end);
+        deleteRow(batch, entryUuid);
+    });
+    const QPointer<TaskDispatcher> self(this);
+    return vl::then(written, vl::guiContext(), [self, entryUuid, deviceOf](QFuture<void> done) {
+        done.waitForFinished(); // raises the failure again
+        if (!self)
+            return;
+        VL_LOG_INFO("[KKT] op=resolveCheck entry=", entryUuid);
+        self->rowRemoved(entryUuid);
+        if (self->m_checks[*deviceOf].remove(entryUuid) > 0)
+            emit self->checksChanged(*deviceOf);
+    });
 }
 
 QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& reason, int userId)
@@ -889,10 +1720,9 @@ QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& re
         query.finish();
         if (sent)
             throw TextException(KktTexts::tr(KktTexts::AlreadySent), {});
-        QString error;
-        const QSharedPointer<ITask> task = TaskCodec::decode(parsed(form), &error);
-        writeJournalEnd(batch, JournalEnd{entryUuid, deviceUuid, names.value(deviceUuid), task ? task->name() : QString(), form,
-                                          CancelledCode, errorText, userId, now});
+        JournalEnd end = decisionEnd(entryUuid, deviceUuid, form, CancelledCode, errorText, userId, now);
+        end.deviceName = names.value(deviceUuid);
+        writeJournalEnd(batch, end);
         deleteRow(batch, entryUuid);
     });
     const QPointer<TaskDispatcher> self(this);

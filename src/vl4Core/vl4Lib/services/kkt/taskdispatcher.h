@@ -1,6 +1,8 @@
 #pragma once
 
 #include "devices/kkt/idevice.h"
+#include "devices/kkt/lastdocument.h"
+#include "services/kkt/answerkeep.h"
 #include "services/kkt/dispatchmarks.h"
 #include "services/kkt/journalwriter.h"
 #include "exceptions/appexception.h"
@@ -9,17 +11,20 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
 #include <utility>
 #include <memory>
+#include <optional>
 
 namespace Kkt {
 
@@ -32,32 +37,48 @@ class BaseFactory;
 //    "kkt_task_queue" (state 0, queued); only then is it handed to the
 //    register's queue.
 // 2. Just before the register gives it to its driver, the dispatch gate
-//    records that it left the queue: the mark is appended to the file of
-//    dispatch marks (DispatchMarks) before the driver gets it, and the row
-//    takes it (state 1, sent) in the writer's next transaction.
-// 3. When the answer comes, a task with an answer handler (the receipt's
-//    fiscal data) has its outcome stored by the handler in the same
-//    transaction that retires its row, so that a restart can neither lose
-//    the outcome after the row went nor store it a second time; any other
-//    task's row goes at once. Should that transaction fail, the answer is
-//    kept with the row (state 2) for the next start to store.
+//    records that it left the queue, with the register's document counter
+//    as it stands then: the mark is appended to the file of dispatch marks
+//    (DispatchMarks) before the driver gets it, and the row takes it (state 1,
+//    sent, "doc_before") in the writer's next transaction. The counter is
+//    learnt from the registers' answers (a receipt's answer names its
+//    document); where it is not known, the register is asked once
+//    (LastDocumentTask) before the task goes, and the register's tasks wait
+//    at the gate meanwhile.
+// 3. When the answer comes, a task with answer handlers (the receipt's
+//    fiscal data, a repetition's journal row) has its outcome stored by them
+//    in the same transaction that retires its row, so that a restart can
+//    neither lose the outcome after the row went nor store it a second time;
+//    any other task's row goes at once. What a handler finds wrong with the
+//    register's answer (a total that differs from the receipt's) keeps the row
+//    as a check (state 4) and marks its journal row. Should the store not take
+//    the outcome (full, read-only), the answer is kept in memory and in a side
+//    file (AnswerKeep) and written on a timer, and at the next start, once the
+//    store takes writes again; the caller learns that the store is full.
+// 4. An answer that does not tell what the register did (IDevice::
+//    OutcomeUnknownCode, the drivers' "no answer", a failure of the driver
+//    after the task went) is never followed by a blind resend: the register
+//    is asked for its last document (LastDocumentTask), and OutcomeResolver
+//    decides: the register's document is attached to the task, or the task is
+//    sent once more where the register proves it never got it, or the task is
+//    flagged for a person to check the register ("проверьте кассу": state 3,
+//    kept until a person resolves it, shown on the register card).
 //
 // A register that cannot be reached never gets the task: such an answer
 // (code -3 before the gate) is retried up to `attempts` deliveries in all,
 // `delay` ms apart (Repeater), and then reported to the caller waiting for
 // it. A task taken up after a restart has no caller waiting: it stays queued
 // and is offered again, the pause doubling from `delay` up to the longest
-// pause, until the register takes it or a person cancels it (cancel()). A
-// task that reached the driver is never sent again by the service.
+// pause, until the register takes it or a person cancels it (cancel()).
 //
 // After a restart, recover() sends the tasks still queued (state 0, no mark
 // in the file, no journal row linked), runs the handlers of answered ones
-// (state 2), and marks those that reached a driver without an answer (state 1,
-// or a mark in the file, or a journal row linked) as interrupted in the task
-// journal: the user checks the register before repeating them. When the run
-// that left them may have been ended by a power cut (it did not close, and
-// the machine was started again since), marks may be lost: then every task
-// it left queued is marked interrupted too, and none is sent again.
+// (state 2, or an answer in the side file), and resolves those that reached
+// a driver without an answer (state 1, or a mark in the file, or a journal
+// row linked) as in 4, before any other task goes to their register. When the
+// run that left them may have been ended by a power cut (it did not close,
+// and the machine was started again since), marks may be lost: then every
+// task it left queued may have been sent, and is resolved the same way.
 //
 // GUI thread; submit() may be called from any thread.
 class TaskDispatcher : public QObject
@@ -68,10 +89,32 @@ public:
     // once the answer has come (also after a restart), in the writer's
     // transaction that also retires the task's queue row; throws to store
     // nothing.
-    using AnswerHandler =
-        std::function<void(JournalWriter::Batch& batch, const QJsonObject& context, const IDevice::PromiseAnswer& answer)>;
+    // Returns what it found wrong with the register's answer (texts for a
+    // person to check; empty when nothing).
+    using AnswerHandler = std::function<QStringList(JournalWriter::Batch& batch, const QJsonObject& context,
+                                                    const IDevice::PromiseAnswer& answer)>;
+    // The document number a register's answer names (a receipt's), or -1.
+    using DocumentReader = std::function<qint64(int family, const QJsonObject& answer)>;
+    // Whether an answer lacks what the register's last document can tell
+    // (a receipt's fiscal sign): the register is then asked before the
+    // outcome is stored, and the handlers get both.
+    using ReadBackCheck = std::function<bool(const QJsonObject& context, const IDevice::PromiseAnswer& answer)>;
 
     static constexpr int NotDeliveredCode = -3;
+    // The code of a journal row whose task a person must check on the
+    // register, and of one whose task never reached the register and was
+    // sent again (the new execution has its own row).
+    static constexpr int NeedsCheckCode = -15;
+    static constexpr int SentAgainCode = -16;
+    // The code of a journal row whose flagged task a person checked.
+    static constexpr int CheckedCode = -17;
+    // The drivers' "no answer" (Orbek, RR-Electro).
+    static constexpr int NoAnswerCode = -20;
+    // Queue row states beyond the three of the queue's own way: a task a
+    // person must check on the register (its outcome is not known), and a
+    // task whose outcome is stored but was found wrong.
+    static constexpr int CheckState = 3;
+    static constexpr int StoredCheckState = 4;
     // A task handed to a register: the register's uuid and the task object.
     using InFlightKey = std::pair<QString, const ITask*>;
 
@@ -80,8 +123,13 @@ public:
     TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent = nullptr);
     ~TaskDispatcher() override;
 
-    // The handler for contexts whose "handler" is `kind`.
+    // The handler for contexts whose "handler" is `kind` (or a list that
+    // names it: the handlers then run in that order).
     void setAnswerHandler(const QString& kind, AnswerHandler handler);
+    void setDocumentReader(DocumentReader reader) { m_documentReader = std::move(reader); }
+    void setReadBackCheck(ReadBackCheck check) { m_readBack = std::move(check); }
+    // How often answers the store could not take are offered to it again.
+    void setStoreRetryInterval(int ms);
     void setDeliveryRetry(int attempts, int delayMs);
     // The longest pause between the offers of a task taken up after a restart.
     void setLongestRetryPause(int ms) { m_longestPauseMs = ms; }
@@ -101,6 +149,10 @@ public:
     // queue row goes, and it is never sent. Fails with a text when the task
     // is not queued, has reached the register, or no reason is given.
     QFuture<void> cancel(const QString& entryUuid, const QString& reason, int userId);
+    // A person checked the register for a task flagged for a check (state 3
+    // or 4): its queue row goes, its journal row keeps the reason. Fails with
+    // a text when no such row is queued or no reason is given.
+    QFuture<void> resolveCheck(const QString& entryUuid, const QString& reason, int userId);
 
     // Takes up what an earlier run left in the queue; call it once the
     // register list has loaded. The future finishes when every recovered
@@ -108,6 +160,18 @@ public:
     QFuture<void> recover();
     // The queue entries recover() leaves alone now (see m_known).
     int knownCount() const { return int(m_known.size()); }
+
+    // Whether a task of this run for the receipt (context "receipt_uuid") has
+    // not yet ended with its outcome stored, or a repetition of the journal
+    // row is under way (the store's rows tell the rest).
+    bool receiptBusy(const QString& receiptUuid) const;
+    bool repetitionBusy(const QString& journalUuid) const;
+    // The receipts (their texts) a person must check on the register.
+    QStringList checksOf(const QString& deviceUuid) const;
+    // The register's document counter as the dispatcher knows it; -1 unknown.
+    qint64 documentCounter(const QString& deviceUuid) const;
+    // Answers waiting for the store.
+    int unstoredCount() const { return int(m_unstored.size()); }
 
     // The queue entry of the service's task that the register is executing
     // now, for the task journal: empty when none. `journaled` tells whether
@@ -125,12 +189,16 @@ public:
     void linkJournal(const QString& deviceUuid, const QString& journalUuid);
 
 signals:
-    // A task reached a register's driver and no answer came before the
-    // program stopped (emitted by recover()).
-    void interrupted(QString taskName, QString deviceName);
     // A task left queued by an earlier run could not be delivered after the
     // restart (its register is gone or cannot be reached).
     void notDelivered(QString taskName, QString error);
+    // A task's outcome is not known and a person must check the register.
+    void needsCheck(QString text);
+    // The receipts to check on the register changed (checksOf()).
+    void checksChanged(QString deviceUuid);
+    // The store could not take a register's answer, which is kept until it
+    // can: the text for the user.
+    void storeFull(QString text);
 
 private:
     struct Entry;
@@ -146,6 +214,39 @@ private:
     EntryPtr newEntry(const QString& deviceUuid, const QSharedPointer<ITask>& task, const QJsonObject& context) const;
     struct QueueRow;
     struct Committed;
+    class QueryOutcome;
+    // What the dispatcher knows of one register (by uuid).
+    struct Register;
+    Register& stateOf(const QString& deviceUuid);
+    // A question of the register (LastDocumentTask) ahead of its tasks.
+    void ask(const QString& deviceUuid, bool persistent);
+    void asked(const QString& deviceUuid, const std::optional<IDevice::PromiseAnswer>& answer);
+    // A task whose outcome is not known: resolved by the next question.
+    void unknownOutcome(const EntryPtr& entry, const QString& why);
+    void resolve(const EntryPtr& entry, const struct LastDocument* last, bool newest);
+    // The register made the task's document: stored as the task's outcome.
+    void attach(const EntryPtr& entry, const struct LastDocument& last);
+    // A person must check the register for the task.
+    void flag(const EntryPtr& entry, const QString& reason, const struct LastDocument* last);
+    // The gates waiting for the answer of the register's last task go on.
+    void releaseAwaiting(const EntryPtr& entry);
+    // The gate of one task once the counter it needs is known: false when the
+    // task waits for a question of the register (held).
+    bool openGate(const EntryPtr& entry, QString* error);
+    void hold(const EntryPtr& entry);
+    // The answers the store could not take: kept, offered again on a timer.
+    struct Unstored;
+    void keepUnstored(const EntryPtr& entry, const IDevice::PromiseAnswer& answer, std::exception_ptr failure);
+    void storeUnstored();
+    // Empties the side file once nothing it holds waits for the store.
+    void forgetKeptAnswers();
+    void addCheck(const QString& deviceUuid, const QString& entryUuid, const QString& text);
+    void entryEnded(const EntryPtr& entry);
+    void entryStarted(const EntryPtr& entry);
+    QList<AnswerHandler> handlersOf(const QJsonObject& context) const;
+    // The context the handlers get: the entry's, with what the run learnt.
+    static QJsonObject outcomeContext(const EntryPtr& entry);
+    static QString receiptText(const QJsonObject& context);
 
     // Takes up the rows an earlier run left (recover()).
     void resume(const QList<QueueRow>& rows);
@@ -178,11 +279,11 @@ private:
     // The writer's report on a row's removal, passed on to rowRemoved().
     JournalWriter::Done removalReport(const QString& uuid) const;
     IDevice::PromiseAnswer noDeviceAnswer(const EntryPtr& entry) const;
-    void recoverInterrupted(const QueueRow& row, const QString& taskName);
-    // The end of a task that never ran to its answer, as its journal row:
-    // the row the start wrote, or a new one. False when the row tells that
-    // the task completed (nothing is written then; `completedAnswer` gets
-    // the answer the row holds).
+    // The end of a task as its journal row: the row the start wrote, or a
+    // new one. With `completed` the row completes with `answer` (its error
+    // cleared); else it ends with the error; `keepCompletion` leaves a row
+    // that completed completed (a check of its answer). False, without a
+    // write, when the row tells that the task completed and neither is asked.
     struct JournalEnd
     {
         QString journalUuid;
@@ -194,12 +295,34 @@ private:
         QString errorText;
         int userId = 0;
         qint64 now = 0;
+        bool completed = false;
+        QString answer;
+        bool keepCompletion = false;
     };
-    static bool writeJournalEnd(JournalWriter::Batch& batch, const JournalEnd& end,
-                                QJsonDocument* completedAnswer = nullptr);
-    // Runs the handler and retires the queue row in one write.
-    QFuture<void> storeOutcome(const AnswerHandler& handler, const QString& uuid, const QJsonObject& context,
-                               const IDevice::PromiseAnswer& answer);
+    static bool writeJournalEnd(JournalWriter::Batch& batch, const JournalEnd& end);
+    // The end of a queued task (its stored form) as a person decided it.
+    static JournalEnd decisionEnd(const QString& journalUuid, const QString& deviceUuid, const QString& form, int code,
+                                  const QString& text, int userId, qint64 now);
+    // The journal row an entry's outcome belongs to, as a JournalEnd.
+    JournalEnd journalEndOf(const EntryPtr& entry) const;
+    // Runs the handlers and retires the queue row in one write (a finding of
+    // theirs keeps it as a check); `journal`, when it names a row, completes
+    // that row with the answer too.
+    QFuture<void> storeOutcome(const QList<AnswerHandler>& handlers, const QString& uuid, const QJsonObject& context,
+                               const IDevice::PromiseAnswer& answer, const JournalEnd& journal,
+                               std::shared_ptr<QStringList> findings = {});
+    // An answer's outcome the writer stored (`done`) or could not store.
+    struct StoredOutcome
+    {
+        EntryPtr entry;
+        IDevice::PromiseAnswer answer;
+        QStringList findings;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+    void stored(const StoredOutcome& outcome);
+    // What the register card shows for a task to check: its receipt, else its name.
+    static QString checkLabel(const EntryPtr& entry);
     // Rewrites the file of marks on a thread of the pool once it has grown.
     void compactMarks();
 
@@ -208,6 +331,17 @@ private:
     // The entries whose queue row is committed, on their way to the GUI thread.
     std::shared_ptr<Committed> m_committed;
     QHash<QString, AnswerHandler> m_handlers;
+    DocumentReader m_documentReader;
+    ReadBackCheck m_readBack;
+    QHash<QString, std::shared_ptr<Register>> m_state;
+    // Per receipt and per repeated journal row: the entries of this run not yet ended.
+    QHash<QString, int> m_busyReceipts;
+    QHash<QString, int> m_busyRepetitions;
+    // Per register: the entries a person must check, with their texts.
+    QHash<QString, QMap<QString, QString>> m_checks;
+    QHash<QString, std::shared_ptr<Unstored>> m_unstored;
+    QTimer m_storeRetry;
+    bool m_toldStoreFull = false;
     int m_attempts = 3;
     int m_delayMs = 1000;
     int m_longestPauseMs = 60000;
@@ -229,7 +363,25 @@ private:
     // The recoveries started (recover()) that have not yet taken up their rows.
     int m_recoveriesUnderWay = 0;
     DispatchMarks m_marks;
+    AnswerKeep m_answerKeep;
+    // The answers earlier runs kept whose rows recover() has not yet taken up.
+    QHash<QString, QByteArray> m_keptAnswers;
+    // Of those, the ones whose outcome is being stored now.
+    int m_keptStoring = 0;
     QFuture<void> m_compaction;
+};
+
+// A document the register made is stored already for another task: it is
+// not attached a second time (AnswerHandler throws it).
+class StoredElsewhereException : public AppException
+{
+public:
+    explicit StoredElsewhereException(const QString& text) : m_text(text) {}
+    VL_EXCEPTION_PROTOCOL(StoredElsewhereException)
+    QString message() const override { return m_text; }
+
+private:
+    QString m_text;
 };
 
 // The answer of a register that could not be reached before the gate: the

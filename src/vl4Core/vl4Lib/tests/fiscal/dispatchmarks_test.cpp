@@ -2,7 +2,7 @@
 // cut short is never read and never swallows the next mark, and a compaction
 // keeps every mark the queue still needs (also those written while it read
 // the queue). After a restart, a task whose mark is only in the file (or whose
-// journal row was linked) comes back as interrupted and is never sent again;
+// journal row was linked) is resolved by the register and never sent blind;
 // a task without either runs once, unless the run that left it may have been
 // ended by a power cut.
 
@@ -217,6 +217,39 @@ TEST(DispatchMarks, ACompactionKeepsTheMarksTheQueueStillNeedsAndThoseWrittenMea
     }
 }
 
+// A mark carries the register's document counter from before the send: the
+// last mark of an entry holds, an earlier version's lines (the entry alone)
+// are read as marks without a counter, and a compaction keeps the counters
+// of the marks it keeps.
+TEST(DispatchMarks, AMarkKeepsTheCounterBeforeTheSendThroughARestartAndACompaction)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("point.db-kktmarks"));
+    const QString sent = uuid(), again = uuid(), old = uuid(), unknown = uuid();
+    append(path, old.toLatin1() + '\n' + uuid().toLatin1() + " x\n");
+    {
+        Kkt::DispatchMarks marks(path);
+        QString error;
+        ASSERT_TRUE(marks.mark(sent, 41, &error));
+        ASSERT_TRUE(marks.mark(again, 7, &error));
+        ASSERT_TRUE(marks.mark(again, 9, &error)); // sent once more, at a later counter
+        ASSERT_TRUE(marks.mark(unknown, -1, &error));
+    }
+    {
+        Kkt::DispatchMarks marks(path);
+        EXPECT_EQ(marks.marked(), (QSet<QString>{sent, again, old, unknown}));
+        EXPECT_EQ(marks.documentBefore(sent), 41);
+        EXPECT_EQ(marks.documentBefore(again), 9);
+        EXPECT_EQ(marks.documentBefore(old), -1);
+        EXPECT_EQ(marks.documentBefore(unknown), -1);
+        EXPECT_EQ(marks.markOrder().indexOf(sent), 1);
+        EXPECT_TRUE(marks.compact([&] { return QSet<QString>{sent}; }));
+    }
+    Kkt::DispatchMarks marks(path);
+    EXPECT_EQ(marks.marked(), QSet<QString>{sent});
+    EXPECT_EQ(marks.documentBefore(sent), 41);
+}
+
 class MarkRecoveryTest : public DeviceFixture
 {
 protected:
@@ -246,18 +279,23 @@ TEST_F(MarkRecoveryTest, ATaskMarkedOnlyInTheFileOrLinkedToItsJournalRowIsNeverS
 
     kkt = std::make_unique<Kkt::Service>(env.get());
     startRegisters(1);
+    // The register is asked first; without the counter it had before the
+    // sends nothing proves what it did with them: a person checks them.
     ASSERT_TRUE(waitUntil([&] {
         flushJournal();
-        return count(QStringLiteral("kkt_task_queue")) == 0 && count(QStringLiteral("kkt_task")) == 3;
+        return count(QStringLiteral("kkt_task_queue"), QStringLiteral("state <> 3")) == 0
+               && count(QStringLiteral("kkt_task")) == 3;
     }));
     EXPECT_EQ(deposited(), QList<int>{103});
     EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) FROM kkt_task "
                                     "ORDER BY is_completed, rowid")),
-              (QStringList{"0:-12", "0:-12", "1:0"}));
+              (QStringList{"0:-15", "0:-15", "1:0"}));
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("state = 3")), 2);
 }
 
 // A run that a power cut may have ended may have lost the marks of the tasks
-// it sent last: every task it left queued ends as interrupted then, none is
+// it sent last: every task it left queued is then resolved by the register,
+// and, without a counter from before a send, flagged for a check; none is
 // sent again. After a run that closed, or only the program's end, the tasks
 // without a mark are sent.
 TEST_F(MarkRecoveryTest, TasksLeftByARunAPowerCutMayHaveEndedAreNeverSentAgain)
@@ -289,16 +327,18 @@ TEST_F(MarkRecoveryTest, TasksLeftByARunAPowerCutMayHaveEndedAreNeverSentAgain)
         startRegisters(1);
         ASSERT_TRUE(waitUntil([&] {
             flushJournal();
-            return count(QStringLiteral("kkt_task_queue")) == 0 && count(QStringLiteral("kkt_task")) == 1;
+            return count(QStringLiteral("kkt_task_queue"), QStringLiteral("state <> 3")) == 0
+                   && count(QStringLiteral("kkt_task")) == 1;
         }));
         EXPECT_EQ(deposited(), c.sent ? QList<int>{sum} : QList<int>{});
         EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) FROM kkt_task")),
-                  QStringList{c.sent ? "1:0" : "0:-12"});
+                  QStringList{c.sent ? "1:0" : "0:-15"});
+        store.exec(QStringLiteral("DELETE FROM kkt_task_queue"));
     }
     Kkt::DispatchMarks::useBootId({});
 }
 
-TEST_F(MarkRecoveryTest, ATaskWhoseQueueStateCannotBeReadIsNeverSentAgainAndEndsAsInterrupted)
+TEST_F(MarkRecoveryTest, ATaskWhoseQueueStateCannotBeReadIsNeverSentAgainAndIsFlaggedForACheck)
 {
     const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
     kkt.reset();
@@ -315,10 +355,11 @@ TEST_F(MarkRecoveryTest, ATaskWhoseQueueStateCannotBeReadIsNeverSentAgainAndEnds
     const int rows = int(std::size(broken)) + 1;
     ASSERT_TRUE(waitUntil([&] {
         flushJournal();
-        return count(QStringLiteral("kkt_task_queue")) == 0 && count(QStringLiteral("kkt_task")) == rows;
+        return count(QStringLiteral("kkt_task_queue"), QStringLiteral("state <> 3")) == 0
+               && count(QStringLiteral("kkt_task")) == rows;
     }));
     EXPECT_EQ(deposited(), QList<int>{300}) << "only the readable queued task reaches the register";
-    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE is_completed = 0 AND error_code = -12")),
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE is_completed = 0 AND error_code = -15")),
               QStringList{QString::number(std::size(broken))});
 }
 

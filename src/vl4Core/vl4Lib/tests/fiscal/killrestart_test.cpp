@@ -1,13 +1,13 @@
 // A kill -9 in the middle of queued fiscal tasks: after the restart a task
 // that was still queued runs once, a task the register had already taken is
-// never sent again (its journal row says it was cut off), and the task that
-// had completed is left alone. The program that queues the tasks
+// never sent blind (the register is asked what it did with it, and its
+// document completes the task's journal row), and the task that had
+// completed is left alone. The program that queues the tasks
 // (fiscal/helper) is killed at the point it reports.
 
 #include <gtest/gtest.h>
 
-#include "eventloop.h"
-#include "tempstore.h"
+#include "helperrun.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -19,30 +19,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QStringList lines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-void startHelper(QProcess& process, const QStringList& args)
-{
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(VL_FISCAL_HELPER), args);
-}
-
-bool runUntil(QProcess& process, const QByteArray& word, QByteArray* out)
-{
-    return waitUntil(
-        [&] {
-            *out += process.readAllStandardOutput();
-            return out->contains(word) || process.state() == QProcess::NotRunning;
-        },
-        60000) && out->contains(word);
-}
 
 TEST(KillRestart, AQueuedTaskRunsOnceAndATakenTaskIsNeverSentAgain)
 {
@@ -83,8 +59,10 @@ TEST(KillRestart, AQueuedTaskRunsOnceAndATakenTaskIsNeverSentAgain)
         QStringList rows;
         while (query.next())
             rows << QStringLiteral("%1:%2").arg(query.value(0).toInt()).arg(query.value(1).toInt());
-        // The first completed, the second cut off by the kill, the third completed after the restart.
-        EXPECT_EQ(rows, QStringList({"1:0", "0:-12", "1:0"}));
+        // The first completed; the second, cut off by the kill, completed from
+        // the register's document (it made it: its counter moved by one, to a
+        // deposit of that sum); the third completed after the restart.
+        EXPECT_EQ(rows, QStringList({"1:0", "1:0", "1:0"}));
         ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")) && query.next());
         EXPECT_EQ(query.value(0).toInt(), 0);
     }
@@ -93,36 +71,12 @@ TEST(KillRestart, AQueuedTaskRunsOnceAndATakenTaskIsNeverSentAgain)
     QSqlDatabase::removeDatabase(QStringLiteral("killrestart"));
 }
 
-// Opens the store of a finished helper run for one look.
-class StoreLook
-{
-public:
-    explicit StoreLook(const QString& path)
-    {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
-        m_db.setDatabaseName(path);
-        m_db.open();
-    }
-    ~StoreLook()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("look"));
-    }
-    QStringList column(const QString& sql, const QVariantList& values = {})
-    {
-        return TempStore::column(m_db, sql, values);
-    }
-
-private:
-    QSqlDatabase m_db;
-};
-
 // A burst of sales killed at a random moment, then a restart, many times:
 // no receipt reaches the register twice, none has its fiscal data (or their
 // outbox row) stored twice, and none that was queued is lost: it reached the
-// register once and has its fiscal data, or its journal row says it was cut
-// off, naming the receipt.
+// register once and has its fiscal data, or it is flagged for a check (a sale
+// answered but not yet stored when a later one went: only the last document
+// of the register can be told), naming the receipt.
 TEST(KillRestart, ABurstOfSalesKilledAtRandomPointsLosesAndRepeatsNothing)
 {
     constexpr int Rounds = 20;
@@ -167,7 +121,7 @@ TEST(KillRestart, ABurstOfSalesKilledAtRandomPointsLosesAndRepeatsNothing)
 
         const QStringList registered = lines(memory);
         StoreLook look(store);
-        EXPECT_EQ(look.column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
+        EXPECT_EQ(look.column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state <> 3")), QStringList{"0"});
         for (int k = 1; k <= Sales; ++k) {
             const QString receipt = QStringLiteral("receipt-%1").arg(k);
             const qsizetype sent =
@@ -178,9 +132,14 @@ TEST(KillRestart, ABurstOfSalesKilledAtRandomPointsLosesAndRepeatsNothing)
                                                           "entity_uuid IN (SELECT uuid FROM receipt_fiscal "
                                                           "WHERE receipt_uuid = ?)"),
                                            {receipt}).value(0).toInt();
-            const bool cutOff = !look.column(QStringLiteral("SELECT uuid FROM kkt_task WHERE error_code = -12 AND "
+            // Flagged for a person to check the register: the queue keeps it,
+            // and its journal row names the receipt (by its order's number).
+            const bool cutOff = !look.column(QStringLiteral("SELECT uuid FROM kkt_task WHERE error_code = -15 AND "
                                                             "instr(error_message, ?) > 0"),
-                                             {receipt}).isEmpty();
+                                             {QStringLiteral("№%1)").arg(k)}).isEmpty()
+                                && look.column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state = 3 AND "
+                                                              "json_extract(context, '$.receipt_uuid') = ?"),
+                                               {receipt}) == QStringList{"1"};
             sentTwice += sent > 1;
             storedTwice += fiscal > 1 || outbox > 1;
             EXPECT_LE(sent, 1) << receipt.toStdString();

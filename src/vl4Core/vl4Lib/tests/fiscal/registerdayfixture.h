@@ -96,21 +96,6 @@ protected:
         return callback.last();
     }
 
-    // The failure of a future ("message / description"); empty for success.
-    template <class T>
-    QString failureOf(QFuture<T> future)
-    {
-        if (!waitFor(future, 60000))
-            return QStringLiteral("no outcome");
-        try {
-            future.waitForFinished();
-        } catch (const AppException& error) {
-            return error.message() + QStringLiteral(" / ") + error.description();
-        }
-        return {};
-    }
-
-    QString sell(const Receipt& receipt) { return failureOf(fiscal->standardSell(receipt, {{"type", true}})); }
     QString cash(Kkt::CashOperation::Kind kind, int amount)
     {
         return failureOf(kkt->execCash(QStringLiteral("le-1"),

@@ -185,10 +185,13 @@ TEST_F(ScriptedRegisterTest, RepetitionCompletesTheRowOnceAndNeverSendsAComplete
     // The register refuses the first repetition: the row stays failed.
     EXPECT_EQ(repeat(row), QStringList({"Не удалось повторить задачу", "Ошибка ККТ"}));
     EXPECT_EQ(column(QStringLiteral("SELECT is_completed FROM kkt_task")), QStringList{"0"});
-    // It takes the second: one document, one completed row with the answer.
+    // It takes the second: one document, one completed row with the answer
+    // and without the error of the first execution.
     EXPECT_EQ(repeat(row), QStringList{"false"});
     EXPECT_EQ(script().executed, QStringList{"Custom"});
-    EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || error_code FROM kkt_task")), QStringList{"1:7"});
+    EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) || ':' || "
+                                    "COALESCE(error_message, '') FROM kkt_task")),
+              QStringList{"1:0:"});
     EXPECT_EQ(count(QStringLiteral("kkt_task")), 1);
     EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt_task'")), outboxBefore + 1);
     // Once completed, never again.
@@ -261,16 +264,16 @@ TEST_F(ScriptedRegisterTest, ARegisterRemovedWhileASaleRunsStillHasItsFiscalData
               QStringList{"85000:1234567890"});
 }
 
-// A sale the register made is stored whatever total its answer states; a
-// total in reach is stored to the kopeck, one that no record holds (a broken
-// or foreign answer) as none, never as a number cut to 32 bits.
+// A sale the register made is stored whatever total its answer states: to
+// the kopeck (beyond what 32 bits count too), one beyond any register's (a
+// broken answer) as none, never as a cut number.
 TEST_F(ScriptedRegisterTest, ASaleIsStoredWithTheTotalItsAnswerStatesOrNoneWhenNoRecordHoldsIt)
 {
     const struct
     {
         double units;
         const char* stored;
-    } cases[] = {{850.004, "85000"}, {21474836.47, "2147483647"}, {21474836.48, "0"},
+    } cases[] = {{850.004, "85000"}, {21474836.47, "2147483647"}, {21474836.48, "2147483648"},
                  {1e300, "0"}, {-1e300, "0"}};
     int n = 0;
     for (const auto& c : cases) {

@@ -31,15 +31,17 @@ protected:
     static ScriptedRegister::Script& script() { return ScriptedRegister::script(); }
 
     // A queue row as an earlier run left it: a cash deposit of `sum` whose
-    // outcome the fiscal data handler stores for `receipt`.
+    // outcome the fiscal data handler stores for `receipt` (none: a plain deposit).
     QString queueRow(const QString& reg, int sum, int state, const QString& receipt,
                      const QJsonObject& answer = {})
     {
         const QString entry = newUuid();
         const Kkt::CashInTask task(sum, QStringLiteral("Иванов"), QStringLiteral("770000000001"));
-        const QJsonObject context{{"handler", "receipt_fiscal"}, {"receipt_uuid", receipt},
-                                  {"fiscal_type", "sell"},       {"family", 0},
-                                  {"kkt_uuid", reg}};
+        const QJsonObject context =
+            receipt.isEmpty() ? QJsonObject()
+                              : QJsonObject{{"handler", "receipt_fiscal"}, {"receipt_uuid", receipt},
+                                            {"fiscal_type", "sell"},       {"family", 0},
+                                            {"kkt_uuid", reg}};
         insertRow(QStringLiteral("kkt_task_queue"),
                   {{"uuid", entry}, {"kkt_uuid", reg}, {"task", QString::fromUtf8(Kkt::TaskCodec::formText(task))},
                    {"context", QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact))},
@@ -118,8 +120,10 @@ TEST_F(FiscalSafety, AKillAtAnyStepAfterTheAnswerLeavesOneFiscalRowPerDocument)
         int fiscalRows;       // after the restart
         const char* journal;  // the journal row after the restart ("" none)
     };
+    // Without the counter the register had before the send, the register's
+    // last document cannot be told to be the task's: a person checks it.
     const QList<Case> cases{
-        {"answer come, nothing stored", 1, false, false, 0, "0:-12"},
+        {"answer come, nothing stored", 1, false, false, 0, "0:-15"},
         {"answer kept with the row", 2, true, false, 1, ""},
         {"fiscal data stored, row not yet retired", 2, true, true, 1, ""},
         {"row retired", -1, false, true, 1, ""},
@@ -144,8 +148,10 @@ TEST_F(FiscalSafety, AKillAtAnyStepAfterTheAnswerLeavesOneFiscalRowPerDocument)
         restart(1);
         ASSERT_TRUE(waitUntil([&] {
             flushJournal();
-            return count(QStringLiteral("kkt_task_queue")) == 0;
+            return count(QStringLiteral("kkt_task_queue"), QStringLiteral("state IN (0, 1, 2)")) == 0;
         }));
+        // Flagged for a check (kept until a person resolves it), or gone.
+        EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("state = 3")), *c.journal ? 1 : 0);
         EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt}), c.fiscalRows);
         EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), c.fiscalRows);
         EXPECT_TRUE(deposited().isEmpty()) << "sent again";
@@ -170,7 +176,7 @@ TEST_F(FiscalSafety, AQueuedTaskWaitsForABootingRegisterAndReachesItOnce)
     const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
     kkt.reset();
     for (int sum : {101, 102, 103})
-        queueRow(reg, sum, 0, newUuid());
+        queueRow(reg, sum, 0, QString());
     // Far more refusals than a live sale's deliveries try.
     script().refuseConnections = 40;
     restart(1);
@@ -232,7 +238,8 @@ TEST_F(FiscalSafety, TheTaskManagerListsQueuedTasksAndCancelsThemWithAReason)
     const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
     kkt.reset();
     const QString waiting = queueRow(reg, 101, 0, newUuid());
-    // Reached the register before the restart: journalled as interrupted, never queued.
+    // Reached the register before the restart: they wait, never queued, for
+    // the register to tell what it did with them.
     const QString sent = queueRow(reg, 102, 1, newUuid());
     const QString linked = queueRow(reg, 103, 0, newUuid());
     store.exec(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"), {newUuid(), linked});
@@ -240,8 +247,9 @@ TEST_F(FiscalSafety, TheTaskManagerListsQueuedTasksAndCancelsThemWithAReason)
     restart(1);
     ASSERT_TRUE(waitUntil([&] {
         flushJournal();
-        return count(QStringLiteral("kkt_task_queue")) == 1 && script().connectAttempts > 2;
+        return script().connectAttempts > 2;
     }));
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("uuid IN (?, ?)"), {sent, linked}), 2);
 
     KktTaskModel& tasks = env->kktTaskModel;
     const QHash<int, QByteArray> names = tasks.roleNames();
@@ -264,9 +272,8 @@ TEST_F(FiscalSafety, TheTaskManagerListsQueuedTasksAndCancelsThemWithAReason)
     const QString queuedRow = waiting + QStringLiteral(" queued CashIn Касса -14");
     const QStringList before = rows();
     const std::string shown = before.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(before.size(), 3) << shown;
+    ASSERT_EQ(before.size(), 1) << shown;
     EXPECT_TRUE(before.contains(queuedRow)) << shown;
-    EXPECT_TRUE(before.contains(sent + QStringLiteral(" journal CashIn Касса -12"))) << shown;
     EXPECT_EQ(queuedCount(before), 1) << shown;
     // A queued row carries the task it waits with.
     for (int row = 0; row < tasks.rowCount(); ++row) {

@@ -2,7 +2,9 @@
 
 #include "devicefixture.h"
 #include "entities/receipt.h"
+#include "exceptions/appexception.h"
 #include "services/kkt/fiscalkktservice.h"
+#include "services/kkt/kktfactory.h"
 
 // The fiscal register service with a fiscal sale service, and receipts to
 // sell: an order, its receipt of legal entity "le-1" with items of menu
@@ -85,6 +87,30 @@ protected:
             insertRow(QStringLiteral("receipt_payment"), {{"uuid", newUuid()}, {"receipt_uuid", receipt.uuid},
                                                          {"payment_type_id", 2}, {"amount", card}});
         return receipt;
+    }
+
+    // The failure of a future ("message / description"); empty for success.
+    template <class T>
+    QString failureOf(QFuture<T> future)
+    {
+        if (!waitFor(future, 60000))
+            return QStringLiteral("no outcome");
+        try {
+            future.waitForFinished();
+        } catch (const AppException& error) {
+            return error.message() + QStringLiteral(" / ") + error.description();
+        }
+        return {};
+    }
+
+    // The failure of the receipt's sale, printed on paper; empty for success.
+    QString sell(const Receipt& receipt) { return failureOf(fiscal->standardSell(receipt, {{"type", true}})); }
+
+    // What the first register's card shows of the receipts to check on it.
+    QString checkReceipts()
+    {
+        settle();
+        return kkt->registers()->data(kkt->registers()->index(0), Kkt::KktFactory::CheckReceiptsRole).toString();
     }
 
     std::unique_ptr<FiscalKktService> fiscal;

@@ -2,8 +2,8 @@
 // lets them go at quit) at any moment of a sale, then started again on the
 // same store: the caller always hears how the sale ended, a sale the caller
 // heard was registered is on the disk, and no sale is registered twice; one
-// the register held when the services went is never sent again and is in the
-// journal as interrupted.
+// the register held when the services went is resolved by asking the
+// register what it did with it.
 
 #include "salefixture.h"
 
@@ -57,25 +57,48 @@ TEST_F(FiscalStop, ASaleStoppedAtAnyMomentIsStoredOnceOrReportedAsNotDone)
     }
 }
 
-TEST_F(FiscalStop, ASaleTheRegisterHoldsAtTheStopIsInterruptedAndNeverSentAgain)
+// A sale the register has when the services go: after the restart the
+// register is asked what it did. One it made is stored from the register's
+// document and never sent again; one it never made (its counter stands where
+// it stood before the send) is sent once more, and the first execution's
+// journal row says so.
+TEST_F(FiscalStop, ASaleTheRegisterHoldsAtTheStopIsResolvedByTheRegister)
 {
     addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
     startRegisters(1);
-    int held = 0;
-    script().hold = true;
-    script().onHeld = [&held](const QSharedPointer<Kkt::ITask>&) { ++held; };
-    QFuture<void> sale = fiscal->standardSell(addReceipt(QStringLiteral("7")), {{"type", true}});
-    ASSERT_TRUE(waitUntil([&] { return held == 1; }));
-    stopServices();
-    EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
-    EXPECT_THROW(sale.waitForFinished(), AppException);
+    const struct
+    {
+        bool made;
+        int sales;
+        const char* journal;
+    } cases[] = {{true, 1, "Sell:1:0"}, {false, 1, "Sell:0:-16,Sell:1:0"}};
+    int number = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made);
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        script().executed.clear();
+        int held = 0;
+        script().hold = !c.made;
+        script().registerThenHold = c.made;
+        script().onHeld = [&held](const QSharedPointer<Kkt::ITask>&) { ++held; };
+        const Receipt receipt = addReceipt(QString::number(number++));
+        QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+        ASSERT_TRUE(waitUntil([&] { return held == 1; }));
+        stopServices();
+        EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
+        EXPECT_THROW(sale.waitForFinished(), AppException);
 
-    script().hold = false;
-    EXPECT_TRUE(restartServices());
-    EXPECT_EQ(sales(), 0) << "sent again";
-    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
-    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || is_completed || ':' || error_code FROM kkt_task")),
-              QStringList{"Sell:0:-12"});
+        script().hold = false;
+        EXPECT_TRUE(restartServices());
+        EXPECT_EQ(sales(), c.sales) << "registered twice, or lost";
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}), 1);
+        EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), 1);
+        EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || is_completed || ':' || COALESCE(error_code, 0) "
+                                        "FROM kkt_task ORDER BY created_at, rowid"))
+                      .join(QLatin1Char(',')),
+                  QString::fromLatin1(c.journal));
+    }
 }
 
 // The services go while the sale's receipt is still waiting to be read on

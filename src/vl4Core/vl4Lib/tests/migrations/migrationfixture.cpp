@@ -130,5 +130,6 @@ QStringList MigrationTest::logNames()
         QStringLiteral("HttpSyncAttemptsMigration"),
         QStringLiteral("KktTaskQueueMigration"),
         QStringLiteral("LocalSyncDeliveryMigration"),
+        QStringLiteral("KktTaskOutcomeMigration"),
     };
 }

@@ -36,7 +36,7 @@ TEST_P(MigrationTest, AStoreOfAnEarlierVersionBecomesANewStoreWithItsRows)
     expectSameStore(snapshot(store), upgraded, QStringLiteral("second start"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEarlierVersion, MigrationTest, ::testing::Range(1, 38),
+INSTANTIATE_TEST_SUITE_P(EveryEarlierVersion, MigrationTest, ::testing::Range(1, 39),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });
@@ -55,7 +55,7 @@ TEST_F(MigrationTest, AStoreAtThirtyTakesTheStepsAfterItAndRecordsEach)
                            QStringLiteral("DepartmentsColorMigration"), QStringLiteral("ReceiptItemStatusAtMigration"),
                            QStringLiteral("BookingTableMigration"), QStringLiteral("FlowCommandsHashMigration"),
                            QStringLiteral("HttpSyncAttemptsMigration"), QStringLiteral("KktTaskQueueMigration"),
-                           QStringLiteral("LocalSyncDeliveryMigration")}));
+                           QStringLiteral("LocalSyncDeliveryMigration"), QStringLiteral("KktTaskOutcomeMigration")}));
     // Discounts stored before replenish bonuses with an expense of bonuses.
     EXPECT_EQ(db.column(QStringLiteral("SELECT is_replenishment_with_expense_bonus FROM discount")),
               QStringList{QStringLiteral("1")});

@@ -20,7 +20,14 @@
 // for release(). A sale is answered with fiscal data whose "total" is the sum
 // of its positions in currency units, and numbered by the lines of the
 // fiscal memory file (by the tasks registered when there is none). `failNext` answers the next tasks with
-// that error code after registering nothing.
+// that error code after registering nothing. It answers LastDocumentTask at
+// once from its fiscal memory (the file when set, else the tasks registered):
+// the number of documents, and the last one's type, total and sign (a
+// repeated task, whose body is the first maker's JSON task, makes the
+// document its body names). `unknownNext` registers the next tasks and
+// answers them with IDevice::OutcomeUnknownCode (a reply lost after the
+// register made the document); `lostNext` answers the next tasks so without
+// registering them (a request lost on its way).
 class ScriptedRegister : public Kkt::IDevice
 {
     Q_OBJECT
@@ -49,6 +56,21 @@ public:
         // The next task is registered and then held without an answer.
         bool registerThenHold = false;
         int failNext = 0;
+        int unknownNext = 0;
+        int lostNext = 0;
+        // The answers to LastDocumentTask: a non-zero code fails them; a
+        // document open on the register; how many were asked.
+        int lastDocumentCode = 0;
+        bool documentOpen = false;
+        int lastDocumentQuestions = 0;
+        // A sale's answer leaves out its fiscal sign; keys that replace or
+        // add to its "fiscalParams".
+        bool answerWithoutSign = false;
+        QJsonObject answerParams;
+        // The documents made (whatever a test clears of `executed`), and the
+        // last one (LastDocument's form) when there is no memory file.
+        int made = 0;
+        QJsonObject lastMade;
         // Each task is registered at once and answered this many ms later
         // (0: at once).
         int answerDelayMs = 0;
@@ -70,6 +92,9 @@ public:
     static Script& script();
     // The sums of the cash deposits registered, in order.
     static QList<int> depositedSums();
+
+    // The register's last document as LastDocumentTask answers it.
+    static QJsonObject lastDocument();
 
 private:
     void record(const QSharedPointer<Kkt::ITask>& task);

@@ -15,6 +15,7 @@
 #include "services/db/migrations/initmigration.h"
 #include "services/db/migrations/kktbyuseridmigration.h"
 #include "services/db/migrations/kkttaskmigration.h"
+#include "services/db/migrations/kkttaskoutcomemigration.h"
 #include "services/db/migrations/kkttaskqueuemigration.h"
 #include "services/db/migrations/legalentityuuidmenumigration.h"
 #include "services/db/migrations/localsyncdeliverymigration.h"
@@ -94,7 +95,8 @@ std::vector<std::unique_ptr<IMigration>> MigrationList::create()
                  FlowCommandsHashMigration,                // 35
                  HttpSyncAttemptsMigration,                // 36
                  KktTaskQueueMigration,                    // 37
-                 LocalSyncDeliveryMigration>();            // 38
+                 LocalSyncDeliveryMigration,               // 38
+                 KktTaskOutcomeMigration>();               // 39
 }
 
 QStringList MigrationList::storedNames()

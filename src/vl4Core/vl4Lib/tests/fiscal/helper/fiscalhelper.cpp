@@ -22,8 +22,9 @@
 //     and a withdrawal of k; prints "SOLD" once all have ended.
 //
 //   fiscalhelper --store <point.db> --memory <file> recover
-//     starts the service on the same store and prints "DONE" once the queue
-//     of fiscal tasks is empty, then ends.
+//     starts the service on the same store and prints "DONE" once no task of
+//     the queue of fiscal tasks is in flight (those flagged for a check stay),
+//     then ends.
 //
 // "mix" and "recover" take "--kill <point>:<n>" to kill themselves (SIGKILL)
 // on the scripted register: "taken:<n>" as the register takes the n-th task
@@ -33,6 +34,31 @@
 // service started, for "recover"), from a thread of its own, wherever the
 // program is then. "--answer-ms <ms>" sets how long after registering a task
 // the register answers (3 by default; 0: at once, in the same call).
+//
+//   fiscalhelper --store <point.db> --memory <file> refused
+//     makes the store, the register and receipt 1 and sells it: the register
+//     refuses it (its journal row fails with the register's error); prints
+//     "REFUSED" once the outcome is stored, then ends.
+//
+//   fiscalhelper --store <point.db> --memory <file> repeat
+//     starts the service on the same store and repeats every receipt of the
+//     task journal that did not complete ("Повторить"), one after another;
+//     prints "REPEATED <journal row> ok" or "REPEATED <journal row> <failure>"
+//     for each, then ends. With "--kill registered:1" the register is killed
+//     once it has made the repetition's document, before it answers.
+//
+//   fiscalhelper --store <point.db> --memory <file> full [free]
+//     makes the store, the register and receipts 1 to 3; sells receipt 1;
+//     then, while the register holds receipt 2, fills the disk the store is
+//     on (a file "<point.db>.filler" up to the last byte), so that the
+//     register's answer cannot be stored; prints "SALE2 <failure>", tries
+//     receipt 2 again ("AGAIN <failure>") and receipt 3 ("SALE3 <failure>").
+//     Then it prints "FULL" and kills itself (SIGKILL); with "free" it
+//     removes the filler instead, prints "STORED" once receipt 2's fiscal
+//     data are in the store, and ends.
+//
+// "--no-last-document" makes the scripted register refuse LastDocumentTask
+// (a register that cannot tell what it holds).
 //
 // "--boot <id>" names the machine's boot the run is in instead of the
 // system's own: a later run in another one sees the machine restarted (after
@@ -49,6 +75,8 @@
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/openshifttask.h"
 #include "entities/receipt.h"
+#include "exceptions/appexception.h"
+#include "models/kkttaskmodel.h"
 #include "scriptedregister.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 #include "services/kkt/dispatchmarks.h"
@@ -60,6 +88,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QJsonDocument>
@@ -77,6 +106,11 @@
 #include <memory>
 #include <thread>
 #include <tuple>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -241,6 +275,107 @@ bool armKill(const QString& spec, bool recovering)
     return true;
 }
 
+// "message|description" of a failed future, "ok" for success.
+template <class T>
+QByteArray outcomeOf(QFuture<T> future)
+{
+    if (!waitFor([&] { return future.isFinished(); }, 60000))
+        return "no outcome";
+    try {
+        future.waitForFinished();
+    } catch (const AppException& error) {
+        return (error.message() + QLatin1Char('|') + error.description()).toUtf8();
+    }
+    return "ok";
+}
+
+void sayOutcome(const char* what, const QByteArray& outcome)
+{
+    std::printf("%s %s\n", what, outcome.constData());
+    std::fflush(stdout);
+}
+
+// Fills the disk the file is on up to its last byte; only a tmpfs (the small
+// one a test mounted for it), never the machine's own disk. False when the
+// file is not on one.
+bool fillDisk(const QString& path)
+{
+    struct statfs disk {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (!QFileInfo(path).isAbsolute() || ::statfs(folder.constData(), &disk) != 0 || disk.f_type != TMPFS_MAGIC)
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray chunk(64 * 1024, 'x');
+    for (qsizetype size = chunk.size(); size >= 1; size /= 2) {
+        while (::write(fd, chunk.constData(), size_t(size)) == ssize_t(size)) {
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+// The receipts of the task journal that did not complete, each repeated once.
+int repeatFailed(Kkt::Service& service, AppEnv& env)
+{
+    env.kktTaskModel.update(QString()).waitForFinished();
+    waitFor([&] { return env.kktTaskModel.rowCount() > 0; });
+    QList<KktTask> rows;
+    for (int row = 0; row < env.kktTaskModel.rowCount(); ++row) {
+        const QString uuid = env.kktTaskModel.data(env.kktTaskModel.index(row), 257).toString();
+        const KktTask task = env.kktTaskModel.getByUuid(uuid);
+        if (!task.is_completed && task.name == QLatin1String("Sell") && !KktTaskModel::isQueued(task))
+            rows << task;
+    }
+    for (const KktTask& task : std::as_const(rows))
+        sayOutcome(("REPEATED " + task.uuid.toLatin1()).constData(),
+                   outcomeOf(service.repeatTask(task.kkt_uuid, task.uuid, task)));
+    return 0;
+}
+
+// The run of "full" (see above) once the service runs; the store must be on
+// a tmpfs.
+int sellOntoAFullDisk(Kkt::Service& service, FiscalKktService& fiscal, const QString& store, bool free)
+{
+    struct statfs disk {};
+    if (::statfs(QFile::encodeName(QFileInfo(store).absolutePath()).constData(), &disk) != 0
+        || disk.f_type != TMPFS_MAGIC) {
+        std::fprintf(stderr, "full: the store must be on a tmpfs\n");
+        return 13;
+    }
+    service.dispatcher()->setStoreRetryInterval(50);
+    if (outcomeOf(fiscal.standardSell(saleReceipt(1), {{QStringLiteral("type"), true}})) != "ok")
+        return 11;
+    // The register makes receipt 2 while the disk fills up; every commit of
+    // the store needs room from then on (the WAL starts empty).
+    ScriptedRegister::script().hold = true;
+    ScriptedRegister::script().onHeld = [store](const QSharedPointer<Kkt::ITask>&) {
+        ScriptedRegister::script().hold = false;
+        QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!fillDisk(store + QStringLiteral(".filler")))
+            std::fprintf(stderr, "full: the disk could not be filled\n");
+        QTimer::singleShot(0, [] {
+            if (ScriptedRegister* reg = ScriptedRegister::script().instances.value(0))
+                reg->release();
+        });
+    };
+    sayOutcome("SALE2", outcomeOf(fiscal.standardSell(saleReceipt(2), {{QStringLiteral("type"), true}})));
+    sayOutcome("AGAIN", outcomeOf(fiscal.standardSell(saleReceipt(2), {{QStringLiteral("type"), true}})));
+    sayOutcome("SALE3", outcomeOf(fiscal.standardSell(saleReceipt(3), {{QStringLiteral("type"), true}})));
+    if (!free) {
+        say("FULL");
+        std::raise(SIGKILL);
+    }
+    QFile::remove(store + QStringLiteral(".filler"));
+    const bool stored = waitFor([] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = 'receipt-2'")).toInt() == 1;
+    });
+    say(stored ? "STORED" : "NOT STORED");
+    finishPendingWork(service.journalWriter());
+    return stored ? 0 : 12;
+}
+
 // The settings of an Orbek register at "<address>:<port>"; empty unless
 // the address is a loopback one and the port a number.
 QString orbekSettings(const QString& at)
@@ -272,6 +407,10 @@ int main(int argc, char** argv)
     const qsizetype salesAt = args.indexOf(QStringLiteral("sales"));
     const int sales = salesAt > 0 ? args.value(salesAt + 1).toInt() : 0;
     const int killMs = salesAt > 0 ? args.value(salesAt + 2).toInt() : 0;
+    const bool refused = args.last() == QLatin1String("refused");
+    const bool repeating = args.last() == QLatin1String("repeat");
+    const qsizetype fullAt = args.indexOf(QStringLiteral("full"));
+    const bool full = fullAt > 0;
     const qsizetype orbekAt = args.indexOf(QStringLiteral("--orbek"));
     const QString orbek = orbekAt > 0 ? orbekSettings(args.value(orbekAt + 1)) : QString();
     if (orbekAt > 0 && orbek.isEmpty()) {
@@ -294,7 +433,9 @@ int main(int argc, char** argv)
     ScriptedRegister::script().memoryFile = memory;
     if (answerAt > 0)
         ScriptedRegister::script().answerDelayMs = args.value(answerAt + 1).toInt();
-    if (queue || sales > 0 || mixed > 0) {
+    if (args.contains(QStringLiteral("--no-last-document")))
+        ScriptedRegister::script().lastDocumentCode = -9;
+    if (queue || sales > 0 || mixed > 0 || refused || full) {
         if (!CumulativeMigration().up(db))
             return 3;
         exec(QStringLiteral("INSERT INTO legal_entity (id, uuid, name) VALUES (1, 'le-1', 'ООО Кухня')"));
@@ -304,7 +445,7 @@ int main(int argc, char** argv)
                             " VALUES ('reg-1', 'Касса', ?, ?, 1, 1, 1, 0)"),
              {orbek.isEmpty() ? QStringLiteral("rr_electro") : QStringLiteral("orbek"),
               orbek.isEmpty() ? QStringLiteral("{}") : orbek});
-        addReceipts(std::max(sales, mixed));
+        addReceipts(full ? 3 : refused ? 1 : std::max(sales, mixed));
     }
 
     AppEnv env;
@@ -321,6 +462,23 @@ int main(int argc, char** argv)
     service.run();
     if (!waitFor([&] { return service.deviceCount() == 1; }))
         return 4;
+
+    if (refused) {
+        ScriptedRegister::script().failNext = 1;
+        const QByteArray outcome = outcomeOf(fiscal.standardSell(saleReceipt(1), {{QStringLiteral("type"), true}}));
+        service.journalWriter()->flush();
+        waitFor([] { return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")).toInt() == 0; });
+        say(outcome == "ok" ? "NOT REFUSED" : "REFUSED");
+        finishPendingWork(service.journalWriter());
+        return 0;
+    }
+    if (repeating) {
+        const int done = repeatFailed(service, env);
+        finishPendingWork(service.journalWriter());
+        return done;
+    }
+    if (full)
+        return sellOntoAFullDisk(service, fiscal, store, args.value(fullAt + 1) == QLatin1String("free"));
 
     if (sales > 0 && !orbek.isEmpty()) {
         // A shift the register has open already (a second run on the same
@@ -392,7 +550,7 @@ int main(int argc, char** argv)
 
     if (!queue) {
         const bool done = waitFor([] {
-            return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")).toInt() == 0
+            return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state IN (0, 1, 2)")).toInt() == 0
                    && scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE completed_at IS NULL")).toInt() == 0;
         });
         say(done ? "DONE" : "TIMEOUT");

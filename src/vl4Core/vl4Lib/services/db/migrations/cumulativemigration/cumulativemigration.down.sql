@@ -69,4 +69,5 @@ DROP TABLE IF EXISTS table_booking_to_table;
 DROP TABLE IF EXISTS receipt_item_status_at;
 DROP TABLE IF EXISTS flow_commands_hash;
 DROP TABLE IF EXISTS kkt_task_queue;
+DROP TABLE IF EXISTS kkt_task_receipt;
 DROP TABLE IF EXISTS local_sync_delivery;

@@ -1079,7 +1079,14 @@ CREATE TABLE IF NOT EXISTS kkt_task_queue (
     answer TEXT,
     created_at INTEGER NOT NULL,
     updated_at INTEGER,
+    doc_before INTEGER,
     UNIQUE ("uuid" ASC) ON CONFLICT REPLACE
+);
+
+CREATE TABLE IF NOT EXISTS kkt_task_receipt (
+    journal_uuid TEXT PRIMARY KEY,
+    context TEXT NOT NULL,
+    created_at INTEGER NOT NULL
 );
 
 CREATE TABLE IF NOT EXISTS local_sync_delivery (
