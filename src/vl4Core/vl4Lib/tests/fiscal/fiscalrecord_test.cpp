@@ -1,0 +1,143 @@
+// A receipt's fiscal record is the register's: stored as the register gave
+// it, and what does not fit the receipt or the register's order (a total that
+// differs, a document number that goes back or jumps, a sign, register or
+// fiscal storage number not of its form) is flagged for a person to check on
+// the register card and in the task journal, never stored silently. A sale
+// answer without its fiscal sign reads the sign back from the register's last
+// document. A repeated sale ("Повторить") stores the receipt's record too.
+
+#include "salefixture.h"
+
+#include "models/kkttaskmodel.h"
+
+namespace {
+
+class FiscalRecord : public SaleFixture
+{
+protected:
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+        startRegisters(1);
+    }
+
+    static ScriptedRegister::Script& script() { return ScriptedRegister::script(); }
+};
+
+TEST_F(FiscalRecord, WhatDoesNotFitTheReceiptIsStoredAsGivenAndFlagged)
+{
+    // A sale first: the register's counter is known from its answer.
+    ASSERT_EQ(sell(addReceipt(QStringLiteral("1"))), QString());
+    const struct
+    {
+        const char* name;
+        QJsonObject params; // what the register's answer says otherwise
+        const char* finding;
+    } cases[] = {
+        {"a total that is not the receipt's", {{"total", 850.05}}, "итог ККТ 850.05 не равен итогу чека 850.00"},
+        {"a document number that goes back", {{"fiscalDocumentNumber", 1}}, "номер документа ККТ 1 не больше прежнего"},
+        {"a document number that jumps", {{"fiscalDocumentNumber", 40}}, "номер документа ККТ 40 больше ожидаемого"},
+        {"a sign of letters", {{"fiscalDocumentSign", "12ab"}}, "фискальный признак \"12ab\""},
+        {"a register number of 15 digits", {{"registrationNumber", "000000000104655"}},
+         "регистрационный номер ККТ \"000000000104655\""},
+        {"a fiscal storage number of letters", {{"fnNumber", "99999999999920XY"}},
+         "номер фискального накопителя \"99999999999920XY\""},
+    };
+    int number = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.exec(QStringLiteral("DELETE FROM kkt_task_queue"));
+        store.exec(QStringLiteral("DELETE FROM kkt_task"));
+        script().answerParams = c.params;
+        const QString shown = QString::number(number++);
+        const Receipt receipt = addReceipt(shown);
+        EXPECT_EQ(sell(receipt), QString()) << "the register made it: no sale error";
+        script().answerParams = {};
+        flushJournal();
+        // As the register gave it.
+        const QString stored = QStringLiteral("%1:%2:%3")
+                                   .arg(c.params.value("fiscalDocumentNumber").toInt(script().made))
+                                   .arg(c.params.value("fiscalDocumentSign").toString(QStringLiteral("1234567890")))
+                                   .arg(qRound64(c.params.value("total").toDouble(850) * 100));
+        EXPECT_EQ(column(QStringLiteral("SELECT kkt_doc_number || ':' || kkt_doc_sign || ':' || kkt_total "
+                                        "FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                         {receipt.uuid}),
+                  QStringList{stored});
+        EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal' AND entity_uuid IN "
+                                                               "(SELECT uuid FROM receipt_fiscal WHERE receipt_uuid = ?)"),
+                        {receipt.uuid}),
+                  1);
+        // Kept for a check (stored: not one to resolve with the register), in
+        // the journal and on the register card.
+        const QStringList found = column(QStringLiteral("SELECT json_extract(answer, '$.check') FROM kkt_task_queue WHERE state = 4 AND "
+                                                        "json_extract(context, '$.receipt_uuid') = ?"),
+                                         {receipt.uuid});
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_TRUE(found[0].contains(QString::fromUtf8(c.finding))) << found[0].toStdString();
+        const QString journal = column(QStringLiteral("SELECT is_completed || ':' || error_code || ':' || error_message "
+                                                      "FROM kkt_task WHERE name = 'Sell'")).value(0);
+        EXPECT_TRUE(journal.startsWith(QStringLiteral("1:-15:Проверьте кассу")) && journal.contains(QString::fromUtf8(c.finding)))
+            << journal.toStdString();
+        EXPECT_TRUE(checkReceipts().contains(QStringLiteral("№") + shown)) << checkReceipts().toStdString();
+        // A number out of order leaves the register's counter where its answer put it.
+        ASSERT_EQ(sell(addReceipt(QString::number(number++))), QString());
+    }
+}
+
+TEST_F(FiscalRecord, ASaleAnswerWithoutItsSignReadsItBackFromTheRegister)
+{
+    ASSERT_EQ(sell(addReceipt(QStringLiteral("1"))), QString());
+    const int asked = script().lastDocumentQuestions;
+    script().answerWithoutSign = true;
+    const Receipt receipt = addReceipt(QStringLiteral("2"));
+    EXPECT_EQ(sell(receipt), QString());
+    flushJournal();
+    EXPECT_EQ(script().lastDocumentQuestions, asked + 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT kkt_doc_number || ':' || kkt_doc_sign FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                     {receipt.uuid}),
+              QStringList{QStringLiteral("%1:1234567890").arg(script().made)});
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0) << "nothing to check";
+
+    // A register that cannot tell: stored as given, flagged.
+    script().lastDocumentCode = -9;
+    const Receipt unsigned_ = addReceipt(QStringLiteral("3"));
+    EXPECT_EQ(sell(unsigned_), QString());
+    flushJournal();
+    EXPECT_EQ(column(QStringLiteral("SELECT kkt_doc_sign FROM receipt_fiscal WHERE receipt_uuid = ?"), {unsigned_.uuid}),
+              QStringList{QString()});
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("state = 4")), 1);
+    EXPECT_TRUE(checkReceipts().contains(QStringLiteral("№3"))) << checkReceipts().toStdString();
+}
+
+TEST_F(FiscalRecord, ARepeatedSaleStoresTheReceiptsRecordAndClearsTheRowsError)
+{
+    script().failNext = 1;
+    const Receipt receipt = addReceipt(QStringLiteral("5"));
+    EXPECT_EQ(sell(receipt), QStringLiteral("Ошибка ККТ / "));
+    flushJournal();
+    const QString row = column(QStringLiteral("SELECT uuid FROM kkt_task WHERE is_completed = 0")).value(0);
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
+
+    reload(env->kktTaskModel);
+    JsCallback repeated;
+    kkt->repeatTaskByUuid(row, repeated.function);
+    ASSERT_TRUE(waitUntil([&] { return repeated.callCount() == 1; }));
+    EXPECT_EQ(repeated.last(), QStringList{"false"});
+    flushJournal();
+    EXPECT_EQ(script().executed, QStringList{"Custom"});
+    EXPECT_EQ(column(QStringLiteral("SELECT type || ':' || kkt_doc_number || ':' || kkt_doc_sign || ':' || kkt_total "
+                                    "FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                     {receipt.uuid}),
+              QStringList{QStringLiteral("sell:%1:1234567890:85000").arg(script().made)});
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) || ':' || "
+                                    "COALESCE(error_message, '') FROM kkt_task WHERE uuid = ?"),
+                     {row}),
+              QStringList{"1:0:"});
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+    EXPECT_EQ(count(QStringLiteral("kkt_task_receipt")), 0) << "the link to the receipt is spent";
+}
+
+} // namespace
