@@ -1,7 +1,6 @@
 #include "devices/makers/mock/mockkktdevice.h"
 
 #include "devices/kkt/lastdocument.h"
-#include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/customtask.h"
@@ -170,13 +169,9 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         const QString sumError = ReceiptCheck::checkSums(document);
         error = sumError.isEmpty() ? receiptError : sumError;
         if (error.isEmpty()) {
-            QString type = repeatedReceipt;
-            if (task->type == Kkt::Sell) {
-                static const QStringList types{Document::Sell, Document::SellCorrection, Document::SellReturn,
-                                               Document::SellReturnCorrection};
-                type = types.value(int(static_cast<const Kkt::BaseSellTask&>(*task).operation()), Document::Other);
-            }
-            answer = receiptAnswer(document, type);
+            // The document the receipt's form names ("sell", "sellReturn" ...).
+            const QString type = receiptType(document.object());
+            answer = receiptAnswer(document, type.isEmpty() ? Document::Other : type);
         } else {
             errorCode = -1;
         }

@@ -7,6 +7,7 @@
 #include "devices/kkt/tasks/closeshifttask.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/itask.h"
+#include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/openshifttask.h"
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "devices/kkt/tasks/syncdatatimetask.h"
@@ -163,10 +164,13 @@ TEST_F(MockRegister, AcceptedReceiptsGetSyntheticFiscalData)
     QList<QJsonObject> fiscal;
     for (int i = 0; i < 2; ++i)
         fiscal.append(sell(goodReceipt()).answer.object().value(QStringLiteral("fiscalParams")).toObject());
+    // Numbered by its fiscal memory, one after the other.
+    EXPECT_EQ(fiscal[1].value(QStringLiteral("fiscalDocumentNumber")).toInt(),
+              fiscal[0].value(QStringLiteral("fiscalDocumentNumber")).toInt() + 1);
     for (const QJsonObject& params : fiscal) {
         EXPECT_EQ(params.value(QStringLiteral("fiscalReceiptNumber")).toInt(), 1);
         const int number = params.value(QStringLiteral("fiscalDocumentNumber")).toInt();
-        EXPECT_TRUE(number >= 1000 && number <= 9999) << number;
+        EXPECT_GE(number, 1);
         const int shift = params.value(QStringLiteral("shiftNumber")).toInt();
         EXPECT_TRUE(shift >= 10 && shift <= 99) << shift;
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{10}$"))
@@ -181,6 +185,18 @@ TEST_F(MockRegister, AcceptedReceiptsGetSyntheticFiscalData)
     }
     ASSERT_EQ(announced.size(), 2);
     EXPECT_NE(announced[0], announced[1]) << "every execution has its own uuid";
+
+    // Its last document, as LastDocumentTask asks it: the second receipt.
+    const Answer last = run(QSharedPointer<Kkt::LastDocumentTask>::create());
+    EXPECT_EQ(last.errorCode, 0);
+    const QJsonObject document = last.answer.object();
+    EXPECT_EQ(document.value(QStringLiteral("document_number")).toInt(),
+              fiscal[1].value(QStringLiteral("fiscalDocumentNumber")).toInt());
+    EXPECT_EQ(document.value(QStringLiteral("document_type")).toString(), QStringLiteral("sell"));
+    EXPECT_EQ(document.value(QStringLiteral("total")).toInt(), 10000);
+    EXPECT_EQ(document.value(QStringLiteral("fiscal_sign")).toString(),
+              fiscal[1].value(QStringLiteral("fiscalDocumentSign")).toString());
+    EXPECT_EQ(document.value(QStringLiteral("open_document")).toBool(true), false);
 }
 
 TEST_F(MockRegister, EveryOtherTaskGetsTheStatusAnswer)

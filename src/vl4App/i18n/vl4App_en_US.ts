@@ -1732,14 +1732,6 @@ and hold Backspace</translation>
       <translation>Could not read the register settings: %1</translation>
     </message>
     <message>
-      <source>Задание "%1" на ККТ "%2" прервано перезапуском программы: проверьте ККТ, прежде чем повторять его</source>
-      <translation>The task "%1" on the register "%2" was interrupted by a restart of the program: check the register before repeating it</translation>
-    </message>
-    <message>
-      <source>Выполнение прервано перезапуском программы; проверьте ККТ</source>
-      <translation>Interrupted by a restart of the program; check the register</translation>
-    </message>
-    <message>
       <source>Задание "%1" не выполнено: ККТ удалена</source>
       <translation>The task "%1" was not run: the register has been removed</translation>
     </message>
@@ -1929,6 +1921,150 @@ and hold Backspace</translation>
       <source>Не удалось сохранить ККТ</source>
       <translation>Could not save the register</translation>
     </message>
+    <message>
+      <source>Проверьте кассу</source>
+      <translation>Check the register</translation>
+    </message>
+    <message>
+      <source>Проверьте кассу: %1</source>
+      <translation>Check the register: %1</translation>
+    </message>
+    <message>
+      <source>чек заказа №%1</source>
+      <translation>the receipt of order #%1</translation>
+    </message>
+    <message>
+      <source>чек %1</source>
+      <translation>receipt %1</translation>
+    </message>
+    <message>
+      <source>(задача %1)</source>
+      <translation>(task %1)</translation>
+    </message>
+    <message>
+      <source>ККТ сделала документ задания</source>
+      <translation>the register made the task's document</translation>
+    </message>
+    <message>
+      <source>ККТ не получала задание</source>
+      <translation>the register never got the task</translation>
+    </message>
+    <message>
+      <source>ККТ не ответила, какой документ у неё последний</source>
+      <translation>the register did not say which document it made last</translation>
+    </message>
+    <message>
+      <source>на ККТ открыт документ</source>
+      <translation>a document is open on the register</translation>
+    </message>
+    <message>
+      <source>ККТ не сообщила номер последнего документа</source>
+      <translation>the register did not tell the number of its last document</translation>
+    </message>
+    <message>
+      <source>номер документа ККТ до отправки задания не известен</source>
+      <translation>the register's document number before the task went is not known</translation>
+    </message>
+    <message>
+      <source>номер последнего документа ККТ меньше, чем до отправки задания</source>
+      <translation>the register's last document number is below the one before the task went</translation>
+    </message>
+    <message>
+      <source>после отправки задания на ККТ сделано больше одного документа</source>
+      <translation>more than one document was made on the register after the task went</translation>
+    </message>
+    <message>
+      <source>последний документ ККТ не совпадает с заданием</source>
+      <translation>the register's last document is not the task's</translation>
+    </message>
+    <message>
+      <source>последний документ ККТ уже записан для другого задания</source>
+      <translation>the register's last document is stored already for another task</translation>
+    </message>
+    <message>
+      <source>Задание не дошло до ККТ и отправлено снова</source>
+      <translation>The task never reached the register and was sent again</translation>
+    </message>
+    <message>
+      <source>Исход задания на ККТ не известен: проверьте кассу</source>
+      <translation>What became of the task on the register is not known: check the register</translation>
+    </message>
+    <message>
+      <source>Задание ждёт, пока ККТ сообщит свой последний документ</source>
+      <translation>The task waits until the register tells its last document</translation>
+    </message>
+    <message>
+      <source>задание в очереди не прочитано</source>
+      <translation>the queued task could not be read</translation>
+    </message>
+    <message>
+      <source>Память терминала заполнена</source>
+      <translation>The terminal's storage is full</translation>
+    </message>
+    <message>
+      <source>ККТ выполнила задание (%1), но терминал не смог записать её ответ: он сохранён и будет записан, как только освободится место. Не повторяйте задание</source>
+      <translation>The register did the task (%1), but the terminal could not store its answer: it is kept and will be stored as soon as there is room. Do not repeat the task</translation>
+    </message>
+    <message>
+      <source>Нельзя пробить %1 снова: он уже передан на ККТ, и его фискальный итог ещё не записан или не известен</source>
+      <translation>%1 cannot be registered again: it went to the register already, and its fiscal outcome is not stored or not known yet</translation>
+    </message>
+    <message>
+      <source>Задача уже повторяется, и исход повтора ещё не известен: проверьте кассу</source>
+      <translation>The task is being repeated already, and what became of the repetition is not known yet: check the register</translation>
+    </message>
+    <message>
+      <source>Задание уже отправлено на ККТ снова</source>
+      <translation>The task went to the register again already</translation>
+    </message>
+    <message>
+      <source>Проверено: %1</source>
+      <translation>Checked: %1</translation>
+    </message>
+    <message>
+      <source>Задание для проверки не найдено</source>
+      <translation>No task to check was found</translation>
+    </message>
+    <message>
+      <source>итог ККТ не прочитан</source>
+      <translation>the register's total could not be read</translation>
+    </message>
+    <message>
+      <source>итог ККТ %1 не равен итогу чека %2</source>
+      <translation>the register's total %1 differs from the receipt's %2</translation>
+    </message>
+    <message>
+      <source>ККТ не сообщила номер документа</source>
+      <translation>the register did not tell the document number</translation>
+    </message>
+    <message>
+      <source>номер документа ККТ %1 не больше прежнего %2</source>
+      <translation>the register's document number %1 is not above the one before, %2</translation>
+    </message>
+    <message>
+      <source>номер документа ККТ %1 больше ожидаемого %2</source>
+      <translation>the register's document number %1 is beyond the expected %2</translation>
+    </message>
+    <message>
+      <source>нет фискального признака</source>
+      <translation>no fiscal sign</translation>
+    </message>
+    <message>
+      <source>фискальный признак "%1" не по форме</source>
+      <translation>the fiscal sign "%1" is not of its form</translation>
+    </message>
+    <message>
+      <source>регистрационный номер ККТ "%1" не из 16 цифр</source>
+      <translation>the register's registration number "%1" is not 16 digits</translation>
+    </message>
+    <message>
+      <source>номер фискального накопителя "%1" не из 16 цифр</source>
+      <translation>the fiscal storage number "%1" is not 16 digits</translation>
+    </message>
+    <message>
+      <source>документ %1 уже записан для другого чека</source>
+      <translation>document %1 is stored already for another receipt</translation>
+    </message>
   </context>
   <context>
     <name>Printing::PrintService</name>
@@ -2050,6 +2186,10 @@ and hold Backspace</translation>
     <message>
       <source>Ошибки ФН</source>
       <translation>Fiscal drive errors</translation>
+    </message>
+    <message>
+      <source>Проверьте кассу</source>
+      <translation>Check the register</translation>
     </message>
     <message>
       <source>Открыта</source>
@@ -2373,6 +2513,10 @@ and hold Backspace</translation>
     <message>
       <source>Не выполнена</source>
       <translation>Not done</translation>
+    </message>
+    <message>
+      <source>Проверьте кассу</source>
+      <translation>Check the register</translation>
     </message>
     <message>
       <source>Повторить</source>

@@ -3,7 +3,9 @@ import vl4App
 
 // One fiscal register of the register list as an expandable card: name,
 // model, legal entity and connection state in the header line; the register
-// actions and seventeen lines of device information in the body. Every text
+// actions and seventeen lines of device information in the body, led by the
+// receipts a person must check on the register ("Проверьте кассу") when
+// there are any. Every text
 // that comes from the register is shown as plain text; long ones are cut in
 // the header and wrap in the body.
 Item {
@@ -46,6 +48,7 @@ Item {
     required property string ofdError
     required property string fnError
     required property bool isTestRegister
+    required property string checkReceipts
     required property int index
 
     property bool isFullShow: false
@@ -53,7 +56,9 @@ Item {
     readonly property int shortHeight: DpiSettings.scaling(44)
 
     // The seventeen information lines: key, value and the value's colour.
-    readonly property var infoModel: [
+    readonly property var infoModel: (checkReceipts === "" ? [] : [
+        { "key": qsTr("Проверьте кассу"), "value": checkReceipts, "color": Theme.colorRed }
+    ]).concat([
         { "key": qsTr("Состояние смены"), "value": textOf(shiftStateNameFormat(shiftStateName)),
           "color": shiftStateName === "expired" ? Theme.colorRed : Theme.colorTextPrimary },
         { "key": qsTr("Заводской номер ККТ"), "value": textOf(serialNumber) },
@@ -72,7 +77,7 @@ Item {
         { "key": qsTr("Ошибки сети"), "value": textOf(networkError) },
         { "key": qsTr("Ошибки ОФД"), "value": textOf(ofdError) },
         { "key": qsTr("Ошибки ФН"), "value": textOf(fnError) }
-    ]
+    ])
 
     signal editClicked(string uuid)
     signal removeClicked(string uuid)

@@ -24,6 +24,11 @@ Item {
     required property var errorMessage
 
     readonly property int code: Number(errorCode) || 0
+    // A task a person must check on the register (its outcome is not known,
+    // or its record does not fit the receipt), and one that never reached the
+    // register and went again (its new execution has a row of its own).
+    readonly property bool needsCheck: code === -15
+    readonly property bool sentAgain: code === -16
     readonly property string errorText: errorMessage === undefined || errorMessage === null ? "" : String(errorMessage)
 
     readonly property bool isCurrentItem: ListView.view ? ListView.view.currentIndex === index : false
@@ -224,8 +229,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     size: "m"
                     maxWidth: parent.width
-                    type: root.isCompleted ? "secondary" : (root.isQueued ? "system" : "attention")
-                    text: root.isCompleted ? qsTr("Выполнена") : (root.isQueued ? qsTr("В очереди") : qsTr("Не выполнена"))
+                    type: root.needsCheck ? "attention" : root.isCompleted ? "secondary" : (root.isQueued ? "system" : "attention")
+                    text: root.needsCheck ? qsTr("Проверьте кассу") : root.isCompleted ? qsTr("Выполнена")
+                                                                       : (root.isQueued ? qsTr("В очереди") : qsTr("Не выполнена"))
                 }
             }
             Item {
@@ -237,7 +243,7 @@ Item {
                     objectName: "repeatButton"
                     anchors.verticalCenter: parent.verticalCenter
                     size: "xs"
-                    visible: !root.isCompleted && !root.isQueued
+                    visible: !root.isCompleted && !root.isQueued && !root.needsCheck && !root.sentAgain
                     width: Math.min(contentWidth, parent.width - _arrowSlot.width)
                     text: qsTr("Повторить")
                     onClicked: root.repeatClicked(root.uuid)

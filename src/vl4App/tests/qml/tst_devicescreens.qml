@@ -38,7 +38,7 @@ TestCase {
         "fnContainsKeysUpdaterServerUri", "fnLivePhase", "fnNumberOfRegistrations", "fnRegistrationsRemaining",
         "fnValidityDate", "fnVersion", "fnCriticalError", "fnMemoryOverflow", "fnNeedReplacement", "fnOfdTimeout",
         "fnResourceExhausted", "fnStateDescription", "shiftStateName", "taskQueueCount", "registrationNumber",
-        "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError", "isTestRegister"]
+        "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError", "isTestRegister", "checkReceipts"]
 
     function kktRow(values) {
         const row = {
@@ -52,7 +52,7 @@ TestCase {
             "fnOfdTimeout": false, "fnResourceExhausted": false, "fnStateDescription": "без ошибок",
             "shiftStateName": "closed", "taskQueueCount": 0, "registrationNumber": "0000000001012345",
             "ofdName": "Такском", "lastSuccessConnectionAt": 0, "notSentCount": 0, "networkError": "",
-            "ofdError": "", "fnError": "", "isTestRegister": false
+            "ofdError": "", "fnError": "", "isTestRegister": false, "checkReceipts": ""
         }
         for (const key in values)
             row[key] = values[key]
@@ -284,6 +284,19 @@ TestCase {
         verify(box.x + badge.width <= left.width + 1, "badge ends at " + (box.x + badge.width) + " of " + left.width)
     }
 
+    // The receipts to check on the register lead the card's lines, in red.
+    function test_kktCardShowsTheReceiptsToCheck() {
+        kktModel.reset([kktRow({ checkReceipts: "чек заказа №12, чек заказа №15" })])
+        const view = createTemporaryObject(kktViewComponent, testCase, { width: 900 })
+        const card = findChild(view, "kktCard_0")
+        mouseClick(findChild(card, "kktHeaderArea"), 40, card.shortHeight / 2)
+        const line = findChild(card, "infoLine1")
+        compare(findChild(line, "infoKey").text, "Проверьте кассу")
+        compare(findChild(line, "infoValue").text, "чек заказа №12, чек заказа №15")
+        compare(findChild(line, "infoValue").color, Theme.colorRed)
+        compare(findChild(findChild(card, "infoLine2"), "infoKey").text, "Состояние смены")
+    }
+
     function test_kktCardActionsCarryTheUuid() {
         kktModel.reset([kktRow({ uuid: "kkt-7", name: "Бар" })])
         const view = createTemporaryObject(kktViewComponent, testCase, { width: 900 })
@@ -378,7 +391,14 @@ TestCase {
               lines: { errorCodeLine: true, errorLine: false, commandLine: true, answerLine: false } },
             { tag: "queued", values: { isQueued: true, errorCode: -14, jsonAnswer: "" },
               status: "В очереди", repeat: false, cancel: true,
-              lines: { errorCodeLine: false, errorLine: false, commandLine: true, answerLine: false } }
+              lines: { errorCodeLine: false, errorLine: false, commandLine: true, answerLine: false } },
+            { tag: "to check on the register",
+              values: { errorCode: -15, errorMessage: "Проверьте кассу: на ККТ открыт документ (чек заказа №12)" },
+              status: "Проверьте кассу", repeat: false,
+              lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
+            { tag: "sent again", values: { errorCode: -16, errorMessage: "Задание не дошло до ККТ и отправлено снова" },
+              status: "Не выполнена", repeat: false,
+              lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } }
         ]
     }
 

@@ -27,7 +27,7 @@ TestCase {
             "fnValidityDate", "fnVersion", "fnCriticalError", "fnMemoryOverflow", "fnNeedReplacement", "fnOfdTimeout",
             "fnResourceExhausted", "fnStateDescription", "shiftStateName", "taskQueueCount", "registrationNumber",
             "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError",
-            "isTestRegister"]
+            "isTestRegister", "checkReceipts"]
     }
     TestListModel {
         id: tasksModel

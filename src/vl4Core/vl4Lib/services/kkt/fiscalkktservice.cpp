@@ -104,13 +104,18 @@ FiscalKktService::FiscalKktService(AppEnv* env, Kkt::Service* kkt, CodeCheckServ
                                                       const Kkt::IDevice::PromiseAnswer& answer) {
         return storeFiscal(batch, env, context, answer);
     });
-    // A receipt's answer without its fiscal sign: the register is asked for
-    // its last document before anything else goes to it.
-    dispatcher->setReadBackCheck([](const QJsonObject& context, const Kkt::IDevice::PromiseAnswer& answer) {
-        if (context.value(QStringLiteral("receipt_uuid")).toString().isEmpty() || answer.errorCode != 0)
-            return false;
-        const int family = context.value(QStringLiteral("family")).toInt();
-        return Kkt::answerParserOf(family)->parse(answer.answer.object()).documentSign.isEmpty();
+    // The document a register's answer names; a receipt's answer without its
+    // fiscal sign has the register asked for its last document before
+    // anything else goes to it.
+    dispatcher->setAnswerReader([](const QJsonObject& context, int family, const Kkt::IDevice::PromiseAnswer& answer) {
+        const QJsonObject given = answer.answer.object();
+        const bool receipt = !context.value(QStringLiteral("receipt_uuid")).toString().isEmpty();
+        // A receipt answered without any fiscal data reads them all back.
+        if (given.isEmpty())
+            return Kkt::TaskDispatcher::AnswerFacts{-1, receipt};
+        const KktFiscalResult fiscal = Kkt::answerParserOf(family)->parse(given);
+        return Kkt::TaskDispatcher::AnswerFacts{fiscal.documentNumber > 0 ? fiscal.documentNumber : -1,
+                                                receipt && fiscal.documentSign.isEmpty()};
     });
 }
 

@@ -101,7 +101,9 @@ Service::Service(AppEnv* env, QObject* parent)
         emit push(PushType::Error, error, true);
     });
     m_dispatcher.setAnswerHandler(RepeatHandler, &Service::storeRepetition);
-    m_dispatcher.setDocumentReader(&documentNumberOf);
+    m_dispatcher.setAnswerReader([](const QJsonObject&, int family, const IDevice::PromiseAnswer& answer) {
+        return TaskDispatcher::AnswerFacts{documentNumberOf(family, answer.answer.object()), false};
+    });
     if (m_env) {
         connect(&m_env->useMockMode, &PrivateEnvVariable::changed, this,
                 [this] { m_factory.setMockMode(m_env->useMockMode.value()); });

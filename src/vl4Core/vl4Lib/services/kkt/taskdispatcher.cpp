@@ -129,6 +129,19 @@ void keepRowForCheck(JournalWriter::Batch& batch, const QString& uuid, int state
 
 // Whether the answer tells nothing of what the register did with a task it
 // got: a driver's "outcome unknown" or "no answer".
+bool isStoredElsewhere(std::exception_ptr failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoredElsewhereException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 bool isUnknownAnswer(const IDevice::PromiseAnswer& answer)
 {
     return answer.errorCode == IDevice::OutcomeUnknownCode || answer.errorCode == TaskDispatcher::NoAnswerCode;
@@ -351,8 +364,10 @@ struct TaskDispatcher::Entry
     bool query = false;
     // Its answer came from the side file of an earlier run.
     bool fromKeep = false;
-    // An answer that waits for the register's last document (ReadBackCheck).
+    // An answer that waits for the register's last document (AnswerFacts),
+    // and the document number it names (-1 none).
     IDevice::PromiseAnswer pendingAnswer;
+    qint64 namedNumber = -1;
     // The journal row of its execution (the driver's), once known.
     QString journalUuid;
     bool ended = false;
@@ -757,6 +772,7 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
     }
     const bool sent = entry->handed && !entry->query;
     const bool unknown = sent && entry->kept && (!settled.value || isUnknownAnswer(*settled.value));
+    AnswerFacts facts;
     if (sent && entry->kept) {
         // What the register's counter is now: named by the answer, or not
         // known after an answer that does not name it; a refusal of the
@@ -765,8 +781,9 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         if (unknown) {
             state.counter = -1;
         } else if (settled.value->errorCode == 0) {
-            const qint64 number = m_documentReader ? m_documentReader(entry->family, settled.value->answer.object()) : -1;
-            state.counter = number > 0 ? number : -1;
+            if (m_answerReader)
+                facts = m_answerReader(entry->context, entry->family, *settled.value);
+            state.counter = facts.documentNumber > 0 ? facts.documentNumber : -1;
             state.learnFailed = false;
         }
     }
@@ -774,12 +791,12 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         unknownOutcome(entry, settled.value ? settled.value->error : textOfFailure(settled.error));
         return;
     }
-    if (sent && entry->kept && settled.value->errorCode == 0 && m_readBack && m_readBack(entry->context, *settled.value)
-        && stateOf(entry->deviceUuid).canAsk) {
+    if (facts.readBack && stateOf(entry->deviceUuid).canAsk) {
         // The answer lacks what the register's last document tells: asked
         // before anything else goes to the register.
         forget(entry);
         entry->pendingAnswer = *settled.value;
+        entry->namedNumber = facts.documentNumber;
         stateOf(entry->deviceUuid).readBacks.append(entry);
         ask(entry->deviceUuid, false);
         return;
@@ -923,11 +940,17 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
         entry->result->finish(answer);
         return;
     }
+    storeAnswer(entry, answer, {});
+}
+
+void TaskDispatcher::storeAnswer(const EntryPtr& entry, const IDevice::PromiseAnswer& answer, const JournalEnd& journal)
+{
     // The outcome and the row's end are one transaction: a restart finds
     // either the row (sent, or with its answer) or the outcome, never both.
+    entry->retiring = true;
     const std::shared_ptr<Committed> committed = m_committed;
     auto findings = std::make_shared<QStringList>();
-    vl::then(storeOutcome(handlers, uuid, outcomeContext(entry), answer, {}, findings),
+    vl::then(storeOutcome(handlersOf(entry->context), entry->uuid, outcomeContext(entry), answer, journal, findings),
              [committed, entry, answer, findings](QFuture<void> done) {
         const KktPrintingShared::Settled<void> stored = KktPrintingShared::settle(done);
         // The rest on the GUI thread, where the dispatcher's books are, with
@@ -949,6 +972,26 @@ void TaskDispatcher::stored(const StoredOutcome& outcome)
     const bool fromKeep = std::exchange(entry->fromKeep, false);
     if (fromKeep)
         --m_keptStoring;
+    if (const std::shared_ptr<Unstored> unstored = m_unstored.value(entry->uuid)) {
+        // An answer offered to the store again: it stays kept until it is in.
+        unstored->storing = false;
+        if (!outcome.done && !isStoredElsewhere(outcome.failure))
+            return;
+        m_unstored.remove(entry->uuid);
+        VL_LOG_INFO("[KKT] op=store-outcome status=ok entry=", entry->uuid, " kept=", m_unstored.size());
+        if (m_unstored.isEmpty()) {
+            m_storeRetry.stop();
+            m_toldStoreFull = false;
+            forgetKeptAnswers();
+        }
+    }
+    if (!outcome.done && isStoredElsewhere(outcome.failure)) {
+        // The register's document is another task's: not this one's record.
+        m_entries.insert(entry->uuid, entry);
+        entry->retiring = false;
+        flag(entry, OutcomeResolver::reasonText(OutcomeResolver::Reason::StoredElsewhere), nullptr);
+        return;
+    }
     if (!outcome.done) {
         keepUnstored(entry, outcome.answer, outcome.failure);
         return;
@@ -1141,7 +1184,13 @@ void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevic
         resolve(unresolved.at(at), last ? &*last : nullptr, at + 1 == unresolved.size());
     for (const EntryPtr& entry : std::exchange(state.readBacks, {})) {
         IDevice::PromiseAnswer answer = entry->pendingAnswer;
-        if (last && last->knowsNumber()) {
+        // The register's last document completes the answer only when it is
+        // the answer's: the number the answer names, or without one, the one
+        // after the counter the task went at.
+        const bool same = last && last->knowsNumber()
+                          && (entry->namedNumber > 0 ? last->documentNumber == entry->namedNumber
+                                                     : entry->before >= 0 && last->documentNumber == entry->before + 1);
+        if (same) {
             QJsonObject both = answer.answer.object();
             both.insert(QStringLiteral("last_document"), last->toJson());
             answer.answer = QJsonDocument(both);
@@ -1222,33 +1271,8 @@ void TaskDispatcher::attach(const EntryPtr& entry, const struct LastDocument& la
     journal.answer = compact(document);
     forget(entry);
     m_entries.remove(entry->uuid);
-    entry->retiring = true;
-    const std::shared_ptr<Committed> committed = m_committed;
-    auto findings = std::make_shared<QStringList>();
-    const QPointer<TaskDispatcher> self(this);
-    vl::then(storeOutcome(handlersOf(entry->context), entry->uuid, outcomeContext(entry), answer, journal, findings),
-             vl::guiContext(), [self, committed, entry, answer, findings, last](QFuture<void> done) {
-        const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
-        if (!self) {
-            entry->result->settleFrom(settled.done ? KktPrintingShared::Settled<IDevice::PromiseAnswer>{answer, {}}
-                                                   : KktPrintingShared::Settled<IDevice::PromiseAnswer>{{}, settled.error});
-            return;
-        }
-        if (settled.error) {
-            try {
-                std::rethrow_exception(settled.error);
-            } catch (const StoredElsewhereException&) {
-                self->m_entries.insert(entry->uuid, entry);
-                entry->retiring = false;
-                self->flag(entry, OutcomeResolver::reasonText(OutcomeResolver::Reason::StoredElsewhere), &last);
-                return;
-            } catch (...) {
-            }
-        }
-        VL_LOG_INFO("[KKT] op=attach entry=", entry->uuid, " document=", last.documentNumber,
-                    " stored=", settled.done);
-        self->stored({entry, answer, *findings, settled.error, settled.done});
-    });
+    VL_LOG_INFO("[KKT] op=attach entry=", entry->uuid, " document=", last.documentNumber);
+    storeAnswer(entry, answer, journal);
 }
 
 void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const struct LastDocument* last)
@@ -1605,28 +1629,7 @@ void TaskDispatcher::storeUnstored()
             journal.errorCode = unstored->answer.errorCode;
             journal.errorText = unstored->answer.error;
         }
-        auto findings = std::make_shared<QStringList>();
-        const QPointer<TaskDispatcher> self(this);
-        vl::then(storeOutcome(handlersOf(entry->context), entry->uuid, outcomeContext(entry), unstored->answer,
-                              journal, findings),
-                 vl::guiContext(), [self, unstored, findings](QFuture<void> done) {
-            const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
-            unstored->storing = false;
-            if (!self || !settled.done)
-                return;
-            self->m_unstored.remove(unstored->entry->uuid);
-            VL_LOG_INFO("[KKT] op=store-outcome status=ok entry=", unstored->entry->uuid, " kept=", self->m_unstored.size());
-            self->entryEnded(unstored->entry);
-            if (findings->isEmpty())
-                self->rowRemoved(unstored->entry->uuid);
-            else
-                self->addCheck(unstored->entry->deviceUuid, unstored->entry->uuid, checkLabel(unstored->entry));
-            if (self->m_unstored.isEmpty()) {
-                self->m_storeRetry.stop();
-                self->m_toldStoreFull = false;
-                self->forgetKeptAnswers();
-            }
-        });
+        storeAnswer(entry, unstored->answer, journal);
     }
 }
 

@@ -93,12 +93,18 @@ public:
     // person to check; empty when nothing).
     using AnswerHandler = std::function<QStringList(JournalWriter::Batch& batch, const QJsonObject& context,
                                                     const IDevice::PromiseAnswer& answer)>;
-    // The document number a register's answer names (a receipt's), or -1.
-    using DocumentReader = std::function<qint64(int family, const QJsonObject& answer)>;
-    // Whether an answer lacks what the register's last document can tell
-    // (a receipt's fiscal sign): the register is then asked before the
-    // outcome is stored, and the handlers get both.
-    using ReadBackCheck = std::function<bool(const QJsonObject& context, const IDevice::PromiseAnswer& answer)>;
+    // What a register's successful answer tells the dispatcher: the document
+    // number it names (a receipt's; -1 none), and whether it lacks what the
+    // register's last document can tell (a receipt's fiscal sign): the
+    // register is then asked before the outcome is stored, and the handlers
+    // get both.
+    struct AnswerFacts
+    {
+        qint64 documentNumber = -1;
+        bool readBack = false;
+    };
+    using AnswerReader =
+        std::function<AnswerFacts(const QJsonObject& context, int family, const IDevice::PromiseAnswer& answer)>;
 
     static constexpr int NotDeliveredCode = -3;
     // The code of a journal row whose task a person must check on the
@@ -126,8 +132,7 @@ public:
     // The handler for contexts whose "handler" is `kind` (or a list that
     // names it: the handlers then run in that order).
     void setAnswerHandler(const QString& kind, AnswerHandler handler);
-    void setDocumentReader(DocumentReader reader) { m_documentReader = std::move(reader); }
-    void setReadBackCheck(ReadBackCheck check) { m_readBack = std::move(check); }
+    void setAnswerReader(AnswerReader reader) { m_answerReader = std::move(reader); }
     // How often answers the store could not take are offered to it again.
     void setStoreRetryInterval(int ms);
     void setDeliveryRetry(int attempts, int delayMs);
@@ -321,6 +326,9 @@ private:
         bool done = false;
     };
     void stored(const StoredOutcome& outcome);
+    // Stores the answer's outcome (the handlers, the row's end, `journal`
+    // when it names a row); stored() hears how it went.
+    void storeAnswer(const EntryPtr& entry, const IDevice::PromiseAnswer& answer, const JournalEnd& journal);
     // What the register card shows for a task to check: its receipt, else its name.
     static QString checkLabel(const EntryPtr& entry);
     // Rewrites the file of marks on a thread of the pool once it has grown.
@@ -331,8 +339,7 @@ private:
     // The entries whose queue row is committed, on their way to the GUI thread.
     std::shared_ptr<Committed> m_committed;
     QHash<QString, AnswerHandler> m_handlers;
-    DocumentReader m_documentReader;
-    ReadBackCheck m_readBack;
+    AnswerReader m_answerReader;
     QHash<QString, std::shared_ptr<Register>> m_state;
     // Per receipt and per repeated journal row: the entries of this run not yet ended.
     QHash<QString, int> m_busyReceipts;

@@ -273,7 +273,7 @@ const QString failureNotice = QStringLiteral("Ошибка|Неудалось п
 TEST_F(StoreTest, ANewStoreReceivesTheWholeIntendedSchemaAndRecordsEveryMigration)
 {
     const ExpectedSchema& schema = expected();
-    ASSERT_EQ(schema.tables.size(), 66);
+    ASSERT_EQ(schema.tables.size(), 67);
     LogCapture log;
     ASSERT_EQ(runService(path()), QString());
 
@@ -575,7 +575,7 @@ TEST_F(StoreTest, AStoreWhoseJournalLacksAStepTakesThatStepAgain)
     EXPECT_EQ(runService(path()), QString());
     EXPECT_TRUE(log.contains(QStringLiteral("[DB] op=migrate msg=FlowCommandsHashMigration:up start")));
     EXPECT_EQ(log.matching(QStringLiteral(":up start")).size(), 1);
-    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("38")});
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("39")});
     EXPECT_EQ(column(QStringLiteral("SELECT flow_name FROM flow_commands_hash")), QStringList{QStringLiteral("f")});
 }
 
@@ -630,7 +630,10 @@ TEST_F(StoreTest, TheTaskQueueAndTheDeliveryMarksHaveStepsOfTheirOwn)
                   (QStringList{QStringLiteral("[DB] op=migrate msg=KktTaskQueueMigration:up start"),
                                QStringLiteral("[DB] op=migrate msg=LocalSyncDeliveryMigration:up start")}))
             << tablesThere;
-        EXPECT_EQ(column(QStringLiteral("SELECT name FROM migrations ORDER BY id")), expected().migrations);
+        // The steps taken again are recorded after the later ones.
+        QStringList names = expected().migrations;
+        names.sort();
+        EXPECT_EQ(column(QStringLiteral("SELECT name FROM migrations ORDER BY name")), names);
         EXPECT_EQ(column(QStringLiteral("SELECT uuid FROM kkt_task_queue")),
                   tablesThere ? QStringList{QStringLiteral("q1")} : QStringList())
             << tablesThere;

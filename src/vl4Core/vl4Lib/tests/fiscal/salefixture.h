@@ -38,7 +38,8 @@ protected:
     }
 
     // The services start again on the same store (with short retries) and
-    // take up its queue; true once the queue is empty and the journal written.
+    // take up its queue; true once no task of the queue is in flight (those
+    // flagged for a check stay) and the journal is written.
     bool restartServices(int timeoutMs = 60000)
     {
         kkt = std::make_unique<Kkt::Service>(env.get());
@@ -49,7 +50,7 @@ protected:
         const bool emptied = waitUntil(
             [&] {
                 flushJournal();
-                return count(QStringLiteral("kkt_task_queue")) == 0;
+                return count(QStringLiteral("kkt_task_queue"), QStringLiteral("state IN (0, 1, 2)")) == 0;
             },
             timeoutMs);
         drain();

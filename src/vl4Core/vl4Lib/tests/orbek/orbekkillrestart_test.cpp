@@ -106,11 +106,20 @@ protected:
                     .isEmpty();
     }
 
+    // Flagged for a check on the register (the register could not tell what
+    // it did with the sale), naming the sale by its order's number.
     bool cutOff(int sale)
     {
-        return !column(QStringLiteral("SELECT uuid FROM kkt_task WHERE error_code = -12 AND instr(error_message, ?) > 0"),
-                       {QStringLiteral("receipt-%1").arg(sale)})
+        return !column(QStringLiteral("SELECT uuid FROM kkt_task WHERE error_code = -15 AND instr(error_message, ?) > 0"),
+                       {QStringLiteral("№%1)").arg(sale)})
                     .isEmpty();
+    }
+    int fiscalised(int sale)
+    {
+        return column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                      {QStringLiteral("receipt-%1").arg(sale)})
+            .value(0)
+            .toInt();
     }
 
     // A new store and register (each round of a test on its own).
@@ -134,8 +143,9 @@ protected:
 
 // The first sale the register takes is closed there, its answer held back;
 // the kill comes while the other sales wait in the queue. After the restart
-// that one is cut off and not sent again, the others go through: each sale
-// is on the register once, each of the others has its fiscal data once.
+// the register is asked about that one first, and it is never sent again;
+// the others go through: each sale is on the register once, each of the
+// others has its fiscal data once.
 TEST_F(OrbekKillRestart, ASaleKilledInTheQueueReachesTheRegisterExactlyOnce)
 {
     ASSERT_EQ(emulator().control(QStringLiteral("delay-answer-to fiscal 6232 20000 1")), QStringLiteral("OK"));
@@ -166,13 +176,16 @@ TEST_F(OrbekKillRestart, ASaleKilledInTheQueueReachesTheRegisterExactlyOnce)
     for (int k = 1; k <= OrbekKillSales; ++k)
         once[k] = 1;
     EXPECT_EQ(finishedSales(), once);
-    EXPECT_TRUE(cutOff(taken)) << "sale " << taken;
-    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
-    for (int k = 1; k <= OrbekKillSales; ++k)
-        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
-                         {QStringLiteral("receipt-%1").arg(k)}),
-                  QStringList{k == taken ? "0" : "1"})
-            << k;
+    // The register made the taken one: stored from its document, or flagged
+    // for a check where the register could not tell.
+    EXPECT_TRUE(fiscalised(taken) == 1 || cutOff(taken)) << "sale " << taken;
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state <> 3")), QStringList{"0"});
+    for (int k = 1; k <= OrbekKillSales; ++k) {
+        if (k != taken) {
+            EXPECT_EQ(fiscalised(k), 1) << k;
+        }
+        EXPECT_LE(fiscalised(k), 1) << k;
+    }
 }
 
 // Killed once a random number of the sales is finished on the register
@@ -215,18 +228,13 @@ TEST_F(OrbekKillRestart, KilledAtRandomPointsNoSaleIsRepeatedOrLost)
         for (int k = 1; k <= OrbekKillSales; ++k) {
             EXPECT_LE(done.value(k), 1) << "sale " << k;
             if (taken.contains(k)) {
-                EXPECT_TRUE(done.value(k) == 1 || cutOff(k)) << "sale " << k << " lost";
+                EXPECT_TRUE((done.value(k) == 1 && fiscalised(k) == 1) || cutOff(k)) << "sale " << k << " lost";
             } else {
                 EXPECT_EQ(done.value(k), 0) << "sale " << k << " was never taken, yet reached the register";
             }
-            EXPECT_LE(column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
-                             {QStringLiteral("receipt-%1").arg(k)})
-                          .value(0)
-                          .toInt(),
-                      1)
-                << "sale " << k;
+            EXPECT_LE(fiscalised(k), 1) << "sale " << k;
         }
-        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
+        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state <> 3")), QStringList{"0"});
     }
 }
 

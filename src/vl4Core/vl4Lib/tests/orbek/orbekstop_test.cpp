@@ -3,8 +3,9 @@
 // 127.0.0.1, and the services stopped cleanly (as at quit) while a sale is on
 // its way: the stop ends a call that waits for the register, the caller
 // hears how the sale ended, and after the next start no sale is registered
-// twice; one the stop cut off is in the journal as interrupted, and one the
-// caller heard was registered is on the disk.
+// twice; one the stop cut off is resolved by asking the register (or flagged
+// for a check where it cannot tell), and one the caller heard was registered
+// is on the disk.
 
 #include "registerdayfixture.h"
 
@@ -40,7 +41,8 @@ protected:
         return done;
     }
 
-    qint64 interrupted() { return count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell' AND error_code = -12")); }
+    // Sales flagged for a check on the register (it could not tell what it did with them).
+    qint64 interrupted() { return count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell' AND error_code = -15")); }
 
     // A sale that is with the driver while the register finishes none of its
     // commands; a sale the register finished before the hold came is followed
@@ -99,8 +101,8 @@ TEST_F(OrbekStop, ASaleStoppedAtAnyMomentIsRegisteredOnceAtMost)
         const qint64 stored = count(QStringLiteral("receipt_fiscal"));
         EXPECT_LE(sold, 1) << "registered twice";
         EXPECT_LE(stored, sold);
-        // A registered sale whose answer the stop cut off is in the journal as
-        // interrupted, for the user to check on the register.
+        // A registered sale whose answer the stop cut off is stored from the
+        // register's document or flagged for the user to check on the register.
         if (sold > stored) {
             EXPECT_EQ(interrupted(), 1);
         }
@@ -118,9 +120,14 @@ TEST_F(OrbekStop, ASaleWaitingForTheRegisterAtTheStopEndsAndIsNotSentAgain)
 
     emulator.control(QStringLiteral("clear"));
     EXPECT_TRUE(restartServices());
-    EXPECT_EQ(registered(), before) << "sent again";
-    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), stored);
-    EXPECT_EQ(interrupted(), 1);
+    // Never sent blind: sent once more only where the register proves it
+    // never made it (then stored once), else flagged for a check.
+    EXPECT_LE(registered(), before + 1) << "sent twice";
+    if (registered() == before + 1) {
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), stored + 1);
+    } else {
+        EXPECT_EQ(interrupted(), 1);
+    }
 }
 
 // A register removed while it executes a sale leaves the list at once and
