@@ -5,7 +5,27 @@
 #include "devices/makers/orbek/orbekanswereparser.h"
 #include "devices/makers/rrelectro/rrelectroanswereparser.h"
 
+#include <QJsonValue>
+
+#include <cmath>
+
 namespace Kkt {
+
+namespace {
+
+// A whole positive number of the value (a JSON number or a text of digits), or -1.
+qint64 positive(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number >= 1 && number < 9e18 && number == std::floor(number) ? qint64(number) : -1;
+    }
+    bool ok = false;
+    const qint64 digits = value.toString().trimmed().toLongLong(&ok);
+    return ok && digits >= 1 ? digits : -1;
+}
+
+} // namespace
 
 std::unique_ptr<IKktAnswereParser> answerParserOf(int family)
 {
@@ -21,12 +41,26 @@ std::unique_ptr<IKktAnswereParser> answerParserOf(int family)
     }
 }
 
-qint64 documentNumberOf(int family, const QJsonObject& answer)
+DocumentMarks documentMarksOf(int family, const QJsonObject& answer)
 {
     if (answer.isEmpty())
-        return -1;
-    const int number = answerParserOf(family)->parse(answer).documentNumber;
-    return number > 0 ? number : -1;
+        return {};
+    switch (family) {
+    case 0:
+    case 2: {
+        const QJsonObject params = answer.value(QStringLiteral("fiscalParams")).toObject();
+        return {positive(params.value(QStringLiteral("fiscalDocumentNumber"))),
+                !params.value(QStringLiteral("fiscalDocumentSign")).toString().isEmpty()};
+    }
+    case 1:
+        return {positive(answer.value(QStringLiteral("FiscalDocNumber"))),
+                positive(answer.value(QStringLiteral("FiscalSign"))) > 0};
+    default: {
+        // A text command's answer: read as the record reads it.
+        const KktFiscalResult fiscal = answerParserOf(family)->parse(answer);
+        return {fiscal.documentNumber > 0 ? fiscal.documentNumber : -1, !fiscal.documentSign.isEmpty()};
+    }
+    }
 }
 
 } // namespace Kkt

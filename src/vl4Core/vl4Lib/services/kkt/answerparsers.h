@@ -12,7 +12,15 @@ namespace Kkt {
 // maker's registers and the mock register, 1 Kassatka, 2 RR-Electro, any
 // other Mitsu.
 std::unique_ptr<IKktAnswereParser> answerParserOf(int family);
-// The fiscal document number a register's answer names (a receipt's), or -1.
-qint64 documentNumberOf(int family, const QJsonObject& answer);
+
+// What every answer of a register is looked at for on its way (the fiscal
+// document it names, whether it carries the fiscal sign), read without the
+// rest of the fiscal data (dates, totals) that the record needs.
+struct DocumentMarks
+{
+    qint64 number = -1; // -1: none named
+    bool hasSign = false;
+};
+DocumentMarks documentMarksOf(int family, const QJsonObject& answer);
 
 } // namespace Kkt

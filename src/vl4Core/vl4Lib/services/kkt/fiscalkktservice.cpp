@@ -108,14 +108,11 @@ FiscalKktService::FiscalKktService(AppEnv* env, Kkt::Service* kkt, CodeCheckServ
     // fiscal sign has the register asked for its last document before
     // anything else goes to it.
     dispatcher->setAnswerReader([](const QJsonObject& context, int family, const Kkt::IDevice::PromiseAnswer& answer) {
-        const QJsonObject given = answer.answer.object();
+        // A receipt answered without its sign (or without any fiscal data)
+        // reads it back.
         const bool receipt = !context.value(QStringLiteral("receipt_uuid")).toString().isEmpty();
-        // A receipt answered without any fiscal data reads them all back.
-        if (given.isEmpty())
-            return Kkt::TaskDispatcher::AnswerFacts{-1, receipt};
-        const KktFiscalResult fiscal = Kkt::answerParserOf(family)->parse(given);
-        return Kkt::TaskDispatcher::AnswerFacts{fiscal.documentNumber > 0 ? fiscal.documentNumber : -1,
-                                                receipt && fiscal.documentSign.isEmpty()};
+        const Kkt::DocumentMarks marks = Kkt::documentMarksOf(family, answer.answer.object());
+        return Kkt::TaskDispatcher::AnswerFacts{marks.number, receipt && !marks.hasSign};
     });
 }
 

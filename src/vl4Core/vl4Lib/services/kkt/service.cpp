@@ -102,7 +102,7 @@ Service::Service(AppEnv* env, QObject* parent)
     });
     m_dispatcher.setAnswerHandler(RepeatHandler, &Service::storeRepetition);
     m_dispatcher.setAnswerReader([](const QJsonObject&, int family, const IDevice::PromiseAnswer& answer) {
-        return TaskDispatcher::AnswerFacts{documentNumberOf(family, answer.answer.object()), false};
+        return TaskDispatcher::AnswerFacts{documentMarksOf(family, answer.answer.object()).number, false};
     });
     if (m_env) {
         connect(&m_env->useMockMode, &PrivateEnvVariable::changed, this,
