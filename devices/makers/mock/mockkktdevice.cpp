@@ -40,7 +40,7 @@ QJsonObject noErrors()
     return {{QStringLiteral("code"), 0}, {QStringLiteral("description"), QStringLiteral("Ошибок нет")}};
 }
 
-using Document = struct Kkt::LastDocument;
+using Document = Kkt::LastDocument;
 
 // The fiscal memories of the mock registers, by register uuid: a register
 // list that builds the device anew keeps the register's documents.
@@ -151,7 +151,7 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
     const QJsonObject repeated =
         task->type == Kkt::Custom ? static_cast<const Kkt::CustomTask&>(*task).body : QJsonObject();
     const QString repeatedReceipt = receiptType(repeated);
-    if (task->type == Kkt::LastDocument) {
+    if (task->type == Kkt::LastDocumentQuery) {
         emit taskStartExecute(taskUuid, task->name(), QJsonDocument(QJsonObject{{QStringLiteral("type"), task->name()}}));
         QMutexLocker locker(&g_memoryLock);
         Document last = memories().value(uuid());

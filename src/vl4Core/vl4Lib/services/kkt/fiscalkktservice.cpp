@@ -30,8 +30,7 @@
 
 namespace {
 
-// The register's document (the task type of the same name hides the class).
-using RegisterDocument = struct Kkt::LastDocument;
+using RegisterDocument = Kkt::LastDocument;
 
 const QString FiscalHandler = QStringLiteral("receipt_fiscal");
 const QString LastDocumentKey = QStringLiteral("last_document");

@@ -36,7 +36,7 @@ QString documentTypeOf(BaseSellTask::Operation operation)
 
 } // namespace
 
-OutcomeResolver::Decision OutcomeResolver::decide(const Expected& expected, qint64 before, const struct LastDocument* last,
+OutcomeResolver::Decision OutcomeResolver::decide(const Expected& expected, qint64 before, const LastDocument* last,
                                                   bool storedElsewhere)
 {
     if (!last)

@@ -58,7 +58,7 @@ public:
     // `last` is null when the register did not answer; `before` is the
     // counter recorded with the sent mark (-1: unknown); `storedElsewhere`
     // tells that the register's last document is stored for another task.
-    static Decision decide(const Expected& expected, qint64 before, const struct LastDocument* last,
+    static Decision decide(const Expected& expected, qint64 before, const LastDocument* last,
                            bool storedElsewhere);
 
     // What the task makes: its kind (a receipt by its type and correction

@@ -1163,7 +1163,7 @@ void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevic
 {
     Register& state = stateOf(deviceUuid);
     state.questionQueued = false;
-    std::optional<struct LastDocument> last;
+    std::optional<LastDocument> last;
     if (answer && answer->errorCode == 0) {
         last = LastDocument::fromJson(answer->answer.object());
         if (last->knowsNumber())
@@ -1216,7 +1216,7 @@ void TaskDispatcher::unknownOutcome(const EntryPtr& entry, const QString& why)
     ask(entry->deviceUuid, entry->persistent);
 }
 
-void TaskDispatcher::resolve(const EntryPtr& entry, const struct LastDocument* last, bool newest)
+void TaskDispatcher::resolve(const EntryPtr& entry, const LastDocument* last, bool newest)
 {
     if (!entry->task) {
         flag(entry, KktTexts::tr(KktTexts::TaskUnreadable), last);
@@ -1258,7 +1258,7 @@ void TaskDispatcher::resolve(const EntryPtr& entry, const struct LastDocument* l
     }
 }
 
-void TaskDispatcher::attach(const EntryPtr& entry, const struct LastDocument& last)
+void TaskDispatcher::attach(const EntryPtr& entry, const LastDocument& last)
 {
     // The register's document in place of the answer that never came.
     const QJsonObject document = last.toJson();
@@ -1275,7 +1275,7 @@ void TaskDispatcher::attach(const EntryPtr& entry, const struct LastDocument& la
     storeAnswer(entry, answer, journal);
 }
 
-void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const struct LastDocument* last)
+void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const LastDocument* last)
 {
     forget(entry);
     const QString label = checkLabel(entry);

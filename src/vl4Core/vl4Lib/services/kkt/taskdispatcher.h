@@ -228,11 +228,11 @@ private:
     void asked(const QString& deviceUuid, const std::optional<IDevice::PromiseAnswer>& answer);
     // A task whose outcome is not known: resolved by the next question.
     void unknownOutcome(const EntryPtr& entry, const QString& why);
-    void resolve(const EntryPtr& entry, const struct LastDocument* last, bool newest);
+    void resolve(const EntryPtr& entry, const LastDocument* last, bool newest);
     // The register made the task's document: stored as the task's outcome.
-    void attach(const EntryPtr& entry, const struct LastDocument& last);
+    void attach(const EntryPtr& entry, const LastDocument& last);
     // A person must check the register for the task.
-    void flag(const EntryPtr& entry, const QString& reason, const struct LastDocument* last);
+    void flag(const EntryPtr& entry, const QString& reason, const LastDocument* last);
     // The gates waiting for the answer of the register's last task go on.
     void releaseAwaiting(const EntryPtr& entry);
     // The gate of one task once the counter it needs is known: false when the

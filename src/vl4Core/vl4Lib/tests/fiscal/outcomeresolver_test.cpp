@@ -24,7 +24,7 @@ namespace {
 using Resolver = Kkt::OutcomeResolver;
 using Verdict = Resolver::Verdict;
 using Reason = Resolver::Reason;
-using Document = struct Kkt::LastDocument;
+using Document = Kkt::LastDocument;
 
 // The register's last document: number, type, total, open flag.
 Document document(qint64 number, const QString& type = Document::Sell, qint64 total = 85000, int open = 0)

@@ -134,6 +134,37 @@ protected:
         return day;
     }
 
+    // What a sale whose answer broke left, never sent blind: `made` the
+    // documents the register made of it. None: the register refused it (or
+    // nothing reached it), and the sale failed with a text the journal keeps.
+    // One: stored (sent once more where the register proved it never got the
+    // first one), or flagged for a check where the register could not tell
+    // what it made, and then not sold again.
+    void expectBrokenSaleEnded(const Receipt& broken, const QString& failure, qsizetype made, int journalBefore)
+    {
+        QStringList rows;
+        for (const QString& row : journal(journalBefore).filter(QRegularExpression("^Sell ")))
+            rows << row.section(QLatin1Char(' '), 1, 2);
+        const std::string shown = rows.join(QStringLiteral(", ")).toStdString();
+        ASSERT_LE(made, 1) << "made twice";
+        ASSERT_FALSE(rows.isEmpty());
+        if (made == 0) {
+            EXPECT_FALSE(failure.isEmpty());
+            EXPECT_EQ(rows.size(), 1) << shown;
+            EXPECT_TRUE(QRegularExpression("^0 -?[1-9][0-9]*$").match(rows.first()).hasMatch()) << shown;
+            EXPECT_EQ(fiscalRows(broken), QStringList());
+        } else if (failure.isEmpty()) {
+            EXPECT_EQ(rows.last(), QStringLiteral("1 0")) << shown;
+            EXPECT_TRUE(rows.size() == 1 || (rows.size() == 2 && rows.first() == QStringLiteral("0 -16"))) << shown;
+            EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
+        } else {
+            EXPECT_TRUE(failure.startsWith(QStringLiteral("Проверьте кассу"))) << failure.toStdString();
+            EXPECT_EQ(rows, QStringList{"0 -15"}) << shown;
+            EXPECT_EQ(fiscalRows(broken), QStringList());
+            EXPECT_TRUE(sell(broken).startsWith(QStringLiteral("Чек не может быть зарегистрирован"))) << "sold again";
+        }
+    }
+
     // The task journal's rows after `since` rows ("name code message").
     QStringList journal(int since = 0)
     {

@@ -202,10 +202,9 @@ TEST_F(KassatkaDay, HttpsWithAWrongCertificateIsRefused)
     EXPECT_TRUE(standIn.records(QStringLiteral("requests")).isEmpty());
 }
 
-// Each broken answer fails the sale with a text that the journal keeps, or,
-// where the register did register the receipt, is that receipt: never a
-// receipt on the register that the terminal counts as failed. The next sale
-// goes through.
+// A broken answer never has the sale sent blind (see expectBrokenSaleEnded):
+// never a receipt on the register that the terminal counts as failed, nor
+// one made twice. The next sale goes through.
 TEST_F(KassatkaDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
 {
     KassatkaStandIn standIn;
@@ -223,19 +222,8 @@ TEST_F(KassatkaDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
         const QString failure = sell(broken);
         standIn.control(QStringLiteral("faults-clear"));
         const qsizetype registered = standIn.records(QStringLiteral("receipts")).size() - before;
-        const QStringList sold = journal(rows).filter(QRegularExpression("^Sell "));
-        ASSERT_EQ(sold.size(), 1) << journal(rows).join('\n').toStdString();
-        if (registered == 1) {
-            EXPECT_EQ(failure, QString());
-            EXPECT_EQ(sold.first(), QStringLiteral("Sell 1 0 "));
-            EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
-        } else {
-            EXPECT_EQ(registered, 0);
-            EXPECT_FALSE(failure.isEmpty());
-            EXPECT_TRUE(QRegularExpression("^Sell 0 -?[1-9][0-9]* \\S").match(sold.first()).hasMatch())
-                << sold.first().toStdString();
-            EXPECT_EQ(fiscalRows(broken), QStringList());
-        }
+        expectBrokenSaleEnded(broken, failure, registered, rows);
+        EXPECT_EQ(standIn.records(QStringLiteral("receipts")).size() - before, registered) << "sold twice";
 
         const Receipt next = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
         EXPECT_EQ(sell(next), QString());

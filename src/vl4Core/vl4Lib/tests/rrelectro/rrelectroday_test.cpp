@@ -112,9 +112,8 @@ TEST_F(RRElectroDay, TwoRegistersEachGetTheSalesOfTheirLegalEntity)
     EXPECT_EQ(totals(second), QStringList({"30000", "30000"}));
 }
 
-// Each broken answer fails the sale with a text that the journal keeps, and
-// the next sale goes through; an answer spoiled after the register closed the
-// receipt is the closed receipt (selling again would sell twice).
+// A broken answer never has the sale sent blind: the register is asked
+// first (see expectBrokenSaleEnded); the next sale goes through after each.
 TEST_F(RRElectroDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
 {
     ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
@@ -139,24 +138,12 @@ TEST_F(RRElectroDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
         const Receipt broken = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
         const QString failure = sell(broken);
         emulator.control(QStringLiteral("clear-faults"));
-        const QStringList sold = journal(rows).filter(QRegularExpression("^Sell "));
-        ASSERT_EQ(sold.size(), 1) << journal(rows).join('\n').toStdString();
-        if (c.closed) {
-            EXPECT_EQ(failure, QString());
-            // The receipt's sign comes from the register's last document; a
-            // register that cannot tell it leaves the record flagged for a
-            // check, never stored silently without it.
-            EXPECT_TRUE(sold.first() == QStringLiteral("Sell 1 0 ")
-                        || sold.first().startsWith(QStringLiteral("Sell 1 -15 Проверьте кассу: нет фискального признака")))
-                << sold.first().toStdString();
-            EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
-        } else {
-            EXPECT_FALSE(failure.isEmpty());
-            EXPECT_TRUE(QRegularExpression("^Sell 0 -?[1-9][0-9]* \\S").match(sold.first()).hasMatch())
-                << sold.first().toStdString();
-            EXPECT_EQ(fiscalRows(broken), QStringList());
-        }
-        EXPECT_EQ(receipts().size(), before + (c.closed ? 1 : 0));
+        const qsizetype made = receipts().size() - before;
+        // One the register closed is made; one it did not close may be sent
+        // once more, once the register proved it never made it.
+        EXPECT_TRUE(c.closed ? made == 1 : made <= 1) << made;
+        expectBrokenSaleEnded(broken, failure, made, rows);
+        EXPECT_EQ(receipts().size(), before + made) << "sold twice";
 
         const Receipt next = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
         EXPECT_EQ(sell(next), QString());

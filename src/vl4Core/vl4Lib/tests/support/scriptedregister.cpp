@@ -19,7 +19,7 @@
 
 namespace {
 
-using Document = struct Kkt::LastDocument;
+using Document = Kkt::LastDocument;
 
 const QString Sign = QStringLiteral("1234567890");
 
@@ -152,7 +152,7 @@ void ScriptedRegister::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         setBusy(false);
         return;
     }
-    if (task->type == Kkt::LastDocument) {
+    if (task->type == Kkt::LastDocumentQuery) {
         ++script().lastDocumentQuestions;
         const int code = script().lastDocumentCode;
         emit _taskExecuted(task, code == 0 ? QJsonDocument(lastDocument()) : QJsonDocument(), code,
