@@ -1083,14 +1083,33 @@ void TaskDispatcher::hold(const EntryPtr& entry)
         state.held.append(entry);
 }
 
+bool TaskDispatcher::makesDocument(const Entry& entry)
+{
+    if (!entry.task)
+        return false;
+    switch (entry.task->type) {
+    case Sell:
+    case CashIn:
+    case CashOut:
+    case OpenShift:
+    case CloseShift:
+        return true;
+    default:
+        // A repetition of a receipt; other custom tasks (a mass operation's)
+        // and reports go without a question of their own.
+        return entry.context.contains(QStringLiteral("fiscal_type"));
+    }
+}
+
 bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
 {
     const QString deviceUuid = entry->deviceUuid;
     Register& state = stateOf(deviceUuid);
     if (entry->kept) {
-        // A question of the register goes first: its answer is what a later
-        // restart, or an answer that tells nothing, is judged by.
-        if (!state.asking && state.counter < 0 && state.canAsk && !state.learnFailed)
+        // A question of the register goes first for a task that makes a
+        // document (a receipt, a cash movement, a shift): its answer is what
+        // a later restart, or an answer that tells nothing, is judged by.
+        if (!state.asking && state.counter < 0 && state.canAsk && !state.learnFailed && makesDocument(*entry))
             ask(deviceUuid, false);
         if (state.asking) {
             hold(entry);

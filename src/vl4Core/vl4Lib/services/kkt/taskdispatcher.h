@@ -239,6 +239,8 @@ private:
     // task waits for a question of the register (held).
     bool openGate(const EntryPtr& entry, QString* error);
     void hold(const EntryPtr& entry);
+    // Whether the task makes a fiscal document whose counter is worth a question.
+    static bool makesDocument(const Entry& entry);
     // The answers the store could not take: kept, offered again on a timer.
     struct Unstored;
     void keepUnstored(const EntryPtr& entry, const IDevice::PromiseAnswer& answer, std::exception_ptr failure);
