@@ -5,8 +5,9 @@
 // shut down without writing back what was not synced, as a power cut leaves
 // it. The register's fiscal memory lies outside, as a register's own does.
 // After the restart (of the machine: the second run is in another boot)
-// nothing on the register is unknown to the store, and nothing is on it
-// twice. Needs root, loop devices and mkfs.ext4; skipped without them.
+// nothing on the register is unknown to the store (its task completed, failed
+// as never to be sent again, or kept for a person to check on the register),
+// nothing is on it twice, and no task is left in flight. Needs root, loop devices and mkfs.ext4; skipped without them.
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,19 @@ QString taskOfRow(const QString& name, const QString& body, const QString& messa
     return name;
 }
 
+// The task a row kept for a check holds (its journal row may have been lost
+// with the power): a sale by its receipt, a cash task (kind 2 in, 3 out) by
+// its sum.
+QString taskOfKeptRow(const QString& task, const QString& context)
+{
+    const QRegularExpressionMatch receipt = QRegularExpression(QStringLiteral("receipt-(\\d+)")).match(context);
+    if (receipt.hasMatch())
+        return QStringLiteral("Sell %1").arg(receipt.captured(1));
+    const QJsonObject form = QJsonDocument::fromJson(task.toUtf8()).object();
+    const QString name = form.value("kind").toInt() == 3 ? QStringLiteral("CashOut") : QStringLiteral("CashIn");
+    return QStringLiteral("%1 %2").arg(name).arg(form.value("sum").toInt());
+}
+
 TEST_P(PowerCut, NothingOnTheRegisterIsForgottenOrDoubled)
 {
     constexpr int Tasks = 12;
@@ -190,12 +204,19 @@ TEST_P(PowerCut, NothingOnTheRegisterIsForgottenOrDoubled)
     {
         const QStringList rows = TempStore::column(
             db, QStringLiteral("SELECT name || char(31) || COALESCE(body, '') || char(31) || COALESCE(error_message, '') "
-                               "FROM kkt_task WHERE is_completed = 1 OR error_code = -12"));
+                               "FROM kkt_task WHERE is_completed = 1 OR error_code IN (-12, -15)"));
         for (const QString& row : rows) {
             const QStringList fields = row.split(QChar(31));
             journaled.insert(taskOfRow(fields.value(0), fields.value(1), fields.value(2)));
         }
-        EXPECT_EQ(TempStore::column(db, QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
+        const QStringList kept = TempStore::column(
+            db, QStringLiteral("SELECT task || char(31) || COALESCE(context, '') FROM kkt_task_queue WHERE state IN (3, 4)"));
+        for (const QString& row : kept)
+            journaled.insert(taskOfKeptRow(row.section(QChar(31), 0, 0), row.section(QChar(31), 1)));
+        // Rows kept for a check (states 3 and 4) name their receipt; none
+        // is still queued, sent or answered without its end.
+        EXPECT_EQ(TempStore::column(db, QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state NOT IN (3, 4)")),
+                  QStringList{"0"});
         EXPECT_EQ(TempStore::column(db, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
     }
     db.close();
