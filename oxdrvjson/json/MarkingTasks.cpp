@@ -16,7 +16,7 @@ namespace {
 
 json driverError(int code)
 {
-    return json{{"driverError", json{{"code", code}}}};
+    return objectOf({{"driverError", objectOf({{"code", code}})}});
 }
 
 json markingRefused(const char* message)
@@ -40,7 +40,7 @@ json acceptOrDecline(classic_interface& ci, const json& task, bool accept)
         return *refused;
     if (const int r = accept ? ci.FNAcceptMarkingCode() : ci.FNDeclineMarkingCode(); r != 0)
         return errorResponse(r, "Marking code accept is failed");
-    return json{{"itemInfoCheckResult", serverCheckBits(0)}};
+    return objectOf({{"itemInfoCheckResult", serverCheckBits(0)}});
 }
 
 } // namespace
@@ -74,14 +74,14 @@ json validateMark(classic_interface& ci, const json& params, bool accept)
     json answer = driverError(0);
     if (accept) {
         if (const int r = ci.FNAcceptMakringCode(); r != 0) {
-            answer["driverError"] = json{{"code", r}};
+            answer["driverError"] = objectOf({{"code", r}});
             return answer;
         }
     }
     const int local = ci.Get_CheckItemLocalResult();
-    answer["offlineValidation"] = json{{"fmCheck", local == 1 || local == 2},
+    answer["offlineValidation"] = objectOf({{"fmCheck", local == 1 || local == 2},
                                        {"fmCheckResult", local == 1},
-                                       {"fmCheckErrorReason", numberText("markLocalError", ci.Get_CheckItemLocalError())}};
+                                       {"fmCheckErrorReason", numberText("markLocalError", ci.Get_CheckItemLocalError())}});
     json online = json::object();
     const int codeType = ci.Get_MarkingType2();
     if (codeType >= 0 && codeType <= 5)

@@ -112,7 +112,7 @@ json getFnStatus(classic_interface& ci, const json& task)
     json warnings = json::object();
     addWarningFlags(warnings, ci.Get_FNWarningFlags());
     json answer = json::object();
-    answer["fnStatus"] = json{{"fiscalDocumentNumber", ci.Get_DocumentNumber()}, {"fiscalReceiptNumber", ci.Get_ReceiptNumber()}};
+    answer["fnStatus"] = objectOf({{"fiscalDocumentNumber", ci.Get_DocumentNumber()}, {"fiscalReceiptNumber", ci.Get_ReceiptNumber()}});
     answer["warnings"] = std::move(warnings);
     return answer;
 }
@@ -140,7 +140,7 @@ json getEcrStatus(classic_interface& ci, const json& task)
     status["fnPresent"] = fnPresent;
     status["paperPresent"] = advanced == 0;
     status["shift"] = session != kSessionOpen ? "closed" : mode == kSessionExpiredMode ? "expired" : "opened";
-    return json{{"deviceStatus", std::move(status)}};
+    return objectOf({{"deviceStatus", std::move(status)}});
 }
 
 json getDeviceInfo(classic_interface& ci, const json& task)
@@ -164,7 +164,7 @@ json getDeviceInfo(classic_interface& ci, const json& task)
         info["firmwareVersion"] = ci.Get_ECRSoftVersion();
         info["configurationVersion"] = ci.Get_ECRBuild();
     }
-    return json{{"deviceInfo", std::move(info)}};
+    return objectOf({{"deviceInfo", std::move(info)}});
 }
 
 json ofdExchangeStatus(classic_interface& ci, const json& task)
@@ -180,11 +180,11 @@ json ofdExchangeStatus(classic_interface& ci, const json& task)
         status["notSentFirstDocNumber"] = value;
     status["notSentFirstDocDateTime"] = read_table_str(ci, table, 1, 5, "");
     json errors = json::object();
-    errors["network"] = json{{"code", 0}, {"description", "description"}};
+    errors["network"] = objectOf({{"code", 0}, {"description", "description"}});
     if (read_table_int(ci, table, 1, 7, value) == 0)
-        errors["ofd"] = json{{"code", value}, {"description", ofd_error_code_description(value)}};
+        errors["ofd"] = objectOf({{"code", value}, {"description", ofd_error_code_description(value)}});
     if (read_table_int(ci, table, 1, 6, value) == 0)
-        errors["fn"] = json{{"code", 0}, {"description", numberText("fnExchangeState", value)}};
+        errors["fn"] = objectOf({{"code", 0}, {"description", numberText("fnExchangeState", value)}});
     json logs = json::array();
     for (int field = 8; field <= 17; ++field)
         if (std::string line = read_table_str(ci, table, 1, field, ""); !line.empty())

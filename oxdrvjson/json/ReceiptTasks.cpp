@@ -253,7 +253,7 @@ json receiptBody(classic_interface& ci, const json& task, const ReceiptKind& kin
     json answer = json::object();
     ci.Set_WaitForPrintingDelay(kPrintPollDelayMs);
     if (ci.WaitForPrinting() != 0)
-        answer["warnings"] = json{{"notPrinted", true}};
+        answer["warnings"] = objectOf({{"notPrinted", true}});
     json params = json::object();
     params["fiscalDocumentNumber"] = documentNumber;
     params["fiscalDocumentSign"] = fiscalSign;

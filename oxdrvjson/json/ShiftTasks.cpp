@@ -32,7 +32,7 @@ int printWait(classic_interface& ci)
 
 void addNotPrinted(json& answer)
 {
-    answer["warnings"] = json{{"notPrinted", true}};
+    answer["warnings"] = objectOf({{"notPrinted", true}});
 }
 
 int printList(classic_interface& ci, const json& task, const char* key, bool delayed)
@@ -154,7 +154,7 @@ json cashOperation(classic_interface& ci, const json& task, bool income)
     ci.Set_RegisterNumber(kCashInDrawer);
     if (const int r = ci.GetCashReg(); r != 0)
         return errorResponse(r, failed);
-    answer["counters"] = json{{"cashSum", static_cast<double>(ci.Get_ContentsOfCashRegister()) / 100.0}};
+    answer["counters"] = objectOf({{"cashSum", static_cast<double>(ci.Get_ContentsOfCashRegister()) / 100.0}});
     return answer;
 }
 

@@ -13,6 +13,14 @@
 
 namespace kkt_driver {
 
+json objectOf(std::initializer_list<std::pair<const char*, json>> members)
+{
+    json object = json::object();
+    for (const auto& [key, value] : members)
+        object[key] = value;
+    return object;
+}
+
 const json& jsonAt(const json& task, std::string_view path)
 {
     static const json none;

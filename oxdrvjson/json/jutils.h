@@ -6,12 +6,20 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kkt_driver {
 
 using json = nlohmann::json;
+
+// An object of the given members, in their order. The JSON library's own
+// object list (json{{"key", value}}) leaks the object it is filling when an
+// allocation fails on the way; this one is a whole value from the start, so
+// a failed allocation frees what was built.
+json objectOf(std::initializer_list<std::pair<const char*, json>> members);
 
 // A copy of the value at the path, or null.
 json getJson(const json& task, std::string_view path);
