@@ -325,11 +325,15 @@ class Connection:
     def run_request(self, packet_id, document, entry, fault):
         s = self.standin
         if s.drops.take(document.get("m")):
-            # The connection goes while the register runs the method: no answer comes.
+            # The connection goes while the register runs the method: no answer
+            # comes. The register finishes the method, and the server lets go of
+            # the device, before the client can see the connection gone, so that
+            # a client that connects again finds the device free.
             entry["answer"] = {"type": None, "id": packet_id, "len": 0, "fault": "connection dropped during the request"}
-            self.shutdown()
             answer = s.run_method(document)
             entry["result"] = bsoncodec.to_json_ready(answer.get("e"))
+            s.release(self)
+            self.shutdown()
             return
         answer = s.run_method(document)
         if fault and fault[0] == "not-bson":
