@@ -310,6 +310,7 @@ DuktapeContext::DuktapeContext(void *handle, const std::wstring &scriptsPath, in
     if (!m_ctx)
         throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L"Ошибка JS-движка: не удалось создать контекст");
     ++engineCount();
+    m_limits.watch(engineHeapOf(m_ctx));
     installModuleLoader(m_ctx);
     createResultObject(m_ctx);
     createRvkObject(m_ctx, m_driver.get(), m_scriptsPathText.get());

@@ -18,3 +18,12 @@
 #include <stdexcept>
 
 #include <duktape.c>
+
+void Rvk10::Scripts::interruptSoon(void *engineHeap)
+{
+    auto *heap = static_cast<duk_heap *>(engineHeap);
+    if (heap->curr_thread)
+        heap->curr_thread->interrupt_counter = 0;
+}
+
+void *Rvk10::Scripts::engineHeapOf(void *context) { return reinterpret_cast<duk_hthread *>(context)->heap; }

@@ -58,6 +58,8 @@ bool ScriptLimits::timeIsUp()
         return true;
     if (m_depth == 0)
         return false;
+    if (m_heapExhausted)
+        return true;
     m_timedOut = (threadSeconds() - m_start) * 1000.0 >= static_cast<double>(m_timeMs);
     return m_timedOut;
 }
@@ -68,6 +70,8 @@ bool ScriptLimits::admits(std::size_t more)
     if (more <= limit && m_used <= limit - more)
         return true;
     m_heapExhausted = true;
+    if (m_depth > 0 && m_engineHeap)
+        interruptSoon(m_engineHeap);
     return false;
 }
 

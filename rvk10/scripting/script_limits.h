@@ -31,8 +31,14 @@ public:
     bool heapExhausted() const { return m_heapExhausted; }
     std::size_t heapUsed() const { return m_used; }
 
-    // The engine's execution time-out check (true once the time is up, until end()).
+    // The engine's execution time-out check: true once the time is up or the heap has refused
+    // an allocation, until end(). A script that catches the refusal and asks again would
+    // otherwise make the engine collect the whole heap several times for every request,
+    // for as long as the time limit allows.
     bool timeIsUp();
+    // The heap whose executor a refused allocation interrupts at once (not after its usual
+    // count of instructions), so that the script ends at its next instruction.
+    void watch(void *engineHeap) { m_engineHeap = engineHeap; }
 
     // The engine's memory functions; the heap's user data is the RvkHost holding the limits.
     static void *allocate(void *heapUserData, std::size_t size);
@@ -50,10 +56,16 @@ private:
     bool m_timedOut = false;
     bool m_heapExhausted = false;
     std::size_t m_used = 0;
+    void *m_engineHeap = nullptr;
 };
 
 // The time-out check the engine is built with: the limits of the RvkHost given as the heap's
 // user data.
 bool scriptTimeIsUp(void *heapUserData);
+// Makes the engine's running script reach its time-out check at its next instruction
+// (scripting/duktape_engine.cpp, where the engine's own structures are known).
+void interruptSoon(void *engineHeap);
+// The engine heap of a context, as watch() takes it.
+void *engineHeapOf(void *context);
 
 }
