@@ -165,6 +165,33 @@ protected:
         }
     }
 
+    // A sale of the day's positions (a discounted line among them) that the
+    // register refused, its shift closed, repeated from the task journal
+    // ("Повторить") once the shift is open: the repeated row and what the
+    // repetition answered the screen.
+    struct Repetition
+    {
+        Receipt sale;
+        QString row;
+        QStringList answer;
+    };
+    Repetition repeatRefusedSale()
+    {
+        Repetition done;
+        done.sale = addOrder(QStringLiteral("7"), {{1, 35000, 2}, {3, 12345, 3, 5}, {2, 15000, 1}},
+                             {{1, 100000}, {2, 22030}});
+        EXPECT_FALSE(sell(done.sale).isEmpty()) << "sold with the shift closed";
+        flushJournal();
+        done.row = column(QStringLiteral("SELECT journal_uuid FROM kkt_task_receipt "
+                                         "WHERE json_extract(context, '$.receipt_uuid') = ?"),
+                          {done.sale.uuid})
+                       .value(0);
+        EXPECT_FALSE(done.row.isEmpty()) << "no failed row of the sale";
+        EXPECT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+        done.answer = repeatRow(done.row);
+        return done;
+    }
+
     // The task journal's rows after `since` rows ("name code message").
     QStringList journal(int since = 0)
     {
