@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include <functional>
 #include <tuple>
 
 // A working day of one real register family through the fiscal services (the
@@ -166,17 +167,20 @@ protected:
     }
 
     // A sale of the day's positions (a discounted line among them) that the
-    // register refused, its shift closed, repeated from the task journal
-    // ("Повторить") once the shift is open: the repeated row and what the
-    // repetition answered the screen.
+    // register refused, repeated from the task journal ("Повторить") once the
+    // register takes sales: the repeated row and what the repetition
+    // answered the screen. The register refuses it for its closed shift, or
+    // for what `refuse` does to it until `allow`.
     struct Repetition
     {
         Receipt sale;
         QString row;
         QStringList answer;
     };
-    Repetition repeatRefusedSale()
+    Repetition repeatRefusedSale(const std::function<void()>& refuse = {}, const std::function<void()>& allow = {})
     {
+        if (refuse)
+            refuse();
         Repetition done;
         done.sale = addOrder(QStringLiteral("7"), {{1, 35000, 2}, {3, 12345, 3, 5}, {2, 15000, 1}},
                              {{1, 100000}, {2, 22030}});
@@ -187,7 +191,10 @@ protected:
                           {done.sale.uuid})
                        .value(0);
         EXPECT_FALSE(done.row.isEmpty()) << "no failed row of the sale";
-        EXPECT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+        if (allow)
+            allow();
+        else
+            EXPECT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
         done.answer = repeatRow(done.row);
         return done;
     }
