@@ -144,4 +144,31 @@ TEST_F(MitsuDay, ARefusedSaleRepeatedFromTheJournalIsMadeOnce)
     EXPECT_EQ(receipts().size(), 1);
 }
 
+// A repetition the register restarts in, before or after it made the
+// document (no answer either way): the register is asked what it did. The
+// document it made completes the refused row and is the receipt's record;
+// one it never made is sent once more. Either way the sale is on the
+// register once.
+TEST_F(MitsuDay, ARepetitionCutOffAtTheRegisterIsResolvedByTheRegister)
+{
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    for (const char* when : {"after-close", "before-close"}) {
+        SCOPED_TRACE(when);
+        const qsizetype before = receipts().size();
+        const Repetition repeated = repeatRefusedSale(
+            [this] { ASSERT_FALSE(emulator.control(QStringLiteral("fault error DO 1")).join("").startsWith("ERR")); },
+            [this, when] {
+                ASSERT_FALSE(emulator.control(QStringLiteral("fault reboot %1 once").arg(QLatin1String(when)))
+                                 .join("")
+                                 .startsWith("ERR"));
+            });
+        emulator.control(QStringLiteral("faults-clear"));
+        EXPECT_EQ(receipts().size(), before + 1) << "made twice, or not at all";
+        EXPECT_EQ(fiscalRows(repeated.sale), QStringList{"sell 122030"});
+        EXPECT_EQ(rowState(repeated.row), QStringLiteral("1:0:")) << repeated.answer.join(" | ").toStdString();
+        EXPECT_EQ(repeatRow(repeated.row).value(0), QStringLiteral("Не удалось повторить задачу"));
+        EXPECT_EQ(receipts().size(), before + 1);
+    }
+}
+
 } // namespace
