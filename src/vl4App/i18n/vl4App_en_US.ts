@@ -2026,6 +2026,10 @@ and hold Backspace</translation>
       <translation>%1 went to the register with another task whose outcome is being checked; this task is not repeated</translation>
     </message>
     <message>
+      <source>Нельзя пробить %1 снова: он уже зарегистрирован на ККТ</source>
+      <translation>%1 cannot be registered again: the register has registered it already</translation>
+    </message>
+    <message>
       <source>Нельзя повторить: %1 уже зарегистрирован на ККТ</source>
       <translation>Cannot repeat: %1 is registered on the register already</translation>
     </message>

@@ -46,6 +46,7 @@ inline constexpr const char* StoreFullDone =
     "освободится место. Не повторяйте задание";
 inline constexpr const char* ReceiptPending =
     "Нельзя пробить %1 снова: он уже передан на ККТ, и его фискальный итог ещё не записан или не известен";
+inline constexpr const char* ReceiptStored = "Нельзя пробить %1 снова: он уже зарегистрирован на ККТ";
 inline constexpr const char* RepetitionPending =
     "Задача уже повторяется, и исход повтора ещё не известен: проверьте кассу";
 inline constexpr const char* RepetitionSentAgain = "Задание уже отправлено на ККТ снова";

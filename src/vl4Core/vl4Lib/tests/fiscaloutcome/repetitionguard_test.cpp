@@ -4,8 +4,9 @@
 // terminal, or another sale of it still at the register. The repetition is
 // refused with a text naming the receipt and makes no second document; the
 // failed rows of a receipt that has its record (or is flagged) are closed,
-// so the task manager offers no repetition of them. A receipt whose task an
-// earlier run left at the register is not sold again while it is there.
+// so the task manager offers no repetition of them. Such a receipt is not
+// sold again either, nor one whose task an earlier run left at the register
+// while it is there.
 
 #include "salefixture.h"
 
@@ -92,6 +93,11 @@ TEST_F(RepetitionGuard, ARowOfAReceiptDecidedElsewhereIsNotRepeatedIntoASecondDo
         ASSERT_EQ(refused.size(), 2) << refused.join(" | ").toStdString();
         EXPECT_EQ(refused[0], QStringLiteral("Не удалось повторить задачу"));
         EXPECT_TRUE(refused[1].contains(QStringLiteral("№") + shown)) << refused[1].toStdString();
+        // Nor is the receipt sold again.
+        const QString again = sell(receipt);
+        EXPECT_TRUE(again.startsWith(QStringLiteral("Чек не может быть зарегистрирован"))
+                    && again.contains(QStringLiteral("№") + shown))
+            << again.toStdString();
         drain();
         EXPECT_EQ(made("Custom"), 0) << "the repetition reached the register";
         EXPECT_EQ(made("Sell"), c.sales);
