@@ -199,6 +199,40 @@ protected:
         return done;
     }
 
+    // Repetitions the register restarts in, before and after it made the
+    // document (no answer either way; `cutOff` arms that with "before-close"
+    // or "after-close", `clear` takes the faults away): the register is asked
+    // what it did. The document it made completes the refused row and is the
+    // receipt's record (or, where the register cannot tell what it made and
+    // `registerTells` is false, the row and the receipt are flagged for a
+    // check and not sold again); one it never made is sent once more. Either
+    // way the sale is on the register once (`made` counts its receipts). The
+    // register refuses the sale for what `refuse` does to it.
+    void expectCutOffRepetitionsResolved(const std::function<void()>& refuse,
+                                         const std::function<void(const QString&)>& cutOff,
+                                         const std::function<void()>& clear, const std::function<qsizetype()>& made,
+                                         bool registerTells = true)
+    {
+        EXPECT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+        for (const QString when : {QStringLiteral("after-close"), QStringLiteral("before-close")}) {
+            SCOPED_TRACE(when.toStdString());
+            const qsizetype before = made();
+            const Repetition repeated = repeatRefusedSale(refuse, [&cutOff, when] { cutOff(when); });
+            clear();
+            EXPECT_EQ(made(), before + 1) << "made twice, or not at all";
+            const QString state = rowState(repeated.row);
+            if (!registerTells && state.startsWith(QStringLiteral("0:-15:Проверьте кассу"))) {
+                EXPECT_EQ(fiscalRows(repeated.sale), QStringList());
+                EXPECT_TRUE(sell(repeated.sale).startsWith(QStringLiteral("Чек не может быть зарегистрирован")));
+            } else {
+                EXPECT_EQ(state, QStringLiteral("1:0:")) << repeated.answer.join(" | ").toStdString();
+                EXPECT_EQ(fiscalRows(repeated.sale), QStringList{"sell 122030"});
+            }
+            EXPECT_EQ(repeatRow(repeated.row).value(0), QStringLiteral("Не удалось повторить задачу"));
+            EXPECT_EQ(made(), before + 1);
+        }
+    }
+
     // The task journal's rows after `since` rows ("name code message").
     QStringList journal(int since = 0)
     {

@@ -145,30 +145,16 @@ TEST_F(MitsuDay, ARefusedSaleRepeatedFromTheJournalIsMadeOnce)
 }
 
 // A repetition the register restarts in, before or after it made the
-// document (no answer either way): the register is asked what it did. The
-// document it made completes the refused row and is the receipt's record;
-// one it never made is sent once more. Either way the sale is on the
-// register once.
+// document, is resolved by the register and made once.
 TEST_F(MitsuDay, ARepetitionCutOffAtTheRegisterIsResolvedByTheRegister)
 {
-    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
-    for (const char* when : {"after-close", "before-close"}) {
-        SCOPED_TRACE(when);
-        const qsizetype before = receipts().size();
-        const Repetition repeated = repeatRefusedSale(
-            [this] { ASSERT_FALSE(emulator.control(QStringLiteral("fault error DO 1")).join("").startsWith("ERR")); },
-            [this, when] {
-                ASSERT_FALSE(emulator.control(QStringLiteral("fault reboot %1 once").arg(QLatin1String(when)))
-                                 .join("")
-                                 .startsWith("ERR"));
-            });
-        emulator.control(QStringLiteral("faults-clear"));
-        EXPECT_EQ(receipts().size(), before + 1) << "made twice, or not at all";
-        EXPECT_EQ(fiscalRows(repeated.sale), QStringList{"sell 122030"});
-        EXPECT_EQ(rowState(repeated.row), QStringLiteral("1:0:")) << repeated.answer.join(" | ").toStdString();
-        EXPECT_EQ(repeatRow(repeated.row).value(0), QStringLiteral("Не удалось повторить задачу"));
-        EXPECT_EQ(receipts().size(), before + 1);
-    }
+    const auto control = [this](const QString& command) {
+        ASSERT_FALSE(emulator.control(command).join("").startsWith("ERR")) << command.toStdString();
+    };
+    expectCutOffRepetitionsResolved([&] { control(QStringLiteral("fault error DO 1")); },
+                                    [&](const QString& when) { control(QStringLiteral("fault reboot %1 once").arg(when)); },
+                                    [&] { control(QStringLiteral("faults-clear")); },
+                                    [this] { return receipts().size(); });
 }
 
 } // namespace

@@ -167,4 +167,19 @@ TEST_F(RRElectroDay, ARefusedSaleRepeatedFromTheJournalIsMadeOnce)
     EXPECT_EQ(receipts().size(), 1);
 }
 
+// A repetition the register restarts in, before or after it made the
+// document, is resolved by the register and made once (the register tells
+// its counter, not what its last document was: a document made is flagged
+// for a check, as a sale's is).
+TEST_F(RRElectroDay, ARepetitionCutOffAtTheRegisterIsResolvedByTheRegister)
+{
+    const auto control = [this](const QString& command) {
+        ASSERT_EQ(emulator.control(command), QStringList()) << command.toStdString();
+    };
+    expectCutOffRepetitionsResolved([&] { control(QStringLiteral("fault error code=FF45 err=45")); },
+                                    [&](const QString& when) { control(QStringLiteral("fault reboot %1 once").arg(when)); },
+                                    [&] { control(QStringLiteral("clear-faults")); },
+                                    [this] { return receipts().size(); }, false);
+}
+
 } // namespace
