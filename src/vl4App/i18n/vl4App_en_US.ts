@@ -2018,6 +2018,22 @@ and hold Backspace</translation>
       <translation>The task went to the register again already</translation>
     </message>
     <message>
+      <source>%1 зарегистрирован другим заданием, это задание не повторяется</source>
+      <translation>%1 was registered by another task; this task is not repeated</translation>
+    </message>
+    <message>
+      <source>%1 передан на ККТ другим заданием, его исход проверяется: это задание не повторяется</source>
+      <translation>%1 went to the register with another task whose outcome is being checked; this task is not repeated</translation>
+    </message>
+    <message>
+      <source>Нельзя пробить %1 снова: он уже зарегистрирован на ККТ</source>
+      <translation>%1 cannot be registered again: the register has registered it already</translation>
+    </message>
+    <message>
+      <source>Нельзя повторить: %1 уже зарегистрирован на ККТ</source>
+      <translation>Cannot repeat: %1 is registered on the register already</translation>
+    </message>
+    <message>
       <source>Проверено: %1</source>
       <translation>Checked: %1</translation>
     </message>

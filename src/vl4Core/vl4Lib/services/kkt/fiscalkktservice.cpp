@@ -178,6 +178,7 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
         QSharedPointer<Kkt::SellTask> task;
         QString number;   // the receipt's order number
         bool pending = false; // a task for the receipt is in the store's queue
+        bool stored = false;  // the receipt has its fiscal record
     };
     // The receipt is read on a pool thread; the sale then waits for the
     // register's answer without holding that thread (the answer's outcome is
@@ -198,8 +199,12 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
                 {sale.receipt.uuid});
             read.pending = queued.next() && queued.value(0).toInt() > 0;
             queued.finish();
+            QSqlQuery fiscal = AsyncSQLQuery::execHere(
+                QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"), {sale.receipt.uuid});
+            read.stored = fiscal.next() && fiscal.value(0).toInt() > 0;
+            fiscal.finish();
         }
-        if (read.pending)
+        if (read.pending || read.stored)
             return read;
         const User user = env->currentUser.value();
         Kkt::PrintKktReceipt receipt;
@@ -231,6 +236,11 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
                 return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
             const QString named = read.number.isEmpty() ? KktTexts::tr(KktTexts::ReceiptUnnamed).arg(sale.receipt.uuid)
                                                         : KktTexts::tr(KktTexts::ReceiptNamed).arg(read.number);
+            // Registered already (its record may have come from another
+            // terminal): a second sale would make a second document.
+            if (read.stored)
+                return KktPrintingShared::failedFuture<void>(
+                    TextException(KktTexts::tr(KktTexts::SaleRefused), KktTexts::tr(KktTexts::ReceiptStored).arg(named)));
             // Sold already, and its outcome not yet stored or not known: a
             // second sale could make a second document.
             if (read.pending || kkt->dispatcher()->receiptBusy(sale.receipt.uuid))

@@ -46,9 +46,17 @@ inline constexpr const char* StoreFullDone =
     "освободится место. Не повторяйте задание";
 inline constexpr const char* ReceiptPending =
     "Нельзя пробить %1 снова: он уже передан на ККТ, и его фискальный итог ещё не записан или не известен";
+inline constexpr const char* ReceiptStored = "Нельзя пробить %1 снова: он уже зарегистрирован на ККТ";
 inline constexpr const char* RepetitionPending =
     "Задача уже повторяется, и исход повтора ещё не известен: проверьте кассу";
 inline constexpr const char* RepetitionSentAgain = "Задание уже отправлено на ККТ снова";
+// A receipt's journal row that another execution of its sale registered or
+// handed to the register (its fiscal record is stored, or its outcome is being
+// checked), and the refusal of its repetition; %1 names the receipt.
+inline constexpr const char* ReceiptDoneElsewhere = "%1 зарегистрирован другим заданием, это задание не повторяется";
+inline constexpr const char* ReceiptCheckElsewhere =
+    "%1 передан на ККТ другим заданием, его исход проверяется: это задание не повторяется";
+inline constexpr const char* RepeatReceiptStored = "Нельзя повторить: %1 уже зарегистрирован на ККТ";
 inline constexpr const char* CheckResolved = "Проверено: %1";
 // What a register's fiscal data may show wrong.
 inline constexpr const char* TotalUnreadable = "итог ККТ не прочитан";

@@ -582,6 +582,33 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                     Stored stored{query.value(1).toString(), {}};
                     const int code = query.value(2).toInt();
                     query.finish();
+                    QSqlQuery link = AsyncSQLQuery::execHere(
+                        QStringLiteral("SELECT context FROM kkt_task_receipt WHERE journal_uuid = ?"), {journalUuid});
+                    if (link.next())
+                        stored.receipt = QJsonDocument::fromJson(link.value(0).toString().toUtf8()).object();
+                    link.finish();
+                    // A receipt registered meanwhile (its record may also
+                    // have come from another terminal), or handed to the
+                    // register by another task whose outcome is not stored:
+                    // a repetition would make a second document.
+                    const QString receiptUuid = stored.receipt.value(QStringLiteral("receipt_uuid")).toString();
+                    if (!receiptUuid.isEmpty()) {
+                        const QString named = TaskDispatcher::receiptText(stored.receipt);
+                        QSqlQuery fiscal = AsyncSQLQuery::execHere(
+                            QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"), {receiptUuid});
+                        const bool registered = fiscal.next() && fiscal.value(0).toInt() > 0;
+                        fiscal.finish();
+                        if (registered)
+                            throw TextException(tr(KktTexts::RepeatReceiptStored).arg(named), {});
+                        QSqlQuery queued = AsyncSQLQuery::execHere(
+                            QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue "
+                                           "WHERE json_extract(context, '$.receipt_uuid') = ?"),
+                            {receiptUuid});
+                        const bool pending = queued.next() && queued.value(0).toInt() > 0;
+                        queued.finish();
+                        if (pending)
+                            throw TextException(tr(KktTexts::ReceiptPending).arg(named), {});
+                    }
                     if (completed)
                         throw TextException(tr(KktTexts::AlreadyCompleted), {});
                     if (code == TaskDispatcher::NeedsCheckCode)
@@ -596,16 +623,12 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                     pending.finish();
                     if (underWay)
                         throw TextException(tr(KktTexts::RepetitionPending), {});
-                    QSqlQuery link = AsyncSQLQuery::execHere(
-                        QStringLiteral("SELECT context FROM kkt_task_receipt WHERE journal_uuid = ?"), {journalUuid});
-                    if (link.next())
-                        stored.receipt = QJsonDocument::fromJson(link.value(0).toString().toUtf8()).object();
-                    link.finish();
                     return stored;
                 }),
                     vl::guiContext(),
                     [self = QPointer<Service>(this), journalUuid, deviceUuid, family](const Stored& stored) {
-                        const QJsonObject body = QJsonDocument::fromJson(stored.body.toUtf8()).object();
+                        const QJsonObject body =
+                            TaskBodyCheck::fromJournal(family, QJsonDocument::fromJson(stored.body.toUtf8()).object());
                         const QString refused = TaskBodyCheck::check(family, body);
                         if (!refused.isEmpty())
                             throw TextException(refused, {});
@@ -613,6 +636,10 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                             throw TextException(tr(KktTexts::ServiceStopped), {});
                         if (self->m_dispatcher.repetitionBusy(journalUuid))
                             throw TextException(tr(KktTexts::AlreadyRepeating), {});
+                        const QString receiptUuid = stored.receipt.value(QStringLiteral("receipt_uuid")).toString();
+                        if (!receiptUuid.isEmpty() && self->m_dispatcher.receiptBusy(receiptUuid))
+                            throw TextException(
+                                tr(KktTexts::ReceiptPending).arg(TaskDispatcher::receiptText(stored.receipt)), {});
                         // A receipt's repetition stores the receipt's fiscal
                         // data too, as its sale would have.
                         QJsonObject context = stored.receipt;

@@ -464,6 +464,37 @@ QString TaskDispatcher::receiptText(const QJsonObject& context)
     return uuid.isEmpty() ? QString() : KktTexts::tr(KktTexts::ReceiptUnnamed).arg(uuid);
 }
 
+void TaskDispatcher::closeReceiptRows(JournalWriter::Batch& batch, const QJsonObject& context, const QString& keep,
+                                      bool stored, qint64 now)
+{
+    const QString receipt = context.value(ReceiptKey).toString();
+    if (receipt.isEmpty())
+        return;
+    QStringList rows;
+    // Its rows that failed; one flagged for a check keeps its flag.
+    QSqlQuery& query = batch.exec(QStringLiteral("SELECT r.journal_uuid FROM kkt_task_receipt r "
+                                                 "JOIN kkt_task t ON t.uuid = r.journal_uuid "
+                                                 "WHERE json_extract(r.context, '$.receipt_uuid') = ? "
+                                                 "AND COALESCE(t.is_completed, 0) = 0 AND COALESCE(t.error_code, 0) <> ?"),
+                                  {receipt, NeedsCheckCode});
+    while (query.next())
+        rows << query.value(0).toString();
+    query.finish();
+    const QString text =
+        KktTexts::tr(stored ? KktTexts::ReceiptDoneElsewhere : KktTexts::ReceiptCheckElsewhere).arg(receiptText(context));
+    for (const QString& row : std::as_const(rows)) {
+        if (row == keep || row == context.value(RepeatedRowKey).toString())
+            continue;
+        JournalEnd end;
+        end.journalUuid = row;
+        end.deviceUuid = context.value(QStringLiteral("kkt_uuid")).toString();
+        end.errorCode = SentAgainCode;
+        end.errorText = text;
+        end.now = now;
+        writeJournalEnd(batch, end);
+    }
+}
+
 void TaskDispatcher::entryStarted(const EntryPtr& entry)
 {
     const QString receipt = entry->context.value(ReceiptKey).toString();
@@ -1019,6 +1050,8 @@ QFuture<void> TaskDispatcher::storeOutcome(const QList<AnswerHandler>& handlers,
             writeJournalEnd(batch, journal);
         const qint64 now = nowSeconds();
         const QString runJournal = context.value(QStringLiteral("run_journal_uuid")).toString();
+        if (answer.errorCode == 0)
+            closeReceiptRows(batch, context, journal.journalUuid, true, now);
         if (answer.errorCode != 0 && !runJournal.isEmpty() && !context.value(ReceiptKey).toString().isEmpty())
             batch.write(QStringLiteral("INSERT OR REPLACE INTO kkt_task_receipt (journal_uuid, context, created_at) "
                                        "VALUES (?, ?, ?)"),
@@ -1314,9 +1347,10 @@ void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const La
     const qint64 now = nowSeconds();
     VL_LOG_WARNING("[KKT] op=check entry=", uuid, " msg=", text);
     const QPointer<TaskDispatcher> self(this);
-    vl::then(m_writer->submit([uuid, found, end, now](JournalWriter::Batch& batch) {
+    vl::then(m_writer->submit([uuid, found, end, now, context = entry->context](JournalWriter::Batch& batch) {
         keepRowForCheck(batch, uuid, Check, found, now);
         writeJournalEnd(batch, end);
+        closeReceiptRows(batch, context, end.journalUuid, false, now);
     }),
         vl::guiContext(), [self, entry, label, text](QFuture<void> done) {
             const KktPrintingShared::Settled<void> written = KktPrintingShared::settle(done);

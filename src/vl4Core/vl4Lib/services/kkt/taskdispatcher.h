@@ -109,7 +109,8 @@ public:
     static constexpr int NotDeliveredCode = -3;
     // The code of a journal row whose task a person must check on the
     // register, and of one whose task never reached the register and was
-    // sent again (the new execution has its own row).
+    // sent again (the new execution has its own row), or whose receipt
+    // another execution registered or handed to the register.
     static constexpr int NeedsCheckCode = -15;
     static constexpr int SentAgainCode = -16;
     // The code of a journal row whose flagged task a person checked.
@@ -171,6 +172,9 @@ public:
     // row is under way (the store's rows tell the rest).
     bool receiptBusy(const QString& receiptUuid) const;
     bool repetitionBusy(const QString& journalUuid) const;
+    // How the receipt of a task's context is named to a person ("чек заказа
+    // №5"); empty when the context names none.
+    static QString receiptText(const QJsonObject& context);
     // The receipts (their texts) a person must check on the register.
     QStringList checksOf(const QString& deviceUuid) const;
     // The register's document counter as the dispatcher knows it; -1 unknown.
@@ -253,7 +257,11 @@ private:
     QList<AnswerHandler> handlersOf(const QJsonObject& context) const;
     // The context the handlers get: the entry's, with what the run learnt.
     static QJsonObject outcomeContext(const EntryPtr& entry);
-    static QString receiptText(const QJsonObject& context);
+    // Once the receipt of `context` has its fiscal record (`stored`) or is
+    // flagged for a check, the journal rows of its earlier failed sales are
+    // closed (none may be repeated into a second document), `keep` left as it is.
+    static void closeReceiptRows(JournalWriter::Batch& batch, const QJsonObject& context, const QString& keep,
+                                 bool stored, qint64 now);
 
     // Takes up the rows an earlier run left (recover()).
     void resume(const QList<QueueRow>& rows);

@@ -12,18 +12,7 @@
 
 namespace {
 
-class FiscalRecord : public SaleFixture
-{
-protected:
-    void SetUp() override
-    {
-        SaleFixture::SetUp();
-        addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
-        startRegisters(1);
-    }
-
-    static ScriptedRegister::Script& script() { return ScriptedRegister::script(); }
-};
+using FiscalRecord = OneRegisterSaleFixture;
 
 TEST_F(FiscalRecord, WhatDoesNotFitTheReceiptIsStoredAsGivenAndFlagged)
 {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include <functional>
 #include <tuple>
 
 // A working day of one real register family through the fiscal services (the
@@ -162,6 +163,73 @@ protected:
             EXPECT_EQ(rows, QStringList{"0 -15"}) << shown;
             EXPECT_EQ(fiscalRows(broken), QStringList());
             EXPECT_TRUE(sell(broken).startsWith(QStringLiteral("Чек не может быть зарегистрирован"))) << "sold again";
+        }
+    }
+
+    // A sale of the day's positions (a discounted line among them) that the
+    // register refused, repeated from the task journal ("Повторить") once the
+    // register takes sales: the repeated row and what the repetition
+    // answered the screen. The register refuses it for its closed shift, or
+    // for what `refuse` does to it until `allow`.
+    struct Repetition
+    {
+        Receipt sale;
+        QString row;
+        QStringList answer;
+    };
+    Repetition repeatRefusedSale(const std::function<void()>& refuse = {}, const std::function<void()>& allow = {})
+    {
+        if (refuse)
+            refuse();
+        Repetition done;
+        done.sale = addOrder(QStringLiteral("7"), {{1, 35000, 2}, {3, 12345, 3, 5}, {2, 15000, 1}},
+                             {{1, 100000}, {2, 22030}});
+        EXPECT_FALSE(sell(done.sale).isEmpty()) << "sold with the shift closed";
+        flushJournal();
+        done.row = column(QStringLiteral("SELECT journal_uuid FROM kkt_task_receipt "
+                                         "WHERE json_extract(context, '$.receipt_uuid') = ?"),
+                          {done.sale.uuid})
+                       .value(0);
+        EXPECT_FALSE(done.row.isEmpty()) << "no failed row of the sale";
+        if (allow)
+            allow();
+        else
+            EXPECT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+        done.answer = repeatRow(done.row);
+        return done;
+    }
+
+    // Repetitions the register restarts in, before and after it made the
+    // document (no answer either way; `cutOff` arms that with "before-close"
+    // or "after-close", `clear` takes the faults away): the register is asked
+    // what it did. The document it made completes the refused row and is the
+    // receipt's record (or, where the register cannot tell what it made and
+    // `registerTells` is false, the row and the receipt are flagged for a
+    // check and not sold again); one it never made is sent once more. Either
+    // way the sale is on the register once (`made` counts its receipts). The
+    // register refuses the sale for what `refuse` does to it.
+    void expectCutOffRepetitionsResolved(const std::function<void()>& refuse,
+                                         const std::function<void(const QString&)>& cutOff,
+                                         const std::function<void()>& clear, const std::function<qsizetype()>& made,
+                                         bool registerTells = true)
+    {
+        EXPECT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+        for (const QString when : {QStringLiteral("after-close"), QStringLiteral("before-close")}) {
+            SCOPED_TRACE(when.toStdString());
+            const qsizetype before = made();
+            const Repetition repeated = repeatRefusedSale(refuse, [&cutOff, when] { cutOff(when); });
+            clear();
+            EXPECT_EQ(made(), before + 1) << "made twice, or not at all";
+            const QString state = rowState(repeated.row);
+            if (!registerTells && state.startsWith(QStringLiteral("0:-15:Проверьте кассу"))) {
+                EXPECT_EQ(fiscalRows(repeated.sale), QStringList());
+                EXPECT_TRUE(sell(repeated.sale).startsWith(QStringLiteral("Чек не может быть зарегистрирован")));
+            } else {
+                EXPECT_EQ(state, QStringLiteral("1:0:")) << repeated.answer.join(" | ").toStdString();
+                EXPECT_EQ(fiscalRows(repeated.sale), QStringList{"sell 122030"});
+            }
+            EXPECT_EQ(repeatRow(repeated.row).value(0), QStringLiteral("Не удалось повторить задачу"));
+            EXPECT_EQ(made(), before + 1);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "devicefixture.h"
 #include "entities/receipt.h"
 #include "exceptions/appexception.h"
+#include "models/kkttaskmodel.h"
 #include "services/kkt/fiscalkktservice.h"
 #include "services/kkt/kktfactory.h"
 
@@ -107,6 +108,26 @@ protected:
     // The failure of the receipt's sale, printed on paper; empty for success.
     QString sell(const Receipt& receipt) { return failureOf(fiscal->standardSell(receipt, {{"type", true}})); }
 
+    // "Повторить" on the task journal's row: what the screen heard.
+    QStringList repeatRow(const QString& row)
+    {
+        reload(env->kktTaskModel);
+        JsCallback callback;
+        kkt->repeatTaskByUuid(row, callback.function);
+        EXPECT_TRUE(waitUntil([&] { return callback.callCount() == 1; }, 60000));
+        return callback.last();
+    }
+
+    // The task journal's row: "completed:code:message".
+    QString rowState(const QString& row)
+    {
+        flushJournal();
+        return column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) || ':' || "
+                                     "COALESCE(error_message, '') FROM kkt_task WHERE uuid = ?"),
+                      {row})
+            .value(0);
+    }
+
     // What the first register's card shows of the receipts to check on it.
     QString checkReceipts()
     {
@@ -115,4 +136,18 @@ protected:
     }
 
     std::unique_ptr<FiscalKktService> fiscal;
+};
+
+// The sale fixture with one scripted register ("Касса", legal entity 1) running.
+class OneRegisterSaleFixture : public SaleFixture
+{
+protected:
+    void SetUp() override
+    {
+        SaleFixture::SetUp();
+        addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+        startRegisters(1);
+    }
+
+    static ScriptedRegister::Script& script() { return ScriptedRegister::script(); }
 };

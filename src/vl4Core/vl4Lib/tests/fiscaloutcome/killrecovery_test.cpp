@@ -122,4 +122,40 @@ TEST(KillRecovery, ARepetitionCutOffAfterTheRegisterMadeTheDocumentIsNeverMadeTw
     }
 }
 
+// A receipt the register refused, sold again and killed once the register
+// made it: the start after the kill stores the register's document as the
+// receipt's record and closes the refused row, naming the receipt. Its
+// "Повторить" is refused then, and the register makes no second document.
+TEST(KillRecovery, ARefusedRowOfAReceiptTheRecoveryStoredIsNeverRepeated)
+{
+    HelperStore run;
+    ASSERT_TRUE(run.run({QStringLiteral("refused")}).contains("REFUSED"));
+    QString row;
+    {
+        StoreLook look(run.store);
+        row = look.column(QStringLiteral("SELECT uuid FROM kkt_task WHERE is_completed = 0")).value(0);
+    }
+    ASSERT_FALSE(row.isEmpty());
+    const QByteArray killed = run.run({QStringLiteral("--kill"), QStringLiteral("registered:1"), QStringLiteral("mix"),
+                                       QStringLiteral("1")});
+    EXPECT_FALSE(killed.contains("SOLD")) << "the kill never came";
+    ASSERT_TRUE(run.run({QStringLiteral("recover")}).contains("DONE"));
+    EXPECT_EQ(run.made(QStringLiteral("Sell")), 1);
+    {
+        StoreLook look(run.store);
+        EXPECT_EQ(look.column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = 'receipt-1'")),
+                  QStringList{"1"});
+        const QString state = look.column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) || ':' "
+                                                         "|| COALESCE(error_message, '') FROM kkt_task WHERE uuid = ?"),
+                                          {row})
+                                  .value(0);
+        EXPECT_TRUE(state.startsWith(QStringLiteral("0:-16:")) && state.contains(QStringLiteral("№1")))
+            << state.toStdString();
+    }
+    const QString again = saidAfter(run.run({QStringLiteral("repeat")}), "REPEATED " + row.toLatin1());
+    EXPECT_TRUE(again.contains(QStringLiteral("№1"))) << again.toStdString();
+    EXPECT_EQ(run.made(QStringLiteral("Custom")), 0) << "the repetition made a second document";
+    EXPECT_EQ(run.made(QStringLiteral("Sell")), 1);
+}
+
 } // namespace

@@ -127,4 +127,34 @@ TEST_F(MitsuDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
     }
 }
 
+// A sale the register refused (its shift closed), repeated from the task
+// journal: the register makes it once, to the kopeck, the receipt gets its
+// record and the row completes; it is not repeated a second time.
+TEST_F(MitsuDay, ARefusedSaleRepeatedFromTheJournalIsMadeOnce)
+{
+    const Repetition repeated = repeatRefusedSale();
+    EXPECT_EQ(repeated.answer, QStringList{"false"});
+    const QList<QJsonObject> stored = receipts();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].value("type").toString(), QStringLiteral("sale"));
+    EXPECT_EQ(stored[0].value("total").toInt(), 122030);
+    EXPECT_EQ(fiscalRows(repeated.sale), QStringList{"sell 122030"});
+    EXPECT_EQ(rowState(repeated.row), QStringLiteral("1:0:"));
+    EXPECT_EQ(repeatRow(repeated.row).value(0), QStringLiteral("Не удалось повторить задачу"));
+    EXPECT_EQ(receipts().size(), 1);
+}
+
+// A repetition the register restarts in, before or after it made the
+// document, is resolved by the register and made once.
+TEST_F(MitsuDay, ARepetitionCutOffAtTheRegisterIsResolvedByTheRegister)
+{
+    const auto control = [this](const QString& command) {
+        ASSERT_FALSE(emulator.control(command).join("").startsWith("ERR")) << command.toStdString();
+    };
+    expectCutOffRepetitionsResolved([&] { control(QStringLiteral("fault error DO 1")); },
+                                    [&](const QString& when) { control(QStringLiteral("fault reboot %1 once").arg(when)); },
+                                    [&] { control(QStringLiteral("faults-clear")); },
+                                    [this] { return receipts().size(); });
+}
+
 } // namespace

@@ -120,4 +120,21 @@ TEST_F(OrbekDay, AMarkingCodeIsCheckedByTheRegister)
     EXPECT_TRUE(kept.value("accepted").toArray().isEmpty()) << "each checked code was declined, none kept";
 }
 
+// A sale the register refused (out of paper), repeated from the task
+// journal: the register makes it once, to the kopeck, the receipt gets its
+// record and the row completes; it is not repeated a second time.
+TEST_F(OrbekDay, ARefusedSaleRepeatedFromTheJournalIsMadeOnce)
+{
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const Repetition repeated = repeatRefusedSale(
+        [this] { ASSERT_TRUE(emulator.control(QStringLiteral("paper-out on")).startsWith(QLatin1String("OK"))); },
+        [this] { ASSERT_TRUE(emulator.control(QStringLiteral("paper-out off")).startsWith(QLatin1String("OK"))); });
+    EXPECT_EQ(repeated.answer, QStringList{"false"});
+    EXPECT_EQ(receipts(), QStringList{"sell 1220.30 1220.30"});
+    EXPECT_EQ(fiscalRows(repeated.sale), QStringList{"sell 122030"});
+    EXPECT_EQ(rowState(repeated.row), QStringLiteral("1:0:"));
+    EXPECT_EQ(repeatRow(repeated.row).value(0), QStringLiteral("Не удалось повторить задачу"));
+    EXPECT_EQ(receipts().size(), 1);
+}
+
 } // namespace

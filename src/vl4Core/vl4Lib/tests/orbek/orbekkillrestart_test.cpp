@@ -238,4 +238,55 @@ TEST_F(OrbekKillRestart, KilledAtRandomPointsNoSaleIsRepeatedOrLost)
     }
 }
 
+// "Повторить" of a sale the register refused (out of paper), killed once the
+// register closed the repeated document and before its answer came: after
+// the restart the register's document completes the refused row (its error
+// cleared) and is the receipt's record, once; the sale is on the register
+// once, and no other row tells of it.
+TEST_F(OrbekKillRestart, ARepetitionKilledAfterTheRegisterClosedItCompletesItsRowOnce)
+{
+    const auto runToTheEnd = [this](const QString& word) {
+        QProcess run;
+        start(run, {word});
+        QByteArray said;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                said += run.readAllStandardOutput();
+                return run.state() == QProcess::NotRunning;
+            },
+            90000));
+        return said + run.readAllStandardOutput();
+    };
+    ASSERT_TRUE(emulator().control(QStringLiteral("paper-out on")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(runToTheEnd(QStringLiteral("refused")).contains("REFUSED"));
+    ASSERT_TRUE(finishedSales().isEmpty());
+    const QString row = column(QStringLiteral("SELECT uuid FROM kkt_task WHERE name = 'Sell' AND is_completed = 0")).value(0);
+    ASSERT_FALSE(row.isEmpty());
+
+    ASSERT_TRUE(emulator().control(QStringLiteral("paper-out off")).startsWith(QLatin1String("OK")));
+    ASSERT_EQ(emulator().control(QStringLiteral("delay-answer-to fiscal 6232 20000 1")), QStringLiteral("OK"));
+    QProcess repeating;
+    start(repeating, {QStringLiteral("repeat")});
+    ASSERT_TRUE(waitUntil([&] { return !finishedSales().isEmpty() || repeating.state() == QProcess::NotRunning; },
+                          60000));
+    ASSERT_EQ(repeating.state(), QProcess::Running) << repeating.readAllStandardOutput().toStdString();
+    repeating.kill(); // SIGKILL, the register's answer still held back
+    ASSERT_TRUE(repeating.waitForFinished(10000));
+
+    recover();
+    EXPECT_EQ(finishedSales(), (QMap<int, int>{{1, 1}}));
+    EXPECT_EQ(fiscalised(1), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT is_completed || ':' || COALESCE(error_code, 0) || ':' || "
+                                    "COALESCE(error_message, '') FROM kkt_task WHERE uuid = ?"),
+                     {row}),
+              QStringList{"1:0:"});
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE name IN ('Sell', 'Custom')")), QStringList{"1"});
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
+
+    // A second "Повторить" makes no second document.
+    const QByteArray again = runToTheEnd(QStringLiteral("repeat"));
+    EXPECT_FALSE(again.contains(" ok")) << again.toStdString();
+    EXPECT_EQ(finishedSales(), (QMap<int, int>{{1, 1}}));
+}
+
 } // namespace

@@ -151,4 +151,35 @@ TEST_F(RRElectroDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
     }
 }
 
+// A sale the register refused (its shift closed), repeated from the task
+// journal: the register makes it once, to the kopeck, the receipt gets its
+// record and the row completes; it is not repeated a second time.
+TEST_F(RRElectroDay, ARefusedSaleRepeatedFromTheJournalIsMadeOnce)
+{
+    const Repetition repeated = repeatRefusedSale();
+    EXPECT_EQ(repeated.answer, QStringList{"false"});
+    const QStringList made = receipts();
+    ASSERT_EQ(made.size(), 1) << made.join('\n').toStdString();
+    EXPECT_TRUE(made[0].contains(QStringLiteral("total 122030"))) << made[0].toStdString();
+    EXPECT_EQ(fiscalRows(repeated.sale), QStringList{"sell 122030"});
+    EXPECT_EQ(rowState(repeated.row), QStringLiteral("1:0:"));
+    EXPECT_EQ(repeatRow(repeated.row).value(0), QStringLiteral("Не удалось повторить задачу"));
+    EXPECT_EQ(receipts().size(), 1);
+}
+
+// A repetition the register restarts in, before or after it made the
+// document, is resolved by the register and made once (the register tells
+// its counter, not what its last document was: a document made is flagged
+// for a check, as a sale's is).
+TEST_F(RRElectroDay, ARepetitionCutOffAtTheRegisterIsResolvedByTheRegister)
+{
+    const auto control = [this](const QString& command) {
+        ASSERT_EQ(emulator.control(command), QStringList()) << command.toStdString();
+    };
+    expectCutOffRepetitionsResolved([&] { control(QStringLiteral("fault error code=FF45 err=45")); },
+                                    [&](const QString& when) { control(QStringLiteral("fault reboot %1 once").arg(when)); },
+                                    [&] { control(QStringLiteral("clear-faults")); },
+                                    [this] { return receipts().size(); }, false);
+}
+
 } // namespace
