@@ -304,10 +304,11 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     held.finish();
     if (known)
         return {};
-    if (onlyReported && elsewhere)
-        throw Kkt::StoredElsewhereException(KktTexts::tr(KktTexts::ReasonStoredElsewhere));
+    // Another receipt's document (a reply the register gave to an earlier
+    // request, come late or twice) is not this receipt's record: nothing is
+    // stored or sent for it, and the receipt is kept for a person to check.
     if (elsewhere)
-        findings << KktTexts::tr(KktTexts::StoredForOther).arg(fiscal.documentNumber);
+        throw Kkt::StoredElsewhereException(KktTexts::tr(KktTexts::StoredForOther).arg(fiscal.documentNumber));
 
     // The record is the register's, whatever it says; what does not fit the
     // receipt or the register's order is found, for a person to check.

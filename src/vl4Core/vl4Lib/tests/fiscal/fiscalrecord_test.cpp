@@ -9,6 +9,7 @@
 #include "salefixture.h"
 
 #include "models/kkttaskmodel.h"
+#include "services/kkt/taskdispatcher.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ TEST_F(FiscalRecord, WhatDoesNotFitTheReceiptIsStoredAsGivenAndFlagged)
         const char* finding;
     } cases[] = {
         {"a total that is not the receipt's", {{"total", 850.05}}, "итог ККТ 850.05 не равен итогу чека 850.00"},
-        {"a document number that goes back", {{"fiscalDocumentNumber", 1}}, "номер документа ККТ 1 не больше прежнего"},
+        {"a document number that goes back", {{"fiscalDocumentNumber", 1}, {"fiscalDocumentSign", "1234567899"}},
+         "номер документа ККТ 1 не больше прежнего"},
         {"a document number that jumps", {{"fiscalDocumentNumber", 40}}, "номер документа ККТ 40 больше ожидаемого"},
         {"a sign of letters", {{"fiscalDocumentSign", "12ab"}}, "фискальный признак \"12ab\""},
         {"a register number of 15 digits", {{"registrationNumber", "000000000104655"}},
@@ -72,6 +74,31 @@ TEST_F(FiscalRecord, WhatDoesNotFitTheReceiptIsStoredAsGivenAndFlagged)
         // A number out of order leaves the register's counter where its answer put it.
         ASSERT_EQ(sell(addReceipt(QString::number(number++))), QString());
     }
+}
+
+// An answer that names a document already stored for another receipt (an
+// earlier request's reply, come late or twice) is not this receipt's record.
+TEST_F(FiscalRecord, AnotherReceiptsDocumentIsNeitherStoredNorSentButFlagged)
+{
+    const Receipt first = addReceipt(QStringLiteral("1"));
+    ASSERT_EQ(sell(first), QString());
+    flushJournal();
+    const QString firstNumber =
+        column(QStringLiteral("SELECT kkt_doc_number FROM receipt_fiscal WHERE receipt_uuid = ?"), {first.uuid}).value(0);
+    ASSERT_FALSE(firstNumber.isEmpty());
+    script().answerParams = {{"fiscalDocumentNumber", firstNumber.toInt()}};
+    const Receipt second = addReceipt(QStringLiteral("2"));
+    const QString said = sell(second);
+    script().answerParams = {};
+    flushJournal();
+    EXPECT_TRUE(said.contains(QStringLiteral("Проверьте кассу"))) << said.toStdString();
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {second.uuid}), 0);
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {first.uuid}), 1);
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT state FROM kkt_task_queue WHERE json_extract(context, '$.receipt_uuid') = ?"),
+                     {second.uuid}),
+              QStringList{QString::number(Kkt::TaskDispatcher::CheckState)});
+    EXPECT_TRUE(checkReceipts().contains(QStringLiteral("№2"))) << checkReceipts().toStdString();
 }
 
 TEST_F(FiscalRecord, ASaleAnswerWithoutItsSignReadsItBackFromTheRegister)
