@@ -343,12 +343,27 @@ KktDevice::MitsuAnswer KktDevice::unknownOutcome(const MitsuAnswer& failure) con
             tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(failure.error.trimmed())};
 }
 
-void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
+void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled)
 {
-    run(m_members.lastDocumentCommands(), [this, task](const AnswerList& answers) {
+    run(m_members.lastDocumentCommands(), [this, task, openCancelled](const AnswerList& answers) {
         const MitsuAnswer merged = mergeAnswers(answers);
         if (merged.errorCode != 0 || answers.size() != 4) {
             answer(task, merged);
+            return;
+        }
+        // An open document is no document made, nor one that may still be:
+        // the register is the terminal's, and a document the terminal began
+        // and did not close is cancelled before anything else it does. A
+        // cancellation that fails leaves it open, as the answer then tells.
+        if (!openCancelled && answers.at(2).answer.contains(QLatin1String("<OK"))
+            && Kkt::wholeNumber(attributeValue(QStringLiteral("STATE"), answers.at(2).answer)) == 1) {
+            run({CancelReceiptText}, [this, task](const AnswerList& cancelled) {
+                const MitsuAnswer cancel = mergeAnswers(cancelled);
+                if (cancel.errorCode != 0)
+                    qCritical().noquote() << Q_FUNC_INFO << "the open document was not cancelled:" << cancel.errorCode
+                                          << cancel.error;
+                readLastDocument(task, true);
+            });
             return;
         }
         const auto tell = [this, task, answers](const QString& document) {

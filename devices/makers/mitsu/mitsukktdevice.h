@@ -84,7 +84,11 @@ private:
     void executeStandardTask(const QSharedPointer<Kkt::ITask>& task);
     void executeCheckKmTask(const QSharedPointer<Kkt::ITask>& task);
     void executeAcceptKm(const QSharedPointer<Kkt::ITask>& task);
-    void readLastDocument(const QSharedPointer<Kkt::ITask>& task);
+    // A document found open (a task cut off before it closed it, by a kill
+    // say) is cancelled first, as the start-up batch would, and the register
+    // asked again: what it tells is then what it made, with nothing left to
+    // become a document later.
+    void readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled = false);
     // The answer of a task whose document the register may have made.
     MitsuAnswer unknownOutcome(const MitsuAnswer& failure) const;
     void acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index, const AnswerList& lastAnswers, bool any);
