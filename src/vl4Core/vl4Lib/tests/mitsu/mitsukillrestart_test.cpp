@@ -8,28 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "eventloop.h"
+#include "helperrun.h"
 #include "mitsuemulator.h"
-#include "tempstore.h"
 
 #include <QProcess>
-#include <QSqlDatabase>
 #include <QTemporaryDir>
 
 namespace {
 
-QStringList storeColumn(const QString& store, const QString& sql, const QVariantList& values = {})
+QStringList storeColumn(const QString& store, const QString& sql)
 {
-    QStringList out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mitsu-kill"));
-        db.setDatabaseName(store);
-        if (db.open())
-            out = TempStore::column(db, sql, values);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("mitsu-kill"));
-    return out;
+    return StoreLook(store).column(sql);
 }
 
 TEST(MitsuKillRestart, ASaleKilledWithItsReceiptOpenIsSentOnceMoreAndNotFlagged)
@@ -46,8 +35,7 @@ TEST(MitsuKillRestart, ASaleKilledWithItsReceiptOpenIsSentOnceMoreAndNotFlagged)
     // the receipt stays open until the kill.
     ASSERT_FALSE(emulator.control(QStringLiteral("fault silence ADD")).join("").startsWith("ERR"));
     QProcess selling;
-    selling.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    selling.start(QStringLiteral(VL_FISCAL_HELPER), args + QStringList{"sales", "1", "0"});
+    startHelper(selling, args + QStringList{"sales", "1", "0"});
     ASSERT_TRUE(waitUntil(
         [&] {
             return !emulator.control(QStringLiteral("commands")).filter(QStringLiteral("<ADD Item")).isEmpty()
@@ -62,17 +50,10 @@ TEST(MitsuKillRestart, ASaleKilledWithItsReceiptOpenIsSentOnceMoreAndNotFlagged)
     emulator.control(QStringLiteral("faults-clear"));
 
     QProcess recovering;
-    recovering.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    recovering.start(QStringLiteral(VL_FISCAL_HELPER), args + QStringList{"recover"});
+    startHelper(recovering, args + QStringList{"recover"});
     QByteArray said;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            said += recovering.readAllStandardOutput();
-            return said.contains("DONE") || recovering.state() == QProcess::NotRunning;
-        },
-        90000)) << said.toStdString();
+    ASSERT_TRUE(runUntil(recovering, "DONE", &said)) << said.toStdString();
     ASSERT_TRUE(recovering.state() == QProcess::NotRunning || recovering.waitForFinished(20000));
-    EXPECT_TRUE(said.contains("DONE")) << said.toStdString();
     EXPECT_EQ(recovering.exitCode(), 0);
 
     const QList<QJsonObject> receipts = emulator.records(QStringLiteral("receipts"));
