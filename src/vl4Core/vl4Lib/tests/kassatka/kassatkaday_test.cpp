@@ -236,7 +236,12 @@ TEST_F(KassatkaDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
 // ended), never lends its data to a later sale: every receipt stored is the
 // register's document of that receipt (its number, sign and total), none is
 // stored twice, and each sale reported sold is on the register once.
-TEST_F(KassatkaDay, AReplyThatCameTwiceNeverBecomesTheNextSalesRecord)
+// The cases of fiscal tasks under faults.
+class KassatkaDayFaults : public KassatkaDay
+{
+};
+
+TEST_F(KassatkaDayFaults, AReplyThatCameTwiceNeverBecomesTheNextSalesRecord)
 {
     KassatkaStandIn standIn;
     ASSERT_TRUE(standIn.isRunning());

@@ -21,7 +21,7 @@ QStringList storeColumn(const QString& store, const QString& sql)
     return StoreLook(store).column(sql);
 }
 
-TEST(MitsuKillRestart, ASaleKilledWithItsReceiptOpenIsSentOnceMoreAndNotFlagged)
+TEST(MitsuKillFaults, ASaleKilledWithItsReceiptOpenIsSentOnceMoreAndNotFlagged)
 {
     MitsuEmulator emulator;
     ASSERT_TRUE(emulator.isRunning());
