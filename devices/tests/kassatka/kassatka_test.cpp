@@ -359,7 +359,7 @@ TEST_F(KassatkaFaults, AReplyThatCameTwiceOrBrokeOffIsNeverTheNextRequestsReply)
     struct Case
     {
         const char* fault;
-        int lateMs;    // each piece the register sends is held so long (the copy comes late)
+        int lateMs;    // each chunk the register sends is held so long (the copy comes late)
         bool query;    // the fault hits a last-document query, then a sale follows
         int code;      // the broken sale's answer code (a query's: 0)
         int stored;    // receipts the broken sale left on the register
