@@ -343,8 +343,8 @@ TEST_F(KassatkaFaults, AServerErrorAfterTheReceiptReachedTheRegisterIsInDoubt)
     EXPECT_EQ(requestIds(standIn, QStringLiteral("Complex")).size(), 1);
 }
 
-// A reply that comes twice, or breaks off, on the wire is never taken for the
-// reply to a later request: each sale after it is answered with its own
+// A reply that comes twice, breaks off or is spoiled on the wire is never
+// taken for the reply to a later request: each sale after it is answered with its own
 // document (the register's next number, its own total), and a status query
 // whose reply came twice leaves no reply behind for the sale that follows.
 // The broken receipt itself is either answered from its own first copy or in
@@ -368,6 +368,7 @@ TEST_F(KassatkaFaults, AReplyThatCameTwiceOrBrokeOffIsNeverTheNextRequestsReply)
         {"double-reply match Complex once", 0, false, 0, 1},
         {"double-reply match Complex once", 200, false, 0, 1},
         {"cut-reply match Complex once", 0, false, Kkt::IDevice::OutcomeUnknownCode, 1},
+        {"spoil-reply match Complex once", 0, false, Kkt::IDevice::OutcomeUnknownCode, 1},
         {"double-reply match LongDeviceStatus once", 200, true, 0, 0},
         {"double-reply match GetFDOExchangeStatus once", 200, true, 0, 0},
     };
