@@ -351,11 +351,11 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool op
             answer(task, merged);
             return;
         }
-        // An open document is no document made, nor one that may still be:
-        // the register is the terminal's, and a document the terminal began
-        // and did not close is cancelled before anything else it does. A
+        // A document left open before the start is no document made, nor one
+        // that may still be: the start-up cancels it before anything else, so
+        // it is cancelled before the register tells what it made. A
         // cancellation that fails leaves it open, as the answer then tells.
-        if (!openCancelled && answers.at(2).answer.contains(QLatin1String("<OK"))
+        if (!openCancelled && !*m_startedUp && answers.at(2).answer.contains(QLatin1String("<OK"))
             && Kkt::wholeNumber(attributeValue(QStringLiteral("STATE"), answers.at(2).answer)) == 1) {
             run({CancelReceiptText}, [this, task](const AnswerList& cancelled) {
                 const MitsuAnswer cancel = mergeAnswers(cancelled);
@@ -475,7 +475,8 @@ void KktDevice::acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index
 void KktDevice::setStartItems(const QJsonArray& commands)
 {
     auto task = QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{{QStringLiteral("batch"), commands}});
-    vl::then(addTask(task, false), [](const PromiseAnswer& answer) {
+    vl::then(addTask(task, false), [startedUp = m_startedUp](const PromiseAnswer& answer) {
+        *startedUp = true;
         if (answer.errorCode != 0)
             qCritical().noquote() << Q_FUNC_INFO << "Error" << answer.error;
     });
