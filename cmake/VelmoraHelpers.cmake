@@ -138,6 +138,36 @@ function(vl_area_labels dir out)
     set(${out} ${labels} PARENT_SCOPE)
 endfunction()
 
+# vl_label_fault_suites(<prefix> <area>...)
+# The cases of fiscal tasks under faults: the tests of the suites named
+# "...Faults" in the areas' executables (<prefix>_<area>_tests) also carry the
+# label "fiscal-faults", beside their area's.
+function(vl_label_fault_suites prefix)
+    set(fault_labels "${CMAKE_CURRENT_BINARY_DIR}/fiscal_fault_labels.cmake")
+    set(fault_script "")
+    foreach(area IN LISTS ARGN)
+        set(target ${prefix}_${area}_tests)
+        if(NOT TARGET ${target})
+            continue()
+        endif()
+        vl_area_labels("${CMAKE_CURRENT_SOURCE_DIR}/${area}" labels)
+        list(APPEND labels fiscal-faults)
+        string(APPEND fault_script "
+set(lines)
+if(EXISTS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\")
+    file(STRINGS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\" lines REGEX \"^add_test\\\\(\\\\[=\\\\[[A-Za-z0-9_/]*Faults[.]\")
+endif()
+foreach(line IN LISTS lines)
+    if(line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")
+        set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${labels}\")
+    endif()
+endforeach()
+")
+    endforeach()
+    file(WRITE "${fault_labels}" "${fault_script}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${fault_labels}")
+endfunction()
+
 # vl_add_test_areas(<prefix> <support library>)
 # One GoogleTest executable per folder below the current source folder
 # (<folder>/*.cpp -> <prefix>_<folder>_tests), labelled with the folder's name;

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstring>
@@ -110,6 +111,14 @@ QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray
         QNetworkRequest sent = request;
         sent.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
         sent.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        // Each post has a connection of its own, closed once its reply is
+        // read: bytes a device sent after that reply (the reply once more, the
+        // rest of one that broke off) must never be read as the reply to the
+        // next post, which would then take another request's answer for its
+        // own. The device's replies carry nothing that names their request.
+        sent.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+        // Whatever the reply, no connection of this thread outlives it.
+        const auto dropConnections = qScopeGuard([manager] { manager->clearConnectionCache(); });
         QNetworkReply* reply = manager->post(sent, once);
         once->setParent(reply);
         if (ignoreSslErrors)

@@ -19,7 +19,10 @@ namespace KktPrintingShared {
 // certificate errors are ignored only when the caller asks for it explicitly.
 // A post is sent at most once: a connection that closes before its reply
 // fails it (QNetworkReply::ContentReSendError where the network layer would
-// have sent it again), the device may have acted on it.
+// have sent it again), the device may have acted on it. Each post goes on a
+// connection of its own, closed with its reply, so that nothing a device sends
+// after a reply (the same reply again, the rest of a broken one) can be taken
+// for the reply to a later post.
 class AsyncHttpReply
 {
 public:

@@ -1,5 +1,6 @@
 #include "services/rpc_fiscal_printer.h"
 
+#include <algorithm>
 #include <bson/bson.h>
 #include <climits>
 #include <cstdlib>
@@ -85,6 +86,17 @@ bool rpcFileMayBeSent(const std::string &file, const std::wstring &folder)
     if (prefix.empty() || prefix.back() != '/')
         prefix += '/';
     return std::string(resolvedFile).rfind(prefix, 0) == 0;
+}
+
+// The methods that keep the register long by their nature: their answer may take many minutes.
+bool rpcLongMethod(const std::string &method)
+{
+    static const char *const longOperations[] = {
+        "report",     "flashFirmware",    "fnOperation",          "initDevice",    "callScript",
+        "execDriverScript", "execDriverScriptByID", "updateFnmKeys", "continuePrint",
+    };
+    return std::any_of(std::begin(longOperations), std::end(longOperations),
+                       [&](const char *operation) { return remoteMethodName(operation) == method; });
 }
 
 std::wstring utf8Value(const bson_iter_t *iterator)
@@ -247,9 +259,11 @@ std::pair<int, std::wstring> parseConnectErrorData(const CmdBuf &payload)
     return result;
 }
 
-CmdBuf RPCFiscalPrinter::query(const CmdBuf &request)
+CmdBuf RPCFiscalPrinter::query(const CmdBuf &request, int limitMs)
 {
     const Request scope(*this);
+    if (limitMs < 0)
+        limitMs = m_timings.requestLimitMs;
     setWaits(m_timings.requestReadMs);
     PacketData packet;
     packet.type = PT_REQUEST;
@@ -263,9 +277,11 @@ CmdBuf RPCFiscalPrinter::query(const CmdBuf &request)
     int reconnects = 0;
     const Clock::time_point start = Clock::now();
     for (;;) {
-        if (rpcElapsedMs(start) >= m_timings.requestLimitMs) {
-            Logger::instance()->error(TAG, L"Сервер не ответил на запрос за %d мс", m_timings.requestLimitMs);
-            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
+        if (rpcElapsedMs(start) >= limitMs) {
+            // The server took the request and may have run it (a receipt may be on the
+            // register): it is not sent again, its result is asked for.
+            Logger::instance()->error(TAG, L"Сервер не ответил на запрос за %d мс", limitMs);
+            return resultOfLostRequest(requestId);
         }
         PacketData answer;
         try {
@@ -370,7 +386,8 @@ void RPCFiscalPrinter::doCommand(const std::string &method, const Utils::Propert
         }
     }
 
-    const CmdBuf answer = query(bsonBytes(document.get()));
+    const CmdBuf answer = query(bsonBytes(document.get()), rpcLongMethod(method) ? m_timings.longRequestLimitMs
+                                                                                : m_timings.requestLimitMs);
     document.reset();
 
     bson_t response;

@@ -18,8 +18,12 @@ struct RPCTimings {
     int busyPauseMs = 1000;
     // The wait for the server's information and for mappings on a temporary channel.
     int channelTimeoutMs = 5000;
-    // The longest one request may take, however long the server goes on answering pings.
-    int requestLimitMs = 900000;
+    // The longest one request may take, however long the server goes on answering pings: a
+    // request the server took and never answers (it lost it, or its answer) fails then as
+    // one whose connection was lost. A method that by its nature keeps the register long (a
+    // report, firmware, a fiscal storage operation, a script) has the long limit.
+    int requestLimitMs = 60000;
+    int longRequestLimitMs = 900000;
     // New handshakes that INVALID DEVICE answers may cause within one request.
     int maxReconnects = 3;
 };
@@ -48,8 +52,10 @@ public:
     // server refused it unrun (INVALID DEVICE). When its connection is lost before the
     // answer, or the server stops answering pings, the port is opened again, the handshake
     // repeated and GET REQUEST RESULT sent with the request's id: a RESPONSE with that id is
-    // the answer, anything else is error 2 with LostRequestText.
-    Utils::CmdBuf query(const Utils::CmdBuf &request);
+    // the answer, anything else is error 2 with LostRequestText. So is a request the server
+    // keeps unanswered past `limitMs` (the timings' requestLimitMs when negative) while it
+    // answers pings.
+    Utils::CmdBuf query(const Utils::CmdBuf &request, int limitMs = -1);
     Utils::CmdBuf pingData() const { return {}; }
     // Runs one device method on the server; with fileBack the file of the answer is written to
     // the input's LIBRVK_PARAM_FILENAME.

@@ -343,12 +343,27 @@ KktDevice::MitsuAnswer KktDevice::unknownOutcome(const MitsuAnswer& failure) con
             tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(failure.error.trimmed())};
 }
 
-void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
+void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled)
 {
-    run(m_members.lastDocumentCommands(), [this, task](const AnswerList& answers) {
+    run(m_members.lastDocumentCommands(), [this, task, openCancelled](const AnswerList& answers) {
         const MitsuAnswer merged = mergeAnswers(answers);
         if (merged.errorCode != 0 || answers.size() != 4) {
             answer(task, merged);
+            return;
+        }
+        // A document left open before the start is no document made, nor one
+        // that may still be: the start-up cancels it before anything else, so
+        // it is cancelled before the register tells what it made. A
+        // cancellation that fails leaves it open, as the answer then tells.
+        if (!openCancelled && !*m_startedUp && answers.at(2).answer.contains(QLatin1String("<OK"))
+            && Kkt::wholeNumber(attributeValue(QStringLiteral("STATE"), answers.at(2).answer)) == 1) {
+            run({CancelReceiptText}, [this, task](const AnswerList& cancelled) {
+                const MitsuAnswer cancel = mergeAnswers(cancelled);
+                if (cancel.errorCode != 0)
+                    qCritical().noquote() << Q_FUNC_INFO << "the open document was not cancelled:" << cancel.errorCode
+                                          << cancel.error;
+                readLastDocument(task, true);
+            });
             return;
         }
         const auto tell = [this, task, answers](const QString& document) {
@@ -460,7 +475,8 @@ void KktDevice::acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index
 void KktDevice::setStartItems(const QJsonArray& commands)
 {
     auto task = QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{{QStringLiteral("batch"), commands}});
-    vl::then(addTask(task, false), [](const PromiseAnswer& answer) {
+    vl::then(addTask(task, false), [startedUp = m_startedUp](const PromiseAnswer& answer) {
+        *startedUp = true;
         if (answer.errorCode != 0)
             qCritical().noquote() << Q_FUNC_INFO << "Error" << answer.error;
     });

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QQueue>
 
+#include <atomic>
 #include <memory>
 
 namespace Kkt {
@@ -84,7 +85,13 @@ private:
     void executeStandardTask(const QSharedPointer<Kkt::ITask>& task);
     void executeCheckKmTask(const QSharedPointer<Kkt::ITask>& task);
     void executeAcceptKm(const QSharedPointer<Kkt::ITask>& task);
-    void readLastDocument(const QSharedPointer<Kkt::ITask>& task);
+    // Asked before the start-up batch has run (after a start, a kill say), a
+    // document found open is one the terminal began and never closed: it is
+    // cancelled first, as the start-up batch would, and the register asked
+    // again, so that what it tells is what it made, with nothing left to
+    // become a document later. Once the batch has run, an open document is
+    // only told.
+    void readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled = false);
     // The answer of a task whose document the register may have made.
     MitsuAnswer unknownOutcome(const MitsuAnswer& failure) const;
     void acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index, const AnswerList& lastAnswers, bool any);
@@ -112,6 +119,9 @@ private:
     // failed, and whether the link failed (not the register).
     QList<MitsuAnswer> m_answersBeforeFailure;
     bool m_failedOnLink = false;
+    // The start-up batch (with its cancellation of a document left open)
+    // has run; set on the thread that finishes it.
+    std::shared_ptr<std::atomic<bool>> m_startedUp = std::make_shared<std::atomic<bool>>(false);
     // A setting the link cannot be made with: kktConnect refuses with it.
     QString m_settingsError;
     QString m_timeZone = QStringLiteral("1");

@@ -343,6 +343,72 @@ TEST_F(KassatkaFaults, AServerErrorAfterTheReceiptReachedTheRegisterIsInDoubt)
     EXPECT_EQ(requestIds(standIn, QStringLiteral("Complex")).size(), 1);
 }
 
+// A reply that comes twice, breaks off or is spoiled on the wire is never
+// taken for the reply to a later request: each sale after it is answered with its own
+// document (the register's next number, its own total), and a status query
+// whose reply came twice leaves no reply behind for the sale that follows.
+// The broken receipt itself is either answered from its own first copy or in
+// doubt, never sent again.
+TEST_F(KassatkaFaults, AReplyThatCameTwiceOrBrokeOffIsNeverTheNextRequestsReply)
+{
+    NetfaultProxy proxy(standIn.port(), QStringLiteral("http"));
+    ASSERT_TRUE(proxy.isRunning());
+    auto kkt = device({{"address", QStringLiteral("http://127.0.0.1:%1/").arg(proxy.port())}});
+    ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
+
+    struct Case
+    {
+        const char* fault;
+        int lateMs;    // each chunk the register sends is held so long (the copy comes late)
+        bool query;    // the fault hits a last-document query, then a sale follows
+        int code;      // the broken sale's answer code (a query's: 0)
+        int stored;    // receipts the broken sale left on the register
+    };
+    const Case cases[] = {
+        {"double-reply match Complex once", 0, false, 0, 1},
+        {"double-reply match Complex once", 200, false, 0, 1},
+        {"cut-reply match Complex once", 0, false, Kkt::IDevice::OutcomeUnknownCode, 1},
+        {"spoil-reply match Complex once", 0, false, Kkt::IDevice::OutcomeUnknownCode, 1},
+        {"double-reply match LongDeviceStatus once", 200, true, 0, 0},
+        {"double-reply match GetFDOExchangeStatus once", 200, true, 0, 0},
+    };
+    int price = 10000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fault << ", late by " << c.lateMs << " ms");
+        standIn.control(QStringLiteral("clear"));
+        const qsizetype before = standIn.documents().size();
+        if (c.lateMs > 0) {
+            ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QStringLiteral("delay %1").arg(c.lateMs)));
+        }
+        ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QLatin1String(c.fault)));
+        if (c.query) {
+            const auto asked = run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create());
+            EXPECT_EQ(asked.errorCode, 0) << asked.error.toStdString();
+            EXPECT_EQ(Kkt::LastDocument::fromJson(asked.answer.object()).documentNumber, before);
+        } else {
+            price += 100;
+            const auto broken = run(*kkt, sale({{"Чай", price, 1, price, "vat20"}}, {{0, price}}));
+            EXPECT_EQ(broken.errorCode, c.code) << broken.error.toStdString();
+            if (broken.errorCode == 0) {
+                EXPECT_EQ(qint64(broken.answer.object().value("FiscalDocNumber").toDouble()), before + 1);
+                EXPECT_EQ(qint64(broken.answer.object().value("GrandTotal").toDouble()), price);
+            }
+            EXPECT_EQ(requestIds(standIn, QStringLiteral("Complex")).size(), 1) << "the receipt was sent again";
+        }
+        EXPECT_EQ(standIn.documents().size() - before, c.stored);
+        ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QStringLiteral("none")));
+
+        price += 100;
+        const auto next = run(*kkt, sale({{"Кофе", price, 1, price, "vat20"}}, {{0, price}}));
+        ASSERT_EQ(next.errorCode, 0) << next.error.toStdString();
+        const QList<CounterpartDocument> documents = standIn.documents();
+        ASSERT_EQ(documents.size(), before + c.stored + 1);
+        EXPECT_EQ(qint64(next.answer.object().value("FiscalDocNumber").toDouble()), documents.last().number);
+        EXPECT_EQ(qint64(next.answer.object().value("GrandTotal").toDouble()), price);
+        EXPECT_EQ(documents.last().total, price);
+    }
+}
+
 // A query (a custom or status task, not a document) whose reply is spoiled
 // fails at once with its own error: it is not sent again.
 TEST_F(KassatkaRegister, ASpoiledQueryFailsWithoutBeingSentAgain)

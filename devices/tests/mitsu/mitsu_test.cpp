@@ -37,6 +37,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -590,6 +591,96 @@ TEST_F(MitsuFaults, ASpoiledAnswerToTheClosingIsNeverAReceiptTheRegisterDidNotMa
         }
         framed.clear();
     }
+}
+
+// A terminal killed in the middle of a sale leaves the receipt open on the
+// register. Asked after the restart what the register made, before anything
+// else (the service asks first), the driver cancels that document, as its
+// start-up does, and tells the counter where it stood and no document open:
+// the sale was not made and may go once more. A register with nothing open
+// is asked without a cancellation. The next sale goes through. Once its
+// start-up has run, the driver only tells of a document open on the register,
+// never cancels it.
+TEST_F(MitsuFaults, AReceiptLeftOpenByAKillIsCancelledBeforeTheRegisterTellsWhatItMade)
+{
+    const QList<QByteArray> begun{"<SET CASHIER='Ivanov' INN=''/>", "<DO CHECK='OPEN' TYPE='1' TAX='0'/>",
+                                  "<DO CHECK='BEGIN'/>",
+                                  "<ADD Item='1' Tax='1' Price='10000' Unit='0' Type='1'><Name>Tea</Name></ADD>",
+                                  "<ADD LINE='0'/>"};
+    const QList<QByteArray> paid = begun + QList<QByteArray>{"<DO CHECK='TOTAL'/>", "<DO CHECK='PAY' PA='10000' PB='0'/>"};
+    // What a terminal killed in the middle of a sale had sent the register.
+    const auto cutOff = [this](const QList<QByteArray>& commands) {
+        QTcpSocket killed;
+        killed.connectToHost(QHostAddress::LocalHost, emulator.port());
+        ASSERT_TRUE(killed.waitForConnected(10000));
+        for (const QByteArray& command : commands) {
+            ASSERT_EQ(killed.write(command), command.size());
+            QByteArray said;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    killed.waitForReadyRead(50);
+                    said += killed.readAll();
+                    return said.endsWith("/>");
+                },
+                10000));
+            ASSERT_TRUE(said.startsWith("<OK")) << command.toStdString() << " " << said.toStdString();
+        }
+    };
+    const auto restarted = [this] {
+        auto made = std::make_unique<Mitsu::KktDevice>(
+            QJsonObject{{"time_zone", 2}, {"answer_timeout_ms", 1500}, {"interface", "tcp/ip"}, {"ip", "127.0.0.1"},
+                        {"ip_port", QString::number(emulator.port())}});
+        made->setWorkInterval(5);
+        made->setConnectRetryDelay(20);
+        return made;
+    };
+    const auto cancellations = [this] {
+        return emulator.control(QStringLiteral("commands")).filter(QStringLiteral("CHECK='CANCEL'")).size();
+    };
+    struct Case
+    {
+        const char* what;
+        QList<QByteArray> cutOff; // what the killed terminal had sent
+        int cancellations;
+    };
+    const Case cases[] = {
+        {"cut off among its positions", begun, 1},
+        {"cut off once paid", paid, 1},
+        {"nothing left open", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype made = receipts();
+        const qint64 before = lastCounterpartDocument(emulator).number;
+        cutOff(c.cutOff);
+        emulator.control(QStringLiteral("clear"));
+
+        auto kkt = restarted();
+        const auto asked = run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create());
+        ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
+        const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
+        EXPECT_EQ(last.openDocument, 0);
+        EXPECT_EQ(last.documentNumber, before);
+        EXPECT_EQ(receipts(), made);
+        EXPECT_EQ(cancellations(), c.cancellations);
+
+        const auto next = run(*kkt, tea());
+        EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
+        EXPECT_EQ(receipts(), made + 1);
+    }
+
+    // Started: its service tasks ran, the start-up batch with them.
+    auto kkt = restarted();
+    const QFuture<bool> polled = kkt->runServiceTasks();
+    ASSERT_TRUE(waitFor(polled));
+    ASSERT_TRUE(waitUntil([&] { return emulator.control(QStringLiteral("commands")).join('\n').contains("JOB='1'"); }));
+    ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create()).errorCode, 0);
+    cutOff(begun);
+    emulator.control(QStringLiteral("clear"));
+    const auto asked = run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create());
+    ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
+    EXPECT_EQ(Kkt::LastDocument::fromJson(asked.answer.object()).openDocument, 1);
+    EXPECT_EQ(cancellations(), 0);
 }
 
 // ---- without a register

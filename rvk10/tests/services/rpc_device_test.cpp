@@ -456,6 +456,72 @@ TEST(RpcDevice, ARequestWhoseConnectionIsLostIsNeverSentAgainButItsResultIsAsked
     }
 }
 
+// The server takes a request and never answers it, though it answers every ping (it lost the
+// request or its answer): the request ends at its limit, is never sent again, and its result
+// is asked for by its id after a new handshake, as for a lost connection. A server that gives
+// the result gives the answer; one that does not leaves the outcome unknown (error 2 saying
+// so), never a plain "no connection". The handle goes on working.
+TEST(RpcDevice, ARequestTheServerNeverAnswersEndsAtItsLimitAndItsResultIsAskedFor)
+{
+    struct Case {
+        const char *name;
+        // The answer to GET REQUEST RESULT (carrying the request's id).
+        std::function<std::vector<RpcReply>(const RpcSeen &)> result;
+        int code;
+        std::wstring description;
+    };
+    const Case cases[] = {
+        {"the server gives the result",
+         [](const RpcSeen &p) {
+             return std::vector<RpcReply>{replyTo(p, PT_RESPONSE, rpcResponse(0, "", [](bson_t *a) {
+                                                      rpcParameter(a, 0, 0, LIBRVK_PARAM_DOCUMENT_NUMBER,
+                                                                   [](bson_t *e) { bson_append_int32(e, "v", 1, 7); });
+                                                  }))};
+         },
+         0, L""},
+        {"the server does not know the request",
+         [](const RpcSeen &p) { return std::vector<RpcReply>{replyTo(p, PT_INVALID_DATA)}; }, LIBRVK_ERROR_NO_CONNECTION,
+         RPCFiscalPrinter::LostRequestText},
+        {"the server does not answer", [](const RpcSeen &) { return std::vector<RpcReply>{}; },
+         LIBRVK_ERROR_NO_CONNECTION, RPCFiscalPrinter::LostRequestText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint16_t beepId = 0;
+        RpcBench bench([&](const RpcSeen &packet) {
+            if (methodOf(packet) == "librvk_beep") {
+                beepId = packet.id;
+                return std::vector<RpcReply>{};
+            }
+            if (packet.type == PT_GET_REQUEST_RESULT)
+                return c.result(packet);
+            return plainServer(packet);
+        });
+        RPCTimings timings = quickTimings();
+        timings.requestLimitMs = 400;
+        bench.device.setTimings(timings);
+        ASSERT_EQ(bench.open(), 0);
+        ParametersGuard p;
+        std::wstring description;
+        EXPECT_EQ(codeOf([&] { bench.device.beep(p.input, p.output, p.user); }, &description), c.code);
+        EXPECT_EQ(description, c.description);
+        if (c.code == 0) {
+            ASSERT_EQ(p.output.size(), 1u);
+            EXPECT_EQ(p.output.list()[0]->asInteger(), 7u);
+        }
+        std::size_t beeps = 0;
+        for (const RpcSeen &packet : bench.of(PT_REQUEST))
+            beeps += methodOf(packet) == "librvk_beep";
+        EXPECT_EQ(beeps, 1u) << "a request the server took is never sent again";
+        EXPECT_FALSE(bench.of(PT_PING).empty()) << "the server answered pings meanwhile";
+        const std::vector<RpcSeen> asked = bench.of(PT_GET_REQUEST_RESULT);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].id, beepId);
+        ParametersGuard next;
+        EXPECT_EQ(codeOf([&] { bench.device.openDrawer(next.input, next.output, next.user); }), 0);
+    }
+}
+
 TEST(RpcDevice, SilentServerIsPingedFiveTimesThenGivenUp)
 {
     bool inRequest = false;

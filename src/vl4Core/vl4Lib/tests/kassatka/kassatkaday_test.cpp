@@ -13,6 +13,7 @@
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/makers/kassatka/kassatkakktdevice.h"
 #include "kassatkastandin.h"
+#include "netfaultproxy.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -228,6 +229,57 @@ TEST_F(KassatkaDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
         const Receipt next = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
         EXPECT_EQ(sell(next), QString());
         EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
+    }
+}
+
+// A reply that came twice on the wire, late (after the sale it answers had
+// ended), never lends its data to a later sale: every receipt stored is the
+// register's document of that receipt (its number, sign and total), none is
+// stored twice, and each sale reported sold is on the register once.
+// The cases of fiscal tasks under faults.
+class KassatkaDayFaults : public KassatkaDay
+{
+};
+
+TEST_F(KassatkaDayFaults, AReplyThatCameTwiceNeverBecomesTheNextSalesRecord)
+{
+    KassatkaStandIn standIn;
+    ASSERT_TRUE(standIn.isRunning());
+    NetfaultProxy proxy(standIn.port(), QStringLiteral("http"));
+    ASSERT_TRUE(proxy.isRunning());
+    startOn(standIn, {{"address", QStringLiteral("http://127.0.0.1:%1/").arg(proxy.port())}});
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const char* faults[] = {"double-reply match Complex once", "double-reply match LongDeviceStatus once"};
+    int number = 10;
+    QList<Receipt> sold;
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QStringLiteral("delay 200")));
+        ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QLatin1String(fault)));
+        for (int k = 0; k < 2; ++k) {
+            ++number;
+            const Receipt receipt = addOrder(QString::number(number), {{2, 10000 + 100 * number, 1}},
+                                             {{1, 10000 + 100 * number}});
+            EXPECT_EQ(sell(receipt), QString()) << "receipt " << number;
+            sold.append(receipt);
+        }
+        ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QStringLiteral("none")));
+    }
+    flushJournal();
+    const QList<CounterpartDocument> documents = standIn.documents();
+    for (const Receipt& receipt : sold) {
+        const QStringList stored = column(QStringLiteral("SELECT kkt_doc_number || ' ' || kkt_doc_sign || ' ' || "
+                                                         "kkt_total FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                                          {receipt.uuid});
+        ASSERT_EQ(stored.size(), 1) << stored.join(", ").toStdString();
+        const qint64 total = column(QStringLiteral("SELECT SUM(total) FROM receipt_item WHERE receipt_uuid = ?"),
+                                    {receipt.uuid}).value(0).toLongLong();
+        QStringList made;
+        for (const CounterpartDocument& document : documents) {
+            if (document.type == QStringLiteral("sell") && document.total == total)
+                made << QStringLiteral("%1 %2 %3").arg(document.number).arg(document.sign).arg(document.total);
+        }
+        EXPECT_EQ(made, stored);
     }
 }
 

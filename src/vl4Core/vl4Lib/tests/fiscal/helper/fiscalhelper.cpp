@@ -64,6 +64,11 @@
 // system's own: a later run in another one sees the machine restarted (after
 // a power cut, say).
 //
+// With "--mitsu <address>:<port>" (a loopback address: the Mitsu register
+// emulator) the register is a Mitsu register there, in all as with "--orbek"
+// (its answers waited for 30 s, so that a caller can kill the program while
+// the register keeps an answer back).
+//
 // With "--orbek <address>:<port>" (a loopback address: an rvk10 register
 // emulator) the register is an Orbek register there instead of the scripted
 // one, and --memory is not used. "sales" then opens the shift first when it
@@ -376,9 +381,10 @@ int sellOntoAFullDisk(Kkt::Service& service, FiscalKktService& fiscal, const QSt
     return stored ? 0 : 12;
 }
 
-// The settings of an Orbek register at "<address>:<port>"; empty unless
-// the address is a loopback one and the port a number.
-QString orbekSettings(const QString& at)
+// The settings of an Orbek (or, with `mitsu`, a Mitsu) register at
+// "<address>:<port>"; empty unless the address is a loopback one and the port
+// a number.
+QString registerSettings(const QString& at, bool mitsu)
 {
     const qsizetype colon = at.lastIndexOf(QLatin1Char(':'));
     const QHostAddress address(at.left(colon));
@@ -386,8 +392,12 @@ QString orbekSettings(const QString& at)
     const int port = at.mid(colon + 1).toInt(&portOk);
     if (colon <= 0 || !address.isLoopback() || !portOk || port <= 0 || port > 65535)
         return {};
-    const QJsonObject settings{{QStringLiteral("Model"), 500}, {QStringLiteral("Port"), 2},
-                               {QStringLiteral("IPAddress"), address.toString()}, {QStringLiteral("IPPort"), port}};
+    const QJsonObject settings =
+        mitsu ? QJsonObject{{QStringLiteral("interface"), QStringLiteral("tcp/ip")},
+                            {QStringLiteral("ip"), address.toString()}, {QStringLiteral("ip_port"), QString::number(port)},
+                            {QStringLiteral("time_zone"), 2}, {QStringLiteral("answer_timeout_ms"), 30000}}
+              : QJsonObject{{QStringLiteral("Model"), 500}, {QStringLiteral("Port"), 2},
+                            {QStringLiteral("IPAddress"), address.toString()}, {QStringLiteral("IPPort"), port}};
     return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
 }
 
@@ -411,10 +421,11 @@ int main(int argc, char** argv)
     const bool repeating = args.last() == QLatin1String("repeat");
     const qsizetype fullAt = args.indexOf(QStringLiteral("full"));
     const bool full = fullAt > 0;
-    const qsizetype orbekAt = args.indexOf(QStringLiteral("--orbek"));
-    const QString orbek = orbekAt > 0 ? orbekSettings(args.value(orbekAt + 1)) : QString();
-    if (orbekAt > 0 && orbek.isEmpty()) {
-        std::fprintf(stderr, "--orbek needs a loopback address and a port\n");
+    const qsizetype mitsuAt = args.indexOf(QStringLiteral("--mitsu"));
+    const qsizetype registerAt = mitsuAt > 0 ? mitsuAt : args.indexOf(QStringLiteral("--orbek"));
+    const QString realRegister = registerAt > 0 ? registerSettings(args.value(registerAt + 1), mitsuAt > 0) : QString();
+    if (registerAt > 0 && realRegister.isEmpty()) {
+        std::fprintf(stderr, "--orbek and --mitsu need a loopback address and a port\n");
         return 9;
     }
 
@@ -443,8 +454,8 @@ int main(int argc, char** argv)
                             "VALUES (7, 'Пётр', 'Иванов', '770000000001', '1111', 1)"));
         exec(QStringLiteral("INSERT INTO kkt (uuid, name, type, data, legal_entity_id, created_at, updated_at, not_sent_count)"
                             " VALUES ('reg-1', 'Касса', ?, ?, 1, 1, 1, 0)"),
-             {orbek.isEmpty() ? QStringLiteral("rr_electro") : QStringLiteral("orbek"),
-              orbek.isEmpty() ? QStringLiteral("{}") : orbek});
+             {realRegister.isEmpty() ? QStringLiteral("rr_electro") : mitsuAt > 0 ? QStringLiteral("mitsu") : QStringLiteral("orbek"),
+              realRegister.isEmpty() ? QStringLiteral("{}") : realRegister});
         addReceipts(full ? 3 : refused ? 1 : std::max(sales, mixed));
     }
 
@@ -480,7 +491,7 @@ int main(int argc, char** argv)
     if (full)
         return sellOntoAFullDisk(service, fiscal, store, args.value(fullAt + 1) == QLatin1String("free"));
 
-    if (sales > 0 && !orbek.isEmpty()) {
+    if (sales > 0 && !realRegister.isEmpty()) {
         // A shift the register has open already (a second run on the same
         // emulator) refuses to open again: that answer is no failure here.
         const QFuture<QJsonObject> opened = service.exec(
@@ -489,7 +500,7 @@ int main(int argc, char** argv)
         if (!waitFor([&] { return opened.isFinished(); }, 60000))
             return 10;
     }
-    if (sales > 0 && !orbek.isEmpty()) {
+    if (sales > 0 && !realRegister.isEmpty()) {
         QList<QFuture<void>> sold;
         for (int k = 1; k <= sales; ++k) {
             sold << fiscal.standardSell(saleReceipt(k), {{QStringLiteral("type"), true}});
