@@ -23,7 +23,7 @@ struct Orbek50Timings {
     // A command given a longer answer time (a document's opening and closing: 45 s) asks the
     // thread status each time this passes without its answer: an answer lost on the way is
     // then asked for again once the register has done the command, instead of after the whole
-    // answer time. The exchange's bound (its answer time plus the grace) stays as it was.
+    // answer time. The answer time still bounds the wait of a register that does not finish.
     int longAnswerPollMs = 5000;
     // Automatic model detection: the pause before the firmware versions are read again.
     int identifyPauseMs = 500;
