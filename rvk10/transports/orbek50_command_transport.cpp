@@ -165,10 +165,6 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
     int answerId = 0;
     const std::vector<unsigned char> packet = pack(command, flags, answerId);
     const bool ackMode = m_low->isRequestAckMode();
-    // A long command's answer is waited for in steps, the thread status asked after each: a
-    // register that has done the command is asked to repeat an answer that was lost on the
-    // way, one that still executes it is waited for on, within the same bounds as before.
-    const int answerWait = m_threadStatusSupported && T > timings.longAnswerPollMs ? timings.longAnswerPollMs : T;
     int sends = 0;
     int repeats = 0;
     int statusAttempts = 0;
@@ -210,7 +206,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
             result.clear();
             return DONE;
         }
-        waitFor(ackMode ? timings.ackMs : answerWait);
+        waitFor(ackMode ? timings.ackMs : T);
         return ackMode ? WAIT_ACK : WAIT_ANSWER;
     };
     const auto repeatWait = [&]() {
@@ -264,7 +260,7 @@ std::vector<unsigned char> Orbek50CommandTransport::query(const std::vector<unsi
                         // that runs.
                         if (state != WAIT_REPEAT_ANSWER && state != WAIT_ANSWER) {
                             state = WAIT_ANSWER;
-                            waitFor(answerWait);
+                            waitFor(T);
                         }
                     } else if (channel == Orbek50TrAppTransport::SYSTEM_ID) {
                         state = EVALUATE_STATUS;

@@ -20,11 +20,6 @@ struct Orbek50Timings {
     int statusMs = 1000;
     int repeatAnswerMs = 5000;
     int stillExecutingMs = 1000;
-    // A command given a longer answer time (a document's opening and closing: 45 s) asks the
-    // thread status each time this passes without its answer: an answer lost on the way is
-    // then asked for again once the register has done the command, instead of after the whole
-    // answer time. The answer time still bounds the wait of a register that does not finish.
-    int longAnswerPollMs = 5000;
     // Automatic model detection: the pause before the firmware versions are read again.
     int identifyPauseMs = 500;
     // A query given no time-out waits this long for its answer.
