@@ -3,7 +3,8 @@
 // inserts on a pool thread), beside the floor of the same rows inserted
 // straight through SQLite's C interface in one transaction with one prepared
 // statement. Both write a fresh logs.db of the same schema and pragmas; each
-// side runs five times and its median counts.
+// side runs five times and its median counts. Lines:
+// VL_BENCH_SIZE_LOG_STORE_WRITE (benchsize.h).
 #include "benchfixture.h"
 
 #include "services/logs/initlogmigration.h"
@@ -15,8 +16,10 @@
 
 namespace {
 
-constexpr int Lines = 100000;
-constexpr int Runs = 5;
+constexpr const char* Name = "log-store-write";
+constexpr int DefaultLines = 100000;
+const int Lines = bench::benchSize(Name, DefaultLines);
+const int Runs = bench::runsAt(5, Lines, DefaultLines, 3);
 constexpr double Goal = 2.0;
 
 using bench::fail;
@@ -159,9 +162,9 @@ int main(int argc, char** argv)
     const QString first = dir.filePath(QStringLiteral("store-0/logs.db"));
     if (countRows(first, "") != Lines || countRows(dir.filePath(QStringLiteral("floor-0/logs.db")), "") != Lines)
         fail(QStringLiteral("a store does not hold every line"));
-    if (countRows(first, "WHERE message LIKE '%\"pin\":\"***\"%'") != Lines / 100)
+    if (countRows(first, "WHERE message LIKE '%\"pin\":\"***\"%'") != (Lines + 92) / 100) // lines 7, 107, ...
         fail(QStringLiteral("the secrets were not masked"));
 
-    bench::report("log-store-write", store, floor, Goal);
+    bench::report(bench::benchLabel(Name, Lines).c_str(), store, floor, Goal);
     return 0;
 }
