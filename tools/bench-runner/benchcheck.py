@@ -95,8 +95,10 @@ def main(path):
             growth_text = "; growth %.2f goal <= %g" % (growth, goal)
             if growth > goal:
                 misses.append("grows past its goal: %s %s%s" % (base, " | ".join(cells), growth_text))
-        elif len(by_scale) > 1:
-            misses.append("%s: no run at the default size to compare with" % base)
+        else:
+            # A size whose run failed or printed no line leaves nothing to compare.
+            misses.append("%s: no line at the default size and at a larger one to compare (%s)"
+                          % (base, " | ".join(cells)))
         print("SIZES %s: %s%s" % (base, " | ".join(cells), growth_text))
 
     if misses:

@@ -136,6 +136,16 @@ class RunBenchmarks(unittest.TestCase):
             self.assertIn("== bench_c (size x %s)" % scale, out)
         self.assertIn("BENCH lines read: 3", out)
 
+    def test_sized_program_failing_at_one_size_fails_the_comparison(self):
+        # Its line at ten times the size is missing (the run there failed).
+        self.program("bench_c", "#!/bin/sh\n[ \"$VL_BENCH_SCALE\" = 10 ] && exit 1\n"
+                                "echo \"BENCH c-part@$VL_BENCH_SCALE: 1.0 ms floor 1.0 ms ratio 1.00 goal <= 2\"\n",
+                     sized=True)
+        code, out = self.run_script()
+        self.assertEqual(code, 1, out)
+        self.assertIn("benchmarks failed: bench_c (size x 10)", out)
+        self.assertIn("c-part: no line at the default size and at a larger one to compare", out)
+
     def test_sized_program_that_names_no_size_fails(self):
         self.fixed("bench_d", "BENCH d-fixed: 1.0 ms floor 1.0 ms ratio 1.00 goal <= 2")
         with open(self.sized, "a") as f:
