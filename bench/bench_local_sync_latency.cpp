@@ -193,10 +193,19 @@ QString floorRequest(int item)
     return QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
 }
 
-void line(const char* name, double value, double floor, double goal)
+// Each change is measured with its floor right after it: the ratio is the
+// median of the pairs' own ratios, which a busy spell of the machine (a
+// slow disk for one commit) that slows one pair does not move; the figures
+// beside it are the medians of each side.
+void line(const char* name, const std::vector<double>& values, const std::vector<double>& floors, double goal)
 {
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", name, value, floor,
-                floor > 0 ? value / floor : 0.0, goal);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < values.size() && i < floors.size(); ++i) {
+        if (floors[i] > 0)
+            ratios.push_back(values[i] / floors[i]);
+    }
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", name, median(values), median(floors),
+                median(ratios), goal);
     std::fflush(stdout);
 }
 
@@ -274,8 +283,8 @@ int main(int argc, char** argv)
                 *std::max_element(fanout.begin(), fanout.end()), FanoutPeers, median(fanoutFloor),
                 *std::min_element(fanoutFloor.begin(), fanoutFloor.end()),
                 *std::max_element(fanoutFloor.begin(), fanoutFloor.end()));
-    line(bench::benchLabel("local-sync-fanout", FanoutRuns).c_str(), median(fanout), median(fanoutFloor), Goal);
-    line(bench::benchLabel("local-sync-latency", Runs).c_str(), median(latency), floorMedian, Goal);
+    line(bench::benchLabel("local-sync-fanout", FanoutRuns).c_str(), fanout, fanoutFloor, Goal);
+    line(bench::benchLabel("local-sync-latency", Runs).c_str(), latency, floor, Goal);
     floors.clear();
     for (auto& host : more)
         host->quit();
