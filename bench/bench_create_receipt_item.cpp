@@ -14,10 +14,12 @@ int main(int argc, char** argv)
     bench::Sqlite api;
     bench::Floor floor(api, store.path());
 
+    constexpr const char* Name = "create-receipt-item";
     constexpr int Warmup = 5;
-    constexpr int Runs = 200;
     constexpr double Goal = 2; // a new item is on the screen within twice a bare insert
     const int orders = store.orders();
+    // Taps: VL_BENCH_SIZE_CREATE_RECEIPT_ITEM; the flow's orders and the floor's stay apart.
+    const int Runs = std::min(bench::benchSize(Name, 200), orders / 2 - Warmup);
 
     std::vector<double> flowTimes;
     std::vector<double> floorTimes;
@@ -65,6 +67,6 @@ int main(int argc, char** argv)
     if (after != before + 1)
         bench::fail(std::string("the flow did not add the item"));
     // Each flow run is paired with the floor run right after it.
-    bench::pairedReport("create-receipt-item", flowTimes, floorTimes, "ms", Goal);
+    bench::pairedReport(bench::benchLabel(Name, Runs).c_str(), flowTimes, floorTimes, "ms", Goal);
     return 0;
 }

@@ -11,13 +11,17 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    bench::Store store({1000, 10, true});
+    constexpr const char* Name = "departments-reload";
+    constexpr int ItemsPerOrder = 10;
+    constexpr int DefaultItems = 10000;
+    constexpr int Warmup = 5;
+    constexpr double Goal = 3;
+    // The items counted: VL_BENCH_SIZE_DEPARTMENTS_RELOAD, ten to an order.
+    const int items = bench::benchSize(Name, DefaultItems);
+    const int Runs = bench::runsAt(100, items, DefaultItems, 10);
+    bench::Store store({std::max(1, items / ItemsPerOrder), ItemsPerOrder, true});
     bench::Sqlite api;
     bench::Floor floor(api, store.path());
-
-    constexpr int Warmup = 5;
-    constexpr int Runs = 100;
-    constexpr double Goal = 3;
 
     DepartmentsViewModel model(store.env.get());
     const TermianlConfig terminal = store.env->terminalConfig.value();
@@ -44,6 +48,6 @@ int main(int argc, char** argv)
     if (counted != store.orders() * store.itemsPerOrder())
         bench::fail(QStringLiteral("the departments count %1 items").arg(counted));
     std::printf("departments-reload: %d departments counting %d items\n", int(model.rowCount()), counted);
-    bench::report("departments-reload", reloads, floors, Goal);
+    bench::report(bench::benchLabel(Name, counted).c_str(), reloads, floors, Goal);
     return 0;
 }

@@ -1,8 +1,10 @@
 // entity-repo-insert: EntityRepo writing 100,000 receipt items as one list,
 // beside the floor of the same rows written straight through SQLite's C
 // interface (one prepared single-row statement, one transaction). Both write
-// to a fresh store file of the same schema with the same pragmas; each side
-// runs three times and its best time counts.
+// to a fresh store file of the same schema with the same pragmas. The runs go
+// in pairs, one of each side (which goes first alternates), and the ratio is
+// the median of the pairs' own ratios: a busy spell of the machine slows both
+// sides of a pair alike. Rows: VL_BENCH_SIZE_ENTITY_REPO_INSERT (benchsize.h).
 //
 #include "benchfixture.h"
 
@@ -14,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,20 +26,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
-constexpr int Rows = 100000;
-constexpr int Runs = 3;
+constexpr const char* Name = "entity-repo-insert";
+constexpr int DefaultRows = 100000;
+constexpr int Pairs = 5;
 constexpr double Goal = 2.0;
 
 using bench::fail;
 
-QList<ReceiptItem> makeItems()
+QList<ReceiptItem> makeItems(int rows)
 {
     QList<ReceiptItem> items;
-    items.reserve(Rows);
-    for (int i = 0; i < Rows; ++i) {
+    items.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
         ReceiptItem item;
         item.uuid = QStringLiteral("3f2a9c1e-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
         item.receipt_uuid = QStringLiteral("7b1d4e2a-0000-4000-8000-%1").arg(i / 10, 12, 10, QLatin1Char('0'));
@@ -166,26 +171,41 @@ int main(int argc, char** argv)
         fail(QStringLiteral("no temporary folder"));
     const bench::Sqlite sqlite;
 
-    const QList<ReceiptItem> items = makeItems();
+    const int rowCount = bench::benchSize(Name, DefaultRows);
+    const QList<ReceiptItem> items = makeItems(rowCount);
     const QStringList columns = items.first().columns();
     QList<QVariantList> rows;
     rows.reserve(items.size());
     for (const ReceiptItem& item : items)
         rows << item.sqlValues();
 
-    double repo = 1e300;
-    double floor = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        const double repoMs = entityRepoRun(dir, run, items);
-        const double floorMs = floorRun(sqlite, dir, run, columns, rows);
-        std::printf("run %d: EntityRepo %.1f ms, sqlite3 %.1f ms\n", run + 1, repoMs, floorMs);
-        repo = std::min(repo, repoMs);
-        floor = std::min(floor, floorMs);
+    std::vector<double> repo;
+    std::vector<double> floor;
+    for (int run = 0; run < Pairs; ++run) {
+        double repoMs = 0;
+        double floorMs = 0;
+        if (run % 2 == 0) {
+            repoMs = entityRepoRun(dir, run, items);
+            floorMs = floorRun(sqlite, dir, run, columns, rows);
+        } else {
+            floorMs = floorRun(sqlite, dir, run, columns, rows);
+            repoMs = entityRepoRun(dir, run, items);
+        }
+        std::printf("pair %d: EntityRepo %.1f ms, sqlite3 %.1f ms\n", run + 1, repoMs, floorMs);
+        repo.push_back(repoMs);
+        floor.push_back(floorMs);
+        // Each pair's two stores go once counted: at ten times the size the
+        // temporary folder holds one pair at a time.
+        for (const QString& side : {QStringLiteral("repo"), QStringLiteral("floor")}) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2.db").arg(side).arg(run));
+            if (countRows(path) != rowCount)
+                fail(QStringLiteral("the %1 store does not hold every row").arg(side));
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
+        }
     }
-    if (countRows(dir.filePath(QStringLiteral("repo-0.db"))) != Rows ||
-        countRows(dir.filePath(QStringLiteral("floor-0.db"))) != Rows)
-        fail(QStringLiteral("a store does not hold every row"));
 
-    bench::benchLine("entity-repo-insert", repo, floor, "ms", Goal);
+    std::printf("%s: %d rows\n", Name, rowCount);
+    bench::pairedReport(bench::benchLabel(Name, rowCount).c_str(), repo, floor, "ms", Goal);
     return 0;
 }

@@ -53,7 +53,7 @@
 
 namespace {
 
-constexpr int Tasks = 1000;
+const int Tasks = bench::benchSize("fiscal-task-throughput", 1000); // sales per run
 constexpr int Runs = 5;
 
 using bench::fail;
@@ -167,7 +167,7 @@ int main(int argc, char** argv)
         floorCpu.print(", floor", double(Tasks) * Runs);
         std::printf("\n");
         // Each floor run is paired with the service run right after it.
-        bench::pairedReport("fiscal-task-throughput", serviceRuns, floorRuns, "ms", 2);
+        bench::pairedReport(bench::benchLabel("fiscal-task-throughput", Tasks).c_str(), serviceRuns, floorRuns, "ms", 2);
         service.stop();
         waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, "the pool");
     }

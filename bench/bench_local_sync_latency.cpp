@@ -8,8 +8,13 @@
 // and answers, measured the same way.
 //
 // local-sync-fanout: one change to 8 peers, until all 8 have answered,
-// beside 8 times the floor.
+// beside its floor: the same request sent at once to 8 such bare servers (a
+// process each), until all 8 have answered.
+//
+// Changes measured: VL_BENCH_SIZE_LOCAL_SYNC_LATENCY and
+// VL_BENCH_SIZE_LOCAL_SYNC_FANOUT (benchsize.h).
 
+#include "benchsize.h"
 #include "hostprocess.h"
 
 #include <QCoreApplication>
@@ -26,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -100,21 +106,76 @@ double changeUntilStored(HostProcess& sender, int item, int receivers)
     return (stored - committed) / 1000.0;
 }
 
-// The floor: the same request over a bare WebSocket pair, written by a direct
-// sqlite3 insert on the other side; the milliseconds until its answer.
-double floorRoundTrip(QWebSocket& socket, const QString& text, QList<QString>& answers)
+// A bare floor server (a host with --floor: a direct sqlite3 insert, then
+// "ok") and this process's WebSocket to it.
+class FloorServer
 {
-    answers.clear();
-    QElapsedTimer timer;
-    timer.start();
-    socket.sendTextMessage(text);
+public:
+    explicit FloorServer(const QString& store)
+        : m_host(startHost(store, {"--floor", "--listen", "127.0.0.1"}))
+    {
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString&) { ++m_answers; });
+        m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_host->readyEvent().value("port").toInt())));
+    }
+
+    ~FloorServer()
+    {
+        m_socket.close();
+        m_host->quit();
+    }
+
+    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    void send(const QString& text) { m_socket.sendTextMessage(text); }
+    int answers() const { return m_answers; }
+
+private:
+    std::unique_ptr<HostProcess> m_host;
+    QWebSocket m_socket;
+    int m_answers = 0;
+};
+
+void waitUntil(const std::function<bool()>& done, const char* what)
+{
     QDeadlineTimer deadline(60000);
-    while (answers.isEmpty()) {
+    while (!done()) {
         if (deadline.hasExpired())
-            fail("the floor did not answer");
+            fail(QString::fromLatin1(what));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+}
+
+// The floor: the same request sent at once over bare WebSocket pairs to every
+// server, written by a direct sqlite3 insert on the other side; the
+// milliseconds until every one has answered.
+double floorRoundTrip(const std::vector<std::unique_ptr<FloorServer>>& servers, const QString& text)
+{
+    std::vector<int> before;
+    for (const auto& server : servers)
+        before.push_back(server->answers());
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto& server : servers)
+        server->send(text);
+    waitUntil([&] {
+        for (size_t i = 0; i < servers.size(); ++i) {
+            if (servers[i]->answers() == before[i])
+                return false;
+        }
+        return true;
+    }, "the floor did not answer");
     return timer.nsecsElapsed() / 1e6;
+}
+
+std::vector<std::unique_ptr<FloorServer>> startFloors(const QTemporaryDir& dir, int count)
+{
+    std::vector<std::unique_ptr<FloorServer>> servers;
+    for (int i = 0; i < count; ++i) {
+        servers.push_back(std::make_unique<FloorServer>(dir.filePath(QStringLiteral("floor%1").arg(i))));
+    }
+    waitUntil([&] {
+        return std::all_of(servers.begin(), servers.end(), [](const auto& server) { return server->connected(); });
+    }, "the floor did not accept the connection");
+    return servers;
 }
 
 QString floorRequest(int item)
@@ -132,10 +193,19 @@ QString floorRequest(int item)
     return QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
 }
 
-void line(const char* name, double value, double floor, double goal)
+// Each change is measured with its floor right after it: the ratio is the
+// median of the pairs' own ratios, which a busy spell of the machine (a
+// slow disk for one commit) that slows one pair does not move; the figures
+// beside it are the medians of each side.
+void line(const char* name, const std::vector<double>& values, const std::vector<double>& floors, double goal)
 {
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", name, value, floor,
-                floor > 0 ? value / floor : 0.0, goal);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < values.size() && i < floors.size(); ++i) {
+        if (floors[i] > 0)
+            ratios.push_back(values[i] / floors[i]);
+    }
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", name, median(values), median(floors),
+                median(ratios), goal);
     std::fflush(stdout);
 }
 
@@ -149,25 +219,14 @@ int main(int argc, char** argv)
         fail("no temporary folder");
 
     constexpr int Warmup = 10;
-    constexpr int Runs = 100;
-    constexpr int FanoutRuns = 40;
     constexpr int FanoutPeers = 8;
-    constexpr double Goal = 3;
+    constexpr double Goal = 2;
+    const int Runs = bench::benchSize("local-sync-latency", 100);
+    const int FanoutRuns = bench::benchSize("local-sync-fanout", 40);
     const int items = Warmup + Runs + Warmup + FanoutRuns;
 
-    // The floor's bare server.
-    const std::unique_ptr<HostProcess> floorHost = startHost(dir.filePath("floor"), {"--floor", "--listen", "127.0.0.1"});
-    QWebSocket floorSocket;
-    QList<QString> floorAnswers;
-    QObject::connect(&floorSocket, &QWebSocket::textMessageReceived,
-                     [&](const QString& text) { floorAnswers << text; });
-    floorSocket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(floorHost->readyEvent().value("port").toInt())));
-    QDeadlineTimer connectDeadline(30000);
-    while (floorSocket.state() != QAbstractSocket::ConnectedState) {
-        if (connectDeadline.hasExpired())
-            fail("the floor did not accept the connection");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    // The floor's bare server; the fan-out's seven more come with the peers.
+    std::vector<std::unique_ptr<FloorServer>> floors = startFloors(dir, 1);
 
     // Two terminals: the sender (election id 1) and one peer.
     const quint16 discovery = freeUdpPort();
@@ -187,7 +246,7 @@ int main(int argc, char** argv)
     int item = 0;
     for (int i = 0; i < Warmup + Runs; ++i, ++item) {
         const double ms = changeUntilStored(sender, item, 1);
-        const double floorMs = floorRoundTrip(floorSocket, floorRequest(item), floorAnswers);
+        const double floorMs = floorRoundTrip(floors, floorRequest(item));
         if (i >= Warmup) {
             latency.push_back(ms);
             floor.push_back(floorMs);
@@ -200,7 +259,9 @@ int main(int argc, char** argv)
                 *std::max_element(latency.begin(), latency.end()), floorMedian,
                 *std::min_element(floor.begin(), floor.end()), *std::max_element(floor.begin(), floor.end()));
 
-    // Fan-out: seven more peers join.
+    // Fan-out: seven more peers join, and seven more bare servers.
+    floors.clear();
+    floors = startFloors(dir, FanoutPeers);
     std::vector<std::unique_ptr<HostProcess>> more;
     for (int n = 3; n <= FanoutPeers + 1; ++n)
         more.push_back(startHost(dir.filePath(QStringLiteral("peer%1").arg(n)), terminalArguments(n, discovery, items)));
@@ -210,23 +271,24 @@ int main(int argc, char** argv)
     std::vector<double> fanoutFloor;
     for (int i = 0; i < Warmup + FanoutRuns; ++i, ++item) {
         const double ms = changeUntilStored(sender, item, FanoutPeers);
-        const double floorMs = floorRoundTrip(floorSocket, floorRequest(item), floorAnswers);
+        const double floorMs = floorRoundTrip(floors, floorRequest(item));
         if (i >= Warmup) {
             fanout.push_back(ms);
-            fanoutFloor.push_back(floorMs * FanoutPeers);
+            fanoutFloor.push_back(floorMs);
         }
     }
-    std::printf("local-sync-fanout: %d runs to %d peers, median %.3f ms (min %.3f, max %.3f), floor x %d median "
-                "%.3f ms\n",
+    std::printf("local-sync-fanout: %d runs to %d peers, median %.3f ms (min %.3f, max %.3f), floor to %d bare "
+                "servers median %.3f ms (min %.3f, max %.3f)\n",
                 FanoutRuns, FanoutPeers, median(fanout), *std::min_element(fanout.begin(), fanout.end()),
-                *std::max_element(fanout.begin(), fanout.end()), FanoutPeers, median(fanoutFloor));
-    line("local-sync-fanout", median(fanout), median(fanoutFloor), Goal);
-    line("local-sync-latency", median(latency), floorMedian, Goal);
-    floorSocket.close();
+                *std::max_element(fanout.begin(), fanout.end()), FanoutPeers, median(fanoutFloor),
+                *std::min_element(fanoutFloor.begin(), fanoutFloor.end()),
+                *std::max_element(fanoutFloor.begin(), fanoutFloor.end()));
+    line(bench::benchLabel("local-sync-fanout", FanoutRuns).c_str(), fanout, fanoutFloor, Goal);
+    line(bench::benchLabel("local-sync-latency", Runs).c_str(), latency, floor, Goal);
+    floors.clear();
     for (auto& host : more)
         host->quit();
     peer->quit();
     sender.quit();
-    floorHost->quit();
     return 0;
 }

@@ -3,7 +3,11 @@
 // inserts on a pool thread), beside the floor of the same rows inserted
 // straight through SQLite's C interface in one transaction with one prepared
 // statement. Both write a fresh logs.db of the same schema and pragmas; each
-// side runs five times and its median counts.
+// side runs five times and its median counts. Lines:
+// VL_BENCH_SIZE_LOG_STORE_WRITE (benchsize.h). They come in bursts of at most
+// the default's 100,000 (the store holds at most LogWriter::MaxQueuedLines
+// unwritten and drops beyond that, as it should): the store is flushed after
+// each burst and the floor commits each burst.
 #include "benchfixture.h"
 
 #include "services/logs/initlogmigration.h"
@@ -15,8 +19,11 @@
 
 namespace {
 
-constexpr int Lines = 100000;
-constexpr int Runs = 5;
+constexpr const char* Name = "log-store-write";
+constexpr int DefaultLines = 100000;
+const int Lines = bench::benchSize(Name, DefaultLines);
+const int Runs = bench::runsAt(5, Lines, DefaultLines, 3);
+constexpr size_t BurstLines = DefaultLines;
 constexpr double Goal = 2.0;
 
 using bench::fail;
@@ -78,9 +85,12 @@ double storeRun(const QString& folder, const std::vector<Line>& lines)
     writer.start();
     QElapsedTimer timer;
     timer.start();
-    for (const Line& line : lines)
-        writer.write(line.message, line.file, line.function, line.line, line.level);
-    writer.flush().waitForFinished();
+    for (size_t from = 0; from < lines.size(); from += BurstLines) {
+        const size_t to = std::min(lines.size(), from + BurstLines);
+        for (size_t i = from; i < to; ++i)
+            writer.write(lines[i].message, lines[i].file, lines[i].function, lines[i].line, lines[i].level);
+        writer.flush().waitForFinished();
+    }
     const double ms = timer.nsecsElapsed() / 1e6;
     if (writer.droppedCount() != 0)
         fail(QStringLiteral("the store dropped lines"));
@@ -95,11 +105,13 @@ double floorRun(const bench::Sqlite& sqlite, const QString& folder, const std::v
     sqlite3_stmt* statement = nullptr;
     const char* sql = "INSERT INTO logs (timestamp, level, message, file, line, function, is_sync)"
                       " VALUES (?, ?, ?, ?, ?, ?, 0)";
-    if (sqlite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite.prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+    if (sqlite.prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
         fail(QString::fromUtf8(sqlite.errmsg(db)));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const Line& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (i % BurstLines == 0 && sqlite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite.errmsg(db)));
         sqlite.bind_int64(statement, 1, now);
         sqlite.bind_int64(statement, 2, line.level);
         sqlite.bind_text16(statement, 3, line.message.utf16(), int(line.message.size() * 2), SQLITE_STATIC);
@@ -109,10 +121,11 @@ double floorRun(const bench::Sqlite& sqlite, const QString& folder, const std::v
         if (sqlite.step(statement) != SQLITE_DONE)
             fail(QString::fromUtf8(sqlite.errmsg(db)));
         sqlite.reset(statement);
+        if ((i + 1 == lines.size() || (i + 1) % BurstLines == 0) &&
+            sqlite.exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite.errmsg(db)));
     }
     sqlite.finalize(statement);
-    if (sqlite.exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(QString::fromUtf8(sqlite.errmsg(db)));
     const double ms = timer.nsecsElapsed() / 1e6;
     sqlite.close(db);
     return ms;
@@ -159,9 +172,9 @@ int main(int argc, char** argv)
     const QString first = dir.filePath(QStringLiteral("store-0/logs.db"));
     if (countRows(first, "") != Lines || countRows(dir.filePath(QStringLiteral("floor-0/logs.db")), "") != Lines)
         fail(QStringLiteral("a store does not hold every line"));
-    if (countRows(first, "WHERE message LIKE '%\"pin\":\"***\"%'") != Lines / 100)
+    if (countRows(first, "WHERE message LIKE '%\"pin\":\"***\"%'") != (Lines + 92) / 100) // lines 7, 107, ...
         fail(QStringLiteral("the secrets were not masked"));
 
-    bench::report("log-store-write", store, floor, Goal);
+    bench::report(bench::benchLabel(Name, Lines).c_str(), store, floor, Goal);
     return 0;
 }

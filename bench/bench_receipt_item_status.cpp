@@ -17,11 +17,13 @@ int main(int argc, char** argv)
     bench::Sqlite api;
     bench::Floor floor(api, store.path());
 
+    constexpr const char* Name = "receipt-item-status";
     constexpr int Warmup = 5;
-    constexpr int Runs = 200;
-    constexpr double Goal = 10;
+    constexpr double Goal = 2; // as every other write a tap makes
     const int orders = store.orders();
     const int perOrder = store.itemsPerOrder();
+    // Taps: VL_BENCH_SIZE_RECEIPT_ITEM_STATUS; the flow's orders and the floor's stay apart.
+    const int Runs = std::min(bench::benchSize(Name, 200), orders / 2 - Warmup);
 
     std::vector<double> flowTimes;
     std::vector<double> floorTimes;
@@ -57,6 +59,6 @@ int main(int argc, char** argv)
     const ReceiptItem moved = store.logic->receiptItem(store.itemUuids.at(0)).item().result();
     if (moved.status != ReceiptItemStatus::PREPARING_STATUS)
         bench::fail(std::string("the flow did not move the item"));
-    bench::report("receipt-item-status", flowTimes, floorTimes, Goal);
+    bench::report(bench::benchLabel(Name, Runs).c_str(), flowTimes, floorTimes, Goal);
     return 0;
 }

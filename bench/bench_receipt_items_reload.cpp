@@ -2,7 +2,8 @@
 // ready, with their orders, tables, halls and waiters (SqlReceiptItemsModel:
 // update() to the rows in the model) on a store of 1,000 open orders and
 // 10,000 items, beside the floor of the same SELECT run straight through
-// sqlite3 (prepared, bound, every row and column read).
+// sqlite3 (prepared, bound, every row and column read). The items in the
+// store: VL_BENCH_SIZE_RECEIPT_ITEMS_RELOAD (benchsize.h), ten to an order.
 
 #include "benchfixture.h"
 
@@ -11,13 +12,16 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    bench::Store store({1000, 10, true});
+    constexpr const char* Name = "receipt-items-reload";
+    constexpr int ItemsPerOrder = 10;
+    constexpr int DefaultItems = 10000;
+    constexpr int Warmup = 5;
+    constexpr double Goal = 3;
+    const int items = bench::benchSize(Name, DefaultItems);
+    const int Runs = bench::runsAt(100, items, DefaultItems, 10);
+    bench::Store store({std::max(1, items / ItemsPerOrder), ItemsPerOrder, true});
     bench::Sqlite api;
     bench::Floor floor(api, store.path());
-
-    constexpr int Warmup = 5;
-    constexpr int Runs = 100;
-    constexpr double Goal = 3;
 
     SqlReceiptItemsModel model(store.env.get());
     const TermianlConfig terminal = store.env->terminalConfig.value();
@@ -46,6 +50,6 @@ int main(int argc, char** argv)
     if (model.rowCount() != floorRows || model.rowCount() != store.orders() * notReady)
         bench::fail(QStringLiteral("the model lists %1 items, the floor %2").arg(model.rowCount()).arg(floorRows));
     std::printf("receipt-items-reload: %d rows\n", int(model.rowCount()));
-    bench::report("receipt-items-reload", reloads, floors, Goal);
+    bench::report(bench::benchLabel(Name, items).c_str(), reloads, floors, Goal);
     return 0;
 }

@@ -29,6 +29,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "benchsize.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,7 @@
 namespace {
 
 constexpr const char* FloorSwitch = "--floor-window";
-constexpr int Starts = 15;
+const int Starts = bench::benchSize("startup-window", 15); // starts of each side
 constexpr int StartTimeoutMs = 60000;
 
 // The floor: an empty window of the program's size, shown the same way.
@@ -222,7 +224,8 @@ int main(int argc, char** argv)
     }
     const double value = median(app_ms);
     const double floor = median(floor_ms);
-    std::printf("BENCH startup-window: %.1f ms floor %.1f ms ratio %.2f goal <= 1.5\n", value, floor, value / floor);
+    std::printf("BENCH %s: %.1f ms floor %.1f ms ratio %.2f goal <= 1.5\n",
+                bench::benchLabel("startup-window", Starts).c_str(), value, floor, value / floor);
     std::fflush(stdout);
     return 0;
 }

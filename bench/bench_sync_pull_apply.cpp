@@ -1,4 +1,5 @@
-// Pulling one cloud sync-db reply of 100,000 rows into the local store: the
+// Pulling one cloud sync-db reply of 100,000 rows (VL_BENCH_SIZE_SYNC_PULL_APPLY,
+// benchsize.h) into the local store: the
 // apply beside the floor of inserting the same rows straight through sqlite3
 // prepared statements in one transaction; and the peak memory of the whole
 // pull, from the body as received to the rows in the store, beside the size of
@@ -44,16 +45,21 @@
 
 namespace {
 
-constexpr int TotalRows = 100000;
-constexpr int Runs = 5;
+constexpr int DefaultRows = 100000;
+const int TotalRows = bench::benchSize("sync-pull-apply", DefaultRows);
+const int Runs = bench::runsAt(5, TotalRows, DefaultRows, 3);
 
-// Rows per table of the reply (two newer-wins tables, two replaced by key).
+// Rows per table of the reply (two newer-wins tables, two replaced by key):
+// 40 % receipt items, 20 % each of the others.
 struct TableShare
 {
     const char* name;
     int rows;
 };
-const TableShare Shares[] = {{"receipt_item", 40000}, {"order", 20000}, {"menu", 20000}, {"client", 20000}};
+const TableShare Shares[] = {{"receipt_item", TotalRows - 3 * (TotalRows / 5)},
+                             {"order", TotalRows / 5},
+                             {"menu", TotalRows / 5},
+                             {"client", TotalRows / 5}};
 
 QString uuidFor(const char* prefix, int i)
 {
@@ -391,7 +397,7 @@ int main(int argc, char** argv)
         floor.push_back(floorRun(lite, freshStore(QStringLiteral("floor-%1.db").arg(run)), floorData));
     }
     // Each apply is paired with the floor run right after it.
-    bench::pairedReport("sync-pull-apply", ours, floor, "ms", 2);
-    bench::benchLine("sync-pull-memory", heldMiB, replyMiB, "MiB", 3);
+    bench::pairedReport(bench::benchLabel("sync-pull-apply", TotalRows).c_str(), ours, floor, "ms", 2);
+    bench::benchLine(bench::benchLabel("sync-pull-memory", TotalRows).c_str(), heldMiB, replyMiB, "MiB", 3);
     return 0;
 }

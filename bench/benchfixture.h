@@ -8,6 +8,8 @@
 //
 //   BENCH <name>: <value> <unit> floor <value> <unit> ratio <r> goal <= <g>
 
+#include "benchsize.h"
+
 #include "appcore/appenv.h"
 #include "appcore/appservices.h"
 #include "appcore/flowdispatcher.h"
@@ -570,6 +572,16 @@ double reloadMs(Model& model)
     if (!ok)
         fail(std::string("the reload failed"));
     return ms;
+}
+
+// How many timed runs a benchmark makes at `size` when it makes `runs` at its
+// default size: fewer as the work of one run grows (at ten times the size a
+// tenth, at least `least`), so that the three sizes of `make bench` take a
+// time of the same order.
+inline int runsAt(int runs, int size, int defaultSize, int least)
+{
+    const long scaled = long(runs) * defaultSize / std::max(size, 1);
+    return int(std::clamp<long>(scaled, least, runs));
 }
 
 inline double median(std::vector<double> values)

@@ -21,6 +21,7 @@
 #include "devices/printing/ibarcoderenderer.h"
 #include "devices/printing/printers/sposprinter.h"
 
+#include "benchsize.h"
 #include "benchwait.h"
 
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ namespace {
 
 constexpr int Lines = 40;
 constexpr int PaperDots = 576;
-constexpr int Runs = 25;
+const int Runs = bench::benchSize("escpos-ticket", 25); // tickets printed
 constexpr int Warmup = 3;
 constexpr double Goal = 2.0;
 
@@ -263,7 +264,7 @@ int main(int argc, char** argv)
     std::printf("escpos-ticket: %d runs, ticket %dx%d dots, median %.3f ms (min %.3f), floor median %.3f ms (min %.3f)\n",
                 Runs, ticketSize.width(), ticketSize.height(), value, *std::min_element(runs.begin(), runs.end()),
                 floor, *std::min_element(floors.begin(), floors.end()));
-    std::printf("BENCH escpos-ticket: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor,
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", bench::benchLabel("escpos-ticket", Runs).c_str(), value, floor,
                 floor > 0 ? value / floor : 0.0, Goal);
     return 0;
 }

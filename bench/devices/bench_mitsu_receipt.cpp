@@ -11,6 +11,7 @@
 //
 // Last line: BENCH mitsu-receipt: <ms> ms floor <ms> ms ratio <r> goal <= 2
 
+#include "benchsize.h"
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/openshifttask.h"
 #include "devices/kkt/tasks/selltaskitem.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr int Receipts = 500;
+const int Receipts = bench::benchSize("mitsu-receipt", 500);
 constexpr int Positions = 10;
 constexpr int Warmup = 20;
 constexpr double Goal = 2.0;
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
     emulator.waitForFinished(5000);
     std::printf("mitsu-receipt: %d receipts of %d positions (%lld commands each): driver %.1f ms, floor %.1f ms\n",
                 Receipts, Positions, static_cast<long long>(wire.first().size()), driverMs, floorMs);
-    std::printf("BENCH mitsu-receipt: %.1f ms floor %.1f ms ratio %.2f goal <= %g\n", driverMs, floorMs,
+    std::printf("BENCH %s: %.1f ms floor %.1f ms ratio %.2f goal <= %g\n", bench::benchLabel("mitsu-receipt", Receipts).c_str(), driverMs, floorMs,
                 floorMs > 0 ? driverMs / floorMs : 0.0, Goal);
     return 0;
 }

@@ -48,7 +48,7 @@
 
 namespace {
 
-constexpr int Sales = 200;
+const int Sales = bench::benchSize("orbek-fiscal-sale", 200); // sales per run
 constexpr int Warmup = 10;
 constexpr int Runs = 3;
 constexpr double Goal = 1.5;
@@ -226,7 +226,7 @@ int main(int argc, char** argv)
         if (journaled != qint64(Warmup) + qint64(Sales) * Runs)
             fail("the journal holds " + std::to_string(journaled) + " completed sales");
         std::printf("orbek-fiscal-sale: %d sales per run\n", Sales);
-        bench::pairedReport("orbek-fiscal-sale", serviceRuns, floorRuns, "ms", Goal);
+        bench::pairedReport(bench::benchLabel("orbek-fiscal-sale", Sales).c_str(), serviceRuns, floorRuns, "ms", Goal);
         service.stop();
         waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, "the pool");
     }

@@ -9,9 +9,11 @@
 // bare loopback pair) is in both figures; the first line also shows that
 // trip alone, the frames echoed by a thread over a socket pair made once.
 // Logging is off (OXDRV_LOG_PATH=/dev/null) and the emulator runs quiet.
+// Receipt tasks: VL_BENCH_SIZE_OXDRVJSON_RECEIPT (benchsize.h), in rounds of 5.
 #include "FrameV2.h"
 #include "ReplayPair.h"
 #include "RoundTimes.h"
+#include "benchsize.h"
 #include "json/kkt_driver.h"
 #include "support/ChildProcess.h"
 #include "support/Loopback.h"
@@ -23,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +35,10 @@
 
 namespace {
 
+constexpr const char* kName = "oxdrvjson-receipt";
 constexpr int kWarmUp = 20;
-constexpr int kRounds = 40;
 constexpr int kRound = 5;
+const int kRounds = std::max(1, bench::benchSize(kName, 40 * kRound) / kRound);
 
 using Clock = std::chrono::steady_clock;
 
@@ -244,7 +248,8 @@ int main()
                 "each (median ratio %.2f)\n",
                 tasks, kRounds, frames.size(), out, back, rounds.overFloor.subjectTotal() / tasks, rounds.overFloor.floorTotal() / tasks,
                 rounds.overReference.floorTotal() / tasks, rounds.overReference.medianRatio());
-    std::printf("BENCH oxdrvjson-receipt: %.3f ms floor %.3f ms ratio %.2f goal <= 2\n", rounds.overFloor.subjectTotal() / tasks,
-                rounds.overFloor.floorTotal() / tasks, rounds.overFloor.medianRatio());
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= 2\n", bench::benchLabel(kName, tasks).c_str(),
+                rounds.overFloor.subjectTotal() / tasks, rounds.overFloor.floorTotal() / tasks,
+                rounds.overFloor.medianRatio());
     return 0;
 }

@@ -10,6 +10,7 @@
 // of the rounds' ratios, the totals are shown beside it.
 // Logging is off, as in production with OXDRV_LOG_FLAGS=0; the emulator runs
 // quiet (no command record), as a register keeps none.
+#include "benchsize.h"
 #include "printerprotocol/HaldenFiscalPrinter.h"
 #include "FrameV2.h"
 #include "ReplayPair.h"
@@ -25,14 +26,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kRounds = 200;
 constexpr int kRound = 50;
-constexpr int kCommands = kRounds * kRound;
+// Commands: VL_BENCH_SIZE_OXDRVJSON_ROUNDTRIP (benchsize.h), in rounds of kRound.
+const int kRounds = std::max(1, bench::benchSize("oxdrvjson-roundtrip", 200 * kRound) / kRound);
+const int kCommands = kRounds * kRound;
 constexpr int kWarmUp = 500;
 
 using Clock = std::chrono::steady_clock;
@@ -152,7 +155,7 @@ int main()
                 "bare client to the emulator: %.1f ms; echoed over a bare loopback pair: %.1f ms (median ratio %.2f)\n",
                 kCommands, requestSize, answerSize, kRounds, rounds.overFloor.subjectTotal(), rounds.overFloor.floorTotal(),
                 rounds.overReference.floorTotal(), rounds.overReference.medianRatio());
-    std::printf("BENCH oxdrvjson-roundtrip: %.1f ms floor %.1f ms ratio %.2f goal <= 2\n", rounds.overFloor.subjectTotal(),
+    std::printf("BENCH %s: %.1f ms floor %.1f ms ratio %.2f goal <= 2\n", bench::benchLabel("oxdrvjson-roundtrip", kCommands).c_str(), rounds.overFloor.subjectTotal(),
                 rounds.overFloor.floorTotal(), rounds.overFloor.medianRatio());
     return 0;
 }

@@ -3,6 +3,7 @@
 // time and the way out on a failure.
 #pragma once
 
+#include "benchsize.h"
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>

@@ -38,7 +38,7 @@ using namespace Rvk10::FiscalPrinter::Orbek;
 using Clock = bench::Clock;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int Exchanges = 10000;
+const int Exchanges = bench::benchSize("rvk10-2x-roundtrip", 10000);
 constexpr int Warmup = 500;
 constexpr double Goal = 1.5;
 constexpr std::uint8_t StatusCommand = 0x3F;
@@ -196,6 +196,6 @@ int main()
     std::filesystem::remove_all(home, ignored);
     std::printf("status requests: %d (add, result, ack each)\n", Exchanges);
     std::printf("with the default log (per-request lines): %.3f ms, ratio %.2f\n", logged, logged / floor);
-    std::printf("BENCH rvk10-2x-roundtrip: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", bench::benchLabel("rvk10-2x-roundtrip", Exchanges).c_str(), value, floor, value / floor, Goal);
     return 0;
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int Sales = 500;
+const int Sales = bench::benchSize("rvk10-json-sale", 500);
 constexpr int Positions = 10;
 constexpr double Goal = 1.5;
 
@@ -115,6 +115,6 @@ int main()
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("sales: %d of %d positions and two payments\n", Sales, Positions);
-    std::printf("BENCH rvk10-json-sale: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", bench::benchLabel("rvk10-json-sale", Sales).c_str(), value, floor, value / floor, Goal);
     return 0;
 }

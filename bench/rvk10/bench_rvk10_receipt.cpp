@@ -22,6 +22,8 @@
 // default configuration every exchange also writes its command, answer and packet lines; that
 // figure is printed on the line before, for reference.
 //
+// Receipts: VL_BENCH_SIZE_RVK10_RECEIPT (benchsize.h).
+//
 // Last line: BENCH rvk10-receipt: <ms> ms floor <ms> ms ratio <r> goal <= 2
 
 #include <algorithm>
@@ -41,7 +43,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr int Receipts = 1000;
+const int Receipts = bench::benchSize("rvk10-receipt", 1000);
 constexpr int Rounds = 5;
 constexpr int Positions = 10;
 constexpr double Goal = 2.0;
@@ -309,6 +311,7 @@ int main()
                 recorded.size());
     std::printf("with the default log (command, answer and packet lines): %.3f ms, ratio %.2f\n", logged,
                 logged / loggedFloor);
-    std::printf("BENCH rvk10-receipt: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, ratio, Goal);
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n",
+                bench::benchLabel("rvk10-receipt", Receipts).c_str(), value, floor, ratio, Goal);
     return 0;
 }

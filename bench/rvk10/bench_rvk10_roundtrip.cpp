@@ -42,7 +42,7 @@ using namespace Rvk10::FiscalPrinter::Orbek;
 using Clock = bench::Clock;
 using Bytes = std::vector<unsigned char>;
 
-constexpr int Exchanges = 10000;
+const int Exchanges = bench::benchSize("rvk10-roundtrip", 10000);
 constexpr int Warmup = 500;
 constexpr double Goal = 2.0;
 const Bytes Query{'2', '2'};
@@ -152,6 +152,6 @@ int main()
     std::filesystem::remove_all(home, ignored);
     std::printf("exchanges: %d, request %zu bytes, answer %zu bytes\n", Exchanges, request.size(), answer.size());
     std::printf("with the default log (two info lines per exchange): %.3f ms, ratio %.2f\n", logged, logged / floor);
-    std::printf("BENCH rvk10-roundtrip: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", bench::benchLabel("rvk10-roundtrip", Exchanges).c_str(), value, floor, value / floor, Goal);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QSqlError>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -152,7 +153,10 @@ void EntityRepo::mergeRowsOn(const QSqlDatabase& db, const Rows& rows)
                                     identifier(rows.mergeOn));
     atomically(db, [&] {
         SqliteStatement updating(db, update);
-        SqliteStatement inserting(db, insertStatement(rows.table, rows.columns, 1));
+        // Prepared once a row is not stored: a received change is mostly an
+        // update, and a wide table's insert costs as much to prepare as the
+        // update costs to run.
+        std::optional<SqliteStatement> inserting;
         for (qsizetype row = 0; row < rows.rowCount; ++row) {
             const QVariantList values = rows.values(row);
             if (values.size() != width)
@@ -166,10 +170,12 @@ void EntityRepo::mergeRowsOn(const QSqlDatabase& db, const Rows& rows)
                 throw DBException(updating.lastError());
             if (updating.changes() > 0)
                 continue;
+            if (!inserting)
+                inserting.emplace(db, insertStatement(rows.table, rows.columns, 1));
             for (qsizetype i = 0; i < width; ++i)
-                inserting.bind(int(i), values.at(i));
-            if (!inserting.exec())
-                throw DBException(inserting.lastError());
+                inserting->bind(int(i), values.at(i));
+            if (!inserting->exec())
+                throw DBException(inserting->lastError());
         }
     });
 }

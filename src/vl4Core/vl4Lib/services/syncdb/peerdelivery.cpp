@@ -150,8 +150,10 @@ void PeerDelivery::offer(const QList<Sync>& rows)
         if (tables.contains(row.name) && !row.uuid.isEmpty())
             shared << row;
     }
-    // The same records go to every receiver: their JSON is made once.
+    // The same records go to every receiver: their JSON is made once, and
+    // the outbox after a mark is read once for the receivers at that mark.
     std::optional<QJsonObject> data;
+    QHash<qint64, QFuture<QList<Sync>>> reads;
     const QStringList names = targets.keys();
     for (const QString& receiver : names) {
         Target& t = targets[receiver];
@@ -170,6 +172,12 @@ void PeerDelivery::offer(const QList<Sync>& rows)
         for (const Sync& row : std::as_const(shared))
             t.batchUuids.insert(row.uuid);
         sendHeld(receiver, t);
+        // Read once the batch is out, while it is on its way.
+        auto read = reads.find(t.mark);
+        if (read == reads.end())
+            read = reads.insert(t.mark, rowsAfter(t.mark));
+        t.ahead = *read;
+        t.aheadMark = t.mark;
     }
 }
 
@@ -237,17 +245,26 @@ void PeerDelivery::pump(const QString& receiver)
     });
 }
 
+QFuture<QList<Sync>> PeerDelivery::rowsAfter(qint64 after) const
+{
+    const int limit = batchRows;
+    return QtConcurrent::run(QThreadPool::globalInstance(), [after, limit] {
+        static const QStringList tables = EntitiesUpdater::syncedTables();
+        return PeerDeliveryRepo::rowsAfter(after, tables, limit);
+    });
+}
+
 void PeerDelivery::readAfterMark(const QString& receiver, const std::function<void(Target&, const QList<Sync>&)>& then)
+{
+    takeRead(receiver, rowsAfter(targets[receiver].mark), then);
+}
+
+void PeerDelivery::takeRead(const QString& receiver, const QFuture<QList<Sync>>& read,
+                            const std::function<void(Target&, const QList<Sync>&)>& then)
 {
     Target& t = targets[receiver];
     t.reading = true;
     const quint64 generation = ++t.generation;
-    const qint64 after = t.mark;
-    const int limit = batchRows;
-    const QFuture<QList<Sync>> read = QtConcurrent::run(QThreadPool::globalInstance(), [after, limit] {
-        static const QStringList tables = EntitiesUpdater::syncedTables();
-        return PeerDeliveryRepo::rowsAfter(after, tables, limit);
-    });
     fromStore<QList<Sync>>(receiver, generation, read, [then](Target& t, const QList<Sync>& rows) {
         t.reading = false;
         then(t, rows);
@@ -306,8 +323,13 @@ void PeerDelivery::answered(const QString& receiver, const QString& batchId, boo
     }
     // A batch sent straight from the outbox's announcement: the mark moves over
     // the leading rows after it that the batch carried, and stops at the first
-    // row it did not carry (that one follows in the next batch).
-    readAfterMark(receiver, [this, receiver](Target& t, const QList<Sync>& rows) {
+    // row it did not carry (that one follows in the next batch). Rows stored
+    // since the batch went out come after all of them: the read made then
+    // tells as much as one made now.
+    QFuture<QList<Sync>> read = std::exchange(t.ahead, {});
+    if (!read.isValid() || t.aheadMark != t.mark)
+        read = rowsAfter(t.mark);
+    takeRead(receiver, read, [this, receiver](Target& t, const QList<Sync>& rows) {
         qint64 lastId = t.mark;
         qsizetype carried = 0;
         for (const Sync& row : rows) {
@@ -328,6 +350,7 @@ void PeerDelivery::delivered(const QString& receiver, qint64 lastId)
     t.batchId.clear();
     t.data = QJsonObject();
     t.batchUuids.clear();
+    t.ahead = {};
     writes.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
     writes << QtConcurrent::run(QThreadPool::globalInstance(), [receiver, lastId] {
         try {

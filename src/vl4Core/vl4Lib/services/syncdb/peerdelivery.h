@@ -94,6 +94,11 @@ private:
         QJsonObject data;
         qint64 lastId = 0;     // -1: a batch of announced rows, ids not known yet
         QSet<QString> batchUuids; // the outbox rows of such a batch
+        // The outbox after `mark` as read when such a batch went out (its rows
+        // were in the store then, and so was every row before them): what its
+        // answer moves the mark over, read while the batch is on its way.
+        QFuture<QList<Sync>> ahead;
+        qint64 aheadMark = -1;
         bool caughtUp = false;    // the last read reached the end of the outbox
         QTimer* retry = nullptr;
         quint64 generation = 0;
@@ -103,6 +108,12 @@ private:
     // Reads the outbox rows after the receiver's mark on the pool and hands
     // them, with the receiver's state, to `then` on this object's thread.
     void readAfterMark(const QString& receiver, const std::function<void(Target&, const QList<Sync>&)>& then);
+    // Hands `read` (the outbox after the receiver's mark, being read or read
+    // already) to `then` as readAfterMark does.
+    void takeRead(const QString& receiver, const QFuture<QList<Sync>>& read,
+                  const std::function<void(Target&, const QList<Sync>&)>& then);
+    // The outbox rows after `after` of the tables shared with receivers, on the pool.
+    QFuture<QList<Sync>> rowsAfter(qint64 after) const;
     // Hands the result of work on the store to `then` with the receiver's state,
     // unless the receiver has moved on meanwhile; a failure is storeFailed.
     template <class T>

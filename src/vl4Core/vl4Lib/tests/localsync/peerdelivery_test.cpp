@@ -233,6 +233,67 @@ TEST_F(PeerDeliveryTest, RowsAnnouncedWhileAnAnswerIsMatchedFollowItAndTheAnswer
     EXPECT_EQ(delivery.awaitingCount(), 0);
 }
 
+// One change goes to every receiver at once, and what each answer moves the
+// mark over is read while the batches are on their way. Rows stored after the
+// batches went out are not taken for carried: each mark stops before them and
+// they follow, also to a receiver that went away and came back in between
+// (its batch goes again under its id).
+TEST_F(PeerDeliveryTest, AnnouncedRowsToSeveralReceiversMoveEachMarkOverWhatTheyCarriedOnly)
+{
+    const auto lastId = [&](const char* receiver) {
+        return store.scalar(QStringLiteral("SELECT last_id FROM local_sync_delivery WHERE receiver = '%1'")
+                                .arg(QLatin1String(receiver)))
+            .toLongLong();
+    };
+    const auto sentTo = [&](const QString& receiver, const QString& uuid) -> const Sent* {
+        for (const Sent& batch : std::as_const(sent)) {
+            if (batch.receiver == receiver && uuidsOf(batch.data, "receipt_item").contains(uuid))
+                return &batch;
+        }
+        return nullptr;
+    };
+    outboxRow("receipt_item", "a"); // id 1
+    delivery.receiverUp("kt-P1");
+    delivery.receiverUp("kt-P2");
+    ASSERT_TRUE(waitForSent(2));
+    for (const Sent& batch : QList<Sent>(sent))
+        delivery.answered(batch.receiver, batch.batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P1") && delivery.isCaughtUp("kt-P2"); }));
+
+    outboxRow("receipt_item", "b"); // id 2, announced
+    Sync row;
+    row.uuid = "row-b";
+    row.name = "receipt_item";
+    row.body = {{"uuid", "b"}};
+    row.updated_by = 7;
+    delivery.offer({row});
+    ASSERT_TRUE(waitForSent(4));
+    const Sent toP1 = *sentTo("kt-P1", "b");
+    const Sent toP2 = *sentTo("kt-P2", "b");
+    outboxRow("receipt_item", "c"); // id 3, stored once the batches were out
+
+    delivery.answered("kt-P1", toP1.batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return sentTo("kt-P1", "c") != nullptr; })) << "the row stored meanwhile never went";
+    EXPECT_EQ(uuidsOf(sentTo("kt-P1", "c")->data, "receipt_item"), QStringList{"c"});
+    ASSERT_TRUE(waitFor([&] { return lastId("kt-P1") == 2; }));
+
+    // The second receiver goes away before its answer and comes back.
+    const qsizetype before = sent.size();
+    delivery.receiverDown("kt-P2");
+    delivery.receiverUp("kt-P2");
+    ASSERT_TRUE(waitForSent(int(before) + 1));
+    EXPECT_EQ(sent.last().batchId, toP2.batchId);
+    delivery.answered("kt-P2", toP2.batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return sentTo("kt-P2", "c") != nullptr; })) << "the row stored meanwhile never went";
+    EXPECT_EQ(uuidsOf(sentTo("kt-P2", "c")->data, "receipt_item"), QStringList{"c"});
+    ASSERT_TRUE(waitFor([&] { return lastId("kt-P2") == 2; }));
+
+    delivery.answered("kt-P1", sentTo("kt-P1", "c")->batchId, true, false);
+    delivery.answered("kt-P2", sentTo("kt-P2", "c")->batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return lastId("kt-P1") == 3 && lastId("kt-P2") == 3; }));
+    EXPECT_EQ(delivery.awaitingCount(), 0);
+}
+
 TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
 {
     Sync first;

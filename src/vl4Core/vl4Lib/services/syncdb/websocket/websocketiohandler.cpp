@@ -66,7 +66,11 @@ QFuture<void> WebSocketIOHandler::handleIncoming(const QString& message)
     const std::optional<QJsonObject> parsed = parse(message);
     if (!parsed)
         return QtFuture::makeReadyFuture();
-    const QJsonObject& obj = *parsed;
+    return handleIncoming(*parsed);
+}
+
+QFuture<void> WebSocketIOHandler::handleIncoming(const QJsonObject& obj)
+{
     const QString from = text(obj, FromKey);
     // An id of the wrong form is neither answered, nor logged, nor stored.
     if (from == messageBuilder.senderId() || !LanIdentity::isValidSenderId(from)

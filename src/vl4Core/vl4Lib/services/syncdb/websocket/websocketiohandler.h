@@ -56,6 +56,8 @@ public:
     WebSocketIOHandler(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
 
     QFuture<void> handleIncoming(const QString& message);
+    // The same for a message parsed already (the peer has read its envelope).
+    QFuture<void> handleIncoming(const QJsonObject& message);
     void setMasterMode(bool on);
     // Snapshots read at a time, and requests waiting beyond them.
     void setSnapshotLimits(int running, int waiting);

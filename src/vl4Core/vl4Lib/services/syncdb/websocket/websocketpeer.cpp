@@ -591,7 +591,7 @@ void WebSocketPeer::onIncomingMessage(QString message)
                      " cmd=", cmd.left(MaxRequestIdLength));
         const QString to = text(obj, ToKey);
         if (to == selfId) {
-            handler.handleIncoming(serialize(obj));
+            handler.handleIncoming(obj);
         } else {
             const auto peer = peers.constFind(to);
             if (peer != peers.constEnd() && peer->socket != socket)
@@ -605,7 +605,7 @@ void WebSocketPeer::onIncomingMessage(QString message)
     const QString requestId = text(obj, RequestIdKey);
     const bool relay = isMaster && cmd == CmdSync && !requestId.isEmpty() && !handler.seenSync(requestId)
         && SyncDataReceiver::refusalOf(obj.value(PayloadKey).toObject().value(DataKey)).isEmpty();
-    handler.handleIncoming(message);
+    handler.handleIncoming(obj);
     if (!relay)
         return;
     // The master passes a change on once: a client's to every peer and every
@@ -661,7 +661,11 @@ bool WebSocketPeer::sendBatch(const QString& receiver, const QString& batchId, c
         socket = clients.value(receiver);
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    handler.rememberSent(data);
+    // The same records go to every peer in turn: they are noted once.
+    if (data != lastSentData) {
+        handler.rememberSent(data);
+        lastSentData = data;
+    }
     sendText(socket, serialize(messageBuilder.syncRequest(data, batchId)));
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <QAbstractSocket>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -173,6 +174,7 @@ private:
     QTimer reconnectTimer;
     QTimer debounceTimer;
     QList<Sync> pendingRows; // announced outbox rows waiting for the debounce
+    QJsonObject lastSentData; // the records last noted as this device's own (one change goes to every peer)
     QWebSocketServer* server = nullptr;
     QTcpServer* listener = nullptr;
     int openIncoming = 0; // accepted TCP connections not yet gone

@@ -277,10 +277,15 @@ int runFloor(const QStringList& args)
         });
     });
     emitEvent({{"event", "ready"}, {"port", int(server.serverPort())}});
+    // Ends on "quit" (as the terminal does) or when its input closes.
+    QByteArray commands;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0)
+            commands.append(buffer, n);
+        if (n <= 0 || commands.contains("quit"))
             QCoreApplication::quit();
     });
     const int result = QCoreApplication::exec();
