@@ -13,6 +13,7 @@
 #include "fiscal_printer/handles.h"
 #include "fiscal_printer/path.h"
 #include "utils/encodings.h"
+#include "utils/log_batch.h"
 #include "utils/log_category.h"
 #include "utils/log_event.h"
 #include "utils/log_hierarchy.h"
@@ -68,6 +69,7 @@ std::string withDate(std::string line)
 void stopLoggerAtExit()
 {
     Logger::instance()->stop();
+    Logger::instance()->flush();
 }
 
 void logDump(Logger::Level level, const std::string &category, const std::wstring &title, const void *data, int size,
@@ -251,10 +253,13 @@ void Logger::readConfig()
         }
     }
     d->hierarchy.reset();
+    // A fault costs only its appender or category; the rest is set up, and each fault is
+    // written to the log once the configuration is in place.
+    std::vector<std::string> faults;
     try {
-        Utils::Log::PropertyConfigurator::configure(text, d->hierarchy);
-    } catch (const std::exception &) {
-        // The configuration is used as far as it got; the next change is read again.
+        faults = Utils::Log::PropertyConfigurator::configure(text, d->hierarchy);
+    } catch (const std::exception &error) {
+        faults.push_back(error.what());
     }
     for (Utils::Log::LogCategory *category : d->hierarchy.categories())
         if (!category->name().empty())
@@ -262,10 +267,20 @@ void Logger::readConfig()
     d->configTime = Utils::OSUtils::getFileLastWriteTime(d->configPath);
     for (const std::wstring &id : ids)
         initNamedObjectLogger(id);
+    for (const std::string &fault : faults)
+        error("Logger", L"%ls: %ls", d->configPath.c_str(), to_wchar(fault, UTF8).c_str());
+}
+
+void Logger::flush()
+{
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    Utils::Log::LogBatch::writeAll();
 }
 
 void Logger::thread_routine()
 {
+    // Lines kept by a call that runs long are written within one pass.
+    flush();
     std::wstring path;
     std::int64_t stamp;
     {

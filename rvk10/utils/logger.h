@@ -37,6 +37,10 @@ public:
     // costly messages, such as byte dumps, when not).
     bool isEnabled(Level level, const std::string &category);
 
+    // Writes the lines the appenders keep for a batch (see Utils::Log::LogBatch): at the end of
+    // every C call, on each pass of the poller and at process exit.
+    void flush();
+
     void initNamedObjectLogger(const std::wstring &id);
     // The last handle of the id has gone: the files of its copies are closed, and each opens
     // again at the next line written to it (a later handle of the id, a call still ending).

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <log4cpp/LayoutAppender.hh>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+#include "utils/extended_appender.h"
+#include "utils/log_batch.h"
+
+namespace Rvk10::Utils::Log {
+
+// Sends each event to a system log over UDP, at the host and port the configuration gives
+// (syslogHost, portNumber; 514 when no port is given): one datagram per event, "<priority>"
+// followed by the syslog name, ": " and the event formatted by the layout. The host is
+// resolved when the appender opens; a host that does not resolve leaves the appender mute
+// (it never sends anywhere else). The datagrams of a batch (LogBatch) go out together with one
+// system call at its end. Copies are marked as copies.
+class RemoteSyslogAppender : public log4cpp::LayoutAppender, public ExtendedAppender, public KeepsLines {
+public:
+    static constexpr int defaultPort = 514;
+
+    RemoteSyslogAppender(const std::string &name, const std::string &syslogName, const std::string &relayer,
+                         int facility, int portNumber, bool cloned);
+    ~RemoteSyslogAppender() override;
+
+    bool reopen() override;
+    void close() override;
+    log4cpp::Appender *clone(const std::string &suffix) override;
+    log4cpp::Layout *cloneLayout() override;
+    log4cpp::Appender *appender() override { return this; }
+    void writeKept() override;
+
+    const std::string &syslogName() const { return m_syslogName; }
+    const std::string &relayer() const { return m_relayer; }
+    int facility() const { return m_facility; }
+    int portNumber() const { return m_portNumber; }
+    // Whether the host resolved and the socket is open.
+    bool isOpen() const { return m_socket >= 0; }
+
+    // The syslog priority of a log4cpp priority (ERROR: 3, WARN: 4, INFO: 6, DEBUG: 7).
+    static int toSyslogPriority(log4cpp::Priority::Value priority);
+
+protected:
+    void _append(const log4cpp::LoggingEvent &event) override;
+
+private:
+    void open();
+
+    std::string m_syslogName;
+    std::string m_relayer;
+    int m_facility;
+    int m_portNumber;
+    int m_socket = -1;
+    sockaddr_storage m_address{};
+    socklen_t m_addressLength = 0;
+    std::vector<std::string> m_kept;
+    std::size_t m_keptBytes = 0;
+};
+
+}
