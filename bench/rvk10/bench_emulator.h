@@ -3,6 +3,7 @@
 // time and the way out on a failure.
 #pragma once
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <csignal>
 #include <sched.h>
 #include <string>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -178,6 +181,109 @@ inline void configureLog(const std::string &home, const std::vector<std::string>
         fail("log", "no log configuration");
     std::fputs(config.c_str(), file);
     std::fclose(file);
+}
+
+// The system log of the default-log figures. The library's default configuration sends every
+// line to the system log as well (its "nslog" appender); here no system log listens (no
+// /dev/log), and one that listens may forward what it gets off the machine. So the benchmark
+// opens a system log of its own: a UDP socket on 127.0.0.1 at a free port, read by a child
+// process on the emulator's processor (a system log is a process of its own), and the default
+// configuration's "nslog" appender sends there (a RemoteSyslogAppender): one datagram per
+// line, as the system log takes them.
+class LocalSyslog {
+public:
+    // processor: the one the reader runs on (-1: any).
+    explicit LocalSyslog(int processor = -1)
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            fail("syslog", "no local system log");
+        m_port = ntohs(address.sin_port);
+        std::fflush(nullptr);
+        m_reader = ::fork();
+        if (m_reader < 0)
+            fail("syslog", "no reader for the local system log");
+        if (m_reader == 0) {
+            if (processor >= 0)
+                pinTo(0, processor);
+            char buffer[4096];
+            while (::recv(fd, buffer, sizeof buffer, 0) >= 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(fd);
+    }
+    ~LocalSyslog()
+    {
+        ::kill(m_reader, SIGTERM);
+        ::waitpid(m_reader, nullptr, 0);
+    }
+    LocalSyslog(const LocalSyslog &) = delete;
+    LocalSyslog &operator=(const LocalSyslog &) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_port = 0;
+    pid_t m_reader = -1;
+};
+
+// The driver's log as a venue installs it: the library's default configuration ("FiscalPrinter"
+// and "Transport" at INFO to the file and the system log), its system log the benchmark's own.
+inline void configureDefaultLog(const std::string &home, const LocalSyslog &syslog)
+{
+    std::filesystem::create_directories(home + "/suite10");
+    std::string config = Rvk10::defaultConfig();
+    const std::string nslog = "log4cpp.appender.nslog=NSLogAppender\n";
+    const std::size_t at = config.find(nslog);
+    if (at == std::string::npos)
+        fail("log", "the default configuration has no system log");
+    config.replace(at, nslog.size(),
+                   "log4cpp.appender.nslog=RemoteSyslogAppender\nlog4cpp.appender.nslog.syslogHost=127.0.0.1\n"
+                   "log4cpp.appender.nslog.portNumber=" + std::to_string(syslog.port()) + "\n");
+    FILE *file = std::fopen((home + "/suite10/rvk10_log.properties").c_str(), "w");
+    if (!file)
+        fail("log", "no log configuration");
+    std::fputs(config.c_str(), file);
+    std::fclose(file);
+}
+
+// A benchmark's figure beside its floor: the sums of the rounds and the median of the rounds'
+// ratios.
+struct Figure {
+    double value = 0;
+    double floor = 0;
+    double ratio = 0;
+};
+
+// `rounds` turns of the driver's share and the floor's share, so that a change in the
+// machine's state between them weighs on both alike.
+template <class Driver, class Floor>
+Figure inTurns(int rounds, Driver driver, Floor floor)
+{
+    Figure figure;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double value = driver();
+        const double bare = floor();
+        figure.value += value;
+        figure.floor += bare;
+        ratios.push_back(value / bare);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    figure.ratio = ratios[ratios.size() / 2];
+    return figure;
+}
+
+inline void printBench(const char *name, const Figure &figure, double goal)
+{
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", name, figure.value, figure.floor,
+                figure.ratio, goal);
 }
 
 }

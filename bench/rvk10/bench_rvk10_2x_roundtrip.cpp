@@ -8,12 +8,13 @@
 // ids advancing as the driver's do, written over a bare loopback TCP connection; each answer
 // frame is read whole (its length read, its escapes counted), nothing else.
 //
-// The figure is taken with the driver's log configured as the floor logs: nothing per packet
-// (the "Transport" and "FiscalPrinter" categories at WARN). With the library's default
-// configuration each request also writes its send and answer lines to the log file; that
-// figure is printed on the line before, for reference.
+// The figure is taken twice against the same floor: with the driver's log as a venue installs
+// it (the library's default configuration, its system log one of the benchmark's own, see
+// bench::LocalSyslog: every exchange writes its lines to the file and the system log), and
+// with the log configured as the floor logs (nothing per packet).
 //
-// Last line: BENCH rvk10-2x-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+// Last lines: BENCH rvk10-2x-roundtrip-defaultlog: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+//             BENCH rvk10-2x-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "bench_emulator.h"
+#include "utils/log_batch.h"
 #include "fiscal_printer/settings.h"
 #include "orbek25/orbek25_fiscal_printer.h"
 #include "orbek25/orbek25_transport_30.h"
@@ -40,6 +42,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int Exchanges = 10000;
 constexpr int Warmup = 500;
+// With the log a venue installs.
+constexpr double DefaultLogGoal = 1.5;
 constexpr double Goal = 1.5;
 constexpr std::uint8_t StatusCommand = 0x3F;
 constexpr std::uint8_t Add = 0xC1;
@@ -68,9 +72,12 @@ double driverExchanges(int port)
     for (int i = 0; i < Warmup; ++i)
         device.doStatusQuery();
     const auto start = Clock::now();
-    for (int i = 0; i < Exchanges; ++i)
+    for (int i = 0; i < Exchanges; ++i) {
+        // Each request as a call of the C interface makes it: its lines written as it ends.
+        const Rvk10::Utils::Log::LogBatch call;
         if (device.doStatusQuery().size() < 9)
             fail("a short status answer");
+    }
     const double elapsed = millisecondsSince(start);
     device.close();
     return elapsed;
@@ -186,7 +193,8 @@ int main()
 {
     const std::string home = bench::driverHome("rvk10-2x-roundtrip");
     const int port = bench::startEmulator({"--protocol", "2"}).port();
-    configureLog(home, true);
+    const bench::LocalSyslog syslog;
+    bench::configureDefaultLog(home, syslog);
     const double logged = driverExchanges(port);
     configureLog(home, false);
     const double value = driverExchanges(port);
@@ -195,7 +203,8 @@ int main()
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("status requests: %d (add, result, ack each)\n", Exchanges);
-    std::printf("with the default log (per-request lines): %.3f ms, ratio %.2f\n", logged, logged / floor);
+    std::printf("BENCH rvk10-2x-roundtrip-defaultlog: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", logged, floor, logged / floor,
+                DefaultLogGoal);
     std::printf("BENCH rvk10-2x-roundtrip: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
     return 0;
 }

@@ -12,9 +12,12 @@
 // machine weighs on both alike.
 //
 // Both run with the driver's log configured as the other rvk10 benchmarks measure: nothing per
-// command or packet (the "FiscalPrinter" and "Transport" categories at WARN).
+// command or packet (the "FiscalPrinter" and "Transport" categories at WARN). The JSON sales
+// are measured once more with the log a venue installs (the library's default configuration,
+// its system log one of the benchmark's own, see bench::LocalSyslog) against the same floor.
 //
-// Last line: BENCH rvk10-json-sale: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+// Last lines: BENCH rvk10-json-sale-defaultlog: <ms> ms floor <ms> ms ratio <r> goal <= 2
+//             BENCH rvk10-json-sale: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
 
 #include <filesystem>
 #include <string>
@@ -28,6 +31,9 @@ namespace {
 constexpr int Sales = 500;
 constexpr int Positions = 10;
 constexpr double Goal = 1.5;
+// With the log a venue installs.
+constexpr double DefaultLogGoal = 2.0;
+constexpr int Rounds = 10;
 
 void check(void *handle, int result, const char *what)
 {
@@ -109,12 +115,29 @@ int main()
         floor += timed([&] { directSale(handle); });
         value += timed(jsonSale);
     }
+    // With the log a venue installs, against the same floor: the sales in turns of a share at
+    // a time, each share with its own configuration read.
+    const bench::LocalSyslog syslog;
+    const auto sales = [&](auto sale, bool defaultLog) {
+        if (defaultLog)
+            bench::configureDefaultLog(home, syslog);
+        else
+            bench::configureLog(home, {"FiscalPrinter", "Transport"});
+        Rvk10::Logger::instance()->reconfigure();
+        return timed([&] {
+            for (int i = 0; i < Sales / Rounds; ++i)
+                sale();
+        });
+    };
+    const bench::Figure defaultLog = bench::inTurns(
+        Rounds, [&] { return sales(jsonSale, true); }, [&] { return sales([&] { directSale(handle); }, false); });
     librvk_close(handle);
     librvk_destroy(&handle);
     bench::stopEmulator();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("sales: %d of %d positions and two payments\n", Sales, Positions);
+    bench::printBench("rvk10-json-sale-defaultlog", defaultLog, DefaultLogGoal);
     std::printf("BENCH rvk10-json-sale: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
     return 0;
 }

@@ -6,12 +6,13 @@
 // connection to a thread that answers each with the same answer bytes, read back whole: no
 // framing, no answer ids, no emulator.
 //
-// The figure is taken with the driver's log configured as the floor logs: nothing per packet
-// (the "Transport" category at WARN). With the library's default configuration every exchange
-// also writes two info lines ("send fiscal", "recv fiscal") to the log file; that figure is
-// printed on the line before, for reference.
+// The figure is taken twice against the same floor: with the driver's log as a venue installs
+// it (the library's default configuration, its system log one of the benchmark's own, see
+// bench::LocalSyslog: every exchange writes its lines to the file and the system log), and
+// with the log configured as the floor logs (nothing per packet).
 //
-// Last line: BENCH rvk10-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 2
+// Last lines: BENCH rvk10-roundtrip-defaultlog: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+//             BENCH rvk10-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 2
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "bench_emulator.h"
+#include "utils/log_batch.h"
 #include "fiscal_printer/settings.h"
 #include "utils/logger.h"
 #include "transports/orbek50_fiscal_transport.h"
@@ -44,6 +46,8 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr int Exchanges = 10000;
 constexpr int Warmup = 500;
+// With the log a venue installs.
+constexpr double DefaultLogGoal = 1.5;
 constexpr double Goal = 2.0;
 const Bytes Query{'2', '2'};
 
@@ -71,9 +75,12 @@ double driverExchanges(int port, Bytes &request, Bytes &answer)
     for (int i = 0; i < Warmup; ++i)
         fiscal.query(Query, 2000, 0);
     const auto start = Clock::now();
-    for (int i = 0; i < Exchanges; ++i)
+    for (int i = 0; i < Exchanges; ++i) {
+        // Each exchange as a call of the C interface makes it: its lines written as it ends.
+        const Rvk10::Utils::Log::LogBatch call;
         if (fiscal.query(Query, 2000, 0).size() < 3)
             fail("a short answer");
+    }
     const double elapsed = millisecondsSince(start);
     // The same bytes for the floor: this exchange's request frame and the answer frame.
     const int answerId = 0;
@@ -142,7 +149,8 @@ int main()
     const int port = bench::startEmulator({}).port();
     Bytes request;
     Bytes answer;
-    configureLog(home, true);
+    const bench::LocalSyslog syslog;
+    bench::configureDefaultLog(home, syslog);
     const double logged = driverExchanges(port, request, answer);
     configureLog(home, false);
     const double value = driverExchanges(port, request, answer);
@@ -151,7 +159,8 @@ int main()
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("exchanges: %d, request %zu bytes, answer %zu bytes\n", Exchanges, request.size(), answer.size());
-    std::printf("with the default log (two info lines per exchange): %.3f ms, ratio %.2f\n", logged, logged / floor);
+    std::printf("BENCH rvk10-roundtrip-defaultlog: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", logged, floor, logged / floor,
+                DefaultLogGoal);
     std::printf("BENCH rvk10-roundtrip: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", value, floor, value / floor, Goal);
     return 0;
 }

@@ -9,14 +9,29 @@
 namespace Rvk10::Utils::Log {
 
 namespace {
+
 thread_local const LogEvent *currentLogEvent = nullptr;
+
+// The process number as events show it ("%010d"), made again only in a new process.
+std::string processIdText()
+{
+    thread_local pid_t shownPid = -1;
+    thread_local std::string shown;
+    const pid_t pid = ::getpid();
+    if (pid != shownPid) {
+        shown = StringUtils::format("%010d", static_cast<int>(pid));
+        shownPid = pid;
+    }
+    return shown;
+}
+
 }
 
 LogEvent::LogEvent(const std::string &category, const std::string &message, log4cpp::Priority::Value priority,
                    const std::string &labelText)
     : log4cpp::LoggingEvent(category, message, std::string(), priority),
       threadLabel(Threading::currentThreadName()),
-      processId(StringUtils::format("%010d", static_cast<int>(::getpid()))),
+      processId(processIdText()),
       label(labelText)
 {
     timeval now {};

@@ -52,20 +52,47 @@ std::string jsonLiteral(const std::string &message)
 
 std::string formatDate(const std::string &option, std::int64_t seconds, int microseconds)
 {
-    std::string pattern = option;
-    if (pattern.empty() || pattern == "ISO8601")
-        pattern = "%Y-%m-%d %H:%M:%S,%l";
-    else if (pattern == "ABSOLUTE")
-        pattern = "%H:%M:%S,%l";
-    else if (pattern == "DATE")
-        pattern = "%d %b %Y %H:%M:%S,%l";
-    StringUtils::replace(pattern, "%l", StringUtils::format("%03d", microseconds / 1000));
-    const auto t = static_cast<time_t>(seconds);
-    std::tm local {};
-    ::localtime_r(&t, &local);
-    char text[256];
-    const std::size_t length = std::strftime(text, sizeof text, pattern.c_str(), &local);
-    return std::string(text, length);
+    // The date and time change once a second: the text of the last second is kept per
+    // thread, with a mark where the milliseconds go.
+    static constexpr char millisecondsMark = '\x01';
+    struct LastSecond {
+        std::string option;
+        std::int64_t seconds = 0;
+        bool valid = false;
+        std::string text;
+    };
+    thread_local LastSecond last;
+    if (!last.valid || last.seconds != seconds || last.option != option) {
+        std::string pattern = option;
+        if (pattern.empty() || pattern == "ISO8601")
+            pattern = "%Y-%m-%d %H:%M:%S,%l";
+        else if (pattern == "ABSOLUTE")
+            pattern = "%H:%M:%S,%l";
+        else if (pattern == "DATE")
+            pattern = "%d %b %Y %H:%M:%S,%l";
+        StringUtils::replace(pattern, "%l", std::string(1, millisecondsMark));
+        const auto t = static_cast<time_t>(seconds);
+        std::tm local {};
+        ::localtime_r(&t, &local);
+        char text[256];
+        const std::size_t length = std::strftime(text, sizeof text, pattern.c_str(), &local);
+        last.text.assign(text, length);
+        last.option = option;
+        last.seconds = seconds;
+        last.valid = true;
+    }
+    const int milliseconds = microseconds / 1000;
+    const char digits[3] = {static_cast<char>('0' + milliseconds / 100 % 10), static_cast<char>('0' + milliseconds / 10 % 10),
+                            static_cast<char>('0' + milliseconds % 10)};
+    std::string result;
+    result.reserve(last.text.size() + 4);
+    for (char c : last.text) {
+        if (c == millisecondsMark)
+            result.append(digits, 3);
+        else
+            result.push_back(c);
+    }
+    return result;
 }
 
 std::string categoryText(const std::string &name, const std::string &option)
@@ -164,21 +191,27 @@ std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
 {
     const LogEvent *extended = LogEvent::extensionOf(event);
     std::string result;
+    result.reserve(event.message.size() + 96);
     for (const auto &component : m_components) {
         std::string value;
         switch (component->conversion) {
         case 0:
             result += component->text;
             continue;
+        case 'm':
+            // The message, the longest part, is copied once, straight into the line.
+            if (component->maxWidth < 0 && event.message.size() >= static_cast<std::size_t>(component->minWidth)) {
+                result += event.message;
+                continue;
+            }
+            value = event.message;
+            break;
         case 'c':
             value = categoryText(event.categoryName, component->text);
             break;
         case 'd':
             value = extended ? formatDate(component->text, extended->seconds, extended->microseconds)
                              : formatDate(component->text, event.timeStamp.getSeconds(), event.timeStamp.getMicroSeconds());
-            break;
-        case 'm':
-            value = event.message;
             break;
         case 'j':
             value = jsonLiteral(event.message);

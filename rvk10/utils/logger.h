@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,12 @@ public:
     // every C call, on each pass of the poller and at process exit.
     void flush();
 
+    // A hex dump: the title, a space, the bytes as lutHexString gives them and the tail (a
+    // printf format of up to two numbers); built only when a line of that level in that
+    // category is written.
+    void dump(Level level, const std::string &category, const std::wstring &title, const void *data, std::size_t size,
+              const char *tailFormat, int first, int second = 0);
+
     void initNamedObjectLogger(const std::wstring &id);
     // The last handle of the id has gone: the files of its copies are closed, and each opens
     // again at the next line written to it (a later handle of the id, a call still ending).
@@ -60,6 +67,13 @@ public:
 
 private:
     Logger();
+    // The calling thread's category for a name when a line of that level is written to it, or
+    // null; under the log mutex.
+    Utils::Log::LogCategory *enabledCategory(Level level, const std::string &name);
+    // Hands a message (UTF-8) to the category's appenders with the thread's label; under the
+    // log mutex.
+    void emit(Level level, Utils::Log::LogCategory &target, const std::string &message);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
