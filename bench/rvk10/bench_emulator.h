@@ -96,6 +96,9 @@ inline const EmulatorProcess &startEmulator(const std::vector<std::string> &argu
 struct Placement {
     int benchmark = -1;
     int emulator = -1;
+    // A third processor for a helper process of the benchmark (its system log), -1 when only
+    // two or fewer are allowed.
+    int spare = -1;
 };
 
 // Whether the process (0: the calling thread) now runs on that processor only.
@@ -122,7 +125,8 @@ inline Placement placeApart()
     }
     if (processors.empty())
         fail("placement", "no processor allowed");
-    const Placement placement{processors.front(), processors.size() > 1 ? processors[1] : processors.front()};
+    const Placement placement{processors.front(), processors.size() > 1 ? processors[1] : processors.front(),
+                              processors.size() > 2 ? processors[2] : -1};
     if (!pinTo(0, placement.benchmark))
         fail("placement", "the benchmark could not be pinned");
     std::printf("placement: benchmark on processor %d, emulator on processor %d\n", placement.benchmark,
@@ -187,7 +191,8 @@ inline void configureLog(const std::string &home, const std::vector<std::string>
 // line to the system log as well (its "nslog" appender); here no system log listens (no
 // /dev/log), and one that listens may forward what it gets off the machine. So the benchmark
 // opens a system log of its own: a UDP socket on 127.0.0.1 at a free port, read by a child
-// process on the emulator's processor (a system log is a process of its own), and the default
+// process (a system log is a process of its own: on a processor of its own where one is
+// spare, never on the benchmark's, whose time it would take), and the default
 // configuration's "nslog" appender sends there (a RemoteSyslogAppender): one datagram per
 // line, as the system log takes them.
 class LocalSyslog {
@@ -211,8 +216,17 @@ public:
         if (m_reader == 0) {
             if (processor >= 0)
                 pinTo(0, processor);
-            char buffer[4096];
-            while (::recv(fd, buffer, sizeof buffer, 0) >= 0) {
+            // Many datagrams a call, as a system log reads them.
+            constexpr unsigned most = 64;
+            static char buffers[most][4096];
+            iovec parts[most];
+            mmsghdr messages[most] = {};
+            for (unsigned i = 0; i < most; ++i) {
+                parts[i] = {buffers[i], sizeof buffers[i]};
+                messages[i].msg_hdr.msg_iov = &parts[i];
+                messages[i].msg_hdr.msg_iovlen = 1;
+            }
+            while (::recvmmsg(fd, messages, most, MSG_WAITFORONE, nullptr) >= 0) {
             }
             ::_exit(0);
         }

@@ -248,7 +248,8 @@ int main()
 {
     const bench::Placement placement = bench::placeApart();
     const std::string home = bench::driverHome("rvk10-receipt");
-    const bench::LocalSyslog syslog(placement.emulator);
+    // The system log's reader on a processor of its own, else beside the emulator.
+    const bench::LocalSyslog syslog(placement.spare >= 0 ? placement.spare : placement.emulator);
     bench::configureDefaultLog(home, syslog);
     const std::string log = home + "/frames.log";
     const EmulatorProcess &emulator = bench::startEmulator(

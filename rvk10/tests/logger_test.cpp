@@ -337,9 +337,10 @@ TEST(Logger, RotatedFilesAreCompressed)
     EXPECT_FALSE(fs::exists(sized + ".1"));
 }
 
-// The system log over UDP: every line of the categories that name it is one datagram to the
-// host and port of the configuration, with its syslog priority and name; a handle's copy
-// sends its own lines there too, and a datagram never carries the line's end.
+// The system log over UDP: the lines of the categories that name it go to the host and port
+// of the configuration with their syslog priority and name, a line written alone as a message
+// of its own, the lines of a call together; a handle's copy sends its own lines there too,
+// and a message never carries the line's end.
 TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
 {
     LoopbackSyslog syslog;
@@ -360,17 +361,27 @@ TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
               "log4cpp.appender.remote.layout.ConversionPattern=%-5p [%c] %m%n\n");
     Logger::instance()->info("FiscalPrinter", L"%ls", L"чек открыт");
     Logger::instance()->debug("FiscalPrinter", L"%ls", L"below the level");
-    Logger::instance()->error("Thread", L"%ls", L"an error of the root");
+    Logger::instance()->error("RemoteRoot", L"%ls", L"an error of the root");
     // facility 128 (local0) with INFO (6) and ERROR (3)
     EXPECT_EQ(syslog.next(), "<134>kitchen: INFO  [FiscalPrinter] чек открыт");
-    EXPECT_EQ(syslog.next(), "<131>kitchen: ERROR [Thread] an error of the root");
+    EXPECT_EQ(syslog.next(), "<131>kitchen: ERROR [RemoteRoot] an error of the root");
+
+    // The lines of a call go out together as it ends: one message, a line each, with the
+    // gravest priority among them.
+    {
+        Utils::Log::LogBatch call;
+        Logger::instance()->info("FiscalPrinter", L"%ls", L"first of a call");
+        Logger::instance()->warn("FiscalPrinter", L"%ls", L"second of a call");
+    }
+    EXPECT_EQ(syslog.next(), "<132>kitchen: INFO  [FiscalPrinter] first of a call\nWARN  [FiscalPrinter] second of a call");
 
     TestHandle named(L"R");
     ASSERT_NE(named.get(), nullptr);
     EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_WARN, L"line of handle R"), 0);
     const std::vector<std::string> messages = syslog.until("line of handle R");
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), "<132>kitchen: WARN  [FiscalPrinter#R] line of handle R");
+    EXPECT_EQ(messages.back().rfind("<132>kitchen: ", 0), 0u) << messages.back();
+    EXPECT_NE(messages.back().find("WARN  [FiscalPrinter#R] line of handle R"), std::string::npos) << messages.back();
     EXPECT_NE(fileText(logFile("rvk10-R.log")).find("WARN [FiscalPrinter#R] line of handle R"), std::string::npos);
 }
 
@@ -403,11 +414,11 @@ TEST(Logger, AnAppenderThatCannotBeMadeCostsNoOther)
               "log4cpp.appender.zz.layout=PatternLayout\n"
               "log4cpp.appender.zz.layout.ConversionPattern=%m%n\n");
     Logger::instance()->info("FiscalPrinter", L"%ls", L"after the unknown one");
-    Logger::instance()->error("Thread", L"%ls", L"root still writes");
+    Logger::instance()->error("CostsNoOther", L"%ls", L"root still writes");
     EXPECT_EQ(fileText(own), "after the unknown one\n");
     EXPECT_EQ(syslog.next(), "<14>syslog: after the unknown one");
     const std::string log = fileText(logFile("rvk10.log"));
-    EXPECT_NE(log.find("ERROR [Thread] root still writes"), std::string::npos);
+    EXPECT_NE(log.find("ERROR [CostsNoOther] root still writes"), std::string::npos);
     EXPECT_NE(log.find("ERROR [Logger] " + configPath() + ": appender aaa: unknown appender type \"MysteryAppender\""),
               std::string::npos) << log;
     EXPECT_NE(log.find("appender hostless: RemoteSyslogAppender without syslogHost"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "utils/log_event.h"
 
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -12,16 +13,22 @@ namespace {
 
 thread_local const LogEvent *currentLogEvent = nullptr;
 
-// The process number as events show it ("%010d"), made again only in a new process.
+// The process number as events show it ("%010d"), made once per process: a child made by
+// fork() makes its own.
+std::string &shownProcessId()
+{
+    static std::string *shown = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { shownProcessId().clear(); });
+        return new std::string();
+    }();
+    return *shown;
+}
+
 std::string processIdText()
 {
-    thread_local pid_t shownPid = -1;
-    thread_local std::string shown;
-    const pid_t pid = ::getpid();
-    if (pid != shownPid) {
-        shown = StringUtils::format("%010d", static_cast<int>(pid));
-        shownPid = pid;
-    }
+    std::string &shown = shownProcessId();
+    if (shown.empty())
+        shown = StringUtils::format("%010d", static_cast<int>(::getpid()));
     return shown;
 }
 

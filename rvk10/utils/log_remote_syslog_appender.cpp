@@ -12,9 +12,11 @@ namespace Rvk10::Utils::Log {
 
 namespace {
 
-// A datagram longer than this is cut: a relay may drop a datagram past the size every syslog
-// receiver takes, and a cut line is still read.
-constexpr std::size_t maxDatagram = 2048;
+// A line longer than this is cut, and the lines of a batch share a message up to the other
+// size: a relay may drop a datagram past the size syslog receivers take (8 KiB is the common
+// limit), and a cut line is still read.
+constexpr std::size_t maxLine = 2048;
+constexpr std::size_t maxBatch = 8000;
 
 }
 
@@ -102,38 +104,65 @@ void RemoteSyslogAppender::_append(const log4cpp::LoggingEvent &event)
 {
     if (m_socket < 0)
         return;
-    std::string datagram = "<" + std::to_string(m_facility | toSyslogPriority(event.priority)) + ">" + m_syslogName +
-                           ": " + _getLayout().format(event);
+    std::string line = _getLayout().format(event);
     // The line's own end is no part of a syslog message.
-    while (!datagram.empty() && (datagram.back() == '\n' || datagram.back() == '\r'))
-        datagram.pop_back();
-    if (datagram.size() > maxDatagram) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.size() > maxLine) {
         // Cut before a character, never inside one.
-        std::size_t size = maxDatagram;
-        while (size > 0 && (static_cast<unsigned char>(datagram[size]) & 0xC0) == 0x80)
+        std::size_t size = maxLine;
+        while (size > 0 && (static_cast<unsigned char>(line[size]) & 0xC0) == 0x80)
             --size;
-        datagram.resize(size);
+        line.resize(size);
     }
-    m_keptBytes += datagram.size();
-    m_kept.push_back(std::move(datagram));
+    m_keptBytes += line.size();
+    m_kept.push_back({toSyslogPriority(event.priority), std::move(line)});
     if (LogBatch::writesNow(m_keptBytes, event.priority))
         writeKept();
     else
         LogBatch::keeps(this);
 }
 
+std::vector<std::string> RemoteSyslogAppender::datagramsOf(const std::vector<KeptLine> &lines) const
+{
+    std::vector<std::string> datagrams;
+    std::string body;
+    int severity = LOG_DEBUG;
+    const auto close = [&] {
+        if (!body.empty())
+            datagrams.push_back("<" + std::to_string(m_facility | severity) + ">" + m_syslogName + ": " + body);
+        body.clear();
+        severity = LOG_DEBUG;
+    };
+    for (const KeptLine &line : lines) {
+        if (!body.empty() && body.size() + 1 + line.text.size() > maxBatch)
+            close();
+        if (!body.empty())
+            body.push_back('\n');
+        body += line.text;
+        severity = std::min(severity, line.severity);
+    }
+    close();
+    return datagrams;
+}
+
 void RemoteSyslogAppender::writeKept()
 {
     LogBatch::wrote(this);
+    // The lines of a batch go out as few messages, each with the gravest priority of its
+    // lines, one line after another; a single line is a message of its own.
+    const std::vector<std::string> datagrams = datagramsOf(m_kept);
+    m_kept.clear();
+    m_keptBytes = 0;
     // A system log that does not listen loses the lines; the caller never waits for it.
     std::size_t sent = 0;
-    while (m_socket >= 0 && sent < m_kept.size()) {
-        constexpr std::size_t most = 64;
-        const std::size_t count = std::min(most, m_kept.size() - sent);
+    while (m_socket >= 0 && sent < datagrams.size()) {
+        constexpr std::size_t most = 16;
+        const std::size_t count = std::min(most, datagrams.size() - sent);
         iovec parts[most];
         mmsghdr messages[most];
         for (std::size_t i = 0; i < count; ++i) {
-            parts[i] = {m_kept[sent + i].data(), m_kept[sent + i].size()};
+            parts[i] = {const_cast<char *>(datagrams[sent + i].data()), datagrams[sent + i].size()};
             messages[i] = {};
             messages[i].msg_hdr.msg_name = &m_address;
             messages[i].msg_hdr.msg_namelen = m_addressLength;
@@ -145,8 +174,6 @@ void RemoteSyslogAppender::writeKept()
             break;
         sent += static_cast<std::size_t>(done);
     }
-    m_kept.clear();
-    m_keptBytes = 0;
 }
 
 }

@@ -11,12 +11,13 @@
 
 namespace Rvk10::Utils::Log {
 
-// Sends each event to a system log over UDP, at the host and port the configuration gives
-// (syslogHost, portNumber; 514 when no port is given): one datagram per event, "<priority>"
-// followed by the syslog name, ": " and the event formatted by the layout. The host is
+// Sends the events to a system log over UDP, at the host and port the configuration gives
+// (syslogHost, portNumber; 514 when no port is given): a datagram is "<priority>" followed by
+// the syslog name, ": " and the event formatted by the layout, without its line end. The host is
 // resolved when the appender opens; a host that does not resolve leaves the appender mute
-// (it never sends anywhere else). The datagrams of a batch (LogBatch) go out together with one
-// system call at its end. Copies are marked as copies.
+// (it never sends anywhere else). The lines of a batch (LogBatch) go out at its end as few
+// messages: each holds as many of them as fit, one per line, with the gravest priority among
+// them. Copies are marked as copies.
 class RemoteSyslogAppender : public log4cpp::LayoutAppender, public ExtendedAppender, public KeepsLines {
 public:
     static constexpr int defaultPort = 514;
@@ -55,7 +56,13 @@ private:
     int m_socket = -1;
     sockaddr_storage m_address{};
     socklen_t m_addressLength = 0;
-    std::vector<std::string> m_kept;
+    struct KeptLine {
+        int severity;
+        std::string text;
+    };
+    std::vector<std::string> datagramsOf(const std::vector<KeptLine> &lines) const;
+
+    std::vector<KeptLine> m_kept;
     std::size_t m_keptBytes = 0;
 };
 
