@@ -168,11 +168,21 @@ inline bool readAll(int fd, unsigned char *buffer, std::size_t size)
     return true;
 }
 
+// Writes the driver's log configuration into its folder under home.
+inline void writeLogConfiguration(const std::string &home, const std::string &config)
+{
+    std::filesystem::create_directories(home + "/suite10");
+    FILE *file = std::fopen((home + "/suite10/rvk10_log.properties").c_str(), "w");
+    if (!file)
+        fail("log", "no log configuration");
+    std::fputs(config.c_str(), file);
+    std::fclose(file);
+}
+
 // The driver's log configuration in its folder under home: the library's default one, with the
 // given categories lowered from INFO to WARN (no line per command or packet).
 inline void configureLog(const std::string &home, const std::vector<std::string> &quietCategories)
 {
-    std::filesystem::create_directories(home + "/suite10");
     std::string config = Rvk10::defaultConfig();
     for (const std::string &category : quietCategories) {
         const std::string line = "log4cpp.category." + category + "=INFO";
@@ -180,11 +190,7 @@ inline void configureLog(const std::string &home, const std::vector<std::string>
         if (at != std::string::npos)
             config.replace(at, line.size(), "log4cpp.category." + category + "=WARN");
     }
-    FILE *file = std::fopen((home + "/suite10/rvk10_log.properties").c_str(), "w");
-    if (!file)
-        fail("log", "no log configuration");
-    std::fputs(config.c_str(), file);
-    std::fclose(file);
+    writeLogConfiguration(home, config);
 }
 
 // The system log of the default-log figures. The library's default configuration sends every
@@ -193,8 +199,8 @@ inline void configureLog(const std::string &home, const std::vector<std::string>
 // opens a system log of its own: a UDP socket on 127.0.0.1 at a free port, read by a child
 // process (a system log is a process of its own: on a processor of its own where one is
 // spare, never on the benchmark's, whose time it would take), and the default
-// configuration's "nslog" appender sends there (a RemoteSyslogAppender): one datagram per
-// line, as the system log takes them.
+// configuration's "nslog" appender sends there (a RemoteSyslogAppender): the lines of each
+// call as few datagrams.
 class LocalSyslog {
 public:
     // processor: the one the reader runs on (-1: any).
@@ -251,7 +257,6 @@ private:
 // and "Transport" at INFO to the file and the system log), its system log the benchmark's own.
 inline void configureDefaultLog(const std::string &home, const LocalSyslog &syslog)
 {
-    std::filesystem::create_directories(home + "/suite10");
     std::string config = Rvk10::defaultConfig();
     const std::string nslog = "log4cpp.appender.nslog=NSLogAppender\n";
     const std::size_t at = config.find(nslog);
@@ -260,11 +265,7 @@ inline void configureDefaultLog(const std::string &home, const LocalSyslog &sysl
     config.replace(at, nslog.size(),
                    "log4cpp.appender.nslog=RemoteSyslogAppender\nlog4cpp.appender.nslog.syslogHost=127.0.0.1\n"
                    "log4cpp.appender.nslog.portNumber=" + std::to_string(syslog.port()) + "\n");
-    FILE *file = std::fopen((home + "/suite10/rvk10_log.properties").c_str(), "w");
-    if (!file)
-        fail("log", "no log configuration");
-    std::fputs(config.c_str(), file);
-    std::fclose(file);
+    writeLogConfiguration(home, config);
 }
 
 // A benchmark's figure beside its floor: the sums of the rounds and the median of the rounds'
