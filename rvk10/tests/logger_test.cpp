@@ -375,6 +375,20 @@ TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
     }
     EXPECT_EQ(syslog.next(), "<132>kitchen: INFO  [FiscalPrinter] first of a call\nWARN  [FiscalPrinter] second of a call");
 
+    // What a call has kept reaches the system log when the process ends normally in its middle.
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        new Utils::Log::LogBatch();
+        Logger::instance()->info("FiscalPrinter", L"%ls", L"as the process ends");
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(syslog.next(), "<134>kitchen: INFO  [FiscalPrinter] as the process ends");
+
     TestHandle named(L"R");
     ASSERT_NE(named.get(), nullptr);
     EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_WARN, L"line of handle R"), 0);
