@@ -338,9 +338,10 @@ TEST(Logger, RotatedFilesAreCompressed)
 }
 
 // The system log over UDP: the lines of the categories that name it go to the host and port
-// of the configuration with their syslog priority and name, a line written alone as a message
-// of its own, the lines of a call together; a handle's copy sends its own lines there too,
-// and a message never carries the line's end.
+// of the configuration with their syslog priority and name, as few messages, a line each,
+// with the gravest priority among them; a line of ERROR or above sends what is kept, the
+// logger's pass sends the rest; a handle's copy sends its own lines there too, and a message
+// never carries the line's end.
 TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
 {
     LoopbackSyslog syslog;
@@ -362,17 +363,17 @@ TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
     Logger::instance()->info("FiscalPrinter", L"%ls", L"чек открыт");
     Logger::instance()->debug("FiscalPrinter", L"%ls", L"below the level");
     Logger::instance()->error("RemoteRoot", L"%ls", L"an error of the root");
-    // facility 128 (local0) with INFO (6) and ERROR (3)
-    EXPECT_EQ(syslog.next(), "<134>kitchen: INFO  [FiscalPrinter] чек открыт");
-    EXPECT_EQ(syslog.next(), "<131>kitchen: ERROR [RemoteRoot] an error of the root");
+    // facility 128 (local0) with ERROR (3), the gravest of INFO (6) and ERROR
+    EXPECT_EQ(syslog.next(), "<131>kitchen: INFO  [FiscalPrinter] чек открыт\nERROR [RemoteRoot] an error of the root");
 
-    // The lines of a call go out together as it ends: one message, a line each, with the
-    // gravest priority among them.
     {
         Utils::Log::LogBatch call;
         Logger::instance()->info("FiscalPrinter", L"%ls", L"first of a call");
         Logger::instance()->warn("FiscalPrinter", L"%ls", L"second of a call");
     }
+    // The file has them at once; the system log at the logger's next pass.
+    EXPECT_NE(fileText(logFile("rvk10.log")).find("WARN [FiscalPrinter] second of a call"), std::string::npos);
+    Logger::instance()->thread_routine();
     EXPECT_EQ(syslog.next(), "<132>kitchen: INFO  [FiscalPrinter] first of a call\nWARN  [FiscalPrinter] second of a call");
 
     // What a call has kept reaches the system log when the process ends normally in its middle.
@@ -392,6 +393,7 @@ TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
     TestHandle named(L"R");
     ASSERT_NE(named.get(), nullptr);
     EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_WARN, L"line of handle R"), 0);
+    Logger::instance()->flush();
     const std::vector<std::string> messages = syslog.until("line of handle R");
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().rfind("<132>kitchen: ", 0), 0u) << messages.back();
@@ -430,6 +432,7 @@ TEST(Logger, AnAppenderThatCannotBeMadeCostsNoOther)
     Logger::instance()->info("FiscalPrinter", L"%ls", L"after the unknown one");
     Logger::instance()->error("CostsNoOther", L"%ls", L"root still writes");
     EXPECT_EQ(fileText(own), "after the unknown one\n");
+    Logger::instance()->flush();
     EXPECT_EQ(syslog.next(), "<14>syslog: after the unknown one");
     const std::string log = fileText(logFile("rvk10.log"));
     EXPECT_NE(log.find("ERROR [CostsNoOther] root still writes"), std::string::npos);

@@ -31,7 +31,7 @@ LogBatch::LogBatch()
 LogBatch::~LogBatch()
 {
     if (--batchDepth == 0)
-        Logger::instance()->flush();
+        Logger::instance()->endBatch();
 }
 
 bool LogBatch::active()
@@ -61,13 +61,18 @@ void LogBatch::wrote(KeepsLines *appender)
     list.erase(std::remove(list.begin(), list.end(), appender), list.end());
 }
 
-void LogBatch::writeAll()
+void LogBatch::writeAll(bool force)
 {
-    // Each appender leaves the list as it writes.
+    // Each appender leaves the list as it writes, and one that keeps its lines longer goes
+    // back on it.
     std::vector<KeepsLines *> list;
     list.swap(keeping());
-    for (KeepsLines *appender : list)
-        appender->writeKept();
+    for (KeepsLines *appender : list) {
+        if (force)
+            appender->writeKept();
+        else
+            appender->batchEnded();
+    }
 }
 
 }

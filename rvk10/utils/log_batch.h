@@ -10,6 +10,9 @@ class KeepsLines {
 public:
     virtual ~KeepsLines() = default;
     virtual void writeKept() = 0;
+    // A batch has ended: the appender writes what it keeps, or keeps it a while longer where
+    // its output is dearer than a short delay (and stays on the list, see LogBatch::keeps).
+    virtual void batchEnded() { writeKept(); }
 };
 
 // A stretch of work on one thread (a call of the C interface) whose log lines are written
@@ -34,8 +37,9 @@ public:
     // appender's output is.
     static void keeps(KeepsLines *appender);
     static void wrote(KeepsLines *appender);
-    // Writes what every appender keeps.
-    static void writeAll();
+    // Writes what every appender keeps (force), or tells every appender that keeps lines that a
+    // batch has ended.
+    static void writeAll(bool force = true);
 };
 
 }

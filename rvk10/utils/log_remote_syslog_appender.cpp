@@ -17,6 +17,8 @@ namespace {
 // limit), and a cut line is still read.
 constexpr std::size_t maxLine = 2048;
 constexpr std::size_t maxBatch = 8000;
+// How long a call's end leaves kept lines unsent.
+constexpr std::chrono::seconds maxDelay(1);
 
 }
 
@@ -115,11 +117,22 @@ void RemoteSyslogAppender::_append(const log4cpp::LoggingEvent &event)
             --size;
         line.resize(size);
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_kept.empty())
+        m_firstKept = now;
     m_keptBytes += line.size();
     m_kept.push_back({toSyslogPriority(event.priority), std::move(line)});
-    if (LogBatch::writesNow(m_keptBytes, event.priority))
+    if (event.priority <= log4cpp::Priority::ERROR || m_keptBytes >= maxBatch || now - m_firstKept >= maxDelay)
         writeKept();
     else
+        LogBatch::keeps(this);
+}
+
+void RemoteSyslogAppender::batchEnded()
+{
+    if (std::chrono::steady_clock::now() - m_firstKept >= maxDelay)
+        writeKept();
+    else if (!m_kept.empty())
         LogBatch::keeps(this);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <log4cpp/LayoutAppender.hh>
 #include <netinet/in.h>
 #include <string>
@@ -15,9 +16,13 @@ namespace Rvk10::Utils::Log {
 // (syslogHost, portNumber; 514 when no port is given): a datagram is "<priority>" followed by
 // the syslog name, ": " and the event formatted by the layout, without its line end. The host is
 // resolved when the appender opens; a host that does not resolve leaves the appender mute
-// (it never sends anywhere else). The lines of a batch (LogBatch) go out at its end as few
-// messages: each holds as many of them as fit, one per line, with the gravest priority among
-// them. Copies are marked as copies.
+// (it never sends anywhere else). Lines go out as few messages: each holds as many of them as
+// fit, one per line, with the gravest priority among them. A message goes when it is full,
+// with a line of ERROR or above, at the end of a call once its first line is a second old, on
+// the logger's next pass (every five seconds) and when the appender closes or the process
+// ends: the system log is a copy of the log files, which have every line at once, and a
+// datagram per call would cost a call that logs as much as its register exchange. Copies are
+// marked as copies.
 class RemoteSyslogAppender : public log4cpp::LayoutAppender, public ExtendedAppender, public KeepsLines {
 public:
     static constexpr int defaultPort = 514;
@@ -32,6 +37,7 @@ public:
     log4cpp::Layout *cloneLayout() override;
     log4cpp::Appender *appender() override { return this; }
     void writeKept() override;
+    void batchEnded() override;
 
     const std::string &syslogName() const { return m_syslogName; }
     const std::string &relayer() const { return m_relayer; }
@@ -64,6 +70,7 @@ private:
 
     std::vector<KeptLine> m_kept;
     std::size_t m_keptBytes = 0;
+    std::chrono::steady_clock::time_point m_firstKept;
 };
 
 }

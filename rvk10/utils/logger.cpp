@@ -280,7 +280,13 @@ void Logger::readConfig()
 void Logger::flush()
 {
     Utils::Threading::ScopedMutex guard(d->logMutex);
-    Utils::Log::LogBatch::writeAll();
+    Utils::Log::LogBatch::writeAll(true);
+}
+
+void Logger::endBatch()
+{
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    Utils::Log::LogBatch::writeAll(false);
 }
 
 void Logger::thread_routine()

@@ -41,6 +41,9 @@ public:
     // Writes the lines the appenders keep for a batch (see Utils::Log::LogBatch): at the end of
     // every C call, on each pass of the poller and at process exit.
     void flush();
+    // The end of a batch on the calling thread: the appenders write what they keep, or keep it
+    // a while longer where they may (the system log over UDP).
+    void endBatch();
 
     // A hex dump: the title, a space, the bytes as lutHexString gives them and the tail (a
     // printf format of up to two numbers); built only when a line of that level in that
