@@ -5,6 +5,7 @@
 #include <log4cpp/LoggingEvent.hh>
 #include <log4cpp/Priority.hh>
 #include <sstream>
+#include <string_view>
 
 #include "utils/log_event.h"
 #include "utils/string_utils.h"
@@ -193,28 +194,29 @@ std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
     std::string result;
     result.reserve(event.message.size() + 96);
     for (const auto &component : m_components) {
-        std::string value;
+        // Fields are taken where they are and copied once, into the line.
+        std::string owned;
+        std::string_view value;
         switch (component->conversion) {
         case 0:
             result += component->text;
             continue;
         case 'm':
-            // The message, the longest part, is copied once, straight into the line.
-            if (component->maxWidth < 0 && event.message.size() >= static_cast<std::size_t>(component->minWidth)) {
-                result += event.message;
-                continue;
-            }
             value = event.message;
             break;
         case 'c':
-            value = categoryText(event.categoryName, component->text);
+            if (component->text.empty())
+                value = event.categoryName;
+            else
+                value = owned = categoryText(event.categoryName, component->text);
             break;
         case 'd':
-            value = extended ? formatDate(component->text, extended->seconds, extended->microseconds)
-                             : formatDate(component->text, event.timeStamp.getSeconds(), event.timeStamp.getMicroSeconds());
+            value = owned = extended ? formatDate(component->text, extended->seconds, extended->microseconds)
+                                     : formatDate(component->text, event.timeStamp.getSeconds(),
+                                                  event.timeStamp.getMicroSeconds());
             break;
         case 'j':
-            value = jsonLiteral(event.message);
+            value = owned = jsonLiteral(event.message);
             break;
         case 'n':
             value = "\n";
@@ -223,37 +225,45 @@ std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
             value = log4cpp::Priority::getPriorityName(event.priority);
             break;
         case 'r':
-            value = std::to_string((event.timeStamp.getSeconds() - log4cpp::TimeStamp::getStartTime().getSeconds()) * 1000LL
-                                   + (event.timeStamp.getMilliSeconds() - log4cpp::TimeStamp::getStartTime().getMilliSeconds()));
+            value = owned = std::to_string(
+                (event.timeStamp.getSeconds() - log4cpp::TimeStamp::getStartTime().getSeconds()) * 1000LL +
+                (event.timeStamp.getMilliSeconds() - log4cpp::TimeStamp::getStartTime().getMilliSeconds()));
             break;
         case 'R':
-            value = std::to_string(extended ? extended->seconds : event.timeStamp.getSeconds());
+            value = owned = std::to_string(extended ? extended->seconds : event.timeStamp.getSeconds());
             break;
         case 't':
-            value = extended ? extended->threadLabel : Threading::currentThreadName();
+            if (extended)
+                value = extended->threadLabel;
+            else
+                value = owned = Threading::currentThreadName();
             break;
         case 'u':
-            value = std::to_string(static_cast<long long>(std::clock()));
+            value = owned = std::to_string(static_cast<long long>(std::clock()));
             break;
         case 'x':
             value = event.ndc;
             break;
         case 'L':
-            value = extended ? extended->label : std::string();
+            if (extended)
+                value = extended->label;
             break;
         case 'P':
-            value = extended ? extended->processId : std::string();
+            if (extended)
+                value = extended->processId;
             break;
         default:
             continue;
         }
         if (component->maxWidth >= 0 && value.size() > static_cast<std::size_t>(component->maxWidth))
-            value.resize(static_cast<std::size_t>(component->maxWidth));
-        if (value.size() < static_cast<std::size_t>(component->minWidth)) {
-            const std::string fill(static_cast<std::size_t>(component->minWidth) - value.size(), ' ');
-            value = component->leftAlign ? value + fill : fill + value;
-        }
-        result += value;
+            value = value.substr(0, static_cast<std::size_t>(component->maxWidth));
+        const std::size_t fill =
+            value.size() < static_cast<std::size_t>(component->minWidth) ? component->minWidth - value.size() : 0;
+        if (!component->leftAlign)
+            result.append(fill, ' ');
+        result.append(value);
+        if (component->leftAlign)
+            result.append(fill, ' ');
     }
     return result;
 }
