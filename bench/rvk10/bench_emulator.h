@@ -4,6 +4,7 @@
 #pragma once
 
 #include "benchsize.h"
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -13,8 +14,10 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <csignal>
 #include <sched.h>
 #include <string>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -94,6 +97,9 @@ inline const EmulatorProcess &startEmulator(const std::vector<std::string> &argu
 struct Placement {
     int benchmark = -1;
     int emulator = -1;
+    // A third processor for a helper process of the benchmark (its system log), -1 when only
+    // two or fewer are allowed.
+    int spare = -1;
 };
 
 // Whether the process (0: the calling thread) now runs on that processor only.
@@ -120,7 +126,8 @@ inline Placement placeApart()
     }
     if (processors.empty())
         fail("placement", "no processor allowed");
-    const Placement placement{processors.front(), processors.size() > 1 ? processors[1] : processors.front()};
+    const Placement placement{processors.front(), processors.size() > 1 ? processors[1] : processors.front(),
+                              processors.size() > 2 ? processors[2] : -1};
     if (!pinTo(0, placement.benchmark))
         fail("placement", "the benchmark could not be pinned");
     std::printf("placement: benchmark on processor %d, emulator on processor %d\n", placement.benchmark,
@@ -162,11 +169,21 @@ inline bool readAll(int fd, unsigned char *buffer, std::size_t size)
     return true;
 }
 
+// Writes the driver's log configuration into its folder under home.
+inline void writeLogConfiguration(const std::string &home, const std::string &config)
+{
+    std::filesystem::create_directories(home + "/suite10");
+    FILE *file = std::fopen((home + "/suite10/rvk10_log.properties").c_str(), "w");
+    if (!file)
+        fail("log", "no log configuration");
+    std::fputs(config.c_str(), file);
+    std::fclose(file);
+}
+
 // The driver's log configuration in its folder under home: the library's default one, with the
 // given categories lowered from INFO to WARN (no line per command or packet).
 inline void configureLog(const std::string &home, const std::vector<std::string> &quietCategories)
 {
-    std::filesystem::create_directories(home + "/suite10");
     std::string config = Rvk10::defaultConfig();
     for (const std::string &category : quietCategories) {
         const std::string line = "log4cpp.category." + category + "=INFO";
@@ -174,11 +191,121 @@ inline void configureLog(const std::string &home, const std::vector<std::string>
         if (at != std::string::npos)
             config.replace(at, line.size(), "log4cpp.category." + category + "=WARN");
     }
-    FILE *file = std::fopen((home + "/suite10/rvk10_log.properties").c_str(), "w");
-    if (!file)
-        fail("log", "no log configuration");
-    std::fputs(config.c_str(), file);
-    std::fclose(file);
+    writeLogConfiguration(home, config);
+}
+
+// The system log of the default-log figures. The library's default configuration sends every
+// line to the system log as well (its "nslog" appender); here no system log listens (no
+// /dev/log), and one that listens may forward what it gets off the machine. So the benchmark
+// opens a system log of its own: a UDP socket on 127.0.0.1 at a free port, read by a child
+// process (a system log is a process of its own: on a processor of its own where one is
+// spare, never on the benchmark's, whose time it would take), and the default
+// configuration's "nslog" appender sends there (a RemoteSyslogAppender): the lines of each
+// call as few datagrams.
+class LocalSyslog {
+public:
+    // processor: the one the reader runs on (-1: any).
+    explicit LocalSyslog(int processor = -1)
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            fail("syslog", "no local system log");
+        m_port = ntohs(address.sin_port);
+        std::fflush(nullptr);
+        m_reader = ::fork();
+        if (m_reader < 0)
+            fail("syslog", "no reader for the local system log");
+        if (m_reader == 0) {
+            if (processor >= 0)
+                pinTo(0, processor);
+            // Many datagrams a call, as a system log reads them.
+            constexpr unsigned most = 64;
+            static char buffers[most][4096];
+            iovec parts[most];
+            mmsghdr messages[most] = {};
+            for (unsigned i = 0; i < most; ++i) {
+                parts[i] = {buffers[i], sizeof buffers[i]};
+                messages[i].msg_hdr.msg_iov = &parts[i];
+                messages[i].msg_hdr.msg_iovlen = 1;
+            }
+            while (::recvmmsg(fd, messages, most, MSG_WAITFORONE, nullptr) >= 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(fd);
+    }
+    ~LocalSyslog()
+    {
+        ::kill(m_reader, SIGTERM);
+        ::waitpid(m_reader, nullptr, 0);
+    }
+    LocalSyslog(const LocalSyslog &) = delete;
+    LocalSyslog &operator=(const LocalSyslog &) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_port = 0;
+    pid_t m_reader = -1;
+};
+
+// The driver's log as a venue installs it: the library's default configuration ("FiscalPrinter"
+// and "Transport" at INFO to the file and the system log), its system log the benchmark's own.
+inline void configureDefaultLog(const std::string &home, const LocalSyslog &syslog)
+{
+    std::string config = Rvk10::defaultConfig();
+    const std::string nslog = "log4cpp.appender.nslog=NSLogAppender\n";
+    const std::size_t at = config.find(nslog);
+    if (at == std::string::npos)
+        fail("log", "the default configuration has no system log");
+    config.replace(at, nslog.size(),
+                   "log4cpp.appender.nslog=RemoteSyslogAppender\nlog4cpp.appender.nslog.syslogHost=127.0.0.1\n"
+                   "log4cpp.appender.nslog.portNumber=" + std::to_string(syslog.port()) + "\n");
+    writeLogConfiguration(home, config);
+}
+
+// A benchmark's figure beside its floor: the sums of the rounds and the median of the rounds'
+// ratios.
+struct Figure {
+    double value = 0;
+    double floor = 0;
+    double ratio = 0;
+};
+
+// `rounds` turns of the driver's share and the floor's share, so that a change in the
+// machine's state between them weighs on both alike.
+template <class Driver, class Floor>
+Figure inTurns(int rounds, Driver driver, Floor floor)
+{
+    Figure figure;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double value = driver();
+        const double bare = floor();
+        figure.value += value;
+        figure.floor += bare;
+        ratios.push_back(value / bare);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    figure.ratio = ratios[ratios.size() / 2];
+    return figure;
+}
+
+// The name of a line at the size run: "<base><variant>", with "@<size>" when a size was asked for.
+inline std::string sizedName(const char *base, const char *variant, int size)
+{
+    return sizeAsked(base) ? std::string(base) + variant + "@" + std::to_string(size) : std::string(base) + variant;
+}
+
+inline void printBench(const std::string &name, const Figure &figure, double goal)
+{
+    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", name.c_str(), figure.value, figure.floor,
+                figure.ratio, goal);
 }
 
 }

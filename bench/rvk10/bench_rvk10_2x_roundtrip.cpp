@@ -8,12 +8,15 @@
 // ids advancing as the driver's do, written over a bare loopback TCP connection; each answer
 // frame is read whole (its length read, its escapes counted), nothing else.
 //
-// The figure is taken with the driver's log configured as the floor logs: nothing per packet
-// (the "Transport" and "FiscalPrinter" categories at WARN). With the library's default
-// configuration each request also writes its send and answer lines to the log file; that
-// figure is printed on the line before, for reference.
+// The figure is taken twice against the same floor: with the driver's log as a venue installs
+// it (the library's default configuration, its system log one of the benchmark's own, see
+// bench::LocalSyslog: every exchange writes its lines to the file and the system log), and
+// with the log configured as the floor logs (nothing per packet). The driver and the floor take
+// turns, 2,000 requests at a time, each on its own connection; each ratio is the median of the
+// five rounds' ratios.
 //
-// Last line: BENCH rvk10-2x-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+// Last lines: BENCH rvk10-2x-roundtrip-defaultlog: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+//             BENCH rvk10-2x-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "bench_emulator.h"
+#include "utils/log_batch.h"
 #include "fiscal_printer/settings.h"
 #include "orbek25/orbek25_fiscal_printer.h"
 #include "orbek25/orbek25_transport_30.h"
@@ -40,6 +44,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 const int Exchanges = bench::benchSize("rvk10-2x-roundtrip", 10000);
 constexpr int Warmup = 500;
+constexpr int Rounds = 5;
+// With the log a venue installs.
+constexpr double DefaultLogGoal = 1.5;
 constexpr double Goal = 1.5;
 constexpr std::uint8_t StatusCommand = 0x3F;
 constexpr std::uint8_t Add = 0xC1;
@@ -54,27 +61,46 @@ constexpr std::uint8_t TaskResult = 0xA3;
 using bench::millisecondsSince;
 using bench::readAll;
 
-// The driver's side: the 2.x device on a TCP port, opened as a caller opens it.
-double driverExchanges(int port)
-{
-    Rvk10::Logger::instance()->reconfigure();
-    auto *tcp = Rvk10::Ports::TcpPort::create(false, Rvk10::Ports::TcpPort::TAG);
-    tcp->setHost(L"127.0.0.1");
-    tcp->setPort(port);
-    tcp->setConnectionTimeout(3000);
-    Rvk10::FiscalPrinter::Settings settings;
-    OrbekFiscalPrinter device(nullptr, settings, tcp, Orbek25Timings());
-    device.open();
-    for (int i = 0; i < Warmup; ++i)
-        device.doStatusQuery();
-    const auto start = Clock::now();
-    for (int i = 0; i < Exchanges; ++i)
-        if (device.doStatusQuery().size() < 9)
-            fail("a short status answer");
-    const double elapsed = millisecondsSince(start);
-    device.close();
-    return elapsed;
-}
+// The driver's side: the 2.x device on a TCP port, opened as a caller opens it, open for the
+// whole run.
+class DriverSide {
+public:
+    explicit DriverSide(int port)
+        : m_tcp(Rvk10::Ports::TcpPort::create(false, Rvk10::Ports::TcpPort::TAG)),
+          m_device(nullptr, m_settings, configured(m_tcp, port), Orbek25Timings())
+    {
+        m_device.open();
+        for (int i = 0; i < Warmup; ++i)
+            m_device.doStatusQuery();
+    }
+    ~DriverSide() { m_device.close(); }
+
+    // `count` status requests; the milliseconds.
+    double exchanges(int count)
+    {
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            // Each request as a call of the C interface makes it: its lines written as it ends.
+            const Rvk10::Utils::Log::LogBatch call;
+            if (m_device.doStatusQuery().size() < 9)
+                fail("a short status answer");
+        }
+        return millisecondsSince(start);
+    }
+
+private:
+    static Rvk10::Ports::TcpPort *configured(Rvk10::Ports::TcpPort *tcp, int port)
+    {
+        tcp->setHost(L"127.0.0.1");
+        tcp->setPort(port);
+        tcp->setConnectionTimeout(3000);
+        return tcp;
+    }
+
+    Rvk10::Ports::TcpPort *m_tcp;
+    Rvk10::FiscalPrinter::Settings m_settings;
+    OrbekFiscalPrinter m_device;
+};
 
 // The floor's client: the driver's packets for one status request, and whole answer frames.
 class BareLink {
@@ -161,41 +187,45 @@ private:
     Bytes m_buffer;
 };
 
-// The floor: the same packets over a bare loopback TCP connection to the same emulator.
-double bareExchanges(int port)
-{
-    BareLink link(port);
-    for (int i = 0; i < Warmup; ++i)
-        link.status();
-    const auto start = Clock::now();
-    for (int i = 0; i < Exchanges; ++i)
-        link.status();
-    link.finish();
-    return millisecondsSince(start);
-}
-
-// The driver's log configuration: the default one, or without the per-packet lines.
-void configureLog(const std::string &home, bool perPacket)
-{
-    bench::configureLog(home, perPacket ? std::vector<std::string>{}
-                                        : std::vector<std::string>{"Transport", "FiscalPrinter"});
-}
 }
 
 int main()
 {
     const std::string home = bench::driverHome("rvk10-2x-roundtrip");
     const int port = bench::startEmulator({"--protocol", "2"}).port();
-    configureLog(home, true);
-    const double logged = driverExchanges(port);
-    configureLog(home, false);
-    const double value = driverExchanges(port);
-    const double floor = bareExchanges(port);
+    const bench::LocalSyslog syslog;
+    bench::configureDefaultLog(home, syslog);
+    Rvk10::Logger::instance()->reconfigure();
+    bench::Figure defaultLog;
+    bench::Figure quiet;
+    {
+        DriverSide driver(port);
+        BareLink bare(port);
+        for (int i = 0; i < Warmup; ++i)
+            bare.status();
+        bare.finish();
+        const auto bareExchanges = [&] {
+            const auto start = Clock::now();
+            for (int i = 0; i < Exchanges / Rounds; ++i)
+                bare.status();
+            bare.finish();
+            return millisecondsSince(start);
+        };
+        // The two sides take turns, a share of the requests at a time; the figure is the
+        // median of the rounds' ratios.
+        const auto figure = [&] {
+            return bench::inTurns(Rounds, [&] { return driver.exchanges(Exchanges / Rounds); }, bareExchanges);
+        };
+        defaultLog = figure();
+        bench::configureLog(home, {"Transport", "FiscalPrinter"});
+        Rvk10::Logger::instance()->reconfigure();
+        quiet = figure();
+    }
     bench::stopEmulator();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("status requests: %d (add, result, ack each)\n", Exchanges);
-    std::printf("with the default log (per-request lines): %.3f ms, ratio %.2f\n", logged, logged / floor);
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", bench::benchLabel("rvk10-2x-roundtrip", Exchanges).c_str(), value, floor, value / floor, Goal);
+    bench::printBench(bench::sizedName("rvk10-2x-roundtrip", "-defaultlog", Exchanges), defaultLog, DefaultLogGoal);
+    bench::printBench(bench::sizedName("rvk10-2x-roundtrip", "", Exchanges), quiet, Goal);
     return 0;
 }

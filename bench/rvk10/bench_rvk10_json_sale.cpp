@@ -3,18 +3,21 @@
 // emulator on 127.0.0.1 with its built-in answers.
 //
 // Floor, measured in the same run on the same register: the same 500 sales made by direct
-// calls of the C interface (open, ten registrations, total, two payments, close), as a program
-// without the task engine makes them. The task adds its script's own work: the validation of
-// the whole task, cancelling a receipt left open, the fiscal-storage format query of each
-// position and the status queries of the answer.
+// calls of the C interface, as a program without the task engine makes them, with the same
+// register exchanges the task makes (open, ten registrations, total, two payments, close, and
+// the queries around them: see directSale). The ratio is the task engine's own work: the
+// validation of the whole task, the script and the answer's JSON.
 //
 // The two kinds of sale take turns, one of each at a time, so that a change in the load of the
 // machine weighs on both alike.
 //
 // Both run with the driver's log configured as the other rvk10 benchmarks measure: nothing per
-// command or packet (the "FiscalPrinter" and "Transport" categories at WARN).
+// command or packet (the "FiscalPrinter" and "Transport" categories at WARN). The JSON sales
+// are measured once more with the log a venue installs (the library's default configuration,
+// its system log one of the benchmark's own, see bench::LocalSyslog) against the same floor.
 //
-// Last line: BENCH rvk10-json-sale: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+// Last lines: BENCH rvk10-json-sale-defaultlog: <ms> ms floor <ms> ms ratio <r> goal <= 2
+//             BENCH rvk10-json-sale: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
 
 #include <filesystem>
 #include <string>
@@ -28,6 +31,9 @@ namespace {
 const int Sales = bench::benchSize("rvk10-json-sale", 500);
 constexpr int Positions = 10;
 constexpr double Goal = 1.5;
+// With the log a venue installs.
+constexpr double DefaultLogGoal = 2.0;
+constexpr int Rounds = 10;
 
 void check(void *handle, int result, const char *what)
 {
@@ -47,8 +53,29 @@ std::wstring saleTask()
     return task + L"], \"payments\": [{\"type\": \"electronically\", \"sum\": 600}, {\"type\": \"cash\", \"sum\": 400}]}";
 }
 
+// A query of the fiscal storage: its data type and, for a tag value, the tag.
+void storageQuery(void *handle, int type, int tag = 0)
+{
+    librvk_set_param_int(handle, LIBRVK_PARAM_FN_DATA_TYPE, type);
+    if (type == LIBRVK_FNDT_TAG_VALUE)
+        librvk_set_param_int(handle, LIBRVK_PARAM_TAG_NUMBER, tag);
+    check(handle, librvk_fn_query_data(handle), "fn_query_data");
+}
+
+// The sale as a program without the task engine makes it, with the register exchanges the
+// "sell" task makes around its receipt: before it the storage's tags 1009 and 1187, the
+// cancelling of a receipt left open (keeping the marking table) and the storage's format
+// versions; after it the register's status, the storage's last document, its information, the
+// tags 1037 and 1060, the document by its number, whether the document is closed and the
+// storage's shift.
 void directSale(void *handle)
 {
+    storageQuery(handle, LIBRVK_FNDT_TAG_VALUE, 1009);
+    storageQuery(handle, LIBRVK_FNDT_TAG_VALUE, 1187);
+    librvk_set_param_bool(handle, LIBRVK_PARAM_CLEAR_MARKING_TABLE, 0);
+    // No receipt is open: the register refuses, as it refuses the task's own cancelling.
+    librvk_cancel_receipt(handle);
+    storageQuery(handle, LIBRVK_FNDT_FFD_VERSIONS);
     librvk_set_param_int(handle, LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL);
     librvk_set_param_int(handle, 1055, LIBRVK_TT_OSN);
     check(handle, librvk_open_receipt(handle), "open_receipt");
@@ -70,6 +97,18 @@ void directSale(void *handle)
     librvk_set_param_double(handle, LIBRVK_PARAM_PAYMENT_SUM, 400);
     check(handle, librvk_payment(handle), "payment");
     check(handle, librvk_close_receipt(handle), "close_receipt");
+    librvk_set_param_int(handle, LIBRVK_PARAM_DATA_TYPE, LIBRVK_DT_STATUS);
+    check(handle, librvk_query_data(handle), "query_data");
+    storageQuery(handle, LIBRVK_FNDT_LAST_DOCUMENT);
+    const unsigned int document = librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER);
+    storageQuery(handle, LIBRVK_FNDT_FN_INFO);
+    storageQuery(handle, LIBRVK_FNDT_TAG_VALUE, 1037);
+    storageQuery(handle, LIBRVK_FNDT_TAG_VALUE, 1060);
+    librvk_set_param_int(handle, LIBRVK_PARAM_FN_DATA_TYPE, LIBRVK_FNDT_DOCUMENT_BY_NUMBER);
+    librvk_set_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER, document);
+    check(handle, librvk_fn_query_data(handle), "fn_query_data");
+    check(handle, librvk_check_document_closed(handle), "check_document_closed");
+    storageQuery(handle, LIBRVK_FNDT_SHIFT);
 }
 
 }
@@ -109,12 +148,29 @@ int main()
         floor += timed([&] { directSale(handle); });
         value += timed(jsonSale);
     }
+    // With the log a venue installs, against the same floor: the sales in turns of a share at
+    // a time, each share with its own configuration read.
+    const bench::LocalSyslog syslog;
+    const auto sales = [&](auto sale, bool defaultLog) {
+        if (defaultLog)
+            bench::configureDefaultLog(home, syslog);
+        else
+            bench::configureLog(home, {"FiscalPrinter", "Transport"});
+        Rvk10::Logger::instance()->reconfigure();
+        return timed([&] {
+            for (int i = 0; i < Sales / Rounds; ++i)
+                sale();
+        });
+    };
+    const bench::Figure defaultLog = bench::inTurns(
+        Rounds, [&] { return sales(jsonSale, true); }, [&] { return sales([&] { directSale(handle); }, false); });
     librvk_close(handle);
     librvk_destroy(&handle);
     bench::stopEmulator();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::printf("sales: %d of %d positions and two payments\n", Sales, Positions);
+    bench::printBench(bench::sizedName("rvk10-json-sale", "-defaultlog", Sales), defaultLog, DefaultLogGoal);
     std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", bench::benchLabel("rvk10-json-sale", Sales).c_str(), value, floor, value / floor, Goal);
     return 0;
 }

@@ -17,14 +17,16 @@
 // another (bench::placeApart), and they take turns, 200 receipts at a time; the ratio is the
 // median of the five rounds' ratios.
 //
-// The figure is taken with the driver's log configured as the floor logs: nothing per command
-// or packet (the "FiscalPrinter" and "Transport" categories at WARN). With the library's
-// default configuration every exchange also writes its command, answer and packet lines; that
-// figure is printed on the line before, for reference.
+// The figure is taken twice against the same floor: with the driver's log as a venue installs
+// it (the library's default configuration: every exchange writes its command, answer and
+// packet lines to the file and the system log, here a system log of the benchmark's own, see
+// bench::LocalSyslog), and with the log configured as the floor logs (the "FiscalPrinter" and
+// "Transport" categories at WARN).
+//
+// Last lines: BENCH rvk10-receipt-defaultlog: <ms> ms floor <ms> ms ratio <r> goal <= 2
+//             BENCH rvk10-receipt: <ms> ms floor <ms> ms ratio <r> goal <= 2
 //
 // Receipts: VL_BENCH_SIZE_RVK10_RECEIPT (benchsize.h).
-//
-// Last line: BENCH rvk10-receipt: <ms> ms floor <ms> ms ratio <r> goal <= 2
 
 #include <algorithm>
 #include <filesystem>
@@ -248,7 +250,9 @@ int main()
 {
     const bench::Placement placement = bench::placeApart();
     const std::string home = bench::driverHome("rvk10-receipt");
-    bench::configureLog(home, {});
+    // The system log's reader on a processor of its own, else beside the emulator.
+    const bench::LocalSyslog syslog(placement.spare >= 0 ? placement.spare : placement.emulator);
+    bench::configureDefaultLog(home, syslog);
     const std::string log = home + "/frames.log";
     const EmulatorProcess &emulator = bench::startEmulator(
         {"--no-id-check", "--log", log, "--table", std::string(RVK10_SOURCE_DIR) + "/rvk10/tests/data/p50_register.table"});
@@ -281,25 +285,17 @@ int main()
     };
     const int floorFd = bench::connectToEmulator(port, "rvk10-receipt");
     FrameReader floorReader(floorFd);
-    const double logged = timedReceipts(Receipts);
-    const double loggedFloor = bareReplay(floorFd, floorReader, recorded, Receipts);
+    // The two sides take turns, a share of the receipts at a time; the figure is the median
+    // of the rounds' ratios.
+    const auto figure = [&] {
+        return bench::inTurns(
+            Rounds, [&] { return timedReceipts(Receipts / Rounds); },
+            [&] { return bareReplay(floorFd, floorReader, recorded, Receipts / Rounds); });
+    };
+    const bench::Figure defaultLog = figure();
     bench::configureLog(home, {"FiscalPrinter", "Transport"});
     Rvk10::Logger::instance()->reconfigure();
-    // The two sides take turns, a share of the receipts at a time, so that a change in the
-    // machine's state between them weighs on both alike; the figure is the median of the
-    // rounds' ratios.
-    double value = 0;
-    double floor = 0;
-    std::vector<double> ratios;
-    for (int round = 0; round < Rounds; ++round) {
-        const double driver = timedReceipts(Receipts / Rounds);
-        const double bare = bareReplay(floorFd, floorReader, recorded, Receipts / Rounds);
-        value += driver;
-        floor += bare;
-        ratios.push_back(driver / bare);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    const double ratio = ratios[ratios.size() / 2];
+    const bench::Figure quiet = figure();
     ::close(floorFd);
     librvk_close(handle);
     librvk_destroy(&handle);
@@ -309,9 +305,7 @@ int main()
     std::filesystem::remove_all(home, ignored);
     std::printf("receipts: %d of %d positions and one payment, %zu frames each\n", Receipts, Positions,
                 recorded.size());
-    std::printf("with the default log (command, answer and packet lines): %.3f ms, ratio %.2f\n", logged,
-                logged / loggedFloor);
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n",
-                bench::benchLabel("rvk10-receipt", Receipts).c_str(), value, floor, ratio, Goal);
+    bench::printBench(bench::sizedName("rvk10-receipt", "-defaultlog", Receipts), defaultLog, Goal);
+    bench::printBench(bench::sizedName("rvk10-receipt", "", Receipts), quiet, Goal);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "fiscal_printer/handles.h"
 #include "utils/encodings.h"
 #include "utils/exception.h"
+#include "utils/log_batch.h"
 #include "utils/log_registry.h"
 #include "utils/logger.h"
 
@@ -57,6 +58,8 @@ private:
     void handleDriverError(const Utils::Exception &e);
     void handleOtherError(const wchar_t *message);
 
+    // The call's log lines are written together as it ends, after everything below is let go.
+    Utils::Log::LogBatch m_batch;
     void *m_raw;
     // Held for the length of the call: a destroy from another thread leaves it alive until then.
     std::shared_ptr<FiscalPrinter::FiscalPrinterHandle> m_owner;

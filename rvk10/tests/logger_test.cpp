@@ -9,13 +9,19 @@
 #include <log4cpp/Priority.hh>
 #include <sstream>
 #include <thread>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "full_disk.h"
 #include "test_handle.h"
 #include "utils/encodings.h"
+#include "utils/log_batch.h"
 #include "utils/log_daily_rolling_file_appender.h"
 #include "utils/log_event.h"
 #include "utils/log_pattern_layout.h"
@@ -60,6 +66,61 @@ int openLogFiles()
             ++count;
     }
     return count;
+}
+
+// A system log listening for UDP on 127.0.0.1 at a free port: each datagram is one message. A
+// read waits ten seconds at most, so a message that never comes fails the test instead of
+// holding it.
+class LoopbackSyslog {
+public:
+    LoopbackSyslog()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const timeval patience{10, 0};
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~LoopbackSyslog() { ::close(m_fd); }
+    LoopbackSyslog(const LoopbackSyslog &) = delete;
+    LoopbackSyslog &operator=(const LoopbackSyslog &) = delete;
+
+    int port() const { return m_port; }
+    // The next message, or empty when none came in time.
+    std::string next() const
+    {
+        char buffer[4096];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+    // The messages until one that holds `text`, that one included (all of them when it never
+    // comes).
+    std::vector<std::string> until(const std::string &text) const
+    {
+        std::vector<std::string> messages;
+        for (std::string message = next(); !message.empty(); message = next()) {
+            messages.push_back(message);
+            if (message.find(text) != std::string::npos)
+                break;
+        }
+        return messages;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// Writes a configuration and reads it at once.
+void configure(const std::string &text)
+{
+    std::ofstream(configPath(), std::ios::trunc) << text;
+    Logger::instance()->readConfig();
 }
 
 // Puts the default configuration back for the next test of this process.
@@ -274,4 +335,151 @@ TEST(Logger, RotatedFilesAreCompressed)
     EXPECT_TRUE(fs::exists(sized + ".1.gz"));
     EXPECT_TRUE(fs::exists(sized + ".2.gz"));
     EXPECT_FALSE(fs::exists(sized + ".1"));
+}
+
+// The system log over UDP: the lines of the categories that name it go to the host and port
+// of the configuration with their syslog priority and name, as few messages, a line each,
+// with the gravest priority among them; a line of ERROR or above sends what is kept, the
+// logger's pass sends the rest; a handle's copy sends its own lines there too, and a message
+// never carries the line's end.
+TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
+{
+    LoopbackSyslog syslog;
+    ASSERT_NE(syslog.port(), 0);
+    DefaultConfigurationAfterwards restore;
+    configure("log4cpp.rootCategory=ERROR, remote\n"
+              "log4cpp.category.FiscalPrinter=INFO, remote, file\n"
+              "log4cpp.appender.file=FileAppender\n"
+              "log4cpp.appender.file.fileName=suite10/logs/rvk10.log\n"
+              "log4cpp.appender.file.layout=PatternLayout\n"
+              "log4cpp.appender.file.layout.ConversionPattern=%p [%c] %m%n\n"
+              "log4cpp.appender.remote=RemoteSyslogAppender\n"
+              "log4cpp.appender.remote.syslogName=kitchen\n"
+              "log4cpp.appender.remote.syslogHost=127.0.0.1\n"
+              "log4cpp.appender.remote.portNumber=" + std::to_string(syslog.port()) + "\n"
+              "log4cpp.appender.remote.facility=128\n"
+              "log4cpp.appender.remote.layout=PatternLayout\n"
+              "log4cpp.appender.remote.layout.ConversionPattern=%-5p [%c] %m%n\n");
+    Logger::instance()->info("FiscalPrinter", L"%ls", L"чек открыт");
+    Logger::instance()->debug("FiscalPrinter", L"%ls", L"below the level");
+    Logger::instance()->error("RemoteRoot", L"%ls", L"an error of the root");
+    // facility 128 (local0) with ERROR (3), the gravest of INFO (6) and ERROR
+    EXPECT_EQ(syslog.next(), "<131>kitchen: INFO  [FiscalPrinter] чек открыт\nERROR [RemoteRoot] an error of the root");
+
+    {
+        Utils::Log::LogBatch call;
+        Logger::instance()->info("FiscalPrinter", L"%ls", L"first of a call");
+        Logger::instance()->warn("FiscalPrinter", L"%ls", L"second of a call");
+    }
+    // The file has them at once; the system log at the logger's next pass.
+    EXPECT_NE(fileText(logFile("rvk10.log")).find("WARN [FiscalPrinter] second of a call"), std::string::npos);
+    Logger::instance()->thread_routine();
+    EXPECT_EQ(syslog.next(), "<132>kitchen: INFO  [FiscalPrinter] first of a call\nWARN  [FiscalPrinter] second of a call");
+
+    // What a call has kept reaches the system log when the process ends normally in its middle.
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        new Utils::Log::LogBatch();
+        Logger::instance()->info("FiscalPrinter", L"%ls", L"as the process ends");
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(syslog.next(), "<134>kitchen: INFO  [FiscalPrinter] as the process ends");
+
+    TestHandle named(L"R");
+    ASSERT_NE(named.get(), nullptr);
+    EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_WARN, L"line of handle R"), 0);
+    Logger::instance()->flush();
+    const std::vector<std::string> messages = syslog.until("line of handle R");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("<132>kitchen: ", 0), 0u) << messages.back();
+    EXPECT_NE(messages.back().find("WARN  [FiscalPrinter#R] line of handle R"), std::string::npos) << messages.back();
+    EXPECT_NE(fileText(logFile("rvk10-R.log")).find("WARN [FiscalPrinter#R] line of handle R"), std::string::npos);
+}
+
+// One appender the library cannot make (a type it does not know, a system log without a host)
+// or a category naming an appender that is not there costs only that appender: every other
+// appender and category is set up, and the fault is written to the log, naming it.
+TEST(Logger, AnAppenderThatCannotBeMadeCostsNoOther)
+{
+    LoopbackSyslog syslog;
+    ASSERT_NE(syslog.port(), 0);
+    DefaultConfigurationAfterwards restore;
+    const std::string own = Utils::OSUtils::documentsFilePath("unknown/after.log");
+    std::remove(own.c_str());
+    // Appenders are made in name order: "aaa" and "hostless" come before the others.
+    configure("log4cpp.rootCategory=ERROR, aaa, file\n"
+              "log4cpp.category.FiscalPrinter=INFO, aaa, missing, zz, remote\n"
+              "log4cpp.appender.aaa=MysteryAppender\n"
+              "log4cpp.appender.hostless=RemoteSyslogAppender\n"
+              "log4cpp.appender.file=FileAppender\n"
+              "log4cpp.appender.file.fileName=suite10/logs/rvk10.log\n"
+              "log4cpp.appender.file.layout=PatternLayout\n"
+              "log4cpp.appender.file.layout.ConversionPattern=%p [%c] %m%n\n"
+              "log4cpp.appender.remote=RemoteSyslogAppender\n"
+              "log4cpp.appender.remote.syslogHost=127.0.0.1\n"
+              "log4cpp.appender.remote.portNumber=" + std::to_string(syslog.port()) + "\n"
+              "log4cpp.appender.remote.layout=PatternLayout\n"
+              "log4cpp.appender.remote.layout.ConversionPattern=%m\n"
+              "log4cpp.appender.zz=FileAppender\n"
+              "log4cpp.appender.zz.fileName=${RVK10_HOME}/unknown/after.log\n"
+              "log4cpp.appender.zz.layout=PatternLayout\n"
+              "log4cpp.appender.zz.layout.ConversionPattern=%m%n\n");
+    Logger::instance()->info("FiscalPrinter", L"%ls", L"after the unknown one");
+    Logger::instance()->error("CostsNoOther", L"%ls", L"root still writes");
+    EXPECT_EQ(fileText(own), "after the unknown one\n");
+    Logger::instance()->flush();
+    EXPECT_EQ(syslog.next(), "<14>syslog: after the unknown one");
+    const std::string log = fileText(logFile("rvk10.log"));
+    EXPECT_NE(log.find("ERROR [CostsNoOther] root still writes"), std::string::npos);
+    EXPECT_NE(log.find("ERROR [Logger] " + configPath() + ": appender aaa: unknown appender type \"MysteryAppender\""),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("appender hostless: RemoteSyslogAppender without syslogHost"), std::string::npos);
+    EXPECT_NE(log.find("category FiscalPrinter: no appender missing"), std::string::npos);
+}
+
+// The lines of a call are kept and written together; nothing kept is lost: an ERROR line is
+// written at once with what came before it, a new configuration (which closes every
+// appender) and the process's normal exit write what is kept.
+TEST(Logger, KeptLinesAreWrittenInOrderAndNeverLost)
+{
+    DefaultConfigurationAfterwards restore;
+    const std::string kept = Utils::OSUtils::documentsFilePath("kept/kept.log");
+    std::remove(kept.c_str());
+    const std::string configuration = "log4cpp.category.Kept=INFO, kept\n"
+                                      "log4cpp.appender.kept=FileAppender\n"
+                                      "log4cpp.appender.kept.fileName=${RVK10_HOME}/kept/kept.log\n"
+                                      "log4cpp.appender.kept.layout=PatternLayout\n"
+                                      "log4cpp.appender.kept.layout.ConversionPattern=%m%n\n";
+    configure(configuration);
+    {
+        Utils::Log::LogBatch call;
+        Logger::instance()->info("Kept", L"%ls", L"one");
+        Logger::instance()->info("Kept", L"%ls", L"two");
+        Logger::instance()->error("Kept", L"%ls", L"three");
+        EXPECT_EQ(fileText(kept), "one\ntwo\nthree\n");
+        Logger::instance()->info("Kept", L"%ls", L"four");
+        configure(configuration);
+        EXPECT_EQ(fileText(kept), "one\ntwo\nthree\nfour\n");
+        Logger::instance()->info("Kept", L"%ls", L"five");
+    }
+    EXPECT_EQ(fileText(kept), "one\ntwo\nthree\nfour\nfive\n");
+
+    // A process that ends normally in the middle of a call.
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        new Utils::Log::LogBatch();
+        Logger::instance()->info("Kept", L"%ls", L"six, as the process ends");
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(fileText(kept), "one\ntwo\nthree\nfour\nfive\nsix, as the process ends\n");
 }

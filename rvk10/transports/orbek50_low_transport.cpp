@@ -258,12 +258,15 @@ int Orbek50LowTransport::send(int channel, const std::vector<std::uint8_t> &payl
         m_sendId = remembered;
         throw PacketOverflowException(static_cast<int>(frame.size()), m_maxFrameSize);
     }
-    const std::wstring title = idTitle(L"send transport (%02X)", frameId);
     const bool masked = maskPayload || m_secret;
-    if (masked)
-        log_dmp_masked(Logger::Debug, Transport::TAG, title, frame.data(), frame.size(), HEADER_SIZE);
-    else
-        log_dmp_debug(Transport::TAG, title, frame.data(), static_cast<int>(frame.size()), static_cast<int>(frame.size()));
+    // The title is made only for a line that is written.
+    if (Logger::instance()->isEnabled(Logger::Debug, Transport::TAG)) {
+        const std::wstring title = idTitle(L"send transport (%02X)", frameId);
+        if (masked)
+            log_dmp_masked(Logger::Debug, Transport::TAG, title, frame.data(), frame.size(), HEADER_SIZE);
+        else
+            log_dmp_debug(Transport::TAG, title, frame.data(), static_cast<int>(frame.size()), static_cast<int>(frame.size()));
+    }
     m_port->setQuiet(masked);
     const int written = m_port->write(frame.data(), frame.size());
     m_port->setQuiet(m_secret);
@@ -374,12 +377,15 @@ std::vector<std::uint8_t> Orbek50LowTransport::read(int timeoutMs)
     if (length < HEADER_SIZE + 1)
         throw TransportException(0);
     readUnescaped(frame, length - frame.size(), bounded(frameStart + frameTime + length));
-    if (m_secret)
-        log_dmp_masked(Logger::Debug, Transport::TAG, idTitle(L"recv transport (%02X)", frame[4]), frame.data(),
-                       frame.size(), HEADER_SIZE);
-    else
-        log_dmp_debug(Transport::TAG, idTitle(L"recv transport (%02X)", frame[4]), frame.data(),
-                      static_cast<int>(frame.size()), static_cast<int>(frame.size()));
+    // The title is made only for a line that is written.
+    if (Logger::instance()->isEnabled(Logger::Debug, Transport::TAG)) {
+        if (m_secret)
+            log_dmp_masked(Logger::Debug, Transport::TAG, idTitle(L"recv transport (%02X)", frame[4]), frame.data(),
+                           frame.size(), HEADER_SIZE);
+        else
+            log_dmp_debug(Transport::TAG, idTitle(L"recv transport (%02X)", frame[4]), frame.data(),
+                          static_cast<int>(frame.size()), static_cast<int>(frame.size()));
+    }
     if ((frame[7] & (FLAG_ERROR | FLAG_ACK)) == 0)
         expectedID(frame[4]);
     if (crc(frame.data() + 1, static_cast<int>(length) - 2) != frame[length - 1])

@@ -59,8 +59,9 @@ int TcpWorker::write(const std::vector<std::uint8_t> &bytes)
 {
     if (!m_port->isOpened())
         return -1;
-    log_dmp_debug(TAG, Utils::StringUtils::format(L"--> NET%d |", m_index + 1), bytes.data(), static_cast<int>(bytes.size()),
-                  static_cast<int>(bytes.size()));
+    if (Logger::instance()->isEnabled(Logger::Debug, TAG))
+        log_dmp_debug(TAG, Utils::StringUtils::format(L"--> NET%d |", m_index + 1), bytes.data(),
+                      static_cast<int>(bytes.size()), static_cast<int>(bytes.size()));
     if (m_port->write(bytes.data(), bytes.size()) < 0 && m_opened && m_listener)
         m_listener->onConnectionLost(m_index);
     return static_cast<int>(bytes.size());
@@ -95,7 +96,8 @@ void TcpWorker::thread_routine()
             std::lock_guard<std::mutex> guard(m_mutex);
             m_rxBuffer.insert(m_rxBuffer.end(), chunk, chunk + n);
         }
-        log_dmp_debug(TAG, Utils::StringUtils::format(L"<-- NET%d |", m_index + 1), chunk, n, n);
+        if (Logger::instance()->isEnabled(Logger::Debug, TAG))
+            log_dmp_debug(TAG, Utils::StringUtils::format(L"<-- NET%d |", m_index + 1), chunk, n, n);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "utils/log_event.h"
 
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -9,14 +10,35 @@
 namespace Rvk10::Utils::Log {
 
 namespace {
+
 thread_local const LogEvent *currentLogEvent = nullptr;
+
+// The process number as events show it ("%010d"), made once per process: a child made by
+// fork() makes its own.
+std::string &shownProcessId()
+{
+    static std::string *shown = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { shownProcessId().clear(); });
+        return new std::string();
+    }();
+    return *shown;
+}
+
+std::string processIdText()
+{
+    std::string &shown = shownProcessId();
+    if (shown.empty())
+        shown = StringUtils::format("%010d", static_cast<int>(::getpid()));
+    return shown;
+}
+
 }
 
 LogEvent::LogEvent(const std::string &category, const std::string &message, log4cpp::Priority::Value priority,
                    const std::string &labelText)
     : log4cpp::LoggingEvent(category, message, std::string(), priority),
       threadLabel(Threading::currentThreadName()),
-      processId(StringUtils::format("%010d", static_cast<int>(::getpid()))),
+      processId(processIdText()),
       label(labelText)
 {
     timeval now {};

@@ -5,6 +5,7 @@
 #include <log4cpp/LoggingEvent.hh>
 #include <log4cpp/Priority.hh>
 #include <sstream>
+#include <string_view>
 
 #include "utils/log_event.h"
 #include "utils/string_utils.h"
@@ -52,20 +53,47 @@ std::string jsonLiteral(const std::string &message)
 
 std::string formatDate(const std::string &option, std::int64_t seconds, int microseconds)
 {
-    std::string pattern = option;
-    if (pattern.empty() || pattern == "ISO8601")
-        pattern = "%Y-%m-%d %H:%M:%S,%l";
-    else if (pattern == "ABSOLUTE")
-        pattern = "%H:%M:%S,%l";
-    else if (pattern == "DATE")
-        pattern = "%d %b %Y %H:%M:%S,%l";
-    StringUtils::replace(pattern, "%l", StringUtils::format("%03d", microseconds / 1000));
-    const auto t = static_cast<time_t>(seconds);
-    std::tm local {};
-    ::localtime_r(&t, &local);
-    char text[256];
-    const std::size_t length = std::strftime(text, sizeof text, pattern.c_str(), &local);
-    return std::string(text, length);
+    // The date and time change once a second: the text of the last second is kept per
+    // thread, with a mark where the milliseconds go.
+    static constexpr char millisecondsMark = '\x01';
+    struct LastSecond {
+        std::string option;
+        std::int64_t seconds = 0;
+        bool valid = false;
+        std::string text;
+    };
+    thread_local LastSecond last;
+    if (!last.valid || last.seconds != seconds || last.option != option) {
+        std::string pattern = option;
+        if (pattern.empty() || pattern == "ISO8601")
+            pattern = "%Y-%m-%d %H:%M:%S,%l";
+        else if (pattern == "ABSOLUTE")
+            pattern = "%H:%M:%S,%l";
+        else if (pattern == "DATE")
+            pattern = "%d %b %Y %H:%M:%S,%l";
+        StringUtils::replace(pattern, "%l", std::string(1, millisecondsMark));
+        const auto t = static_cast<time_t>(seconds);
+        std::tm local {};
+        ::localtime_r(&t, &local);
+        char text[256];
+        const std::size_t length = std::strftime(text, sizeof text, pattern.c_str(), &local);
+        last.text.assign(text, length);
+        last.option = option;
+        last.seconds = seconds;
+        last.valid = true;
+    }
+    const int milliseconds = microseconds / 1000;
+    const char digits[3] = {static_cast<char>('0' + milliseconds / 100 % 10), static_cast<char>('0' + milliseconds / 10 % 10),
+                            static_cast<char>('0' + milliseconds % 10)};
+    std::string result;
+    result.reserve(last.text.size() + 4);
+    for (char c : last.text) {
+        if (c == millisecondsMark)
+            result.append(digits, 3);
+        else
+            result.push_back(c);
+    }
+    return result;
 }
 
 std::string categoryText(const std::string &name, const std::string &option)
@@ -164,24 +192,31 @@ std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
 {
     const LogEvent *extended = LogEvent::extensionOf(event);
     std::string result;
+    result.reserve(event.message.size() + 96);
     for (const auto &component : m_components) {
-        std::string value;
+        // Fields are taken where they are and copied once, into the line.
+        std::string owned;
+        std::string_view value;
         switch (component->conversion) {
         case 0:
             result += component->text;
             continue;
-        case 'c':
-            value = categoryText(event.categoryName, component->text);
-            break;
-        case 'd':
-            value = extended ? formatDate(component->text, extended->seconds, extended->microseconds)
-                             : formatDate(component->text, event.timeStamp.getSeconds(), event.timeStamp.getMicroSeconds());
-            break;
         case 'm':
             value = event.message;
             break;
+        case 'c':
+            if (component->text.empty())
+                value = event.categoryName;
+            else
+                value = owned = categoryText(event.categoryName, component->text);
+            break;
+        case 'd':
+            value = owned = extended ? formatDate(component->text, extended->seconds, extended->microseconds)
+                                     : formatDate(component->text, event.timeStamp.getSeconds(),
+                                                  event.timeStamp.getMicroSeconds());
+            break;
         case 'j':
-            value = jsonLiteral(event.message);
+            value = owned = jsonLiteral(event.message);
             break;
         case 'n':
             value = "\n";
@@ -190,37 +225,45 @@ std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
             value = log4cpp::Priority::getPriorityName(event.priority);
             break;
         case 'r':
-            value = std::to_string((event.timeStamp.getSeconds() - log4cpp::TimeStamp::getStartTime().getSeconds()) * 1000LL
-                                   + (event.timeStamp.getMilliSeconds() - log4cpp::TimeStamp::getStartTime().getMilliSeconds()));
+            value = owned = std::to_string(
+                (event.timeStamp.getSeconds() - log4cpp::TimeStamp::getStartTime().getSeconds()) * 1000LL +
+                (event.timeStamp.getMilliSeconds() - log4cpp::TimeStamp::getStartTime().getMilliSeconds()));
             break;
         case 'R':
-            value = std::to_string(extended ? extended->seconds : event.timeStamp.getSeconds());
+            value = owned = std::to_string(extended ? extended->seconds : event.timeStamp.getSeconds());
             break;
         case 't':
-            value = extended ? extended->threadLabel : Threading::currentThreadName();
+            if (extended)
+                value = extended->threadLabel;
+            else
+                value = owned = Threading::currentThreadName();
             break;
         case 'u':
-            value = std::to_string(static_cast<long long>(std::clock()));
+            value = owned = std::to_string(static_cast<long long>(std::clock()));
             break;
         case 'x':
             value = event.ndc;
             break;
         case 'L':
-            value = extended ? extended->label : std::string();
+            if (extended)
+                value = extended->label;
             break;
         case 'P':
-            value = extended ? extended->processId : std::string();
+            if (extended)
+                value = extended->processId;
             break;
         default:
             continue;
         }
         if (component->maxWidth >= 0 && value.size() > static_cast<std::size_t>(component->maxWidth))
-            value.resize(static_cast<std::size_t>(component->maxWidth));
-        if (value.size() < static_cast<std::size_t>(component->minWidth)) {
-            const std::string fill(static_cast<std::size_t>(component->minWidth) - value.size(), ' ');
-            value = component->leftAlign ? value + fill : fill + value;
-        }
-        result += value;
+            value = value.substr(0, static_cast<std::size_t>(component->maxWidth));
+        const std::size_t fill =
+            value.size() < static_cast<std::size_t>(component->minWidth) ? component->minWidth - value.size() : 0;
+        if (!component->leftAlign)
+            result.append(fill, ' ');
+        result.append(value);
+        if (component->leftAlign)
+            result.append(fill, ' ');
     }
     return result;
 }

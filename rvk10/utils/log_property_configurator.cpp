@@ -13,6 +13,7 @@
 #include "utils/log_hierarchy.h"
 #include "utils/log_pattern_layout.h"
 #include "utils/log_rolling_file_appender.h"
+#include "utils/log_remote_syslog_appender.h"
 #include "utils/log_syslog_appender.h"
 #include "utils/ns_log_appender.h"
 #include "utils/string_utils.h"
@@ -113,12 +114,20 @@ void PropertyConfigurator::createAppender(const std::string &name, const Propert
     } else if (type == "SyslogAppender" || type == "LocalSyslogAppender") {
         appender = new SyslogAppender(name, value("syslogName", "syslog"),
                                       static_cast<int>(optionNumber(properties, prefix + ".facility", LOG_USER)));
+    } else if (type == "RemoteSyslogAppender") {
+        // Never a host of our own choosing: the configuration names the system log it sends to.
+        if (value("syslogHost", std::string()).empty())
+            throw std::runtime_error("RemoteSyslogAppender without syslogHost");
+        appender = new RemoteSyslogAppender(
+            name, value("syslogName", "syslog"), value("syslogHost", std::string()),
+            static_cast<int>(optionNumber(properties, prefix + ".facility", LOG_USER)),
+            static_cast<int>(optionNumber(properties, prefix + ".portNumber", RemoteSyslogAppender::defaultPort)), false);
     } else if (type == "AbortAppender") {
         appender = new AbortAppender(name, false);
     } else if (type == "NSLogAppender") {
         appender = new NSLogAppender(name, false);
     } else {
-        throw std::runtime_error("unknown appender type " + type);
+        throw std::runtime_error("unknown appender type \"" + type + "\"");
     }
     hierarchy.appenders().add(appender);
 
@@ -142,14 +151,20 @@ void PropertyConfigurator::createAppender(const std::string &name, const Propert
     }
 }
 
-void PropertyConfigurator::configureCategory(const std::string &name, const std::string &value, LogHierarchy &hierarchy)
+void PropertyConfigurator::configureCategory(const std::string &name, const std::string &value, LogHierarchy &hierarchy,
+                                             std::vector<std::string> &faults)
 {
     LogCategory &category = hierarchy.getInstance(name);
+    const std::string shownName = name.empty() ? std::string("rootCategory") : "category " + name;
     const std::vector<std::string> items = StringUtils::split(value, ",", true);
     if (!items.empty()) {
         const std::string priority = trimmed(items[0]);
-        if (!priority.empty())
-            category.setPriority(priorityValue(priority));
+        try {
+            if (!priority.empty())
+                category.setPriority(priorityValue(priority));
+        } catch (const std::exception &error) {
+            faults.push_back(shownName + ": " + error.what());
+        }
     }
     category.removeAllAppenders();
     for (std::size_t i = 1; i < items.size(); ++i) {
@@ -157,27 +172,37 @@ void PropertyConfigurator::configureCategory(const std::string &name, const std:
         if (appenderName.empty())
             continue;
         log4cpp::Appender *appender = hierarchy.appenders().find(appenderName);
-        if (!appender)
-            throw std::runtime_error("unknown appender " + appenderName);
+        if (!appender) {
+            faults.push_back(shownName + ": no appender " + appenderName + " (left out, the others are used)");
+            continue;
+        }
         category.addAppender(appender);
     }
 }
 
-void PropertyConfigurator::configure(const std::string &text, LogHierarchy &hierarchy)
+std::vector<std::string> PropertyConfigurator::configure(const std::string &text, LogHierarchy &hierarchy)
 {
+    std::vector<std::string> faults;
     const Properties properties = parse(text);
-    for (const auto &[key, value] : properties)
-        if (key.compare(0, 9, "appender.") == 0 && key.find('.', 9) == std::string::npos)
+    for (const auto &[key, value] : properties) {
+        if (key.compare(0, 9, "appender.") != 0 || key.find('.', 9) != std::string::npos)
+            continue;
+        try {
             createAppender(key.substr(9), properties, hierarchy);
+        } catch (const std::exception &error) {
+            faults.push_back("appender " + key.substr(9) + ": " + error.what());
+        }
+    }
     const auto root = properties.find("rootCategory");
     if (root != properties.end())
-        configureCategory(std::string(), root->second, hierarchy);
+        configureCategory(std::string(), root->second, hierarchy, faults);
     for (const auto &[key, value] : properties)
         if (key.compare(0, 9, "category.") == 0)
-            configureCategory(key.substr(9), value, hierarchy);
+            configureCategory(key.substr(9), value, hierarchy, faults);
     for (const auto &[key, value] : properties)
         if (key.compare(0, 11, "additivity.") == 0)
             hierarchy.getInstance(key.substr(11)).setAdditivity(value == "true" || value == "1");
+    return faults;
 }
 
 }

@@ -18,6 +18,11 @@ struct ThreadLinks {
     std::map<std::wstring, std::vector<std::int64_t>> threads;
 };
 
+// The calling thread's identifier, looked up again only after the thread linked or unlinked
+// itself (a thread's links change only by its own calls).
+thread_local std::wstring linkedId;
+thread_local bool linkedIdValid = false;
+
 // Lives until process exit: threads still running at exit may look it up.
 ThreadLinks &threadLinks()
 {
@@ -42,6 +47,7 @@ void registerCurrentThread(const std::wstring &id)
         entry = links.threads.emplace(id, std::vector<std::int64_t>()).first;
     }
     entry->second.push_back(OSUtils::getCurrentTID());
+    linkedIdValid = false;
 }
 
 void unregisterCurrentThread(const std::wstring &id)
@@ -52,6 +58,7 @@ void unregisterCurrentThread(const std::wstring &id)
     if (entry == links.threads.end())
         return;
     auto &list = entry->second;
+    linkedIdValid = false;
     const auto found = std::find(list.begin(), list.end(), OSUtils::getCurrentTID());
     if (found != list.end())
         list.erase(found);
@@ -66,13 +73,19 @@ std::size_t linkedIdentifierCount()
 
 std::wstring getCurrentThreadRegisteredId()
 {
+    if (linkedIdValid)
+        return linkedId;
     auto &links = threadLinks();
     const std::int64_t thread = OSUtils::getCurrentTID();
     std::lock_guard<std::mutex> lock(links.mutex);
+    linkedId.clear();
     for (const auto &[id, list] : links.threads)
-        if (std::find(list.begin(), list.end(), thread) != list.end())
-            return id;
-    return {};
+        if (std::find(list.begin(), list.end(), thread) != list.end()) {
+            linkedId = id;
+            break;
+        }
+    linkedIdValid = true;
+    return linkedId;
 }
 
 ScoppedThreadLinker::ScoppedThreadLinker(const std::wstring &id) : m_id(id)

@@ -2,7 +2,10 @@
 
 #include <log4cpp/Appender.hh>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -13,6 +16,7 @@
 #include "fiscal_printer/handles.h"
 #include "fiscal_printer/path.h"
 #include "utils/encodings.h"
+#include "utils/log_batch.h"
 #include "utils/log_category.h"
 #include "utils/log_event.h"
 #include "utils/log_hierarchy.h"
@@ -68,24 +72,28 @@ std::string withDate(std::string line)
 void stopLoggerAtExit()
 {
     Logger::instance()->stop();
+    Logger::instance()->flush();
 }
 
 void logDump(Logger::Level level, const std::string &category, const std::wstring &title, const void *data, int size,
              int total)
 {
-    if (!Logger::instance()->isEnabled(level, category))
-        return;
-    std::wstring text = title + L" " + lutHexString(static_cast<const unsigned char *>(data), size);
-    text += total < 0 ? Utils::StringUtils::format(L"(%d bytes total)", size)
-                      : Utils::StringUtils::format(L"(%d/%d bytes)", size, total);
-    switch (level) {
-    case Logger::Debug: Logger::instance()->debug(category, L"%ls", text.c_str()); break;
-    case Logger::Info: Logger::instance()->info(category, L"%ls", text.c_str()); break;
-    case Logger::Warn: Logger::instance()->warn(category, L"%ls", text.c_str()); break;
-    default: Logger::instance()->error(category, L"%ls", text.c_str()); break;
-    }
+    Logger::instance()->dump(level, category, title, data, size < 0 ? 0 : static_cast<std::size_t>(size),
+                             total < 0 ? "(%d bytes total)" : "(%d/%d bytes)", size, total);
 }
 
+// The calling thread's categories by name, for the identifier it was linked to when they were
+// found (categories are never deleted, so the pointers stay good).
+struct CategoryCache {
+    std::wstring id;
+    std::map<std::string, Utils::Log::LogCategory *, std::less<>> byName;
+};
+
+CategoryCache &categoryCache()
+{
+    thread_local CategoryCache cache;
+    return cache;
+}
 }
 
 std::string defaultConfig()
@@ -251,10 +259,13 @@ void Logger::readConfig()
         }
     }
     d->hierarchy.reset();
+    // A fault costs only its appender or category; the rest is set up, and each fault is
+    // written to the log once the configuration is in place.
+    std::vector<std::string> faults;
     try {
-        Utils::Log::PropertyConfigurator::configure(text, d->hierarchy);
-    } catch (const std::exception &) {
-        // The configuration is used as far as it got; the next change is read again.
+        faults = Utils::Log::PropertyConfigurator::configure(text, d->hierarchy);
+    } catch (const std::exception &error) {
+        faults.push_back(error.what());
     }
     for (Utils::Log::LogCategory *category : d->hierarchy.categories())
         if (!category->name().empty())
@@ -262,10 +273,26 @@ void Logger::readConfig()
     d->configTime = Utils::OSUtils::getFileLastWriteTime(d->configPath);
     for (const std::wstring &id : ids)
         initNamedObjectLogger(id);
+    for (const std::string &fault : faults)
+        error("Logger", L"%ls: %ls", d->configPath.c_str(), to_wchar(fault, UTF8).c_str());
+}
+
+void Logger::flush()
+{
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    Utils::Log::LogBatch::writeAll(true);
+}
+
+void Logger::endBatch()
+{
+    Utils::Threading::ScopedMutex guard(d->logMutex);
+    Utils::Log::LogBatch::writeAll(false);
 }
 
 void Logger::thread_routine()
 {
+    // Lines kept by a call that runs long are written within one pass.
+    flush();
     std::wstring path;
     std::int64_t stamp;
     {
@@ -281,15 +308,28 @@ void Logger::thread_routine()
 Utils::Log::LogCategory &Logger::category(const std::string &name)
 {
     Utils::Threading::ScopedMutex guard(d->logMutex);
-    const std::string id = to_char(Utils::Log::getCurrentThreadRegisteredId(), UTF8);
-    if (id.empty())
-        return d->hierarchy.getInstance(name);
-    const std::string fullName = name + "#" + id;
-    const bool existed = d->hierarchy.exists(fullName) != nullptr;
-    Utils::Log::LogCategory &result = d->hierarchy.getInstance(fullName);
-    if (!existed && result.parent())
-        result.setParent(&d->hierarchy.getInstance(result.parent()->name() + "#" + id));
-    return result;
+    const std::wstring linked = Utils::Log::getCurrentThreadRegisteredId();
+    CategoryCache &cache = categoryCache();
+    if (cache.id != linked) {
+        cache.byName.clear();
+        cache.id = linked;
+    }
+    const auto cached = cache.byName.find(name);
+    if (cached != cache.byName.end())
+        return *cached->second;
+    const std::string id = to_char(linked, UTF8);
+    Utils::Log::LogCategory *result;
+    if (id.empty()) {
+        result = &d->hierarchy.getInstance(name);
+    } else {
+        const std::string fullName = name + "#" + id;
+        const bool existed = d->hierarchy.exists(fullName) != nullptr;
+        result = &d->hierarchy.getInstance(fullName);
+        if (!existed && result->parent())
+            result->setParent(&d->hierarchy.getInstance(result->parent()->name() + "#" + id));
+    }
+    cache.byName.emplace(name, result);
+    return *result;
 }
 
 void Logger::initNamedObjectLogger(const std::wstring &id)
@@ -349,7 +389,21 @@ void Logger::setCurrentLabel(const wchar_t *label)
 bool Logger::isEnabled(Level level, const std::string &categoryName)
 {
     Utils::Threading::ScopedMutex guard(d->logMutex);
-    return category(categoryName).isPriorityEnabled(priorityOf(level));
+    return enabledCategory(level, categoryName) != nullptr;
+}
+
+Utils::Log::LogCategory *Logger::enabledCategory(Level level, const std::string &name)
+{
+    Utils::Log::LogCategory &target = category(name);
+    return target.isPriorityEnabled(priorityOf(level)) ? &target : nullptr;
+}
+
+void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::string &message)
+{
+    const auto label = d->labels.find(Utils::Log::getCurrentThreadRegisteredId());
+    target.setLabel(label == d->labels.end() ? std::string() : to_char(label->second, UTF8));
+    const Utils::Log::LogEvent event(target.name(), message, priorityOf(level), target.label());
+    target.callAppenders(event);
 }
 
 void Logger::log(Level level, const std::string &categoryName, const wchar_t *format, va_list args)
@@ -358,15 +412,38 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
     // is dropped, it never throws at its writer.
     try {
         Utils::Threading::ScopedMutex guard(d->logMutex);
-        Utils::Log::LogCategory &target = category(categoryName);
-        const log4cpp::Priority::Value priority = priorityOf(level);
-        if (!target.isPriorityEnabled(priority))
+        Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
+        if (!target)
             return;
-        const std::wstring message = Utils::StringUtils::_format(format, args);
-        const auto label = d->labels.find(Utils::Log::getCurrentThreadRegisteredId());
-        target.setLabel(label == d->labels.end() ? std::string() : to_char(label->second, UTF8));
-        const Utils::Log::LogEvent event(target.name(), to_char(message, UTF8), priority, target.label());
-        target.callAppenders(event);
+        emit(level, *target, to_char(Utils::StringUtils::_format(format, args), UTF8));
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+void Logger::dump(Level level, const std::string &categoryName, const std::wstring &title, const void *data,
+                  std::size_t size, const char *tailFormat, int first, int second)
+{
+    try {
+        Utils::Threading::ScopedMutex guard(d->logMutex);
+        Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
+        if (!target)
+            return;
+        // The bytes go straight into the UTF-8 line: two upper-case digits and a space each.
+        static const char digits[] = "0123456789ABCDEF";
+        std::string message = to_char(title, UTF8);
+        char tail[64];
+        const int written = std::snprintf(tail, sizeof tail, tailFormat, first, second);
+        const std::size_t tailSize = written < 0 ? 0 : std::min(static_cast<std::size_t>(written), sizeof tail - 1);
+        message.reserve(message.size() + 1 + size * 3 + tailSize);
+        message.push_back(' ');
+        const auto *bytes = static_cast<const unsigned char *>(data);
+        for (std::size_t i = 0; bytes && i < size; ++i) {
+            message.push_back(digits[bytes[i] >> 4]);
+            message.push_back(digits[bytes[i] & 0x0F]);
+            message.push_back(' ');
+        }
+        message.append(tail, tailSize);
+        emit(level, *target, message);
     } catch (const std::bad_alloc &) {
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,19 @@ public:
     // costly messages, such as byte dumps, when not).
     bool isEnabled(Level level, const std::string &category);
 
+    // Writes the lines the appenders keep for a batch (see Utils::Log::LogBatch): at the end of
+    // every C call, on each pass of the poller and at process exit.
+    void flush();
+    // The end of a batch on the calling thread: the appenders write what they keep, or keep it
+    // a while longer where they may (the system log over UDP).
+    void endBatch();
+
+    // A hex dump: the title, a space, the bytes as lutHexString gives them and the tail (a
+    // printf format of up to two numbers); built only when a line of that level in that
+    // category is written.
+    void dump(Level level, const std::string &category, const std::wstring &title, const void *data, std::size_t size,
+              const char *tailFormat, int first, int second = 0);
+
     void initNamedObjectLogger(const std::wstring &id);
     // The last handle of the id has gone: the files of its copies are closed, and each opens
     // again at the next line written to it (a later handle of the id, a call still ending).
@@ -56,6 +70,13 @@ public:
 
 private:
     Logger();
+    // The calling thread's category for a name when a line of that level is written to it, or
+    // null; under the log mutex.
+    Utils::Log::LogCategory *enabledCategory(Level level, const std::string &name);
+    // Hands a message (UTF-8) to the category's appenders with the thread's label; under the
+    // log mutex.
+    void emit(Level level, Utils::Log::LogCategory &target, const std::string &message);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <ctime>
+#include <log4cpp/DailyRollingFileAppender.hh>
 #include <log4cpp/LoggingEvent.hh>
+#include <log4cpp/RollingFileAppender.hh>
 #include <string>
 #include <sys/types.h>
+#include <type_traits>
+#include <unistd.h>
+
+#include "utils/log_batch.h"
 
 namespace Rvk10::Utils::Log {
 
@@ -10,14 +17,47 @@ namespace Rvk10::Utils::Log {
 // with but never truncating it (the lines written before the release stay): the descriptor,
 // or -1.
 int reopenReleasedFile(const std::string &fileName, int flags, mode_t mode);
+// Writes all of the text to the descriptor (a write cut short or interrupted goes on); false
+// when the file takes no more.
+bool writeWhole(int fd, const std::string &text);
 
-// One of log4cpp's file appenders (the plain, the size-rolling or the daily one) whose file
-// can be closed until the next line it is given, which opens it again (see
-// ExtendedAppender::releaseFile).
+// One of log4cpp's file appenders (the plain, the size-rolling or the daily one) with two
+// additions:
+// - the lines of a batch (LogBatch, a call of the C interface) are kept and written with one
+//   write at its end (or when much is kept, or a line of ERROR or above comes); closing the
+//   file, rolling it over and destroying the appender write them first, so nothing kept is
+//   lost on a normal close;
+// - its file can be closed until the next line it is given, which opens it again (see
+//   ExtendedAppender::releaseFile).
+// The roll-overs stay log4cpp's: the daily one at the first line of a new day, the size-based
+// one once the file reaches its size.
 template <class FileAppenderBase>
-class ReleasableFileAppender : public FileAppenderBase {
+class ReleasableFileAppender : public FileAppenderBase, public KeepsLines {
 public:
     using FileAppenderBase::FileAppenderBase;
+    ~ReleasableFileAppender() override { writeKept(); }
+
+    void close() override
+    {
+        writeKept();
+        FileAppenderBase::close();
+    }
+    bool reopen() override
+    {
+        writeKept();
+        return FileAppenderBase::reopen();
+    }
+    void writeKept() override
+    {
+        LogBatch::wrote(this);
+        if (m_kept.empty())
+            return;
+        openReleased();
+        if (this->_fd >= 0)
+            writeWhole(this->_fd, m_kept);
+        // A file that takes no more loses the lines, as a line written at once would.
+        m_kept.clear();
+    }
 
 protected:
     void releaseOwnFile()
@@ -28,13 +68,41 @@ protected:
 
     void _append(const log4cpp::LoggingEvent &event) override
     {
-        if (m_released && (this->_fd = reopenReleasedFile(this->_fileName, this->_flags, this->_mode)) >= 0)
-            m_released = false;
-        FileAppenderBase::_append(event);
+        openReleased();
+        if constexpr (std::is_base_of_v<log4cpp::DailyRollingFileAppender, FileAppenderBase>) {
+            const std::time_t seconds = event.timeStamp.getSeconds();
+            std::tm day{};
+            ::localtime_r(&seconds, &day);
+            if (day.tm_year != this->_logsTime.tm_year || day.tm_mon != this->_logsTime.tm_mon ||
+                day.tm_mday != this->_logsTime.tm_mday) {
+                writeKept();
+                this->rollOver();
+                this->_logsTime = day;
+            }
+        }
+        m_kept += this->_getLayout().format(event);
+        if (LogBatch::writesNow(m_kept.size(), event.priority))
+            writeKept();
+        else
+            LogBatch::keeps(this);
+        if constexpr (std::is_base_of_v<log4cpp::RollingFileAppender, FileAppenderBase>) {
+            const off_t written = ::lseek(this->_fd, 0, SEEK_END);
+            if (written >= 0 && static_cast<std::size_t>(written) + m_kept.size() >= this->_maxFileSize) {
+                writeKept();
+                this->rollOver();
+            }
+        }
     }
 
 private:
+    void openReleased()
+    {
+        if (m_released && (this->_fd = reopenReleasedFile(this->_fileName, this->_flags, this->_mode)) >= 0)
+            m_released = false;
+    }
+
     bool m_released = false;
+    std::string m_kept;
 };
 
 }

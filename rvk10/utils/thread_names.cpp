@@ -23,6 +23,11 @@ ThreadNameRegistry &threadNameRegistry()
     return *registry;
 }
 
+// The calling thread's name as the log shows it, made again only when the thread names itself
+// or gives its name up (only a thread itself changes its entry).
+thread_local std::string shownName;
+thread_local bool shownNameValid = false;
+
 }
 
 void setCurrentThreadName(const std::string &name)
@@ -33,6 +38,7 @@ void setCurrentThreadName(const std::string &name)
         if (entry.second == name)
             throw std::runtime_error("thread name in use: " + name);
     registry.names[OSUtils::getCurrentTID()] = name;
+    shownNameValid = false;
 }
 
 void unregisterCurrentThreadName()
@@ -40,10 +46,13 @@ void unregisterCurrentThreadName()
     auto &registry = threadNameRegistry();
     ScopedWLock guard(registry.lock);
     registry.names.erase(OSUtils::getCurrentTID());
+    shownNameValid = false;
 }
 
 std::string currentThreadName()
 {
+    if (shownNameValid)
+        return shownName;
     auto &registry = threadNameRegistry();
     const std::int64_t id = OSUtils::getCurrentTID();
     std::string name = "T";
@@ -53,7 +62,9 @@ std::string currentThreadName()
         if (found != registry.names.end())
             name = found->second;
     }
-    return StringUtils::format("%7s:%08X", name.c_str(), static_cast<unsigned>(id));
+    shownName = StringUtils::format("%7s:%08X", name.c_str(), static_cast<unsigned>(id));
+    shownNameValid = true;
+    return shownName;
 }
 
 }
