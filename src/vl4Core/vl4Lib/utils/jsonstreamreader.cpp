@@ -184,20 +184,30 @@ bool JsonStreamReader::readValue(JsonScanner::Span* value, int depth, bool check
     if (peek() == 0)
         return false;
     State& s = *m_state;
-    const qsizetype begin = s.at;
-    const qsizetype end = valueEnd(begin, depth);
+    JsonScanner::Span read;
+    if (check) {
+        // Most values lie whole in what is held: checked there at once. One
+        // that may go on past it (a container or string cut off, a number
+        // at its end) is first read whole.
+        const JsonScanner held(QByteArrayView(s.data.get(), s.size));
+        if (held.readValue(s.at, &read, nullptr, nullptr, depth) && (read.end < s.size || s.ended)) {
+            *value = read;
+            s.at = read.end;
+            return true;
+        }
+    }
+    const qsizetype end = valueEnd(s.at, depth);
     if (end < 0)
         return false;
     // The value may have moved while more text was read: it starts where
     // reading stands.
-    const qsizetype valueBegin = s.at;
+    const qsizetype begin = s.at;
     if (check) {
         const JsonScanner scanner(QByteArrayView(s.data.get(), end));
-        JsonScanner::Span read;
-        if (!scanner.readValue(valueBegin, &read) || read.begin != valueBegin || read.end != end)
+        if (!scanner.readValue(begin, &read, nullptr, nullptr, depth) || read.begin != begin || read.end != end)
             return false;
     }
-    value->begin = valueBegin;
+    value->begin = begin;
     value->end = end;
     s.at = end;
     return true;

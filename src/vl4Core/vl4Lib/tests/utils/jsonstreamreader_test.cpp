@@ -127,6 +127,17 @@ TEST(JsonStreamReaderTest, ElementsComeWholeAcrossPieces)
     bool ok = true;
     streamElements("[1,{\"a\":}]", 2, true, &ok);
     EXPECT_FALSE(ok) << "a broken element is refused when checked";
+    // The array around an element counts towards the depth, as in the whole text.
+    for (const qsizetype piece : Pieces) {
+        SCOPED_TRACE(piece);
+        for (const int depth : {JsonScanner::MaxDepth - 1, JsonScanner::MaxDepth}) {
+            const QByteArray deep = "[1," + nestedArrays(depth) + "]";
+            for (const bool check : {true, false}) {
+                streamElements(deep, piece, check, &ok);
+                EXPECT_EQ(ok, JsonScanner(deep).validate()) << depth;
+            }
+        }
+    }
 }
 
 // A source that fails (a body that stops inflating) ends the reading as a
