@@ -8,6 +8,7 @@
 #include "utils/gunzipstream.h"
 #include "utils/jsonscanner.h"
 #include "utils/jsonstreamreader.h"
+#include "utils/readahead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -338,11 +339,14 @@ SyncReplyWriter::Result SyncReplyWriter::applyBody(const QByteArray& body, const
         return applyReply([&body] { return heldText(body); }, tables, tableStarting, beforeCommit);
     if (contentEncoding != "gzip")
         throw NetworkException(NetworkException::UnknownContentEncoding, 1, QJsonObject());
+    // The body is inflated a few pieces ahead on a thread of its own, while
+    // the rows already inflated are checked and written.
     return applyReply(
         [&body] {
             auto inflating = std::make_shared<GunzipStream>(body);
-            return JsonStreamReader::Source(
+            auto ahead = std::make_shared<ReadAhead>(
                 [inflating](char* to, qsizetype max) { return inflating->read(to, max); });
+            return JsonStreamReader::Source([ahead](char* to, qsizetype max) { return ahead->read(to, max); });
         },
         tables, tableStarting, beforeCommit);
 }
