@@ -1,21 +1,25 @@
-// Pulling one cloud sync-db reply of 100,000 rows (VL_BENCH_SIZE_SYNC_PULL_APPLY,
-// benchsize.h) into the local store: the
-// apply beside the floor of inserting the same rows straight through sqlite3
-// prepared statements in one transaction; and the peak memory of the whole
-// pull, from the body as received to the rows in the store, beside the size of
-// the reply's JSON text.
+// Pulling one cloud sync-db reply (100,000 rows by default) into the local
+// store: the apply beside the floor of inserting the same rows straight
+// through sqlite3 prepared statements in one transaction; and the peak memory
+// of the whole pull, from the body as received to the rows in the store,
+// beside the size of the reply's JSON text.
 //
 //   BENCH sync-pull-apply: <ms> ms floor <ms> ms ratio <r> goal <= 2
 //   BENCH sync-pull-memory: <MiB> MiB floor <MiB> MiB ratio <r> goal <= 3
 //
-// The apply time is that of SyncReplyWriter::apply on the reply's text (its
-// syntax check, the batches of rows, the writes and the commit).
+// The number of rows comes from VL_BENCH_SIZE_SYNC_PULL_APPLY (rows pulled,
+// benchsize.h); at a size asked for the lines are named "<name>@<rows>".
+// make bench runs it at a tenth, the default and ten times the size.
+//
+// The apply time is that of SyncReplyWriter::applyBody on the gzip body as
+// the cloud sends it (inflating and checking it, the rows, the writes and the
+// commit).
 // The memory figure is the peak resident memory (VmHWM, reset through
 // /proc/self/clear_refs once the body is there) over the resident memory
-// before the body existed, so the body itself counts: it covers the body
-// (gzip, as the cloud sends it), inflating and checking it
-// (VLAPI::syncReplyText) and applying it. Its floor is the size of the
-// reply's JSON text.
+// before the body existed, so the body itself counts. The pull reads the
+// body as a stream, so that figure must not grow with the rows beyond the
+// body: past 64 MiB the benchmark fails. Its floor is the size of the reply's
+// JSON text.
 
 #include "benchfixture.h"
 
@@ -46,20 +50,22 @@
 namespace {
 
 constexpr int DefaultRows = 100000;
-const int TotalRows = bench::benchSize("sync-pull-apply", DefaultRows);
-const int Runs = bench::runsAt(5, TotalRows, DefaultRows, 3);
+// The most the pull may hold at its peak, whatever the size of the reply.
+constexpr double MemoryGoalMiB = 64;
 
-// Rows per table of the reply (two newer-wins tables, two replaced by key):
-// 40 % receipt items, 20 % each of the others.
+
+// Rows per table of the reply (two newer-wins tables, two replaced by key),
+// in key order: receipt items take 40 % of the rows, the others 20 % each.
 struct TableShare
 {
     const char* name;
     int rows;
 };
-const TableShare Shares[] = {{"receipt_item", TotalRows - 3 * (TotalRows / 5)},
-                             {"order", TotalRows / 5},
-                             {"menu", TotalRows / 5},
-                             {"client", TotalRows / 5}};
+QList<TableShare> shares(int total)
+{
+    const int fifth = total / 5;
+    return {{"client", fifth}, {"menu", fifth}, {"order", fifth}, {"receipt_item", total - 3 * fifth}};
+}
 
 QString uuidFor(const char* prefix, int i)
 {
@@ -133,49 +139,54 @@ QJsonObject rowFor(const QString& table, int i)
                        {"updated_at", at}};
 }
 
-// The reply's JSON text, written row by row (as the cloud sends it, before gzip).
-QByteArray replyText()
-{
-    QByteArray text;
-    text.reserve(40 * 1024 * 1024);
-    text += "{\"timestamp\":1700100000,\"tables\":{";
-    QList<TableShare> shares(std::begin(Shares), std::end(Shares));
-    std::sort(shares.begin(), shares.end(), [](const TableShare& a, const TableShare& b) {
-        return qstrcmp(a.name, b.name) < 0;
-    });
-    for (qsizetype t = 0; t < shares.size(); ++t) {
-        if (t)
-            text += ',';
-        text += '"';
-        text += shares[t].name;
-        text += "\":[";
-        for (int i = 1; i <= shares[t].rows; ++i) {
-            if (i > 1)
-                text += ',';
-            text += QJsonDocument(rowFor(QLatin1String(shares[t].name), i)).toJson(QJsonDocument::Compact);
-        }
-        text += ']';
-    }
-    text += "}}";
-    return text;
-}
-
-// The text as a gzip stream, as the cloud sends it.
-QByteArray gzipOf(const QByteArray& text)
+// The reply as the cloud sends it: its JSON text, written row by row, as one
+// gzip stream, compressed as it is written so that the text is never held
+// whole. `textSize` gets the size of the text.
+QByteArray gzipReply(int total, qsizetype* textSize)
 {
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         bench::fail(std::string("deflateInit2 failed"));
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(text.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
-    stream.avail_in = uInt(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
-        bench::fail(std::string("deflate failed"));
-    out.resize(qsizetype(stream.total_out));
-    out.squeeze();
+    QByteArray out;
+    QByteArray text;
+    *textSize = 0;
+    char piece[64 * 1024];
+    const auto deflateText = [&](int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(text.data());
+        stream.avail_in = uInt(text.size());
+        int status = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(piece);
+            stream.avail_out = sizeof piece;
+            status = deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR)
+                bench::fail(std::string("deflate failed"));
+            out.append(piece, qsizetype(sizeof piece - stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        *textSize += text.size();
+        text.clear();
+    };
+    text += "{\"timestamp\":1700100000,\"tables\":{";
+    const QList<TableShare> tables = shares(total);
+    for (qsizetype t = 0; t < tables.size(); ++t) {
+        if (t)
+            text += ',';
+        text += '"';
+        text += tables[t].name;
+        text += "\":[";
+        for (int i = 1; i <= tables[t].rows; ++i) {
+            if (i > 1)
+                text += ',';
+            text += QJsonDocument(rowFor(QLatin1String(tables[t].name), i)).toJson(QJsonDocument::Compact);
+            if (text.size() >= 1024 * 1024)
+                deflateText(Z_NO_FLUSH);
+        }
+        text += ']';
+    }
+    text += "}}";
+    deflateText(Z_FINISH);
     deflateEnd(&stream);
+    out.squeeze();
     return out;
 }
 
@@ -226,7 +237,7 @@ void closeStore()
 QMap<QString, QString> pulledTables()
 {
     QMap<QString, QString> tables;
-    for (const TableShare& share : Shares)
+    for (const TableShare& share : shares(DefaultRows))
         tables.insert(QLatin1String(share.name), QLatin1String(share.name));
     return tables;
 }
@@ -242,57 +253,68 @@ struct FloorTable
     std::vector<Value> values; // row after row
 };
 
-// The same rows as plain values in the local columns' order (NULL where a row lacks a column).
-std::vector<FloorTable> floorTables(const QJsonObject& reply, const QString& schemaStore)
+// The columns of each pulled table, read once from the schema.
+QMap<QString, QStringList> floorColumns(const QString& schemaStore)
 {
     useStore(schemaStore);
-    std::vector<FloorTable> tables;
-    const QJsonObject replyTables = reply.value(QLatin1String("tables")).toObject();
-    for (auto it = replyTables.constBegin(); it != replyTables.constEnd(); ++it) {
-        QStringList columns;
+    QMap<QString, QStringList> columns;
+    for (const QString& table : pulledTables().keys()) {
         QSqlQuery info(QSqlDatabase::database());
-        info.exec(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(it.key()));
+        info.exec(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
         while (info.next())
-            columns << info.value(0).toString();
-        FloorTable table;
-        table.width = int(columns.size());
-        QStringList quoted;
-        for (const QString& column : columns)
-            quoted << QLatin1Char('`') + column + QLatin1Char('`');
-        QStringList marks;
-        marks.fill(QStringLiteral("?"), columns.size());
-        table.insert = QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
-                           .arg(it.key(), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                           .toStdString();
-        for (const QJsonValue& element : it.value().toArray()) {
-            const QJsonObject row = element.toObject();
-            for (const QString& column : columns) {
-                const QJsonValue v = row.value(column);
-                if (v.isString())
-                    table.values.emplace_back(v.toString().toStdString());
-                else if (v.isBool())
-                    table.values.emplace_back(qint64(v.toBool() ? 1 : 0));
-                else if (v.isDouble() && double(v.toInteger()) == v.toDouble())
-                    table.values.emplace_back(v.toInteger());
-                else if (v.isDouble())
-                    table.values.emplace_back(v.toDouble());
-                else
-                    table.values.emplace_back(std::monostate());
-            }
-        }
-        tables.push_back(std::move(table));
+            columns[table] << info.value(0).toString();
     }
     closeStore();
-    return tables;
+    return columns;
 }
 
-double floorRun(const bench::Sqlite& lite, const QString& path, const std::vector<FloorTable>& tables)
+// One table's rows as plain values in the local columns' order (NULL where a
+// row lacks a column), made from the same rows as the reply.
+FloorTable floorTable(const TableShare& share, const QStringList& columns)
+{
+    FloorTable table;
+    table.width = int(columns.size());
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << QLatin1Char('`') + column + QLatin1Char('`');
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size());
+    table.insert = QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
+                       .arg(QLatin1String(share.name), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                       .toStdString();
+    table.values.reserve(size_t(share.rows) * size_t(table.width));
+    for (int i = 1; i <= share.rows; ++i) {
+        const QJsonObject row = rowFor(QLatin1String(share.name), i);
+        for (const QString& column : columns) {
+            const QJsonValue v = row.value(column);
+            if (v.isString())
+                table.values.emplace_back(v.toString().toStdString());
+            else if (v.isBool())
+                table.values.emplace_back(qint64(v.toBool() ? 1 : 0));
+            else if (v.isDouble() && double(v.toInteger()) == v.toDouble())
+                table.values.emplace_back(v.toInteger());
+            else if (v.isDouble())
+                table.values.emplace_back(v.toDouble());
+            else
+                table.values.emplace_back(std::monostate());
+        }
+    }
+    return table;
+}
+
+// The floor's inserts in one transaction, each table's values made before its
+// inserts are timed (so that only one table's values are held at a time).
+double floorRun(const bench::Sqlite& lite, const QString& path, int total, const QMap<QString, QStringList>& columns)
 {
     sqlite3* db = lite.openStore(path);
     QElapsedTimer timer;
+    qint64 nsecs = 0;
     timer.start();
     lite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (const FloorTable& table : tables) {
+    nsecs += timer.nsecsElapsed();
+    for (const TableShare& share : shares(total)) {
+        const FloorTable table = floorTable(share, columns.value(QLatin1String(share.name)));
+        timer.restart();
         sqlite3_stmt* statement = nullptr;
         lite.prepare_v2(db, table.insert.c_str(), -1, &statement, nullptr);
         const size_t rows = table.values.size() / size_t(table.width);
@@ -313,19 +335,22 @@ double floorRun(const bench::Sqlite& lite, const QString& path, const std::vecto
             lite.reset(statement);
         }
         lite.finalize(statement);
+        nsecs += timer.nsecsElapsed();
     }
+    timer.restart();
     lite.exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    nsecs += timer.nsecsElapsed();
     lite.close(db);
-    return ms;
+    return double(nsecs) / 1e6;
 }
 
-double applyRun(const QString& path, const QByteArray& reply, int* rows)
+double applyRun(const QString& path, const QByteArray& body, int* rows)
 {
     useStore(path);
     QElapsedTimer timer;
     timer.start();
-    const SyncReplyWriter::Result result = SyncReplyWriter::apply(reply, pulledTables());
+    const SyncReplyWriter::Result result =
+        SyncReplyWriter::applyBody(body, QByteArrayLiteral("gzip"), pulledTables());
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     *rows = result.rows;
     closeStore();
@@ -352,52 +377,54 @@ int main(int argc, char** argv)
         return path;
     };
 
+    const int total = bench::benchSize("sync-pull-apply", DefaultRows);
+    const int runs = bench::runsAt(5, total, DefaultRows, 3);
+    const std::string applyName = bench::benchLabel("sync-pull-apply", total);
+    const std::string memoryName = bench::benchLabel("sync-pull-memory", total);
+
     // Memory first, while the process holds little else: the whole pull, from
     // the received body to the rows in the store.
     useStore(freshStore(QStringLiteral("memory.db")));
     const long baseKiB = statusKiB("VmRSS");
-    QByteArray body;
     qsizetype textSize = 0;
-    {
-        const QByteArray text = replyText();
-        textSize = text.size();
-        body = gzipOf(text);
-    }
+    QByteArray body = gzipReply(total, &textSize);
     const double replyMiB = double(textSize) / (1024.0 * 1024.0);
     const double bodyMiB = double(body.size()) / (1024.0 * 1024.0);
     const long receivedKiB = statusKiB("VmRSS");
     if (!resetPeak())
         bench::fail(std::string("cannot reset the peak memory (/proc/self/clear_refs)"));
-    SyncReplyWriter::Result memoryRun;
-    {
-        const QByteArray text = VLAPI::syncReplyText(std::move(body), QByteArrayLiteral("gzip"));
-        memoryRun = SyncReplyWriter::apply(text, pulledTables());
-    }
+    const SyncReplyWriter::Result memoryRun =
+        SyncReplyWriter::applyBody(body, QByteArrayLiteral("gzip"), pulledTables());
     const long peakKiB = statusKiB("VmHWM");
     closeStore();
     const double heldMiB = double(peakKiB - baseKiB) / 1024.0;
-    if (memoryRun.rows != TotalRows)
-        bench::fail(QStringLiteral("applied %1 of %2 rows").arg(memoryRun.rows).arg(TotalRows));
+    if (memoryRun.rows != total)
+        bench::fail(QStringLiteral("applied %1 of %2 rows").arg(memoryRun.rows).arg(total));
     std::printf("reply: %d rows, %.1f MiB of JSON, %.1f MiB as gzip (%.1f MiB resident once received); "
-                "pull: peak %.1f MiB over %.1f MiB resident before the body\n",
-                TotalRows, replyMiB, bodyMiB, double(receivedKiB - baseKiB) / 1024.0, heldMiB,
-                double(baseKiB) / 1024.0);
+                "pull: peak %.1f MiB over %.1f MiB resident before the body (at most %.0f MiB)\n",
+                total, replyMiB, bodyMiB, double(receivedKiB - baseKiB) / 1024.0, heldMiB,
+                double(baseKiB) / 1024.0, MemoryGoalMiB);
 
-    const QByteArray reply = replyText();
     // Time: our apply against the floor, each on a fresh copy of the same schema.
     const bench::Sqlite lite;
-    const std::vector<FloorTable> floorData = floorTables(QJsonDocument::fromJson(reply).object(), schemaStore);
+    const QMap<QString, QStringList> columns = floorColumns(schemaStore);
     std::vector<double> ours;
     std::vector<double> floor;
-    for (int run = 0; run < Runs; ++run) {
+    for (int run = 0; run < runs; ++run) {
         int rows = 0;
-        ours.push_back(applyRun(freshStore(QStringLiteral("apply-%1.db").arg(run)), reply, &rows));
-        if (rows != TotalRows)
-            bench::fail(QStringLiteral("applied %1 of %2 rows").arg(rows).arg(TotalRows));
-        floor.push_back(floorRun(lite, freshStore(QStringLiteral("floor-%1.db").arg(run)), floorData));
+        ours.push_back(applyRun(freshStore(QStringLiteral("apply-%1.db").arg(run)), body, &rows));
+        QFile::remove(dir.filePath(QStringLiteral("apply-%1.db").arg(run)));
+        if (rows != total)
+            bench::fail(QStringLiteral("applied %1 of %2 rows").arg(rows).arg(total));
+        floor.push_back(floorRun(lite, freshStore(QStringLiteral("floor-%1.db").arg(run)), total, columns));
+        QFile::remove(dir.filePath(QStringLiteral("floor-%1.db").arg(run)));
     }
     // Each apply is paired with the floor run right after it.
-    bench::pairedReport(bench::benchLabel("sync-pull-apply", TotalRows).c_str(), ours, floor, "ms", 2);
-    bench::benchLine(bench::benchLabel("sync-pull-memory", TotalRows).c_str(), heldMiB, replyMiB, "MiB", 3);
+    bench::pairedReport(applyName.c_str(), ours, floor, "ms", 2);
+    bench::benchLine(memoryName.c_str(), heldMiB, replyMiB, "MiB", 3);
+    if (heldMiB > MemoryGoalMiB)
+        bench::fail(QStringLiteral("the pull held %1 MiB at its peak, more than %2 MiB")
+                        .arg(heldMiB, 0, 'f', 1)
+                        .arg(MemoryGoalMiB));
     return 0;
 }

@@ -460,6 +460,7 @@ class StandinTest(unittest.TestCase):
             ({"kind": "encoding", "value": "deflate"}, 200, "deflate", "plain-json"),
             ({"kind": "encoding", "value": "GZIP", "body": "gzip"}, 200, "GZIP", "gzip-json"),
             ({"kind": "badgzip"}, 200, "gzip", "plain-json"),
+            ({"kind": "cutgzip", "percent": 60}, 200, "gzip", "cut-gzip"),
             ({"kind": "plain"}, 200, None, "plain-json"),
             ({"kind": "notjson", "text": "<html>oops</html>"}, 200, "gzip", b"<html>oops</html>"),
             ({"kind": "reply", "json": {"tables": {}}}, 200, "gzip", {"tables": {}}),
@@ -476,6 +477,10 @@ class StandinTest(unittest.TestCase):
                     self.assertIn("timestamp", json.loads(raw))
                 elif expected == "gzip-json":
                     self.assertIn("timestamp", json.loads(gzip.decompress(raw)))
+                elif expected == "cut-gzip":
+                    self.assertTrue(raw.startswith(b"\x1f\x8b"))
+                    with self.assertRaises(EOFError):
+                        gzip.decompress(raw)
                 elif isinstance(expected, bytes):
                     self.assertEqual(gzip.decompress(raw) if encoding == "gzip" else raw, expected)
                 else:

@@ -119,7 +119,7 @@ RESOURCE_PATHS = ("orders",) + tuple(RESOURCE_COLLECTIONS)
 
 LOG_LINE_TYPES = {"timestamp": int, "level": int, "message": str, "file": str, "line": int, "function": str}
 
-FAULT_KINDS = ("delay", "status", "encoding", "badgzip", "plain", "notjson", "close", "reply", "refuse")
+FAULT_KINDS = ("delay", "status", "encoding", "badgzip", "cutgzip", "plain", "notjson", "close", "reply", "refuse")
 
 NOW_RE = re.compile(r"^@now(?:([+-])(\d+))?$")
 INT_RE = re.compile(r"^-?\d+$")
@@ -530,6 +530,7 @@ class Reply:
         self.encoding_header = None   # a forced Content-Encoding value ("" drops the header)
         self.close = False
         self.after = None             # called with the connection after the reply is written
+        self.cut_percent = None       # keep only this share of the gzip body (a body cut short)
 
     def render(self, accepts_gzip):
         if self.status in (204, 304) or (self.obj is None and self.raw is None):
@@ -540,9 +541,11 @@ class Reply:
             body = compact_json(self.obj).encode("utf-8")
         compress = accepts_gzip if self.compress is None else self.compress
         encoding = None
-        if body and compress:
+        if body and (compress or self.cut_percent is not None):
             body = gzip.compress(body, mtime=0)
             encoding = "gzip"
+            if self.cut_percent is not None:
+                body = body[:max(1, len(body) * self.cut_percent // 100)]
         if self.encoding_header is not None:
             encoding = self.encoding_header or None
         headers = []
@@ -685,6 +688,8 @@ def validate_fault(spec):
         raise ValueError('body must be "plain" or "gzip"')
     if kind == "notjson" and not isinstance(spec.get("text", ""), str):
         raise ValueError("text must be a text")
+    if kind == "cutgzip" and (not is_int(spec.get("percent", 50)) or not 0 < spec.get("percent", 50) < 100):
+        raise ValueError("percent must be an integer between 1 and 99")
     return fault
 
 
@@ -984,6 +989,8 @@ class Standin(http.server.ThreadingHTTPServer):
             elif kind == "badgzip":
                 reply.compress = False
                 reply.encoding_header = "gzip"
+            elif kind == "cutgzip":
+                reply.cut_percent = fault.get("percent", 50)
             elif kind == "plain":
                 reply.compress = False
         _, _, encoding = reply.render(req.accepts_gzip)

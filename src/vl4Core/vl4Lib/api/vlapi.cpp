@@ -510,8 +510,19 @@ APIFuture VLAPI::syncDB(const QJsonArray& body, qint64 update_at, const QStringL
     return withFailureStage(reply, true);
 }
 
-QFuture<QByteArray> VLAPI::syncDBText(const QJsonArray& body, qint64 update_at, const QStringList& tables,
-                                      int timeout)
+QFuture<SyncReplyBody> VLAPI::requestSyncDBBody(const QJsonArray& body, qint64 update_at, const QStringList& tables,
+                                                int timeout)
+{
+    QPointer<VLAPI> self(this);
+    return authenticated([self, body, update_at, tables, timeout] {
+        if (!self)
+            return cancelledFuture<SyncReplyBody>();
+        return self->withFailureStage(self->syncDBBody(body, update_at, tables, timeout), true);
+    });
+}
+
+QFuture<SyncReplyBody> VLAPI::syncDBBody(const QJsonArray& body, qint64 update_at, const QStringList& tables,
+                                         int timeout)
 {
     const Snapshot s = snapshot();
     QNetworkRequest request = prepare(s, QStringLiteral("/v2/sync-db"), Bearer | Base | Gzip, true, true);
@@ -525,10 +536,22 @@ QFuture<QByteArray> VLAPI::syncDBText(const QJsonArray& body, qint64 update_at, 
 
     return vl::then(AsyncHttpRequest::post(request, compact(body), timeout), [](QNetworkReply* r) {
         ReplyData data = takeReply(r);
-        const QByteArray text = syncReplyText(std::move(data.body), data.contentEncoding);
-        if (data.error != QNetworkReply::NoError)
+        if (data.error != QNetworkReply::NoError) {
+            // An error reply is short: read whole for its message.
+            const QByteArray text = syncReplyText(std::move(data.body), data.contentEncoding);
             throw VLAPIException(data.error, QJsonDocument::fromJson(text).object(), data.httpStatus);
-        return text;
+        }
+        if (!data.contentEncoding.isEmpty() && data.contentEncoding != "gzip")
+            throw NetworkException(NetworkException::UnknownContentEncoding, 1, QJsonObject());
+        return SyncReplyBody{std::move(data.body), std::move(data.contentEncoding)};
+    });
+}
+
+QFuture<QByteArray> VLAPI::syncDBText(const QJsonArray& body, qint64 update_at, const QStringList& tables,
+                                      int timeout)
+{
+    return vl::then(syncDBBody(body, update_at, tables, timeout), [](SyncReplyBody reply) {
+        return syncReplyText(std::move(reply.body), reply.contentEncoding);
     });
 }
 

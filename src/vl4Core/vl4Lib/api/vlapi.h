@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/syncreplybody.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QJsonArray>
@@ -103,6 +105,14 @@ public slots:
     // (SyncReplyWriter), never held parsed whole. Fails as requestSyncDB does.
     QFuture<QByteArray> requestSyncDBText(const QJsonArray& body, qint64 update_at,
                                           const QStringList& tables = {}, int timeout = 30000);
+    // The same request, handing back the reply's body as it came, neither
+    // inflated nor read: the pull reads it as a stream
+    // (SyncReplyWriter::applyBody), so that a first pull of a large venue
+    // never holds its text whole. Fails as requestSyncDB does, except that a
+    // body that does not inflate or is not JSON is found only when it is read;
+    // an encoding other than gzip fails here (UnknownContentEncoding).
+    QFuture<SyncReplyBody> requestSyncDBBody(const QJsonArray& body, qint64 update_at,
+                                             const QStringList& tables = {}, int timeout = 30000);
     APIFuture requestSendLogs(const QJsonArray& logs);
     APIFuture requestSyncOff();
     APIFuture requestUpload(const QString& type, const QString& filePath);
@@ -164,6 +174,8 @@ private:
 
     APIFuture syncDB(const QJsonArray& body, qint64 update_at, const QStringList& tables, int timeout);
     // The sync-db exchange and its reply stage, without the failure stage.
+    QFuture<SyncReplyBody> syncDBBody(const QJsonArray& body, qint64 update_at, const QStringList& tables,
+                                      int timeout);
     QFuture<QByteArray> syncDBText(const QJsonArray& body, qint64 update_at, const QStringList& tables,
                                    int timeout);
     APIFuture sendLogs(const QJsonArray& logs);

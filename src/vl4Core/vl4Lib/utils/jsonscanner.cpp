@@ -213,7 +213,7 @@ qsizetype JsonScanner::readLiteral(qsizetype at, qsizetype* errorAt) const
     return -1;
 }
 
-bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt, Outline* outline) const
+bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt, Outline* outline, int around) const
 {
     qsizetype faultAt = 0;
     qsizetype* fault = errorAt ? errorAt : &faultAt;
@@ -244,7 +244,7 @@ bool JsonScanner::readValue(qsizetype at, Span* value, qsizetype* errorAt, Outli
                 return fail(pos);
             const char c = data[pos];
             if (c == '{' || c == '[') {
-                if (open.size() >= MaxDepth)
+                if (open.size() + around >= MaxDepth)
                     return fail(pos);
                 const qsizetype start = pos;
                 pos = skipSpace(pos + 1);

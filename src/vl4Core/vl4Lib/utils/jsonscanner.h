@@ -72,8 +72,10 @@ public:
 
     // Reads one whole value starting at `at` (white space before it skipped).
     // Returns false, with the offset of the fault in `errorAt`, when the text
-    // there is not a complete valid value.
-    bool readValue(qsizetype at, Span* value, qsizetype* errorAt = nullptr, Outline* outline = nullptr) const;
+    // there is not a complete valid value. `around` is the number of
+    // containers the value lies in, which count towards MaxDepth.
+    bool readValue(qsizetype at, Span* value, qsizetype* errorAt = nullptr, Outline* outline = nullptr,
+                   int around = 0) const;
 
     bool isObject(Span span) const { return span.size() > 0 && m_text.at(span.begin) == '{'; }
     bool isArray(Span span) const { return span.size() > 0 && m_text.at(span.begin) == '['; }

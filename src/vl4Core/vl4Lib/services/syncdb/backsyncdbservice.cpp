@@ -7,6 +7,7 @@
 #include "devices/shared/continuation.h"
 #include "entities/sync.h"
 #include "exceptions/appexception.h"
+#include "exceptions/networkexception.h"
 #include "exceptions/vlapiexception.h"
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/awaitfuture.h"
@@ -243,21 +244,30 @@ void BackSyncDBService::pullTask(bool withOutbox)
         }
 
         const qint64 askFrom = env->lastUpdate.value() - config.http_sync_ms / 1000;
-        // The reply stays the text it came as: it is applied piece by piece,
-        // never parsed whole (a first pull can bring a hundred thousand rows).
-        const QByteArray reply = await(api->requestSyncDBText(entities, askFrom, syncTables.keys(),
-                                                              env->syncConfig.value().http_sync_timeout_ms));
+        // The reply stays the body it came as: it is read as a stream while
+        // it is applied, never inflated or parsed whole (a first pull can
+        // bring a million rows).
+        const SyncReplyBody reply = await(api->requestSyncDBBody(entities, askFrom, syncTables.keys(),
+                                                                 env->syncConfig.value().http_sync_timeout_ms));
 
         SyncReplyWriter::Result applied;
         try {
-            applied = SyncReplyWriter::apply(
-                reply, syncTables, [this](const QString& table) { emit tableSyncing(table); },
+            applied = SyncReplyWriter::applyBody(
+                reply.body, reply.contentEncoding, syncTables, [this](const QString& table) { emit tableSyncing(table); },
                 [&] {
                     if (sentIds.isEmpty())
                         return;
                     marked = true;
                     await(env->syncModel.synced(sentIds));
                 });
+        } catch (const NetworkException& failure) {
+            // A body that cannot be read is found only now: it counts as a
+            // failed request, as it does when a reply is read on arrival.
+            if (failure.error() == NetworkException::MalformedAnswer)
+                emit api->errorRequest();
+            if (marked)
+                env->syncModel.update();
+            throw;
         } catch (...) {
             // The marks were undone with the transaction: count the outbox again.
             if (marked)

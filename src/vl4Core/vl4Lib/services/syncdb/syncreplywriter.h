@@ -44,15 +44,29 @@ public:
                         const std::function<void()>& beforeCommit = {});
 
     // The same for the reply as the cloud sent it: its JSON text, as bytes.
-    // The text is never parsed whole: once JsonScanner has checked it, its
-    // top level ("timestamp", "tables" and each table's array) is found in
-    // the text, and each row's values are bound straight from it (as the
-    // parsed row would bind them), so that applying a reply holds little more
-    // than its text. A text that is not JSON throws NetworkException
-    // (MalformedAnswer) before anything is written.
     static Result apply(const QByteArray& replyText, const QMap<QString, QString>& tables,
                         const std::function<void(const QString& table)>& tableStarting = {},
                         const std::function<void()>& beforeCommit = {});
+
+    // The same for the reply's body as it was received: `contentEncoding`
+    // "gzip" (the body is inflated as it is read) or empty (the JSON text).
+    //
+    // The reply is never held whole, neither inflated nor parsed: it is read
+    // as a stream, one row at a time, so that applying it takes memory that
+    // does not grow with its rows (beyond the body itself). A first reading
+    // checks the whole text and notes the top level ("timestamp", "tables",
+    // which tables hold rows); only then does the transaction begin and a
+    // second reading bind each row's values straight from the text (as the
+    // parsed row would bind them). A reply whose tables do not come in key
+    // order is read once more for each table that comes too early.
+    //
+    // Throws NetworkException UnknownContentEncoding for any other encoding,
+    // and MalformedAnswer when the body does not inflate, is cut short or is
+    // not JSON: before anything is written or any table started.
+    static Result applyBody(const QByteArray& body, const QByteArray& contentEncoding,
+                            const QMap<QString, QString>& tables,
+                            const std::function<void(const QString& table)>& tableStarting = {},
+                            const std::function<void()>& beforeCommit = {});
 
     // The reply's "timestamp": a whole number as it is, anything else 0.
     static qint64 timestampOf(const QJsonObject& reply);

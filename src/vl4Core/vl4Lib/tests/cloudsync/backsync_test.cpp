@@ -656,3 +656,61 @@ TEST_F(BackSyncTest, TokensNeverReachTheLog)
     for (const QString& line : log.messages())
         EXPECT_FALSE(line.contains(accessToken)) << line.toStdString();
 }
+
+// A reply that breaks off (the gzip body cut short behind a dropped connection)
+// or whose JSON breaks after its first rows fails the pull with the unreadable
+// answer's error: nothing of it reaches the store, the pull stays where it
+// was (lastUpdate, "last_update") and the outbox rows it carried stay unsent,
+// so the next pull sends them again and brings the whole venue.
+TEST_F(BackSyncTest, ACutOrBrokenReplyFailsThePullAndLeavesTheStoreAsItWas)
+{
+    store.exec("INSERT INTO hall (id, uuid, name, created_at, updated_at) VALUES (9, 'h-9', 'Kept', 1, 1)");
+    store.exec("INSERT INTO config (key, value) VALUES ('last_update', '0')");
+    const QJsonObject order{{"uuid", "0d000000-0000-4000-8000-0000000000ab"}, {"number", "98"},
+                            {"created_at", 100}, {"updated_at", QDateTime::currentSecsSinceEpoch()}};
+    queue("sync", "s-cut", "order", order);
+    const QString brokenText = R"({"timestamp":1700000000,"tables":{"hall":[)"
+                               R"({"id":1,"uuid":"h-1","name":"Main","created_at":1,"updated_at":1},)"
+                               R"({"id":2,"uuid":"h-2","name":"Terrace","created_at":1,"updated_at":1},{"id":3,"uu)";
+    const QJsonObject faults[] = {
+        {{"kind", "cutgzip"}, {"percent", 50}, {"path", "/v2/sync-db"}},
+        {{"kind", "cutgzip"}, {"percent", 97}, {"path", "/v2/sync-db"}},
+        {{"kind", "notjson"}, {"status", 200}, {"text", brokenText}, {"path", "/v2/sync-db"}},
+    };
+    int errorRequests = 0;
+    QObject::connect(&api, &VLAPI::errorRequest, &api, [&] { ++errorRequests; }, Qt::DirectConnection);
+    for (const QJsonObject& fault : faults) {
+        SCOPED_TRACE(QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString());
+        LogCapture log;
+        standin->control("DELETE", "/faults");
+        standin->addFault(fault);
+        const int before = errorRequests;
+
+        pull();
+
+        EXPECT_EQ(syncRequests().last().toObject().value("response").toObject().value("status").toInt(), 200);
+        EXPECT_EQ(log.matching("[SYNC] op=sent status=error msg=\"Неудалось разобрать ответ от сервера\"").size(), 1)
+            << log.messages().join('\n').toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM hall"), 1);
+        EXPECT_EQ(store.scalar("SELECT name FROM hall").toString(), "Kept");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM `order`"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM menu"), 0);
+        EXPECT_EQ(env.lastUpdate.value(), 0);
+        EXPECT_EQ(store.scalar("SELECT value FROM config WHERE key = 'last_update'").toString(), "0");
+        EXPECT_FALSE(isSent("sync", "s-cut"));
+        EXPECT_EQ(errorRequests, before + 1) << "an unreadable reply counts as a failed request";
+    }
+    {
+        QMutexLocker lock(&recorder.mutex);
+        EXPECT_EQ(recorder.firstSyncFinished, 0);
+        EXPECT_TRUE(recorder.tablesSynced.isEmpty());
+    }
+
+    standin->control("DELETE", "/faults");
+    pull();
+    EXPECT_TRUE(isSent("sync", "s-cut"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM `order`"), 4); // the venue's three and the pushed one
+    EXPECT_GT(env.lastUpdate.value(), 0);
+    const QJsonArray carried = syncRequests().last().toObject().value("body").toArray();
+    EXPECT_EQ(carried.size(), 1);
+}

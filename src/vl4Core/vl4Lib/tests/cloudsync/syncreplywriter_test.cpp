@@ -1,5 +1,6 @@
 #include "cloudsynctestutil.h"
 #include "exceptions/appexception.h"
+#include "gzipbody.h"
 #include "exceptions/networkexception.h"
 #include "logcapture.h"
 #include "services/syncdb/shared/tablesupdater.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
 
 using namespace cloudsynctest;
 
@@ -36,6 +38,21 @@ QByteArray rows(const QJsonArray& array)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
+// A reply long enough to be read in many pieces (a row of it may end in any
+// piece): `count` dishes with long texts, a hall and a client, the tables out
+// of key order.
+QByteArray longReply(int count)
+{
+    QJsonArray menu;
+    for (int id = 1; id <= count; ++id)
+        menu.append(dish(id, QStringLiteral("dish \"%1\" ]}").arg(id),
+                         QStringLiteral("\u0441\u0443\u043f %1 ").arg(id).repeated(1 + id % 7)));
+    return "{\"tables\":{\"menu\":" + rows(menu)
+        + R"(,"hall":[{"id":1,"uuid":"h-1","name":"Main","created_at":1,"updated_at":1}],)"
+          R"("client":[{"id":1,"uuid":"c-1","is_active":1,"is_male":0,"firstname":"A","phone_number":"+7900",)"
+          R"("created_at":1,"updated_at":2}]},"timestamp":1700000000})";
+}
+
 class SyncReplyWriterTest : public ::testing::Test
 {
 protected:
@@ -45,6 +62,20 @@ protected:
     {
         started.clear();
         return SyncReplyWriter::apply(text, tables, [this](const QString& table) { started << table; });
+    }
+    SyncReplyWriter::Result applyBody(const QByteArray& body, const QByteArray& encoding)
+    {
+        started.clear();
+        return SyncReplyWriter::applyBody(body, encoding, tables, [this](const QString& table) { started << table; });
+    }
+    // What the store holds of the pulled tables, as one text.
+    QString contents() const
+    {
+        return store.scalar("SELECT group_concat(id || '|' || name || '|' || ifnull(description, '') , '\n') "
+                            "FROM (SELECT * FROM menu ORDER BY id)").toString()
+            + store.scalar("SELECT group_concat(uuid || name, ',') FROM hall").toString()
+            + store.scalar("SELECT group_concat(uuid || firstname, ',') FROM client").toString()
+            + store.scalar("SELECT ifnull(max(value), '-') FROM config WHERE key = 'last_update'").toString();
     }
     int count(const QString& table) const
     {
@@ -290,4 +321,80 @@ TEST_F(SyncReplyWriterTest, AReplyThatRunsOutOfRoomAnywhereIsAppliedWholeOrNotAt
     EXPECT_GT(failed, 0);
     EXPECT_GT(applied, 0);
     EXPECT_EQ(store.scalar("PRAGMA integrity_check").toString(), "ok");
+}
+
+// A compressed body is inflated as it is read and applied as its text is: the
+// same rows, tables in key order although the text holds them otherwise, the
+// same "last_update"; a long reply is read in many pieces.
+TEST_F(SyncReplyWriterTest, ACompressedBodyIsAppliedAsItsText)
+{
+    constexpr int Dishes = 3000;
+    const QByteArray text = longReply(Dishes);
+    ASSERT_GT(text.size(), 4 * 64 * 1024) << "the reply must span many pieces of the stream";
+
+    const SyncReplyWriter::Result fromText = apply(text);
+    const QString expected = contents();
+    EXPECT_EQ(fromText.rows, Dishes + 2);
+    EXPECT_EQ(started, QStringList({"client", "hall", "menu"}));
+    store.exec("DELETE FROM menu");
+    store.exec("DELETE FROM hall");
+    store.exec("DELETE FROM client");
+    store.exec("DELETE FROM config");
+
+    const SyncReplyWriter::Result fromBody = applyBody(gzipBody(text), "gzip");
+    EXPECT_EQ(started, QStringList({"client", "hall", "menu"}));
+    EXPECT_EQ(fromBody.tables, fromText.tables);
+    EXPECT_EQ(fromBody.rows, Dishes + 2);
+    EXPECT_EQ(fromBody.timestamp, 1700000000);
+    EXPECT_EQ(count("menu"), Dishes);
+    EXPECT_EQ(contents(), expected);
+}
+
+// A body cut short, one whose check sum is spoiled, or whose JSON breaks or
+// ends after thousands of good rows fails as an unreadable answer before any
+// table is started or any row written: the store keeps what it had, its
+// "last_update" too. An encoding other than gzip is refused as unknown.
+TEST_F(SyncReplyWriterTest, ABrokenBodyFailsWholeAndLeavesTheStoreAsItWas)
+{
+    store.exec("INSERT INTO config (key, value) VALUES ('last_update', '1600000000')");
+    apply(R"({"tables":{"hall":[{"id":9,"uuid":"h-9","name":"Kept","created_at":1,"updated_at":1}]}})");
+    const QString before = contents();
+    const QByteArray text = longReply(3000);
+    const QByteArray body = gzipBody(text);
+    // After the 2500th dish: far past the first pieces of the stream.
+    const qsizetype afterRows = text.indexOf("{\"created_at\":1,\"description\"", text.indexOf("\"m-2500\""));
+    ASSERT_GT(afterRows, 0);
+    struct Case
+    {
+        const char* name;
+        QByteArray body;
+        QByteArray encoding;
+        int error;
+    };
+    const Case cases[] = {
+        {"gzip cut in the middle", body.left(body.size() / 2), "gzip", NetworkException::MalformedAnswer},
+        {"gzip cut early", body.left(body.size() / 10), "gzip", NetworkException::MalformedAnswer},
+        {"gzip without its last byte", body.chopped(1), "gzip", NetworkException::MalformedAnswer},
+        {"gzip check sum spoiled", body.chopped(8) + QByteArray(4, '\x5a') + body.right(4), "gzip",
+         NetworkException::MalformedAnswer},
+        {"JSON broken after many rows", gzipBody(text.left(afterRows) + "{\"id\":]" + text.mid(afterRows)), "gzip",
+         NetworkException::MalformedAnswer},
+        {"JSON ends after many rows", gzipBody(text.left(afterRows)), "gzip", NetworkException::MalformedAnswer},
+        {"plain JSON cut after many rows", text.left(afterRows), "", NetworkException::MalformedAnswer},
+        {"plain text sent as gzip", text, "gzip", NetworkException::MalformedAnswer},
+        {"unknown encoding", body, "deflate", NetworkException::UnknownContentEncoding},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            applyBody(c.body, c.encoding);
+            ADD_FAILURE() << "applied";
+        } catch (const NetworkException& e) {
+            EXPECT_EQ(e.error(), c.error);
+        }
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_EQ(contents(), before);
+    }
+    EXPECT_NO_THROW(applyBody(body, "gzip"));
+    EXPECT_EQ(count("menu"), 3000);
 }

@@ -1,5 +1,7 @@
 #include "devices/shared/formathundredths.h"
+#include "gzipbody.h"
 #include "utils/gunzip.h"
+#include "utils/gunzipstream.h"
 #include "utils/percentof.h"
 #include "utils/schedulechecker.h"
 #include "utils/vendordeviceid.h"
@@ -13,26 +15,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <zlib.h>
-
 #include <climits>
 
 namespace {
-
-QByteArray gzip(const QByteArray& data)
-{
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    QByteArray out(int(deflateBound(&stream, uLong(data.size()))) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 QByteArray pseudoRandom(int size)
 {
@@ -45,40 +30,74 @@ QByteArray pseudoRandom(int size)
     return data;
 }
 
-} // namespace
+struct GunzipCase {
+    const char* what;
+    QByteArray input;
+    QByteArray expected;
+};
 
-TEST(Gunzip, InflatesTheFirstMemberAndRejectsEverythingElse)
+QList<GunzipCase> gunzipCases()
 {
     const QByteArray text = QByteArrayLiteral("{\"status\":\"ok\"}");
     const QByteArray big = pseudoRandom(100000); // several 8 KiB output passes
-    const QByteArray packed = gzip(text);
-    struct Case {
-        const char* what;
-        QByteArray input;
-        QByteArray expected;
-    };
-    const QList<Case> cases = {
+    const QByteArray packed = gzipBody(text);
+    return {
         {"valid", packed, text},
-        {"larger than one output buffer", gzip(big), big},
-        {"empty payload", gzip(QByteArray()), QByteArray()},
+        {"larger than one output buffer", gzipBody(big), big},
+        {"empty payload", gzipBody(QByteArray()), QByteArray()},
         {"trailing garbage", packed + "garbage after the member", text},
-        {"two members: only the first", packed + gzip("second"), text},
+        {"two members: only the first", packed + gzipBody("second"), text},
         {"truncated", packed.left(packed.size() - 6), QByteArray()},
-        {"truncated large", gzip(big).left(5000), QByteArray()},
+        {"truncated large", gzipBody(big).left(5000), QByteArray()},
         {"four bytes", packed.left(4), QByteArray()},
         {"empty", QByteArray(), QByteArray()},
         {"not gzip", QByteArrayLiteral("plain text, not compressed"), QByteArray()},
         {"zlib format, not gzip", qCompress(text).mid(4), QByteArray()},
         {"corrupt body", packed.left(12) + QByteArray(8, '\xff') + packed.mid(20), QByteArray()},
         // The size in the trailer is only a hint for the room taken up front.
-        {"trailer states a huge size", gzip(big).chopped(4) + QByteArray(4, '\xff'), QByteArray()},
-        {"huge size after the member", gzip(big) + QByteArray(4, '\xff'), big},
-        {"zero size after the member", gzip(big) + QByteArray(4, '\0'), big},
+        {"trailer states a huge size", gzipBody(big).chopped(4) + QByteArray(4, '\xff'), QByteArray()},
+        {"huge size after the member", gzipBody(big) + QByteArray(4, '\xff'), big},
+        {"zero size after the member", gzipBody(big) + QByteArray(4, '\0'), big},
+        {"check sum spoiled", gzipBody(big).chopped(8) + QByteArray(4, '\x5a') + gzipBody(big).right(4), QByteArray()},
     };
-    for (const Case& c : cases) {
+}
+
+} // namespace
+
+TEST(Gunzip, InflatesTheFirstMemberAndRejectsEverythingElse)
+{
+    for (const GunzipCase& c : gunzipCases()) {
         const QByteArray result = gunzip(c.input);
         EXPECT_EQ(result.size(), c.expected.size()) << c.what;
         EXPECT_TRUE(result == c.expected) << c.what;
+    }
+}
+
+// Inflated piece by piece, whatever the size of the pieces asked for, a body
+// gives what gunzip gives whole: the same text, or a failure where gunzip
+// gives nothing (and never a text that stops early as if it had ended).
+TEST(Gunzip, AStreamInflatesAsTheWholeBodyDoes)
+{
+    for (const GunzipCase& c : gunzipCases()) {
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(8192), qsizetype(1 << 20)}) {
+            SCOPED_TRACE(piece);
+            GunzipStream stream(c.input);
+            QByteArray result;
+            QByteArray buffer(piece, '\0');
+            qsizetype got = 0;
+            while ((got = stream.read(buffer.data(), piece)) > 0)
+                result.append(buffer.constData(), got);
+            const bool failed = got < 0;
+            // Every case but the one of an empty payload that gives nothing is a failure.
+            if (c.expected.isEmpty() && QByteArray(c.what) != "empty payload") {
+                EXPECT_TRUE(failed) << c.what;
+                EXPECT_EQ(stream.read(buffer.data(), piece), -1) << c.what << ": a failure stays";
+            } else {
+                EXPECT_FALSE(failed) << c.what;
+                EXPECT_TRUE(result == c.expected) << c.what;
+                EXPECT_EQ(stream.read(buffer.data(), piece), 0) << c.what << ": the end stays";
+            }
+        }
     }
 }
 
