@@ -4,7 +4,7 @@
 // before the last answer counts), to the mock register, beside floors of the
 // same tasks handed straight to a mock register of its own (IDevice::addTask)
 // in the same run. Both registers run their work timer without a pause; the
-// sides run in turn five times, and each ratio is the median of the five
+// sides run in turn nine times, and each ratio is the median of the nine
 // rounds' ratios.
 //
 // What the service side pays per sale: the queue row committed before the
@@ -68,7 +68,7 @@
 namespace {
 
 constexpr int Tasks = 1000;
-constexpr int Runs = 5;
+constexpr int Runs = 9;
 
 using bench::fail;
 using bench::scalar;
